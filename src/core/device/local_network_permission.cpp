@@ -1,0 +1,41 @@
+#include "core/device/local_network_permission.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace kestro {
+
+namespace {
+
+LocalNetworkPermission::Launcher& launcher() {
+    static LocalNetworkPermission::Launcher instance;
+    return instance;
+}
+
+} // namespace
+
+QString LocalNetworkPermission::settingsUri() {
+    return QStringLiteral(
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_LocalNetwork");
+}
+
+QCoro::Task<bool> LocalNetworkPermission::openSettings() {
+    // Handing this address to xdg-open would at best fail and at worst start a browser on it.
+    if (!launcher())
+        co_return false;
+    try {
+        co_return launcher()(QUrl(settingsUri()));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[LocalNetworkPermission] openSettings failed: " +
+                                  QString::fromUtf8(e.what());
+    } catch (...) {
+        qDebug().noquote() << "[LocalNetworkPermission] openSettings failed: unknown error";
+    }
+    co_return false;
+}
+
+void LocalNetworkPermission::setLauncherForTesting(Launcher value) {
+    launcher() = std::move(value);
+}
+
+} // namespace kestro

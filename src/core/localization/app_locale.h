@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kestro {
+
+// The interface languages, English first: it is the base locale.
+enum class AppLocale { en, zh };
+
+// The language tag of a locale: its language code alone ("en", "zh").
+QString toWire(AppLocale locale);
+// Exact tag match only; "zh-CN" is not a tag of ours.
+std::optional<AppLocale> appLocaleFromWire(const QString& tag);
+
+namespace AppLocaleUtils {
+inline constexpr AppLocale baseLocale = AppLocale::en;
+inline constexpr AppLocale supportedLocales[] = {AppLocale::en, AppLocale::zh};
+
+// Resolves a language tag ("zh-Hant-TW", "zh_CN", "fr") to a supported locale: a language of
+// "zh" gives Chinese, every other language, or a tag that does not parse, English.
+AppLocale parseLanguageTag(const QString& tag);
+// The device's language from its preferred languages, most preferred first.
+AppLocale fromDeviceLanguages(const QStringList& preferred);
+} // namespace AppLocaleUtils
+
+} // namespace kestro

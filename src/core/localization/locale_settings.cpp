@@ -1,0 +1,88 @@
+#include "locale_settings.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QtDebug>
+
+namespace kestro {
+
+namespace {
+
+std::function<QStringList()>& deviceLanguagesSource() {
+    static std::function<QStringList()> source;
+    return source;
+}
+
+std::unique_ptr<QTranslator> loadTable(const QString& name) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral(":/i18n/%1.qm").arg(name)))
+        qWarning().noquote() << "[LocaleSettings] text table missing:" << name;
+    return translator;
+}
+
+} // namespace
+
+LocaleSettings& LocaleSettings::instance() {
+    static QPointer<LocaleSettings> settings;
+    if (!settings) {
+        settings = new LocaleSettings();
+        settings->setParent(QCoreApplication::instance());
+    }
+    return *settings;
+}
+
+LocaleSettings::LocaleSettings()
+    : english_(loadTable(QStringLiteral("kestro_en"))),
+      chinese_(loadTable(QStringLiteral("kestro_zh"))) {
+    QCoreApplication::installTranslator(english_.get());
+}
+
+void LocaleSettings::setLocale(AppLocale locale) {
+    switchTo(locale, false);
+}
+
+void LocaleSettings::useDeviceLocale() {
+    switchTo(AppLocaleUtils::fromDeviceLanguages(deviceLanguages()), true);
+}
+
+void LocaleSettings::setLocaleRaw(const QString& tag) {
+    switchTo(AppLocaleUtils::parseLanguageTag(tag), false);
+}
+
+QStringList LocaleSettings::deviceLanguages() {
+    if (const auto& source = deviceLanguagesSource())
+        return source();
+    return QLocale::system().uiLanguages();
+}
+
+void LocaleSettings::setDeviceLanguagesSourceForTesting(std::function<QStringList()> source) {
+    deviceLanguagesSource() = std::move(source);
+}
+
+void LocaleSettings::attachEngine(QQmlEngine* engine) {
+    engines_.removeAll(nullptr);
+    if (engine && !engines_.contains(engine))
+        engines_.append(engine);
+}
+
+void LocaleSettings::switchTo(AppLocale locale, bool followDevice) {
+    followsDevice_ = followDevice;
+    if (currentLocale() == locale) {
+        current_ = locale;
+        return;
+    }
+    current_ = locale;
+    const bool wantChinese = locale == AppLocale::zh;
+    if (wantChinese && !chineseInstalled_) {
+        QCoreApplication::installTranslator(chinese_.get());
+    } else if (!wantChinese && chineseInstalled_) {
+        QCoreApplication::removeTranslator(chinese_.get());
+    }
+    chineseInstalled_ = wantChinese;
+    engines_.removeAll(nullptr);
+    for (const auto& engine : engines_)
+        engine->retranslate();
+    emit localeChanged(locale);
+}
+
+} // namespace kestro

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace kestro {
+
+// Writes one line to the debug console (stderr) and never to the log file. Lines begin with
+// the writer's name in brackets, such as "[FileLogService] ". The line is redacted first:
+// stderr of a desktop app usually ends up in the persistent system journal.
+void debugConsole(const QString& line);
+
+} // namespace kestro

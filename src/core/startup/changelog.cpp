@@ -1,0 +1,34 @@
+#include "changelog.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace kestro {
+
+namespace {
+QString& assetRoot() {
+    static QString root = QStringLiteral(":/");
+    return root;
+}
+} // namespace
+
+void Changelog::setAssetRootForTesting(const QString& root) {
+    assetRoot() = root.isEmpty() ? QStringLiteral(":/") : root;
+}
+
+std::optional<QString> Changelog::getChangelog(const QString& version,
+                                               const QString& languageCode) {
+    QStringList codes{languageCode};
+    if (languageCode != QLatin1String("en")) codes.append(QStringLiteral("en"));
+    for (const QString& code : codes) {
+        for (const char* suffix : {"_apple", ""}) {
+            const QString name = QStringLiteral("assets/changelogs/%1_%2%3.md")
+                                     .arg(version, code, QLatin1String(suffix));
+            QFile file(assetRoot() + name);
+            if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace kestro

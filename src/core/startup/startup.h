@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/startup/startup_sequence.h"
+
+namespace kestro {
+
+struct AppHost;
+class AppWindow;
+
+// App's entry: begins start-up in the host's window and returns at once. Start-up then runs
+// its steps in order on the UI loop; a step that fails ends the process with exit code 1.
+int startApp(AppHost& host);
+
+// The start-up steps, in their order, for the app's window.
+StartupSequence buildStartupSequence(AppWindow& window);
+
+} // namespace kestro

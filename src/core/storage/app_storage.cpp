@@ -1,0 +1,415 @@
+#include "app_storage.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "toolkit/method_channel.h"
+#include "toolkit/shared_future.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr int kResolutionAttempts = 3;
+const std::chrono::milliseconds kRetryDelays[] = {std::chrono::milliseconds(100),
+                                                  std::chrono::milliseconds(400)};
+
+QCoro::Task<QString> platformPathLookup(QStandardPaths::StandardLocation location) {
+    co_return QStandardPaths::writableLocation(location);
+}
+
+QCoro::Task<> timerWait(std::chrono::milliseconds delay) {
+    co_await QCoro::sleepFor(delay);
+}
+
+struct ResolutionState {
+    AppStorage::PathLookup lookup = platformPathLookup;
+    AppStorage::RetryWait wait = timerWait;
+    std::optional<AppStorageRoots> cached;
+    std::optional<SharedFuture<AppStorageRoots>> inFlight;
+    quint64 generation = 0;
+};
+
+ResolutionState& state() {
+    static ResolutionState s;
+    return s;
+}
+
+QString joinPath(const QString& directory, const QString& name) {
+    return QDir(directory).filePath(name);
+}
+
+QString exceptionText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<AppStorageRoots> attemptRoots(AppStorage::PathLookup lookup) {
+    const QString documents = co_await lookup(QStandardPaths::AppDataLocation);
+    const QString cache = co_await lookup(QStandardPaths::CacheLocation);
+    AppStorageRoots roots{documents, cache, documents};
+    roots.checkLayout();
+    co_return roots;
+}
+
+QCoro::Task<AppStorageRoots> resolveRoots(AppStorage::PathLookup lookup, AppStorage::RetryWait wait,
+                                          quint64 generation) {
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            AppStorageRoots roots = co_await attemptRoots(lookup);
+            if (state().generation == generation) {
+                state().cached = roots;
+                state().inFlight.reset();
+            }
+            co_return roots;
+        } catch (const MissingPluginException& error) {
+            if (state().generation == generation)
+                state().inFlight.reset();
+            throw AppStorageException(
+                AppStorageFailure::directoriesUnavailable,
+                QStringLiteral("the path service is not available: %1").arg(exceptionText(error)));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (attempt >= kResolutionAttempts) {
+            if (state().generation == generation)
+                state().inFlight.reset();
+            try {
+                std::rethrow_exception(failure);
+            } catch (const AppStorageException&) {
+                throw;
+            } catch (const std::exception& error) {
+                throw AppStorageException(
+                    AppStorageFailure::directoriesUnavailable,
+                    QStringLiteral("could not resolve the app directories (%1 attempts): %2")
+                        .arg(kResolutionAttempts)
+                        .arg(exceptionText(error)));
+            } catch (...) {
+                throw AppStorageException(
+                    AppStorageFailure::directoriesUnavailable,
+                    QStringLiteral("could not resolve the app directories (%1 attempts): unknown "
+                                   "error")
+                        .arg(kResolutionAttempts));
+            }
+        }
+        co_await wait(kRetryDelays[attempt - 1]);
+    }
+}
+
+// Every caller goes through one resolution; concurrent first calls share its future, and a
+// finished one (success or failure) is forgotten so the next call after a failure tries again.
+QCoro::Task<AppStorageRoots> roots() {
+    ResolutionState& s = state();
+    if (s.cached && QFileInfo(s.cached->documents).isDir()) {
+        // A copy: QCoro's co_return moves from a non-const lvalue.
+        AppStorageRoots cached = *s.cached;
+        co_return cached;
+    }
+    if (!s.inFlight) {
+        const quint64 generation = ++s.generation;
+        auto future =
+            SharedFuture<AppStorageRoots>::fromTask(resolveRoots(s.lookup, s.wait, generation));
+        // A resolution that finished without suspending has already cleared its slot.
+        if (!future.isFinished())
+            s.inFlight = future;
+        co_return co_await future.wait();
+    }
+    auto shared = *s.inFlight;
+    co_return co_await shared.wait();
+}
+
+QThreadPool& fileWorkPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setObjectName(QStringLiteral("AppStorage file work"));
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+const char* const kLegacyCacheNames[] = {"transcode_cache", "ffmpeg_thumb_temp"};
+
+QStringList removeLegacyCaches(const QString& cacheRoot) {
+    namespace fs = std::filesystem;
+    QStringList removed;
+    for (const char* name : kLegacyCacheNames) {
+        const fs::path path = fs::path(cacheRoot.toStdString()) / name;
+        std::error_code ec;
+        // A link named like a legacy cache is removed itself; remove_all never follows it.
+        if (!fs::is_directory(path, ec) || ec)
+            continue;
+        fs::remove_all(path, ec);
+        if (ec)
+            continue;
+        removed << QString::fromLatin1(name);
+    }
+    return removed;
+}
+
+// A directory of ours that no one else can enter: no link, our owner, mode 0700. With
+// `tightenMode` a folder of ours with a looser mode is brought to 0700.
+bool isPrivateDirectory(const QByteArray& path, bool tightenMode, QString* reason) {
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *reason = QStringLiteral("not a directory");
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        *reason = QStringLiteral("owned by another user");
+        return false;
+    }
+    if ((info.st_mode & 0777) == 0700)
+        return true;
+    if (!tightenMode) {
+        *reason = QStringLiteral("open to other users");
+        return false;
+    }
+    if (::chmod(path.constData(), 0700) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> privateFolderUnder(const QString& base, const QString& name,
+                                          QString* reason) {
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        *reason = QStringLiteral("not an absolute path: \"%1\"").arg(base);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(base.toStdString(), ec);
+    if (ec) {
+        *reason = QStringLiteral("%1: %2").arg(base, QString::fromStdString(ec.message()));
+        return std::nullopt;
+    }
+    const QString folder = joinPath(base, name);
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        *reason =
+            QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    if (!isPrivateDirectory(native, true, reason)) {
+        *reason = QStringLiteral("%1: %2").arg(folder, *reason);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+} // namespace
+
+// ---- AppStorageFailure
+
+QString toWire(AppStorageFailure kind) {
+    switch (kind) {
+    case AppStorageFailure::directoriesUnavailable:
+        return QStringLiteral("directoriesUnavailable");
+    case AppStorageFailure::databaseMissing:
+        return QStringLiteral("databaseMissing");
+    case AppStorageFailure::databaseIncomplete:
+        return QStringLiteral("databaseIncomplete");
+    case AppStorageFailure::locationRecordUnavailable:
+        return QStringLiteral("locationRecordUnavailable");
+    case AppStorageFailure::unexpectedDirectories:
+        return QStringLiteral("unexpectedDirectories");
+    case AppStorageFailure::unexpectedError:
+        return QStringLiteral("unexpectedError");
+    }
+    return QStringLiteral("unexpectedError");
+}
+
+std::optional<AppStorageFailure> appStorageFailureFromWire(const QString& name) {
+    for (auto kind :
+         {AppStorageFailure::directoriesUnavailable, AppStorageFailure::databaseMissing,
+          AppStorageFailure::databaseIncomplete, AppStorageFailure::locationRecordUnavailable,
+          AppStorageFailure::unexpectedDirectories, AppStorageFailure::unexpectedError}) {
+        if (toWire(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+// ---- AppStorageException
+
+AppStorageException::AppStorageException(AppStorageFailure kind, QString message)
+    : KestroError(QStringLiteral("AppStorageException(%1): %2").arg(toWire(kind), message)),
+      kind(kind), errorMessage(std::move(message)) {}
+
+QString AppStorageException::toString() const {
+    return QStringLiteral("AppStorageException(%1): %2").arg(toWire(kind), errorMessage);
+}
+
+// ---- AppStorageRoots
+
+void AppStorageRoots::checkLayout() const {
+    for (const QString* root : {&documents, &cache, &support}) {
+        if (root->isEmpty() || !QDir::isAbsolutePath(*root)) {
+            throw AppStorageException(AppStorageFailure::unexpectedDirectories,
+                                      QStringLiteral("not an absolute path: \"%1\"").arg(*root));
+        }
+    }
+}
+
+// ---- AppStorageMigrationReport
+
+bool AppStorageMigrationReport::isNoOp() const {
+    return straysSetAside.isEmpty() && expiredCopiesDeleted.isEmpty() && cachesMoved.isEmpty() &&
+           notes.isEmpty();
+}
+
+QString AppStorageMigrationReport::describe() const {
+    QStringList parts;
+    const QString separator = QStringLiteral(", ");
+    if (!straysSetAside.isEmpty())
+        parts << QStringLiteral("stray database files set aside: ") +
+                     straysSetAside.join(separator);
+    if (!expiredCopiesDeleted.isEmpty())
+        parts << QStringLiteral("expired set-aside copies deleted: ") +
+                     expiredCopiesDeleted.join(separator);
+    if (!cachesMoved.isEmpty())
+        parts << QStringLiteral("caches moved: ") + cachesMoved.join(separator);
+    parts << notes;
+    if (parts.isEmpty())
+        return QStringLiteral("nothing to do");
+    return parts.join(QStringLiteral("; "));
+}
+
+// ---- AppStorage
+
+QCoro::Task<QString> AppStorage::userDocumentsDirectory() {
+    co_return (co_await roots()).documents;
+}
+
+QCoro::Task<QString> AppStorage::cacheRoot() {
+    co_await ensureMigrated();
+    co_return (co_await roots()).cache;
+}
+
+QCoro::Task<QString> AppStorage::logsDirectory() {
+    co_await ensureMigrated();
+    co_return joinPath((co_await roots()).documents, QStringLiteral("logs"));
+}
+
+QString AppStorage::logExportsDirectory() {
+    return joinPath(platformCacheDirectory(), QStringLiteral("log_exports"));
+}
+
+QString AppStorage::platformCacheDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QCoro::Task<QString> AppStorage::databaseDirectory() {
+    const QString directory = (co_await roots()).documents;
+    std::error_code ec;
+    std::filesystem::create_directories(QFile::encodeName(directory).toStdString(), ec);
+    if (ec) {
+        throw DirectoryCreationError(
+            QStringLiteral("%1: %2").arg(directory, QString::fromStdString(ec.message())));
+    }
+    co_return directory;
+}
+
+QCoro::Task<QString> AppStorage::databaseFile() {
+    co_return joinPath(co_await databaseDirectory(), QStringLiteral("kestro.db"));
+}
+
+QCoro::Task<QStringList> AppStorage::databaseConflictCopies() {
+    co_return QStringList{};
+}
+
+QCoro::Task<AppStorageMigrationReport> AppStorage::ensureMigrated() {
+    co_return AppStorageMigrationReport{};
+}
+
+QCoro::Task<QStringList> AppStorage::deleteLegacyCaches() {
+    QString root;
+    try {
+        root = co_await cacheRoot();
+    } catch (...) {
+        co_return QStringList{};
+    }
+    try {
+        co_return co_await QtConcurrent::run(&fileWorkPool(), removeLegacyCaches, root);
+    } catch (...) {
+        co_return QStringList{};
+    }
+}
+
+QCoro::Task<std::optional<AppStorageException>> AppStorage::databaseLocationFailure() {
+    try {
+        co_await databaseDirectory();
+        co_return std::nullopt;
+    } catch (const AppStorageException& failure) {
+        co_return failure;
+    } catch (const DirectoryCreationError& error) {
+        co_return AppStorageException(
+            AppStorageFailure::unexpectedError,
+            QStringLiteral("could not create the database directory: %1").arg(error.message()));
+    }
+}
+
+QCoro::Task<std::optional<AppStorageException>> AppStorage::retryDecision() {
+    co_return co_await databaseLocationFailure();
+}
+
+QCoro::Task<std::optional<AppStorageException>> AppStorage::startNewLibrary() {
+    auto answer = co_await databaseLocationFailure();
+    if (answer && (answer->kind == AppStorageFailure::databaseMissing ||
+                   answer->kind == AppStorageFailure::locationRecordUnavailable)) {
+        co_return co_await retryDecision();
+    }
+    co_return answer;
+}
+
+QString AppStorage::privateTempDirectory() {
+    QString reason;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // The runtime folder itself must be ours and closed, or a folder inside it proves nothing.
+    if (QDir::isAbsolutePath(runtime) &&
+        isPrivateDirectory(QFile::encodeName(runtime), false, &reason)) {
+        if (auto folder = privateFolderUnder(runtime, QStringLiteral("Kestro"), &reason))
+            return *folder;
+    }
+    if (auto folder =
+            privateFolderUnder(platformCacheDirectory(), QStringLiteral("tmp"), &reason)) {
+        return *folder;
+    }
+    throw AppStorageException(AppStorageFailure::unexpectedError,
+                              QStringLiteral("no private temporary folder: %1").arg(reason));
+}
+
+void AppStorage::setPathLookupForTesting(PathLookup lookup) {
+    state().lookup = lookup ? std::move(lookup) : PathLookup(platformPathLookup);
+    state().cached.reset();
+}
+
+void AppStorage::setRetryWaitForTesting(RetryWait wait) {
+    state().wait = wait ? std::move(wait) : RetryWait(timerWait);
+}
+
+void AppStorage::resetForTesting() {
+    ResolutionState& s = state();
+    s.lookup = platformPathLookup;
+    s.wait = timerWait;
+    s.cached.reset();
+    s.inFlight.reset();
+    ++s.generation;
+}
+
+} // namespace kestro

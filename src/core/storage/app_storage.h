@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "toolkit/kestro_error.h"
+
+namespace kestro {
+
+enum class AppStorageFailure {
+    directoriesUnavailable,
+    databaseMissing,
+    databaseIncomplete,
+    locationRecordUnavailable,
+    unexpectedDirectories,
+    unexpectedError,
+};
+
+QString toWire(AppStorageFailure kind);
+std::optional<AppStorageFailure> appStorageFailureFromWire(const QString& name);
+
+// A directory could not be created; the message names the path and the system's reason.
+class DirectoryCreationError : public KestroError {
+public:
+    using KestroError::KestroError;
+};
+
+class AppStorageException : public KestroError {
+public:
+    AppStorageException(AppStorageFailure kind, QString message);
+
+    AppStorageFailure kind;
+    QString errorMessage;
+
+    // "AppStorageException(<kind>): <message>"; also what() gives.
+    QString toString() const;
+    bool operator==(const AppStorageException& other) const {
+        return kind == other.kind && errorMessage == other.errorMessage;
+    }
+};
+
+// The resolved directories. On Linux `documents` is the app-data folder (XDG_DATA_HOME/Kestro),
+// `cache` the cache folder (XDG_CACHE_HOME/Kestro), and `support`, where a relocating platform
+// would move the library, is `documents` again.
+struct AppStorageRoots {
+    QString documents;
+    QString cache;
+    QString support;
+
+    // Throws AppStorageException(unexpectedDirectories) for the first empty or relative root.
+    void checkLayout() const;
+
+    bool operator==(const AppStorageRoots&) const = default;
+};
+
+struct AppStorageMigrationReport {
+    QStringList straysSetAside;
+    QStringList expiredCopiesDeleted;
+    QStringList cachesMoved;
+    QStringList notes;
+
+    bool isNoOp() const;
+    QString describe() const;
+
+    bool operator==(const AppStorageMigrationReport&) const = default;
+};
+
+// Where the application keeps its files. Every operation is static; call on the UI loop.
+class AppStorage {
+public:
+    // The documents root: XDG_DATA_HOME/Kestro (QStandardPaths::AppDataLocation).
+    static QCoro::Task<QString> userDocumentsDirectory();
+    // XDG_CACHE_HOME/Kestro.
+    static QCoro::Task<QString> cacheRoot();
+    // documents/"logs"; not created here.
+    static QCoro::Task<QString> logsDirectory();
+    // platform cache directory/"log_exports"; not created here.
+    static QString logExportsDirectory();
+    // QStandardPaths::CacheLocation.
+    static QString platformCacheDirectory();
+    // documents, created with its parents on every call.
+    static QCoro::Task<QString> databaseDirectory();
+    // databaseDirectory/"kestro.db"; the file is not created.
+    static QCoro::Task<QString> databaseFile();
+    static QCoro::Task<QStringList> databaseConflictCopies();
+    static QCoro::Task<AppStorageMigrationReport> ensureMigrated();
+    // Names of the legacy cache directories it deleted. Never throws.
+    static QCoro::Task<QStringList> deleteLegacyCaches();
+
+    // Nothing means the database location is usable.
+    static QCoro::Task<std::optional<AppStorageException>> databaseLocationFailure();
+    static QCoro::Task<std::optional<AppStorageException>> retryDecision();
+    static QCoro::Task<std::optional<AppStorageException>> startNewLibrary();
+
+    // A private folder (mode 0700, owned by this user) for temporary and preview files.
+    // Created on demand under $XDG_RUNTIME_DIR, or under the cache folder without one.
+    // Throws AppStorageException(unexpectedError) when no such folder can be had.
+    static QString privateTempDirectory();
+
+    // ---- test seams
+    // The platform's path lookup (QStandardPaths::writableLocation by default). It may throw;
+    // MissingPluginException means the path service is not there at all.
+    using PathLookup = std::function<QCoro::Task<QString>(QStandardPaths::StandardLocation)>;
+    // The wait before a retry of the root resolution.
+    using RetryWait = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+    static void setPathLookupForTesting(PathLookup lookup);
+    static void setRetryWaitForTesting(RetryWait wait);
+    // Drops cached roots and restores the real lookup and wait.
+    static void resetForTesting();
+};
+
+} // namespace kestro

@@ -1,0 +1,13 @@
+#include "backup_exclusion.h"
+
+namespace kestro {
+
+bool BackupExclusion::isSupported() {
+    return false;
+}
+
+bool BackupExclusion::exclude(const QString&) {
+    return false;
+}
+
+} // namespace kestro

@@ -1,0 +1,103 @@
+#include "domain/update/sparkle_update_channel.h"
+
+#include <QDebug>
+#include <QVariantMap>
+#include <exception>
+
+#include "toolkit/method_channel.h"
+
+namespace kestro {
+
+namespace {
+
+MethodChannel channel() {
+    return MethodChannel(QString::fromLatin1(SparkleUpdateChannel::kChannelName));
+}
+
+void debugLine(const char* prefix, const QString& error) {
+    qDebug().noquote() << QString::fromLatin1(prefix) + error;
+}
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString wrongType(const QVariant& answer, const char* expected) {
+    return QStringLiteral("answer of type %1 is not %2")
+        .arg(QString::fromLatin1(answer.typeName()), QString::fromLatin1(expected));
+}
+
+// One call whose answer must be a bool or null; null and every failure give false.
+QCoro::Task<bool> askBool(QString method, QVariant arguments, const char* prefix) {
+    std::exception_ptr failure;
+    QVariant answer;
+    try {
+        answer = co_await channel().invokeMethod(method, arguments);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLine(prefix, describe(failure));
+        co_return false;
+    }
+    if (answer.isNull())
+        co_return false;
+    if (answer.metaType().id() != QMetaType::Bool) {
+        debugLine(prefix, wrongType(answer, "bool"));
+        co_return false;
+    }
+    co_return answer.toBool();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> SparkleUpdateChannel::getLastUpdateCheckDate() {
+    constexpr const char* prefix = "[SparkleUpdate] getLastUpdateCheckDate error: ";
+    std::exception_ptr failure;
+    QVariant answer;
+    try {
+        answer = co_await channel().invokeMethod(QStringLiteral("getLastUpdateCheckDate"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLine(prefix, describe(failure));
+        co_return std::nullopt;
+    }
+    if (answer.isNull())
+        co_return std::nullopt;
+    if (answer.metaType().id() != QMetaType::QString) {
+        debugLine(prefix, wrongType(answer, "text"));
+        co_return std::nullopt;
+    }
+    co_return answer.toString();
+}
+
+QCoro::Task<bool> SparkleUpdateChannel::getAutomaticChecksEnabled() {
+    return askBool(QStringLiteral("getAutomaticChecksEnabled"), {},
+                   "[SparkleUpdate] getAutomaticChecksEnabled error: ");
+}
+
+QCoro::Task<bool> SparkleUpdateChannel::canCheckForUpdates() {
+    return askBool(QStringLiteral("canCheckForUpdates"), {},
+                   "[SparkleUpdate] canCheckForUpdates error: ");
+}
+
+QCoro::Task<bool> SparkleUpdateChannel::setAutomaticChecksEnabled(bool enabled) {
+    return askBool(QStringLiteral("setAutomaticChecksEnabled"),
+                   QVariantMap{{QStringLiteral("enabled"), enabled}},
+                   "[SparkleUpdate] setAutomaticChecksEnabled error: ");
+}
+
+QCoro::Task<bool> SparkleUpdateChannel::checkForUpdates() {
+    return askBool(QStringLiteral("checkForUpdates"), {},
+                   "[SparkleUpdate] checkForUpdates error: ");
+}
+
+} // namespace kestro

@@ -1,0 +1,44 @@
+#include "generated_plugins.h"
+
+#include "kestro_keystore_plugin.h"
+#include "toolkit/plugin_registry.h"
+
+namespace kestro {
+
+namespace {
+struct GeneratedPlugin {
+    const char* key;
+    void (*registerWith)(PluginRegistrar&);
+};
+
+// Sixteen registrar keys in their fixed order. On Linux most platform services are reached
+// directly through Qt, so only the keystore has a registration here; the player binding's
+// native video plug-in joins with the engine.
+constexpr GeneratedPlugin kGeneratedPlugins[] = {
+    {"ConnectivityPlusPlugin", nullptr},
+    {"DeviceInfoPlusMacosPlugin", nullptr},
+    {"FileSelectorPlugin", nullptr},
+    {"OutputVolumePlugin", nullptr},
+    {"VeluneLibsPlugin", nullptr},
+    {"VeluneVideoPlugin", nullptr},
+    {"PackageInfoPlusPlugin", nullptr},
+    {"PathProviderPlugin", nullptr},
+    {"PdfRenderPlugin", nullptr},
+    {"KestroKeystorePlugin", &kestroKeystorePluginRegisterWithRegistrar},
+    {"ScreenBrightnessPlugin", nullptr},
+    {"SharedPreferencesPlugin", nullptr},
+    {"SqflitePlugin", nullptr},
+    {"SqliteLibsPlugin", nullptr},
+    {"UrlLauncherPlugin", nullptr},
+    {"WakelockPlusPlugin", nullptr},
+};
+} // namespace
+
+void registerGeneratedPlugins(PluginRegistry& registry) {
+    for (const auto& plugin : kGeneratedPlugins) {
+        PluginRegistrar& registrar = registry.registrarFor(QString::fromLatin1(plugin.key));
+        if (plugin.registerWith) plugin.registerWith(registrar);
+    }
+}
+
+} // namespace kestro

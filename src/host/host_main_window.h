@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QQuickWindow>
+
+namespace kestro {
+
+class PluginRegistry;
+
+// The host's one window: minimum 960 x 600, centred on its screen. App fills its content.
+class HostMainWindow : public QQuickWindow {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 960;
+    static constexpr int kMinimumHeight = 600;
+
+    HostMainWindow();
+
+    // Registers the generated plug-ins, then the host's own three, in that order.
+    void registerPlugins(PluginRegistry& registry);
+};
+
+} // namespace kestro

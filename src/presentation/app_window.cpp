@@ -1,0 +1,51 @@
+#include "app_window.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+
+namespace kestro {
+
+AppWindow::AppWindow(QQuickWindow* window, QObject* parent)
+    : QObject(parent), window_(window), engine_(std::make_unique<QQmlEngine>()) {
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    connect(window_, &QQuickWindow::widthChanged, this, [this] {
+        if (content_) content_->setWidth(window_->width());
+    });
+    connect(window_, &QQuickWindow::heightChanged, this, [this] {
+        if (content_) content_->setHeight(window_->height());
+    });
+}
+
+AppWindow::~AppWindow() {
+    delete content_.data();
+}
+
+QUrl AppWindow::moduleTypeUrl(const QString& typeName) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Kestro/%1.qml").arg(typeName));
+}
+
+QQuickItem* AppWindow::setContent(const QString& typeName, const QVariantMap& initialProperties) {
+    QQmlComponent component(engine_.get(), moduleTypeUrl(typeName));
+    if (component.isError()) {
+        qWarning().noquote() << "[AppWindow] cannot load" << typeName << component.errorString();
+        return nullptr;
+    }
+    QObject* created = component.createWithInitialProperties(initialProperties);
+    auto* item = qobject_cast<QQuickItem*>(created);
+    if (!item) {
+        qWarning().noquote() << "[AppWindow] not a visual item:" << typeName
+                             << component.errorString();
+        delete created;
+        return nullptr;
+    }
+    QQuickItem* previous = content_;
+    item->setParentItem(window_->contentItem());
+    item->setSize(window_->size());
+    item->forceActiveFocus();
+    content_ = item;
+    if (previous) previous->deleteLater();
+    emit contentChanged();
+    return item;
+}
+
+} // namespace kestro

@@ -1,0 +1,160 @@
+#include "kestro_app.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+#include <chrono>
+
+#include "core/localization/locale_settings.h"
+#include "core/logging/debug_console.h"
+#include "core/logging/file_log_service.h"
+#include "core/startup/changelog.h"
+#include "data/preferences/preferences_store.h"
+#include "presentation/app_window.h"
+#include "presentation/providers/app_providers.h"
+#include "toolkit/clock.h"
+#include "toolkit/spawn.h"
+
+namespace kestro {
+
+namespace {
+const QString kTag = QStringLiteral("KestroApp");
+constexpr std::int64_t kBackgroundThresholdMicros = 60'000'000;
+const QString kLastSeenVersionKey = QStringLiteral("last_seen_version");
+
+std::optional<AppLifecycleState> fromQt(Qt::ApplicationState state) {
+    switch (state) {
+    case Qt::ApplicationActive: return AppLifecycleState::resumed;
+    case Qt::ApplicationInactive: return AppLifecycleState::inactive;
+    case Qt::ApplicationSuspended: return AppLifecycleState::paused;
+    case Qt::ApplicationHidden: return AppLifecycleState::hidden;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString toWire(AppLifecycleState state) {
+    switch (state) {
+    case AppLifecycleState::resumed: return QStringLiteral("resumed");
+    case AppLifecycleState::inactive: return QStringLiteral("inactive");
+    case AppLifecycleState::paused: return QStringLiteral("paused");
+    case AppLifecycleState::hidden: return QStringLiteral("hidden");
+    case AppLifecycleState::detached: return QStringLiteral("detached");
+    }
+    return {};
+}
+
+KestroAppHooks& KestroAppViewModel::hooks() {
+    static KestroAppHooks all;
+    return all;
+}
+
+KestroAppViewModel::KestroAppViewModel(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (auto mapped = fromQt(state)) handleLifecycleState(*mapped);
+                });
+        connect(app, &QCoreApplication::aboutToQuit, this,
+                [this] { handleLifecycleState(AppLifecycleState::detached); });
+    }
+}
+
+void KestroAppViewModel::handleLifecycleState(AppLifecycleState state) {
+    fileLog().info(kTag, QStringLiteral("AppLifecycleState changed to: ") + toWire(state));
+    switch (state) {
+    case AppLifecycleState::resumed:
+        spawn(resumeHandling(), QStringLiteral("resume handling"));
+        break;
+    case AppLifecycleState::inactive:
+    case AppLifecycleState::paused:
+        pausedAt_ = Clock::instance().now();
+        break;
+    case AppLifecycleState::hidden:
+        break;
+    case AppLifecycleState::detached:
+        fileLog().info(kTag, QStringLiteral("App detached - stopping player to release resources"));
+        try {
+            if (hooks().stopPlayer) spawn(hooks().stopPlayer(), QStringLiteral("stop player"));
+        } catch (const std::exception& e) {
+            fileLog().warning(kTag, QStringLiteral("Failed to stop player on detach: ") +
+                                        QString::fromUtf8(e.what()));
+        }
+        break;
+    }
+}
+
+QCoro::Task<> KestroAppViewModel::resumeHandling() {
+    if (!pausedAt_) {
+        fileLog().debug(kTag, QStringLiteral("_onAppResumed: _pausedAt is null, skipping"));
+        co_return;
+    }
+    const std::int64_t elapsed =
+        Clock::instance().now().microsSinceEpoch - pausedAt_->microsSinceEpoch;
+    const std::int64_t seconds = elapsed / 1'000'000;
+    fileLog().info(kTag, QStringLiteral("App resumed after: %1s").arg(seconds));
+    // Cleared before the awaits below, so a pause that comes meanwhile is measured afresh.
+    pausedAt_.reset();
+    QPointer<KestroAppViewModel> alive(this);
+    if (elapsed <= kBackgroundThresholdMicros) {
+        fileLog().debug(kTag, QStringLiteral("Background duration %1s < threshold 60s, skipping restart")
+                                  .arg(seconds));
+    } else {
+        fileLog().info(kTag,
+                       QStringLiteral("Background timeout exceeded (>60s), restarting SMB stream server..."));
+        const auto& h = hooks();
+        if (h.restartSmbStreamServer) {
+            const QString result = co_await h.restartSmbStreamServer();
+            fileLog().info(kTag, QStringLiteral("restartStreamServer result: ") + result);
+        }
+        if (h.clearSmbCachedConnections) {
+            co_await h.clearSmbCachedConnections();
+            fileLog().info(kTag, QStringLiteral("Cleared cached connections"));
+        }
+    }
+    if (alive && appProviderContainer() && hooks().flushPendingReports) {
+        spawn(hooks().flushPendingReports(), QStringLiteral("pending reports"));
+    }
+}
+
+void KestroAppViewModel::afterFirstFrame() {
+    spawn(whatsNewCheck(), QStringLiteral("whats new"));
+}
+
+QCoro::Task<> KestroAppViewModel::whatsNewCheck() {
+    PreferencesStore& store = container_.read(sharedPreferencesProvider);
+    const QString current = QStringLiteral(KESTRO_VERSION);
+    const auto lastSeen = store.getString(kLastSeenVersionKey);
+    if (!lastSeen) {
+        co_await store.setString(kLastSeenVersionKey, current);
+        co_return;
+    }
+    if (*lastSeen == current) co_return;
+    const QString language = toWire(LocaleSettings::instance().currentLocale());
+    const auto changelog = Changelog::getChangelog(current, language);
+    co_await store.setString(kLastSeenVersionKey, current);
+    if (!changelog) co_return;
+    QPointer<KestroAppViewModel> alive(this);
+    QTimer::singleShot(800, this, [alive, text = *changelog, current] {
+        if (alive && hooks().showWhatsNew) hooks().showWhatsNew(text, current);
+    });
+}
+
+void KestroAppViewModel::markFirstFrameOnceAttached(AppWindow& window) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window.window(), &QQuickWindow::frameSwapped, &window,
+        [connection, &window] {
+            QObject::disconnect(*connection);
+            debugConsole(QStringLiteral("[Startup] first frame of the root view"));
+            if (auto* root = window.content()) {
+                if (auto* app = root->property("app").value<KestroAppViewModel*>()) {
+                    app->afterFirstFrame();
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace kestro

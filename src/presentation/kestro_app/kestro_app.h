@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "toolkit/timestamp.h"
+
+namespace kestro {
+
+class AppWindow;
+class ProviderContainer;
+
+enum class AppLifecycleState { resumed, inactive, paused, hidden, detached };
+QString toWire(AppLifecycleState state);
+
+// Work the root view hands to subsystems that join later; each stays empty until its
+// subsystem provides it.
+struct KestroAppHooks {
+    // Restart of the SMB stream server after a long background; answers its result text.
+    std::function<QCoro::Task<QString>()> restartSmbStreamServer;
+    std::function<QCoro::Task<bool>()> clearSmbCachedConnections;
+    std::function<QCoro::Task<>()> flushPendingReports;
+    std::function<QCoro::Task<>()> stopPlayer;
+    // Opens the what's-new dialog with a changelog and its version.
+    std::function<void(const QString& changelog, const QString& version)> showWhatsNew;
+};
+
+// The root view's state: the theme, locale and router it shows, lifecycle handling, and the
+// one-off work after the first frame.
+class KestroAppViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+public:
+    KestroAppViewModel(ProviderContainer& container, QObject* parent = nullptr);
+
+    QString title() const { return QStringLiteral("Kestro"); }
+
+    static KestroAppHooks& hooks();
+
+    void handleLifecycleState(AppLifecycleState state);
+    // Runs the first-frame work: the what's-new check and the deferred migrations.
+    void afterFirstFrame();
+    QCoro::Task<> whatsNewCheck();
+    QCoro::Task<> resumeHandling();
+
+    // Writes one debug-console line at the first frame after the root view is attached.
+    static void markFirstFrameOnceAttached(AppWindow& window);
+
+    std::optional<Timestamp> pausedAt() const { return pausedAt_; }
+
+private:
+    ProviderContainer& container_;
+    std::optional<Timestamp> pausedAt_;
+};
+
+} // namespace kestro

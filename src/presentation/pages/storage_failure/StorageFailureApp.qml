@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The stand-alone view start-up shows while the library cannot be opened: the dark theme
+// around the storage-failure page.
+FocusScope {
+    id: root
+    property QtObject viewModel
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0F172A"
+    }
+
+    StorageFailurePage {
+        anchors.fill: parent
+        viewModel: root.viewModel
+        focus: true
+    }
+}

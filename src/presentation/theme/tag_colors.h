@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRgb>
+#include <QString>
+
+namespace kestro {
+
+// Tag colours are stored as text: "#" and six hexadecimal digits.
+class TagColors {
+public:
+    static constexpr QRgb fallback = 0xFF6366F1;
+
+    // "#RRGGBB" gives an opaque colour and "#AARRGGBB" keeps its own alpha; text that does
+    // not parse gives the fallback.
+    static QRgb hexToColor(const QString& text);
+
+    // The tag colour at 15% opacity, for chip backgrounds.
+    static QRgb getBackgroundColor(const QString& text);
+};
+
+} // namespace kestro

@@ -1,0 +1,20 @@
+#include "route_pages.h"
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "router/app_router.h"
+
+namespace kestro {
+
+void attachBuiltPages(AppRouter& router) {
+    // Route name and page type (a QML file of the module "Kestro"), one line per screen, such
+    // as {"settings", "SettingsPage"}. A page whose extra object has a C++ type attaches with
+    // router.attachPage(name, type, QMetaType::fromType<T>()) below instead.
+    static const std::vector<std::pair<QString, QString>> pages = {};
+    for (const auto& [route, type] : pages)
+        router.attachPage(route, type);
+}
+
+} // namespace kestro

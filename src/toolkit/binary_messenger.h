@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+#include "event_channel.h"
+#include "method_channel.h"
+#include "toolkit_export.h"
+
+namespace kestro {
+
+// The process's one messenger: named in-process channels between App and the native side.
+class KESTRO_TOOLKIT_EXPORT BinaryMessenger {
+public:
+    static BinaryMessenger& instance();
+
+    void setMethodCallHandler(const QString& channel, MethodCallHandler handler);
+    bool hasMethodCallHandler(const QString& channel) const;
+    // Sends a call; the future settles on the UI loop with the reply or the exception.
+    QFuture<QVariant> send(const QString& channel, const MethodCall& call);
+
+    void setStreamHandler(const QString& channel, StreamHandler handler);
+    bool hasStreamHandler(const QString& channel) const;
+
+    // The channels that have a method-call handler now, for checks and diagnostics.
+    QStringList methodChannels() const;
+
+private:
+    friend class EventStream;
+    friend class EventChannel;
+    QString listen(const QString& channel, const QVariant& arguments, EventStream* stream);
+    void cancel(const QString& channel, const QVariant& arguments);
+
+    mutable QMutex mutex_;
+    QHash<QString, MethodCallHandler> methodHandlers_;
+    QHash<QString, StreamHandler> streamHandlers_;
+};
+
+} // namespace kestro

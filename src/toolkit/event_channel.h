@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "toolkit_export.h"
+
+namespace kestro {
+
+class BinaryMessenger;
+
+// What a native stream handler writes into.
+class KESTRO_TOOLKIT_EXPORT EventSink {
+public:
+    explicit EventSink(std::function<void(int kind, QVariant, QString, QString)> deliver);
+    void success(const QVariant& event) const;
+    void error(const QString& code, const QString& message, const QVariant& details = {}) const;
+    void endOfStream() const;
+
+private:
+    std::function<void(int, QVariant, QString, QString)> emit_;
+};
+
+struct StreamHandler {
+    // Returns an error message to refuse the listener, or an empty string to accept it.
+    std::function<QString(const QVariant& arguments, EventSink sink)> onListen;
+    std::function<void(const QVariant& arguments)> onCancel;
+};
+
+// One listener's view of an event channel. Destroying it cancels the subscription.
+class KESTRO_TOOLKIT_EXPORT EventStream : public QObject {
+    Q_OBJECT
+public:
+    ~EventStream() override;
+    bool isListening() const { return listening_; }
+
+signals:
+    void event(const QVariant& value);
+    void error(const QString& code, const QString& message);
+    void done();
+
+private:
+    friend class EventChannel;
+    EventStream(QString channel, QVariant arguments, BinaryMessenger* messenger);
+    QString channel_;
+    QVariant arguments_;
+    BinaryMessenger* messenger_;
+    bool listening_ = false;
+};
+
+class KESTRO_TOOLKIT_EXPORT EventChannel {
+public:
+    explicit EventChannel(QString name, BinaryMessenger* messenger = nullptr);
+    const QString& name() const { return name_; }
+
+    // Listens; events are delivered asynchronously on the UI loop.
+    std::unique_ptr<EventStream> receiveBroadcastStream(const QVariant& arguments = {}) const;
+
+    // Native side.
+    void setStreamHandler(StreamHandler handler) const;
+
+private:
+    QString name_;
+    BinaryMessenger* messenger_;
+};
+
+} // namespace kestro

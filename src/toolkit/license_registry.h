@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "toolkit_export.h"
+
+namespace kestro {
+
+// Licence texts of bundled components, shown by the licences page. Texts are produced
+// lazily, when the page asks for them.
+class KESTRO_TOOLKIT_EXPORT LicenseRegistry {
+public:
+    struct Entry {
+        QStringList packages;
+        std::function<QString()> text;
+    };
+
+    static void addLicense(QStringList packages, std::function<QString()> text);
+    static std::vector<Entry> licenses();
+    static void resetForTesting();
+};
+
+} // namespace kestro

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "toolkit_export.h"
+
+namespace kestro {
+
+// Receives what escapes a spawned task. App installs the log service here at start-up;
+// until then failures go to the debug console.
+using SpawnErrorReporter = std::function<void(const QString& tag, const QString& error)>;
+KESTRO_TOOLKIT_EXPORT void setSpawnErrorReporter(SpawnErrorReporter reporter);
+KESTRO_TOOLKIT_EXPORT void reportSpawnError(const QString& tag, std::exception_ptr error);
+
+namespace detail {
+template <typename T> QCoro::Task<> runSpawned(QCoro::Task<T> task, QString tag) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportSpawnError(tag, std::current_exception());
+    }
+}
+
+// The callable is a parameter, so it lives in this frame for as long as its coroutine runs:
+// a capturing lambda coroutine would otherwise dangle once the lambda is gone.
+template <typename F> QCoro::Task<> runSpawnedCallable(F callable, QString tag) {
+    try {
+        co_await std::invoke(callable);
+    } catch (...) {
+        reportSpawnError(tag, std::current_exception());
+    }
+}
+} // namespace detail
+
+// Starts work nobody awaits. Its failure is reported under the tag instead of vanishing.
+template <typename T> void spawn(QCoro::Task<T> task, const QString& tag) {
+    detail::runSpawned(std::move(task), tag);
+}
+
+template <typename F>
+    requires std::invocable<F&>
+void spawn(F callable, const QString& tag) {
+    detail::runSpawnedCallable(std::move(callable), tag);
+}
+
+} // namespace kestro

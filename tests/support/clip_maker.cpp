@@ -1,0 +1,217 @@
+#include "support/clip_maker.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <cstdio>
+#include <stdexcept>
+
+namespace kestro::test {
+
+namespace {
+QString seconds(std::chrono::milliseconds value) {
+    return QString::number(double(value.count()) / 1000.0, 'f', 3);
+}
+
+QString srtTime(std::chrono::milliseconds value) {
+    const qint64 ms = value.count();
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(ms / 3'600'000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QByteArray subtitleFile(const ClipSpec& spec) {
+    std::vector<ClipCue> cues = spec.subtitle->cues;
+    if (cues.empty()) cues.push_back({std::chrono::milliseconds(0), spec.duration,
+                                      QStringLiteral("Kestro subtitle")});
+    QString text;
+    int index = 1;
+    for (const ClipCue& cue : cues) {
+        text += QStringLiteral("%1\n%2 --> %3\n%4\n\n")
+                    .arg(index++)
+                    .arg(srtTime(cue.start), srtTime(cue.end), cue.text);
+    }
+    return text.toUtf8();
+}
+
+QString escapeMetadata(QString value) {
+    for (const QChar special : {QLatin1Char('\\'), QLatin1Char('='), QLatin1Char(';'),
+                                QLatin1Char('#'), QLatin1Char('\n')}) {
+        value.replace(special, QStringLiteral("\\") + special);
+    }
+    return value;
+}
+
+QByteArray chapterFile(const ClipSpec& spec) {
+    QString text = QStringLiteral(";FFMETADATA1\n");
+    for (std::size_t i = 0; i < spec.chapters.size(); ++i) {
+        const auto end =
+            i + 1 < spec.chapters.size() ? spec.chapters[i + 1].start : spec.duration;
+        text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
+                    .arg(spec.chapters[i].start.count())
+                    .arg(end.count())
+                    .arg(escapeMetadata(spec.chapters[i].title));
+    }
+    return text.toUtf8();
+}
+
+// Side files are named by placeholders in the command, so the cache key covers their
+// content and not the folder they happen to be written to.
+const QString kSubtitlePlaceholder = QStringLiteral("@subtitles@");
+const QString kChapterPlaceholder = QStringLiteral("@chapters@");
+
+QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
+    const QString length = seconds(spec.duration);
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+         << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
+                .arg(spec.size.width())
+                .arg(spec.size.height())
+                .arg(spec.frameRate)
+                .arg(length);
+    std::vector<ClipAudioTrack> tracks{spec.audio};
+    tracks.insert(tracks.end(), spec.extraAudioTracks.begin(), spec.extraAudioTracks.end());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
+                    .arg(440 + 220 * int(i))
+                    .arg(length);
+    }
+    int nextInput = 1 + int(tracks.size());
+    int subtitleInput = -1;
+    int chapterInput = -1;
+    if (spec.subtitle) {
+        subtitleInput = nextInput++;
+        args << QStringLiteral("-i") << kSubtitlePlaceholder;
+    }
+    if (!spec.chapters.empty()) {
+        chapterInput = nextInput++;
+        args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+             << kChapterPlaceholder;
+    }
+
+    args << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        args << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(1 + int(i));
+    }
+    if (subtitleInput >= 0) args << QStringLiteral("-map") << QStringLiteral("%1:s:0").arg(subtitleInput);
+    args << QStringLiteral("-map_chapters") << QString::number(chapterInput);
+
+    // A keyframe every second keeps seeks in tests cheap and predictable.
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+         << QStringLiteral("-g") << QString::number(spec.frameRate);
+    args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+         << QStringLiteral("64k");
+    if (subtitleInput >= 0) {
+        args << QStringLiteral("-c:s")
+             << (spec.container == ClipContainer::Mp4 ? QStringLiteral("mov_text")
+                                                      : QStringLiteral("subrip"));
+    }
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const QString stream = QStringLiteral("-metadata:s:a:%1").arg(i);
+        args << stream << QStringLiteral("language=") + tracks[i].language;
+        if (!tracks[i].title.isEmpty()) args << stream << QStringLiteral("title=") + tracks[i].title;
+    }
+    if (spec.subtitle) {
+        args << QStringLiteral("-metadata:s:s:0")
+             << QStringLiteral("language=") + spec.subtitle->language;
+        if (!spec.subtitle->title.isEmpty()) {
+            args << QStringLiteral("-metadata:s:s:0")
+                 << QStringLiteral("title=") + spec.subtitle->title;
+        }
+    }
+    if (!spec.title.isEmpty()) args << QStringLiteral("-metadata") << QStringLiteral("title=") + spec.title;
+    args << QStringLiteral("-t") << length;
+    if (spec.container == ClipContainer::Mp4) {
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    }
+    args << output;
+    return args;
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+}
+} // namespace
+
+ClipMaker::ClipMaker(QString targetDir) : targetDir_(std::move(targetDir)) {}
+
+QString ClipMaker::cacheDir() {
+    const QString configured = qEnvironmentVariable("KESTRO_TEST_CLIP_CACHE");
+    if (!configured.isEmpty()) return configured;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../test-clips"));
+}
+
+QString ClipMaker::make(const ClipSpec& spec, const QString& fileName) const {
+    const QString extension = spec.container == ClipContainer::Mp4 ? QStringLiteral("mp4")
+                                                                   : QStringLiteral("mkv");
+    const QByteArray subtitles = spec.subtitle ? subtitleFile(spec) : QByteArray();
+    const QByteArray chapters = spec.chapters.empty() ? QByteArray() : chapterFile(spec);
+
+    const QString outputPlaceholder = QStringLiteral("@output@");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(ffmpegArguments(spec, outputPlaceholder).join(QChar(0)).toUtf8());
+    hash.addData(subtitles);
+    hash.addData(chapters);
+    const QString key = QString::fromLatin1(hash.result().toHex().left(24));
+
+    const QDir cache(cacheDir());
+    if (!QDir().mkpath(cache.path())) throw std::runtime_error("cannot create the clip cache");
+    const QString cached = cache.filePath(key + QLatin1Char('.') + extension);
+
+    if (!QFileInfo::exists(cached)) {
+        // Made under a name of its own, then renamed into place: a parallel process making
+        // the same clip never sees half a file.
+        const QString stem = cache.filePath(
+            QStringLiteral("%1.tmp-%2").arg(key).arg(QCoreApplication::applicationPid()));
+        QStringList args = ffmpegArguments(spec, stem + QLatin1Char('.') + extension);
+        if (spec.subtitle) {
+            writeAll(stem + QStringLiteral(".srt"), subtitles);
+            args.replaceInStrings(kSubtitlePlaceholder, stem + QStringLiteral(".srt"));
+        }
+        if (!spec.chapters.empty()) {
+            writeAll(stem + QStringLiteral(".chapters.txt"), chapters);
+            args.replaceInStrings(kChapterPlaceholder, stem + QStringLiteral(".chapters.txt"));
+        }
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        const bool finished = ffmpeg.waitForFinished(120'000);
+        const QByteArray output = ffmpeg.readAll();
+        QFile::remove(stem + QStringLiteral(".srt"));
+        QFile::remove(stem + QStringLiteral(".chapters.txt"));
+        if (!finished || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+            QFile::remove(stem + QLatin1Char('.') + extension);
+            throw std::runtime_error("ffmpeg failed (" + args.join(QLatin1Char(' ')).toStdString() +
+                                     "): " + output.toStdString() +
+                                     ffmpeg.errorString().toStdString());
+        }
+        if (std::rename(QFile::encodeName(stem + QLatin1Char('.') + extension).constData(),
+                        QFile::encodeName(cached).constData()) != 0) {
+            throw std::runtime_error("cannot move the clip into the cache");
+        }
+    }
+
+    const QString name = fileName.isEmpty() ? QStringLiteral("clip-%1.%2").arg(key.left(8), extension)
+                                            : fileName;
+    const QString target = QDir(targetDir_).filePath(name);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    if (!QFile::copy(cached, target)) {
+        throw std::runtime_error("cannot copy the clip to " + target.toStdString());
+    }
+    return target;
+}
+
+} // namespace kestro::test
