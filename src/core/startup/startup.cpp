@@ -47,8 +47,8 @@ void installErrorHooks() {
     });
 }
 
-// "system" or nothing follows the device; a supported tag selects its locale; anything
-// else starts in English.
+} // namespace
+
 void applyStoredLocale(const PreferencesStore& store) {
     const auto stored = store.getString(QStringLiteral("app_locale"));
     if (!stored || *stored == QLatin1String("system")) {
@@ -63,7 +63,6 @@ void applyStoredLocale(const PreferencesStore& store) {
     }
     LocaleSettings::instance().setLocale(AppLocale::en);
 }
-} // namespace
 
 StartupSequence buildStartupSequence(AppWindow& window) {
     StartupSequence sequence;

@@ -6,10 +6,15 @@ namespace kestro {
 
 struct AppHost;
 class AppWindow;
+class PreferencesStore;
 
 // App's entry: begins start-up in the host's window and returns at once. Start-up then runs
 // its steps in order on the UI loop; a step that fails ends the process with exit code 1.
 int startApp(AppHost& host);
+
+// The locale of the preference "app_locale": "system" or nothing follows the device, a
+// supported tag selects its locale, anything else starts in English.
+void applyStoredLocale(const PreferencesStore& store);
 
 // The start-up steps, in their order, for the app's window.
 StartupSequence buildStartupSequence(AppWindow& window);

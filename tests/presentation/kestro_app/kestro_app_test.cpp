@@ -1,0 +1,238 @@
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "core/logging/file_log_service.h"
+#include "core/startup/changelog.h"
+#include "data/preferences/preferences_store.h"
+#include "presentation/kestro_app/kestro_app.h"
+#include "presentation/providers/app_providers.h"
+#include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/temp_dir.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The process's one log, written into a private folder for this test binary.
+class LogFolder {
+public:
+    static LogFolder& instance() {
+        static LogFolder folder;
+        return folder;
+    }
+    // What the log gained since `mark`.
+    QByteArray since(qint64 mark) const {
+        fileLog().flushSync();
+        QFile file(fileLog().currentFilePath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        file.seek(mark);
+        return file.readAll();
+    }
+    qint64 mark() const {
+        fileLog().flushSync();
+        return QFile(fileLog().currentFilePath()).size();
+    }
+
+private:
+    LogFolder() : xdg_(temp_.path()) { runTask(fileLog().initialize()); }
+    TempDir temp_;
+    XdgEnvGuard xdg_;
+};
+
+class KestroAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LogFolder::instance();
+        store_ = runTask(PreferencesStore::open(temp_.filePath(QStringLiteral("prefs.json"))));
+        container_.provide(sharedPreferencesProvider,
+                           std::shared_ptr<PreferencesStore>(store_.get(), [](PreferencesStore*) {}));
+        mark_ = LogFolder::instance().mark();
+        KestroAppViewModel::hooks() = {};
+    }
+    void TearDown() override { KestroAppViewModel::hooks() = {}; }
+
+    QByteArray logged() const { return LogFolder::instance().since(mark_); }
+
+    TempDir temp_;
+    std::unique_ptr<PreferencesStore> store_;
+    ProviderContainer container_;
+    ScriptedClock clock_;
+    qint64 mark_ = 0;
+};
+
+TEST_F(KestroAppTest, AResumeWithoutAnEarlierPauseSkipsTheReplay) {
+    int flushes = 0;
+    KestroAppViewModel::hooks().flushPendingReports = [&]() -> QCoro::Task<> {
+        ++flushes;
+        co_return;
+    };
+    KestroAppViewModel app(container_);
+    app.handleLifecycleState(AppLifecycleState::resumed);
+    processEventsUntil([&] { return logged().contains("skipping"); }, 2s);
+    const QByteArray log = logged();
+    EXPECT_TRUE(log.contains("[INFO] [KestroApp] AppLifecycleState changed to: resumed"));
+    EXPECT_TRUE(log.contains("[DEBUG] [KestroApp] _onAppResumed: _pausedAt is null, skipping"));
+    EXPECT_EQ(flushes, 0);
+}
+
+TEST_F(KestroAppTest, TheBackgroundThresholdIsSixtySecondsInclusive) {
+    struct Case {
+        std::chrono::microseconds away;
+        const char* expected;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {60s, "Background duration 60s < threshold 60s, skipping restart", false},
+        {61s, "Background timeout exceeded (>60s), restarting SMB stream server...", true},
+    };
+    for (const Case& c : cases) {
+        int restarts = 0;
+        int flushes = 0;
+        KestroAppViewModel::hooks().restartSmbStreamServer = [&]() -> QCoro::Task<QString> {
+            ++restarts;
+            co_return QStringLiteral("{success: false, port: 0, error: Platform not supported}");
+        };
+        KestroAppViewModel::hooks().clearSmbCachedConnections = []() -> QCoro::Task<bool> {
+            co_return true;
+        };
+        KestroAppViewModel::hooks().flushPendingReports = [&]() -> QCoro::Task<> {
+            ++flushes;
+            co_return;
+        };
+        setAppProviderContainer(std::make_unique<ProviderContainer>());
+        const qint64 mark = LogFolder::instance().mark();
+        KestroAppViewModel app(container_);
+        app.handleLifecycleState(AppLifecycleState::paused);
+        clock_.advance(c.away);
+        app.handleLifecycleState(AppLifecycleState::resumed);
+        processEventsUntil([&] { return flushes == 1; }, 2s);
+        const QByteArray log = LogFolder::instance().since(mark);
+        EXPECT_TRUE(log.contains(c.expected)) << log.constData();
+        EXPECT_EQ(restarts, c.restarts ? 1 : 0);
+        if (c.restarts) {
+            EXPECT_TRUE(log.contains("restartStreamServer result: "));
+            EXPECT_TRUE(log.contains("Cleared cached connections"));
+        }
+        EXPECT_EQ(flushes, 1);
+        EXPECT_FALSE(app.pausedAt().has_value());
+        setAppProviderContainer(nullptr);
+    }
+}
+
+TEST_F(KestroAppTest, TheBackgroundTimeRunsFromTheLastInactiveOrPausedState) {
+    KestroAppViewModel app(container_);
+    app.handleLifecycleState(AppLifecycleState::resumed);
+    app.handleLifecycleState(AppLifecycleState::inactive);
+    clock_.advance(10s);
+    app.handleLifecycleState(AppLifecycleState::paused);
+    clock_.advance(10s);
+    app.handleLifecycleState(AppLifecycleState::hidden);
+    clock_.advance(10s);
+    const Timestamp lastInactive = clock_.now();
+    app.handleLifecycleState(AppLifecycleState::inactive);
+    EXPECT_EQ(app.pausedAt(), lastInactive);
+    clock_.advance(5s);
+    app.handleLifecycleState(AppLifecycleState::resumed);
+    processEventsUntil([&] { return logged().contains("App resumed after: 5s"); }, 2s);
+    EXPECT_TRUE(logged().contains("App resumed after: 5s")) << logged().constData();
+}
+
+TEST_F(KestroAppTest, DetachStopsThePlayer) {
+    int stops = 0;
+    KestroAppViewModel::hooks().stopPlayer = [&]() -> QCoro::Task<> {
+        ++stops;
+        co_return;
+    };
+    KestroAppViewModel app(container_);
+    app.handleLifecycleState(AppLifecycleState::detached);
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(logged().contains("[INFO] [KestroApp] App detached - stopping player to release resources"));
+}
+
+class WhatsNewTest : public KestroAppTest {
+protected:
+    void SetUp() override {
+        KestroAppTest::SetUp();
+        Changelog::setAssetRootForTesting(assets_.path() + QLatin1Char('/'));
+        KestroAppViewModel::hooks().showWhatsNew = [this](const QString& text, const QString& version) {
+            shown_.append(version + QStringLiteral(": ") + text);
+        };
+    }
+    void TearDown() override {
+        Changelog::setAssetRootForTesting({});
+        KestroAppTest::TearDown();
+    }
+    void check(KestroAppViewModel& app) {
+        runTask(app.whatsNewCheck());
+        processEventsUntil([&] { return !shown_.isEmpty(); }, 1500ms);
+    }
+
+    TempDir assets_;
+    QStringList shown_;
+};
+
+TEST_F(WhatsNewTest, AFirstLaunchStoresTheVersionAndShowsNothing) {
+    assets_.writeFile(QStringLiteral("assets/changelogs/" KESTRO_VERSION "_en.md"), "notes");
+    KestroAppViewModel app(container_);
+    check(app);
+    EXPECT_TRUE(shown_.isEmpty());
+    EXPECT_EQ(store_->getString(QStringLiteral("last_seen_version")), QStringLiteral(KESTRO_VERSION));
+}
+
+TEST_F(WhatsNewTest, AnUpdateShowsItsChangelogOnceInEnglishWhenChineseIsMissing) {
+    LocaleSettings::instance().setLocale(AppLocale::zh);
+    assets_.writeFile(QStringLiteral("assets/changelogs/" KESTRO_VERSION "_en.md"), "notes");
+    runTask(store_->setString(QStringLiteral("last_seen_version"), QStringLiteral("0.9.0")));
+    KestroAppViewModel app(container_);
+    check(app);
+    EXPECT_EQ(shown_, QStringList{QStringLiteral(KESTRO_VERSION ": notes")});
+    EXPECT_EQ(store_->getString(QStringLiteral("last_seen_version")), QStringLiteral(KESTRO_VERSION));
+    shown_.clear();
+    check(app);
+    EXPECT_TRUE(shown_.isEmpty()) << "each version's changelog is offered once";
+    LocaleSettings::instance().setLocale(AppLocale::en);
+}
+
+TEST_F(WhatsNewTest, AnUpdateWithoutAChangelogStoresTheVersionSilently) {
+    runTask(store_->setString(QStringLiteral("last_seen_version"), QStringLiteral("0.9.0")));
+    KestroAppViewModel app(container_);
+    check(app);
+    EXPECT_TRUE(shown_.isEmpty());
+    EXPECT_EQ(store_->getString(QStringLiteral("last_seen_version")), QStringLiteral(KESTRO_VERSION));
+}
+
+TEST(ThumbnailInvalidationTest, DoesNothingBeforeTheRegistryExistsAndRaisesTheVersionAfter) {
+    setAppProviderContainer(nullptr);
+    const int before = thumbnailVersion();
+    invalidateThumbnailUrl(QStringLiteral("src:movie.mkv"));
+    EXPECT_EQ(thumbnailVersion(), before);
+
+    setAppProviderContainer(std::make_unique<ProviderContainer>());
+    appProviderContainer()->provide(thumbnailUrlProvider, QStringLiteral("src:movie.mkv"),
+                                    std::make_shared<std::optional<QString>>(QStringLiteral("/tmp/t.jpg")));
+    invalidateThumbnailUrl(QStringLiteral("src:movie.mkv"));
+    EXPECT_EQ(thumbnailVersion(), before + 1);
+    EXPECT_EQ(appProviderContainer()->peek(thumbnailUrlProvider, QStringLiteral("src:movie.mkv")), nullptr);
+    setAppProviderContainer(nullptr);
+}
+
+TEST(AppProviderContainerTest, ARestartDisposesThePreviousContainer) {
+    struct Disposable {
+        bool* disposed;
+        void dispose() { *disposed = true; }
+    };
+    static const Provider<Disposable> entry{"disposable", "provided by the test"};
+    bool disposed = false;
+    auto first = std::make_unique<ProviderContainer>();
+    first->provide(entry, std::make_shared<Disposable>(Disposable{&disposed}));
+    setAppProviderContainer(std::move(first));
+    setAppProviderContainer(std::make_unique<ProviderContainer>());
+    EXPECT_TRUE(disposed);
+    setAppProviderContainer(nullptr);
+}
+
+} // namespace
+} // namespace kestro::test
