@@ -97,7 +97,15 @@ QStringList BinaryMessenger::methodChannels() const {
 }
 
 QFuture<QVariant> BinaryMessenger::send(const QString& channel, const MethodCall& call) {
-    auto promise = std::make_shared<QPromise<QVariant>>();
+    // A call still unanswered when the application object is gone (a native side that never
+    // replies, held until static teardown) is left alone: cancelling it would post to a
+    // dead event loop and hang the exit.
+    auto promise = std::shared_ptr<QPromise<QVariant>>(new QPromise<QVariant>(),
+                                                       [](QPromise<QVariant>* unanswered) {
+                                                           if (QCoreApplication::instance()) {
+                                                               delete unanswered;
+                                                           }
+                                                       });
     promise->start();
     QFuture<QVariant> future = promise->future();
 

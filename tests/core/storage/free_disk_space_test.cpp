@@ -23,8 +23,7 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(logHome->filePath("cache")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(logHome->filePath("config")));
         AppStorage::resetForTesting();
-        if (!qEnvironmentVariableIsSet("SKIP_LOG_INIT"))
-            test::runTask(fileLog().initialize());
+        test::runTask(fileLog().initialize());
     }
     static void TearDownTestSuite() {
         delete logHome;

@@ -163,8 +163,7 @@ protected:
         // The log service opens its file once, while storage is still healthy.
         qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("logs-home")));
         AppStorage::resetForTesting();
-        if (!qEnvironmentVariableIsSet("SKIP_LOG_INIT"))
-            test::runTask(fileLog().initialize());
+        test::runTask(fileLog().initialize());
     }
     static void TearDownTestSuite() {
         delete home;
