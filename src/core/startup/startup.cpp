@@ -67,7 +67,9 @@ void applyStoredLocale(const PreferencesStore& store) {
 StartupSequence buildStartupSequence(AppWindow& window) {
     StartupSequence sequence;
     sequence.synchronous(QStringLiteral("bind toolkit"), [] {
+        // Before any view loads: the storage-failure page imports the module first.
         TextureItem::registerQmlType();
+        registerRouterQmlTypes();
         registerBundledFontLicense();
     });
     sequence.awaited(QStringLiteral("device facts"), [] { return DeviceUtils::initialize(); });
