@@ -1,4 +1,5 @@
 #include "app_window.h"
+#include "core/logging/debug_console.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -27,14 +28,13 @@ QUrl AppWindow::moduleTypeUrl(const QString& typeName) {
 QQuickItem* AppWindow::setContent(const QString& typeName, const QVariantMap& initialProperties) {
     QQmlComponent component(engine_.get(), moduleTypeUrl(typeName));
     if (component.isError()) {
-        qWarning().noquote() << "[AppWindow] cannot load" << typeName << component.errorString();
+        debugConsole(QStringLiteral("[AppWindow] cannot load %1: %2").arg(typeName, component.errorString()));
         return nullptr;
     }
     QObject* created = component.createWithInitialProperties(initialProperties);
     auto* item = qobject_cast<QQuickItem*>(created);
     if (!item) {
-        qWarning().noquote() << "[AppWindow] not a visual item:" << typeName
-                             << component.errorString();
+        debugConsole(QStringLiteral("[AppWindow] not a visual item: %1 %2").arg(typeName, component.errorString()));
         delete created;
         return nullptr;
     }

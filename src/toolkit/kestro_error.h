@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 #include "toolkit_export.h"
@@ -13,5 +14,8 @@ public:
     explicit KestroError(const QString& message);
     QString message() const { return QString::fromUtf8(what()); }
 };
+
+// The text of a caught failure: its what(), or "unknown error" for a non-standard throw.
+KESTRO_TOOLKIT_EXPORT QString describeException(std::exception_ptr error);
 
 } // namespace kestro

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "method_channel.h"
 #include "toolkit_export.h"
 
 namespace kestro {
@@ -27,6 +29,24 @@ public:
     void addPlugin(std::unique_ptr<QObject> plugin);
     QObject* plugin(int index = 0) const;
     int pluginCount() const { return int(plugins_.size()); }
+
+    // Makes the plug-in the one handler of a method channel on this registrar's messenger
+    // (calls reach its `handle(const MethodCall&, MethodResult)`) and keeps it alive.
+    template <typename Plugin>
+    Plugin* addMethodCallDelegate(const QString& channelName, std::unique_ptr<Plugin> plugin) {
+        QPointer<Plugin> target(plugin.get());
+        MethodChannel channel(channelName, &messenger_);
+        channel.setMethodCallHandler([target](const MethodCall& call, MethodResult result) {
+            if (!target) {
+                result.notImplemented();
+                return;
+            }
+            target->handle(call, std::move(result));
+        });
+        Plugin* raw = plugin.get();
+        addPlugin(std::move(plugin));
+        return raw;
+    }
 
 private:
     QString key_;

@@ -1,5 +1,7 @@
 #include "spawn.h"
 
+#include "kestro_error.h"
+
 #include <QMutex>
 #include <cstdio>
 
@@ -8,16 +10,6 @@ namespace kestro {
 namespace {
 QMutex reporterMutex;
 SpawnErrorReporter installedReporter;
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 } // namespace
 
 void setSpawnErrorReporter(SpawnErrorReporter reporter) {
@@ -26,7 +18,7 @@ void setSpawnErrorReporter(SpawnErrorReporter reporter) {
 }
 
 void reportSpawnError(const QString& tag, std::exception_ptr error) {
-    const QString text = describe(error);
+    const QString text = describeException(error);
     SpawnErrorReporter reporter;
     {
         QMutexLocker lock(&reporterMutex);

@@ -53,10 +53,17 @@ TEST_F(KestroProcessTest, StartsThemedLogsAndQuitsWhenItsWindowIsClosed) {
     EXPECT_NEAR(geometry.center().x(), screen.center().x(), 2);
     EXPECT_NEAR(geometry.center().y(), screen.center().y(), 2);
 
-    // The root view paints the theme's background.
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(*window)).toImage();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2).name(), QStringLiteral("#0f172a"));
+    // The root view paints the theme's background (the first frame may still be on its way
+    // to the X server when its line is written).
+    QString centre;
+    processEventsUntil(
+        [&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(*window)).toImage();
+            centre = shot.isNull() ? QString() : shot.pixelColor(shot.width() / 2, shot.height() / 2).name();
+            return centre == QLatin1String("#0f172a");
+        },
+        5s);
+    EXPECT_EQ(centre, QStringLiteral("#0f172a"));
 
     // The first flush comes five seconds after the log started.
     processEventsUntil([&] { return readLog().contains("Log service initialized"); }, 15s);

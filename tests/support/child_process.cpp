@@ -34,22 +34,28 @@ bool ChildProcess::start(const QStringList& arguments, std::chrono::milliseconds
     QProcessEnvironment environment = environment_;
     environment.insert(QStringLiteral("KESTRO_LAN_DISCOVERY"), QStringLiteral("off"));
     process_->setProcessEnvironment(environment);
-    if (!workingDirectory_.isEmpty()) process_->setWorkingDirectory(workingDirectory_);
+    if (!workingDirectory_.isEmpty())
+        process_->setWorkingDirectory(workingDirectory_);
     stdout_.clear();
     stderr_.clear();
     process_->start(program_, arguments);
     return process_->waitForStarted(int(timeout.count()));
 }
 
-qint64 ChildProcess::pid() const { return process_->processId(); }
+qint64 ChildProcess::pid() const {
+    return process_->processId();
+}
 
-bool ChildProcess::isRunning() const { return process_->state() != QProcess::NotRunning; }
+bool ChildProcess::isRunning() const {
+    return process_->state() != QProcess::NotRunning;
+}
 
 bool ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
     return processEventsUntil([this] { return !isRunning(); }, timeout);
 }
 
-bool ChildProcess::waitForStandardError(const QByteArray& needle, std::chrono::milliseconds timeout) {
+bool ChildProcess::waitForStandardError(const QByteArray& needle,
+                                        std::chrono::milliseconds timeout) {
     return processEventsUntil([&] { return standardError().contains(needle); }, timeout);
 }
 
@@ -58,8 +64,12 @@ bool ChildProcess::waitForStandardOutput(const QByteArray& needle,
     return processEventsUntil([&] { return standardOutput().contains(needle); }, timeout);
 }
 
-void ChildProcess::terminate() { process_->terminate(); }
-void ChildProcess::kill() { process_->kill(); }
+void ChildProcess::terminate() {
+    process_->terminate();
+}
+void ChildProcess::kill() {
+    process_->kill();
+}
 
 bool ChildProcess::exitedNormally() const {
     return !isRunning() && process_->exitStatus() == QProcess::NormalExit;

@@ -28,8 +28,9 @@ QString srtTime(std::chrono::milliseconds value) {
 
 QByteArray subtitleFile(const ClipSpec& spec) {
     std::vector<ClipCue> cues = spec.subtitle->cues;
-    if (cues.empty()) cues.push_back({std::chrono::milliseconds(0), spec.duration,
-                                      QStringLiteral("Kestro subtitle")});
+    if (cues.empty())
+        cues.push_back(
+            {std::chrono::milliseconds(0), spec.duration, QStringLiteral("Kestro subtitle")});
     QString text;
     int index = 1;
     for (const ClipCue& cue : cues) {
@@ -51,8 +52,7 @@ QString escapeMetadata(QString value) {
 QByteArray chapterFile(const ClipSpec& spec) {
     QString text = QStringLiteral(";FFMETADATA1\n");
     for (std::size_t i = 0; i < spec.chapters.size(); ++i) {
-        const auto end =
-            i + 1 < spec.chapters.size() ? spec.chapters[i + 1].start : spec.duration;
+        const auto end = i + 1 < spec.chapters.size() ? spec.chapters[i + 1].start : spec.duration;
         text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
                     .arg(spec.chapters[i].start.count())
                     .arg(end.count())
@@ -101,7 +101,8 @@ QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         args << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(1 + int(i));
     }
-    if (subtitleInput >= 0) args << QStringLiteral("-map") << QStringLiteral("%1:s:0").arg(subtitleInput);
+    if (subtitleInput >= 0)
+        args << QStringLiteral("-map") << QStringLiteral("%1:s:0").arg(subtitleInput);
     args << QStringLiteral("-map_chapters") << QString::number(chapterInput);
 
     // A keyframe every second keeps seeks in tests cheap and predictable.
@@ -118,7 +119,8 @@ QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const QString stream = QStringLiteral("-metadata:s:a:%1").arg(i);
         args << stream << QStringLiteral("language=") + tracks[i].language;
-        if (!tracks[i].title.isEmpty()) args << stream << QStringLiteral("title=") + tracks[i].title;
+        if (!tracks[i].title.isEmpty())
+            args << stream << QStringLiteral("title=") + tracks[i].title;
     }
     if (spec.subtitle) {
         args << QStringLiteral("-metadata:s:s:0")
@@ -128,7 +130,8 @@ QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
                  << QStringLiteral("title=") + spec.subtitle->title;
         }
     }
-    if (!spec.title.isEmpty()) args << QStringLiteral("-metadata") << QStringLiteral("title=") + spec.title;
+    if (!spec.title.isEmpty())
+        args << QStringLiteral("-metadata") << QStringLiteral("title=") + spec.title;
     args << QStringLiteral("-t") << length;
     if (spec.container == ClipContainer::Mp4) {
         args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
@@ -149,13 +152,15 @@ ClipMaker::ClipMaker(QString targetDir) : targetDir_(std::move(targetDir)) {}
 
 QString ClipMaker::cacheDir() {
     const QString configured = qEnvironmentVariable("KESTRO_TEST_CLIP_CACHE");
-    if (!configured.isEmpty()) return configured;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../test-clips"));
+    if (!configured.isEmpty())
+        return configured;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../test-clips"));
 }
 
 QString ClipMaker::make(const ClipSpec& spec, const QString& fileName) const {
-    const QString extension = spec.container == ClipContainer::Mp4 ? QStringLiteral("mp4")
-                                                                   : QStringLiteral("mkv");
+    const QString extension =
+        spec.container == ClipContainer::Mp4 ? QStringLiteral("mp4") : QStringLiteral("mkv");
     const QByteArray subtitles = spec.subtitle ? subtitleFile(spec) : QByteArray();
     const QByteArray chapters = spec.chapters.empty() ? QByteArray() : chapterFile(spec);
 
@@ -167,7 +172,8 @@ QString ClipMaker::make(const ClipSpec& spec, const QString& fileName) const {
     const QString key = QString::fromLatin1(hash.result().toHex().left(24));
 
     const QDir cache(cacheDir());
-    if (!QDir().mkpath(cache.path())) throw std::runtime_error("cannot create the clip cache");
+    if (!QDir().mkpath(cache.path()))
+        throw std::runtime_error("cannot create the clip cache");
     const QString cached = cache.filePath(key + QLatin1Char('.') + extension);
 
     if (!QFileInfo::exists(cached)) {
@@ -203,8 +209,8 @@ QString ClipMaker::make(const ClipSpec& spec, const QString& fileName) const {
         }
     }
 
-    const QString name = fileName.isEmpty() ? QStringLiteral("clip-%1.%2").arg(key.left(8), extension)
-                                            : fileName;
+    const QString name =
+        fileName.isEmpty() ? QStringLiteral("clip-%1.%2").arg(key.left(8), extension) : fileName;
     const QString target = QDir(targetDir_).filePath(name);
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(target);

@@ -26,17 +26,19 @@ struct ByteRange {
 // nonsense) is served whole, as many servers do.
 ByteRange parseRange(const std::string& header, std::size_t size) {
     const std::string prefix = "bytes=";
-    if (header.rfind(prefix, 0) != 0) return {};
+    if (header.rfind(prefix, 0) != 0)
+        return {};
     const std::string spec = header.substr(prefix.size());
-    if (spec.find(',') != std::string::npos) return {};
+    if (spec.find(',') != std::string::npos)
+        return {};
     const auto dash = spec.find('-');
-    if (dash == std::string::npos) return {};
+    if (dash == std::string::npos)
+        return {};
     const std::string from = spec.substr(0, dash);
     const std::string to = spec.substr(dash + 1);
     auto number = [](const std::string& text, std::size_t& out) {
-        if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) {
-                return std::isdigit(c) != 0;
-            })) {
+        if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                         [](unsigned char c) { return std::isdigit(c) != 0; })) {
             return false;
         }
         out = std::stoull(text);
@@ -46,17 +48,21 @@ ByteRange parseRange(const std::string& header, std::size_t size) {
     std::size_t last = 0;
     if (from.empty()) {
         std::size_t suffix = 0;
-        if (!number(to, suffix)) return {};
-        if (suffix == 0 || size == 0) return {ByteRange::Unsatisfiable};
+        if (!number(to, suffix))
+            return {};
+        if (suffix == 0 || size == 0)
+            return {ByteRange::Unsatisfiable};
         return {ByteRange::Part, size - std::min(suffix, size), size - 1};
     }
-    if (!number(from, first)) return {};
+    if (!number(from, first))
+        return {};
     if (to.empty()) {
         last = size == 0 ? 0 : size - 1;
     } else if (!number(to, last) || last < first) {
         return {};
     }
-    if (first >= size) return {ByteRange::Unsatisfiable};
+    if (first >= size)
+        return {ByteRange::Unsatisfiable};
     return {ByteRange::Part, first, std::min(last, size - 1)};
 }
 } // namespace
@@ -147,7 +153,8 @@ bool RecordedRequest::hasHeader(std::string_view name) const {
 
 std::string RecordedRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (sameName(key, name)) return value;
+        if (sameName(key, name))
+            return value;
     }
     return {};
 }
@@ -157,7 +164,9 @@ std::string RecordedRequest::queryValue(const std::string& name) const {
     return found == query.end() ? std::string() : found->second;
 }
 
-nlohmann::ordered_json RecordedRequest::json() const { return nlohmann::ordered_json::parse(body); }
+nlohmann::ordered_json RecordedRequest::json() const {
+    return nlohmann::ordered_json::parse(body);
+}
 
 // ---- LoopbackHttpServer ----
 
@@ -179,16 +188,20 @@ LoopbackHttpServer::LoopbackHttpServer() : server_(std::make_unique<httplib::Ser
     server_->Options(any, handler);
 
     port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+    if (port_ <= 0)
+        throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() does nothing until the accept loop runs, so wait for it.
     for (int i = 0; i < 5000 && !server_->is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!server_->is_running()) throw std::runtime_error("the loopback server did not start");
+    if (!server_->is_running())
+        throw std::runtime_error("the loopback server did not start");
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
+LoopbackHttpServer::~LoopbackHttpServer() {
+    stop();
+}
 
 QString LoopbackHttpServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
@@ -198,11 +211,13 @@ QUrl LoopbackHttpServer::url(const QString& pathAndQuery) const {
     return QUrl(baseUrl() + pathAndQuery);
 }
 
-void LoopbackHttpServer::route(const std::string& method, const std::string& path, HttpReply reply) {
+void LoopbackHttpServer::route(const std::string& method, const std::string& path,
+                               HttpReply reply) {
     route(method, path, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
 }
 
-void LoopbackHttpServer::route(const std::string& method, const std::string& path, Handler handler) {
+void LoopbackHttpServer::route(const std::string& method, const std::string& path,
+                               Handler handler) {
     std::lock_guard lock(mutex_);
     routes_.push_back(Route{method, path, std::nullopt, std::move(handler)});
 }
@@ -210,7 +225,8 @@ void LoopbackHttpServer::route(const std::string& method, const std::string& pat
 void LoopbackHttpServer::routePattern(const std::string& method, const QString& pattern,
                                       Handler handler) {
     QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
-    if (!expression.isValid()) throw std::invalid_argument("bad route pattern " + pattern.toStdString());
+    if (!expression.isValid())
+        throw std::invalid_argument("bad route pattern " + pattern.toStdString());
     std::lock_guard lock(mutex_);
     routes_.push_back(Route{method, std::nullopt, std::move(expression), std::move(handler)});
 }
@@ -252,7 +268,8 @@ void LoopbackHttpServer::releaseStalls() {
 }
 
 void LoopbackHttpServer::stop() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -266,11 +283,12 @@ std::optional<LoopbackHttpServer::Handler>
 LoopbackHttpServer::findRoute(const std::string& method, const std::string& path) const {
     std::lock_guard lock(mutex_);
     for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
-        if (it->method != "*" && it->method != method) continue;
-        const bool matches =
-            it->path ? *it->path == path
-                     : it->pattern->match(QString::fromStdString(path)).hasMatch();
-        if (matches) return it->handler;
+        if (it->method != "*" && it->method != method)
+            continue;
+        const bool matches = it->path ? *it->path == path
+                                      : it->pattern->match(QString::fromStdString(path)).hasMatch();
+        if (matches)
+            return it->handler;
     }
     return std::nullopt;
 }
@@ -339,24 +357,28 @@ void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Respon
         }
     }
     response.status = status;
-    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name, value);
 
     if (body->empty() || reply.fault == HttpFault::None || reply.fault == HttpFault::Stall) {
-        if (!body->empty() || !reply.contentType.empty()) response.set_content(*body, reply.contentType);
+        if (!body->empty() || !reply.contentType.empty())
+            response.set_content(*body, reply.contentType);
         return;
     }
     if (reply.fault == HttpFault::Trickle) {
         const std::size_t chunk = reply.trickleChunk;
         const auto interval = reply.trickleInterval;
-        response.set_content_provider(
-            body->size(), reply.contentType,
-            [this, body, chunk, interval](std::size_t offset, std::size_t length,
-                                          httplib::DataSink& sink) {
-                const std::size_t n = std::min(chunk, length);
-                if (!sink.write(body->data() + offset, n)) return false;
-                if (offset + n >= body->size() || interval.count() <= 0) return true;
-                return waitUnlessStopping(interval, false);
-            });
+        response.set_content_provider(body->size(), reply.contentType,
+                                      [this, body, chunk, interval](std::size_t offset,
+                                                                    std::size_t length,
+                                                                    httplib::DataSink& sink) {
+                                          const std::size_t n = std::min(chunk, length);
+                                          if (!sink.write(body->data() + offset, n))
+                                              return false;
+                                          if (offset + n >= body->size() || interval.count() <= 0)
+                                              return true;
+                                          return waitUnlessStopping(interval, false);
+                                      });
         return;
     }
     // CutMidBody: the announced length stays the whole body.
@@ -364,7 +386,8 @@ void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Respon
     response.set_content_provider(
         body->size(), reply.contentType,
         [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset < cut) sink.write(body->data() + offset, cut - offset);
+            if (offset < cut)
+                sink.write(body->data() + offset, cut - offset);
             return false;
         });
 }

@@ -52,7 +52,8 @@ struct HttpReply {
     static HttpReply text(std::string body, int status = 200);
     static HttpReply bytes(std::string body, std::string contentType = "application/octet-stream");
     // The bytes of a file (a media clip); throws when it cannot be read.
-    static HttpReply file(const QString& path, std::string contentType = "application/octet-stream");
+    static HttpReply file(const QString& path,
+                          std::string contentType = "application/octet-stream");
     // Claims to be JSON and is not.
     static HttpReply badJson(int status = 200);
     static HttpReply empty(int status);
@@ -66,7 +67,7 @@ struct HttpReply {
 
 struct RecordedRequest {
     std::string method;
-    std::string path; // decoded, without the query
+    std::string path;   // decoded, without the query
     std::string target; // as sent, with the query
     std::multimap<std::string, std::string> query;
     std::vector<std::pair<std::string, std::string>> headers;

@@ -17,7 +17,8 @@ QmlWindowFixture::QmlWindowFixture(QSize size)
     QObject::connect(window_.get(), &QQuickWindow::frameSwapped, window_.get(),
                      [this] { ++frames_; });
     auto follow = [this] {
-        if (root_) root_->setSize(window_->size());
+        if (root_)
+            root_->setSize(window_->size());
     };
     QObject::connect(window_.get(), &QQuickWindow::widthChanged, window_.get(), follow);
     QObject::connect(window_.get(), &QQuickWindow::heightChanged, window_.get(), follow);
@@ -63,7 +64,8 @@ QQuickItem* QmlWindowFixture::create(QQmlComponent& component,
     QObject* created = component.createWithInitialProperties(initialProperties);
     auto* item = qobject_cast<QQuickItem*>(created);
     if (!item) {
-        errors_ = created ? QStringLiteral("the root object is not an Item") : component.errorString();
+        errors_ =
+            created ? QStringLiteral("the root object is not an Item") : component.errorString();
         ADD_FAILURE() << "cannot create " << component.url().toString().toStdString() << ": "
                       << errors_.toStdString();
         delete created;
@@ -89,6 +91,8 @@ bool QmlWindowFixture::waitForFrame(std::chrono::milliseconds timeout) {
     return processEventsUntil([&] { return frames_ > before; }, timeout);
 }
 
-QImage QmlWindowFixture::grab() { return window_->grabWindow(); }
+QImage QmlWindowFixture::grab() {
+    return window_->grabWindow();
+}
 
 } // namespace kestro::test

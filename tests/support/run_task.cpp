@@ -16,20 +16,21 @@ void waitForRun(TaskRun& run, std::chrono::milliseconds timeout) {
         run.loop.exec();
     }
     if (!run.done) {
-        throw TaskTimeoutError("the task did not finish within " +
-                               std::to_string(timeout.count()) + " ms");
+        throw TaskTimeoutError("the task did not finish within " + std::to_string(timeout.count()) +
+                               " ms");
     }
 }
 } // namespace detail
 
-bool processEventsUntil(const std::function<bool()>& predicate,
-                        std::chrono::milliseconds timeout) {
-    if (predicate()) return true;
+bool processEventsUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+    if (predicate())
+        return true;
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (predicate()) loop.quit();
+        if (predicate())
+            loop.quit();
     });
     QTimer deadline;
     deadline.setSingleShot(true);

@@ -61,8 +61,10 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = kDefaultTaskT
     auto run = std::make_shared<detail::TaskRunOf<T>>();
     detail::driveTask(std::move(task), run);
     detail::waitForRun(*run, timeout);
-    if (run->error) std::rethrow_exception(run->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*run->value);
+    if (run->error)
+        std::rethrow_exception(run->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*run->value);
 }
 
 // Runs the task and answers what it threw, or nullptr when it succeeded.

@@ -8,13 +8,17 @@ ScriptedClock::ScriptedClock(std::int64_t wallMicros, std::chrono::microseconds 
     Clock::setInstance(this);
 }
 
-ScriptedClock::~ScriptedClock() { Clock::setInstance(previous_); }
+ScriptedClock::~ScriptedClock() {
+    Clock::setInstance(previous_);
+}
 
 std::chrono::microseconds ScriptedClock::monotonic() const {
     return std::chrono::microseconds(monotonicMicros_.load());
 }
 
-Timestamp ScriptedClock::now() const { return Timestamp::fromMicros(wallMicros_.load(), false); }
+Timestamp ScriptedClock::now() const {
+    return Timestamp::fromMicros(wallMicros_.load(), false);
+}
 
 void ScriptedClock::advance(std::chrono::microseconds by) {
     monotonicMicros_ += by.count();
@@ -25,6 +29,8 @@ void ScriptedClock::advanceMonotonic(std::chrono::microseconds by) {
     monotonicMicros_ += by.count();
 }
 
-void ScriptedClock::setWallMicros(std::int64_t micros) { wallMicros_ = micros; }
+void ScriptedClock::setWallMicros(std::int64_t micros) {
+    wallMicros_ = micros;
+}
 
 } // namespace kestro::test

@@ -16,7 +16,8 @@ TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/kestro-test-XXXXXX
 
 QString TempDir::makeDir(const QString& relative) const {
     const QString path = filePath(relative);
-    if (!QDir().mkpath(path)) throw std::runtime_error("cannot create " + path.toStdString());
+    if (!QDir().mkpath(path))
+        throw std::runtime_error("cannot create " + path.toStdString());
     return path;
 }
 
@@ -24,7 +25,8 @@ QString TempDir::writeFile(const QString& relative, const QByteArray& bytes) con
     const QString path = filePath(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         throw std::runtime_error("cannot write " + path.toStdString() + ": " +
                                  file.errorString().toStdString());
     }
@@ -53,7 +55,8 @@ EnvGuard::~EnvGuard() {
 
 void EnvGuard::remember(const char* name) {
     std::optional<QByteArray> previous;
-    if (qEnvironmentVariableIsSet(name)) previous = qgetenv(name);
+    if (qEnvironmentVariableIsSet(name))
+        previous = qgetenv(name);
     saved_.emplace_back(QByteArray(name), std::move(previous));
 }
 
@@ -70,7 +73,8 @@ void EnvGuard::unset(const char* name) {
 XdgEnvGuard::XdgEnvGuard(const QString& root)
     : dataHome_(root + QStringLiteral("/data")), configHome_(root + QStringLiteral("/config")),
       cacheHome_(root + QStringLiteral("/cache")) {
-    for (const QString* dir : {&dataHome_, &configHome_, &cacheHome_}) QDir().mkpath(*dir);
+    for (const QString* dir : {&dataHome_, &configHome_, &cacheHome_})
+        QDir().mkpath(*dir);
     env_.set("XDG_DATA_HOME", QFile::encodeName(dataHome_));
     env_.set("XDG_CONFIG_HOME", QFile::encodeName(configHome_));
     env_.set("XDG_CACHE_HOME", QFile::encodeName(cacheHome_));

@@ -13,7 +13,9 @@ namespace kestro::test {
 namespace {
 // Xlib ends the process on an error by default; a window that vanished between two calls is
 // normal here. The handler is only in place during our own calls, so Qt's stays untouched.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 class QuietErrors {
 public:
@@ -31,15 +33,19 @@ private:
     int (*previous_)(Display*, XErrorEvent*) = nullptr;
 };
 
-Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
 } // namespace
 
 XWindowHelper::XWindowHelper() : display_(XOpenDisplay(nullptr)) {
-    if (!display_) throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+    if (!display_)
+        throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
 }
 
 XWindowHelper::~XWindowHelper() {
-    if (display_) XCloseDisplay(display_);
+    if (display_)
+        XCloseDisplay(display_);
 }
 
 std::vector<XWindowId> XWindowHelper::topLevelWindows() const {
@@ -51,21 +57,24 @@ std::vector<XWindowId> XWindowHelper::topLevelWindows() const {
     std::vector<XWindowId> windows;
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
         windows.assign(children, children + count);
-        if (children) XFree(children);
+        if (children)
+            XFree(children);
     }
     return windows;
 }
 
 std::optional<XWindowId> XWindowHelper::findByTitle(const QString& title) const {
     for (XWindowId window : topLevelWindows()) {
-        if (isMapped(window) && this->title(window) == title) return window;
+        if (isMapped(window) && this->title(window) == title)
+            return window;
     }
     return std::nullopt;
 }
 
 std::optional<XWindowId> XWindowHelper::findByPid(qint64 wanted) const {
     for (XWindowId window : topLevelWindows()) {
-        if (isMapped(window) && pid(window) == wanted) return window;
+        if (isMapped(window) && pid(window) == wanted)
+            return window;
     }
     return std::nullopt;
 }
@@ -77,7 +86,8 @@ std::optional<XWindowId> XWindowHelper::waitForTitle(const QString& wanted,
     return found;
 }
 
-std::optional<XWindowId> XWindowHelper::waitForPid(qint64 wanted, std::chrono::milliseconds timeout) {
+std::optional<XWindowId> XWindowHelper::waitForPid(qint64 wanted,
+                                                   std::chrono::milliseconds timeout) {
     std::optional<XWindowId> found;
     processEventsUntil([&] { return (found = findByPid(wanted)).has_value(); }, timeout);
     return found;
@@ -97,8 +107,10 @@ QString XWindowHelper::title(XWindowId window) const {
         data && format == 8) {
         result = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
     }
-    if (data) XFree(data);
-    if (!result.isEmpty()) return result;
+    if (data)
+        XFree(data);
+    if (!result.isEmpty())
+        return result;
     char* name = nullptr;
     if (XFetchName(display_, window, &name) && name) {
         result = QString::fromLocal8Bit(name);
@@ -121,7 +133,8 @@ std::optional<qint64> XWindowHelper::pid(XWindowId window) const {
         // Xlib hands 32-bit properties back as longs.
         result = qint64(*reinterpret_cast<const unsigned long*>(data));
     }
-    if (data) XFree(data);
+    if (data)
+        XFree(data);
     return result;
 }
 
@@ -141,7 +154,8 @@ bool XWindowHelper::isMapped(XWindowId window) const {
 QRect XWindowHelper::geometry(XWindowId window) const {
     QuietErrors quiet(display_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, window, &attributes)) return {};
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return {};
     int x = 0;
     int y = 0;
     Window child = 0;
@@ -153,8 +167,10 @@ std::optional<QSize> XWindowHelper::minimumSize(XWindowId window) const {
     QuietErrors quiet(display_);
     XSizeHints hints{};
     long supplied = 0;
-    if (!XGetWMNormalHints(display_, window, &hints, &supplied)) return std::nullopt;
-    if (!(hints.flags & PMinSize)) return std::nullopt;
+    if (!XGetWMNormalHints(display_, window, &hints, &supplied))
+        return std::nullopt;
+    if (!(hints.flags & PMinSize))
+        return std::nullopt;
     return QSize(hints.min_width, hints.min_height);
 }
 
@@ -165,7 +181,8 @@ bool XWindowHelper::acceptsDeleteWindow(XWindowId window) const {
     bool accepts = false;
     if (XGetWMProtocols(display_, window, &protocols, &count)) {
         const Atom wanted = atom(display_, "WM_DELETE_WINDOW");
-        for (int i = 0; i < count; ++i) accepts = accepts || protocols[i] == wanted;
+        for (int i = 0; i < count; ++i)
+            accepts = accepts || protocols[i] == wanted;
         XFree(protocols);
     }
     return accepts;

@@ -17,16 +17,15 @@ TEST(ChildProcessTest, RunsWithAControlledEnvironmentAndCapturesItsOutput) {
     child.setEnv(QStringLiteral("KESTRO_LAN_DISCOVERY"), QStringLiteral("on"));
     child.setEnv(QStringLiteral("KESTRO_CHECK"), QStringLiteral("value"));
     child.useAppDirs(temp.path());
-    ASSERT_TRUE(child.start({QStringLiteral("-c"),
-                             QStringLiteral("printf '%s|%s|%s' \"$KESTRO_LAN_DISCOVERY\" "
-                                            "\"$KESTRO_CHECK\" \"$XDG_CONFIG_HOME\"; "
-                                            "echo problem >&2; exit 3")}));
+    ASSERT_TRUE(child.start(
+        {QStringLiteral("-c"), QStringLiteral("printf '%s|%s|%s' \"$KESTRO_LAN_DISCOVERY\" "
+                                              "\"$KESTRO_CHECK\" \"$XDG_CONFIG_HOME\"; "
+                                              "echo problem >&2; exit 3")}));
     ASSERT_TRUE(child.waitForExit(10s));
     EXPECT_TRUE(child.exitedNormally());
     EXPECT_EQ(child.exitCode(), 3);
     // Discovery stays off whatever the test asked for.
-    EXPECT_EQ(child.standardOutput(),
-              "off|value|" + QFile::encodeName(temp.path()) + "/config");
+    EXPECT_EQ(child.standardOutput(), "off|value|" + QFile::encodeName(temp.path()) + "/config");
     EXPECT_EQ(child.standardError(), "problem\n");
 }
 
@@ -34,7 +33,8 @@ TEST(ChildProcessTest, WaitsWithATimeoutAndKillsWhatIsLeft) {
     qint64 pid = 0;
     {
         ChildProcess child(QStringLiteral("/bin/sh"));
-        ASSERT_TRUE(child.start({QStringLiteral("-c"), QStringLiteral("echo ready >&2; sleep 30")}));
+        ASSERT_TRUE(
+            child.start({QStringLiteral("-c"), QStringLiteral("echo ready >&2; sleep 30")}));
         pid = child.pid();
         EXPECT_TRUE(child.waitForStandardError("ready"));
         EXPECT_FALSE(child.waitForExit(50ms));

@@ -26,7 +26,8 @@ nlohmann::json probe(const QString& path) {
 std::vector<nlohmann::json> streamsOf(const nlohmann::json& info, const std::string& type) {
     std::vector<nlohmann::json> streams;
     for (const auto& s : info.at("streams")) {
-        if (s.at("codec_type") == type) streams.push_back(s);
+        if (s.at("codec_type") == type)
+            streams.push_back(s);
     }
     return streams;
 }
@@ -47,7 +48,8 @@ TEST_F(ClipMakerTest, MakesClipsWithTheTracksAndChaptersAsked) {
         .container = ClipContainer::Mp4,
         .audio = {QStringLiteral("eng"), QStringLiteral("Main")},
         .extraAudioTracks = {{QStringLiteral("jpn"), {}}},
-        .subtitle = ClipSubtitle{QStringLiteral("chi"), {}, {{0ms, 1500ms, QStringLiteral("你好")}}},
+        .subtitle =
+            ClipSubtitle{QStringLiteral("chi"), {}, {{0ms, 1500ms, QStringLiteral("你好")}}},
         .chapters = {{0ms, QStringLiteral("Opening")}, {2s, QStringLiteral("End")}},
     });
     EXPECT_TRUE(path.startsWith(temp.path()));
@@ -77,12 +79,14 @@ TEST_F(ClipMakerTest, MakesClipsWithTheTracksAndChaptersAsked) {
 
 TEST_F(ClipMakerTest, MkvClipsCarrySubripAndTitles) {
     ClipMaker clips(temp.path());
-    const QString path = clips.make(ClipSpec{
-        .duration = 1s,
-        .audio = {QStringLiteral("fre"), QStringLiteral("Français")},
-        .subtitle = ClipSubtitle{},
-        .title = QStringLiteral("Test clip"),
-    }, QStringLiteral("media/clip.mkv"));
+    const QString path = clips.make(
+        ClipSpec{
+            .duration = 1s,
+            .audio = {QStringLiteral("fre"), QStringLiteral("Français")},
+            .subtitle = ClipSubtitle{},
+            .title = QStringLiteral("Test clip"),
+        },
+        QStringLiteral("media/clip.mkv"));
     EXPECT_EQ(path, temp.filePath(QStringLiteral("media/clip.mkv")));
     const auto info = probe(path);
     const auto audio = streamsOf(info, "audio");

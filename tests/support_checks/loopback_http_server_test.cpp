@@ -21,8 +21,8 @@ struct Fetched {
 };
 
 // Fetches through the same client the app uses, turning the loop until the reply ends.
-Fetched fetch(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& verb = "GET",
-              const QByteArray& body = {}) {
+Fetched fetch(QNetworkAccessManager& network, QNetworkRequest request,
+              const QByteArray& verb = "GET", const QByteArray& body = {}) {
     QNetworkReply* reply = network.sendCustomRequest(request, verb, body);
     Fetched out;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
@@ -30,7 +30,8 @@ Fetched fetch(QNetworkAccessManager& network, QNetworkRequest request, const QBy
         ++out.reads;
     });
     EXPECT_TRUE(processEventsUntil([&] { return reply->isFinished(); }, 10s));
-    if (reply->isOpen()) out.body += reply->readAll();
+    if (reply->isOpen())
+        out.body += reply->readAll();
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.error = reply->error();
     out.contentRange = reply->rawHeader("Content-Range");
@@ -54,8 +55,9 @@ TEST_F(LoopbackHttpServerTest, AnswersRoutesOnLoopbackAndLogsEveryRequest) {
     });
     server.route("GET", "/items", HttpReply::text("old"));
     server.route("GET", "/items", HttpReply::text("new")); // the newest route answers
-    server.routePattern("*", QStringLiteral("/Items/[0-9]+"),
-                        [](const RecordedRequest& r) { return HttpReply::text(r.method + " " + r.path); });
+    server.routePattern("*", QStringLiteral("/Items/[0-9]+"), [](const RecordedRequest& r) {
+        return HttpReply::text(r.method + " " + r.path);
+    });
 
     auto login = request(QStringLiteral("/Users/AuthenticateByName?client=Kestro"));
     login.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -66,7 +68,8 @@ TEST_F(LoopbackHttpServerTest, AnswersRoutesOnLoopbackAndLogsEveryRequest) {
               (nlohmann::ordered_json{{"User", "ana"}, {"AccessToken", "t-1"}}));
 
     EXPECT_EQ(fetch(network, request(QStringLiteral("/items"))).body, "new");
-    EXPECT_EQ(fetch(network, request(QStringLiteral("/Items/42")), "DELETE").body, "DELETE /Items/42");
+    EXPECT_EQ(fetch(network, request(QStringLiteral("/Items/42")), "DELETE").body,
+              "DELETE /Items/42");
     EXPECT_EQ(fetch(network, request(QStringLiteral("/Items/x"))).status, 404);
 
     const auto logged = server.requests();
@@ -81,7 +84,8 @@ TEST_F(LoopbackHttpServerTest, AnswersRoutesOnLoopbackAndLogsEveryRequest) {
 
 TEST_F(LoopbackHttpServerTest, HonoursOrIgnoresRanges) {
     std::string body;
-    for (int i = 0; i < 1000; ++i) body.push_back(char('a' + i % 26));
+    for (int i = 0; i < 1000; ++i)
+        body.push_back(char('a' + i % 26));
     server.route("GET", "/clip.mkv", HttpReply::bytes(body, "video/x-matroska"));
     server.route("GET", "/plain.mkv", HttpReply::bytes(body).ignoringRange());
 

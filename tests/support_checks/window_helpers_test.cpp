@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <QFile>
-#include <functional>
 #include <QQuickWindow>
+#include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(QmlWindowFixtureTest, LoadsShowsAndGrabsWhatIsOnScreen) {
             color: fill
             Rectangle { x: 0; y: 0; width: 20; height: 20; color: "#0000ff" }
         })",
-        {{QStringLiteral("fill"), QColor(Qt::green)}});
+                                       {{QStringLiteral("fill"), QColor(Qt::green)}});
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(view.show());
     EXPECT_EQ(root->width(), 200);
@@ -56,7 +56,8 @@ TEST(QmlWindowFixtureTest, ReachesTheAppModuleAndReportsBrokenComponents) {
         QString errorPart;
     };
     const Case cases[] = {
-        {"bad property", [&] { return view.loadSource("import QtQuick\nRectangle { colour: 'red' }"); },
+        {"bad property",
+         [&] { return view.loadSource("import QtQuick\nRectangle { colour: 'red' }"); },
          QStringLiteral("colour")},
         {"missing type", [&] { return view.loadType(QStringLiteral("NoSuchKestroType")); },
          QStringLiteral("qrc:/qt/qml/Kestro/NoSuchKestroType.qml")},

@@ -2,8 +2,8 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,7 +49,8 @@ TEST(SharedFutureTest, EveryAwaiterGetsTheFirstOutcome) {
     SharedFuture<QString>::Promise promise;
     std::vector<QString> results;
     std::vector<QCoro::Task<>> awaiters;
-    for (int i = 0; i < 3; ++i) awaiters.push_back(collect(promise.future(), results));
+    for (int i = 0; i < 3; ++i)
+        awaiters.push_back(collect(promise.future(), results));
     processEventsFor(5ms);
     EXPECT_TRUE(results.empty());
 
@@ -72,7 +73,8 @@ TEST(SharedFutureTest, AFailureReachesEveryAwaiterWithItsType) {
     SharedFuture<int>::Promise promise;
     std::vector<QString> codes;
     std::vector<QCoro::Task<>> awaiters;
-    for (int i = 0; i < 3; ++i) awaiters.push_back(collectFailure(promise.future(), codes));
+    for (int i = 0; i < 3; ++i)
+        awaiters.push_back(collectFailure(promise.future(), codes));
     promise.fail(std::make_exception_ptr(PlatformException(QStringLiteral("E_AUTH"), {})));
     promise.complete(1);
     EXPECT_TRUE(processEventsUntil([&] { return codes.size() == 3; }));
@@ -102,7 +104,8 @@ TEST(SharedFutureTest, FromTaskRunsOnceWithoutAwaitersAndMemoisesTheOutcome) {
         throw PlatformException(QStringLiteral("E_ONCE"), {});
     };
     const auto failed = SharedFuture<int>::fromTask(failing());
-    for (int i = 0; i < 2; ++i) EXPECT_THROW(runTask(failed.wait()), PlatformException);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(runTask(failed.wait()), PlatformException);
 }
 
 TEST(SharedFutureTest, CompletionOnAnotherThreadResumesAwaitersOnTheirOwn) {
@@ -151,16 +154,19 @@ TEST_F(SpawnTest, EscapingFailuresAreReportedUnderTheirTag) {
     spawn(throwsAtOnce(), QStringLiteral("sync"));
     spawn(throwsLater(), QStringLiteral("async"));
     spawn(succeeds(), QStringLiteral("fine"));
-    spawn([]() -> QCoro::Task<> {
-        co_await sleepFor(2ms);
-        throw std::runtime_error("from a callable");
-    }, QStringLiteral("callable"));
+    spawn(
+        []() -> QCoro::Task<> {
+            co_await sleepFor(2ms);
+            throw std::runtime_error("from a callable");
+        },
+        QStringLiteral("callable"));
 
     EXPECT_TRUE(processEventsUntil([&] { return reports.size() >= 3; }));
     processEventsFor(20ms); // "fine" must stay silent
     ASSERT_EQ(reports.size(), 3u);
     std::map<QString, QString> byTag;
-    for (const auto& r : reports) byTag[r.tag] = r.error;
+    for (const auto& r : reports)
+        byTag[r.tag] = r.error;
     EXPECT_EQ(byTag[QStringLiteral("sync")], QStringLiteral("at once"));
     EXPECT_NE(byTag[QStringLiteral("async")].indexOf(QStringLiteral("later")), -1);
     EXPECT_EQ(byTag[QStringLiteral("callable")], QStringLiteral("from a callable"));
@@ -190,10 +196,12 @@ TEST_F(SpawnTest, ACapturingLambdaLivesUntilItsCoroutineEnds) {
     std::string seen;
     {
         Tracked tracked(std::string(64, 'k')); // longer than any small-string buffer
-        spawn([tracked, &seen]() -> QCoro::Task<> {
-            co_await sleepFor(5ms);
-            seen = tracked.text();
-        }, QStringLiteral("captures"));
+        spawn(
+            [tracked, &seen]() -> QCoro::Task<> {
+                co_await sleepFor(5ms);
+                seen = tracked.text();
+            },
+            QStringLiteral("captures"));
     }
     EXPECT_TRUE(seen.empty()) << "the body must not have run to its end inside spawn";
     EXPECT_TRUE(processEventsUntil([&] { return !seen.empty(); }));

@@ -27,7 +27,8 @@ protected:
 
     template <typename E> E failureOf(const QString& method, const QVariant& arguments = {}) {
         std::exception_ptr error = runTaskFailure(channel.invokeMethod(method, arguments));
-        if (!error) throw std::runtime_error("the call succeeded");
+        if (!error)
+            throw std::runtime_error("the call succeeded");
         try {
             std::rethrow_exception(error);
         } catch (const E& e) {
@@ -43,9 +44,8 @@ TEST_F(ChannelTest, CallsWithoutAnImplementationFailWithMissingPlugin) {
     EXPECT_NE(missing.message().indexOf(QStringLiteral("kestro/test")), -1);
 
     // A handler that does not implement the method.
-    channel.setMethodCallHandler([](const MethodCall&, MethodResult result) {
-        result.notImplemented();
-    });
+    channel.setMethodCallHandler(
+        [](const MethodCall&, MethodResult result) { result.notImplemented(); });
     failureOf<MissingPluginException>(QStringLiteral("getVolume"));
 
     // A removed handler.
@@ -84,7 +84,8 @@ TEST_F(ChannelTest, ArgumentsAndValuesCrossTheChannelUnchanged) {
 
 TEST_F(ChannelTest, ErrorRepliesKeepCodeMessageAndDetails) {
     channel.setMethodCallHandler([](const MethodCall& call, MethodResult result) {
-        if (call.method == QStringLiteral("throws")) throw std::runtime_error("handler broke");
+        if (call.method == QStringLiteral("throws"))
+            throw std::runtime_error("handler broke");
         result.error(QStringLiteral("E_LOCKED"), QStringLiteral("The keychain is locked"),
                      QVariantMap{{QStringLiteral("retryable"), true}});
     });
@@ -160,16 +161,15 @@ TEST_F(ChannelTest, EventStreamsDeliverInOrderAsynchronouslyAndCancelOnDestructi
     QVariant listenArguments;
     QVariant cancelArguments;
     int cancels = 0;
-    events.setStreamHandler(StreamHandler{
-        [&](const QVariant& arguments, EventSink s) {
-            listenArguments = arguments;
-            sink = s;
-            return QString();
-        },
-        [&](const QVariant& arguments) {
-            cancelArguments = arguments;
-            ++cancels;
-        }});
+    events.setStreamHandler(StreamHandler{[&](const QVariant& arguments, EventSink s) {
+                                              listenArguments = arguments;
+                                              sink = s;
+                                              return QString();
+                                          },
+                                          [&](const QVariant& arguments) {
+                                              cancelArguments = arguments;
+                                              ++cancels;
+                                          }});
 
     const QVariant filter = QVariantMap{{QStringLiteral("kind"), QStringLiteral("volume")}};
     auto stream = events.receiveBroadcastStream(filter);
@@ -209,9 +209,9 @@ TEST_F(ChannelTest, EventStreamsDeliverInOrderAsynchronouslyAndCancelOnDestructi
 
 TEST_F(ChannelTest, RefusedOrUnhandledListenersGetAnErrorAndNoCancel) {
     int cancels = 0;
-    events.setStreamHandler(StreamHandler{
-        [](const QVariant&, EventSink) { return QStringLiteral("no audio device"); },
-        [&](const QVariant&) { ++cancels; }});
+    events.setStreamHandler(
+        StreamHandler{[](const QVariant&, EventSink) { return QStringLiteral("no audio device"); },
+                      [&](const QVariant&) { ++cancels; }});
     EventChannel unhandled(QStringLiteral("kestro/test/nobody"), &messenger);
 
     struct Case {
@@ -225,10 +225,11 @@ TEST_F(ChannelTest, RefusedOrUnhandledListenersGetAnErrorAndNoCancel) {
         EXPECT_FALSE(stream->isListening());
         QString code;
         QString message;
-        QObject::connect(stream.get(), &EventStream::error, [&](const QString& k, const QString& m) {
-            code = k;
-            message = m;
-        });
+        QObject::connect(stream.get(), &EventStream::error,
+                         [&](const QString& k, const QString& m) {
+                             code = k;
+                             message = m;
+                         });
         EXPECT_TRUE(code.isEmpty()) << "the refusal must arrive on a later loop turn";
         EXPECT_TRUE(processEventsUntil([&] { return !code.isEmpty(); }));
         EXPECT_EQ(code, QStringLiteral("listen_failed"));

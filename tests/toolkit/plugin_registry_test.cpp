@@ -22,9 +22,9 @@ TEST(PluginRegistryTest, HandsOutOneRegistrarPerKeyInRequestOrder) {
     EXPECT_EQ(&keystore, &again);
     EXPECT_NE(&keystore, &video);
     EXPECT_EQ(keystore.key(), QStringLiteral("KestroKeystorePlugin"));
-    EXPECT_EQ(registry.registrarKeys(),
-              (QStringList{QStringLiteral("KestroKeystorePlugin"), QStringLiteral("VeluneVideoPlugin"),
-                           QStringLiteral("AudioSessionPlugin")}));
+    EXPECT_EQ(registry.registrarKeys(), (QStringList{QStringLiteral("KestroKeystorePlugin"),
+                                                     QStringLiteral("VeluneVideoPlugin"),
+                                                     QStringLiteral("AudioSessionPlugin")}));
     EXPECT_TRUE(registry.hasRegistrar(QStringLiteral("VeluneVideoPlugin")));
     EXPECT_FALSE(registry.hasRegistrar(QStringLiteral("Unknown")));
 

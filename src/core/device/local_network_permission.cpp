@@ -1,6 +1,7 @@
 #include "core/device/local_network_permission.h"
 
-#include <QDebug>
+#include "core/logging/debug_console.h"
+
 #include <exception>
 
 namespace kestro {
@@ -26,10 +27,10 @@ QCoro::Task<bool> LocalNetworkPermission::openSettings() {
     try {
         co_return launcher()(QUrl(settingsUri()));
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[LocalNetworkPermission] openSettings failed: " +
-                                  QString::fromUtf8(e.what());
+        debugConsole(QStringLiteral("[LocalNetworkPermission] openSettings failed: ") +
+                     QString::fromUtf8(e.what()));
     } catch (...) {
-        qDebug().noquote() << "[LocalNetworkPermission] openSettings failed: unknown error";
+        debugConsole(QStringLiteral("[LocalNetworkPermission] openSettings failed: unknown error"));
     }
     co_return false;
 }

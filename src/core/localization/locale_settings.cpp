@@ -1,8 +1,9 @@
 #include "locale_settings.h"
 
+#include "core/logging/debug_console.h"
+
 #include <QCoreApplication>
 #include <QLocale>
-#include <QtDebug>
 
 namespace kestro {
 
@@ -16,7 +17,7 @@ std::function<QStringList()>& deviceLanguagesSource() {
 std::unique_ptr<QTranslator> loadTable(const QString& name) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral(":/i18n/%1.qm").arg(name)))
-        qWarning().noquote() << "[LocaleSettings] text table missing:" << name;
+        debugConsole(QStringLiteral("[LocaleSettings] text table missing: ") + name);
     return translator;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kestro {
 
@@ -8,5 +9,8 @@ namespace kestro {
 // the writer's name in brackets, such as "[FileLogService] ". The line is redacted first:
 // stderr of a desktop app usually ends up in the persistent system journal.
 void debugConsole(const QString& line);
+
+// Receives the redacted lines in place of stderr while set (tests); empty restores stderr.
+void setDebugConsoleSinkForTesting(std::function<void(const QString&)> sink);
 
 } // namespace kestro

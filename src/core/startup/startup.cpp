@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
 
@@ -68,6 +69,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     StartupSequence sequence;
     sequence.synchronous(QStringLiteral("bind toolkit"), [] {
         // Before any view loads: the storage-failure page imports the module first.
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         TextureItem::registerQmlType();
         registerRouterQmlTypes();
         registerBundledFontLicense();

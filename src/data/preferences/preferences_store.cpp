@@ -1,12 +1,14 @@
 #include "preferences_store.h"
 
+#include "core/logging/debug_console.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace kestro {
@@ -110,8 +112,7 @@ QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::open(QString pa
     QFuture<LoadResult> loading = QtConcurrent::run(pool.get(), [path] { return load(path); });
     LoadResult loaded = co_await loading;
     if (!loaded.problem.isEmpty()) {
-        std::fprintf(stderr, "[PreferencesStore] cannot read %s: %s\n", qUtf8Printable(path),
-                     qUtf8Printable(loaded.problem));
+        debugConsole(QStringLiteral("[PreferencesStore] cannot read %1: %2").arg(path, loaded.problem));
     }
     std::unique_ptr<PreferencesStore> store(new PreferencesStore(path, std::move(loaded.values)));
     store->writer_ = std::move(pool);
@@ -202,7 +203,23 @@ QCoro::Task<> PreferencesStore::writeSnapshot(std::optional<QString> key) {
     const QByteArray bytes = serialise(snapshot);
     QFuture<QString> saving =
         QtConcurrent::run(writer_.get(), [path, bytes] { return save(path, bytes); });
+    // Always settle on a later turn of the loop, in call order: a write that fails at once
+    // must not roll its key back under the caller's feet before the call has returned.
+    // Outcomes are handled in call order too: each waits for the call before it.
+    const SharedFuture<void> previous = lastSettled_;
+    SharedFuture<void>::Promise settled;
+    lastSettled_ = settled.future();
+    struct Settle {
+        SharedFuture<void>::Promise promise;
+        ~Settle() { promise.complete(); }
+    } settleOnExit{settled};
+    QCoro::Task<> laterTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(laterTurn);
     const QString failure = co_await saving;
+    if (previous.isValid()) {
+        QCoro::Task<> earlier = previous.wait();
+        co_await std::move(earlier);
+    }
     if (failure.isEmpty()) {
         onDisk_ = snapshot;
         co_return;

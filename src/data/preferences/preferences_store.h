@@ -73,6 +73,7 @@ private:
     std::unique_ptr<QThreadPool> writer_; // one thread: writes reach the file in call order
     std::map<QString, qint64> generation_; // per key, so a rollback never undoes a later write
     qint64 nextGeneration_ = 0;
+    SharedFuture<void> lastSettled_; // the newest write's outcome, once it has been handled
 };
 
 } // namespace kestro

@@ -1,9 +1,9 @@
 #include "domain/update/sparkle_update_channel.h"
 
-#include <QDebug>
 #include <QVariantMap>
 #include <exception>
 
+#include "core/logging/debug_console.h"
 #include "toolkit/method_channel.h"
 
 namespace kestro {
@@ -15,17 +15,7 @@ MethodChannel channel() {
 }
 
 void debugLine(const char* prefix, const QString& error) {
-    qDebug().noquote() << QString::fromLatin1(prefix) + error;
-}
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    debugConsole(QString::fromLatin1(prefix) + error);
 }
 
 QString wrongType(const QVariant& answer, const char* expected) {
@@ -43,7 +33,7 @@ QCoro::Task<bool> askBool(QString method, QVariant arguments, const char* prefix
         failure = std::current_exception();
     }
     if (failure) {
-        debugLine(prefix, describe(failure));
+        debugLine(prefix, describeException(failure));
         co_return false;
     }
     if (answer.isNull())
@@ -67,7 +57,7 @@ QCoro::Task<std::optional<QString>> SparkleUpdateChannel::getLastUpdateCheckDate
         failure = std::current_exception();
     }
     if (failure) {
-        debugLine(prefix, describe(failure));
+        debugLine(prefix, describeException(failure));
         co_return std::nullopt;
     }
     if (answer.isNull())

@@ -168,17 +168,8 @@ void SecureBookmarkPlugin::registerWith(PluginRegistrar& registrar) {
 
 void SecureBookmarkPlugin::registerWith(PluginRegistrar& registrar,
                                         std::unique_ptr<BookmarkPlatform> platform) {
-    auto plugin = std::make_unique<SecureBookmarkPlugin>(std::move(platform));
-    QPointer<SecureBookmarkPlugin> target(plugin.get());
-    MethodChannel channel(QString::fromLatin1(kChannelName), &registrar.messenger());
-    channel.setMethodCallHandler([target](const MethodCall& call, MethodResult result) {
-        if (!target) {
-            result.notImplemented();
-            return;
-        }
-        target->handle(call, std::move(result));
-    });
-    registrar.addPlugin(std::move(plugin));
+    registrar.addMethodCallDelegate(QString::fromLatin1(kChannelName),
+                                    std::make_unique<SecureBookmarkPlugin>(std::move(platform)));
 }
 
 SecureBookmarkPlugin::SecureBookmarkPlugin(std::unique_ptr<BookmarkPlatform> platform)

@@ -13,19 +13,9 @@ void SparkleUpdatePlugin::registerWith(PluginRegistrar& registrar) {
 }
 
 void SparkleUpdatePlugin::registerWith(PluginRegistrar& registrar, UpdaterSettings settings) {
-    MethodChannel channel(QString::fromLatin1(kChannelName), &registrar.messenger());
-    auto plugin = std::make_unique<SparkleUpdatePlugin>(std::move(settings));
-    plugin->channel_ = channel;
     // The updater is running before the first call can arrive.
-    QPointer<SparkleUpdatePlugin> target(plugin.get());
-    channel.setMethodCallHandler([target](const MethodCall& call, MethodResult result) {
-        if (!target) {
-            result.notImplemented();
-            return;
-        }
-        target->handle(call, std::move(result));
-    });
-    registrar.addPlugin(std::move(plugin));
+    registrar.addMethodCallDelegate(QString::fromLatin1(kChannelName),
+                                    std::make_unique<SparkleUpdatePlugin>(std::move(settings)));
 }
 
 SparkleUpdatePlugin::SparkleUpdatePlugin(UpdaterSettings settings)

@@ -40,7 +40,6 @@ private:
     void handleSetAutomaticChecksEnabled(const MethodCall& call, const MethodResult& result);
 
     std::unique_ptr<AppcastUpdater> updaterController_;
-    std::optional<MethodChannel> channel_;
 };
 
 } // namespace kestro

@@ -48,17 +48,8 @@ void StorageInfoPlugin::registerWith(PluginRegistrar& registrar) {
 }
 
 void StorageInfoPlugin::registerWith(PluginRegistrar& registrar, VolumeSpace::Query query) {
-    auto plugin = std::make_unique<StorageInfoPlugin>(std::move(query));
-    QPointer<StorageInfoPlugin> target(plugin.get());
-    MethodChannel channel(QString::fromLatin1(kChannelName), &registrar.messenger());
-    channel.setMethodCallHandler([target](const MethodCall& call, MethodResult result) {
-        if (!target) {
-            result.notImplemented();
-            return;
-        }
-        target->handle(call, std::move(result));
-    });
-    registrar.addPlugin(std::move(plugin));
+    registrar.addMethodCallDelegate(QString::fromLatin1(kChannelName),
+                                    std::make_unique<StorageInfoPlugin>(std::move(query)));
 }
 
 StorageInfoPlugin::StorageInfoPlugin(VolumeSpace::Query query) : query_(std::move(query)) {}

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <stdexcept>
 
+#include "core/logging/debug_console.h"
 #include "core/device/cinema_haptics.h"
 #include "core/device/device_utils.h"
 #include "core/device/local_network_permission.h"
@@ -80,13 +81,6 @@ TEST_F(DeviceFactsTest, PlatformServicesWithoutEffectHere) {
     CinemaHaptics::selection();
 }
 
-QStringList* capturedLines = nullptr;
-
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (capturedLines)
-        capturedLines->append(message);
-}
-
 TEST(LocalNetworkPermission, OpensNothingOnLinux) {
     LocalNetworkPermission::setLauncherForTesting(nullptr);
     EXPECT_FALSE(QCoro::waitFor(LocalNetworkPermission::openSettings()));
@@ -105,11 +99,9 @@ TEST(LocalNetworkPermission, AnswersTheLauncherAndTurnsAThrowIntoFalse) {
     LocalNetworkPermission::setLauncherForTesting(
         [](const QUrl&) -> bool { throw std::runtime_error("no handler"); });
     QStringList lines;
-    capturedLines = &lines;
-    const auto previous = qInstallMessageHandler(capture);
+    setDebugConsoleSinkForTesting([&lines](const QString& line) { lines.append(line); });
     const bool answer = QCoro::waitFor(LocalNetworkPermission::openSettings());
-    qInstallMessageHandler(previous);
-    capturedLines = nullptr;
+    setDebugConsoleSinkForTesting({});
     LocalNetworkPermission::setLauncherForTesting(nullptr);
 
     EXPECT_FALSE(answer);

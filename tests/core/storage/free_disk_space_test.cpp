@@ -120,8 +120,10 @@ TEST_F(FreeDiskSpaceTest, ANativeSideThatNeverAnswersTimesOut) {
     answerWith([&held](MethodResult result) { held.push_back(result); });
     EXPECT_EQ(test::runTask(FreeDiskSpace::availableBytes(QDir::tempPath())), std::nullopt);
     EXPECT_EQ(countMatching(logLinesAfterFlush(), "unknown: kestro::TimeoutError"), 1);
-    // A late answer after the time-out changes nothing.
+    // A late answer after the time-out changes nothing. Its delivery runs here: a reply still
+    // queued when the application object goes away would be torn down with the event queue.
     held.front().success(qint64(42));
+    test::processEventsFor(std::chrono::milliseconds(100));
 }
 
 TEST(BackupExclusionTest, NothingIsExcludedOnLinux) {

@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "data/preferences/preferences_store.h"
@@ -36,7 +36,8 @@ protected:
 };
 
 TEST_F(PreferencesStoreTest, TypedValuesSurviveAReopenWithTheirTypes) {
-    const QStringList list{QStringLiteral("a \"quoted\" \\ one"), QString(), QStringLiteral("字幕")};
+    const QStringList list{QStringLiteral("a \"quoted\" \\ one"), QString(),
+                           QStringLiteral("字幕")};
     {
         auto store = open();
         EXPECT_TRUE(store->keys().isEmpty());
@@ -78,7 +79,8 @@ TEST_F(PreferencesStoreTest, RapidWritesReachTheFileInCallOrder) {
     for (int i = 0; i < 200; ++i) {
         writes.push_back(store->setInt(QStringLiteral("counter"), i));
         writes.push_back(store->setString(QStringLiteral("k%1").arg(i % 5), QString::number(i)));
-        if (i % 7 == 0) writes.push_back(store->remove(QStringLiteral("k%1").arg(i % 5)));
+        if (i % 7 == 0)
+            writes.push_back(store->remove(QStringLiteral("k%1").arg(i % 5)));
     }
     writes.push_back(store->remove(QStringLiteral("counter")));
     writes.push_back(store->setInt(QStringLiteral("counter"), 1000));
@@ -87,7 +89,8 @@ TEST_F(PreferencesStoreTest, RapidWritesReachTheFileInCallOrder) {
     // Reads answer from memory at once, before any write has reached the file.
     EXPECT_EQ(store->getInt(QStringLiteral("counter")), 1000);
     EXPECT_FALSE(store->containsKey(QStringLiteral("gone")));
-    for (auto& write : writes) runTask(std::move(write));
+    for (auto& write : writes)
+        runTask(std::move(write));
 
     // i = 196 was the last write to k1 and was removed (196 % 7 == 0); the others end at
     // their last i.
@@ -128,8 +131,8 @@ TEST_F(PreferencesStoreTest, AFailedWriteThrowsAndTheKeyGoesBackToItsValueOnDisk
         seen.autoplay = on.getBool(QStringLiteral("autoplay"));
     };
     Seen seen;
-    auto first = observe(store->setString(QStringLiteral("theme"), QStringLiteral("light")), *store,
-                         seen);
+    auto first =
+        observe(store->setString(QStringLiteral("theme"), QStringLiteral("light")), *store, seen);
     auto second = store->setString(QStringLiteral("theme"), QStringLiteral("system"));
     auto other = store->setBool(QStringLiteral("autoplay"), true);
     EXPECT_EQ(store->getString(QStringLiteral("theme")), QStringLiteral("system"));

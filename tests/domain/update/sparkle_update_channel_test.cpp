@@ -1,6 +1,7 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
+#include "core/logging/debug_console.h"
 #include "domain/update/sparkle_update_channel.h"
 #include "support/run_task.h"
 #include "toolkit/binary_messenger.h"
@@ -11,19 +12,16 @@ namespace {
 const QString kChannel = QString::fromLatin1(SparkleUpdateChannel::kChannelName);
 
 QStringList capturedLines;
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    capturedLines.append(message);
-}
 
 // The client against a native side that the test scripts.
 class SparkleUpdateChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         capturedLines.clear();
-        previous = qInstallMessageHandler(captureMessage);
+        setDebugConsoleSinkForTesting([](const QString& line) { capturedLines.append(line); });
     }
     void TearDown() override {
-        qInstallMessageHandler(previous);
+        setDebugConsoleSinkForTesting({});
         BinaryMessenger::instance().setMethodCallHandler(kChannel, nullptr);
     }
 
@@ -71,7 +69,6 @@ protected:
         }
     }
 
-    QtMessageHandler previous = nullptr;
     QList<MethodCall> calls;
 };
 

@@ -51,11 +51,11 @@ const Provider<Plain> cache("cache", [](ProviderContainer&) {
 const Provider<Service> preferences("preferences", "preferences must be opened at start-up");
 const Provider<Service> unnamedSlot("unnamedSlot", static_cast<const char*>(nullptr));
 
-const ProviderFamily<Service, QString> thumbnail(
-    "thumbnail", [](ProviderContainer&, const QString& id) {
-        ++factoryRuns;
-        return std::make_shared<Service>("thumbnail " + id.toStdString(), &disposals);
-    });
+const ProviderFamily<Service, QString> thumbnail("thumbnail", [](ProviderContainer&,
+                                                                 const QString& id) {
+    ++factoryRuns;
+    return std::make_shared<Service>("thumbnail " + id.toStdString(), &disposals);
+});
 const ProviderFamily<Service, int> page("page", [](ProviderContainer&, const int& index) {
     return std::make_shared<Service>("page " + std::to_string(index), &disposals);
 });
