@@ -26,11 +26,11 @@ QString srtTime(std::chrono::milliseconds value) {
         .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-QByteArray subtitleFile(const ClipSpec& spec) {
-    std::vector<ClipCue> cues = spec.subtitle->cues;
+QByteArray subtitleFile(const ClipSpec& clip) {
+    std::vector<ClipCue> cues = clip.subtitle->cues;
     if (cues.empty())
         cues.push_back(
-            {std::chrono::milliseconds(0), spec.duration, QStringLiteral("Kestro subtitle")});
+            {std::chrono::milliseconds(0), clip.duration, QStringLiteral("Kestro subtitle")});
     QString text;
     int index = 1;
     for (const ClipCue& cue : cues) {
@@ -49,14 +49,14 @@ QString escapeMetadata(QString value) {
     return value;
 }
 
-QByteArray chapterFile(const ClipSpec& spec) {
+QByteArray chapterFile(const ClipSpec& clip) {
     QString text = QStringLiteral(";FFMETADATA1\n");
-    for (std::size_t i = 0; i < spec.chapters.size(); ++i) {
-        const auto end = i + 1 < spec.chapters.size() ? spec.chapters[i + 1].start : spec.duration;
+    for (std::size_t i = 0; i < clip.chapters.size(); ++i) {
+        const auto end = i + 1 < clip.chapters.size() ? clip.chapters[i + 1].start : clip.duration;
         text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
-                    .arg(spec.chapters[i].start.count())
+                    .arg(clip.chapters[i].start.count())
                     .arg(end.count())
-                    .arg(escapeMetadata(spec.chapters[i].title));
+                    .arg(escapeMetadata(clip.chapters[i].title));
     }
     return text.toUtf8();
 }
@@ -66,18 +66,18 @@ QByteArray chapterFile(const ClipSpec& spec) {
 const QString kSubtitlePlaceholder = QStringLiteral("@subtitles@");
 const QString kChapterPlaceholder = QStringLiteral("@chapters@");
 
-QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
-    const QString length = seconds(spec.duration);
+QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
+    const QString length = seconds(clip.duration);
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
     args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
          << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
-                .arg(spec.size.width())
-                .arg(spec.size.height())
-                .arg(spec.frameRate)
+                .arg(clip.size.width())
+                .arg(clip.size.height())
+                .arg(clip.frameRate)
                 .arg(length);
-    std::vector<ClipAudioTrack> tracks{spec.audio};
-    tracks.insert(tracks.end(), spec.extraAudioTracks.begin(), spec.extraAudioTracks.end());
+    std::vector<ClipAudioTrack> tracks{clip.audio};
+    tracks.insert(tracks.end(), clip.extraAudioTracks.begin(), clip.extraAudioTracks.end());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
@@ -87,11 +87,11 @@ QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
     int nextInput = 1 + int(tracks.size());
     int subtitleInput = -1;
     int chapterInput = -1;
-    if (spec.subtitle) {
+    if (clip.subtitle) {
         subtitleInput = nextInput++;
         args << QStringLiteral("-i") << kSubtitlePlaceholder;
     }
-    if (!spec.chapters.empty()) {
+    if (!clip.chapters.empty()) {
         chapterInput = nextInput++;
         args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
              << kChapterPlaceholder;
@@ -108,12 +108,12 @@ QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
     // A keyframe every second keeps seeks in tests cheap and predictable.
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
          << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-         << QStringLiteral("-g") << QString::number(spec.frameRate);
+         << QStringLiteral("-g") << QString::number(clip.frameRate);
     args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
          << QStringLiteral("64k");
     if (subtitleInput >= 0) {
         args << QStringLiteral("-c:s")
-             << (spec.container == ClipContainer::Mp4 ? QStringLiteral("mov_text")
+             << (clip.container == ClipContainer::Mp4 ? QStringLiteral("mov_text")
                                                       : QStringLiteral("subrip"));
     }
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -122,18 +122,18 @@ QStringList ffmpegArguments(const ClipSpec& spec, const QString& output) {
         if (!tracks[i].title.isEmpty())
             args << stream << QStringLiteral("title=") + tracks[i].title;
     }
-    if (spec.subtitle) {
+    if (clip.subtitle) {
         args << QStringLiteral("-metadata:s:s:0")
-             << QStringLiteral("language=") + spec.subtitle->language;
-        if (!spec.subtitle->title.isEmpty()) {
+             << QStringLiteral("language=") + clip.subtitle->language;
+        if (!clip.subtitle->title.isEmpty()) {
             args << QStringLiteral("-metadata:s:s:0")
-                 << QStringLiteral("title=") + spec.subtitle->title;
+                 << QStringLiteral("title=") + clip.subtitle->title;
         }
     }
-    if (!spec.title.isEmpty())
-        args << QStringLiteral("-metadata") << QStringLiteral("title=") + spec.title;
+    if (!clip.title.isEmpty())
+        args << QStringLiteral("-metadata") << QStringLiteral("title=") + clip.title;
     args << QStringLiteral("-t") << length;
-    if (spec.container == ClipContainer::Mp4) {
+    if (clip.container == ClipContainer::Mp4) {
         args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     }
     args << output;
@@ -158,15 +158,15 @@ QString ClipMaker::cacheDir() {
                            QStringLiteral("/../test-clips"));
 }
 
-QString ClipMaker::make(const ClipSpec& spec, const QString& fileName) const {
+QString ClipMaker::make(const ClipSpec& clip, const QString& fileName) const {
     const QString extension =
-        spec.container == ClipContainer::Mp4 ? QStringLiteral("mp4") : QStringLiteral("mkv");
-    const QByteArray subtitles = spec.subtitle ? subtitleFile(spec) : QByteArray();
-    const QByteArray chapters = spec.chapters.empty() ? QByteArray() : chapterFile(spec);
+        clip.container == ClipContainer::Mp4 ? QStringLiteral("mp4") : QStringLiteral("mkv");
+    const QByteArray subtitles = clip.subtitle ? subtitleFile(clip) : QByteArray();
+    const QByteArray chapters = clip.chapters.empty() ? QByteArray() : chapterFile(clip);
 
     const QString outputPlaceholder = QStringLiteral("@output@");
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(ffmpegArguments(spec, outputPlaceholder).join(QChar(0)).toUtf8());
+    hash.addData(ffmpegArguments(clip, outputPlaceholder).join(QChar(0)).toUtf8());
     hash.addData(subtitles);
     hash.addData(chapters);
     const QString key = QString::fromLatin1(hash.result().toHex().left(24));
@@ -181,12 +181,12 @@ QString ClipMaker::make(const ClipSpec& spec, const QString& fileName) const {
         // the same clip never sees half a file.
         const QString stem = cache.filePath(
             QStringLiteral("%1.tmp-%2").arg(key).arg(QCoreApplication::applicationPid()));
-        QStringList args = ffmpegArguments(spec, stem + QLatin1Char('.') + extension);
-        if (spec.subtitle) {
+        QStringList args = ffmpegArguments(clip, stem + QLatin1Char('.') + extension);
+        if (clip.subtitle) {
             writeAll(stem + QStringLiteral(".srt"), subtitles);
             args.replaceInStrings(kSubtitlePlaceholder, stem + QStringLiteral(".srt"));
         }
-        if (!spec.chapters.empty()) {
+        if (!clip.chapters.empty()) {
             writeAll(stem + QStringLiteral(".chapters.txt"), chapters);
             args.replaceInStrings(kChapterPlaceholder, stem + QStringLiteral(".chapters.txt"));
         }

@@ -64,7 +64,7 @@ public:
 
     // Answers the path of the new clip in the target folder; `fileName` defaults to a name
     // derived from the clip. Throws std::runtime_error with ffmpeg's output when it fails.
-    QString make(const ClipSpec& spec, const QString& fileName = {}) const;
+    QString make(const ClipSpec& clip, const QString& fileName = {}) const;
 
     static QString cacheDir();
 

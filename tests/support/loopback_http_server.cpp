@@ -28,14 +28,14 @@ ByteRange parseRange(const std::string& header, std::size_t size) {
     const std::string prefix = "bytes=";
     if (header.rfind(prefix, 0) != 0)
         return {};
-    const std::string spec = header.substr(prefix.size());
-    if (spec.find(',') != std::string::npos)
+    const std::string rangeText = header.substr(prefix.size());
+    if (rangeText.find(',') != std::string::npos)
         return {};
-    const auto dash = spec.find('-');
+    const auto dash = rangeText.find('-');
     if (dash == std::string::npos)
         return {};
-    const std::string from = spec.substr(0, dash);
-    const std::string to = spec.substr(dash + 1);
+    const std::string from = rangeText.substr(0, dash);
+    const std::string to = rangeText.substr(dash + 1);
     auto number = [](const std::string& text, std::size_t& out) {
         if (text.empty() || !std::all_of(text.begin(), text.end(),
                                          [](unsigned char c) { return std::isdigit(c) != 0; })) {

@@ -99,13 +99,13 @@ TEST_F(ClipMakerTest, MkvClipsCarrySubripAndTitles) {
 
 TEST_F(ClipMakerTest, IdenticalClipsAreMadeOnceAndCopied) {
     ClipMaker clips(temp.path());
-    const ClipSpec spec{.duration = 1s, .size = QSize(64, 48)};
-    const QString first = clips.make(spec, QStringLiteral("a.mkv"));
+    const ClipSpec clip{.duration = 1s, .size = QSize(64, 48)};
+    const QString first = clips.make(clip, QStringLiteral("a.mkv"));
     const auto cached = QDir(cache.path()).entryInfoList(QDir::Files);
     ASSERT_EQ(cached.size(), 1);
     const auto madeAt = cached[0].lastModified();
 
-    const QString second = clips.make(spec, QStringLiteral("b.mkv"));
+    const QString second = clips.make(clip, QStringLiteral("b.mkv"));
     EXPECT_EQ(QDir(cache.path()).entryInfoList(QDir::Files).size(), 1);
     EXPECT_EQ(QFileInfo(cached[0].filePath()).lastModified(), madeAt);
     EXPECT_EQ(temp.readFile(QStringLiteral("a.mkv")), temp.readFile(QStringLiteral("b.mkv")));
