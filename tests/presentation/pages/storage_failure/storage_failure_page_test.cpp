@@ -84,7 +84,7 @@ TEST(StorageFailureViewModelTest, RetryRunsOnceWhileBusyAndAFailureReplacesTheSh
     vm.confirmNewLibrary(); // ignored while busy
     EXPECT_FALSE(vm.confirmingNewLibrary());
 
-    retry.answer(failureOf(AppStorageFailure::databaseIncomplete, "pieces"));
+    retry.answer(failureOf(AppStorageFailure::databaseIncomplete, "parts missing"));
     settle();
     EXPECT_FALSE(vm.busy());
     EXPECT_TRUE(vm.retryFailed());
@@ -381,7 +381,7 @@ TEST_F(StorageFailurePageTest, TheNewLibraryDialog) {
     EXPECT_TRUE(vm->busy());
 
     // A new library that still cannot be had replaces the kind, and its buttons.
-    startNew.answer(failureOf(AppStorageFailure::databaseIncomplete, "pieces"));
+    startNew.answer(failureOf(AppStorageFailure::databaseIncomplete, "parts missing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("storageFailureStillFailing"); }, 5000));
     EXPECT_EQ(text("storageFailureErrorCode"), "Error code: databaseIncomplete");
     EXPECT_TRUE(text("storageFailureExplanation").startsWith("Some of your library's files"));
