@@ -15,11 +15,6 @@ std::unique_ptr<ProviderContainer>& containerSlot() {
     return container;
 }
 int currentThumbnailVersion = 0;
-
-// The store is opened once per process and outlives the registry.
-struct NonOwning {
-    void operator()(PreferencesStore*) const {}
-};
 } // namespace
 
 ProviderContainer* appProviderContainer() { return containerSlot().get(); }
