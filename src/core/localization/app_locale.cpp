@@ -22,6 +22,12 @@ std::optional<AppLocale> appLocaleFromWire(const QString& tag) {
     return std::nullopt;
 }
 
+std::optional<AppLocale> fixedLocaleOf(const std::optional<QString>& stored) {
+    if (!stored || *stored == kSystemLocaleChoice)
+        return std::nullopt;
+    return appLocaleFromWire(*stored).value_or(AppLocaleUtils::baseLocale);
+}
+
 namespace AppLocaleUtils {
 
 AppLocale parseLanguageTag(const QString& tag) {

@@ -14,6 +14,15 @@ QString toWire(AppLocale locale);
 // Exact tag match only; "zh-CN" is not a tag of ours.
 std::optional<AppLocale> appLocaleFromWire(const QString& tag);
 
+// The preference that holds the interface language: absent or "system" follows the device,
+// otherwise a locale's tag.
+inline const QString kAppLocalePreference = QStringLiteral("app_locale");
+inline const QString kSystemLocaleChoice = QStringLiteral("system");
+
+// The locale a stored choice fixes, or nothing when it follows the device (absent or
+// "system"). Only an exact tag names a locale; any other value fixes English.
+std::optional<AppLocale> fixedLocaleOf(const std::optional<QString>& stored);
+
 namespace AppLocaleUtils {
 inline constexpr AppLocale baseLocale = AppLocale::en;
 inline constexpr AppLocale supportedLocales[] = {AppLocale::en, AppLocale::zh};

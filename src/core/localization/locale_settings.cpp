@@ -3,6 +3,7 @@
 #include "core/logging/debug_console.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 
 namespace kestro {
@@ -36,6 +37,7 @@ LocaleSettings::LocaleSettings()
     : english_(loadTable(QStringLiteral("kestro_en"))),
       chinese_(loadTable(QStringLiteral("kestro_zh"))) {
     QCoreApplication::installTranslator(english_.get());
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void LocaleSettings::setLocale(AppLocale locale) {
@@ -58,6 +60,18 @@ QStringList LocaleSettings::deviceLanguages() {
 
 void LocaleSettings::setDeviceLanguagesSourceForTesting(std::function<QStringList()> source) {
     deviceLanguagesSource() = std::move(source);
+}
+
+void LocaleSettings::deviceLanguagesChanged() {
+    if (!followsDevice_)
+        return;
+    switchTo(AppLocaleUtils::fromDeviceLanguages(deviceLanguages()), true);
+}
+
+bool LocaleSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance())
+        deviceLanguagesChanged();
+    return QObject::eventFilter(watched, event);
 }
 
 void LocaleSettings::attachEngine(QQmlEngine* engine) {

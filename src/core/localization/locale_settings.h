@@ -47,9 +47,16 @@ public:
 signals:
     void localeChanged(kestro::AppLocale locale);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     LocaleSettings();
     void switchTo(AppLocale locale, bool followDevice);
+    // The platform's report that the preferred languages changed (the application's
+    // QEvent::LocaleChange; Linux sends none). While device changes are followed, the tables
+    // switch to the device's language now.
+    void deviceLanguagesChanged();
 
     std::optional<AppLocale> current_;
     bool followsDevice_ = false;

@@ -12,7 +12,9 @@
 #include "core/logging/file_log_service.h"
 #include "core/startup/bundled_font_license.h"
 #include "core/storage/app_storage.h"
+#include "data/database/app_database.h"
 #include "data/preferences/preferences_store.h"
+#include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
@@ -30,6 +32,10 @@ const QString kToolkitErrorTag = QStringLiteral("QtError");
 const QString kAsyncErrorTag = QStringLiteral("AsyncError");
 
 QtMessageHandler previousMessageHandler = nullptr;
+
+// The process's one main database: created by its start-up step, never closed, destroyed with
+// the application object.
+AppDatabase* mainDatabase = nullptr;
 
 // Qt's critical and fatal messages are the toolkit's errors: log them and flush at once, so
 // the entry survives a crash that follows.
@@ -51,18 +57,11 @@ void installErrorHooks() {
 } // namespace
 
 void applyStoredLocale(const PreferencesStore& store) {
-    const auto stored = store.getString(QStringLiteral("app_locale"));
-    if (!stored || *stored == QLatin1String("system")) {
+    if (const auto fixed = fixedLocaleOf(store.getString(kAppLocalePreference))) {
+        LocaleSettings::instance().setLocale(*fixed);
+    } else {
         LocaleSettings::instance().useDeviceLocale();
-        return;
     }
-    for (AppLocale locale : AppLocaleUtils::supportedLocales) {
-        if (toWire(locale) == *stored) {
-            LocaleSettings::instance().setLocale(locale);
-            return;
-        }
-    }
-    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 StartupSequence buildStartupSequence(AppWindow& window) {
@@ -88,9 +87,18 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.started(QStringLiteral("legacy caches"), []() -> QCoro::Task<> {
         co_await AppStorage::deleteLegacyCaches();
     });
+    // Built off the UI thread before the first open; verified playback waits for it, bounded.
+    sequence.started(QStringLiteral("CA bundle"),
+                     [] { return CaBundleManager::instance().build(); });
     sequence.synchronous(QStringLiteral("error hooks"), installErrorHooks);
     sequence.awaited(QStringLiteral("preferences"), []() -> QCoro::Task<> {
         co_await PreferencesStore::shared();
+    });
+    // The connection opens on its own thread at the first statement.
+    sequence.synchronous(QStringLiteral("database"), [] {
+        if (mainDatabase) return;
+        mainDatabase = AppDatabase::openMain().release();
+        mainDatabase->setParent(QCoreApplication::instance());
     });
     sequence.awaited(QStringLiteral("state registry"), []() -> QCoro::Task<> {
         PreferencesStore* store = co_await PreferencesStore::shared();
@@ -98,6 +106,10 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         // The store is opened once per process and outlives every registry.
         container->provide(sharedPreferencesProvider,
                            std::shared_ptr<PreferencesStore>(store, [](PreferencesStore*) {}));
+        if (mainDatabase) {
+            container->provide(databaseProvider,
+                               std::shared_ptr<AppDatabase>(mainDatabase, [](AppDatabase*) {}));
+        }
         setAppProviderContainer(std::move(container));
     });
     sequence.awaited(QStringLiteral("locale"), []() -> QCoro::Task<> {
@@ -119,6 +131,8 @@ StartupSequence buildStartupSequence(AppWindow& window) {
 }
 
 int startApp(AppHost& host) {
+    // Before any SQLite connection of the process exists.
+    configureSqliteTempDirectory();
     auto* window = new AppWindow(host.window, QCoreApplication::instance());
     spawn(
         [window]() -> QCoro::Task<> {

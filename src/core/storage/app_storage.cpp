@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/database/app_database.h"
+#include "data/database/database_file_header.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/shared_future.h"
 
@@ -212,6 +214,36 @@ std::optional<QString> privateFolderUnder(const QString& base, const QString& na
     return folder;
 }
 
+// A file the database must not open: one that is not SQLite (a zero-length file is a new
+// database), or one written by a newer version. Read from its header, never opened for writing.
+std::optional<AppStorageException> databaseFileFailure(const QString& file) {
+    const DatabaseFileHeader header = readDatabaseFileHeader(file);
+    switch (header.kind) {
+    case DatabaseFileHeader::Kind::missing:
+    case DatabaseFileHeader::Kind::empty:
+        return std::nullopt;
+    case DatabaseFileHeader::Kind::unreadable:
+        return AppStorageException(
+            AppStorageFailure::unexpectedError,
+            QStringLiteral("could not read the database file \"%1\": %2").arg(file, header.error));
+    case DatabaseFileHeader::Kind::notSqlite:
+        return AppStorageException(
+            AppStorageFailure::unexpectedError,
+            QStringLiteral("the database file \"%1\" is not a SQLite database").arg(file));
+    case DatabaseFileHeader::Kind::sqlite:
+        if (header.userVersion > AppDatabase::kSchemaVersion) {
+            return AppStorageException(
+                AppStorageFailure::unexpectedError,
+                QStringLiteral("the database file \"%1\" comes from a newer version of Kestro "
+                               "(user_version %2)")
+                    .arg(file)
+                    .arg(header.userVersion));
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // ---- AppStorageFailure
@@ -352,9 +384,9 @@ QCoro::Task<QStringList> AppStorage::deleteLegacyCaches() {
 }
 
 QCoro::Task<std::optional<AppStorageException>> AppStorage::databaseLocationFailure() {
+    QString directory;
     try {
-        co_await databaseDirectory();
-        co_return std::nullopt;
+        directory = co_await databaseDirectory();
     } catch (const AppStorageException& failure) {
         co_return failure;
     } catch (const DirectoryCreationError& error) {
@@ -362,6 +394,7 @@ QCoro::Task<std::optional<AppStorageException>> AppStorage::databaseLocationFail
             AppStorageFailure::unexpectedError,
             QStringLiteral("could not create the database directory: %1").arg(error.message()));
     }
+    co_return databaseFileFailure(joinPath(directory, QStringLiteral("kestro.db")));
 }
 
 QCoro::Task<std::optional<AppStorageException>> AppStorage::retryDecision() {

@@ -92,7 +92,9 @@ public:
     // Names of the legacy cache directories it deleted. Never throws.
     static QCoro::Task<QStringList> deleteLegacyCaches();
 
-    // Nothing means the database location is usable.
+    // Nothing means the database location is usable. An existing database file there is
+    // checked by its header, without opening it: a non-empty file that is not SQLite, or one
+    // written by a newer version, gives unexpectedError.
     static QCoro::Task<std::optional<AppStorageException>> databaseLocationFailure();
     static QCoro::Task<std::optional<AppStorageException>> retryDecision();
     static QCoro::Task<std::optional<AppStorageException>> startNewLibrary();

@@ -35,6 +35,9 @@ const Provider<PreferencesStore> sharedPreferencesProvider{
     "sharedPreferencesProvider",
     "sharedPreferencesProvider must be overridden in main with the opened preferences store"};
 
+const Provider<AppDatabase> databaseProvider{
+    "databaseProvider", "databaseProvider must be overridden in main with the main database"};
+
 const Provider<ThemeNotifier> themeProvider{
     "themeProvider", [](ProviderContainer&) { return std::make_shared<ThemeNotifier>(); }};
 

@@ -8,6 +8,7 @@
 
 namespace kestro {
 
+class AppDatabase;
 class PreferencesStore;
 class ThemeNotifier;
 class AppRouter;
@@ -19,6 +20,8 @@ void setAppProviderContainer(std::unique_ptr<ProviderContainer> container);
 
 // The preferences store; start-up provides the opened store.
 extern const Provider<PreferencesStore> sharedPreferencesProvider;
+// The main database; start-up provides the one it created for the process.
+extern const Provider<AppDatabase> databaseProvider;
 // The app's one theme.
 extern const Provider<ThemeNotifier> themeProvider;
 // The route table and navigator.

@@ -22,8 +22,8 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
     AppWindow appWindow(&window);
     const QStringList expected{
         "bind toolkit", "device facts",    "storage layout and log", "database location",
-        "legacy caches", "error hooks",    "preferences",            "state registry",
-        "locale",        "first frame callback", "run app"};
+        "legacy caches", "CA bundle", "error hooks",    "preferences",            "database",
+        "state registry", "locale",        "first frame callback", "run app"};
     EXPECT_EQ(buildStartupSequence(appWindow).names(), expected);
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/localization/locale_settings.h"
+#include "core/localization/texts.h"
 #include "toolkit/spawn.h"
 
 namespace kestro {
@@ -18,7 +19,7 @@ StorageFailureViewModel::StorageFailureViewModel(AppStorageException failure, Ac
 }
 
 QString StorageFailureViewModel::errorCodeLine() const {
-    return qtTrId("app.storageError.errorCode").arg(errorCode());
+    return trId("app.storageError.errorCode", {errorCode()});
 }
 
 void StorageFailureViewModel::setFailure(const AppStorageException& failure) {

@@ -22,11 +22,11 @@ QCoro::Task<> applySavedLocale() {
     try {
         PreferencesStore* store = co_await PreferencesStore::shared().wait();
         if (store)
-            saved = store->getString(QStringLiteral("app_locale"));
+            saved = store->getString(kAppLocalePreference);
     } catch (...) {
         saved.reset();
     }
-    if (saved && *saved != QStringLiteral("system")) {
+    if (saved && *saved != kSystemLocaleChoice) {
         LocaleSettings::instance().setLocaleRaw(*saved);
     } else {
         LocaleSettings::instance().useDeviceLocale();

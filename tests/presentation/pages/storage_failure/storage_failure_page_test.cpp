@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -326,6 +327,9 @@ TEST_F(StorageFailurePageTest, ThePageFollowsTheSavedLocale) {
 }
 
 TEST_F(StorageFailurePageTest, ChineseTexts) {
+    // Without a Han font the texts below would be right and still show as empty boxes.
+    ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        << "no Simplified Chinese font installed (fonts-noto-cjk)";
     setSavedLocale(QStringLiteral("zh"));
     breakStorage();
     auto done = startWaiting();

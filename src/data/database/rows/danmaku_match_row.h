@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "data/database/row_reader.h"
+#include "data/database/slot.h"
+#include "data/database/sql_value.h"
+#include "data/database/table_info.h"
+#include "toolkit/timestamp.h"
+
+namespace kestro {
+
+// One row of "danmaku_matches" (the record's name is spelled so on purpose).
+struct DanmakuMatche {
+    QString id;
+    QString mediaRefId;
+    QString serverId;
+    qint64 episodeId = 0;
+    std::optional<QString> animeTitle;
+    std::optional<QString> episodeTitle;
+    Timestamp matchedAt;
+
+    static const TableInfo& table() { return danmakuMatchesTable(); }
+    static DanmakuMatche fromRow(const SqlRow& row, const QString& prefix = {});
+    ColumnMap toColumns() const;
+    nlohmann::ordered_json toJson() const;
+    QString toString() const;
+    bool operator==(const DanmakuMatche&) const = default;
+};
+size_t qHash(const DanmakuMatche& m, size_t seed = 0);
+
+// The change set of "danmaku_matches".
+struct DanmakuMatchesCompanion {
+    Slot<QString> id;
+    Slot<QString> mediaRefId;
+    Slot<QString> serverId;
+    Slot<qint64> episodeId;
+    Slot<QString> animeTitle;
+    Slot<QString> episodeTitle;
+    Slot<Timestamp> matchedAt;
+    Slot<qint64> rowid;
+
+    static const TableInfo& table() { return danmakuMatchesTable(); }
+    static DanmakuMatchesCompanion insert(QString id, QString mediaRefId, QString serverId,
+                                          qint64 episodeId, Timestamp matchedAt,
+                                          Slot<QString> animeTitle = {},
+                                          Slot<QString> episodeTitle = {}, Slot<qint64> rowid = {});
+    ColumnMap toColumns() const;
+    QString toString() const;
+    bool operator==(const DanmakuMatchesCompanion& other) const;
+};
+size_t qHash(const DanmakuMatchesCompanion& c, size_t seed = 0);
+
+} // namespace kestro

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "data/database/row_reader.h"
+#include "data/database/slot.h"
+#include "data/database/sql_value.h"
+#include "data/database/table_info.h"
+#include "toolkit/timestamp.h"
+
+namespace kestro {
+
+// One row of "downloads".
+struct Download {
+    QString id;
+    QString sourceId;
+    QString sourceType;
+    QString sourcePath;
+    QString localPath;
+    std::optional<qint64> fileSize;
+    qint64 downloadedSize = 0;
+    QString title;
+    std::optional<QString> mediaRefId;
+    std::optional<QString> seriesId;
+    std::optional<QString> seasonId;
+    std::optional<qint64> episodeNumber;
+    QString status;
+    std::optional<QString> error;
+    double progress = 0.0;
+    Timestamp createdAt;
+    Timestamp updatedAt;
+    std::optional<Timestamp> completedAt;
+
+    static const TableInfo& table() { return downloadsTable(); }
+    static Download fromRow(const SqlRow& row, const QString& prefix = {});
+    ColumnMap toColumns() const;
+    nlohmann::ordered_json toJson() const;
+    QString toString() const;
+    bool operator==(const Download&) const = default;
+};
+size_t qHash(const Download& r, size_t seed = 0);
+
+// The change set of "downloads". The only table whose createdAt and updatedAt may be left
+// out at insert: their columns default to the current time.
+struct DownloadsCompanion {
+    Slot<QString> id;
+    Slot<QString> sourceId;
+    Slot<QString> sourceType;
+    Slot<QString> sourcePath;
+    Slot<QString> localPath;
+    Slot<qint64> fileSize;
+    Slot<qint64> downloadedSize;
+    Slot<QString> title;
+    Slot<QString> mediaRefId;
+    Slot<QString> seriesId;
+    Slot<QString> seasonId;
+    Slot<qint64> episodeNumber;
+    Slot<QString> status;
+    Slot<QString> error;
+    Slot<double> progress;
+    Slot<Timestamp> createdAt;
+    Slot<Timestamp> updatedAt;
+    Slot<Timestamp> completedAt;
+    Slot<qint64> rowid;
+
+    static const TableInfo& table() { return downloadsTable(); }
+    static DownloadsCompanion insert(QString id, QString sourceId, QString sourceType,
+                                     QString sourcePath, QString localPath, QString title,
+                                     Slot<qint64> fileSize = {}, Slot<qint64> downloadedSize = {},
+                                     Slot<QString> mediaRefId = {}, Slot<QString> seriesId = {},
+                                     Slot<QString> seasonId = {}, Slot<qint64> episodeNumber = {},
+                                     Slot<QString> status = {}, Slot<QString> error = {},
+                                     Slot<double> progress = {}, Slot<Timestamp> createdAt = {},
+                                     Slot<Timestamp> updatedAt = {},
+                                     Slot<Timestamp> completedAt = {}, Slot<qint64> rowid = {});
+    // A copy whose `error` slot is replaced when one is given (an absent slot included).
+    DownloadsCompanion copyWith(std::optional<Slot<QString>> error = std::nullopt) const;
+    ColumnMap toColumns() const;
+    QString toString() const;
+    bool operator==(const DownloadsCompanion& other) const;
+};
+size_t qHash(const DownloadsCompanion& c, size_t seed = 0);
+
+} // namespace kestro

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "data/database/row_reader.h"
+#include "data/database/slot.h"
+#include "data/database/sql_value.h"
+#include "data/database/table_info.h"
+#include "toolkit/timestamp.h"
+
+namespace kestro {
+
+// One row of "media_tags": one tag attached to one media reference.
+struct MediaTag {
+    qint64 id = 0;
+    QString mediaRefId;
+    QString tagId;
+    Timestamp addedAt;
+
+    static const TableInfo& table() { return mediaTagsTable(); }
+    static MediaTag fromRow(const SqlRow& row, const QString& prefix = {});
+    ColumnMap toColumns() const;
+    nlohmann::ordered_json toJson() const;
+    QString toString() const;
+    bool operator==(const MediaTag&) const = default;
+};
+size_t qHash(const MediaTag& t, size_t seed = 0);
+
+// A write to "media_tags". `id` is the auto-increment key and the row id itself, so there is
+// no separate rowid slot; inserts leave it to the database.
+struct MediaTagsCompanion {
+    Slot<qint64> id;
+    Slot<QString> mediaRefId;
+    Slot<QString> tagId;
+    Slot<Timestamp> addedAt;
+
+    static const TableInfo& table() { return mediaTagsTable(); }
+    static MediaTagsCompanion insert(QString mediaRefId, QString tagId, Timestamp addedAt,
+                                     Slot<qint64> id = {});
+    ColumnMap toColumns() const;
+    QString toString() const;
+    bool operator==(const MediaTagsCompanion& other) const;
+};
+size_t qHash(const MediaTagsCompanion& c, size_t seed = 0);
+
+} // namespace kestro

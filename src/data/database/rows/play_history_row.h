@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "data/database/row_reader.h"
+#include "data/database/slot.h"
+#include "data/database/sql_value.h"
+#include "data/database/table_info.h"
+#include "toolkit/timestamp.h"
+
+namespace kestro {
+
+// One row of "play_histories": how far a media reference was played, and when and from where.
+struct PlayHistory {
+    QString mediaRefId;
+    qint64 positionMs = 0;
+    qint64 totalMs = 0;
+    bool finished = false;
+    Timestamp lastPlayed;
+    std::optional<Timestamp> lastPlayedFromFavorites;
+    std::optional<Timestamp> lastPlayedFromBrowser;
+    std::optional<QString> lastPlaybackOrigin;
+
+    static const TableInfo& table() { return playHistoriesTable(); }
+    static PlayHistory fromRow(const SqlRow& row, const QString& prefix = {});
+    ColumnMap toColumns() const;
+    nlohmann::ordered_json toJson() const;
+    QString toString() const;
+    bool operator==(const PlayHistory&) const = default;
+};
+size_t qHash(const PlayHistory& r, size_t seed = 0);
+
+// The change set of "play_histories".
+struct PlayHistoriesCompanion {
+    Slot<QString> mediaRefId;
+    Slot<qint64> positionMs;
+    Slot<qint64> totalMs;
+    Slot<bool> finished;
+    Slot<Timestamp> lastPlayed;
+    Slot<Timestamp> lastPlayedFromFavorites;
+    Slot<Timestamp> lastPlayedFromBrowser;
+    Slot<QString> lastPlaybackOrigin;
+    Slot<qint64> rowid;
+
+    static const TableInfo& table() { return playHistoriesTable(); }
+    static PlayHistoriesCompanion insert(QString mediaRefId, qint64 positionMs, qint64 totalMs,
+                                         Timestamp lastPlayed, Slot<bool> finished = {},
+                                         Slot<Timestamp> lastPlayedFromFavorites = {},
+                                         Slot<Timestamp> lastPlayedFromBrowser = {},
+                                         Slot<QString> lastPlaybackOrigin = {},
+                                         Slot<qint64> rowid = {});
+    ColumnMap toColumns() const;
+    QString toString() const;
+    bool operator==(const PlayHistoriesCompanion& other) const;
+};
+size_t qHash(const PlayHistoriesCompanion& c, size_t seed = 0);
+
+} // namespace kestro

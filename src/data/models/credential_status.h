@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace kestro {
+
+// The state of a source's secret fields after unsealing; in memory only.
+enum class CredentialStatus { ok, pending, unavailable, needsReentry, rejectedByServer };
+
+// True for unavailable, needsReentry and rejectedByServer.
+bool isProblem(CredentialStatus status);
+QString toString(CredentialStatus status); // "CredentialStatus.needsReentry"
+
+} // namespace kestro

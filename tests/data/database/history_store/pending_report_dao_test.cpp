@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "history_store_fixture.h"
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+std::optional<PendingPlaybackReport> entryOf(const std::vector<PendingPlaybackReport>& all,
+                                             const QString& sourceId, const QString& itemId) {
+    for (const PendingPlaybackReport& r : all) {
+        if (r.sourceId == sourceId && r.itemId == itemId)
+            return r;
+    }
+    return std::nullopt;
+}
+
+TEST_F(HistoryStoreTest, EnqueueAgainReplacesPositionAndTimeAndRestartsTheCount) {
+    runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("item"), 1000, at(1)));
+    for (qint64 c = 0; c < 5; ++c)
+        runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("item"), c));
+    EXPECT_EQ(entryOf(runTask(reports.getAll()), "s", "item")->attemptCount, 5);
+
+    runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("item"), 2500, at(9)));
+    const auto all = runTask(reports.getAll());
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.front(), (PendingPlaybackReport{"s", "item", 2500, at(9), 0}));
+}
+
+TEST_F(HistoryStoreTest, BumpAttemptWritesTheCallersCountPlusOne) {
+    runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("item"), 1000, at(1)));
+    EXPECT_EQ(runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("item"), 0)), 1);
+    // A stale count from the caller wins over the stored one: it is not an increment.
+    EXPECT_EQ(runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("item"), 0)), 1);
+    EXPECT_EQ(entryOf(runTask(reports.getAll()), "s", "item")->attemptCount, 1);
+    EXPECT_EQ(runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("other"), 3)), 0);
+    EXPECT_EQ(runTask(reports.getAll()).size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, AnEntryIsPurgedAfterItsEighthFailedReplayAndNotBefore) {
+    runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("eight"), 1, at(1)));
+    runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("seven"), 1, at(1)));
+    for (qint64 c = 0; c < 8; ++c) {
+        runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("eight"), c));
+        if (c < 7)
+            runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("seven"), c));
+        if (c < 7) {
+            EXPECT_EQ(runTask(reports.purgeExhausted()), 0) << "after failure " << c + 1;
+        }
+    }
+    EXPECT_EQ(runTask(reports.purgeExhausted()), 1);
+    const auto left = runTask(reports.getAll());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().itemId, QStringLiteral("seven"));
+    EXPECT_EQ(left.front().attemptCount, 7);
+}
+
+TEST_F(HistoryStoreTest, EntriesAreKeyedBySourceAndItem) {
+    runTask(reports.enqueue(QStringLiteral("s1"), QStringLiteral("item"), 1, at(1)));
+    runTask(reports.enqueue(QStringLiteral("s2"), QStringLiteral("item"), 2, at(2)));
+    runTask(reports.enqueue(QStringLiteral("s1"), QStringLiteral("other"), 3, at(3)));
+    EXPECT_EQ(runTask(reports.getAll()).size(), 3u);
+
+    EXPECT_EQ(runTask(reports.remove(QStringLiteral("s2"), QStringLiteral("other"))), 0);
+    EXPECT_EQ(runTask(reports.remove(QStringLiteral("s2"), QStringLiteral("item"))), 1);
+    EXPECT_EQ(runTask(reports.removeForSource(QStringLiteral("s1"))), 2);
+    EXPECT_TRUE(runTask(reports.getAll()).empty());
+}
+
+} // namespace

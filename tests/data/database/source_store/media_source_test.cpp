@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "core/logging/debug_console.h"
+#include "data/models/add_source_type.h"
+#include "data/models/emby_config.h"
+#include "data/models/jellyfin_config.h"
+#include "data/models/local_config.h"
+#include "data/models/m3u8_config.h"
+#include "data/models/media_source.h"
+#include "data/models/media_type.h"
+#include "data/models/smb_config.h"
+#include "data/models/source_config_error.h"
+#include "data/models/webdav_config.h"
+#include "domain/security/secret_class.h"
+#include "domain/sources/registry/source_registry.h"
+#include "source_store_fixture.h"
+
+namespace kestro::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Collects debug-console lines for the test's lifetime.
+class ConsoleLines {
+public:
+    ConsoleLines() {
+        setDebugConsoleSinkForTesting([this](const QString& line) { lines.append(line); });
+    }
+    ~ConsoleLines() { setDebugConsoleSinkForTesting({}); }
+    QStringList lines;
+};
+
+MediaSource webdavSource() {
+    MediaSource s;
+    s.id = QStringLiteral("w1");
+    s.name = QStringLiteral("Files");
+    s.type = SourceType::webdav;
+    s.config = Json::parse(R"({"serverUrl": "https://dav.example", "authType": "bearer",
+                              "bearerToken": "tok-secret", "customHeaders": {"A": "1", "B": "2"},
+                              "nested": [1, {"x": 2, "y": 3}]})");
+    s.createdAt = Timestamp::fromMicros(1'705'312'800'000'000);
+    s.updatedAt = s.createdAt;
+    return s;
+}
+
+TEST(SourceType, FromNameIsExactAndCaseSensitive) {
+    EXPECT_EQ(sourceTypeFromName(QStringLiteral("webdav")), SourceType::webdav);
+    EXPECT_EQ(sourceTypeFromName(QStringLiteral("Emby")), std::nullopt);
+    EXPECT_EQ(sourceTypeFromName(QStringLiteral("ftp")), std::nullopt);
+    EXPECT_EQ(sourceTypeFromName(std::nullopt), std::nullopt);
+    for (SourceType t : {SourceType::smb, SourceType::emby, SourceType::jellyfin,
+                         SourceType::webdav, SourceType::m3u8, SourceType::local}) {
+        EXPECT_EQ(sourceTypeFromName(toWire(t)), t);
+    }
+}
+
+TEST(SourceType, LabelsCategoriesAndPrintedForms) {
+    struct Row {
+        SourceType type;
+        const char* label;
+        SourceCategory category;
+    };
+    const Row rows[] = {{SourceType::smb, "SMB", SourceCategory::fileShare},
+                        {SourceType::emby, "Emby", SourceCategory::mediaServer},
+                        {SourceType::jellyfin, "Jellyfin", SourceCategory::mediaServer},
+                        {SourceType::webdav, "WebDAV", SourceCategory::fileShare},
+                        {SourceType::m3u8, "IPTV", SourceCategory::stream},
+                        {SourceType::local, "Local", SourceCategory::local}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(sourceTypeLabel(r.type), QString::fromUtf8(r.label));
+        EXPECT_EQ(sourceTypeCategory(r.type), r.category);
+    }
+    EXPECT_EQ(toString(SourceType::webdav), QStringLiteral("SourceType.webdav"));
+    EXPECT_EQ(toString(SourceCategory::mediaServer), QStringLiteral("SourceCategory.mediaServer"));
+    EXPECT_EQ(toString(CredentialStatus::needsReentry),
+              QStringLiteral("CredentialStatus.needsReentry"));
+    EXPECT_EQ(toString(MediaType::subtitle), QStringLiteral("MediaType.subtitle"));
+    EXPECT_EQ(toString(AddSourceType::playlist), QStringLiteral("AddSourceType.playlist"));
+    EXPECT_EQ(toString(WebDavAuthType::bearer), QStringLiteral("WebDavAuthType.bearer"));
+    EXPECT_EQ(toString(SecretClass::device), QStringLiteral("SecretClass.device"));
+    EXPECT_EQ(toWire(SecretClass::portable), QStringLiteral("portable"));
+    EXPECT_EQ(secretClassFromWire(QStringLiteral("device")), SecretClass::device);
+    EXPECT_EQ(secretClassFromWire(QStringLiteral("Device")), std::nullopt);
+}
+
+TEST(CredentialStatus, ProblemStates) {
+    EXPECT_FALSE(isProblem(CredentialStatus::ok));
+    EXPECT_FALSE(isProblem(CredentialStatus::pending));
+    EXPECT_TRUE(isProblem(CredentialStatus::unavailable));
+    EXPECT_TRUE(isProblem(CredentialStatus::needsReentry));
+    EXPECT_TRUE(isProblem(CredentialStatus::rejectedByServer));
+}
+
+TEST(MediaSource, EqualityIsDeepAndIgnoresKeyOrder) {
+    const MediaSource a = webdavSource();
+    MediaSource b = a;
+    b.config = Json::parse(R"({"nested": [1, {"y": 3, "x": 2.0}],
+                              "customHeaders": {"B": "2", "A": "1"}, "bearerToken": "tok-secret",
+                              "authType": "bearer", "serverUrl": "https://dav.example"})");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+
+    MediaSource c = a;
+    c.config["nested"] = Json::parse(R"([{"x": 2, "y": 3}, 1])"); // lists keep their order
+    EXPECT_NE(a, c);
+
+    MediaSource d = a;
+    d.credentialStatus = CredentialStatus::rejectedByServer;
+    EXPECT_NE(a, d);
+
+    MediaSource e = a;
+    e.createdAt = a.createdAt.toUtc();
+    EXPECT_NE(a, e);
+}
+
+TEST(MediaSource, JsonFormHasNoCredentialStatusAndDartLikeTimes) {
+    MediaSource s = webdavSource();
+    s.credentialStatus = CredentialStatus::needsReentry;
+    s.createdAt = Timestamp::fromMicros(1'705'312'800'123'000, true);
+    s.updatedAt = Timestamp::fromMicros(1'705'312'800'123'456, true);
+    s.lastAccess = Timestamp::fromMicros(1'705'312'800'000'000, true);
+    const Json j = s.toJson();
+    QStringList keys;
+    for (const auto& [key, value] : j.items())
+        keys << QString::fromStdString(key);
+    EXPECT_EQ(keys, QStringList({"id", "name", "type", "icon", "config", "isOnline", "lastAccess",
+                                 "createdAt", "updatedAt"}));
+    EXPECT_EQ(j["type"], "webdav");
+    EXPECT_TRUE(j["icon"].is_null());
+    EXPECT_EQ(j["config"], s.config);
+    EXPECT_EQ(j["createdAt"], "2024-01-15T10:00:00.123Z");
+    EXPECT_EQ(j["updatedAt"], "2024-01-15T10:00:00.123456Z");
+    EXPECT_EQ(j["lastAccess"], "2024-01-15T10:00:00.000Z");
+    EXPECT_FALSE(QString::fromStdString(j.dump()).contains(QStringLiteral("eentry")));
+
+    s.createdAt = s.createdAt.toLocal();
+    const QString local = QString::fromStdString(s.toJson()["createdAt"].get<std::string>());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.123$)"))
+                    .match(local)
+                    .hasMatch())
+        << local.toStdString();
+}
+
+TEST(MediaSource, StringFormHidesSecretFields) {
+    MediaSource s = webdavSource();
+    s.config["password"] = "hunter2";
+    const QString text = s.toString();
+    EXPECT_FALSE(text.contains(QStringLiteral("tok-secret"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("hunter2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("type: SourceType.webdav")));
+    EXPECT_TRUE(text.contains(QStringLiteral("credentialStatus: CredentialStatus.ok")));
+}
+
+TEST(MediaSource, FactoriesMakeFreshOfflineSources) {
+    ScriptedClock clock;
+    SmbConfig smb{QStringLiteral("nas")};
+    const MediaSource a = MediaSource::smb(smb, QStringLiteral("NAS"));
+    const MediaSource b = MediaSource::smb(smb, QStringLiteral("NAS"));
+    EXPECT_NE(a.id, b.id);
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(a.id)
+            .hasMatch())
+        << a.id.toStdString();
+    EXPECT_EQ(a.type, SourceType::smb);
+    EXPECT_EQ(a.name, QStringLiteral("NAS"));
+    EXPECT_EQ(a.icon, std::nullopt);
+    EXPECT_EQ(a.config, smb.toJson());
+    EXPECT_FALSE(a.isOnline);
+    EXPECT_EQ(a.lastAccess, std::nullopt);
+    EXPECT_EQ(a.createdAt, clock.now());
+    EXPECT_EQ(a.createdAt, a.updatedAt);
+    EXPECT_FALSE(a.createdAt.isUtc);
+    EXPECT_EQ(a.credentialStatus, CredentialStatus::ok);
+
+    EmbyConfig emby{QStringLiteral("http://e")};
+    emby.deviceId = QStringLiteral("d");
+    JellyfinConfig jf{QStringLiteral("http://j")};
+    jf.deviceId = QStringLiteral("d");
+    EXPECT_EQ(MediaSource::emby(emby, "E").type, SourceType::emby);
+    EXPECT_EQ(MediaSource::jellyfin(jf, "J").type, SourceType::jellyfin);
+    EXPECT_EQ(MediaSource::local(LocalConfig{QStringLiteral("/srv")}, "L").type, SourceType::local);
+    EXPECT_EQ(MediaSource::m3u8(M3u8Config{QStringLiteral("p")}, "T").type, SourceType::m3u8);
+}
+
+TEST(MediaSource, CopyWithReplacesTheGivenFields) {
+    const MediaSource s = webdavSource();
+    const MediaSource renamed = s.copyWith(
+        {.name = QStringLiteral("Other"), .credentialStatus = CredentialStatus::pending});
+    EXPECT_EQ(renamed.name, QStringLiteral("Other"));
+    EXPECT_EQ(renamed.credentialStatus, CredentialStatus::pending);
+    EXPECT_EQ(renamed.copyWith({.name = s.name, .credentialStatus = s.credentialStatus}), s);
+
+    MediaSource withIcon = s;
+    withIcon.icon = QStringLiteral("star");
+    EXPECT_EQ(withIcon.copyWith({.icon = std::optional<QString>()}).icon, std::nullopt);
+    EXPECT_EQ(withIcon.copyWith({}).icon, QStringLiteral("star"));
+}
+
+TEST(MediaSource, TypedConfigFallsBackToTheKindsReaderWhenTheRegistryHasNone) {
+    ConsoleLines console;
+    const WebdavConfig config = webdavSource().getTypedConfig<WebdavConfig>();
+    EXPECT_EQ(config.authType, WebDavAuthType::bearer);
+    EXPECT_EQ(config.bearerToken, QStringLiteral("tok-secret"));
+    EXPECT_EQ(config.customHeaders, (TextMap{{"B", "2"}, {"A", "1"}}));
+    EXPECT_EQ(console.lines,
+              QStringList({"[MediaSource] registry decodeConfig failed for webdav: No descriptor "
+                           "registered for typeId: webdav; falling back to legacy switch"}));
+}
+
+TEST(MediaSource, TypedConfigErrorsReachTheCaller) {
+    ConsoleLines console;
+    MediaSource tv;
+    tv.type = SourceType::m3u8;
+    tv.config = Json::parse(R"({"isLocal": false})");
+    EXPECT_THROW(tv.getTypedConfig<M3u8Config>(), ConfigTypeError);
+
+    // A configuration of another kind than the one asked for is a type error.
+    tv.config = Json::parse(R"({"playlistUrl": "p"})");
+    try {
+        tv.getTypedConfig<SmbConfig>();
+        ADD_FAILURE() << "decoded an IPTV configuration as SMB";
+    } catch (const ConfigTypeError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The configuration of a m3u8 source is not a SmbConfig"));
+    }
+    EXPECT_EQ(console.lines.size(), 2);
+}
+
+TEST(SourceRegistry, UnknownKindIsAStateError) {
+    EXPECT_EQ(SourceRegistry::I().lookup(QStringLiteral("smb")), nullptr);
+    try {
+        SourceRegistry::I().decodeConfig<SmbConfig>(SourceType::smb, Json::object());
+        ADD_FAILURE() << "decoded without a descriptor";
+    } catch (const SourceRegistryStateError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No descriptor registered for typeId: smb"));
+    }
+}
+
+} // namespace
+} // namespace kestro::test
