@@ -1,41 +1,9 @@
 #include "data/database/rows/media_ref_row.h"
 
-#include <QHash>
-#include <variant>
+#include "data/database/rows/row_hash.h"
 
 namespace kestro {
 namespace {
-
-size_t combine(size_t seed, size_t h) {
-    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-size_t hashTimestamp(const Timestamp& t) {
-    return combine(::qHash(qint64(t.microsSinceEpoch)), t.isUtc ? 1 : 0);
-}
-template <typename T, typename H> size_t hashOptional(const std::optional<T>& v, H hash) {
-    return v ? combine(1, hash(*v)) : 0;
-}
-size_t hashText(const QString& s) {
-    return ::qHash(s);
-}
-size_t hashInt(qint64 v) {
-    return ::qHash(v);
-}
-
-size_t hashSqlValue(const SqlValue& value) {
-    return std::visit(
-        [](const auto& v) -> size_t {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, SqlNull>) {
-                return 0;
-            } else if constexpr (std::is_same_v<V, SqlExpression>) {
-                return combine(7, ::qHash(v.sql));
-            } else {
-                return ::qHash(v);
-            }
-        },
-        value);
-}
 
 nlohmann::ordered_json optionalText(const std::optional<QString>& v) {
     return v ? nlohmann::ordered_json(v->toStdString()) : nlohmann::ordered_json(nullptr);
@@ -110,18 +78,18 @@ QString MediaRef::toString() const {
 }
 
 size_t qHash(const MediaRef& m, size_t seed) {
-    size_t h = seed;
-    h = combine(h, hashText(m.id));
-    h = combine(h, hashText(m.sourceId));
-    h = combine(h, hashText(m.sourcePath));
-    h = combine(h, hashText(m.title));
-    h = combine(h, hashOptional(m.thumbnail, hashText));
-    h = combine(h, hashOptional(m.heroThumbnail, hashText));
-    h = combine(h, hashOptional(m.durationMs, hashInt));
-    h = combine(h, hashText(m.mediaType));
-    h = combine(h, hashOptional(m.metadata, hashText));
-    h = combine(h, hashTimestamp(m.addedAt));
-    return h;
+    return FieldHash(seed)
+        .add(m.id)
+        .add(m.sourceId)
+        .add(m.sourcePath)
+        .add(m.title)
+        .add(m.thumbnail)
+        .add(m.heroThumbnail)
+        .add(m.durationMs)
+        .add(m.mediaType)
+        .add(m.metadata)
+        .add(m.addedAt)
+        .value();
 }
 
 MediaRefsCompanion MediaRefsCompanion::insert(QString id, QString sourceId, QString sourcePath,
@@ -192,12 +160,7 @@ bool MediaRefsCompanion::operator==(const MediaRefsCompanion& other) const {
 }
 
 size_t qHash(const MediaRefsCompanion& c, size_t seed) {
-    size_t h = seed;
-    for (const auto& [column, value] : c.toColumns()) {
-        h = combine(h, ::qHash(column));
-        h = combine(h, hashSqlValue(value));
-    }
-    return h;
+    return FieldHash(seed).add(c.toColumns()).value();
 }
 
 } // namespace kestro

@@ -1,40 +1,8 @@
 #include "data/database/rows/source_row.h"
 
-#include <QHash>
-#include <variant>
+#include "data/database/rows/row_hash.h"
 
 namespace kestro {
-namespace {
-
-size_t combine(size_t seed, size_t h) {
-    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-size_t hashTimestamp(const Timestamp& t) {
-    return combine(::qHash(qint64(t.microsSinceEpoch)), t.isUtc ? 1 : 0);
-}
-template <typename T, typename H> size_t hashOptional(const std::optional<T>& v, H hash) {
-    return v ? combine(1, hash(*v)) : 0;
-}
-size_t hashText(const QString& s) {
-    return ::qHash(s);
-}
-
-size_t hashSqlValue(const SqlValue& value) {
-    return std::visit(
-        [](const auto& v) -> size_t {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, SqlNull>) {
-                return 0;
-            } else if constexpr (std::is_same_v<V, SqlExpression>) {
-                return combine(7, ::qHash(v.sql));
-            } else {
-                return ::qHash(v);
-            }
-        },
-        value);
-}
-
-} // namespace
 
 Source Source::fromRow(const SqlRow& row, const QString& prefix) {
     const RowReader r(row, prefix);
@@ -102,18 +70,18 @@ QString Source::toString() const {
 }
 
 size_t qHash(const Source& s, size_t seed) {
-    size_t h = seed;
-    h = combine(h, hashText(s.id));
-    h = combine(h, hashText(s.name));
-    h = combine(h, hashText(s.type));
-    h = combine(h, hashOptional(s.icon, hashText));
-    h = combine(h, hashText(s.config));
-    h = combine(h, s.isOnline ? 1 : 0);
-    h = combine(h, ::qHash(s.sortOrder));
-    h = combine(h, hashOptional(s.lastAccess, hashTimestamp));
-    h = combine(h, hashTimestamp(s.createdAt));
-    h = combine(h, hashTimestamp(s.updatedAt));
-    return h;
+    return FieldHash(seed)
+        .add(s.id)
+        .add(s.name)
+        .add(s.type)
+        .add(s.icon)
+        .add(s.config)
+        .add(s.isOnline)
+        .add(s.sortOrder)
+        .add(s.lastAccess)
+        .add(s.createdAt)
+        .add(s.updatedAt)
+        .value();
 }
 
 SourcesCompanion SourcesCompanion::insert(QString id, QString name, QString type, QString config,
@@ -174,12 +142,7 @@ bool SourcesCompanion::operator==(const SourcesCompanion& other) const {
 }
 
 size_t qHash(const SourcesCompanion& c, size_t seed) {
-    size_t h = seed;
-    for (const auto& [column, value] : c.toColumns()) {
-        h = combine(h, ::qHash(column));
-        h = combine(h, hashSqlValue(value));
-    }
-    return h;
+    return FieldHash(seed).add(c.toColumns()).value();
 }
 
 } // namespace kestro
