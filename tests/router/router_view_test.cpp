@@ -233,7 +233,8 @@ TEST_F(RouterViewTest, PopRouteAndAboveClosesTheSheetAndThePlayer) {
     EXPECT_TRUE(router->playbackRouteObserver().isActive());
     router->openModal(sheet());
     ASSERT_EQ(shownModals().size(), 1);
-    EXPECT_EQ(focused(), "sheetField");
+    // Focus moves on the X server's time: wait for it rather than read it at once.
+    EXPECT_TRUE(processEventsUntil([&] { return focused() == "sheetField"; }));
 
     router->popRouteAndAbove(player);
     ASSERT_TRUE(settled());
@@ -242,7 +243,8 @@ TEST_F(RouterViewTest, PopRouteAndAboveClosesTheSheetAndThePlayer) {
     EXPECT_FALSE(router->playbackRouteObserver().isActive());
     EXPECT_EQ(router->currentRoute()->name(), "home");
     // The home route has the focus again rather than no item at all.
-    EXPECT_EQ(fixture->window().activeFocusItem(), currentHost());
+    EXPECT_TRUE(
+        processEventsUntil([&] { return fixture->window().activeFocusItem() == currentHost(); }));
     // The player page goes once the StackView let go of it.
     EXPECT_TRUE(processEventsUntil([&] { return playerPage.isNull(); }));
 }
