@@ -2,6 +2,10 @@
 
 #include "with_timeout.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+
 namespace kestro {
 
 KestroError::KestroError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -14,6 +18,19 @@ QString describeException(std::exception_ptr error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+QString currentExceptionTypeName() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (!type)
+        return QStringLiteral("unknown");
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+    QString text = QString::fromUtf8(status == 0 && name ? name.get() : type->name());
+    if (text.startsWith(QLatin1String("kestro::")))
+        text = text.mid(8);
+    return text;
 }
 
 TimeoutError::TimeoutError(std::chrono::milliseconds limit)

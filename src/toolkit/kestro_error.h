@@ -18,4 +18,8 @@ public:
 // The text of a caught failure: its what(), or "unknown error" for a non-standard throw.
 KESTRO_TOOLKIT_EXPORT QString describeException(std::exception_ptr error);
 
+// The type name of the exception being handled (call inside a catch block), without our
+// namespace: logs name a failure by its type, never by a text that may carry a secret.
+KESTRO_TOOLKIT_EXPORT QString currentExceptionTypeName();
+
 } // namespace kestro

@@ -3,12 +3,12 @@
 #include <QFileInfo>
 #include <QVariantMap>
 #include <chrono>
-#include <cxxabi.h>
 #include <limits>
 #include <memory>
 #include <typeinfo>
 
 #include "core/logging/file_log_service.h"
+#include "toolkit/kestro_error.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/with_timeout.h"
 
@@ -19,16 +19,6 @@ namespace {
 constexpr std::chrono::milliseconds kAnswerLimit{3000};
 const QString kTag = QStringLiteral("FreeDiskSpace");
 
-// The demangled name of the exception being handled; only this, never its text, is logged.
-QString currentExceptionTypeName() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (!type)
-        return QStringLiteral("unknown");
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-    return QString::fromUtf8(status == 0 && name ? name.get() : type->name());
-}
 
 std::optional<qint64> wholeNumberOf(const QVariant& answer) {
     switch (answer.metaType().id()) {

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <condition_variable>
-#include <cxxabi.h>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -44,19 +43,6 @@ public:
 
 std::atomic<bool> temporaryDirectoryConfigured{false};
 
-// The name of the type of the exception being handled, without our namespace.
-QString currentExceptionTypeName() {
-    std::type_info* type = abi::__cxa_current_exception_type();
-    if (!type)
-        return QStringLiteral("unknown");
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type->name());
-    std::free(demangled);
-    if (name.startsWith(QLatin1String("kestro::")))
-        name = name.mid(8);
-    return name;
-}
 
 } // namespace
 

@@ -109,7 +109,7 @@ TEST_F(FreeDiskSpaceTest, ErrorsGiveNothingAndOnlyAMissingPluginGoesUnlogged) {
     });
     EXPECT_EQ(test::runTask(FreeDiskSpace::availableBytes(QDir::tempPath())), std::nullopt);
     const auto lines = logLinesAfterFlush();
-    EXPECT_EQ(countMatching(lines, "unknown: kestro::PlatformException"), 1);
+    EXPECT_EQ(countMatching(lines, "unknown: PlatformException"), 1);
     for (const auto& line : lines)
         EXPECT_FALSE(line.contains("/secret/path"));
 }
@@ -119,7 +119,7 @@ TEST_F(FreeDiskSpaceTest, ANativeSideThatNeverAnswersTimesOut) {
     std::vector<MethodResult> held;
     answerWith([&held](MethodResult result) { held.push_back(result); });
     EXPECT_EQ(test::runTask(FreeDiskSpace::availableBytes(QDir::tempPath())), std::nullopt);
-    EXPECT_EQ(countMatching(logLinesAfterFlush(), "unknown: kestro::TimeoutError"), 1);
+    EXPECT_EQ(countMatching(logLinesAfterFlush(), "unknown: TimeoutError"), 1);
     // A late answer after the time-out changes nothing. Its delivery runs here: a reply still
     // queued when the application object goes away would be torn down with the event queue.
     held.front().success(qint64(42));

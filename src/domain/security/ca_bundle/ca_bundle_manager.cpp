@@ -7,11 +7,11 @@
 #include <QSslConfiguration>
 #include <QtConcurrent>
 #include <cstdlib>
-#include <cxxabi.h>
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
 #include "domain/security/ca_bundle/ca_bundle_store.h"
+#include "toolkit/kestro_error.h"
 #include "toolkit/with_timeout.h"
 
 namespace kestro {
@@ -20,18 +20,6 @@ namespace {
 
 const QString kTag = QStringLiteral("TLS");
 
-QString currentExceptionTypeName() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (!type)
-        return QStringLiteral("unknown");
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-    QString text = QString::fromUtf8(status == 0 && name ? name.get() : type->name());
-    if (text.startsWith(QLatin1String("kestro::")))
-        text = text.mid(8);
-    return text;
-}
 
 struct BuiltBundle {
     QString pem;
