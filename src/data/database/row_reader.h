@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "data/database/slot.h"
@@ -19,19 +20,32 @@ Timestamp timestampFromSeconds(qint64 seconds);
 qint64 timestampToJsonMillis(const Timestamp& t);
 
 // Bound forms of record fields.
-inline SqlValue sqlText(const QString& v) { return v; }
-inline SqlValue sqlInt(qint64 v) { return v; }
-inline SqlValue sqlReal(double v) { return v; }
-inline SqlValue sqlBool(bool v) { return qint64(v ? 1 : 0); }
-inline SqlValue sqlBytes(const QByteArray& v) { return v; }
-inline SqlValue sqlTimestamp(const Timestamp& v) { return timestampToSeconds(v); }
+inline SqlValue sqlText(const QString& v) {
+    return v;
+}
+inline SqlValue sqlInt(qint64 v) {
+    return v;
+}
+inline SqlValue sqlReal(double v) {
+    return v;
+}
+inline SqlValue sqlBool(bool v) {
+    return qint64(v ? 1 : 0);
+}
+inline SqlValue sqlBytes(const QByteArray& v) {
+    return v;
+}
+inline SqlValue sqlTimestamp(const Timestamp& v) {
+    return timestampToSeconds(v);
+}
 
 // Reads typed columns out of a result row, under "<prefix>.<column>" when a prefix is given
 // (joined queries). The required forms throw SqlColumnMissingError on NULL or a missing column;
 // booleans read 0 as false and any other number as true.
 class RowReader {
 public:
-    explicit RowReader(const SqlRow& row, QString prefix = {}) : row_(row), prefix_(std::move(prefix)) {}
+    explicit RowReader(const SqlRow& row, QString prefix = {})
+        : row_(row), prefix_(std::move(prefix)) {}
 
     QString text(const QString& column) const;
     std::optional<QString> optText(const QString& column) const;
@@ -54,7 +68,8 @@ class ColumnMapBuilder {
 public:
     template <typename T, typename Convert>
     ColumnMapBuilder& slot(const QString& column, const Slot<T>& s, Convert convert) {
-        if (!s.isPresent()) return *this;
+        if (!s.isPresent())
+            return *this;
         if (s.isNull()) {
             map_.emplace_back(column, SqlNull{});
         } else {
@@ -63,10 +78,14 @@ public:
         return *this;
     }
     ColumnMapBuilder& text(const QString& c, const Slot<QString>& s) { return slot(c, s, sqlText); }
-    ColumnMapBuilder& integer(const QString& c, const Slot<qint64>& s) { return slot(c, s, sqlInt); }
+    ColumnMapBuilder& integer(const QString& c, const Slot<qint64>& s) {
+        return slot(c, s, sqlInt);
+    }
     ColumnMapBuilder& real(const QString& c, const Slot<double>& s) { return slot(c, s, sqlReal); }
     ColumnMapBuilder& boolean(const QString& c, const Slot<bool>& s) { return slot(c, s, sqlBool); }
-    ColumnMapBuilder& bytes(const QString& c, const Slot<QByteArray>& s) { return slot(c, s, sqlBytes); }
+    ColumnMapBuilder& bytes(const QString& c, const Slot<QByteArray>& s) {
+        return slot(c, s, sqlBytes);
+    }
     ColumnMapBuilder& timestamp(const QString& c, const Slot<Timestamp>& s) {
         return slot(c, s, sqlTimestamp);
     }
@@ -75,6 +94,30 @@ public:
 private:
     ColumnMap map_;
 };
+
+// JSON forms of record fields: timestamps as milliseconds, bytes as an array of numbers, an
+// absent optional as null.
+inline nlohmann::ordered_json jsonValue(const QString& v) {
+    return v.toStdString();
+}
+inline nlohmann::ordered_json jsonValue(qint64 v) {
+    return v;
+}
+inline nlohmann::ordered_json jsonValue(double v) {
+    return v;
+}
+inline nlohmann::ordered_json jsonValue(bool v) {
+    return v;
+}
+inline nlohmann::ordered_json jsonValue(const QByteArray& v) {
+    return std::vector<std::uint8_t>(v.cbegin(), v.cend());
+}
+inline nlohmann::ordered_json jsonValue(const Timestamp& v) {
+    return timestampToJsonMillis(v);
+}
+template <typename T> nlohmann::ordered_json jsonValue(const std::optional<T>& v) {
+    return v ? jsonValue(*v) : nlohmann::ordered_json(nullptr);
+}
 
 // String forms: `Name(field: value, field: value)`; a change set shows absent slots as "absent".
 QString fieldText(const QString& v);

@@ -11,9 +11,6 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // Bytes appear in the JSON form as an array of numbers 0..255.
-json bytesJson(const QByteArray& b) {
-    return json(std::vector<std::uint8_t>(b.cbegin(), b.cend()));
-}
 } // namespace
 
 CredentialSecretRow CredentialSecretRow::fromRow(const SqlRow& row, const QString& prefix) {
@@ -50,8 +47,8 @@ nlohmann::ordered_json CredentialSecretRow::toJson() const {
     j["field"] = field.toStdString();
     j["v"] = v;
     j["kid"] = kid.toStdString();
-    j["nonce"] = bytesJson(nonce);
-    j["ct"] = bytesJson(ct);
+    j["nonce"] = jsonValue(nonce);
+    j["ct"] = jsonValue(ct);
     j["updatedAt"] = timestampToJsonMillis(updatedAt);
     return j;
 }

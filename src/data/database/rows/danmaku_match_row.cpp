@@ -4,13 +4,7 @@
 
 namespace kestro {
 
-namespace {
 using json = nlohmann::ordered_json;
-
-json optText(const std::optional<QString>& v) {
-    return v ? json(v->toStdString()) : json();
-}
-} // namespace
 
 DanmakuMatche DanmakuMatche::fromRow(const SqlRow& row, const QString& prefix) {
     const RowReader r(row, prefix);
@@ -45,8 +39,8 @@ nlohmann::ordered_json DanmakuMatche::toJson() const {
     j["mediaRefId"] = mediaRefId.toStdString();
     j["serverId"] = serverId.toStdString();
     j["episodeId"] = episodeId;
-    j["animeTitle"] = optText(animeTitle);
-    j["episodeTitle"] = optText(episodeTitle);
+    j["animeTitle"] = jsonValue(animeTitle);
+    j["episodeTitle"] = jsonValue(episodeTitle);
     j["matchedAt"] = timestampToJsonMillis(matchedAt);
     return j;
 }

@@ -4,13 +4,7 @@
 
 namespace kestro {
 
-namespace {
 using json = nlohmann::ordered_json;
-
-json optText(const std::optional<QString>& v) {
-    return v ? json(v->toStdString()) : json();
-}
-} // namespace
 
 DanmakuServer DanmakuServer::fromRow(const SqlRow& row, const QString& prefix) {
     const RowReader r(row, prefix);
@@ -52,8 +46,8 @@ nlohmann::ordered_json DanmakuServer::toJson() const {
     j["baseUrl"] = baseUrl.toStdString();
     j["isBuiltin"] = isBuiltin;
     j["isEnabled"] = isEnabled;
-    j["headerName"] = optText(headerName);
-    j["headerValue"] = optText(headerValue);
+    j["headerName"] = jsonValue(headerName);
+    j["headerValue"] = jsonValue(headerValue);
     j["sortOrder"] = sortOrder;
     j["createdAt"] = timestampToJsonMillis(createdAt);
     j["updatedAt"] = timestampToJsonMillis(updatedAt);

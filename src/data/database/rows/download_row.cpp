@@ -27,18 +27,6 @@ const QString kCreatedAt = QStringLiteral("created_at");
 const QString kUpdatedAt = QStringLiteral("updated_at");
 const QString kCompletedAt = QStringLiteral("completed_at");
 
-template <typename T> nlohmann::ordered_json jsonOpt(const std::optional<T>& v) {
-    if (!v)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>) {
-        return v->toStdString();
-    } else if constexpr (std::is_same_v<T, Timestamp>) {
-        return timestampToJsonMillis(*v);
-    } else {
-        return *v;
-    }
-}
-
 } // namespace
 
 Download Download::fromRow(const SqlRow& row, const QString& prefix) {
@@ -101,19 +89,19 @@ nlohmann::ordered_json Download::toJson() const {
     j["sourceType"] = sourceType.toStdString();
     j["sourcePath"] = sourcePath.toStdString();
     j["localPath"] = localPath.toStdString();
-    j["fileSize"] = jsonOpt(fileSize);
+    j["fileSize"] = jsonValue(fileSize);
     j["downloadedSize"] = downloadedSize;
     j["title"] = title.toStdString();
-    j["mediaRefId"] = jsonOpt(mediaRefId);
-    j["seriesId"] = jsonOpt(seriesId);
-    j["seasonId"] = jsonOpt(seasonId);
-    j["episodeNumber"] = jsonOpt(episodeNumber);
+    j["mediaRefId"] = jsonValue(mediaRefId);
+    j["seriesId"] = jsonValue(seriesId);
+    j["seasonId"] = jsonValue(seasonId);
+    j["episodeNumber"] = jsonValue(episodeNumber);
     j["status"] = status.toStdString();
-    j["error"] = jsonOpt(error);
+    j["error"] = jsonValue(error);
     j["progress"] = progress;
     j["createdAt"] = timestampToJsonMillis(createdAt);
     j["updatedAt"] = timestampToJsonMillis(updatedAt);
-    j["completedAt"] = jsonOpt(completedAt);
+    j["completedAt"] = jsonValue(completedAt);
     return j;
 }
 

@@ -3,14 +3,6 @@
 #include "data/database/rows/row_hash.h"
 
 namespace kestro {
-namespace {
-
-nlohmann::ordered_json optionalText(const std::optional<QString>& v) {
-    return v ? nlohmann::ordered_json(v->toStdString()) : nlohmann::ordered_json(nullptr);
-}
-
-} // namespace
-
 MediaRef MediaRef::fromRow(const SqlRow& row, const QString& prefix) {
     const RowReader r(row, prefix);
     return MediaRef{
@@ -52,11 +44,11 @@ nlohmann::ordered_json MediaRef::toJson() const {
     j["sourceId"] = sourceId.toStdString();
     j["sourcePath"] = sourcePath.toStdString();
     j["title"] = title.toStdString();
-    j["thumbnail"] = optionalText(thumbnail);
-    j["heroThumbnail"] = optionalText(heroThumbnail);
+    j["thumbnail"] = jsonValue(thumbnail);
+    j["heroThumbnail"] = jsonValue(heroThumbnail);
     j["durationMs"] = durationMs ? nlohmann::ordered_json(*durationMs) : nullptr;
     j["mediaType"] = mediaType.toStdString();
-    j["metadata"] = optionalText(metadata);
+    j["metadata"] = jsonValue(metadata);
     j["addedAt"] = timestampToJsonMillis(addedAt);
     return j;
 }

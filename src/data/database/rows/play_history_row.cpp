@@ -17,13 +17,6 @@ const QString kLastPlayedFromFavorites = QStringLiteral("last_played_from_favori
 const QString kLastPlayedFromBrowser = QStringLiteral("last_played_from_browser");
 const QString kLastPlaybackOrigin = QStringLiteral("last_playback_origin");
 
-nlohmann::ordered_json jsonText(const std::optional<QString>& v) {
-    return v ? nlohmann::ordered_json(v->toStdString()) : nlohmann::ordered_json(nullptr);
-}
-nlohmann::ordered_json jsonTime(const std::optional<Timestamp>& v) {
-    return v ? nlohmann::ordered_json(timestampToJsonMillis(*v)) : nlohmann::ordered_json(nullptr);
-}
-
 } // namespace
 
 PlayHistory PlayHistory::fromRow(const SqlRow& row, const QString& prefix) {
@@ -62,9 +55,9 @@ nlohmann::ordered_json PlayHistory::toJson() const {
     j["totalMs"] = totalMs;
     j["finished"] = finished;
     j["lastPlayed"] = timestampToJsonMillis(lastPlayed);
-    j["lastPlayedFromFavorites"] = jsonTime(lastPlayedFromFavorites);
-    j["lastPlayedFromBrowser"] = jsonTime(lastPlayedFromBrowser);
-    j["lastPlaybackOrigin"] = jsonText(lastPlaybackOrigin);
+    j["lastPlayedFromFavorites"] = jsonValue(lastPlayedFromFavorites);
+    j["lastPlayedFromBrowser"] = jsonValue(lastPlayedFromBrowser);
+    j["lastPlaybackOrigin"] = jsonValue(lastPlaybackOrigin);
     return j;
 }
 

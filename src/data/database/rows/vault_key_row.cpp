@@ -11,9 +11,6 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // Bytes appear in the JSON form as an array of numbers 0..255.
-json bytesJson(const QByteArray& b) {
-    return json(std::vector<std::uint8_t>(b.cbegin(), b.cend()));
-}
 } // namespace
 
 VaultKeyRow VaultKeyRow::fromRow(const SqlRow& row, const QString& prefix) {
@@ -52,8 +49,8 @@ nlohmann::ordered_json VaultKeyRow::toJson() const {
     j["keyClass"] = keyClass.toStdString();
     j["alg"] = alg.toStdString();
     j["protection"] = protection.toStdString();
-    j["checkNonce"] = bytesJson(checkNonce);
-    j["checkCt"] = bytesJson(checkCt);
+    j["checkNonce"] = jsonValue(checkNonce);
+    j["checkCt"] = jsonValue(checkCt);
     j["state"] = state.toStdString();
     j["createdAt"] = timestampToJsonMillis(createdAt);
     j["retiredAt"] = retiredAt ? json(timestampToJsonMillis(*retiredAt)) : json();
