@@ -38,4 +38,12 @@ private:
     State state_;
 };
 
+// A listenable value that its owner sets directly (an adapter's status, a flag another
+// subsystem keeps).
+template <typename T> class ValueNotifier : public Notifier<T> {
+public:
+    using Notifier<T>::Notifier;
+    void set(T value) { this->publish(std::move(value)); }
+};
+
 } // namespace kestro

@@ -17,6 +17,7 @@ void ProviderContainer::dispose() {
     ordered.reserve(entries_.size());
     for (auto& [key, entry] : entries_) ordered.push_back(std::move(entry));
     entries_.clear();
+    watched_.clear();
     std::sort(ordered.begin(), ordered.end(),
               [](const Entry& a, const Entry& b) { return a.order > b.order; });
     for (auto& entry : ordered) {

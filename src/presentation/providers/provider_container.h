@@ -59,6 +59,21 @@ private:
     Factory factory_;
 };
 
+// One entry per argument value that lives only while someone holds it: `watch` hands out a
+// shared handle, and the entry is torn down (its destructor runs) when the last handle goes.
+template <typename T, typename Arg> class AutoDisposeFamily {
+public:
+    using Factory = std::function<std::shared_ptr<T>(ProviderContainer&, const Arg&)>;
+    AutoDisposeFamily(const char* name, Factory factory)
+        : identity_{name, nullptr}, factory_(std::move(factory)) {}
+    const char* name() const { return identity_.name; }
+
+private:
+    friend class ProviderContainer;
+    detail::ProviderIdentity identity_;
+    Factory factory_;
+};
+
 // The global state registry: creates entries lazily, hands them out by typed accessors,
 // takes overrides, and disposes entries in the reverse order of their creation.
 class ProviderContainer {
@@ -80,6 +95,19 @@ public:
         if (auto* existing = find<T>(key)) return *existing;
         if (!family.factory_) throw ProviderNotProvidedError(missing(family.identity_));
         return *store(key, family.factory_(*this, arg));
+    }
+
+    // The live member for `arg`, created when nobody holds one.
+    template <typename T, typename Arg>
+    std::shared_ptr<T> watch(const AutoDisposeFamily<T, Arg>& family, const Arg& arg) {
+        const Key key{&family.identity_, familyKey(arg)};
+        auto found = watched_.find(key);
+        if (found != watched_.end()) {
+            if (auto alive = std::static_pointer_cast<T>(found->second.lock())) return alive;
+        }
+        std::shared_ptr<T> made = family.factory_(*this, arg);
+        watched_[key] = made;
+        return made;
     }
 
     // The current value of a member, without creating it.
@@ -134,6 +162,9 @@ private:
     template <typename Arg> static QString familyKey(const Arg& arg) {
         if constexpr (std::is_convertible_v<Arg, QString>) {
             return QString(arg);
+        } else if constexpr (requires { arg.familyKey(); }) {
+            // Record arguments spell their own key, so equal records share one member.
+            return arg.familyKey();
         } else {
             return QString::number(arg);
         }
@@ -169,6 +200,7 @@ private:
     void removeEntry(const Key& key);
 
     std::map<Key, Entry> entries_;
+    std::map<Key, std::weak_ptr<void>> watched_;
     std::uint64_t nextOrder_ = 0;
 };
 

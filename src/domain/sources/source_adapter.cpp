@@ -1,0 +1,7 @@
+#include "source_adapter.h"
+
+namespace kestro {
+
+QCoro::Task<RefreshResult> SourceAdapter::refresh() { co_return RefreshResult{}; }
+
+} // namespace kestro
