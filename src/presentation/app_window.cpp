@@ -1,4 +1,5 @@
 #include "app_window.h"
+#include "core/image_cache/kestro_image_provider.h"
 #include "core/logging/debug_console.h"
 
 #include <QQmlComponent>
@@ -9,6 +10,7 @@ namespace kestro {
 AppWindow::AppWindow(QQuickWindow* window, QObject* parent)
     : QObject(parent), window_(window), engine_(std::make_unique<QQmlEngine>()) {
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    KestroImageProvider::install(*engine_);
     connect(window_, &QQuickWindow::widthChanged, this, [this] {
         if (content_) content_->setWidth(window_->width());
     });

@@ -24,10 +24,14 @@ QString currentExceptionTypeName() {
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (!type)
         return QStringLiteral("unknown");
+    return typeNameOf(*type);
+}
+
+QString typeNameOf(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-    QString text = QString::fromUtf8(status == 0 && name ? name.get() : type->name());
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    QString text = QString::fromUtf8(status == 0 && name ? name.get() : type.name());
     if (text.startsWith(QLatin1String("kestro::")))
         text = text.mid(8);
     return text;

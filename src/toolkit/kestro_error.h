@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "toolkit_export.h"
 
@@ -21,5 +22,8 @@ KESTRO_TOOLKIT_EXPORT QString describeException(std::exception_ptr error);
 // The type name of the exception being handled (call inside a catch block), without our
 // namespace: logs name a failure by its type, never by a text that may carry a secret.
 KESTRO_TOOLKIT_EXPORT QString currentExceptionTypeName();
+
+// The readable name of a type, without our namespace ("M3u8Adapter" for kestro::M3u8Adapter).
+KESTRO_TOOLKIT_EXPORT QString typeNameOf(const std::type_info& type);
 
 } // namespace kestro

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "core/device/device_utils.h"
+#include "core/image_cache/kestro_image_cache_manager.h"
+#include "core/image_cache/legacy_image_cache.h"
 #include "core/localization/app_locale.h"
 #include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
@@ -15,10 +17,13 @@
 #include "data/database/app_database.h"
 #include "data/preferences/preferences_store.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "domain/security/vault_providers.h"
+#include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/providers/library_providers.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
 #include "toolkit/app_host.h"
@@ -91,6 +96,12 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.started(QStringLiteral("CA bundle"),
                      [] { return CaBundleManager::instance().build(); });
     sequence.synchronous(QStringLiteral("error hooks"), installErrorHooks);
+    sequence.awaited(QStringLiteral("thumbnail paths"), [] { return ThumbnailPathHelper::init(); });
+    sequence.awaited(QStringLiteral("preferred orientations"), [] {
+        return setPreferredOrientations(
+            {DeviceOrientation::portraitUp, DeviceOrientation::portraitDown,
+             DeviceOrientation::landscapeLeft, DeviceOrientation::landscapeRight});
+    });
     sequence.awaited(QStringLiteral("preferences"), []() -> QCoro::Task<> {
         co_await PreferencesStore::shared();
     });
@@ -100,8 +111,15 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         mainDatabase = AppDatabase::openMain().release();
         mainDatabase->setParent(QCoreApplication::instance());
     });
+    // Only starts creating the cache folder; the index is located at the first image request.
+    sequence.synchronous(QStringLiteral("image cache"), [] {
+        KestroImageCacheManager::instance();
+        LegacyImageCache::instance().scheduleAfterFirstFrame();
+    });
     sequence.awaited(QStringLiteral("state registry"), []() -> QCoro::Task<> {
         PreferencesStore* store = co_await PreferencesStore::shared();
+        // A restart within the process disposes the previous registry before the new one.
+        setAppProviderContainer(nullptr);
         auto container = std::make_unique<ProviderContainer>();
         // The store is opened once per process and outlives every registry.
         container->provide(sharedPreferencesProvider,
@@ -111,6 +129,19 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                std::shared_ptr<AppDatabase>(mainDatabase, [](AppDatabase*) {}));
         }
         setAppProviderContainer(std::move(container));
+    });
+    // Opened while start-up goes on; its failures end in the vault's own status, never here.
+    sequence.started(QStringLiteral("vault"), []() -> QCoro::Task<> {
+        const SharedFuture<void> opened =
+            appProviderContainer()->read(credentialVaultProvider).open();
+        co_await opened;
+    });
+    sequence.synchronous(QStringLiteral("thumbnail completion"), [] {
+        // Read once so that its listener runs from now on; the thumbnails subsystem provides
+        // the service it listens to.
+        ProviderContainer& container = *appProviderContainer();
+        if (container.exists(smbThumbnailServiceProvider))
+            container.read(thumbnailCompletionProvider);
     });
     sequence.awaited(QStringLiteral("locale"), []() -> QCoro::Task<> {
         applyStoredLocale(*co_await PreferencesStore::shared());
@@ -126,6 +157,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                                                QVariant::fromValue(root)}})) {
             throw KestroError(QStringLiteral("the root view could not be created"));
         }
+        root->dependenciesResolved(window.window()->size());
     });
     return sequence;
 }

@@ -3,49 +3,22 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
+#include "domain/media/media_image_set.h"
 #include "domain/media/media_kind.h"
+#include "domain/media/media_marker.h"
+#include "domain/media/media_person.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
 
-// Artwork URLs of an item. Only the media-server adapter fills the first three.
-struct MediaImageSet {
-    std::optional<QString> posterUrl;
-    std::optional<QString> backdropUrl;
-    std::optional<QString> thumbUrl;
-    std::optional<QString> logoUrl;
-    std::optional<QString> bannerUrl;
-    std::map<QString, QString> extra;
-
-    bool operator==(const MediaImageSet&) const = default;
-};
-
-struct MediaPerson {
-    QString id;
-    QString name;
-    std::optional<QString> role;
-    MediaPersonKind kind = MediaPersonKind::other;
-    std::optional<QString> imageUrl;
-
-    bool operator==(const MediaPerson&) const = default;
-};
-
-struct MediaMarker {
-    std::chrono::microseconds position{0};
-    std::optional<std::chrono::microseconds> endPosition;
-    MediaMarkerKind kind = MediaMarkerKind::unknown;
-    std::optional<QString> label;
-    std::optional<int> index;
-
-    bool operator==(const MediaMarker&) const = default;
-};
-
 // The source-neutral record of one browsable or playable thing, as every adapter produces it.
+// A changed item is built anew.
 struct MediaItem {
     QString sourceId;
     // The source's own identity: server item id, file path, or IPTV channel id.
@@ -71,6 +44,7 @@ struct MediaItem {
     std::optional<int> episodeNumber;
     MediaImageSet images;
     std::vector<MediaPerson> people;
+    // No producer fills it: markers reach the player through PlaybackHandle::markers.
     std::vector<MediaMarker> chapters;
     std::map<QString, QString> providerIds;
     std::optional<std::chrono::microseconds> resumePosition;
@@ -80,6 +54,7 @@ struct MediaItem {
     std::optional<Timestamp> lastPlayedAt;
     bool isPlayed = false;
     bool isFavorite = false;
+    // For folder sources the file path; for an IPTV channel "/" + group + "/" + channel id.
     std::optional<QString> path;
     std::optional<qint64> sizeBytes;
     std::optional<Timestamp> modifiedAt;
@@ -91,7 +66,15 @@ struct MediaItem {
     // Series, seasons, folders, collections, albums and artists open; the rest play.
     bool isContainer() const;
 
-    bool operator==(const MediaItem&) const = default;
+    // "MediaItem(sourceId: ..., ..., raw: ...)", for logs; URLs and the raw record appear
+    // without credentials.
+    QString toString() const;
+    // Every field but raw, keyed by field name in field order; durations in microseconds.
+    nlohmann::ordered_json toJson() const;
+
+    // Every field counts, raw by deep equality (its objects compared as unordered maps).
+    bool operator==(const MediaItem& other) const;
 };
+size_t qHash(const MediaItem& item, size_t seed = 0);
 
 } // namespace kestro

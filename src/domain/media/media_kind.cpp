@@ -5,9 +5,9 @@
 namespace kestro {
 
 namespace {
-constexpr std::array kMediaKindNames{"movie",       "series",     "season",     "episode",
+constexpr std::array kMediaKindNames{"movie",       "series",     "season",      "episode",
                                      "musicAlbum",  "musicTrack", "musicArtist", "photo",
-                                     "liveChannel", "folder",     "collection", "unknown"};
+                                     "liveChannel", "folder",     "collection",  "unknown"};
 constexpr std::array kPersonKindNames{"actor",     "director", "writer", "producer",
                                       "guestStar", "composer", "other"};
 constexpr std::array kMarkerKindNames{"chapter",      "introStart", "introEnd",
@@ -18,11 +18,23 @@ template <typename Names, typename Enum> QString nameOf(const Names& names, Enum
 }
 } // namespace
 
-QString toWire(MediaKind kind) { return nameOf(kMediaKindNames, kind); }
-QString toWire(MediaPersonKind kind) { return nameOf(kPersonKindNames, kind); }
-QString toWire(MediaMarkerKind kind) { return nameOf(kMarkerKindNames, kind); }
-QString toString(MediaKind kind) { return QStringLiteral("MediaKind.") + toWire(kind); }
-QString toString(MediaPersonKind kind) { return QStringLiteral("MediaPersonKind.") + toWire(kind); }
-QString toString(MediaMarkerKind kind) { return QStringLiteral("MediaMarkerKind.") + toWire(kind); }
+QString toWire(MediaKind kind) {
+    return nameOf(kMediaKindNames, kind);
+}
+QString toWire(MediaPersonKind kind) {
+    return nameOf(kPersonKindNames, kind);
+}
+QString toWire(MediaMarkerKind kind) {
+    return nameOf(kMarkerKindNames, kind);
+}
+QString toString(MediaKind kind) {
+    return QStringLiteral("MediaKind.") + toWire(kind);
+}
+QString toString(MediaPersonKind kind) {
+    return QStringLiteral("MediaPersonKind.") + toWire(kind);
+}
+QString toString(MediaMarkerKind kind) {
+    return QStringLiteral("MediaMarkerKind.") + toWire(kind);
+}
 
 } // namespace kestro

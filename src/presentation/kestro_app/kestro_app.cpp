@@ -5,11 +5,14 @@
 #include <QTimer>
 #include <chrono>
 
+#include "core/device/device_utils.h"
+#include "core/image_cache/legacy_image_cache.h"
 #include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "core/startup/changelog.h"
 #include "data/preferences/preferences_store.h"
+#include "domain/security/sweeper_providers.h"
 #include "presentation/app_window.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/clock.h"
@@ -120,6 +123,8 @@ QCoro::Task<> KestroAppViewModel::resumeHandling() {
 
 void KestroAppViewModel::afterFirstFrame() {
     spawn(whatsNewCheck(), QStringLiteral("whats new"));
+    LegacyImageCache::instance().frameDrawn();
+    runCredentialSweepAfterFirstFrame(container_);
 }
 
 QCoro::Task<> KestroAppViewModel::whatsNewCheck() {
@@ -139,6 +144,14 @@ QCoro::Task<> KestroAppViewModel::whatsNewCheck() {
     QTimer::singleShot(800, this, [alive, text = *changelog, current] {
         if (alive && hooks().showWhatsNew) hooks().showWhatsNew(text, current);
     });
+}
+
+void KestroAppViewModel::dependenciesResolved(QSizeF viewSize) {
+    if (orientationApplied_)
+        return;
+    orientationApplied_ = true;
+    spawn(DeviceUtils::setDefaultOrientation(viewSize),
+          QStringLiteral("DeviceUtils.setDefaultOrientation"));
 }
 
 void KestroAppViewModel::markFirstFrameOnceAttached(AppWindow& window) {

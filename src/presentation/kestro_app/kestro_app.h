@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <functional>
 #include <optional>
 
@@ -46,6 +47,11 @@ public:
     QCoro::Task<> whatsNewCheck();
     QCoro::Task<> resumeHandling();
 
+    // The first time the view's dependencies are resolved, asks for the default orientations
+    // of its size (which also settles the device type); later calls do nothing.
+    void dependenciesResolved(QSizeF viewSize);
+    bool orientationApplied() const { return orientationApplied_; }
+
     // Writes one debug-console line at the first frame after the root view is attached.
     static void markFirstFrameOnceAttached(AppWindow& window);
 
@@ -54,6 +60,7 @@ public:
 private:
     ProviderContainer& container_;
     std::optional<Timestamp> pausedAt_;
+    bool orientationApplied_ = false;
 };
 
 } // namespace kestro

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <memory>
 #include <optional>
 
+#include "presentation/providers/async_value.h"
+#include "presentation/providers/notifier.h"
 #include "presentation/providers/provider_container.h"
 
 namespace kestro {
@@ -26,8 +29,25 @@ extern const Provider<AppDatabase> databaseProvider;
 extern const Provider<ThemeNotifier> themeProvider;
 // The route table and navigator.
 extern const Provider<AppRouter> routerProvider;
-// The local thumbnail file of a media reference, or nothing; provided by the thumbnail store.
-extern const ProviderFamily<std::optional<QString>, QString> thumbnailUrlProvider;
+
+// The thumbnail of one media reference as its row stores it: a network address, or a local
+// path (absolute, or relative to the thumbnail base directory) whose file exists; none
+// otherwise. A stored path whose file is gone is cleared in the row, so a new one can be made.
+class ThumbnailUrlEntry : public Notifier<AsyncValue<std::optional<QString>>> {
+public:
+    ThumbnailUrlEntry(AppDatabase& db, QString mediaRefId);
+    // Reads the row again; a newer reload supersedes one still running.
+    void reload();
+
+private:
+    QCoro::Task<> load();
+    AppDatabase& db_;
+    QString mediaRefId_;
+    quint64 generation_ = 0;
+};
+
+// The thumbnail of a media reference, by its id; kept per id.
+extern const ProviderFamily<ThumbnailUrlEntry, QString> thumbnailUrlProvider;
 
 // Raised by every invalidation; thumbnail views put it into their image sources so a raised
 // version reloads every visible thumbnail.

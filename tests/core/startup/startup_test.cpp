@@ -20,10 +20,24 @@ namespace {
 TEST(StartupSequenceTest, StepsRunInTheirOrder) {
     QQuickWindow window;
     AppWindow appWindow(&window);
-    const QStringList expected{
-        "bind toolkit", "device facts",    "storage layout and log", "database location",
-        "legacy caches", "CA bundle", "error hooks",    "preferences",            "database",
-        "state registry", "locale",        "first frame callback", "run app"};
+    const QStringList expected{"bind toolkit",
+                               "device facts",
+                               "storage layout and log",
+                               "database location",
+                               "legacy caches",
+                               "CA bundle",
+                               "error hooks",
+                               "thumbnail paths",
+                               "preferred orientations",
+                               "preferences",
+                               "database",
+                               "image cache",
+                               "state registry",
+                               "vault",
+                               "thumbnail completion",
+                               "locale",
+                               "first frame callback",
+                               "run app"};
     EXPECT_EQ(buildStartupSequence(appWindow).names(), expected);
 }
 

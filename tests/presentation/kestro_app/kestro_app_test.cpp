@@ -1,6 +1,9 @@
+#include <QCoreApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "core/device/device_utils.h"
 #include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
 #include "core/startup/changelog.h"
@@ -204,6 +207,23 @@ TEST_F(WhatsNewTest, AnUpdateWithoutAChangelogStoresTheVersionSilently) {
     EXPECT_EQ(store_->getString(QStringLiteral("last_seen_version")), QStringLiteral(KESTRO_VERSION));
 }
 
+TEST_F(KestroAppTest, OnlyTheFirstResolutionAsksForTheDefaultOrientations) {
+    using O = DeviceOrientation;
+    DeviceUtils::resetForTesting();
+    KestroAppViewModel app(container_);
+    EXPECT_FALSE(app.orientationApplied());
+    app.dependenciesResolved(QSizeF(1280, 800));
+    EXPECT_TRUE(processEventsUntil(
+        [] { return preferredOrientations() == QList<O>{O::landscapeLeft, O::landscapeRight}; }));
+    EXPECT_TRUE(app.orientationApplied());
+
+    QCoro::waitFor(setPreferredOrientations({O::portraitUp}));
+    app.dependenciesResolved(QSizeF(1280, 800));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preferredOrientations(), QList<O>{O::portraitUp});
+    DeviceUtils::resetForTesting();
+}
+
 TEST(ThumbnailInvalidationTest, DoesNothingBeforeTheRegistryExistsAndRaisesTheVersionAfter) {
     setAppProviderContainer(nullptr);
     const int before = thumbnailVersion();
@@ -211,10 +231,9 @@ TEST(ThumbnailInvalidationTest, DoesNothingBeforeTheRegistryExistsAndRaisesTheVe
     EXPECT_EQ(thumbnailVersion(), before);
 
     setAppProviderContainer(std::make_unique<ProviderContainer>());
-    appProviderContainer()->provide(thumbnailUrlProvider, QStringLiteral("src:movie.mkv"),
-                                    std::make_shared<std::optional<QString>>(QStringLiteral("/tmp/t.jpg")));
     invalidateThumbnailUrl(QStringLiteral("src:movie.mkv"));
     EXPECT_EQ(thumbnailVersion(), before + 1);
+    // An entry nobody read is not created by the invalidation.
     EXPECT_EQ(appProviderContainer()->peek(thumbnailUrlProvider, QStringLiteral("src:movie.mkv")), nullptr);
     setAppProviderContainer(nullptr);
 }

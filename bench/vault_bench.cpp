@@ -1,0 +1,118 @@
+// A vault read of one sealed secret with its key already open: the lookup of the key, the
+// AES-256-GCM open and the JSON decode, on the UI thread, as a source row is hydrated. Goal: at
+// most 50 µs per read. The vault runs over a real database file; the key store is a small
+// in-process one, since the read never reaches it.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+#include "data/database/app_database.h"
+#include "data/database/daos/vault_dao.h"
+#include "domain/security/credential_vault.h"
+
+namespace {
+
+using namespace kestro;
+
+template <typename T> struct Outcome {
+    QEventLoop loop;
+    bool done = false;
+    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+    std::exception_ptr error;
+};
+
+template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, Outcome<T>* outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome->value.emplace();
+        } else {
+            outcome->value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+    outcome->loop.quit();
+}
+
+// Turns the UI event loop until the task is done.
+template <typename T> T await(QCoro::Task<T> task) {
+    Outcome<T> outcome;
+    drive(std::move(task), &outcome);
+    if (!outcome.done)
+        outcome.loop.exec();
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
+}
+
+// Keeps written keys in memory and reads them back.
+class MemoryKeyStore : public DeviceKeyStore {
+public:
+    QCoro::Task<KeyReadResult> read(QString kid) override {
+        auto found = keys_.find(kid);
+        if (found == keys_.end())
+            co_return KeyNotFound{};
+        co_return KeyFound{found->second, KeyProtection::linuxSecretService};
+    }
+    QCoro::Task<KeyWriteResult> write(QString kid, QByteArray dek, SecretClass, bool) override {
+        keys_[kid] = dek;
+        co_return KeyWriteOk{KeyProtection::linuxSecretService, 1, std::nullopt};
+    }
+    QCoro::Task<KeyDeleteResult> remove(QString kid) override {
+        keys_.erase(kid);
+        co_return KeyDeleted{};
+    }
+    QCoro::Task<KeyListResult> list() override { co_return KeyListOk{}; }
+    QCoro::Task<nlohmann::ordered_json> describe() override {
+        co_return nlohmann::ordered_json::object();
+    }
+
+private:
+    std::map<QString, QByteArray> keys_;
+};
+
+void BM_VaultReadWithOpenKey(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto db = AppDatabase::openFile(dir.filePath(QStringLiteral("kestro.db")));
+    auto keyStore = std::make_shared<MemoryKeyStore>();
+    SecretLocator locator{SecretScope::source, QStringLiteral("source-1"),
+                          QStringLiteral("password")};
+    SealedSecret sealed;
+    {
+        CredentialVault writer(db->vaultDao(), keyStore);
+        const VaultWriteKey key = await(writer.writeKey(SecretClass::portable));
+        sealed = key.seal(locator, QStringLiteral("correct horse battery staple"));
+        writer.dispose();
+    }
+    // A later process: the key is read back at open, then every read is in memory.
+    CredentialVault vault(db->vaultDao(), keyStore);
+    await(vault.open().wait());
+    if (!std::holds_alternative<SecretReadOk>(vault.read(sealed, locator))) {
+        state.SkipWithError("the sealed secret did not read back");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vault.read(sealed, locator));
+    vault.dispose();
+}
+BENCHMARK(BM_VaultReadWithOpenKey)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

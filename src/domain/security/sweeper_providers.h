@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <functional>
+
+#include "domain/security/credential_sweeper.h"
+#include "presentation/providers/provider_container.h"
+
+namespace kestro {
+
+class AppDatabase;
+class CredentialVault;
+
+// The sweeper's steps that subsystems joining later own. Each stays at its fallback while
+// unset: no legacy secrets to migrate or scan, never busy, no migration report. Set them at
+// start-up, before the sweeper is first read.
+struct CredentialSweeperHooks {
+    // The owners of legacy secrets (sources, comment servers) over a database and its vault:
+    // the live ones, or a conflict copy with its reduced vault.
+    std::function<LegacySecretOwners(ProviderContainer&, AppDatabase&, CredentialVault&)> owners;
+    // Whether playback or downloads run. It must not create the state holders it looks at.
+    std::function<bool(ProviderContainer&)> appBusy;
+    // The security analytics' report of the first completed migration.
+    std::function<QCoro::Task<>(ProviderContainer&, CredentialsMigratedFacts)>
+        reportCredentialsMigrated;
+};
+
+CredentialSweeperHooks& credentialSweeperHooks();
+
+// The live database's sweeper with its conflict-copy sweeper and its triggers (vault status,
+// app lifecycle), which end when the entry is disposed.
+extern const Provider<CredentialSweeper> credentialSweeperProvider;
+
+// Reads the sweeper from the container and starts a run without waiting for it. Call from
+// the first-frame callback. A failure to read or start it is logged, never thrown.
+void runCredentialSweepAfterFirstFrame(ProviderContainer& container);
+
+} // namespace kestro

@@ -1,0 +1,865 @@
+#include "domain/sources/m3u8/m3u8_parser.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "domain/sources/m3u8/playlist_date_time.h"
+#include "domain/sources/m3u8/playlist_lines.h"
+#include "domain/sources/m3u8/playlist_refresh_policy.h"
+
+namespace kestro {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kUncategorized = QStringLiteral("Uncategorized");
+
+// ---- characters
+
+using playlist_lines::forEachLine;
+using playlist_lines::isBlank;
+using playlist_lines::trim;
+
+// Exact-case prefix and suffix tests against literals, without the general comparison's
+// overhead: every line meets several of them.
+template <size_t N> bool hasPrefix(QStringView text, const char16_t (&prefix)[N]) {
+    constexpr qsizetype length = N - 1;
+    return text.size() >= length &&
+           std::char_traits<char16_t>::compare(text.utf16(), prefix, length) == 0;
+}
+
+template <size_t N> bool hasSuffix(QStringView text, const char16_t (&suffix)[N]) {
+    constexpr qsizetype length = N - 1;
+    return text.size() >= length && std::char_traits<char16_t>::compare(
+                                        text.utf16() + text.size() - length, suffix, length) == 0;
+}
+
+// Attribute names are ASCII: compared without case by folding A-Z only.
+bool sameName(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The same against a lower-case literal, for the names the parser knows.
+template <size_t N> bool isName(QStringView name, const char16_t (&lower)[N]) {
+    if (name.size() != qsizetype(N - 1))
+        return false;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        char16_t c = name[qsizetype(i)].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += 32;
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+bool isNameChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'-';
+}
+
+bool isCjkIdeograph(char16_t c) {
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// ---- headers
+
+// Header names are HTTP tokens; anything else could smuggle a second header line.
+bool isHeaderName(QStringView name) {
+    for (QChar ch : name) {
+        const char16_t c = ch.unicode();
+        if (c > 0x7E || c <= 0x20)
+            return false;
+        switch (c) {
+        case u'"':
+        case u'(':
+        case u')':
+        case u',':
+        case u'/':
+        case u':':
+        case u';':
+        case u'<':
+        case u'=':
+        case u'>':
+        case u'?':
+        case u'@':
+        case u'[':
+        case u'\\':
+        case u']':
+        case u'{':
+        case u'}':
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool isHeaderValue(QStringView value) {
+    for (QChar ch : value) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != u'\t') || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// The canonical header for a lower-cased alias, or nothing.
+std::optional<QString> headerForAlias(QStringView lowerKey) {
+    struct Alias {
+        QStringView key;
+        QStringView header;
+    };
+    static constexpr Alias kAliases[] = {
+        {u"http-user-agent", u"User-Agent"},
+        {u"user-agent", u"User-Agent"},
+        {u"ua", u"User-Agent"},
+        {u"http-referrer", u"Referer"},
+        {u"http-referer", u"Referer"},
+        {u"referrer", u"Referer"},
+        {u"referer", u"Referer"},
+        {u"http-origin", u"Origin"},
+        {u"origin", u"Origin"},
+        {u"http-cookie", u"Cookie"},
+        {u"cookie", u"Cookie"},
+    };
+    for (const Alias& alias : kAliases) {
+        if (alias.key == lowerKey)
+            return alias.header.toString();
+    }
+    return std::nullopt;
+}
+
+void putHeader(TextMap& headers, QStringView rawKey, QStringView rawValue) {
+    const QStringView key = trim(rawKey);
+    const QStringView value = trim(rawValue);
+    if (key.isEmpty() || value.isEmpty())
+        return;
+    // A playlist is outside input: a header that is not well formed is dropped rather than
+    // passed on to the request.
+    if (!isHeaderName(key) || !isHeaderValue(value))
+        return;
+    const std::optional<QString> canonical = headerForAlias(key.toString().toLower());
+    headers.insert(canonical ? *canonical : key.toString(), value.toString());
+}
+
+void putHeaderQuery(TextMap& headers, QStringView query) {
+    for (QStringView part : query.tokenize(u'&')) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        putHeader(headers, part.first(eq), part.sliced(eq + 1));
+    }
+}
+
+void mergeHeaders(TextMap& into, const TextMap& from) {
+    for (const auto& [key, value] : from.entries())
+        into.insert(key, value);
+}
+
+// Adds the headers of an #EXTVLCOPT:, #EXTHTTP: or #KODIPROP: line; other lines add nothing.
+void collectHeaderDirective(QStringView line, TextMap& headers) {
+    if (hasPrefix(line, u"#EXTVLCOPT:")) {
+        const QStringView rest = line.sliced(11);
+        const qsizetype eq = rest.indexOf(u'=');
+        if (eq > 0) {
+            const QString option = trim(rest.first(eq)).toString().toLower();
+            if (headerForAlias(option))
+                putHeader(headers, option, rest.sliced(eq + 1));
+        }
+        return;
+    }
+    if (hasPrefix(line, u"#EXTHTTP:")) {
+        const QByteArray body = trim(line.sliced(9)).toUtf8();
+        const auto json = nlohmann::ordered_json::parse(
+            body.constData(), body.constData() + body.size(), nullptr, /*allow_exceptions=*/false);
+        if (json.is_object()) {
+            for (const auto& [name, value] : json.items()) {
+                if (value.is_null())
+                    continue;
+                const std::string text =
+                    value.is_string() ? value.get<std::string>() : value.dump();
+                putHeader(headers, QString::fromStdString(name), QString::fromStdString(text));
+            }
+        }
+        return;
+    }
+    if (hasPrefix(line, u"#KODIPROP:")) {
+        const QStringView rest = line.sliced(10);
+        const qsizetype eq = rest.indexOf(u'=');
+        if (eq > 0) {
+            const QString property = trim(rest.first(eq)).toString().toLower();
+            if (property.endsWith(u"stream_headers"_s) || property.endsWith(u"manifest_headers"_s))
+                putHeaderQuery(headers, rest.sliced(eq + 1));
+        }
+    }
+}
+
+// ---- URL lines
+
+struct SplitUrl {
+    QStringView url;
+    TextMap headers;
+    std::optional<QStringView> label;
+};
+
+SplitUrl splitCandidate(QStringView candidate) {
+    SplitUrl split;
+    QStringView url = trim(candidate);
+    const qsizetype bar = url.indexOf(u'|');
+    if (bar >= 0) {
+        putHeaderQuery(split.headers, url.sliced(bar + 1));
+        url = trim(url.first(bar));
+    }
+    const qsizetype dollar = url.lastIndexOf(u'$');
+    if (dollar > 0) {
+        const QStringView after = url.sliced(dollar + 1);
+        bool usable = !after.isEmpty() && after.size() <= 24;
+        bool hasIdeograph = false;
+        for (qsizetype i = 0; usable && i < after.size(); ++i) {
+            const char16_t c = after[i].unicode();
+            switch (c) {
+            case u'/':
+            case u':':
+            case u'?':
+            case u'&':
+            case u'=':
+            case u'%':
+            case u'{':
+            case u'}':
+            case u'.':
+            case u'#':
+                usable = false;
+                break;
+            default:
+                if (isCjkIdeograph(c))
+                    hasIdeograph = true;
+            }
+        }
+        const QStringView before = url.first(dollar);
+        if (usable && hasIdeograph && M3u8Parser::isStreamUrl(before)) {
+            split.label = trim(after);
+            url = before;
+        }
+    }
+    split.url = url;
+    return split;
+}
+
+struct UrlEntry {
+    QString url;
+    std::optional<QString> label;
+};
+
+struct UnpackedUrl {
+    QVarLengthArray<UrlEntry, 2> urls;
+    TextMap headers;
+};
+
+std::optional<UnpackedUrl> unpackUrl(QStringView rawLine) {
+    const QStringView line = trim(rawLine);
+    // Most lines are one plain URL: one look at every character settles that.
+    unsigned marks = 0;
+    for (QChar c : line) {
+        const char16_t u = c.unicode();
+        marks |= unsigned(u == u'#') | unsigned(u == u'|') << 1 | unsigned(u == u'$') << 2;
+    }
+    const bool hash = marks & 1;
+    const bool special = marks != 0;
+    if (!special) {
+        if (!M3u8Parser::isStreamUrl(line))
+            return std::nullopt;
+        UnpackedUrl plain;
+        plain.urls.append(UrlEntry{line.toString(), std::nullopt});
+        return plain;
+    }
+    QVarLengthArray<SplitUrl, 4> candidates;
+    if (hash) {
+        bool allStreams = true;
+        for (QStringView part : line.tokenize(u'#')) {
+            if (trim(part).isEmpty())
+                continue;
+            candidates.append(splitCandidate(part));
+            allStreams = allStreams && M3u8Parser::isStreamUrl(candidates.back().url);
+        }
+        if (candidates.size() < 2 || !allStreams)
+            candidates.clear();
+    }
+    // One URL, so a media fragment after it stays part of it.
+    if (candidates.isEmpty())
+        candidates.append(splitCandidate(line));
+
+    UnpackedUrl result;
+    for (const SplitUrl& candidate : candidates) {
+        mergeHeaders(result.headers, candidate.headers);
+        if (!M3u8Parser::isStreamUrl(candidate.url))
+            continue;
+        const bool repeated =
+            std::any_of(result.urls.cbegin(), result.urls.cend(),
+                        [&](const UrlEntry& e) { return e.url == candidate.url; });
+        if (repeated)
+            continue;
+        UrlEntry entry{candidate.url.toString(), std::nullopt};
+        if (candidate.label)
+            entry.label = candidate.label->toString();
+        result.urls.append(std::move(entry));
+    }
+    if (result.urls.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+// ---- channel ids
+
+// Hashes URLs without a fresh buffer and digest object per channel: a large playlist has tens
+// of thousands of them.
+class ChannelIds {
+public:
+    QString idFor(QStringView url) {
+        // At most three bytes per UTF-16 unit (a surrogate pair makes four from two).
+        utf8_.resize(size_t(url.size()) * 3);
+        char* out = utf8_.data();
+        for (qsizetype i = 0; i < url.size(); ++i) {
+            char32_t c = url[i].unicode();
+            if (c < 0x80) {
+                *out++ = char(c);
+                continue;
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < url.size() &&
+                QChar::isLowSurrogate(url[i + 1].unicode())) {
+                c = QChar::surrogateToUcs4(char16_t(c), url[++i].unicode());
+            } else if (QChar::isSurrogate(c)) {
+                c = 0xFFFD;
+            }
+            if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else {
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        const qsizetype length = out - utf8_.data();
+        hash_.reset();
+        hash_.addData(QByteArrayView(utf8_.data(), length));
+        const QByteArrayView digest = hash_.resultView();
+        static constexpr char16_t kHex[] = u"0123456789abcdef";
+        QString id(16, Qt::Uninitialized);
+        QChar* hex = id.data();
+        for (int i = 0; i < 8; ++i) {
+            const auto byte = static_cast<unsigned char>(digest[i]);
+            hex[2 * i] = QChar(kHex[byte >> 4]);
+            hex[2 * i + 1] = QChar(kHex[byte & 0x0F]);
+        }
+        return id;
+    }
+
+private:
+    std::string utf8_;
+    QCryptographicHash hash_{QCryptographicHash::Md5};
+};
+
+// ---- groups
+
+class GroupSet {
+public:
+    void add(const QString& group) {
+        if (!order_.isEmpty() && order_.constLast() == group)
+            return;
+        if (seen_.contains(group))
+            return;
+        seen_.insert(group);
+        order_.append(group);
+    }
+
+    // Insertion order, with "Uncategorized" moved to the end.
+    QStringList inPublisherOrder() const {
+        QStringList result = order_;
+        if (result.removeOne(kUncategorized))
+            result.append(kUncategorized);
+        return result;
+    }
+
+private:
+    QSet<QString> seen_;
+    QStringList order_;
+};
+
+// ---- #EXTINF
+
+// Views into the playlist text, which outlives the parse; texts are made only for entries
+// that reach a URL line.
+struct ExtinfEntry {
+    qint64 duration = -1;
+    QStringView title;
+    std::optional<QStringView> groupTitle;
+    std::optional<QStringView> logo;
+    std::optional<QStringView> tvgId;
+    std::optional<QStringView> tvgName;
+    TextMap extras;
+    TextMap headers;
+};
+
+void applyAttribute(ExtinfEntry& entry, QStringView name, QStringView value) {
+    if (isName(name, u"group-title")) {
+        // An empty group title counts as none.
+        entry.groupTitle = value.isEmpty() ? std::nullopt : std::optional(value);
+    } else if (isName(name, u"tvg-logo")) {
+        entry.logo = value;
+    } else if (isName(name, u"tvg-id")) {
+        entry.tvgId = value;
+    } else if (isName(name, u"tvg-name")) {
+        entry.tvgName = value;
+    } else {
+        const QString lowerName = name.toString().toLower();
+        entry.extras.insert(lowerName, value.toString());
+        if (headerForAlias(lowerName))
+            putHeader(entry.headers, lowerName, value);
+    }
+}
+
+qint64 leadingDuration(QStringView attributes) {
+    qsizetype i = 0;
+    while (i < attributes.size() && isBlank(attributes[i].unicode()))
+        ++i;
+    const qsizetype start = i;
+    if (i < attributes.size() && attributes[i] == u'-')
+        ++i;
+    const bool negative = i > start;
+    const qsizetype digits = i;
+    quint64 value = 0;
+    bool overflow = false;
+    for (; i < attributes.size(); ++i) {
+        const char16_t c = attributes[i].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        overflow =
+            overflow || value > (quint64(std::numeric_limits<qint64>::max()) - (c - u'0')) / 10;
+        value = value * 10 + (c - u'0');
+    }
+    if (i == digits || overflow)
+        return -1;
+    return negative ? -qint64(value) : qint64(value);
+}
+
+// Attribute names met so far, compared without case (names are ASCII).
+using SeenNames = QVarLengthArray<QStringView, 12>;
+
+bool wasSeen(const SeenNames& seen, QStringView name) {
+    return std::any_of(seen.cbegin(), seen.cend(),
+                       [name](QStringView s) { return sameName(s, name); });
+}
+
+// The unquoted name=value pairs of one stretch of the attribute text that holds no quoted
+// attribute; a name already seen is skipped.
+void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen) {
+    qsizetype from = 0;
+    while (from < text.size()) {
+        const qsizetype eq = text.indexOf(u'=', from);
+        if (eq < 0)
+            return;
+        qsizetype nameStart = eq;
+        while (nameStart > from && isNameChar(text[nameStart - 1].unicode()))
+            --nameStart;
+        qsizetype valueEnd = eq + 1;
+        while (valueEnd < text.size()) {
+            const char16_t c = text[valueEnd].unicode();
+            if (c == u'"' || c == u',' || isBlank(c))
+                break;
+            ++valueEnd;
+        }
+        if (nameStart == eq || valueEnd == eq + 1) {
+            from = eq + 1;
+            continue;
+        }
+        const QStringView name = text.sliced(nameStart, eq - nameStart);
+        if (!wasSeen(seen, name)) {
+            seen.append(name);
+            applyAttribute(entry, name, text.sliced(eq + 1, valueEnd - eq - 1));
+        }
+        from = valueEnd;
+    }
+}
+
+ExtinfEntry parseExtinf(QStringView line) {
+    const QStringView body = line.sliced(8); // after "#EXTINF:"
+    // The first comma outside double quotes; each quote toggles the inside state. Quoted
+    // stretches (logo URLs, names) are skipped whole.
+    qsizetype comma = -1;
+    qsizetype nextComma = body.indexOf(u',');
+    qsizetype pos = 0;
+    while (nextComma >= 0) {
+        const qsizetype open = body.indexOf(u'"', pos);
+        if (open < 0 || nextComma < open) {
+            comma = nextComma;
+            break;
+        }
+        const qsizetype close = body.indexOf(u'"', open + 1);
+        if (close < 0)
+            break;
+        pos = close + 1;
+        if (nextComma < pos)
+            nextComma = body.indexOf(u',', pos);
+    }
+    const QStringView attributes = comma < 0 ? body : body.first(comma);
+
+    ExtinfEntry entry;
+    if (comma >= 0)
+        entry.title = trim(body.sliced(comma + 1));
+    entry.duration = leadingDuration(attributes);
+
+    // Quoted attributes first, in order (a later duplicate wins), in one pass: a name is the
+    // run of name characters before '="', its value runs to the next quote. The stretches
+    // between them are then searched for unquoted ones.
+    struct Gap {
+        QStringView text;
+        bool hasEquals;
+    };
+    SeenNames seen;
+    QVarLengthArray<Gap, 8> gaps;
+    const QChar* text = attributes.data();
+    const qsizetype size = attributes.size();
+    qsizetype gapStart = 0;
+    qsizetype runStart = 0;
+    bool gapHasEquals = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (isNameChar(c))
+            continue;
+        if (c == u'=') {
+            if (runStart < i && i + 1 < size && text[i + 1] == u'"') {
+                const qsizetype close = attributes.indexOf(u'"', i + 2);
+                // Without a closing quote no later '="' can have one either.
+                if (close < 0)
+                    break;
+                const QStringView name = attributes.sliced(runStart, i - runStart);
+                seen.append(name);
+                applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2));
+                gaps.append({attributes.sliced(gapStart, runStart - gapStart), gapHasEquals});
+                gapStart = close + 1;
+                gapHasEquals = false;
+                i = close;
+            } else {
+                gapHasEquals = true;
+            }
+        }
+        runStart = i + 1;
+    }
+    const QStringView rest = attributes.sliced(gapStart);
+    gaps.append({rest, gapHasEquals || rest.contains(u'=')});
+    for (const Gap& gap : gaps) {
+        if (gap.hasEquals)
+            applyUnquoted(entry, gap.text, seen);
+    }
+    return entry;
+}
+
+// ---- #EXTM3U header attributes
+
+struct HeaderValues {
+    std::optional<QString> epgUrl;
+    std::optional<std::chrono::microseconds> refreshInterval;
+    std::optional<Timestamp> refreshAt;
+};
+
+// The value of `name` at the start of the line or after white space: quoted, else unquoted.
+std::optional<QString> headerAttribute(const QString& line, const QRegularExpression& quoted,
+                                       const QRegularExpression& unquoted) {
+    QRegularExpressionMatch m = quoted.match(line);
+    if (m.hasMatch())
+        return m.captured(1);
+    m = unquoted.match(line);
+    if (m.hasMatch())
+        return m.captured(1);
+    return std::nullopt;
+}
+
+void readHeaderLine(QStringView line, HeaderValues& values) {
+    const qsizetype tvg = line.indexOf(u"x-tvg-url=\"");
+    if (tvg >= 0) {
+        const qsizetype start = tvg + 11;
+        const qsizetype close = line.indexOf(u'"', start);
+        if (close >= 0)
+            values.epgUrl = line.sliced(start, close - start).toString();
+    }
+    if (!line.contains(u"refresh"))
+        return;
+    static const QRegularExpression refreshQuoted(uR"re((?:^|\s)refresh="([^"]*)")re"_s);
+    static const QRegularExpression refreshUnquoted(uR"re((?:^|\s)refresh=([^\s"]+))re"_s);
+    static const QRegularExpression atQuoted(uR"re((?:^|\s)refresh_at="([^"]*)")re"_s);
+    static const QRegularExpression atUnquoted(uR"re((?:^|\s)refresh_at=([^\s"]+))re"_s);
+    const QString text = line.toString();
+    if (auto refresh = headerAttribute(text, refreshQuoted, refreshUnquoted))
+        values.refreshInterval = PlaylistRefreshPolicy::parseRefreshAttribute(*refresh);
+    if (auto at = headerAttribute(text, atQuoted, atUnquoted)) {
+        const QString trimmed = at->trimmed();
+        values.refreshAt = trimmed.isEmpty() ? std::nullopt : parseIsoDateTime(trimmed);
+    }
+}
+
+// ---- the two forms
+
+bool endsWithGenre(QStringView line) {
+    return hasSuffix(line, u",#genre#") || hasSuffix(line, u"，#genre#");
+}
+
+bool isTxtFormat(QStringView content) {
+    bool genreSeen = false;
+    bool stoppedByM3u = false;
+    int urlLines = 0;
+    int looked = 0;
+    forEachLine(content, [&](QStringView line) {
+        if (looked++ >= 20)
+            return false;
+        if (hasPrefix(line, u"#EXTM3U") || hasPrefix(line, u"#EXTINF:")) {
+            stoppedByM3u = true;
+            return false;
+        }
+        if (endsWithGenre(line))
+            genreSeen = true;
+        if (!line.startsWith(u'#')) {
+            const qsizetype comma = line.lastIndexOf(u',');
+            if (comma >= 0 && M3u8Parser::isStreamUrl(trim(line.sliced(comma + 1))))
+                ++urlLines;
+        }
+        return true;
+    });
+    return genreSeen || (urlLines >= 2 && !stoppedByM3u);
+}
+
+std::optional<QString> toText(const std::optional<QStringView>& view) {
+    return view ? std::optional<QString>(view->toString()) : std::nullopt;
+}
+
+class ChannelSink {
+public:
+    // Entries take 150 to 250 characters in real lists: reserving for the denser end spares
+    // the list most of its regrowth; squeeze() hands back what stayed unused.
+    explicit ChannelSink(qsizetype contentSize) { channels.reserve(contentSize / 128 + 16); }
+
+    QList<M3u8Channel> take() {
+        if (channels.capacity() > channels.size() + channels.size() / 4 + 16)
+            channels.squeeze();
+        return std::move(channels);
+    }
+
+    // The group names of a playlist repeat on every entry: one shared text each.
+    QString intern(QStringView group) {
+        for (const QString& known : groups_) {
+            if (known == group)
+                return known;
+        }
+        QString text = group.toString();
+        if (groups_.size() < 64)
+            groups_.append(text);
+        return text;
+    }
+
+    // One channel per URL; the last one takes the texts over instead of sharing them.
+    void emitChannels(UnpackedUrl& unpacked, QString name, const QString& group, ExtinfEntry* entry,
+                      TextMap headers) {
+        std::optional<QString> logo, tvgId, tvgName;
+        if (entry) {
+            logo = toText(entry->logo);
+            tvgId = toText(entry->tvgId);
+            // The tvg name is mostly the title again: share the text then.
+            tvgName = entry->tvgName && *entry->tvgName == name ? std::optional(name)
+                                                                : toText(entry->tvgName);
+        }
+        const qsizetype count = unpacked.urls.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            UrlEntry& url = unpacked.urls[i];
+            M3u8Channel channel;
+            channel.id = ids_.idFor(url.url);
+            channel.group = group;
+            if (i + 1 < count) {
+                channel.name = name;
+                channel.url = url.url;
+                channel.lineLabel = url.label;
+                channel.headers = headers;
+                if (entry) {
+                    channel.logo = logo;
+                    channel.tvgId = tvgId;
+                    channel.tvgName = tvgName;
+                    channel.extras = entry->extras;
+                }
+            } else {
+                channel.name = std::move(name);
+                channel.url = std::move(url.url);
+                channel.lineLabel = std::move(url.label);
+                channel.headers = std::move(headers);
+                if (entry) {
+                    channel.logo = std::move(logo);
+                    channel.tvgId = std::move(tvgId);
+                    channel.tvgName = std::move(tvgName);
+                    channel.extras = std::move(entry->extras);
+                }
+            }
+            if (entry)
+                channel.duration = entry->duration;
+            channels.append(std::move(channel));
+        }
+    }
+
+    QList<M3u8Channel> channels;
+
+private:
+    ChannelIds ids_;
+    QVarLengthArray<QString, 64> groups_;
+};
+
+// The title; when it is empty the tvg name; when that is empty too, "Unknown".
+QString entryName(const ExtinfEntry& entry) {
+    if (!entry.title.isEmpty())
+        return entry.title.toString();
+    if (entry.tvgName && !entry.tvgName->isEmpty())
+        return entry.tvgName->toString();
+    static const QString unknown = QStringLiteral("Unknown");
+    return unknown;
+}
+
+M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlistName) {
+    ChannelSink sink(content.size());
+    GroupSet groups;
+    HeaderValues header;
+    std::optional<QString> fileName;
+    std::optional<ExtinfEntry> pending;
+    TextMap pendingHeaders;
+    std::optional<QString> stickyGroup;
+
+    forEachLine(content, [&](QStringView line) {
+        if (line.startsWith(u'#')) {
+            if (hasPrefix(line, u"#EXTINF:")) {
+                pending = parseExtinf(line);
+                // Directives written before the #EXTINF line belong to no entry.
+                pendingHeaders = pending->headers;
+            } else if (hasPrefix(line, u"#EXTM3U")) {
+                readHeaderLine(line, header);
+            } else if (hasPrefix(line, u"#PLAYLIST:")) {
+                fileName = trim(line.sliced(10)).toString();
+            } else if (hasPrefix(line, u"#EXTGRP:")) {
+                const QStringView group = trim(line.sliced(8));
+                if (!group.isEmpty())
+                    stickyGroup = group.toString();
+            } else {
+                collectHeaderDirective(line, pendingHeaders);
+            }
+            return true;
+        }
+        if (!pending)
+            return true;
+        std::optional<UnpackedUrl> unpacked = unpackUrl(line);
+        if (!unpacked)
+            return true;
+        const QString group = pending->groupTitle ? sink.intern(*pending->groupTitle)
+                              : stickyGroup       ? *stickyGroup
+                                                  : kUncategorized;
+        groups.add(group);
+        TextMap headers = std::move(pendingHeaders);
+        mergeHeaders(headers, unpacked->headers);
+        sink.emitChannels(*unpacked, entryName(*pending), group, &*pending, std::move(headers));
+        pending.reset();
+        pendingHeaders = TextMap();
+        return true;
+    });
+
+    M3u8Playlist playlist;
+    playlist.channels = sink.take();
+    playlist.groups = groups.inPublisherOrder();
+    playlist.name = playlistName ? playlistName : fileName;
+    playlist.epgUrl = header.epgUrl;
+    playlist.refreshInterval = header.refreshInterval;
+    playlist.refreshAt = header.refreshAt;
+    return playlist;
+}
+
+M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlistName) {
+    ChannelSink sink(content.size());
+    GroupSet groups;
+    QString current = kUncategorized;
+
+    forEachLine(content, [&](QStringView line) {
+        if (endsWithGenre(line)) {
+            QString name = line.toString();
+            name.remove(u",#genre#"_s).remove(u"，#genre#"_s);
+            name = trim(name).toString();
+            if (!name.isEmpty()) {
+                current = name;
+                groups.add(current);
+            }
+            return true;
+        }
+        if (line.startsWith(u'#'))
+            return true;
+        const qsizetype separator = qMax(line.lastIndexOf(u','), line.lastIndexOf(u'，'));
+        if (separator <= 0)
+            return true;
+        const QStringView name = trim(line.first(separator));
+        if (name.isEmpty())
+            return true;
+        std::optional<UnpackedUrl> unpacked = unpackUrl(line.sliced(separator + 1));
+        if (!unpacked)
+            return true;
+        groups.add(current);
+        sink.emitChannels(*unpacked, name.toString(), current, nullptr,
+                          std::move(unpacked->headers));
+        return true;
+    });
+
+    M3u8Playlist playlist;
+    playlist.channels = sink.take();
+    playlist.groups = groups.inPublisherOrder();
+    playlist.name = playlistName;
+    return playlist;
+}
+
+} // namespace
+
+M3u8Playlist M3u8Parser::parse(QStringView content, const std::optional<QString>& playlistName) {
+    return isTxtFormat(content) ? parseTxt(content, playlistName) : parseM3u(content, playlistName);
+}
+
+bool M3u8Parser::isStreamUrl(QStringView text) {
+    static constexpr QStringView kPrefixes[] = {
+        u"http://", u"https://", u"rtsp://",  u"rtsps://", u"rtspu://",
+        u"rtmp://", u"rtmps://", u"rtmpe://", u"rtmpt://", u"rtp://",
+        u"udp://",  u"srt://",   u"mms://",   u"mmsh://",  u"mmst://",
+    };
+    if (text.isEmpty())
+        return false;
+    for (QStringView prefix : kPrefixes) {
+        if (text.size() >= prefix.size() &&
+            std::char_traits<char16_t>::compare(text.utf16(), prefix.utf16(), prefix.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace kestro

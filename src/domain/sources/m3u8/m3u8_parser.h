@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+#include "domain/sources/m3u8/m3u8_playlist.h"
+
+namespace kestro {
+
+// Turns the decoded text of an IPTV playlist, in the extended M3U form or the plain TXT form
+// ("name,url" lines under "group,#genre#" lines), into a playlist. Pure and synchronous: it
+// never fails, it skips what it cannot use.
+class M3u8Parser {
+public:
+    // The adapter passes the source's name as `playlistName`; without one the file's own
+    // #PLAYLIST: name is used.
+    static M3u8Playlist parse(QStringView content,
+                              const std::optional<QString>& playlistName = std::nullopt);
+
+    // Non-empty and beginning, with exact case, with one of the stream schemes players open
+    // ("http://", "rtmp://", "udp://" ...).
+    static bool isStreamUrl(QStringView text);
+};
+
+} // namespace kestro

@@ -1,0 +1,142 @@
+#include "domain/sources/m3u8/m3u8_playlist.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+
+#include "data/models/config_json.h"
+#include "data/models/source_config_error.h"
+#include "domain/sources/m3u8/playlist_date_time.h"
+
+namespace kestro {
+
+using namespace config_json;
+
+namespace {
+
+constexpr const char* kChannelRecord = "M3u8Channel";
+constexpr const char* kPlaylistRecord = "M3u8Playlist";
+
+size_t hashTimestamp(const std::optional<Timestamp>& time) {
+    return time ? qHashMulti(1, qint64(time->microsSinceEpoch), time->isUtc) : 0;
+}
+
+TextMap textMapOrEmpty(const Json& json, const char* record, const char* key) {
+    return optionalTextMap(json, record, key).value_or(TextMap());
+}
+
+const Json& arrayAt(const Json& json, const char* record, const char* key) {
+    static const Json empty = Json::array();
+    auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return empty;
+    if (!it->is_array()) {
+        throw ConfigTypeError(QString::fromUtf8(record) + QLatin1Char('.') +
+                              QString::fromUtf8(key) + QStringLiteral(": expected a list"));
+    }
+    return *it;
+}
+
+} // namespace
+
+QString M3u8Channel::idForUrl(const QString& url) {
+    const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5);
+    return QString::fromLatin1(digest.toHex().left(16));
+}
+
+nlohmann::ordered_json M3u8Channel::toJson() const {
+    Json j = Json::object();
+    j["id"] = text(id);
+    j["name"] = text(name);
+    j["url"] = text(url);
+    j["group"] = text(group);
+    j["logo"] = text(logo);
+    j["tvgId"] = text(tvgId);
+    j["tvgName"] = text(tvgName);
+    j["duration"] = std::int64_t(duration);
+    j["extras"] = textMap(extras);
+    j["headers"] = textMap(headers);
+    j["lineLabel"] = text(lineLabel);
+    return j;
+}
+
+M3u8Channel M3u8Channel::fromJson(const nlohmann::ordered_json& json) {
+    requireObject(json, kChannelRecord);
+    M3u8Channel c;
+    c.id = requiredText(json, kChannelRecord, "id");
+    c.name = requiredText(json, kChannelRecord, "name");
+    c.url = requiredText(json, kChannelRecord, "url");
+    c.group = requiredText(json, kChannelRecord, "group");
+    c.logo = optionalText(json, kChannelRecord, "logo");
+    c.tvgId = optionalText(json, kChannelRecord, "tvgId");
+    c.tvgName = optionalText(json, kChannelRecord, "tvgName");
+    c.duration = optionalInteger(json, kChannelRecord, "duration").value_or(-1);
+    c.extras = textMapOrEmpty(json, kChannelRecord, "extras");
+    c.headers = textMapOrEmpty(json, kChannelRecord, "headers");
+    c.lineLabel = optionalText(json, kChannelRecord, "lineLabel");
+    return c;
+}
+
+size_t qHash(const M3u8Channel& c, size_t seed) {
+    return qHashMulti(seed, c.id, c.name, c.url, c.group, hashOptional(c.logo),
+                      hashOptional(c.tvgId), hashOptional(c.tvgName), c.duration, c.extras,
+                      c.headers, hashOptional(c.lineLabel));
+}
+
+QList<M3u8Channel> M3u8Playlist::getChannelsByGroup(const QString& group) const {
+    QList<M3u8Channel> result;
+    for (const M3u8Channel& channel : channels) {
+        if (channel.group == group)
+            result.append(channel);
+    }
+    return result;
+}
+
+nlohmann::ordered_json M3u8Playlist::toJson() const {
+    Json list = Json::array();
+    for (const M3u8Channel& channel : channels)
+        list.push_back(channel.toJson());
+    Json groupList = Json::array();
+    for (const QString& group : groups)
+        groupList.push_back(group.toStdString());
+    Json j = Json::object();
+    j["channels"] = std::move(list);
+    j["groups"] = std::move(groupList);
+    j["name"] = text(name);
+    j["epgUrl"] = text(epgUrl);
+    j["refreshInterval"] = refreshInterval ? Json(std::int64_t(refreshInterval->count())) : Json();
+    j["refreshAt"] = refreshAt ? Json(formatIsoDateTime(*refreshAt).toStdString()) : Json();
+    return j;
+}
+
+M3u8Playlist M3u8Playlist::fromJson(const nlohmann::ordered_json& json) {
+    requireObject(json, kPlaylistRecord);
+    M3u8Playlist p;
+    for (const Json& channel : arrayAt(json, kPlaylistRecord, "channels"))
+        p.channels.append(M3u8Channel::fromJson(channel));
+    for (const Json& group : arrayAt(json, kPlaylistRecord, "groups")) {
+        if (!group.is_string())
+            throw ConfigTypeError(QStringLiteral("M3u8Playlist.groups: expected texts"));
+        p.groups.append(QString::fromStdString(group.get<std::string>()));
+    }
+    p.name = optionalText(json, kPlaylistRecord, "name");
+    p.epgUrl = optionalText(json, kPlaylistRecord, "epgUrl");
+    if (auto micros = optionalInteger(json, kPlaylistRecord, "refreshInterval"))
+        p.refreshInterval = std::chrono::microseconds(*micros);
+    if (auto at = optionalText(json, kPlaylistRecord, "refreshAt")) {
+        p.refreshAt = parseIsoDateTime(*at);
+        if (!p.refreshAt)
+            throw ConfigTypeError(QStringLiteral("M3u8Playlist.refreshAt: not a date-time"));
+    }
+    return p;
+}
+
+size_t qHash(const M3u8Playlist& p, size_t seed) {
+    size_t channels = seed;
+    for (const M3u8Channel& channel : p.channels)
+        channels = qHashMulti(channels, channel);
+    return qHashMulti(seed, channels, p.groups, hashOptional(p.name), hashOptional(p.epgUrl),
+                      p.refreshInterval ? qint64(p.refreshInterval->count()) : qint64(-1),
+                      hashTimestamp(p.refreshAt));
+}
+
+} // namespace kestro

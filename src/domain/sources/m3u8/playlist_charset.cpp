@@ -1,0 +1,265 @@
+#include "domain/sources/m3u8/playlist_charset.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace kestro {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The decoders a declared charset may select.
+enum class Decoder { utf8, gbk, latin1, named, utf16, utf16le, utf16be, utf32, utf32le, utf32be };
+
+struct CharsetChoice {
+    Decoder decoder;
+    // The converter name for Decoder::named.
+    const char* name = nullptr;
+};
+
+// Strict decoders are stateless: a stateful one silently keeps a truncated tail to itself.
+constexpr auto kStrict = QStringDecoder::Flag::Stateless;
+
+std::optional<QString> strictUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, kStrict | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString lenientUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, kStrict | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// Single bytes below 0x80 and two-byte pairs: a lead 0x81-0xFE and a trail 0x40-0x7E or
+// 0x80-0xFE. GB18030's four-byte sequences (a digit as second byte) are not GBK.
+bool isTwoByteGbk(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || i + 1 >= size)
+            return false;
+        const unsigned char trail = p[i + 1];
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+// ICU's "GBK" converter maps bytes it cannot decode without ever reporting an error, so the
+// strict form checks the two-byte structure and decodes with GB18030, which does report one.
+std::optional<QString> strictGbk(const QByteArray& bytes) {
+    if (!isTwoByteGbk(bytes))
+        return std::nullopt;
+    QStringDecoder decoder("GB18030", kStrict);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> strictBuiltIn(const QByteArray& bytes, QStringDecoder::Encoding encoding,
+                                     int unitSize) {
+    // Qt's UTF-16 and UTF-32 decoders quietly replace a cut-off last unit.
+    if (bytes.size() % unitSize != 0)
+        return std::nullopt;
+    QStringDecoder decoder(encoding, kStrict);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> strictNamed(const QByteArray& bytes, const char* name) {
+    QStringDecoder decoder(name, kStrict);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> declaredCharset(const std::optional<QString>& contentType) {
+    if (!contentType)
+        return std::nullopt;
+    static const QRegularExpression pattern(uR"(charset\s*=\s*"?([A-Za-z0-9_-]+))"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(*contentType);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString name = m.captured(1).toLower();
+    if (name == u"gb2312"_s || name == u"gb-2312"_s || name == u"gb18030"_s)
+        name = u"gbk"_s;
+    return name;
+}
+
+// The charset registry: ISO-8859 parts, DOS and Windows code pages, EUC-JP, EUC-KR and code
+// page 949, the GBK family, Shift-JIS, UTF-16 and UTF-32 under their common aliases, then the
+// platform's own UTF-8, Latin-1 and ASCII. Other names (Big5, KOI8-R ...) are not honoured.
+std::optional<CharsetChoice> lookUp(const QString& name) {
+    static const QRegularExpression isoPart(uR"(^iso[-_]?8859[-_](\d{1,2})$)"_s);
+    static const QRegularExpression latin(uR"(^(?:latin|l)(\d{1,2})$)"_s);
+    static const QRegularExpression dos(uR"(^(?:cp|ibm|ibm-|dos-)(\d{3})$)"_s);
+    static const QRegularExpression windows(uR"(^(?:windows-|cp|x-cp|win-|ms-)(\d{3,4})$)"_s);
+
+    static const QHash<QString, CharsetChoice> kNamed = {
+        {u"utf-8"_s, {Decoder::utf8}},
+        {u"utf8"_s, {Decoder::utf8}},
+        {u"gbk"_s, {Decoder::gbk}},
+        {u"cp936"_s, {Decoder::gbk}},
+        {u"ms936"_s, {Decoder::gbk}},
+        {u"windows-936"_s, {Decoder::gbk}},
+        {u"x-gbk"_s, {Decoder::gbk}},
+        {u"euc-cn"_s, {Decoder::gbk}},
+        {u"x-euc-cn"_s, {Decoder::gbk}},
+        {u"csgb2312"_s, {Decoder::gbk}},
+        {u"gb_2312-80"_s, {Decoder::gbk}},
+        {u"euc-jp"_s, {Decoder::named, "EUC-JP"}},
+        {u"eucjp"_s, {Decoder::named, "EUC-JP"}},
+        {u"x-euc-jp"_s, {Decoder::named, "EUC-JP"}},
+        {u"cseucpkdfmtjapanese"_s, {Decoder::named, "EUC-JP"}},
+        {u"euc-kr"_s, {Decoder::named, "EUC-KR"}},
+        {u"euckr"_s, {Decoder::named, "EUC-KR"}},
+        {u"cseuckr"_s, {Decoder::named, "EUC-KR"}},
+        {u"cp949"_s, {Decoder::named, "windows-949"}},
+        {u"windows-949"_s, {Decoder::named, "windows-949"}},
+        {u"ms949"_s, {Decoder::named, "windows-949"}},
+        {u"uhc"_s, {Decoder::named, "windows-949"}},
+        {u"ks_c_5601-1987"_s, {Decoder::named, "windows-949"}},
+        {u"shift_jis"_s, {Decoder::named, "Shift_JIS"}},
+        {u"shift-jis"_s, {Decoder::named, "Shift_JIS"}},
+        {u"sjis"_s, {Decoder::named, "Shift_JIS"}},
+        {u"x-sjis"_s, {Decoder::named, "Shift_JIS"}},
+        {u"ms_kanji"_s, {Decoder::named, "Shift_JIS"}},
+        {u"csshiftjis"_s, {Decoder::named, "Shift_JIS"}},
+        {u"windows-31j"_s, {Decoder::named, "windows-31j"}},
+        {u"cp932"_s, {Decoder::named, "windows-31j"}},
+        {u"ms932"_s, {Decoder::named, "windows-31j"}},
+        {u"utf-16"_s, {Decoder::utf16}},
+        {u"utf16"_s, {Decoder::utf16}},
+        {u"utf-16le"_s, {Decoder::utf16le}},
+        {u"utf-16be"_s, {Decoder::utf16be}},
+        {u"utf-32"_s, {Decoder::utf32}},
+        {u"utf32"_s, {Decoder::utf32}},
+        {u"utf-32le"_s, {Decoder::utf32le}},
+        {u"utf-32be"_s, {Decoder::utf32be}},
+        {u"latin-1"_s, {Decoder::latin1}},
+        {u"cp819"_s, {Decoder::latin1}},
+        {u"ibm819"_s, {Decoder::latin1}},
+        {u"us-ascii"_s, {Decoder::named, "US-ASCII"}},
+        {u"ascii"_s, {Decoder::named, "US-ASCII"}},
+        {u"us"_s, {Decoder::named, "US-ASCII"}},
+        {u"ansi_x3"_s, {Decoder::named, "US-ASCII"}},
+        {u"iso646-us"_s, {Decoder::named, "US-ASCII"}},
+        {u"cp367"_s, {Decoder::named, "US-ASCII"}},
+        {u"ibm367"_s, {Decoder::named, "US-ASCII"}},
+    };
+    if (auto found = kNamed.constFind(name); found != kNamed.constEnd())
+        return *found;
+
+    // Names of a family are turned into the converter's own spelling; the numbers kept are
+    // the ones the family really has.
+    static const QByteArray kIsoNames[] = {
+        "",           "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
+        "ISO-8859-6", "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11",
+        "",           "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
+    auto isoPartNamed = [](int part) -> std::optional<CharsetChoice> {
+        if (part < 1 || part > 16 || kIsoNames[part].isEmpty())
+            return std::nullopt;
+        if (part == 1)
+            return CharsetChoice{Decoder::latin1};
+        return CharsetChoice{Decoder::named, kIsoNames[part].constData()};
+    };
+    if (auto m = isoPart.match(name); m.hasMatch())
+        return isoPartNamed(m.captured(1).toInt());
+    if (auto m = latin.match(name); m.hasMatch()) {
+        // Latin-N is not ISO-8859-N beyond 4.
+        static constexpr int kLatinParts[] = {0, 1, 2, 3, 4, 9, 10, 13, 14, 15, 16};
+        const int n = m.captured(1).toInt();
+        if (n < 1 || n > 10)
+            return std::nullopt;
+        return isoPartNamed(kLatinParts[n]);
+    }
+    if (auto m = dos.match(name); m.hasMatch()) {
+        static const QHash<int, QByteArray> kDos = {
+            {437, "ibm-437"}, {737, "ibm-737"}, {775, "ibm-775"}, {850, "ibm-850"},
+            {852, "ibm-852"}, {855, "ibm-855"}, {857, "ibm-857"}, {858, "ibm-858"},
+            {860, "ibm-860"}, {861, "ibm-861"}, {862, "ibm-862"}, {863, "ibm-863"},
+            {864, "ibm-864"}, {865, "ibm-865"}, {866, "ibm-866"}, {869, "ibm-869"}};
+        if (auto found = kDos.constFind(m.captured(1).toInt()); found != kDos.constEnd())
+            return CharsetChoice{Decoder::named, found->constData()};
+    }
+    if (auto m = windows.match(name); m.hasMatch()) {
+        static const QHash<int, QByteArray> kWindows = {
+            {874, "windows-874"},   {1250, "windows-1250"}, {1251, "windows-1251"},
+            {1252, "windows-1252"}, {1253, "windows-1253"}, {1254, "windows-1254"},
+            {1255, "windows-1255"}, {1256, "windows-1256"}, {1257, "windows-1257"},
+            {1258, "windows-1258"}};
+        if (auto found = kWindows.constFind(m.captured(1).toInt()); found != kWindows.constEnd())
+            return CharsetChoice{Decoder::named, found->constData()};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> decodeWith(const CharsetChoice& choice, const QByteArray& bytes) {
+    switch (choice.decoder) {
+    case Decoder::utf8:
+        return strictUtf8(bytes);
+    case Decoder::gbk:
+        return strictGbk(bytes);
+    case Decoder::latin1:
+        return QString::fromLatin1(bytes);
+    case Decoder::named:
+        return strictNamed(bytes, choice.name);
+    case Decoder::utf16:
+        return strictBuiltIn(bytes, QStringDecoder::Utf16, 2);
+    case Decoder::utf16le:
+        return strictBuiltIn(bytes, QStringDecoder::Utf16LE, 2);
+    case Decoder::utf16be:
+        return strictBuiltIn(bytes, QStringDecoder::Utf16BE, 2);
+    case Decoder::utf32:
+        return strictBuiltIn(bytes, QStringDecoder::Utf32, 4);
+    case Decoder::utf32le:
+        return strictBuiltIn(bytes, QStringDecoder::Utf32LE, 4);
+    case Decoder::utf32be:
+        return strictBuiltIn(bytes, QStringDecoder::Utf32BE, 4);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString PlaylistCharset::decode(const QByteArray& bytes,
+                                const std::optional<QString>& contentType) {
+    if (bytes.isEmpty())
+        return QString();
+    bool utf8Failed = false;
+    if (const std::optional<QString> charset = declaredCharset(contentType)) {
+        if (const std::optional<CharsetChoice> choice = lookUp(*charset)) {
+            if (std::optional<QString> text = decodeWith(*choice, bytes))
+                return *std::move(text);
+            utf8Failed = choice->decoder == Decoder::utf8;
+        }
+    }
+    if (!utf8Failed) {
+        if (std::optional<QString> text = strictUtf8(bytes))
+            return *std::move(text);
+    }
+    if (std::optional<QString> text = strictGbk(bytes))
+        return *std::move(text);
+    return lenientUtf8(bytes);
+}
+
+} // namespace kestro

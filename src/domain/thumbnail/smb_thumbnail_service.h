@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace kestro {
+
+// The background thumbnail generator of file-share media, as the registry sees it.
+class SmbThumbnailService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // True while a thumbnail task for the media reference is queued or running.
+    virtual bool isGenerating(const QString& mediaRefId) const = 0;
+
+signals:
+    // A thumbnail has been written for the media reference.
+    void thumbnailCompleted(const QString& mediaRefId);
+    // The set of queued and running tasks changed.
+    void stateChanged();
+};
+
+} // namespace kestro

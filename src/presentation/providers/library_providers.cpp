@@ -1,0 +1,390 @@
+#include "presentation/providers/library_providers.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+#include "data/database/app_database.h"
+#include "data/database/daos/tag_dao.h"
+#include "domain/epg/epg_service.h"
+#include "domain/sources/m3u8/m3u8_adapter.h"
+#include "domain/sources/source_manager.h"
+#include "domain/thumbnail/smb_thumbnail_service.h"
+#include "presentation/providers/app_providers.h"
+#include "presentation/providers/source_providers.h"
+#include "toolkit/spawn.h"
+
+namespace kestro {
+
+QString toWire(QuickAccessType type) {
+    switch (type) {
+    case QuickAccessType::favorites:
+        return QStringLiteral("favorites");
+    case QuickAccessType::history:
+        return QStringLiteral("history");
+    case QuickAccessType::tags:
+        return QStringLiteral("tags");
+    case QuickAccessType::downloads:
+        return QStringLiteral("downloads");
+    }
+    return {};
+}
+
+QString toString(QuickAccessType type) {
+    return QStringLiteral("QuickAccessType.") + toWire(type);
+}
+
+QString mediaLibraryItemId(const MediaLibraryItem& item) {
+    struct Visitor {
+        QString operator()(const media_library::SourceItem& i) const { return i.source.id; }
+        QString operator()(const media_library::PlaylistItem& i) const { return i.playlist.id; }
+        QString operator()(const media_library::QuickAccessItemData& i) const {
+            return toWire(i.type);
+        }
+    };
+    return std::visit(Visitor{}, item);
+}
+
+qint64 mediaLibraryItemSortOrder(const MediaLibraryItem& item) {
+    struct Visitor {
+        qint64 operator()(const media_library::SourceItem& i) const { return i.sortOrder; }
+        qint64 operator()(const media_library::PlaylistItem& i) const {
+            return i.playlist.sortOrder;
+        }
+        qint64 operator()(const media_library::QuickAccessItemData& i) const { return i.sortOrder; }
+    };
+    return std::visit(Visitor{}, item);
+}
+
+QString toString(UpdateSettingsKind kind) {
+    switch (kind) {
+    case UpdateSettingsKind::apk:
+        return QStringLiteral("UpdateSettingsKind.apk");
+    case UpdateSettingsKind::sparkle:
+        return QStringLiteral("UpdateSettingsKind.sparkle");
+    case UpdateSettingsKind::none:
+        return QStringLiteral("UpdateSettingsKind.none");
+    }
+    return {};
+}
+
+// ---- Sources
+
+SourcesStream::SourcesStream(SourceRepository& repository)
+    : Notifier(AsyncValue<std::vector<MediaSourceWithOrder>>::loading()), repository_(repository) {
+    subscribe();
+}
+
+void SourcesStream::subscribe() {
+    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
+    subscription_ = repository_.watchAllOrdered(
+        [this](const std::vector<MediaSourceWithOrder>& sources) { publish(Value::data(sources)); },
+        [this](std::exception_ptr error) { publish(Value::failure(error)); });
+}
+
+void SourcesStream::resubscribe() {
+    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
+    subscription_.reset();
+    std::optional<std::vector<MediaSourceWithOrder>> previous;
+    if (const auto* current = state().valueOrNull())
+        previous = *current;
+    publish(Value::loading(std::move(previous)));
+    subscribe();
+}
+
+// ---- Home grid
+
+MediaLibraryItems::MediaLibraryItems(SourcesStream& sources, PlaylistManager& playlists,
+                                     ValueNotifier<qint64>& likedCount, TagManager& tags,
+                                     ValueNotifier<bool>& hasAnyDownloads)
+    : Notifier(AsyncValue<std::vector<MediaLibraryItem>>::loading()), sources_(sources),
+      playlists_(playlists), likedCount_(likedCount), tags_(tags),
+      hasAnyDownloads_(hasAnyDownloads) {
+    // The tag manager is watched as a holder only: a change of tags alone recomputes nothing.
+    for (NotifierBase* watched : std::initializer_list<NotifierBase*>{
+             &sources_, &playlists_, &likedCount_, &hasAnyDownloads_}) {
+        connect(watched, &NotifierBase::changed, this, &MediaLibraryItems::scheduleRecompute);
+    }
+    spawn(recompute(), QStringLiteral("mediaLibraryItemsProvider"));
+}
+
+void MediaLibraryItems::scheduleRecompute() {
+    // A burst of changes (the playlists and the liked count move together) is one recompute.
+    if (recomputeQueued_)
+        return;
+    recomputeQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recomputeQueued_ = false;
+        spawn(recompute(), QStringLiteral("mediaLibraryItemsProvider"));
+    });
+}
+
+QCoro::Task<> MediaLibraryItems::recompute() {
+    using Value = AsyncValue<std::vector<MediaLibraryItem>>;
+    const std::uint64_t generation = ++generation_;
+    QPointer<MediaLibraryItems> alive(this);
+    const AsyncValue<std::vector<MediaSourceWithOrder>> sources = sources_.state();
+    const std::vector<PlaylistModel> playlists = playlists_.state().playlists;
+    const qint64 likedCount = likedCount_.state();
+    const bool hasAnyDownloads = hasAnyDownloads_.state();
+    auto previous = [this] {
+        const auto* current = state().valueOrNull();
+        return current ? std::optional(*current) : std::nullopt;
+    };
+    if (!state().isLoading())
+        publish(Value::loading(previous()));
+
+    qint64 taggedCount = 0;
+    try {
+        taggedCount = co_await tags_.getTotalTaggedMediaCount();
+    } catch (...) {
+        if (alive && generation == generation_)
+            publish(Value::failure(std::current_exception()));
+        co_return;
+    }
+    // Only the newest computation lands.
+    if (!alive || generation != generation_)
+        co_return;
+    // Still loading: computed again when the sources arrive.
+    if (sources.isLoading())
+        co_return;
+    if (sources.hasError()) {
+        publish(Value::failure(sources.error()));
+        co_return;
+    }
+
+    std::vector<MediaLibraryItem> items;
+    if (const auto* list = sources.valueOrNull()) {
+        for (const MediaSourceWithOrder& entry : *list) {
+            items.emplace_back(media_library::SourceItem{entry.source, entry.sortOrder});
+        }
+    }
+    for (const PlaylistModel& playlist : playlists) {
+        if (!playlist.isDefault)
+            items.emplace_back(media_library::PlaylistItem{playlist});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const MediaLibraryItem& a, const MediaLibraryItem& b) {
+                         return mediaLibraryItemSortOrder(a) < mediaLibraryItemSortOrder(b);
+                     });
+    const qint64 last = items.empty() ? 0 : mediaLibraryItemSortOrder(items.back());
+    using media_library::QuickAccessItemData;
+    if (taggedCount > 0) {
+        items.emplace_back(QuickAccessItemData{QuickAccessType::tags, taggedCount, last + 1});
+    }
+    if (likedCount > 0) {
+        items.emplace_back(QuickAccessItemData{QuickAccessType::favorites, likedCount, last + 2});
+    }
+    items.emplace_back(QuickAccessItemData{QuickAccessType::history, 0, last + 3});
+    if (hasAnyDownloads) {
+        items.emplace_back(QuickAccessItemData{QuickAccessType::downloads, 0, last + 4});
+    }
+    publish(Value::data(std::move(items)));
+}
+
+// ---- Tags
+
+MediaTagsStream::MediaTagsStream(AppDatabase& db, const QString& mediaRefId)
+    : Notifier(AsyncValue<std::vector<TagModel>>::loading()) {
+    using Value = AsyncValue<std::vector<TagModel>>;
+    watch_ = db.tagDao().watchTagsForMedia(
+        mediaRefId,
+        [this](const std::vector<Tag>& rows) {
+            std::vector<TagModel> tags;
+            tags.reserve(rows.size());
+            for (const Tag& row : rows)
+                tags.push_back(TagModel::fromDb(row));
+            publish(Value::data(std::move(tags)));
+        },
+        [this](std::exception_ptr error) { publish(Value::failure(error)); });
+}
+
+MediaTagsStream::~MediaTagsStream() = default;
+
+TagHeatmap::TagHeatmap(TagManager& tags)
+    : Notifier(AsyncValue<std::vector<TagHeatmapItem>>::loading()) {
+    spawn(compute(tags), QStringLiteral("tagHeatmapProvider"));
+}
+
+QCoro::Task<> TagHeatmap::compute(TagManager& tags) {
+    using Value = AsyncValue<std::vector<TagHeatmapItem>>;
+    QPointer<TagHeatmap> alive(this);
+    try {
+        std::vector<TagHeatmapItem> items = co_await tags.getHeatmapData();
+        if (alive)
+            publish(Value::data(std::move(items)));
+    } catch (...) {
+        if (alive)
+            publish(Value::failure(std::current_exception()));
+    }
+}
+
+// ---- IPTV playlist status
+
+QString PlaylistStatusArgs::familyKey() const {
+    // The number cannot hold "@", so distinct records give distinct keys.
+    return sourceId + QLatin1Char('@') + QString::number(updatedAt.microsSinceEpoch) +
+           (updatedAt.isUtc ? QStringLiteral("Z") : QString());
+}
+
+PlaylistStatusStream::PlaylistStatusStream(SourceManager& sourceManager, const QString& sourceId)
+    : Notifier(AsyncValue<PlaylistStatus>::loading()) {
+    spawn(run(sourceManager, sourceId), QStringLiteral("playlistStatusProvider"));
+}
+
+QCoro::Task<> PlaylistStatusStream::run(SourceManager& sourceManager, QString sourceId) {
+    using Value = AsyncValue<PlaylistStatus>;
+    QPointer<PlaylistStatusStream> alive(this);
+    try {
+        std::shared_ptr<SourceAdapter> adapter = co_await sourceManager.getAdapter(sourceId);
+        if (!alive)
+            co_return;
+        auto* playlist = dynamic_cast<M3u8Adapter*>(adapter.get());
+        if (!playlist || playlist->isDirectStream()) {
+            done_ = true;
+            co_return;
+        }
+        co_await playlist->primeStatus();
+        if (!alive)
+            co_return;
+        if (playlist->isDisposed()) {
+            done_ = true;
+            co_return;
+        }
+        adapter_ = std::move(adapter);
+        // The connection ends with this entry, which removes the listener.
+        ValueNotifier<PlaylistStatus>& status = playlist->statusNotifier();
+        connect(&status, &NotifierBase::changed, this,
+                [this, &status] { publish(Value::data(status.state())); });
+        publish(Value::data(status.state()));
+    } catch (...) {
+        if (!alive)
+            co_return;
+        done_ = true;
+        publish(Value::failure(std::current_exception()));
+    }
+}
+
+// ---- Thumbnails
+
+ThumbnailCompletion::ThumbnailCompletion(SmbThumbnailService& service) {
+    connect(&service, &SmbThumbnailService::thumbnailCompleted, this,
+            [this](const QString& mediaRefId) {
+                // Deferred, so nothing is invalidated while the registry notifies listeners.
+                QMetaObject::invokeMethod(
+                    this, [mediaRefId] { invalidateThumbnailUrl(mediaRefId); },
+                    Qt::QueuedConnection);
+                emit completed(mediaRefId);
+            });
+}
+
+// ---- Entries
+
+const Provider<PlaylistManager> playlistManagerProvider{
+    "playlistManagerProvider", [](ProviderContainer& c) {
+        return std::make_shared<PlaylistManager>(c.read(databaseProvider));
+    }};
+
+const Provider<ValueNotifier<qint64>> likedCountProvider{
+    "likedCountProvider", [](ProviderContainer& c) {
+        PlaylistManager& manager = c.read(playlistManagerProvider);
+        auto likedCountOf = [&manager]() -> qint64 {
+            for (const PlaylistModel& playlist : manager.state().playlists) {
+                if (playlist.isLiked())
+                    return playlist.itemCount;
+            }
+            return 0;
+        };
+        auto count = std::make_shared<ValueNotifier<qint64>>(likedCountOf());
+        QObject::connect(&manager, &NotifierBase::changed, count.get(),
+                         [raw = count.get(), likedCountOf] { raw->set(likedCountOf()); });
+        return count;
+    }};
+
+const Provider<TagManager> tagManagerProvider{
+    "tagManagerProvider",
+    [](ProviderContainer& c) { return std::make_shared<TagManager>(c.read(databaseProvider)); }};
+
+const ProviderFamily<ValueNotifier<std::optional<TagModel>>, QString> tagProvider{
+    "tagProvider", [](ProviderContainer& c, const QString& tagId) {
+        TagManager& manager = c.read(tagManagerProvider);
+        auto tag = std::make_shared<ValueNotifier<std::optional<TagModel>>>(
+            manager.state().getTagById(tagId));
+        QObject::connect(
+            &manager, &NotifierBase::changed, tag.get(),
+            [raw = tag.get(), &manager, tagId] { raw->set(manager.state().getTagById(tagId)); });
+        return tag;
+    }};
+
+const ProviderFamily<MediaTagsStream, QString> watchMediaTagsProvider{
+    "watchMediaTagsProvider", [](ProviderContainer& c, const QString& mediaRefId) {
+        return std::make_shared<MediaTagsStream>(c.read(databaseProvider), mediaRefId);
+    }};
+
+const Provider<TagHeatmap> tagHeatmapProvider{
+    "tagHeatmapProvider",
+    [](ProviderContainer& c) { return std::make_shared<TagHeatmap>(c.read(tagManagerProvider)); }};
+
+const Provider<SourcesStream> sourcesProvider{"sourcesProvider", [](ProviderContainer& c) {
+                                                  return std::make_shared<SourcesStream>(
+                                                      c.read(sourceRepositoryProvider));
+                                              }};
+
+const Provider<MediaLibraryItems> mediaLibraryItemsProvider{
+    "mediaLibraryItemsProvider", [](ProviderContainer& c) {
+        return std::make_shared<MediaLibraryItems>(
+            c.read(sourcesProvider), c.read(playlistManagerProvider), c.read(likedCountProvider),
+            c.read(tagManagerProvider), c.read(hasAnyDownloadsProvider));
+    }};
+
+const AutoDisposeFamily<PlaylistStatusStream, PlaylistStatusArgs> playlistStatusProvider{
+    "playlistStatusProvider", [](ProviderContainer& c, const PlaylistStatusArgs& args) {
+        return std::make_shared<PlaylistStatusStream>(c.read(sourceManagerProvider), args.sourceId);
+    }};
+
+const Provider<ThumbnailCompletion> thumbnailCompletionProvider{
+    "thumbnailCompletionProvider", [](ProviderContainer& c) {
+        return std::make_shared<ThumbnailCompletion>(c.read(smbThumbnailServiceProvider));
+    }};
+
+const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider{
+    "isThumbnailGeneratingProvider", [](ProviderContainer& c, const QString& mediaRefId) {
+        SmbThumbnailService& service = c.read(smbThumbnailServiceProvider);
+        auto generating = std::make_shared<ValueNotifier<bool>>(service.isGenerating(mediaRefId));
+        QObject::connect(&service, &SmbThumbnailService::stateChanged, generating.get(),
+                         [raw = generating.get(), &service, mediaRefId] {
+                             raw->set(service.isGenerating(mediaRefId));
+                         });
+        return generating;
+    }};
+
+const Provider<UpdateSettingsKind> updateSettingsKindProvider{
+    "updateSettingsKindProvider", [](ProviderContainer&) {
+        // The appcast updater answers that it cannot check while no feed is configured, so
+        // the settings page offers no update settings then.
+        const bool hasFeed = !QString::fromUtf8(KESTRO_UPDATE_FEED_URL).isEmpty();
+        return std::make_shared<UpdateSettingsKind>(hasFeed ? UpdateSettingsKind::sparkle
+                                                            : UpdateSettingsKind::none);
+    }};
+
+const Provider<SmbThumbnailService> smbThumbnailServiceProvider{
+    "smbThumbnailServiceProvider", "smbThumbnailServiceProvider is provided by the thumbnails "
+                                   "subsystem"};
+
+const Provider<EpgService> epgServiceProvider{
+    "epgServiceProvider", "epgServiceProvider is provided by the live TV subsystem"};
+
+const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider{
+    "danmakuServerRepositoryProvider",
+    "danmakuServerRepositoryProvider is provided by the danmaku subsystem"};
+
+const Provider<DanmakuNotifier> danmakuProvider{
+    "danmakuProvider", "danmakuProvider is provided by the danmaku subsystem"};
+
+const Provider<DanmakuServersStream> danmakuServersProvider{
+    "danmakuServersProvider", "danmakuServersProvider is provided by the danmaku subsystem"};
+
+const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider{
+    "hasAnyDownloadsProvider", "hasAnyDownloadsProvider is provided by the downloads subsystem"};
+
+} // namespace kestro

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "data/models/media_source.h"
+#include "data/models/tag_model.h"
+#include "domain/danmaku/danmaku_services.h"
+#include "domain/playlist/playlist_manager.h"
+#include "domain/sources/m3u8/playlist_status.h"
+#include "domain/sources/source_repository.h"
+#include "domain/tag/tag_manager.h"
+#include "presentation/providers/async_value.h"
+#include "presentation/providers/notifier.h"
+#include "presentation/providers/provider_container.h"
+#include "toolkit/subscription.h"
+#include "toolkit/timestamp.h"
+
+namespace kestro {
+
+class AppDatabase;
+class EpgService;
+class QueryWatch;
+class SmbThumbnailService;
+class SourceAdapter;
+class SourceManager;
+
+// ---- The home grid's items
+
+// The quick-access cards after the sources and playlists, in this order.
+enum class QuickAccessType { favorites, history, tags, downloads };
+QString toWire(QuickAccessType type);   // "favorites", ...
+QString toString(QuickAccessType type); // "QuickAccessType.favorites"
+
+// The members of the home grid; distinct from the browse entry and the playlist row records
+// of the same names.
+namespace media_library {
+
+struct SourceItem {
+    MediaSource source;
+    qint64 sortOrder = 0;
+    bool operator==(const SourceItem&) const = default;
+};
+
+// A user playlist; the liked list is shown as the favourites card instead.
+struct PlaylistItem {
+    PlaylistModel playlist;
+    bool operator==(const PlaylistItem&) const = default;
+};
+
+struct QuickAccessItemData {
+    QuickAccessType type = QuickAccessType::history;
+    // Shown where the card has a count; 0 otherwise.
+    qint64 count = 0;
+    qint64 sortOrder = 0;
+    bool operator==(const QuickAccessItemData&) const = default;
+};
+
+} // namespace media_library
+
+using MediaLibraryItem = std::variant<media_library::SourceItem, media_library::PlaylistItem,
+                                      media_library::QuickAccessItemData>;
+
+// The source's id, the playlist's id, or the quick-access type's name.
+QString mediaLibraryItemId(const MediaLibraryItem& item);
+qint64 mediaLibraryItemSortOrder(const MediaLibraryItem& item);
+
+// Which update settings the settings page shows.
+enum class UpdateSettingsKind { apk, sparkle, none };
+QString toString(UpdateSettingsKind kind); // "UpdateSettingsKind.sparkle"
+
+// ---- Entry types
+
+// The stored sources, hydrated, in sort order; follows the repository's ordered watch.
+class SourcesStream : public Notifier<AsyncValue<std::vector<MediaSourceWithOrder>>> {
+public:
+    explicit SourcesStream(SourceRepository& repository);
+    // Drops the subscription and subscribes afresh, keeping the last list while it loads;
+    // screens call it after they save, delete or reorder sources.
+    void resubscribe();
+
+private:
+    void subscribe();
+    SourceRepository& repository_;
+    std::unique_ptr<Subscription> subscription_;
+};
+
+// The home grid's list: sources and user playlists by sort order, then the quick-access cards.
+// Recomputed when the sources, the playlists, the liked count or the downloads flag change;
+// the tagged-media count is read at each recomputation.
+class MediaLibraryItems : public Notifier<AsyncValue<std::vector<MediaLibraryItem>>> {
+public:
+    MediaLibraryItems(SourcesStream& sources, PlaylistManager& playlists,
+                      ValueNotifier<qint64>& likedCount, TagManager& tags,
+                      ValueNotifier<bool>& hasAnyDownloads);
+
+private:
+    void scheduleRecompute();
+    QCoro::Task<> recompute();
+
+    SourcesStream& sources_;
+    PlaylistManager& playlists_;
+    ValueNotifier<qint64>& likedCount_;
+    TagManager& tags_;
+    ValueNotifier<bool>& hasAnyDownloads_;
+    bool recomputeQueued_ = false;
+    std::uint64_t generation_ = 0;
+};
+
+// The tags of one media reference, following the database.
+class MediaTagsStream : public Notifier<AsyncValue<std::vector<TagModel>>> {
+public:
+    MediaTagsStream(AppDatabase& db, const QString& mediaRefId);
+    ~MediaTagsStream() override;
+
+private:
+    std::unique_ptr<QueryWatch> watch_;
+};
+
+// The tag filter's counts, computed once at first use.
+class TagHeatmap : public Notifier<AsyncValue<std::vector<TagHeatmapItem>>> {
+public:
+    explicit TagHeatmap(TagManager& tags);
+
+private:
+    QCoro::Task<> compute(TagManager& tags);
+};
+
+// The argument of the IPTV status entry: a changed source row names a new entry.
+struct PlaylistStatusArgs {
+    QString sourceId;
+    Timestamp updatedAt;
+
+    QString familyKey() const;
+    bool operator==(const PlaylistStatusArgs&) const = default;
+};
+
+// The status of an IPTV playlist source while someone watches it. Sources of other kinds, and
+// direct streams, end without a value.
+class PlaylistStatusStream : public Notifier<AsyncValue<PlaylistStatus>> {
+public:
+    PlaylistStatusStream(SourceManager& sourceManager, const QString& sourceId);
+
+    // The stream has ended: without a value, or with an error.
+    bool isDone() const { return done_; }
+
+private:
+    QCoro::Task<> run(SourceManager& sourceManager, QString sourceId);
+    // Keeps the adapter whose status notifier this follows.
+    std::shared_ptr<SourceAdapter> adapter_;
+    bool done_ = false;
+};
+
+// The completion events of the thumbnail service, rebroadcast; each one first has the
+// thumbnail entry of its media reference reloaded.
+class ThumbnailCompletion : public QObject {
+    Q_OBJECT
+public:
+    explicit ThumbnailCompletion(SmbThumbnailService& service);
+
+signals:
+    void completed(const QString& mediaRefId);
+};
+
+using DanmakuServersStream = Notifier<AsyncValue<std::vector<DanmakuServerEntry>>>;
+
+// ---- Entries
+
+// The playlist manager and its state, over the registry's database.
+extern const Provider<PlaylistManager> playlistManagerProvider;
+// The item count of the liked list in the manager's current state, 0 without one.
+extern const Provider<ValueNotifier<qint64>> likedCountProvider;
+extern const Provider<TagManager> tagManagerProvider;
+// One tag of the manager's current state, by id; none for an unknown id.
+extern const ProviderFamily<ValueNotifier<std::optional<TagModel>>, QString> tagProvider;
+// The tags of one media reference, by its id.
+extern const ProviderFamily<MediaTagsStream, QString> watchMediaTagsProvider;
+extern const Provider<TagHeatmap> tagHeatmapProvider;
+
+extern const Provider<SourcesStream> sourcesProvider;
+extern const Provider<MediaLibraryItems> mediaLibraryItemsProvider;
+// Lives while a view holds it (container.watch).
+extern const AutoDisposeFamily<PlaylistStatusStream, PlaylistStatusArgs> playlistStatusProvider;
+
+// Read once by start-up so that its listener runs from then on.
+extern const Provider<ThumbnailCompletion> thumbnailCompletionProvider;
+// Whether a thumbnail task for the media reference is queued or running.
+extern const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider;
+
+// On this platform: the appcast updater's settings when a feed is configured, else none.
+extern const Provider<UpdateSettingsKind> updateSettingsKindProvider;
+
+// Slots of subsystems that provide their entries themselves.
+extern const Provider<SmbThumbnailService> smbThumbnailServiceProvider;
+extern const Provider<EpgService> epgServiceProvider;
+extern const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider;
+extern const Provider<DanmakuNotifier> danmakuProvider;
+extern const Provider<DanmakuServersStream> danmakuServersProvider;
+// True while the download manager holds at least one download.
+extern const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider;
+
+} // namespace kestro

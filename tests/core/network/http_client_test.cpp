@@ -1,0 +1,329 @@
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/network/http_client.h"
+#include "support/loopback_http_server.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+using namespace kestro;
+using namespace kestro::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a request failed with; fails the test when it did not fail with an HttpException.
+HttpException failureOf(QCoro::Task<HttpResponse> task) {
+    const std::exception_ptr error = runTaskFailure(std::move(task));
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const HttpException& e) {
+        return e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not an HttpException: " << e.what();
+    }
+    if (!error)
+        ADD_FAILURE() << "the request succeeded";
+    return HttpException(HttpErrorKind::unknown, QStringLiteral("none"), HttpRequest{});
+}
+
+HttpRequest requestTo(const QUrl& url) {
+    HttpRequest request;
+    request.url = url;
+    return request;
+}
+
+std::string repeated(std::size_t size) {
+    std::string body(size, 'x');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>('a' + i % 26);
+    return body;
+}
+
+struct RefusedLogin : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    LoopbackHttpServer server;
+};
+
+TEST_F(HttpClientTest, StatusesPassOrFailByTheValidator) {
+    struct Case {
+        int status;
+        bool perRequest304;
+        bool ok;
+    };
+    const std::vector<Case> cases{{200, false, true},  {204, false, true}, {299, false, true},
+                                  {304, false, false}, {304, true, true},  {404, false, false},
+                                  {500, false, false}, {500, true, false}};
+    HttpClient client;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.route("GET", "/s", HttpReply::text("body-" + std::to_string(c.status), c.status));
+        HttpRequest request = requestTo(server.url("/s"));
+        if (c.perRequest304)
+            request.validateStatus = [](int s) { return (s >= 200 && s <= 299) || s == 304; };
+        if (c.ok) {
+            const HttpResponse response = runTask(client.send(request));
+            EXPECT_EQ(response.status, c.status);
+        } else {
+            const HttpException error = failureOf(client.send(request));
+            EXPECT_EQ(error.kind, HttpErrorKind::badResponse);
+            ASSERT_TRUE(error.response.has_value());
+            EXPECT_EQ(error.response->status, c.status);
+            if (c.status != 304) { // a 304 answer has no body
+                EXPECT_EQ(error.response->body.toStdString(), "body-" + std::to_string(c.status));
+            }
+        }
+    }
+
+    HttpClientOptions only201;
+    only201.validateStatus = [](int s) { return s == 201; };
+    HttpClient strict(only201);
+    server.route("GET", "/s", HttpReply::text("x", 200));
+    EXPECT_EQ(failureOf(strict.get(server.url("/s"))).kind, HttpErrorKind::badResponse);
+}
+
+TEST_F(HttpClientTest, HeadersAndInterceptorsRunInOrder) {
+    server.route("*", "/h", [](const RecordedRequest& r) {
+        return HttpReply::text(r.method + ":" + r.body).withHeader("X-Answer", "yes");
+    });
+    HttpClientOptions options;
+    options.defaultHeaders = {{"User-Agent", "Kestro-Test"}, {"X-Default", "d"}};
+    HttpClient client(options);
+    std::vector<std::string> log;
+    for (const std::string name : {"first", "second"}) {
+        client.addInterceptor(HttpInterceptor{
+            [&log, name](HttpRequest& request) {
+                log.push_back("request " + name);
+                const QString before = request.headers.value("X-Order").value_or(QString());
+                request.headers.set("x-order", before + QString::fromStdString(name));
+            },
+            [&log, name](const HttpRequest&, const HttpResponse& response) {
+                log.push_back("response " + name + " " + std::to_string(response.status));
+            },
+            [&log, name](HttpException& error) {
+                log.push_back("error " + name);
+                if (error.response && error.response->status == 401)
+                    error.cause = std::make_exception_ptr(RefusedLogin("401"));
+            }});
+    }
+
+    HttpRequest request = requestTo(server.url("/h"));
+    request.method = "PATCH"; // a verb sent through the custom-request path, with a body
+    request.body = "payload";
+    request.headers.set("x-default", "overridden");
+    const HttpResponse response = runTask(client.send(request));
+    EXPECT_EQ(response.body, "PATCH:payload");
+    EXPECT_EQ(response.headers.value("x-answer"), QStringLiteral("yes"));
+    const RecordedRequest sent = server.requests().back();
+    EXPECT_EQ(sent.header("User-Agent"), "Kestro-Test");
+    EXPECT_EQ(sent.header("X-Default"), "overridden");
+    EXPECT_EQ(sent.header("X-Order"), "firstsecond");
+    EXPECT_EQ(log, (std::vector<std::string>{"request first", "request second",
+                                             "response first 200", "response second 200"}));
+
+    log.clear();
+    server.route("GET", "/h", HttpReply::text("no", 401));
+    const HttpException error = failureOf(client.get(server.url("/h")));
+    EXPECT_EQ(error.kind, HttpErrorKind::badResponse);
+    EXPECT_EQ(log, (std::vector<std::string>{"request first", "request second", "error first",
+                                             "error second"}));
+    ASSERT_TRUE(error.cause);
+    EXPECT_THROW(std::rethrow_exception(error.cause), RefusedLogin);
+}
+
+TEST_F(HttpClientTest, TimeoutsTellConnectFromReceive) {
+    HttpClientOptions options;
+    options.connectTimeout = 150ms;
+    options.receiveTimeout = 5s;
+    HttpClient connectLimited(options);
+    server.route("GET", "/stall", HttpReply::text("late").stalled(10s));
+    EXPECT_EQ(failureOf(connectLimited.get(server.url("/stall"))).kind,
+              HttpErrorKind::connectionTimeout);
+    server.releaseStalls();
+
+    options.connectTimeout = 5s;
+    options.receiveTimeout = 150ms;
+    HttpClient receiveLimited(options);
+    server.route("GET", "/trickle", HttpReply::bytes(repeated(64)).trickled(4, 3s));
+    const HttpException error = failureOf(receiveLimited.get(server.url("/trickle")));
+    EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
+    ASSERT_TRUE(error.response.has_value()); // the headers had arrived
+    EXPECT_EQ(error.response->status, 200);
+}
+
+TEST_F(HttpClientTest, CancellationCarriesItsReason) {
+    server.route("GET", "/slow", HttpReply::bytes(repeated(4000)).trickled(100, 200ms));
+    HttpClient client;
+    CancelToken token;
+    HttpRequest request = requestTo(server.url("/slow"));
+    request.cancelToken = token;
+    qint64 seen = 0;
+    request.onReceiveProgress = [&](qint64 received, qint64 total) {
+        seen = received;
+        EXPECT_EQ(total, 4000);
+        if (received >= 100)
+            token.cancel("too large");
+    };
+    const HttpException error = failureOf(client.send(request));
+    EXPECT_EQ(error.kind, HttpErrorKind::cancel);
+    EXPECT_EQ(error.cancelReason, QStringLiteral("too large"));
+    EXPECT_LT(seen, 4000);
+
+    // An already cancelled token sends nothing.
+    server.clearRequests();
+    const HttpException early = failureOf(client.send(request));
+    EXPECT_EQ(early.kind, HttpErrorKind::cancel);
+    EXPECT_EQ(early.cancelReason, QStringLiteral("too large"));
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, RedirectsKeepCredentialsOnTheirOrigin) {
+    LoopbackHttpServer other;
+    other.route("GET", "/end", HttpReply::text("arrived"));
+    const QString elsewhere =
+        QStringLiteral("http://localhost:%1/end").arg(other.port()); // another origin
+    server.route("GET", "/away",
+                 HttpReply::empty(302).withHeader("Location", elsewhere.toStdString()));
+    server.route("GET", "/here", HttpReply::empty(301).withHeader("Location", "/same"));
+    server.route("GET", "/same", HttpReply::text("same"));
+
+    HttpClient client;
+    const HttpHeaders credentials{{"Authorization", "Bearer secret"},
+                                  {"X-Emby-Token", "tok"},
+                                  {"Cookie", "a=b"},
+                                  {"X-Plain", "kept"}};
+    const HttpResponse away = runTask(client.get(server.url("/away"), credentials));
+    EXPECT_EQ(away.body, "arrived");
+    EXPECT_EQ(away.redirects, QList<QUrl>{QUrl(elsewhere)});
+    EXPECT_EQ(away.url, QUrl(elsewhere));
+    const RecordedRequest landed = other.requests().back();
+    EXPECT_EQ(landed.header("X-Plain"), "kept");
+    EXPECT_FALSE(landed.hasHeader("Authorization"));
+    EXPECT_FALSE(landed.hasHeader("X-Emby-Token"));
+    EXPECT_FALSE(landed.hasHeader("Cookie"));
+
+    const HttpResponse same = runTask(client.get(server.url("/here"), credentials));
+    EXPECT_EQ(same.body, "same");
+    EXPECT_EQ(server.requestsTo("/same").back().header("Authorization"), "Bearer secret");
+
+    HttpClientOptions manual;
+    manual.followRedirects = false;
+    manual.validateStatus = [](int s) { return s >= 200 && s < 400; };
+    HttpClient noFollow(manual);
+    const HttpResponse stopped = runTask(noFollow.get(server.url("/away")));
+    EXPECT_EQ(stopped.status, 302);
+    EXPECT_TRUE(stopped.redirects.isEmpty());
+}
+
+TEST_F(HttpClientTest, ByteCapNamesTheLimit) {
+    server.route("GET", "/big", HttpReply::bytes(repeated(10'000)));
+    server.route("GET", "/big-trickle", HttpReply::bytes(repeated(10'000)).trickled(500, 1ms));
+    HttpClientOptions options;
+    options.maxResponseBytes = 1000;
+    HttpClient client(options);
+    for (const char* path : {"/big", "/big-trickle"}) {
+        SCOPED_TRACE(path);
+        const HttpException error = failureOf(client.get(server.url(path)));
+        EXPECT_EQ(error.kind, HttpErrorKind::badResponse);
+        EXPECT_TRUE(error.message().contains("1000")) << error.message().toStdString();
+    }
+    server.route("GET", "/small", HttpReply::bytes(repeated(1000)));
+    EXPECT_EQ(runTask(client.get(server.url("/small"))).body.size(), 1000);
+}
+
+TEST_F(HttpClientTest, HandSetAcceptEncodingKeepsTheBodyCompressed) {
+    const QByteArray gzip =
+        QByteArray::fromHex("1f8b0800000000000203cb48cdc9c9070086a6103605000000");
+    server.route("GET", "/gz",
+                 HttpReply::bytes(gzip.toStdString()).withHeader("Content-Encoding", "gzip"));
+    HttpClient client;
+    EXPECT_EQ(runTask(client.get(server.url("/gz"))).body, "hello");
+    const HttpResponse raw = runTask(client.get(server.url("/gz"), {{"Accept-Encoding", "gzip"}}));
+    EXPECT_EQ(raw.body, gzip);
+}
+
+TEST_F(HttpClientTest, DownloadStreamsIntoTheFileAndLeavesNothingOnFailure) {
+    TempDir temp;
+    const std::string body = repeated(20'000);
+    server.route("GET", "/file", HttpReply::bytes(body).trickled(4096, 1ms));
+    server.route("GET", "/cut", HttpReply::bytes(body).cutAfterBytes(5000));
+    server.route("GET", "/missing", HttpReply::text("gone", 404));
+    HttpClient client;
+
+    const QString target = temp.filePath("movie.bin");
+    std::vector<std::pair<qint64, qint64>> progress;
+    const HttpResponse done = runTask(
+        client.download(requestTo(server.url("/file")), target, [&](qint64 received, qint64 total) {
+            progress.emplace_back(received, total);
+        }));
+    EXPECT_EQ(done.status, 200);
+    EXPECT_TRUE(done.body.isEmpty());
+    EXPECT_EQ(temp.readFile("movie.bin").toStdString(), body);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(qint64(20'000), qint64(20'000)));
+
+    for (const char* path : {"/cut", "/missing"}) {
+        SCOPED_TRACE(path);
+        const QString failed = temp.filePath(QString::fromLatin1(path).mid(1) + ".bin");
+        const HttpException error = failureOf(client.download(requestTo(server.url(path)), failed));
+        EXPECT_NE(error.kind, HttpErrorKind::unknown);
+        EXPECT_FALSE(QFile::exists(failed));
+    }
+    // Only the finished download is in the folder: no temporary leftovers.
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{"movie.bin"});
+}
+
+TEST_F(HttpClientTest, CloseAbortsOrDrainsAndRefusesLaterRequests) {
+    server.route("GET", "/slow", HttpReply::text("done").stalled(300ms));
+    {
+        HttpClient client;
+        auto pending = client.get(server.url("/slow"));
+        QTimer::singleShot(50ms, [&] { client.close(true); });
+        const HttpException error = failureOf(std::move(pending));
+        EXPECT_EQ(error.kind, HttpErrorKind::cancel);
+        EXPECT_TRUE(client.isClosed());
+        EXPECT_EQ(failureOf(client.get(server.url("/slow"))).kind, HttpErrorKind::unknown);
+    }
+    {
+        HttpClient client;
+        auto pending = client.get(server.url("/slow"));
+        QTimer::singleShot(50ms, [&] { client.close(false); });
+        EXPECT_EQ(runTask(std::move(pending)).body, "done");
+        EXPECT_EQ(failureOf(client.get(server.url("/slow"))).kind, HttpErrorKind::unknown);
+    }
+}
+
+TEST_F(HttpClientTest, FailureMessagesCarryNoCredentials) {
+    int closedPort = 0;
+    {
+        LoopbackHttpServer gone;
+        closedPort = gone.port();
+    }
+    HttpClient client;
+    const QUrl url(QStringLiteral("http://alice:hunter2@127.0.0.1:%1/list?api_key=abc123&x=1")
+                       .arg(closedPort));
+    const HttpException refused = failureOf(client.get(url));
+    EXPECT_EQ(refused.kind, HttpErrorKind::connectionError);
+    server.route("GET", "/list", HttpReply::text("no", 403));
+    QUrl answered = server.url("/list?api_key=abc123");
+    answered.setUserInfo("alice:hunter2");
+    const HttpException status = failureOf(client.get(answered));
+    for (const HttpException* error : {&refused, &status}) {
+        const std::string text = error->message().toStdString();
+        EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+        EXPECT_EQ(text.find("abc123"), std::string::npos) << text;
+        EXPECT_NE(text.find("/list"), std::string::npos) << text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include <QString>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "domain/media/media_item.h"
+#include "domain/media/media_item_x.h"
+#include "domain/media/playback_handle.h"
+#include "domain/media/playback_session.h"
+#include "domain/media/playback_thresholds.h"
+#include "media_test_printing.h"
+
+namespace kestro {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+MediaItem fullEpisode() {
+    MediaItem item;
+    item.sourceId = QStringLiteral("src-1");
+    item.id = QStringLiteral("item-9");
+    item.title = QStringLiteral("Pilot");
+    item.kind = MediaKind::episode;
+    item.genres = {QStringLiteral("Drama"), QStringLiteral("Crime")};
+    item.productionYear = 2008;
+    item.premiereDate = Timestamp::fromMicros(1'200'000'000'000'123, true);
+    item.communityRating = 8.5;
+    item.duration = 1s;
+    item.seriesName = QStringLiteral("Show");
+    item.seasonNumber = 1;
+    item.episodeNumber = 1;
+    item.images.posterUrl = QStringLiteral("https://server/Items/9/Images/Primary");
+    item.people = {MediaPerson{QStringLiteral("p1"), QStringLiteral("Actor One"),
+                               QStringLiteral("Walter"), MediaPersonKind::actor, std::nullopt}};
+    item.chapters = {MediaMarker{90s, std::nullopt, MediaMarkerKind::introEnd, std::nullopt, 2}};
+    item.providerIds = {{QStringLiteral("Tvdb"), QStringLiteral("349232")}};
+    item.resumePosition = 2500ms;
+    item.isFavorite = true;
+    item.raw = Json{{"Id", "item-9"}, {"Type", "Episode"}};
+    return item;
+}
+
+TEST(MediaItem, ContainersOpenAndTheRestPlay) {
+    const std::vector<std::pair<MediaKind, bool>> kinds{
+        {MediaKind::movie, false},       {MediaKind::series, true},
+        {MediaKind::season, true},       {MediaKind::episode, false},
+        {MediaKind::musicAlbum, true},   {MediaKind::musicTrack, false},
+        {MediaKind::musicArtist, true},  {MediaKind::photo, false},
+        {MediaKind::liveChannel, false}, {MediaKind::folder, true},
+        {MediaKind::collection, true},   {MediaKind::unknown, false}};
+    for (const auto& [kind, container] : kinds) {
+        MediaItem item;
+        item.kind = kind;
+        EXPECT_EQ(item.isContainer(), container) << toString(kind).toStdString();
+    }
+}
+
+TEST(MediaItem, EqualityCoversEveryFieldRawIncluded) {
+    const MediaItem a = fullEpisode();
+    EXPECT_EQ(a, fullEpisode());
+    EXPECT_EQ(qHash(a), qHash(fullEpisode()));
+
+    MediaItem otherRaw = fullEpisode();
+    otherRaw.raw["Type"] = "Movie";
+    EXPECT_NE(a, otherRaw);
+
+    // raw compares deeply: the same members in another order are the same record.
+    MediaItem reordered = fullEpisode();
+    reordered.raw = Json{{"Type", "Episode"}, {"Id", "item-9"}};
+    EXPECT_EQ(a, reordered);
+    EXPECT_EQ(qHash(a), qHash(reordered));
+
+    MediaItem genresSwapped = fullEpisode();
+    genresSwapped.genres = {QStringLiteral("Crime"), QStringLiteral("Drama")};
+    EXPECT_NE(a, genresSwapped);
+
+    MediaItem nestedChange = fullEpisode();
+    nestedChange.people[0].role = QStringLiteral("Jesse");
+    EXPECT_NE(a, nestedChange);
+    nestedChange = fullEpisode();
+    nestedChange.images.thumbUrl = QStringLiteral("x");
+    EXPECT_NE(a, nestedChange);
+
+    MediaItem lastField = fullEpisode();
+    lastField.isLive = true;
+    EXPECT_NE(a, lastField);
+    EXPECT_NE(qHash(a), qHash(lastField));
+}
+
+TEST(MediaItem, JsonHasEveryFieldButRawInFieldOrder) {
+    const Json j = fullEpisode().toJson();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : j.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"sourceId",       "id",
+                                              "title",          "kind",
+                                              "sortTitle",      "overview",
+                                              "genres",         "tags",
+                                              "productionYear", "premiereDate",
+                                              "dateAdded",      "communityRating",
+                                              "officialRating", "duration",
+                                              "collectionType", "parentId",
+                                              "seriesId",       "seriesName",
+                                              "seasonId",       "seasonNumber",
+                                              "episodeNumber",  "images",
+                                              "people",         "chapters",
+                                              "providerIds",    "resumePosition",
+                                              "watchedPercent", "playCount",
+                                              "lastPlayedAt",   "isPlayed",
+                                              "isFavorite",     "path",
+                                              "sizeBytes",      "modifiedAt",
+                                              "isFolder",       "isLive"}));
+    EXPECT_FALSE(j.contains("raw"));
+    EXPECT_EQ(j["duration"], 1'000'000);
+    EXPECT_TRUE(j["duration"].is_number_integer());
+    EXPECT_EQ(j["resumePosition"], 2'500'000);
+    EXPECT_EQ(j["kind"], "episode");
+    EXPECT_EQ(j["premiereDate"], "2008-01-10T21:20:00.000123Z");
+    EXPECT_TRUE(j["sortTitle"].is_null());
+    EXPECT_TRUE(j["lastPlayedAt"].is_null());
+    EXPECT_EQ(j["genres"], (Json{"Drama", "Crime"}));
+    EXPECT_EQ(j["isFavorite"], true);
+    EXPECT_EQ(j["providerIds"].dump(), R"({"Tvdb":"349232"})");
+    EXPECT_EQ(j["images"].dump(),
+              R"({"posterUrl":"https://server/Items/9/Images/Primary","backdropUrl":null,)"
+              R"("thumbUrl":null,"logoUrl":null,"bannerUrl":null,"extra":{}})");
+    EXPECT_EQ(j["people"].dump(),
+              R"([{"id":"p1","name":"Actor One","role":"Walter","kind":"actor","imageUrl":null}])");
+    EXPECT_EQ(
+        j["chapters"].dump(),
+        R"([{"position":90000000,"endPosition":null,"kind":"introEnd","label":null,"index":2}])");
+}
+
+TEST(MediaItem, StringFormNamesEveryFieldAndMasksCredentials) {
+    MediaItem item = fullEpisode();
+    item.images.backdropUrl =
+        QStringLiteral("https://server/Items/9/Images/Backdrop?api_key=SECRET1");
+    item.raw = Json{{"Path", "https://server/stream?api_key=SECRET2"}};
+    const QString text = item.toString();
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("MediaItem(sourceId: src-1, id: item-9, title: Pilot, "
+                                       "kind: MediaKind.episode, ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("genres: [Drama, Crime]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("duration: 0:00:01.000000")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("people: [MediaPerson(id: p1, name: Actor One, role: "
+                                     "Walter, kind: MediaPersonKind.actor, imageUrl: null)]")));
+    EXPECT_TRUE(text.contains(QStringLiteral(", raw: ")));
+    EXPECT_TRUE(text.endsWith(u')'));
+    EXPECT_FALSE(text.contains(QStringLiteral("SECRET1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SECRET2"))) << text.toStdString();
+}
+
+TEST(MediaTracks, JsonAndEquality) {
+    const MediaSubtitleTrack sub{QStringLiteral("3"),
+                                 3,
+                                 QStringLiteral("subrip"),
+                                 QStringLiteral("eng"),
+                                 QStringLiteral("English"),
+                                 true,
+                                 false,
+                                 true,
+                                 QStringLiteral("https://server/sub.srt"),
+                                 std::nullopt,
+                                 std::nullopt};
+    EXPECT_EQ(sub.toJson().dump(),
+              R"({"id":"3","streamIndex":3,"codec":"subrip","language":"eng",)"
+              R"("displayTitle":"English","isDefault":true,"isForced":false,"isExternal":true,)"
+              R"("externalUrl":"https://server/sub.srt","ffIndex":null,"title":null})");
+    MediaSubtitleTrack forced = sub;
+    forced.isForced = true;
+    EXPECT_NE(sub, forced);
+
+    const MediaAudioTrack audio{
+        QStringLiteral("1"), 1,   QStringLiteral("aac"), std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt,        true};
+    EXPECT_EQ(audio.toJson().dump(),
+              R"({"id":"1","streamIndex":1,"codec":"aac","language":null,"displayTitle":null,)"
+              R"("channels":null,"bitrate":null,"isDefault":true})");
+    EXPECT_TRUE(
+        audio.toString().startsWith(QStringLiteral("MediaAudioTrack(id: 1, streamIndex: 1")));
+}
+
+PlaybackHandle serverHandle() {
+    PlaybackHandle h;
+    h.url = QStringLiteral("https://server/Videos/9/stream?static=true&api_key=TOKEN1");
+    h.headers.insert(QStringLiteral("X-Emby-Token"), QStringLiteral("TOKEN2"));
+    h.sessionId = QStringLiteral("play-1");
+    h.mediaSourceId = QStringLiteral("ms-1");
+    h.playMethod = QStringLiteral("DirectStream");
+    h.subtitleTracks = {MediaSubtitleTrack{QStringLiteral("2"), 2}};
+    h.markers = {MediaMarker{10s, std::nullopt, MediaMarkerKind::introStart}};
+    h.startPosition = 600s;
+    h.raw = Json{{"PlaySessionId", "play-1"}};
+    return h;
+}
+
+TEST(PlaybackHandle, EqualityCopyAndStringForm) {
+    const PlaybackHandle h = serverHandle();
+    EXPECT_EQ(h, serverHandle());
+    EXPECT_EQ(qHash(h), qHash(serverHandle()));
+
+    PlaybackHandle otherHeaders = serverHandle();
+    otherHeaders.headers.insert(QStringLiteral("X-Emby-Token"), QStringLiteral("other"));
+    EXPECT_NE(h, otherHeaders);
+
+    PlaybackHandle fromStart = h;
+    fromStart.startPosition = 0s;
+    EXPECT_NE(fromStart, h);
+    fromStart.startPosition = h.startPosition;
+    EXPECT_EQ(fromStart, h);
+
+    const QString text = h.toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("PlaybackHandle(url: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("headers: {X-Emby-Token: <redacted>}")));
+    EXPECT_TRUE(text.contains(QStringLiteral("startPosition: 0:10:00.000000")));
+    EXPECT_FALSE(text.contains(QStringLiteral("TOKEN1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("TOKEN2"))) << text.toStdString();
+}
+
+TEST(PlaybackSession, FromHandle) {
+    EXPECT_FALSE(PlaybackSession::fromHandle(nullptr));
+    PlaybackHandle h;
+    EXPECT_FALSE(PlaybackSession::fromHandle(&h));
+    h.sessionId = QString();
+    EXPECT_FALSE(PlaybackSession::fromHandle(&h));
+
+    h.sessionId = QStringLiteral("play-7");
+    h.mediaSourceId = QString();
+    const auto session = PlaybackSession::fromHandle(&h);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->playSessionId, QStringLiteral("play-7"));
+    EXPECT_EQ(session->mediaSourceId, std::nullopt);
+    EXPECT_EQ(session->playMethod, QStringLiteral("DirectPlay"));
+
+    const PlaybackHandle full = serverHandle();
+    const auto fromServer = PlaybackSession::fromHandle(&full);
+    ASSERT_TRUE(fromServer);
+    EXPECT_EQ(fromServer->mediaSourceId, QStringLiteral("ms-1"));
+    EXPECT_EQ(fromServer->playMethod, QStringLiteral("DirectStream"));
+}
+
+TEST(PlaybackThresholds, ResumeWindowIncludesBothBounds) {
+    const std::chrono::microseconds length = 100min;
+    EXPECT_TRUE(sessionReportKeepsPosition(5min, length));
+    EXPECT_TRUE(sessionReportKeepsPosition(90min, length));
+    EXPECT_TRUE(sessionReportKeepsPosition(50min, length));
+    EXPECT_FALSE(sessionReportKeepsPosition(4min, length));
+    EXPECT_FALSE(sessionReportKeepsPosition(91min, length));
+    EXPECT_FALSE(sessionReportKeepsPosition(50min, std::nullopt));
+    EXPECT_FALSE(sessionReportKeepsPosition(0min, std::chrono::microseconds(0)));
+    EXPECT_FALSE(sessionReportKeepsPosition(-1min, -10min));
+}
+
+TEST(PlayerMetadata, FromAnItem) {
+    MediaItem item = fullEpisode();
+    item.seriesId = QStringLiteral("series-3");
+    item.seasonId = QStringLiteral("season-4");
+    item.duration = 2min + 59900ms;
+    EXPECT_EQ(toPlayerMetadata(item, QStringLiteral("Pilot"), 5).dump(),
+              R"({"embyType":"episode","seriesId":"series-3","seriesName":"Show",)"
+              R"("seasonId":"season-4","seasonNumber":1,"episodeNumber":1,)"
+              R"("productionYear":2008,"durationSeconds":179,"providerIds":{"Tvdb":"349232"},)"
+              R"("totalSeasons":5,"episodeName":"Pilot"})");
+
+    // Unknown stays "unknown" here; no duration, no provider ids, nothing passed: one key.
+    MediaItem bare;
+    bare.kind = MediaKind::unknown;
+    EXPECT_EQ(toPlayerMetadata(bare).dump(), R"({"embyType":"unknown"})");
+}
+
+} // namespace
+} // namespace kestro
