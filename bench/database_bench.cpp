@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "await_task.h"
 #include "data/database/app_database.h"
 #include "data/database/row_reader.h"
 #include "data/database/table_info.h"
@@ -24,39 +25,7 @@ namespace {
 using namespace kestro;
 using Clock = std::chrono::steady_clock;
 
-template <typename T> struct Outcome {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
-    std::exception_ptr error;
-};
-
-template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, Outcome<T>* outcome) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            outcome->value.emplace();
-        } else {
-            outcome->value.emplace(co_await std::move(task));
-        }
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-    outcome->loop.quit();
-}
-
-// Turns the UI event loop until the task is done, as a caller on the UI thread waits.
-template <typename T> T await(QCoro::Task<T> task) {
-    Outcome<T> outcome;
-    drive(std::move(task), &outcome);
-    if (!outcome.done)
-        outcome.loop.exec();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
-}
+using bench::await;
 
 double threadCpuMillis() {
     timespec now{};

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "await_task.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/vault_dao.h"
 #include "domain/security/credential_vault.h"
@@ -21,39 +22,7 @@ namespace {
 
 using namespace kestro;
 
-template <typename T> struct Outcome {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
-    std::exception_ptr error;
-};
-
-template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, Outcome<T>* outcome) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            outcome->value.emplace();
-        } else {
-            outcome->value.emplace(co_await std::move(task));
-        }
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-    outcome->loop.quit();
-}
-
-// Turns the UI event loop until the task is done.
-template <typename T> T await(QCoro::Task<T> task) {
-    Outcome<T> outcome;
-    drive(std::move(task), &outcome);
-    if (!outcome.done)
-        outcome.loop.exec();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
-}
+using bench::await;
 
 // Keeps written keys in memory and reads them back.
 class MemoryKeyStore : public DeviceKeyStore {

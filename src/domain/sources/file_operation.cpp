@@ -50,6 +50,21 @@ QCoro::Task<FileOperationResult> FileOperationAdapter::copyItems(QStringList sou
                                                                  QString targetDirectory,
                                                                  ConflictResolution /*resolution*/,
                                                                  FileOperationProgress onProgress) {
+    return transferItems(std::move(sourcePaths), std::move(targetDirectory), Transfer::copy,
+                         std::move(onProgress));
+}
+
+QCoro::Task<FileOperationResult> FileOperationAdapter::moveItems(QStringList sourcePaths,
+                                                                 QString targetDirectory,
+                                                                 ConflictResolution /*resolution*/,
+                                                                 FileOperationProgress onProgress) {
+    return transferItems(std::move(sourcePaths), std::move(targetDirectory), Transfer::move,
+                         std::move(onProgress));
+}
+
+QCoro::Task<FileOperationResult>
+FileOperationAdapter::transferItems(QStringList sourcePaths, QString targetDirectory,
+                                    Transfer transfer, FileOperationProgress onProgress) {
     int succeeded = 0;
     int failed = 0;
     const int total = static_cast<int>(sourcePaths.size());
@@ -63,37 +78,20 @@ QCoro::Task<FileOperationResult> FileOperationAdapter::copyItems(QStringList sou
             ++failed;
             continue;
         }
-        const FileOperationResult item = co_await copyItem(path, target);
-        item.success ? ++succeeded : ++failed;
-    }
-    std::optional<QString> error;
-    if (failed > 0)
-        error = QStringLiteral("Failed to copy %1 item(s)").arg(failed);
-    co_return FileOperationResult{failed == 0, error, std::nullopt, succeeded, failed};
-}
-
-QCoro::Task<FileOperationResult> FileOperationAdapter::moveItems(QStringList sourcePaths,
-                                                                 QString targetDirectory,
-                                                                 ConflictResolution /*resolution*/,
-                                                                 FileOperationProgress onProgress) {
-    int succeeded = 0;
-    int failed = 0;
-    const int total = static_cast<int>(sourcePaths.size());
-    for (int i = 0; i < total; ++i) {
-        const QString path = sourcePaths.at(i);
-        const QString name = itemName(path);
-        const QString target = joinTarget(targetDirectory, name);
-        report(onProgress, i + 1, total, name);
-        if (co_await exists(target)) {
-            ++failed;
-            continue;
+        FileOperationResult item;
+        if (transfer == Transfer::copy) {
+            item = co_await copyItem(path, target);
+        } else {
+            item = co_await moveItem(path, target);
         }
-        const FileOperationResult item = co_await moveItem(path, target);
         item.success ? ++succeeded : ++failed;
     }
     std::optional<QString> error;
-    if (failed > 0)
-        error = QStringLiteral("Failed to move %1 item(s)").arg(failed);
+    if (failed > 0) {
+        error = QStringLiteral("Failed to %1 %2 item(s)")
+                    .arg(transfer == Transfer::copy ? QStringLiteral("copy") : QStringLiteral("move"))
+                    .arg(failed);
+    }
     co_return FileOperationResult{failed == 0, error, std::nullopt, succeeded, failed};
 }
 

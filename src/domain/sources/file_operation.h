@@ -58,6 +58,13 @@ public:
                                                FileOperationProgress onProgress);
     QCoro::Task<FileOperationResult> deleteItems(QStringList paths,
                                                  FileOperationProgress onProgress);
+
+private:
+    enum class Transfer { copy, move };
+    // Copy and move differ only in the single-item call and the word in the error.
+    QCoro::Task<FileOperationResult> transferItems(QStringList sourcePaths,
+                                                   QString targetDirectory, Transfer transfer,
+                                                   FileOperationProgress onProgress);
 };
 
 } // namespace kestro
