@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/unscripted_sources.h"
 #include "core/logging/debug_console.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/media_ref_dao.h"
@@ -264,7 +265,7 @@ TEST_F(PlaylistManagerTest, ItemsCarryTheirMediaDataOrATitleFromTheReferenceId) 
 
 // ---- The favourites migration
 
-class FakeServerAdapter : public MediaServerAdapterBase {
+class FakeServerAdapter : public test::UnscriptedMediaServerAdapter {
 public:
     std::map<QString, bool> answers; // server item id -> accepted; missing ids throw
     QStringList asked;
@@ -284,7 +285,7 @@ public:
     QCoro::Task<> dispose() override { co_return; }
 };
 
-class FakeSourceManager : public SourceManager {
+class FakeSourceManager : public test::UnscriptedSourceManager {
 public:
     std::vector<MediaSource> sources;
     std::map<QString, std::shared_ptr<SourceAdapter>> adapters;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/unscripted_sources.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
 #include "data/preferences/preferences_store.h"
@@ -109,7 +110,7 @@ public:
     QCoro::Task<> dispose() override { co_return; }
 };
 
-class ScriptedSourceManager : public SourceManager {
+class ScriptedSourceManager : public test::UnscriptedSourceManager {
 public:
     std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
 

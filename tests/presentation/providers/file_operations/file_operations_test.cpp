@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "support/unscripted_sources.h"
 #include "core/logging/debug_console.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/file_operation.h"
@@ -80,7 +81,7 @@ public:
     QCoro::Task<> dispose() override { co_return; }
 };
 
-class ScriptedSourceManager : public SourceManager {
+class ScriptedSourceManager : public test::UnscriptedSourceManager {
 public:
     std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
     std::map<QString, CredentialStatus> blocked;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/unscripted_sources.h"
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_repository.h"
@@ -17,7 +18,7 @@
 namespace kestro::test {
 
 // A source repository whose ordered watch the test feeds.
-class FakeSourceRepository : public SourceRepository {
+class FakeSourceRepository : public test::UnscriptedSourceRepository {
 public:
     int subscriptions = 0;
 
@@ -118,7 +119,7 @@ private:
     ObservedStatus status_;
 };
 
-class FakeSourceManager : public SourceManager {
+class FakeSourceManager : public test::UnscriptedSourceManager {
 public:
     std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
 

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <stdexcept>
+
+#include "domain/sources/media_server/media_server_adapter_base.h"
+#include "domain/sources/source_manager.h"
+#include "domain/sources/source_repository.h"
+
+namespace kestro::test {
+
+// Bases for fakes: every operation a test did not script fails loudly, so a fake only
+// overrides what its test uses.
+class UnscriptedSourceManager : public SourceManager {
+public:
+    QCoro::Task<std::optional<MediaSource>> getSource(QString) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaSource>> getAllSources() override { throw unscripted(); }
+    QCoro::Task<QHash<QString, MediaSource>> getSourcesByIds(std::vector<QString>) override {
+        throw unscripted();
+    }
+    QCoro::Task<std::optional<MediaSource>> getSettledSource(QString) override {
+        throw unscripted();
+    }
+    QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString) override {
+        throw unscripted();
+    }
+    QCoro::Task<> addSource(MediaSource) override { throw unscripted(); }
+    QCoro::Task<> updateSource(MediaSource, std::optional<CredentialStatus>) override {
+        throw unscripted();
+    }
+    QCoro::Task<> deleteSource(QString) override { throw unscripted(); }
+    QCoro::Task<ConnectionResult> testConnection(MediaSource) override { throw unscripted(); }
+    QCoro::Task<> reorderMediaLibrary(std::vector<MediaLibraryReorderEntry>, int, int) override {
+        throw unscripted();
+    }
+    QCoro::Task<> updateLastAccess(QString) override { throw unscripted(); }
+    QCoro::Task<std::optional<CredentialStatus>> credentialProblemOf(QString, bool) override {
+        throw unscripted();
+    }
+    void releaseUnsavedLogin(const MediaSource&) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaServerLogin>> readableLogins() override { throw unscripted(); }
+    void releaseForgottenLogins(std::vector<MediaServerLogin>) override { throw unscripted(); }
+    QCoro::Task<> disposeAll() override { throw unscripted(); }
+
+private:
+    static std::logic_error unscripted() {
+        return std::logic_error("source manager call the test did not script");
+    }
+};
+
+class UnscriptedSourceRepository : public SourceRepository {
+public:
+    QCoro::Task<std::optional<MediaSource>> get(QString) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaSource>> getAll() override { throw unscripted(); }
+    QCoro::Task<QHash<QString, MediaSource>> getByIds(std::vector<QString>) override {
+        throw unscripted();
+    }
+    std::unique_ptr<Subscription>
+    watchAllOrdered(std::function<void(const std::vector<MediaSourceWithOrder>&)>,
+                    std::function<void(std::exception_ptr)>) override {
+        throw unscripted();
+    }
+    QCoro::Task<> insert(MediaSource, qint64) override { throw unscripted(); }
+    QCoro::Task<std::optional<MediaSource>> update(MediaSource,
+                                                   std::optional<CredentialStatus>) override {
+        throw unscripted();
+    }
+    QCoro::Task<std::optional<MediaSource>> deleteSource(QString) override { throw unscripted(); }
+    QCoro::Task<> settle(CredentialStatus) override { throw unscripted(); }
+    bool isLoginRejected(const QString&) const override { throw unscripted(); }
+    void markLoginRejected(const QString&) override { throw unscripted(); }
+    void clearLoginRejected(const QString&) override { throw unscripted(); }
+    QCoro::Task<LegacySecretsSweep> migrateLegacySecrets() override { throw unscripted(); }
+    QCoro::Task<LegacySecretsScan> scanLegacySecrets() override { throw unscripted(); }
+
+private:
+    static std::logic_error unscripted() {
+        return std::logic_error("source repository call the test did not script");
+    }
+};
+
+class UnscriptedMediaServerAdapter : public MediaServerAdapterBase {
+public:
+    QCoro::Task<ConnectionResult> testConnection() override { throw unscripted(); }
+    QCoro::Task<QString> getPlaybackUrl(QString) override { throw unscripted(); }
+    QCoro::Task<> dispose() override { co_return; }
+    QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override { throw unscripted(); }
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+        throw unscripted();
+    }
+    QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,
+                                     std::optional<PlaybackSession>) override {
+        throw unscripted();
+    }
+    bool positionlessStopIsExact() const override { return true; }
+    QCoro::Task<std::vector<MediaItem>> getCollectionItems(QString) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaItem>> getContinueWatching(int) override { throw unscripted(); }
+    QCoro::Task<bool> setFavorite(QString, bool) override { throw unscripted(); }
+    QCoro::Task<LibraryPage> getFavorites(int, LibrarySort, int) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaItem>> getLibraries() override { throw unscripted(); }
+    QCoro::Task<LibraryPage> getLibraryItems(std::optional<LibraryFilter>, QString, int,
+                                             LibrarySort, int) override {
+        throw unscripted();
+    }
+    QCoro::Task<std::vector<MediaItem>> getRecentlyAdded(int, std::optional<QString>) override {
+        throw unscripted();
+    }
+    QCoro::Task<MediaItem> getItemDetails(QString) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaItem>> getSeasons(QString) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaItem>> getEpisodes(QString) override { throw unscripted(); }
+    QCoro::Task<bool> setPlayed(QString, bool) override { throw unscripted(); }
+    QCoro::Task<std::optional<PlaybackProgress>> getProgress(MediaItem) override {
+        throw unscripted();
+    }
+    QCoro::Task<bool> syncProgress(MediaItem, std::chrono::microseconds,
+                                   std::optional<std::chrono::microseconds>,
+                                   std::optional<PlaybackSession>) override {
+        throw unscripted();
+    }
+    QCoro::Task<bool> clearResumePosition(QString) override { throw unscripted(); }
+    QCoro::Task<std::vector<MediaItem>> search(QString, int) override { throw unscripted(); }
+    QCoro::Task<> verifySavedLogin() override { throw unscripted(); }
+
+private:
+    static std::logic_error unscripted() {
+        return std::logic_error("media-server call the test did not script");
+    }
+};
+
+} // namespace kestro::test
