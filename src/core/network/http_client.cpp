@@ -1,5 +1,6 @@
 #include "core/network/http_client.h"
 
+#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -176,6 +177,7 @@ struct Exchange {
     QTimer receiveTimer;
 
     bool headersArrived = false;
+    bool challengeAnswered = false;
     bool statusOk = false;
     bool certificateRejected = false;
     Sink sink = Sink::memory;
@@ -201,6 +203,19 @@ struct Exchange {
             abortCause = cause;
         if (reply && reply->isRunning())
             reply->abort();
+    }
+
+    std::optional<qint64> byteLimit() const {
+        return request.maxResponseBytes ? request.maxResponseBytes : impl->options.maxResponseBytes;
+    }
+
+    // A second challenge means the credentials were refused: the 401 then comes back as is.
+    void answerChallenge(QAuthenticator& authenticator) {
+        if (!request.challengeCredentials || challengeAnswered)
+            return;
+        challengeAnswered = true;
+        authenticator.setUser(request.challengeCredentials->user);
+        authenticator.setPassword(request.challengeCredentials->password);
     }
 
     void restartReceiveTimer() {
@@ -243,7 +258,7 @@ struct Exchange {
         } else if (request.onChunk) {
             sink = Sink::chunks;
         }
-        const auto& cap = impl->options.maxResponseBytes;
+        const auto cap = byteLimit();
         if (cap && total > *cap) {
             abort(AbortCause::tooLarge);
             return;
@@ -268,7 +283,7 @@ struct Exchange {
             return;
         restartReceiveTimer();
         received += data.size();
-        const auto& cap = impl->options.maxResponseBytes;
+        const auto cap = byteLimit();
         if (cap && received > *cap) {
             abort(AbortCause::tooLarge);
             return;
@@ -304,7 +319,11 @@ QNetworkRequest toQtRequest(const HttpRequest& request, const HttpClientOptions&
                     QNetworkRequest::ManualRedirectPolicy);
     qt.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     qt.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    qt.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // Qt raises a server's challenge only when reuse is automatic; the credentials it then
+    // caches belong to this client's manager and its origin alone.
+    const auto reuse =
+        request.challengeCredentials ? QNetworkRequest::Automatic : QNetworkRequest::Manual;
+    qt.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, reuse);
     qt.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto& [name, value] : request.headers.entries())
         qt.setRawHeader(name.toUtf8(), value.toUtf8());
@@ -421,7 +440,7 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
     case AbortCause::tooLarge:
         return fail(HttpErrorKind::badResponse,
                     QStringLiteral("Response larger than the limit of ") +
-                        QString::number(*options.maxResponseBytes) + QStringLiteral(" bytes"));
+                        QString::number(ex.byteLimit().value_or(0)) + QStringLiteral(" bytes"));
     case AbortCause::sinkFailed:
         return fail(HttpErrorKind::unknown,
                     QStringLiteral("Reading the response failed (") +
@@ -471,6 +490,7 @@ std::variant<HttpRequest, HttpException> redirectOf(const Exchange& ex,
     HttpRequest to = from;
     to.url = next;
     if (!sameOrigin(from.url, next)) {
+        to.challengeCredentials.reset();
         std::vector<QString> drop;
         for (const auto& [name, value] : to.headers.entries()) {
             if (isCredentialHeader(name))
@@ -599,6 +619,14 @@ QCoro::Task<HttpResponse> run(std::shared_ptr<HttpClient::Impl> impl, HttpReques
 
 HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_shared<Impl>()) {
     impl_->options = std::move(options);
+    Impl* impl = impl_.get();
+    QObject::connect(&impl->manager, &QNetworkAccessManager::authenticationRequired, &impl->manager,
+                     [impl](QNetworkReply* reply, QAuthenticator* authenticator) {
+                         for (Exchange* ex : impl->active) {
+                             if (ex->reply == reply)
+                                 ex->answerChallenge(*authenticator);
+                         }
+                     });
 }
 
 HttpClient::~HttpClient() {

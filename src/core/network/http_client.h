@@ -44,6 +44,13 @@ using HttpProgress = std::function<void(qint64 received, qint64 total)>;
 
 struct HttpResponse;
 
+// A user name and password answered only to the server's own challenge.
+struct HttpCredentials {
+    QString user;
+    QString password;
+    bool operator==(const HttpCredentials&) const = default;
+};
+
 struct HttpRequest {
     QByteArray method = "GET"; // any verb, "PROPFIND" included
     QUrl url;
@@ -56,6 +63,11 @@ struct HttpRequest {
     std::function<void(const HttpResponse&)> onHeaders;
     // When set, the body is handed over chunk by chunk as it arrives and not kept.
     std::function<void(const QByteArray&)> onChunk;
+    // Never sent up front: answered once when the server asks for authentication, in the scheme
+    // it asks for (Digest, Basic), and dropped when a redirect leaves the origin.
+    std::optional<HttpCredentials> challengeCredentials;
+    // Replaces the client's maxResponseBytes when set.
+    std::optional<qint64> maxResponseBytes;
 };
 
 struct HttpResponse {

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
@@ -18,17 +19,22 @@
 #include "data/preferences/preferences_store.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "domain/security/vault_providers.h"
+#include "domain/sources/registry/source_registry.h"
+#include "domain/sources/source_bytes_loader.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/library_providers.h"
+#include "presentation/providers/source_providers.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
 #include "toolkit/app_host.h"
 #include "toolkit/spawn.h"
 #include "toolkit/texture_item.h"
+#include "velune/player/native/core/native_library.h"
+#include "velune/velune.h"
 
 namespace kestro {
 
@@ -49,6 +55,31 @@ void toolkitErrorHandler(QtMsgType type, const QMessageLogContext& context, cons
     if (type != QtCriticalMsg && type != QtFatalMsg) return;
     fileLog().error(kToolkitErrorTag, text);
     fileLog().flushSync();
+}
+
+void reportStartupStopped(const std::exception& e) {
+    debugConsole(QStringLiteral("[Startup] start-up stopped: %1").arg(QString::fromUtf8(e.what())));
+    fileLog().error(QStringLiteral("Startup"), QStringLiteral("start-up stopped"),
+                    QString::fromUtf8(e.what()));
+    fileLog().flushSync();
+}
+
+// Without libmpv nothing can play: the window says why, and closing it ends the process with
+// exit code 1.
+void showEngineMissing(AppWindow& window, const QString& message) {
+    QQuickWindow* shown = window.window();
+    if (!shown) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, qGuiApp,
+                     [] { QCoreApplication::exit(1); });
+    shown->setTitle(QStringLiteral("Kestro"));
+    if (!window.setContent(QStringLiteral("EngineMissingApp"),
+                           {{QStringLiteral("message"), message}})) {
+        QCoreApplication::exit(1);
+    }
 }
 
 void installErrorHooks() {
@@ -78,6 +109,14 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         registerRouterQmlTypes();
         registerBundledFontLicense();
     });
+    sequence.synchronous(QStringLiteral("player binding"),
+                         [] { velune::Velune::ensureInitialized(); });
+    // Before anything touches sources; the sweeper's source owners join its hooks before the
+    // sweeper is first read, after the first frame.
+    sequence.synchronous(QStringLiteral("source registry"), [] {
+        SourceRegistry::I().bootstrap();
+        installSourceSecretOwners();
+    });
     sequence.awaited(QStringLiteral("device facts"), [] { return DeviceUtils::initialize(); });
     sequence.awaited(QStringLiteral("storage layout and log"), []() -> QCoro::Task<> {
         const AppStorageMigrationReport report = co_await AppStorage::ensureMigrated();
@@ -89,6 +128,8 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         // The log could not find its folder while the location was broken; now it can.
         if (held) co_await fileLog().initialize();
     });
+    sequence.started(QStringLiteral("preview files"),
+                     [] { return SourceBytesLoader::clearTempFiles(); });
     sequence.started(QStringLiteral("legacy caches"), []() -> QCoro::Task<> {
         co_await AppStorage::deleteLegacyCaches();
     });
@@ -170,12 +211,11 @@ int startApp(AppHost& host) {
         [window]() -> QCoro::Task<> {
             try {
                 co_await buildStartupSequence(*window).run();
+            } catch (const velune::LibmpvNotFoundError& e) {
+                reportStartupStopped(e);
+                showEngineMissing(*window, e.message());
             } catch (const std::exception& e) {
-                debugConsole(QStringLiteral("[Startup] start-up stopped: %1")
-                                 .arg(QString::fromUtf8(e.what())));
-                fileLog().error(QStringLiteral("Startup"), QStringLiteral("start-up stopped"),
-                                QString::fromUtf8(e.what()));
-                fileLog().flushSync();
+                reportStartupStopped(e);
                 QCoreApplication::exit(1);
             }
         },

@@ -918,6 +918,130 @@ QCoro::Task<VaultKeyMaintenance> CredentialVault::maintain(bool reclaimRetired) 
     co_return VaultKeyMaintenance{resealed, reclaimed, pending};
 }
 
+// ---- reset
+
+QString VaultResetResult::toString() const {
+    return QStringLiteral("VaultResetResult(deleted: %1, failed: %2, listFailed: %3)")
+        .arg(deleted)
+        .arg(failed)
+        .arg(listFailed ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QCoro::Task<VaultResetResult> CredentialVault::resetSavedCredentials() {
+    if (!ownsKeys_)
+        throw std::logic_error("a conflict copy's vault does not own the keys");
+    const SharedFuture<void> opened = open();
+    co_await opened;
+    bool keysDeleted = false;
+    std::optional<VaultResetResult> result;
+    QString failureType;
+    QString failure;
+    std::exception_ptr failed;
+    try {
+        AsyncMutex::Lease lease = co_await mutex_.lock();
+        result = co_await resetBody(&keysDeleted);
+    } catch (const std::exception& e) {
+        failed = std::current_exception();
+        failureType = currentExceptionTypeName();
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failed = std::current_exception();
+        failureType = currentExceptionTypeName();
+    }
+    if (failed && !keysDeleted) {
+        fileLog().warning(kTag, QStringLiteral("reset failed, nothing changed: ") + failureType);
+        emitStatus();
+        std::rethrow_exception(failed);
+    }
+    if (failed) {
+        fileLog().error(kTag,
+                        QStringLiteral("reset: unexpected error after the keys were deleted: ") +
+                            failureType,
+                        failure);
+        emitStatus();
+        co_return VaultResetResult{0, 0, true};
+    }
+    const VaultResetResult answer = *result;
+    fileLog().info(kTag,
+                   QStringLiteral("reset: %1 platform entries deleted, %2 failed, "
+                                  "listFailed=%3")
+                       .arg(answer.deleted)
+                       .arg(answer.failed)
+                       .arg(answer.listFailed ? QStringLiteral("true") : QStringLiteral("false")));
+    emitStatus();
+    co_return answer;
+}
+
+QCoro::Task<VaultResetResult> CredentialVault::resetBody(bool* keysDeleted) {
+    QStringList kids;
+    auto note = [&kids](const QString& kid) {
+        if (!kids.contains(kid))
+            kids.append(kid);
+    };
+    for (const Entry& entry : keys_)
+        note(entry->kid);
+    for (const QString& kid : unsupportedKids_)
+        note(kid);
+    const std::vector<VaultKeyRow> rows = co_await vaultDao_.allKeys();
+    for (const VaultKeyRow& row : rows)
+        note(row.kid);
+
+    // The sealed rows are overwritten in the transaction that deletes the key rows: a key
+    // that survives in the key store then opens nothing, and a failure changes neither.
+    co_await vaultDao_.overwriteSecretsAndDeleteAllKeys();
+    *keysDeleted = true;
+
+    const int orphansBefore = orphanSecretKids_;
+    const int referencedKeys = int(std::count_if(
+        keys_.begin(), keys_.end(), [](const Entry& entry) { return entry->secretRows >= 1; }));
+    keys_.clear();
+    unsupportedKids_.clear();
+    autoRetryTimer_.reset();
+    if (phase_ == VaultPhase::failed)
+        phase_ = VaultPhase::open;
+
+    VaultResetResult result;
+    try {
+        const KeyListResult listed = co_await keyStore_->list();
+        if (const auto* ok = std::get_if<KeyListOk>(&listed)) {
+            for (const QString& kid : ok->kids)
+                note(kid);
+        } else {
+            result.listFailed = true;
+        }
+        for (const QString& kid : kids) {
+            if (!DeviceKeyStore::isValidKid(kid))
+                continue;
+            const KeyDeleteResult removed = co_await keyStore_->remove(kid);
+            if (std::holds_alternative<KeyDeleted>(removed))
+                ++result.deleted;
+            else
+                ++result.failed;
+        }
+    } catch (const std::exception& e) {
+        fileLog().error(
+            kTag, QStringLiteral("reset: platform cleanup failed: ") + currentExceptionTypeName(),
+            QString::fromUtf8(e.what()));
+        result.listFailed = true;
+    } catch (...) {
+        fileLog().error(kTag, QStringLiteral("reset: platform cleanup failed: ") +
+                                  currentExceptionTypeName());
+        result.listFailed = true;
+    }
+
+    bool recounted = false;
+    try {
+        co_await refreshSecretRefs();
+        recounted = true;
+    } catch (...) {
+        fileLog().error(kTag, QStringLiteral("reset: counting ciphertext rows failed: ") +
+                                  currentExceptionTypeName());
+    }
+    if (!recounted)
+        orphanSecretKids_ = orphansBefore + referencedKeys;
+    co_return result;
+}
+
 // ---- diagnostics
 
 QCoro::Task<nlohmann::ordered_json> CredentialVault::diagnostics() {

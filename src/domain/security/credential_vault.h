@@ -29,6 +29,18 @@ namespace kestro {
 class VaultDao;
 class CredentialVault;
 
+// What a reset of the saved credentials did in the device key store.
+struct VaultResetResult {
+    int deleted = 0; // key-store entries deleted
+    int failed = 0;  // key-store deletions that did not answer deleted
+    // The key store could not list its keys, or its clean-up stopped on an error.
+    bool listFailed = false;
+
+    bool operator==(const VaultResetResult&) const = default;
+    // "VaultResetResult(deleted: 2, failed: 0, listFailed: false)"
+    QString toString() const;
+};
+
 // A pending one-shot timer; destroying it cancels it.
 class PendingTimer {
 public:
@@ -133,6 +145,13 @@ public:
     // The vault's state for the diagnostics bundle: no kid, key bytes, key check or secret.
     QCoro::Task<nlohmann::ordered_json> diagnostics();
 
+    // Forgets every data key: deletes the key rows and, as far as it can, the keys in the
+    // key store, and overwrites every sealed secret with random bytes (the rows stay, so
+    // their owners read them as lost and ask again). A failure before the key rows are gone
+    // changed nothing and is rethrown; one after them answers (0, 0, true). A conflict copy's
+    // vault refuses with std::logic_error.
+    QCoro::Task<VaultResetResult> resetSavedCredentials();
+
     // Waits for the open, then runs `body` (VaultWriter& -> QCoro::Task<T>) alone under the
     // vault's lock. Afterwards, whether it failed or not, the per-key secret counts are
     // refreshed; then the body's result is answered or its failure rethrown.
@@ -208,6 +227,7 @@ private:
     Entry strongestReadableRetiring(SecretClass secretClass) const;
     QCoro::Task<VaultWriteKey> promoteInstead(Entry retiring, SecretClass secretClass);
     QCoro::Task<VaultKeyMaintenance> maintain(bool reclaimRetired);
+    QCoro::Task<VaultResetResult> resetBody(bool* keysDeleted);
 
     VaultDao& vaultDao_;
     std::shared_ptr<DeviceKeyStore> keyStore_;

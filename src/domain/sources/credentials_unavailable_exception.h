@@ -1,5 +1,8 @@
 #pragma once
 
+#include <exception>
+#include <optional>
+
 #include "data/models/credential_status.h"
 #include "toolkit/kestro_error.h"
 
@@ -20,5 +23,12 @@ private:
     QString sourceId_;
     CredentialStatus status_;
 };
+
+// Whether a failure of source access is a credential problem that the credential-failure view
+// handles: a CredentialsUnavailableException as it is (whatever its source), or an HTTP
+// failure caused by the server refusing the saved login, as rejectedByServer for `sourceId`.
+// Anything else gives nothing.
+std::optional<CredentialsUnavailableException> credentialFailureOf(std::exception_ptr error,
+                                                                   const QString& sourceId);
 
 } // namespace kestro

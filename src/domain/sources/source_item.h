@@ -10,6 +10,8 @@
 
 namespace kestro {
 
+struct MediaItem;
+
 // One entry of a folder-like listing as the browsing screens show it. A plain value with no
 // JSON form.
 struct SourceItem {
@@ -34,8 +36,17 @@ struct SourceItem {
                              std::optional<Timestamp> modifiedAt = {});
 
     bool isFolder() const { return type == MediaType::folder; }
+    // Binary units up to TB: "512 B", "5.0 B", "1.5 KB", "10 KB"; absent without a size.
+    std::optional<QString> formattedSize() const;
+    // "SourceItem(name: <title>, type: MediaType.video, path: <path>)".
+    QString toString() const;
     bool operator==(const SourceItem&) const = default;
 };
+
+// A media item as a folder-style entry, so that folder screens can show media-server items:
+// its path is "/" + parentId + "/" + id (or "/" + id), and its metadata carries the facts the
+// detail views read ("mediaKind", "overview", "userData", ...).
+SourceItem toSourceItem(const MediaItem& item);
 
 // One listing as the browsing screens keep it.
 struct BrowseResult {

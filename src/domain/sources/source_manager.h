@@ -3,16 +3,24 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "data/models/credential_status.h"
 #include "data/models/media_source.h"
 #include "domain/sources/media_server/media_server_login.h"
+#include "domain/sources/registry/adapter_context.h"
 #include "domain/sources/source_adapter.h"
+#include "toolkit/shared_future.h"
 
 namespace kestro {
+
+class AppDatabase;
+class SourceRepository;
 
 // One entry of the home grid's combined list of sources and playlists, in display order.
 struct MediaLibraryReorderEntry {
@@ -60,6 +68,86 @@ public:
     virtual void releaseForgottenLogins(std::vector<MediaServerLogin> logins) = 0;
     // Drops and disposes every cached adapter.
     virtual QCoro::Task<> disposeAll() = 0;
+};
+
+// What the source manager calls in subsystems that join later; each does nothing while unset.
+struct SourceManagerHooks {
+    // Deletes the folder of the source's sidecar subtitle copies; logs its own failures.
+    std::function<QCoro::Task<>(QString sourceId)> purgeSidecarCopies;
+};
+
+SourceManagerHooks& sourceManagerHooks();
+
+// The app's source manager: one adapter per source, made on first use from the stored source
+// once the vault has settled, and disposed when the source changes or goes away. Every
+// operation runs on the UI thread.
+class CachingSourceManager final : public SourceManager {
+public:
+    static constexpr const char* kLogTag = "SourceManager";
+
+    using AdapterFactory =
+        std::function<std::shared_ptr<SourceAdapter>(const MediaSource&, const AdapterContext&)>;
+    // The revoker of media-server sessions, or nullptr while the app has none.
+    using RevokerLookup = std::function<MediaServerSessionRevoker*()>;
+
+    // Without a factory, adapters come from the source registry.
+    CachingSourceManager(AppDatabase& database, SourceRepository& repository,
+                         RevokerLookup revoker = {}, AdapterFactory adapterFactory = {});
+    ~CachingSourceManager() override;
+
+    QCoro::Task<std::optional<MediaSource>> getSource(QString id) override;
+    QCoro::Task<std::vector<MediaSource>> getAllSources() override;
+    QCoro::Task<QHash<QString, MediaSource>> getSourcesByIds(std::vector<QString> ids) override;
+    QCoro::Task<std::optional<MediaSource>> getSettledSource(QString id) override;
+    QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString sourceId) override;
+    QCoro::Task<> addSource(MediaSource source) override;
+    QCoro::Task<> updateSource(MediaSource source,
+                               std::optional<CredentialStatus> editedFrom = {}) override;
+    QCoro::Task<> deleteSource(QString id) override;
+    QCoro::Task<ConnectionResult> testConnection(MediaSource source) override;
+    QCoro::Task<> reorderMediaLibrary(std::vector<MediaLibraryReorderEntry> entries, int oldIndex,
+                                      int newIndex) override;
+    QCoro::Task<> updateLastAccess(QString id) override;
+    QCoro::Task<std::optional<CredentialStatus>> credentialProblemOf(QString id,
+                                                                     bool askServer) override;
+    void releaseUnsavedLogin(const MediaSource& source) override;
+    QCoro::Task<std::vector<MediaServerLogin>> readableLogins() override;
+    void releaseForgottenLogins(std::vector<MediaServerLogin> logins) override;
+    QCoro::Task<> disposeAll() override;
+
+    // Login releases that have not ended yet; nothing waits for them.
+    std::size_t runningReleases() const { return releases_.size(); }
+
+    // The source registry's adapter for the source; when the registry fails, the kind's
+    // factory is called directly.
+    static std::shared_ptr<SourceAdapter> createThroughRegistry(const MediaSource& source,
+                                                                const AdapterContext& context);
+
+private:
+    using AdapterPtr = std::shared_ptr<SourceAdapter>;
+
+    QCoro::Task<AdapterPtr> createAndCacheAdapter(QString id);
+    QCoro::Task<std::optional<CredentialStatus>> askCredentialProblem(QString id, bool askServer);
+    AdapterPtr createAdapter(const MediaSource& source, bool observeLogin);
+    SavedLoginObserver loginObserverFor(const QString& id);
+    QCoro::Task<> disposeAdapter(QString id);
+    quint64 generationOf(const QString& id) const;
+    void releaseLogin(MediaServerLogin login, bool checkUnreadable);
+    QCoro::Task<> runRelease(MediaServerLogin login, bool checkUnreadable, quint64 ticket);
+    QCoro::Task<> revokeUnlessStillHeld(MediaServerLogin login, bool checkUnreadable);
+
+    AppDatabase& database_;
+    SourceRepository& repository_;
+    RevokerLookup revoker_;
+    AdapterFactory adapterFactory_;
+    std::map<QString, AdapterPtr> adapters_;
+    std::map<QString, SharedFuture<AdapterPtr>> pending_;
+    // Raised each time a source's adapter is invalidated; absent counts as 0.
+    std::map<QString, quint64> generations_;
+    std::set<quint64> releases_;
+    quint64 nextRelease_ = 0;
+    // Cleared on destruction, so a release still running leaves the manager alone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace kestro

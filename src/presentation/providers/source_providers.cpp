@@ -1,11 +1,85 @@
 #include "source_providers.h"
 
+#include "data/database/app_database.h"
+#include "domain/security/credential_vault.h"
+#include "domain/security/sweeper_providers.h"
+#include "domain/security/vault_providers.h"
+#include "presentation/providers/app_providers.h"
+
 namespace kestro {
 
+namespace {
+
+// Disposes a conflict copy's repository, then whatever the other owners hold over the copy.
+QCoro::Task<> releaseSourceOwner(std::shared_ptr<SqliteSourceRepository> repository,
+                                 std::function<QCoro::Task<>()> disposeOthers) {
+    if (repository)
+        repository->dispose();
+    if (disposeOthers) {
+        QCoro::Task<> disposing = disposeOthers();
+        co_await std::move(disposing);
+    }
+}
+
+} // namespace
+
 const Provider<SourceManager> sourceManagerProvider{
-    "sourceManagerProvider", "sourceManagerProvider is provided by the sources subsystem"};
+    "sourceManagerProvider", [](ProviderContainer& container) -> std::shared_ptr<SourceManager> {
+        AppDatabase& database = container.read(databaseProvider);
+        SourceRepository& repository = container.read(sourceRepositoryProvider);
+        // Looked up at each release: the container outlives the manager it holds.
+        auto revoker = [&container]() -> MediaServerSessionRevoker* {
+            try {
+                return &container.read(mediaServerSessionRevokerProvider);
+            } catch (const ProviderNotProvidedError&) {
+                return nullptr;
+            }
+        };
+        return std::make_shared<CachingSourceManager>(database, repository, std::move(revoker));
+    }};
+
+const Provider<MediaServerSessionRevoker> mediaServerSessionRevokerProvider{
+    "mediaServerSessionRevokerProvider",
+    "mediaServerSessionRevokerProvider is provided by the media-server subsystem"};
 
 const Provider<SourceRepository> sourceRepositoryProvider{
-    "sourceRepositoryProvider", "sourceRepositoryProvider is provided by the sources subsystem"};
+    "sourceRepositoryProvider",
+    [](ProviderContainer& container) -> std::shared_ptr<SourceRepository> {
+        AppDatabase& database = container.read(databaseProvider);
+        CredentialVault& vault = container.read(credentialVaultProvider);
+        // Its destructor ends the vault subscription when the entry is torn down.
+        return std::make_shared<SqliteSourceRepository>(database, &vault);
+    }};
+
+void installSourceSecretOwners() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    CredentialSweeperHooks& hooks = credentialSweeperHooks();
+    auto others = hooks.owners;
+    hooks.owners = [others](ProviderContainer& container, AppDatabase& database,
+                            CredentialVault& vault) {
+        LegacySecretOwners owners =
+            others ? others(container, database, vault) : LegacySecretOwners{};
+        std::shared_ptr<SourceRepository> repository;
+        std::shared_ptr<SqliteSourceRepository> ownRepository;
+        if (container.exists(databaseProvider) && &container.read(databaseProvider) == &database) {
+            // The live library: the app's own repository, which the registry disposes.
+            SourceRepository* live = &container.read(sourceRepositoryProvider);
+            repository = std::shared_ptr<SourceRepository>(live, [](SourceRepository*) {});
+        } else {
+            // A conflict copy with its reduced vault: a repository for this sweep only.
+            ownRepository = std::make_shared<SqliteSourceRepository>(database, &vault);
+            repository = ownRepository;
+        }
+        owners.migrateSources = [repository] { return repository->migrateLegacySecrets(); };
+        owners.scanSources = [repository] { return repository->scanLegacySecrets(); };
+        owners.dispose = [ownRepository, disposeOthers = owners.dispose] {
+            return releaseSourceOwner(ownRepository, disposeOthers);
+        };
+        return owners;
+    };
+}
 
 } // namespace kestro

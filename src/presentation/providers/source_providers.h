@@ -6,9 +6,18 @@
 
 namespace kestro {
 
-// The one source manager; provided by the sources subsystem at start-up.
+// The one source manager, over the database, the source repository and the media-server
+// session revoker when one is provided.
 extern const Provider<SourceManager> sourceManagerProvider;
-// The source repository over the database and the vault; provided with the source manager.
+// The source repository over the database and the vault.
 extern const Provider<SourceRepository> sourceRepositoryProvider;
+// Ends media-server sessions within 5 s; provided by the media-server subsystem. While it is
+// not, the source manager logs each login it could not end.
+extern const Provider<MediaServerSessionRevoker> mediaServerSessionRevokerProvider;
+
+// Makes the credential sweeper's "sources" step migrate and scan the sources' legacy secrets:
+// the live repository for the live library, a repository of its own for a conflict copy.
+// Call at start-up, before the sweeper is first read.
+void installSourceSecretOwners();
 
 } // namespace kestro

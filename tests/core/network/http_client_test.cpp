@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/network/http_client.h"
+#include "support/digest_auth.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -239,6 +240,56 @@ TEST_F(HttpClientTest, ByteCapNamesTheLimit) {
     }
     server.route("GET", "/small", HttpReply::bytes(repeated(1000)));
     EXPECT_EQ(runTask(client.get(server.url("/small"))).body.size(), 1000);
+}
+
+TEST_F(HttpClientTest, PerRequestByteCapReplacesTheClients) {
+    server.route("GET", "/big", HttpReply::bytes(repeated(10'000)));
+    HttpClient client;
+    HttpRequest capped = requestTo(server.url("/big"));
+    capped.maxResponseBytes = 1000;
+    const HttpException error = failureOf(client.send(capped));
+    EXPECT_EQ(error.kind, HttpErrorKind::badResponse);
+    EXPECT_TRUE(error.message().contains("1000")) << error.message().toStdString();
+    EXPECT_EQ(runTask(client.get(server.url("/big"))).body.size(), 10'000);
+}
+
+TEST_F(HttpClientTest, ChallengeCredentialsAnswerOnlyTheServersChallengeOnItsOrigin) {
+    const DigestRealm realm{.user = "alice", .password = "hunter2"};
+    const auto guarded = [realm](const RecordedRequest& request) {
+        if (realm.accepts(request.method, request.target, request.header("Authorization")))
+            return HttpReply::text("inside");
+        return HttpReply::text("who?", 401).withHeader("WWW-Authenticate", realm.challenge());
+    };
+    server.route("GET", "/vault", guarded);
+    LoopbackHttpServer other;
+    other.route("GET", "/vault", guarded);
+    const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/vault";
+    server.route("GET", "/away", HttpReply::empty(302).withHeader("Location", elsewhere));
+
+    HttpClient client;
+    HttpRequest request = requestTo(server.url("/vault"));
+    request.challengeCredentials = HttpCredentials{"alice", "hunter2"};
+    EXPECT_EQ(runTask(client.send(request)).body, "inside");
+    const auto sent = server.requestsTo("/vault");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].hasHeader("Authorization")); // nothing up front
+    EXPECT_EQ(sent[1].header("Authorization").rfind("Digest ", 0), 0u);
+
+    server.clearRequests();
+    HttpClient fresh; // a client caches what a server accepted
+    request.challengeCredentials = HttpCredentials{"alice", "wrong"};
+    const HttpException refused = failureOf(fresh.send(request));
+    ASSERT_TRUE(refused.response.has_value());
+    EXPECT_EQ(refused.response->status, 401);
+    EXPECT_EQ(server.requestsTo("/vault").size(), 2u); // one answer, no retry loop
+
+    HttpRequest away = requestTo(server.url("/away"));
+    away.challengeCredentials = HttpCredentials{"alice", "hunter2"};
+    const HttpException dropped = failureOf(client.send(away));
+    ASSERT_TRUE(dropped.response.has_value());
+    EXPECT_EQ(dropped.response->status, 401);
+    for (const RecordedRequest& landed : other.requests())
+        EXPECT_FALSE(landed.hasHeader("Authorization"));
 }
 
 TEST_F(HttpClientTest, HandSetAcceptEncodingKeepsTheBodyCompressed) {

@@ -21,9 +21,12 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
     QQuickWindow window;
     AppWindow appWindow(&window);
     const QStringList expected{"bind toolkit",
+                               "player binding",
+                               "source registry",
                                "device facts",
                                "storage layout and log",
                                "database location",
+                               "preview files",
                                "legacy caches",
                                "CA bundle",
                                "error hooks",

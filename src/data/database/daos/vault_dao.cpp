@@ -1,5 +1,6 @@
 #include "data/database/daos/vault_dao.h"
 
+#include <openssl/rand.h>
 #include <optional>
 #include <sqlite3.h>
 
@@ -28,6 +29,14 @@ void retireCurrentKeys(DbConnection& c, const QString& keyClass, const Timestamp
         args.push_back(sqlText(*spare));
     }
     c.update(retire, where, args);
+}
+
+// Bytes from the process's secure random generator.
+QByteArray randomBytes(qint64 count) {
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(count)) != 1)
+        throw KestroError(QStringLiteral("the secure random generator failed"));
+    return bytes;
 }
 
 QString placeholders(qsizetype count) {
@@ -152,6 +161,34 @@ QCoro::Task<qint64> VaultDao::deleteAllKeys() {
 
 qint64 VaultDao::deleteAllKeys(DbConnection& c) const {
     return c.remove(vaultKeysTable());
+}
+
+QCoro::Task<qint64> VaultDao::overwriteSecretsAndDeleteAllKeys() {
+    auto body = [this](DbConnection& c) { return overwriteSecretsAndDeleteAllKeys(c); };
+    co_return co_await db_.run(std::move(body));
+}
+
+qint64 VaultDao::overwriteSecretsAndDeleteAllKeys(DbConnection& c) const {
+    return c.transaction([&](DbConnection& t) {
+        const std::vector<SqlRow> rows = t.select(QStringLiteral(
+            "SELECT scope, owner_id, field, length(nonce) AS nonce_bytes, length(ct) AS ct_bytes "
+            "FROM credential_secrets"));
+        qint64 overwritten = 0;
+        for (const SqlRow& row : rows) {
+            const RowReader r(row);
+            overwritten += t.execute(
+                QStringLiteral("UPDATE credential_secrets SET nonce = ?, ct = ? "
+                               "WHERE scope = ? AND owner_id = ? AND field = ?"),
+                {sqlBytes(randomBytes(r.optInteger(QStringLiteral("nonce_bytes")).value_or(0))),
+                 sqlBytes(randomBytes(r.optInteger(QStringLiteral("ct_bytes")).value_or(0))),
+                 sqlText(r.text(QStringLiteral("scope"))),
+                 sqlText(r.text(QStringLiteral("owner_id"))),
+                 sqlText(r.text(QStringLiteral("field")))},
+                kSecretsWritten);
+        }
+        deleteAllKeys(t);
+        return overwritten;
+    });
 }
 
 // ---- sealed secrets

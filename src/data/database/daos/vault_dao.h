@@ -81,6 +81,12 @@ public:
     void replaceAllKeys(DbConnection& c, const std::vector<VaultKeyRow>& rows) const;
     QCoro::Task<qint64> deleteAllKeys();
     qint64 deleteAllKeys(DbConnection& c) const;
+    // One transaction: gives every sealed secret a random nonce and ciphertext of the
+    // lengths it had (the rows, their kids and times stay), then deletes every key row. So
+    // nothing stays decryptable even where a key outlives its row. Answers the number of
+    // secrets overwritten.
+    QCoro::Task<qint64> overwriteSecretsAndDeleteAllKeys();
+    qint64 overwriteSecretsAndDeleteAllKeys(DbConnection& c) const;
 
     // ---- sealed secrets
     // Rows of the scope whose owner is one of the ids (duplicates dropped, first

@@ -77,6 +77,11 @@ public:
                                          bool showHidden) override {
         return list(std::move(path), sortOrder, showHidden);
     }
+
+protected:
+    // Listing is scripted through browseFolder above, so the base's listing hook is not reached.
+    QString sourceId() const override { return QStringLiteral("tree"); }
+    QCoro::Task<std::vector<SourceItem>> listFolder(QString) override { co_return {}; }
 };
 
 class ChannelListAdapter : public M3u8Adapter {

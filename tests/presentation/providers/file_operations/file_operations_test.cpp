@@ -37,9 +37,8 @@ public:
     }
     QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override { co_return; }
-    QCoro::Task<FolderPage> browseFolder(QString path, SortOrder, bool) override {
-        co_return FolderPage{path, std::nullopt, {}, 0, false};
-    }
+    QString sourceId() const override { return QStringLiteral("share"); }
+    QCoro::Task<std::vector<SourceItem>> listFolder(QString) override { co_return {}; }
 
     QCoro::Task<bool> exists(QString path) override {
         calls.push_back(QStringLiteral("exists ") + path);

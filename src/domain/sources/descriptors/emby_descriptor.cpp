@@ -1,0 +1,26 @@
+#include "domain/sources/descriptors/emby_descriptor.h"
+
+#include "toolkit/kestro_error.h"
+
+namespace kestro {
+
+std::shared_ptr<SourceAdapter> createEmbySourceAdapter(const MediaSource& source,
+                                                       const AdapterContext& context) {
+    (void)source;
+    (void)context;
+    throw KestroError(QStringLiteral(
+        "Emby sources need the media-server client, which this build does not have yet"));
+}
+
+std::shared_ptr<const SourceDescriptor<EmbyConfig>> embyDescriptor() {
+    auto buildForm = [](const SourceFormRequest& request) {
+        return sourceFormOf(
+            QStringLiteral("EmbySourceForm"), request,
+            SourceFormPrefills{.host = true, .port = true, .isHttps = true, .name = true});
+    };
+    return std::make_shared<const SourceDescriptor<EmbyConfig>>(
+        QStringLiteral("emby"), std::make_shared<const EmbyConfigCodec>(), createEmbySourceAdapter,
+        buildForm, SourceGroup::mediaServer);
+}
+
+} // namespace kestro

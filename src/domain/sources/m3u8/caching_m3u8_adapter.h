@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "data/models/m3u8_config.h"
+#include "data/models/media_source.h"
+#include "data/models/text_map.h"
+#include "domain/capabilities/streamable.h"
+#include "domain/sources/m3u8/m3u8_adapter.h"
+#include "domain/sources/m3u8/m3u8_playlist.h"
+#include "domain/sources/m3u8/playlist_disk_cache.h"
+#include "domain/sources/m3u8/playlist_fetch_progress.h"
+#include "toolkit/kestro_error.h"
+
+namespace kestro {
+
+// A failure of the playlist adapter itself (an empty answer, a missing file, an unknown
+// channel). Its text form, as the status and the connection test show it, is "Exception: "
+// followed by the message.
+class M3u8AdapterError : public KestroError {
+public:
+    using KestroError::KestroError;
+    QString textForm() const { return QStringLiteral("Exception: ") + message(); }
+};
+
+// The playlists an adapter commits as changed, each after its revision has grown. Closed when
+// the adapter is disposed; nothing is emitted after that.
+class M3u8PlaylistUpdates : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isClosed() const { return closed_; }
+    void publish(const M3u8Playlist& playlist);
+    void close();
+
+signals:
+    void playlistCommitted(const kestro::M3u8Playlist& playlist);
+    void closed();
+
+private:
+    bool closed_ = false;
+};
+
+// The adapter of an IPTV source, over HTTP (or a local file) with a memory copy and the disk
+// cache behind it. A load with a copy in memory answers at once and revalidates in the
+// background when the copy is due; a fetch is conditional (ETag, Last-Modified), and at most
+// one runs at a time: concurrent loads, refreshes and revalidations share it.
+class CachingM3u8Adapter final : public M3u8Adapter, public Streamable {
+public:
+    // Read at once: playlists are capped at the disk cache's length.
+    static constexpr qsizetype kMaxTextLength = PlaylistDiskCache::kMaxTextLength;
+    // No charset takes more than four bytes for one UTF-16 unit, so no body above this can
+    // decode to an accepted text.
+    static constexpr qint64 kMaxBodyBytes = 4 * qint64(kMaxTextLength);
+    // After a failed fetch, background checks wait at least this long.
+    static constexpr std::chrono::seconds kFailureBackoff{300};
+
+    // Decodes the configuration and makes the HTTP client and the disk cache; sends nothing.
+    explicit CachingM3u8Adapter(MediaSource source);
+    ~CachingM3u8Adapter() override;
+    CachingM3u8Adapter(const CachingM3u8Adapter&) = delete;
+    CachingM3u8Adapter& operator=(const CachingM3u8Adapter&) = delete;
+
+    const MediaSource& source() const;
+    const M3u8Config& config() const;
+
+    // The playlist in memory, if any.
+    std::optional<M3u8Playlist> playlist() const;
+    // Grows by one with every committed change of the playlist.
+    int revision() const;
+    M3u8PlaylistUpdates& playlistUpdates();
+    // Absent while no network fetch runs.
+    ValueNotifier<std::optional<PlaylistFetchProgress>>& fetchProgress();
+
+    // "User-Agent" from the configuration, then its headers; absent when there are none.
+    std::optional<TextMap> httpHeaders() const;
+    // The group names of the loaded playlist, in playlist order.
+    QCoro::Task<QStringList> getGroups();
+    // How often the playlist is checked; absent when never automatically.
+    std::optional<std::chrono::microseconds> checkInterval() const;
+    // Fetches again when the playlist in memory is due; never throws.
+    QCoro::Task<> revalidateIfStale();
+
+    // M3u8Adapter
+    bool isDirectStream() const override;
+    bool isDisposed() const override;
+    ValueNotifier<PlaylistStatus>& statusNotifier() override;
+    QCoro::Task<> primeStatus() override;
+
+    // SourceAdapter
+    QCoro::Task<ConnectionResult> testConnection() override;
+    QCoro::Task<QString> getPlaybackUrl(QString path) override;
+    QCoro::Task<RefreshResult> refresh() override;
+    QCoro::Task<> dispose() override;
+
+    // FolderBrowsable: the root lists the groups, by name; a group lists its channels.
+    // showHidden is ignored.
+    QCoro::Task<FolderPage> browseFolder(QString path, SortOrder sortOrder = SortOrder::nameAsc,
+                                         bool showHidden = false) override;
+
+    // Streamable
+    QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override;
+    QCoro::Task<> reportPlaybackStart(MediaItem item,
+                                      std::optional<PlaybackSession> session) override;
+    QCoro::Task<> reportPlaybackStop(MediaItem item,
+                                     std::optional<std::chrono::microseconds> position,
+                                     std::optional<PlaybackSession> session) override;
+    bool positionlessStopIsExact() const override { return false; }
+
+    struct State;
+
+private:
+    // Shared with the work in flight, which may outlive the adapter object.
+    std::shared_ptr<State> state_;
+};
+
+} // namespace kestro

@@ -1,0 +1,450 @@
+#include "domain/sources/webdav/webdav_client.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+#include <QThreadPool>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <chrono>
+#include <utility>
+
+#include "core/image_cache/image_cache_worker.h"
+#include "domain/sources/webdav/http_date.h"
+
+namespace kestro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QByteArray kPropfindBody = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                   "<D:propfind xmlns:D=\"DAV:\">\n"
+                                                   "  <D:prop>\n"
+                                                   "    <D:resourcetype/>\n"
+                                                   "    <D:getcontentlength/>\n"
+                                                   "    <D:getcontenttype/>\n"
+                                                   "    <D:getlastmodified/>\n"
+                                                   "  </D:prop>\n"
+                                                   "</D:propfind>");
+
+const QString kAuthorization = QStringLiteral("Authorization");
+
+QString textForm(const QString& message, std::optional<int> status) {
+    QString text = QStringLiteral("WebDavException(") + message;
+    if (status)
+        text += QStringLiteral(", status=") + QString::number(*status);
+    return text + QLatin1Char(')');
+}
+
+HttpClientOptions clientOptions(const WebdavConfig& config) {
+    HttpClientOptions options;
+    options.connectTimeout = 15s;
+    options.receiveTimeout = 30s;
+    options.validateStatus = [](int) { return true; }; // the operations judge the status
+    options.verifyCertificates = config.verifyCert;
+    return options;
+}
+
+// Transport failures become WebDavExceptions; a cancellation (the caller's token or dispose)
+// passes unchanged.
+[[noreturn]] void rethrowTransport(const HttpException& error) {
+    if (error.kind == HttpErrorKind::cancel)
+        throw error;
+    throw WebDavException(QStringLiteral("Network error: ") + error.message());
+}
+
+// UTF-16 length of UTF-8 bytes, as QString::fromUtf8 would give for valid input.
+qsizetype utf16Length(const QByteArray& utf8) {
+    qsizetype length = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            ++length;
+        if (byte >= 0xF0)
+            ++length; // a surrogate pair
+    }
+    return length;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decodes one path segment; a broken escape or bytes that are no UTF-8 throw.
+QString decodeSegment(const QString& segment, const QString& href) {
+    if (!segment.contains(QLatin1Char('%')))
+        return segment;
+    const QByteArray encoded = segment.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            bytes.append(encoded[i]);
+            continue;
+        }
+        const bool complete = i + 2 < encoded.size();
+        const int high = complete ? hexValue(encoded[i + 1]) : -1;
+        const int low = complete ? hexValue(encoded[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            throw WebDavHrefError(QStringLiteral("Malformed percent-escape in href: ") + href);
+        bytes.append(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + href);
+    return decoded;
+}
+
+// The server path of an href: the path of an absolute URL, each segment percent-decoded,
+// always beginning with "/".
+QString decodeHref(const QString& text) {
+    QString path = text;
+    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid())
+            throw WebDavHrefError(QStringLiteral("Unreadable URL in href: ") + text);
+        path = url.path(QUrl::FullyEncoded);
+    }
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = decodeSegment(segment, text);
+    QString decoded = segments.join(QLatin1Char('/'));
+    if (decoded.isEmpty())
+        return QStringLiteral("/");
+    if (!decoded.startsWith(QLatin1Char('/')))
+        decoded.prepend(QLatin1Char('/'));
+    return decoded;
+}
+
+QString lastSegment(const QString& href) {
+    const QStringList segments = href.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return segments.isEmpty() ? QStringLiteral("/") : segments.last();
+}
+
+// The form in which an href and the requested folder are compared.
+QString comparable(QString path) {
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QStringView localName(QStringView qualified) {
+    const qsizetype colon = qualified.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? qualified : qualified.mid(colon + 1);
+}
+
+// One response element while it is read.
+struct ResponseBlock {
+    std::optional<QString> href;
+    bool isCollection = false;
+    std::optional<QString> contentLength;
+    std::optional<QString> lastModified;
+};
+
+WebDavEntry entryOf(const ResponseBlock& block) {
+    WebDavEntry entry;
+    entry.href = decodeHref(block.href->trimmed());
+    entry.name = lastSegment(entry.href);
+    entry.isCollection = block.isCollection;
+    if (block.contentLength) {
+        bool ok = false;
+        const qint64 length = block.contentLength->trimmed().toLongLong(&ok);
+        if (ok)
+            entry.contentLength = length;
+    }
+    if (block.lastModified)
+        entry.lastModified = parseHttpDate(QStringView(*block.lastModified).trimmed());
+    return entry;
+}
+
+QThreadPool& parsePool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool();
+        created->setObjectName(QStringLiteral("WebDavPropfindParse"));
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+WebDavException::WebDavException(QString message, std::optional<int> status)
+    : KestroError(textForm(message, status)), errorMessage(std::move(message)), status(status) {}
+
+WebDavClient::WebDavClient(WebdavConfig config)
+    : config_(std::move(config)), http_(clientOptions(config_)) {}
+
+QString WebDavClient::resolvePath(const QString& path) const {
+    QString base = config_.basePath.isEmpty() ? QStringLiteral("/") : config_.basePath;
+    if (!base.startsWith(QLatin1Char('/')))
+        base.prepend(QLatin1Char('/'));
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    QString rest;
+    if (!path.isEmpty() && path != QLatin1String("/"))
+        rest = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+    const QString resolved = base + rest;
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
+QString WebDavClient::buildFullUrl(const QString& serverPath) const {
+    QStringList segments = serverPath.split(QLatin1Char('/'));
+    for (QString& segment : segments) {
+        if (!segment.isEmpty())
+            segment = QString::fromLatin1(QUrl::toPercentEncoding(segment, "!*'()"));
+    }
+    QString base = config_.serverUrl;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + segments.join(QLatin1Char('/'));
+}
+
+TextMap WebDavClient::authHeaders() const {
+    TextMap headers;
+    switch (config_.authType) {
+    case WebDavAuthType::basic:
+    case WebDavAuthType::digest: {
+        const QString user = config_.username.value_or(QString());
+        const QString password = config_.password.value_or(QString());
+        if (!user.isEmpty() || !password.isEmpty()) {
+            headers.insert(
+                kAuthorization,
+                QStringLiteral("Basic ") +
+                    QString::fromLatin1((user + QLatin1Char(':') + password).toUtf8().toBase64()));
+        }
+        break;
+    }
+    case WebDavAuthType::bearer:
+        if (config_.bearerToken && !config_.bearerToken->isEmpty())
+            headers.insert(kAuthorization, QStringLiteral("Bearer ") + *config_.bearerToken);
+        break;
+    case WebDavAuthType::none:
+        break;
+    }
+    for (const auto& [name, value] : config_.customHeaders.entries())
+        headers.insert(name, value);
+    return headers;
+}
+
+std::optional<HttpCredentials> WebDavClient::challengeCredentials() const {
+    if (config_.authType != WebDavAuthType::digest ||
+        config_.customHeaders.value(kAuthorization).has_value())
+        return std::nullopt;
+    HttpCredentials credentials{config_.username.value_or(QString()),
+                                config_.password.value_or(QString())};
+    if (credentials.user.isEmpty() && credentials.password.isEmpty())
+        return std::nullopt;
+    return credentials;
+}
+
+HttpHeaders WebDavClient::requestHeaders() const {
+    HttpHeaders headers;
+    const bool answerChallenge = challengeCredentials().has_value();
+    const TextMap computed = authHeaders();
+    for (const auto& [name, value] : computed.entries()) {
+        // A digest server gets the password only through its own challenge, never as Basic.
+        if (answerChallenge && name == kAuthorization)
+            continue;
+        headers.set(name, value);
+    }
+    return headers;
+}
+
+QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteArray depth,
+                                                     bool keepBody) {
+    HttpRequest request;
+    request.method = "PROPFIND";
+    request.url = QUrl(buildFullUrl(serverPath));
+    request.headers = requestHeaders();
+    request.headers.set(QStringLiteral("Depth"), QString::fromLatin1(depth));
+    request.headers.set(QStringLiteral("Content-Type"),
+                        QStringLiteral("application/xml; charset=utf-8"));
+    request.body = kPropfindBody;
+    request.challengeCredentials = challengeCredentials();
+    if (keepBody)
+        request.maxResponseBytes = kMaxReadBytes;
+    else
+        request.onChunk = [](const QByteArray&) {};
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await http_.send(std::move(request));
+    } catch (const HttpException& error) {
+        rethrowTransport(error);
+    }
+    co_return std::move(*response);
+}
+
+QCoro::Task<std::vector<WebDavEntry>> WebDavClient::propfind(QString path) {
+    const QString serverPath = resolvePath(path);
+    const QString fullUrl = buildFullUrl(serverPath);
+    const HttpResponse response = co_await sendPropfind(serverPath, "1", true);
+    if (response.status != 207 && response.status != 200) {
+        throw WebDavException(QStringLiteral("PROPFIND failed with status ") +
+                                  QString::number(response.status) + QStringLiteral(" for ") +
+                                  fullUrl,
+                              response.status);
+    }
+    auto parsing = parseBytes(response.body, utf16Length(response.body));
+    std::vector<WebDavEntry> entries = co_await std::move(parsing);
+    const QString own = comparable(serverPath);
+    std::erase_if(entries, [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
+    co_return entries;
+}
+
+QCoro::Task<WebDavServerInfo> WebDavClient::testConnection() {
+    const QString serverPath = resolvePath(QStringLiteral("/"));
+    const HttpResponse response = co_await sendPropfind(serverPath, "0", false);
+    if (response.status != 207 && response.status != 200) {
+        throw WebDavException(QStringLiteral("Unexpected status ") +
+                                  QString::number(response.status) + QStringLiteral(" from ") +
+                                  buildFullUrl(serverPath),
+                              response.status);
+    }
+    co_return WebDavServerInfo{response.status, response.headers.value(QStringLiteral("Server")),
+                               response.headers.value(QStringLiteral("DAV"))};
+}
+
+QCoro::Task<QByteArray> WebDavClient::getBytes(QString path,
+                                               std::optional<CancelToken> cancelToken) {
+    const QString fullUrl = buildFullUrl(resolvePath(path));
+    HttpRequest request;
+    request.url = QUrl(fullUrl);
+    request.headers = requestHeaders();
+    request.challengeCredentials = challengeCredentials();
+    request.cancelToken = std::move(cancelToken);
+    request.maxResponseBytes = kMaxReadBytes;
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await http_.send(std::move(request));
+    } catch (const HttpException& error) {
+        rethrowTransport(error);
+    }
+    if (response->status != 200 && response->status != 206) {
+        throw WebDavException(QStringLiteral("GET failed with status ") +
+                                  QString::number(response->status) + QStringLiteral(" for ") +
+                                  fullUrl,
+                              response->status);
+    }
+    QByteArray body = std::move(response->body);
+    co_return body;
+}
+
+QCoro::Task<> WebDavClient::downloadToFile(QString path, QString localPath,
+                                           std::optional<CancelToken> cancelToken,
+                                           HttpProgress onProgress) {
+    HttpRequest request;
+    request.url = QUrl(buildFullUrl(resolvePath(path)));
+    request.headers = requestHeaders();
+    request.challengeCredentials = challengeCredentials();
+    request.cancelToken = std::move(cancelToken);
+    request.validateStatus = [](int status) { return status >= 200 && status <= 299; };
+    try {
+        co_await http_.download(std::move(request), std::move(localPath), std::move(onProgress));
+    } catch (const HttpException& error) {
+        rethrowTransport(error);
+    }
+}
+
+void WebDavClient::dispose() {
+    http_.close(true);
+}
+
+QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parsePropfindBody(QString body) {
+    const qsizetype length = body.size();
+    auto parsing = parseBytes(body.toUtf8(), length);
+    co_return co_await std::move(parsing);
+}
+
+QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parseBytes(QByteArray body, qsizetype length) {
+    if (length < kWorkerParseThreshold)
+        co_return parsePropfindBytes(body);
+    auto work = [body = std::move(body)] { return parsePropfindBytes(body); };
+    auto parsing = runOnPool(&parsePool(), std::move(work));
+    co_return co_await std::move(parsing);
+}
+
+std::vector<WebDavEntry> WebDavClient::parsePropfindBytes(const QByteArray& body) {
+    // Fed in slices: the reader decodes what it is given at once, and a whole large body would
+    // be decoded into one buffer before the first token.
+    constexpr qsizetype kSlice = 64 * 1024;
+    std::vector<WebDavEntry> entries;
+    QXmlStreamReader xml;
+    // Prefixes are matched away by hand: servers send prefixes they never declare.
+    xml.setNamespaceProcessing(false);
+    qsizetype fed = 0;
+    const auto feed = [&] {
+        if (fed >= body.size())
+            return false;
+        xml.addData(body.mid(fed, kSlice));
+        fed += kSlice;
+        return true;
+    };
+    feed();
+
+    ResponseBlock block;
+    qsizetype depth = 0; // element depth inside the current response; 0 outside any
+    std::optional<QString>* field = nullptr; // the text element being read, at fieldDepth
+    qsizetype fieldDepth = 0;
+    QString text;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+                continue;
+            break; // malformed or cut: what was complete stands
+        }
+        if (token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = localName(xml.qualifiedName());
+            if (depth == 0) {
+                if (name == u"response") {
+                    block = ResponseBlock{};
+                    depth = 1;
+                }
+                continue;
+            }
+            ++depth;
+            if (field)
+                continue; // markup inside a text element only adds its text
+            std::optional<QString>* wanted = nullptr;
+            if (name == u"href")
+                wanted = &block.href;
+            else if (name == u"getcontentlength")
+                wanted = &block.contentLength;
+            else if (name == u"getlastmodified")
+                wanted = &block.lastModified;
+            else if (name == u"collection")
+                block.isCollection = true;
+            if (wanted && !*wanted) { // the first occurrence counts
+                field = wanted;
+                fieldDepth = depth;
+                text.clear();
+            }
+        } else if (token == QXmlStreamReader::Characters) {
+            if (field)
+                text += xml.text();
+        } else if (token == QXmlStreamReader::EndElement && depth > 0) {
+            if (field && depth == fieldDepth) {
+                *field = text;
+                field = nullptr;
+            }
+            if (--depth == 0 && block.href)
+                entries.push_back(entryOf(block));
+        }
+    }
+    return entries;
+}
+
+} // namespace kestro

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "core/network/cancel_token.h"
+#include "core/network/http_client.h"
+#include "data/models/text_map.h"
+#include "data/models/webdav_config.h"
+#include "toolkit/kestro_error.h"
+#include "toolkit/timestamp.h"
+
+namespace kestro {
+
+// One resource of a PROPFIND answer.
+struct WebDavEntry {
+    // The server path, percent-decoded, always beginning with "/"; a trailing "/" stays.
+    QString href;
+    // The last non-empty segment of href, "/" when there is none.
+    QString name;
+    bool isCollection = false;
+    std::optional<qint64> contentLength;
+    std::optional<Timestamp> lastModified;
+
+    bool operator==(const WebDavEntry&) const = default;
+};
+
+// A failed WebDAV exchange. what() is the text form
+// "WebDavException(<message>, status=<status>)", without the status part when there is none.
+class WebDavException : public KestroError {
+public:
+    explicit WebDavException(QString message, std::optional<int> status = std::nullopt);
+
+    QString errorMessage;
+    std::optional<int> status;
+};
+
+// An href of a PROPFIND answer that is no readable path: a malformed percent-escape, bytes that
+// are no UTF-8, or an absolute URL that does not parse.
+class WebDavHrefError : public KestroError {
+public:
+    using KestroError::KestroError;
+};
+
+// What the connection test learnt of the server.
+struct WebDavServerInfo {
+    int status = 0;
+    std::optional<QString> server; // the Server header
+    std::optional<QString> dav;    // the DAV header
+    bool operator==(const WebDavServerInfo&) const = default;
+};
+
+// The part of WebDAV a WebDAV source needs, over one HTTP client made from the config. Paths
+// come in three kinds: a user path inside the source ("/" its top), a server path (the user
+// path under basePath) and a full URL (serverUrl and the percent-encoded server path).
+class WebDavClient {
+public:
+    // Listings of 262,144 characters or more are parsed off the UI thread.
+    static constexpr qsizetype kWorkerParseThreshold = 262'144;
+    // The largest PROPFIND body or file read into memory (a listing of some 250,000 entries).
+    static constexpr qint64 kMaxReadBytes = 128ll * 1024 * 1024;
+
+    explicit WebDavClient(WebdavConfig config);
+    WebDavClient(const WebDavClient&) = delete;
+    WebDavClient& operator=(const WebDavClient&) = delete;
+
+    const WebdavConfig& config() const { return config_; }
+
+    // The user path placed under basePath: basePath /dav/ with "Movies" gives /dav/Movies.
+    QString resolvePath(const QString& path) const;
+    // serverUrl followed by the server path, each non-empty segment percent-encoded.
+    QString buildFullUrl(const QString& serverPath) const;
+    // The "Authorization" header the config gives (Basic for basic and digest, Bearer for
+    // bearer) followed by the custom headers; a custom "Authorization" wins. The player sends
+    // these with every request of a stream.
+    TextMap authHeaders() const;
+
+    // The members of the folder at the user path, without the folder itself, in body order.
+    QCoro::Task<std::vector<WebDavEntry>> propfind(QString path);
+    // A zero-depth PROPFIND of basePath.
+    QCoro::Task<WebDavServerInfo> testConnection();
+    // The whole file, with no Range.
+    QCoro::Task<QByteArray> getBytes(QString path, std::optional<CancelToken> cancelToken = {});
+    // Streams the file into localPath; a failed or cancelled download leaves no file behind.
+    QCoro::Task<> downloadToFile(QString path, QString localPath,
+                                 std::optional<CancelToken> cancelToken = {},
+                                 HttpProgress onProgress = {});
+
+    // Entries in body order; elements count by local name, whatever their prefix. A body that
+    // is no well-formed XML yields the entries completed before the error; an href that cannot
+    // be decoded throws WebDavHrefError. Large bodies are parsed on a worker thread.
+    static QCoro::Task<std::vector<WebDavEntry>> parsePropfindBody(QString body);
+    // The same for a body as received (UTF-8 unless its XML declaration names another
+    // encoding), always on the calling thread.
+    static std::vector<WebDavEntry> parsePropfindBytes(const QByteArray& body);
+
+    // Closes the HTTP client at once; requests in flight fail with its cancellation error.
+    void dispose();
+
+private:
+    // The headers of the client's own requests: those of authHeaders, except that digest
+    // credentials are kept back for the server's challenge.
+    HttpHeaders requestHeaders() const;
+    std::optional<HttpCredentials> challengeCredentials() const;
+    QCoro::Task<HttpResponse> sendPropfind(QString serverPath, QByteArray depth, bool keepBody);
+    static QCoro::Task<std::vector<WebDavEntry>> parseBytes(QByteArray body, qsizetype length);
+
+    WebdavConfig config_;
+    HttpClient http_;
+};
+
+} // namespace kestro

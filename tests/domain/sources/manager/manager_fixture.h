@@ -1,0 +1,267 @@
+#pragma once
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "core/logging/file_log_service.h"
+#include "core/storage/app_storage.h"
+#include "data/database/app_database.h"
+#include "data/database/daos/playlist_dao.h"
+#include "data/database/daos/source_dao.h"
+#include "domain/sources/source_manager.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "support/unscripted_sources.h"
+#include "toolkit/shared_future.h"
+
+namespace kestro::test {
+
+// Sources kept in memory, with a settle that waits for the test when it is told to.
+class MemoryRepository : public UnscriptedSourceRepository {
+public:
+    ~MemoryRepository() override { releaseSettle(); }
+
+    std::vector<MediaSource> sources;
+    std::vector<std::pair<QString, qint64>> inserted;
+    std::set<QString> rejected;
+    bool holdSettle = false;
+    bool getAllFails = false;
+    int settles = 0;
+    // Runs when a held settle is released, before it answers (the vault has settled).
+    std::function<void()> onSettled;
+
+    void releaseSettle() { gate_.complete(); }
+
+    MediaSource* find(const QString& id) {
+        for (MediaSource& source : sources) {
+            if (source.id == id)
+                return &source;
+        }
+        return nullptr;
+    }
+
+    QCoro::Task<std::optional<MediaSource>> get(QString id) override {
+        std::optional<MediaSource> found;
+        if (MediaSource* source = find(id))
+            found = *source;
+        co_return found;
+    }
+    QCoro::Task<std::vector<MediaSource>> getAll() override {
+        if (getAllFails)
+            throw KestroError(QStringLiteral("database gone"));
+        std::vector<MediaSource> all = sources;
+        co_return all;
+    }
+    QCoro::Task<> insert(MediaSource source, qint64 sortOrder) override {
+        inserted.emplace_back(source.id, sortOrder);
+        sources.push_back(std::move(source));
+        co_return;
+    }
+    QCoro::Task<std::optional<MediaSource>> update(MediaSource source,
+                                                   std::optional<CredentialStatus>) override {
+        MediaSource* stored = find(source.id);
+        if (!stored)
+            co_return std::nullopt;
+        std::optional<MediaSource> previous = *stored;
+        *stored = std::move(source);
+        co_return previous;
+    }
+    QCoro::Task<std::optional<MediaSource>> deleteSource(QString id) override {
+        for (auto it = sources.begin(); it != sources.end(); ++it) {
+            if (it->id == id) {
+                std::optional<MediaSource> removed = *it;
+                sources.erase(it);
+                co_return removed;
+            }
+        }
+        co_return std::nullopt;
+    }
+    QCoro::Task<> settle(CredentialStatus) override {
+        ++settles;
+        if (holdSettle) {
+            const SharedFuture<void> gate = gate_.future();
+            co_await gate;
+            if (onSettled)
+                onSettled();
+        }
+    }
+    bool isLoginRejected(const QString& id) const override { return rejected.contains(id); }
+    void markLoginRejected(const QString& id) override { rejected.insert(id); }
+    void clearLoginRejected(const QString& id) override { rejected.erase(id); }
+
+private:
+    SharedFuture<void>::Promise gate_;
+};
+
+// An adapter that notes what happens to it.
+class RecordingAdapter : public SourceAdapter {
+public:
+    explicit RecordingAdapter(MediaSource made) : source(std::move(made)) {}
+    MediaSource source;
+    int disposals = 0;
+    ConnectionResult testResult = ConnectionResult::success();
+    bool testThrows = false;
+
+    QCoro::Task<ConnectionResult> testConnection() override {
+        if (testThrows)
+            throw KestroError(QStringLiteral("connection refused"));
+        const ConnectionResult result = testResult;
+        co_return result;
+    }
+    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
+    QCoro::Task<> dispose() override {
+        ++disposals;
+        co_return;
+    }
+};
+
+// A media-server adapter whose server refuses the saved login when told to, as a client
+// would: through the login observer it was made with.
+class RecordingMediaServerAdapter : public UnscriptedMediaServerAdapter {
+public:
+    RecordingMediaServerAdapter(MediaSource made, std::optional<SavedLoginObserver> observer)
+        : source(std::move(made)), observer(std::move(observer)) {}
+    MediaSource source;
+    std::optional<SavedLoginObserver> observer;
+    bool serverRefuses = false;
+    int disposals = 0;
+
+    QCoro::Task<ConnectionResult> testConnection() override {
+        if (serverRefuses && observer)
+            observer->rejected();
+        co_return serverRefuses ? ConnectionResult::failure(QStringLiteral("401"))
+                                : ConnectionResult::success();
+    }
+    QCoro::Task<> verifySavedLogin() override {
+        if (serverRefuses && observer)
+            observer->rejected();
+        co_return;
+    }
+    QCoro::Task<> dispose() override {
+        ++disposals;
+        co_return;
+    }
+};
+
+class RecordingRevoker : public MediaServerSessionRevoker {
+public:
+    std::vector<MediaServerLogin> revoked;
+    QCoro::Task<> revoke(MediaServerLogin login) override {
+        revoked.push_back(std::move(login));
+        co_return;
+    }
+};
+
+// A real database file, sources in memory, adapters made by the test's factory.
+class ManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home = new QTemporaryDir();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home->filePath("cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
+        AppStorage::resetForTesting();
+        runTask(fileLog().initialize());
+    }
+    static void TearDownTestSuite() {
+        delete home;
+        home = nullptr;
+    }
+
+    ~ManagerTest() override {
+        processEventsUntil([this] { return manager->runningReleases() == 0; });
+    }
+
+    CachingSourceManager::AdapterFactory factory() {
+        return [this](const MediaSource& source,
+                      const AdapterContext& context) -> std::shared_ptr<SourceAdapter> {
+            made.push_back(source);
+            contexts.push_back(context);
+            if (sourceTypeCategory(source.type) == SourceCategory::mediaServer) {
+                auto adapter =
+                    std::make_shared<RecordingMediaServerAdapter>(source, context.loginObserver);
+                adapter->serverRefuses = serversRefuse;
+                mediaServerAdapters.push_back(adapter);
+                return adapter;
+            }
+            auto adapter = std::make_shared<RecordingAdapter>(source);
+            adapter->testThrows = testsThrow;
+            adapters.push_back(adapter);
+            return adapter;
+        };
+    }
+
+    static MediaSource source(const QString& id, SourceType type = SourceType::webdav,
+                              CredentialStatus status = CredentialStatus::ok,
+                              nlohmann::ordered_json config = nlohmann::ordered_json::object()) {
+        MediaSource made;
+        made.id = id;
+        made.name = id;
+        made.type = type;
+        made.config = std::move(config);
+        made.credentialStatus = status;
+        return made;
+    }
+    static MediaSource jellyfin(const QString& id, std::optional<QString> token,
+                                CredentialStatus status = CredentialStatus::ok,
+                                const QString& serverUrl = QStringLiteral("http://media.lan:8096"),
+                                const QString& userId = QStringLiteral("user-1")) {
+        nlohmann::ordered_json config{{"serverUrl", serverUrl.toStdString()},
+                                      {"userId", userId.toStdString()},
+                                      {"deviceId", "device-1"}};
+        if (token)
+            config["accessToken"] = token->toStdString();
+        return source(id, SourceType::jellyfin, status, std::move(config));
+    }
+
+    // Log lines written since the previous call that contain `needle`.
+    QStringList newLogLines(const QString& needle) {
+        runTask(fileLog().flush());
+        QFile file(fileLog().currentFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QStringList lines;
+        for (qsizetype i = seenLines_; i < all.size(); ++i) {
+            if (all[i].contains(needle))
+                lines << all[i];
+        }
+        seenLines_ = std::max<qsizetype>(0, all.size() - 1);
+        return lines;
+    }
+    void skipLogLines() { newLogLines(QStringLiteral("\x01")); }
+
+    void waitForReleases() {
+        ASSERT_TRUE(processEventsUntil([this] { return manager->runningReleases() == 0; }));
+    }
+
+    inline static QTemporaryDir* home = nullptr;
+    TempDir temp;
+    std::unique_ptr<AppDatabase> db =
+        AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db")));
+    MemoryRepository repository;
+    RecordingRevoker revoker;
+    bool withRevoker = true;
+    bool serversRefuse = false;
+    bool testsThrow = false;
+    std::vector<MediaSource> made;
+    std::vector<AdapterContext> contexts;
+    std::vector<std::shared_ptr<RecordingAdapter>> adapters;
+    std::vector<std::shared_ptr<RecordingMediaServerAdapter>> mediaServerAdapters;
+    std::unique_ptr<CachingSourceManager> manager = std::make_unique<CachingSourceManager>(
+        *db, repository,
+        [this]() -> MediaServerSessionRevoker* { return withRevoker ? &revoker : nullptr; },
+        factory());
+
+private:
+    qsizetype seenLines_ = 0;
+};
+
+} // namespace kestro::test

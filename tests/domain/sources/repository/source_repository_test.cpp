@@ -1,0 +1,314 @@
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "data/database/app_meta_store.h"
+#include "domain/security/secret_envelope.h"
+#include "repository_fixture.h"
+#include "support/run_task.h"
+
+namespace kestro::test {
+namespace {
+
+const QString kSmb = QStringLiteral("smb-1");
+
+MediaSource smbWithPassword() {
+    return RepositoryTest::sourceOf(
+        QStringLiteral("smb-1"), SourceType::smb,
+        R"({"host": "nas", "username": "me", "password": "hunter2", "port": 445})");
+}
+
+std::optional<std::string> textAt(const MediaSource& source, const char* key) {
+    const auto found = source.config.find(key);
+    if (found == source.config.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+KeyReadResult lockedKey() {
+    return KeyUnavailable{KeyStoreError{KeyStoreErrorCode::locked}};
+}
+
+TEST_F(RepositoryTest, ASavedPasswordIsSealedApartAndReadsBackWhole) {
+    open(*vault);
+    const MediaSource source = smbWithPassword();
+    runTask(repository->insert(source, 3));
+
+    const Source stored = row(kSmb);
+    EXPECT_FALSE(stored.config.contains(QStringLiteral("password")));
+    EXPECT_FALSE(stored.config.contains(QStringLiteral("hunter2")));
+    EXPECT_EQ(Json::parse(stored.config.toStdString()),
+              Json::parse(R"({"host": "nas", "username": "me", "port": 445})"));
+    EXPECT_EQ(stored.sortOrder, 3);
+    EXPECT_EQ(stored.lastAccess, std::nullopt);
+    EXPECT_EQ(sealedFields(kSmb), QStringList({"password"}));
+
+    EXPECT_EQ(get(kSmb), source);
+    const std::vector<MediaSource> all = runTask(repository->getAll());
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.front(), source);
+    const QHash<QString, MediaSource> byId =
+        runTask(repository->getByIds({kSmb, QStringLiteral("missing")}));
+    EXPECT_EQ(byId.keys(), QStringList({kSmb}));
+    EXPECT_EQ(byId.value(kSmb), source);
+    EXPECT_TRUE(runTask(repository->getByIds({})).isEmpty());
+    EXPECT_EQ(runTask(repository->get(QStringLiteral("missing"))), std::nullopt);
+}
+
+TEST_F(RepositoryTest, ALockedKeyStoreGivesPendingThenUnavailableThenOk) {
+    open(*vault);
+    runTask(repository->insert(smbWithPassword(), 0));
+    repository.reset();
+    vault->dispose();
+
+    // A later start whose key store does not answer for a while, then answers "locked".
+    const QString kid = runTask(dao.allKeys()).front().kid;
+    scripted->hangingKids.insert(kid);
+    auto slowStore = std::make_shared<GuardedDeviceKeyStore>(
+        scripted, KeyStoreTimeouts{std::chrono::milliseconds(1500), std::chrono::seconds(5),
+                                   std::chrono::seconds(5), std::chrono::seconds(5),
+                                   std::chrono::seconds(5)});
+    vault = std::make_unique<CredentialVault>(dao, slowStore, timers.starter());
+    repository = makeRepository(vault.get());
+
+    std::vector<MediaSourceWithOrder> last;
+    std::vector<CredentialStatus> seen;
+    const std::unique_ptr<Subscription> watching = repository->watchAllOrdered(
+        [&](const std::vector<MediaSourceWithOrder>& list) {
+            last = list;
+            if (!list.empty() &&
+                (seen.empty() || seen.back() != list.front().source.credentialStatus))
+                seen.push_back(list.front().source.credentialStatus);
+        },
+        {});
+    ASSERT_TRUE(processEventsUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.front(), CredentialStatus::pending);
+    EXPECT_EQ(get(kSmb).credentialStatus, CredentialStatus::pending);
+
+    ASSERT_TRUE(processEventsUntil([&] { return seen.back() == CredentialStatus::unavailable; }));
+    const MediaSource blocked = get(kSmb);
+    EXPECT_EQ(blocked.credentialStatus, CredentialStatus::unavailable);
+    // Never opened with an empty password: the field is missing.
+    EXPECT_EQ(textAt(blocked, "password"), std::nullopt);
+
+    scripted->hangingKids.clear();
+    scripted->release();
+    runTask(vault->retry().wait());
+    ASSERT_TRUE(processEventsUntil([&] { return seen.back() == CredentialStatus::ok; }));
+    EXPECT_EQ(seen,
+              (std::vector<CredentialStatus>{CredentialStatus::pending,
+                                             CredentialStatus::unavailable, CredentialStatus::ok}));
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(textAt(last.front().source, "password"), "hunter2");
+}
+
+TEST_F(RepositoryTest, TheListWatchFollowsSortOrderAndTableChanges) {
+    open(*vault);
+    std::vector<std::vector<MediaSourceWithOrder>> emissions;
+    const std::unique_ptr<Subscription> watching = repository->watchAllOrdered(
+        [&](const std::vector<MediaSourceWithOrder>& list) { emissions.push_back(list); }, {});
+    // The vault's own status events may add emissions; each of them is the empty list.
+    ASSERT_TRUE(processEventsUntil([&] { return !emissions.empty(); }));
+    EXPECT_TRUE(emissions.back().empty());
+
+    runTask(repository->insert(sourceOf(QStringLiteral("b"), SourceType::m3u8,
+                                        R"({"playlistUrl": "http://127.0.0.1/b.m3u"})"),
+                               5));
+    runTask(repository->insert(smbWithPassword(), 1));
+    ASSERT_TRUE(processEventsUntil([&] { return emissions.back().size() == 2; }));
+    const std::vector<MediaSourceWithOrder>& list = emissions.back();
+    EXPECT_EQ(list[0].source.id, kSmb);
+    EXPECT_EQ(list[0].sortOrder, 1);
+    EXPECT_EQ(textAt(list[0].source, "password"), "hunter2");
+    EXPECT_EQ(list[1].source.id, QStringLiteral("b"));
+    EXPECT_EQ(list[1].sortOrder, 5);
+
+    // A refused login is in memory only; the watchers hear of it all the same.
+    const std::size_t before = emissions.size();
+    repository->markLoginRejected(kSmb);
+    ASSERT_TRUE(processEventsUntil([&] { return emissions.size() > before; }));
+    EXPECT_EQ(emissions.back()[0].source.credentialStatus, CredentialStatus::rejectedByServer);
+}
+
+TEST_F(RepositoryTest, APlaintextValueOfAnOlderVersionWinsOverTheVault) {
+    storeSourceRow(kSmb, QStringLiteral("smb"),
+                   QStringLiteral(R"({"host": "nas", "username": "me", "password": "plain"})"));
+    // Sealed under a key this library does not know: reading it would say needsReentry.
+    addSecret(kSmb, QStringLiteral("gone"), dekOf(9), QStringLiteral("sealed"));
+    open(*vault);
+    const MediaSource source = get(kSmb);
+    EXPECT_EQ(textAt(source, "password"), "plain");
+    EXPECT_EQ(source.credentialStatus, CredentialStatus::ok);
+}
+
+TEST_F(RepositoryTest, SecretsThatDoNotApplyAreNeitherReadNorKept) {
+    // No user name: the SMB password means nothing.
+    storeSourceRow(kSmb, QStringLiteral("smb"), QStringLiteral(R"({"host": "nas"})"));
+    addSecret(kSmb, QStringLiteral("gone"), dekOf(9), QStringLiteral("sealed"));
+    open(*vault);
+    const MediaSource source = get(kSmb);
+    EXPECT_EQ(source.credentialStatus, CredentialStatus::ok);
+    EXPECT_EQ(textAt(source, "password"), std::nullopt);
+
+    const std::optional<MediaSource> before = runTask(repository->update(source, std::nullopt));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->name, QStringLiteral("Stored smb-1"));
+    EXPECT_EQ(sealedFields(kSmb), QStringList());
+}
+
+TEST_F(RepositoryTest, TheWorstReadDecidesTheStatusAndUnreadFieldsStayOut) {
+    addKey(QStringLiteral("locked"), SecretClass::portable, KeyProtection::linuxSecretService,
+           QStringLiteral("current"), dekOf(1), 0);
+    scripted->readAnswers[QStringLiteral("locked")] = lockedKey();
+    const char* basic = R"({"serverUrl": "http://127.0.0.1:1", "username": "me"})";
+    storeSourceRow(QStringLiteral("w1"), QStringLiteral("webdav"), QString::fromLatin1(basic));
+    addSecret(QStringLiteral("w1"), QStringLiteral("locked"), dekOf(1), QStringLiteral("pw"));
+    storeSourceRow(QStringLiteral("w2"), QStringLiteral("webdav"), QString::fromLatin1(basic));
+    addSecret(QStringLiteral("w2"), QStringLiteral("locked"), dekOf(1), QStringLiteral("pw"));
+    addSecret(QStringLiteral("w2"), QStringLiteral("gone"), dekOf(2),
+              SecretFields{{QStringLiteral("X-A"), QStringLiteral("1")}},
+              QStringLiteral("customHeaders"));
+    open(*vault);
+
+    const MediaSource unavailable = get(QStringLiteral("w1"));
+    EXPECT_EQ(unavailable.credentialStatus, CredentialStatus::unavailable);
+    EXPECT_EQ(textAt(unavailable, "password"), std::nullopt);
+    const MediaSource lost = get(QStringLiteral("w2"));
+    EXPECT_EQ(lost.credentialStatus, CredentialStatus::needsReentry);
+    EXPECT_FALSE(lost.config.contains("customHeaders"));
+
+    // A refused login never hides a problem of the vault.
+    repository->markLoginRejected(QStringLiteral("w1"));
+    EXPECT_TRUE(repository->isLoginRejected(QStringLiteral("w1")));
+    EXPECT_EQ(get(QStringLiteral("w1")).credentialStatus, CredentialStatus::unavailable);
+}
+
+TEST_F(RepositoryTest, ARefusedLoginReadsAsRejectedUntilCleared) {
+    open(*vault);
+    runTask(repository->insert(sourceOf(QStringLiteral("e"), SourceType::emby,
+                                        R"({"serverUrl": "http://127.0.0.1:1", "deviceId": "d"})"),
+                               0));
+    repository->markLoginRejected(QStringLiteral("e"));
+    EXPECT_EQ(get(QStringLiteral("e")).credentialStatus, CredentialStatus::rejectedByServer);
+    repository->clearLoginRejected(QStringLiteral("e"));
+    EXPECT_FALSE(repository->isLoginRejected(QStringLiteral("e")));
+    EXPECT_EQ(get(QStringLiteral("e")).credentialStatus, CredentialStatus::ok);
+}
+
+TEST_F(RepositoryTest, AnUnknownTypeReadsAsSmbAndABrokenConfigAsEmpty) {
+    storeSourceRow(QStringLiteral("x"), QStringLiteral("ftp"), QStringLiteral("not json"));
+    storeSourceRow(QStringLiteral("y"), QStringLiteral("webdav"), QStringLiteral("[1, 2]"));
+    const MediaSource unknown = get(QStringLiteral("x"));
+    EXPECT_EQ(unknown.type, SourceType::smb);
+    EXPECT_EQ(unknown.config, Json::object());
+    EXPECT_EQ(get(QStringLiteral("y")).config, Json::object());
+}
+
+TEST_F(RepositoryTest, AnUpdateFromUnreadableCredentialsKeepsTheStoredSecret) {
+    addKey(QStringLiteral("locked"), SecretClass::portable, KeyProtection::linuxSecretService,
+           QStringLiteral("current"), dekOf(1), 0);
+    scripted->readAnswers[QStringLiteral("locked")] = lockedKey();
+    storeSourceRow(kSmb, QStringLiteral("smb"),
+                   QStringLiteral(R"({"host": "nas", "username": "me"})"));
+    addSecret(kSmb, QStringLiteral("locked"), dekOf(1), QStringLiteral("old"));
+    open(*vault);
+    MediaSource edited = get(kSmb);
+    ASSERT_EQ(edited.credentialStatus, CredentialStatus::unavailable);
+
+    // The form could not show the password, so leaving it empty deletes nothing.
+    edited.name = QStringLiteral("Renamed");
+    const std::optional<MediaSource> before =
+        runTask(repository->update(edited, CredentialStatus::unavailable));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->credentialStatus, CredentialStatus::unavailable);
+    EXPECT_EQ(row(kSmb).name, QStringLiteral("Renamed"));
+    EXPECT_EQ(row(kSmb).updatedAt, clock.now());
+    EXPECT_EQ(sealedFields(kSmb), QStringList({"password"}));
+
+    // A new password needs a key: the locked one may be replaced only from such a state.
+    edited.config["password"] = "new";
+    MediaSource claimsOk = edited;
+    claimsOk.credentialStatus = CredentialStatus::ok;
+    EXPECT_THROW(runTask(repository->update(claimsOk, std::nullopt)), VaultUnavailableException);
+    EXPECT_TRUE(scripted->writes.empty());
+
+    runTask(repository->update(edited, CredentialStatus::unavailable));
+    EXPECT_EQ(scripted->writes.size(), 1u);
+    const MediaSource stored = get(kSmb);
+    EXPECT_EQ(stored.credentialStatus, CredentialStatus::ok);
+    EXPECT_EQ(textAt(stored, "password"), "new");
+}
+
+TEST_F(RepositoryTest, AnUpdateOfAMissingSourceAnswersNothingAndWritesNothing) {
+    open(*vault);
+    EXPECT_EQ(runTask(repository->update(smbWithPassword(), std::nullopt)), std::nullopt);
+    EXPECT_EQ(runTask(db->sourceDao().getSourceById(kSmb)), std::nullopt);
+    EXPECT_EQ(sealedFields(kSmb), QStringList());
+}
+
+TEST_F(RepositoryTest, AWebDavSourceWithoutAuthenticationStoresNoPassword) {
+    open(*vault);
+    const MediaSource source =
+        sourceOf(QStringLiteral("w"), SourceType::webdav,
+                 R"({"serverUrl": "http://127.0.0.1:1", "authType": "none", "password": "pw",
+            "customHeaders": {"X-Token": "t"}})");
+    runTask(repository->insert(source, 0));
+    const Json stored = Json::parse(row(QStringLiteral("w")).config.toStdString());
+    EXPECT_EQ(stored, Json::parse(R"({"serverUrl": "http://127.0.0.1:1", "authType": "none"})"));
+    EXPECT_EQ(sealedFields(QStringLiteral("w")), QStringList({"customHeaders"}));
+    const MediaSource read = get(QStringLiteral("w"));
+    EXPECT_FALSE(read.config.contains("password"));
+    EXPECT_EQ(read.config["customHeaders"], Json::parse(R"({"X-Token": "t"})"));
+}
+
+TEST_F(RepositoryTest, WithoutAVaultNoSecretIsStoredAndNoneRead) {
+    auto bare = makeRepository(nullptr);
+    try {
+        runTask(bare->insert(smbWithPassword(), 0));
+        ADD_FAILURE() << "stored a password without a vault";
+    } catch (const SourceRepositoryStateError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("SourceRepository has no vault: refusing to store a secret"));
+    }
+    EXPECT_EQ(runTask(db->sourceDao().getSourceById(kSmb)), std::nullopt);
+
+    runTask(bare->insert(sourceOf(QStringLiteral("tv"), SourceType::m3u8,
+                                  R"({"playlistUrl": "http://127.0.0.1/tv.m3u"})"),
+                         0));
+    EXPECT_EQ(runTask(bare->get(QStringLiteral("tv")))->credentialStatus, CredentialStatus::ok);
+
+    storeSourceRow(kSmb, QStringLiteral("smb"),
+                   QStringLiteral(R"({"host": "nas", "username": "me"})"));
+    addSecret(kSmb, QStringLiteral("any"), dekOf(1), QStringLiteral("pw"));
+    EXPECT_EQ(runTask(bare->get(kSmb))->credentialStatus, CredentialStatus::unavailable);
+    EXPECT_EQ(runTask(bare->migrateLegacySecrets()), (LegacySecretsSweep{0, 1, 0}));
+}
+
+TEST_F(RepositoryTest, DeleteAnswersTheSourceAndRemovesItsSecrets) {
+    open(*vault);
+    runTask(repository->insert(smbWithPassword(), 0));
+    const std::optional<MediaSource> removed = runTask(repository->deleteSource(kSmb));
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(*removed, smbWithPassword());
+    EXPECT_EQ(runTask(db->sourceDao().getSourceById(kSmb)), std::nullopt);
+    EXPECT_EQ(sealedFields(kSmb), QStringList());
+    EXPECT_EQ(runTask(repository->deleteSource(kSmb)), std::nullopt);
+}
+
+TEST_F(RepositoryTest, SettleWaitsForAHangingVaultOnlyUntilItsLimit) {
+    addKey(QStringLiteral("slow"), SecretClass::portable, KeyProtection::linuxSecretService,
+           QStringLiteral("current"), dekOf(1), 0);
+    scripted->hangingKids.insert(QStringLiteral("slow"));
+    repository.reset();
+    vault->dispose();
+    // Straight to the scripted store: its read never answers by itself.
+    vault = std::make_unique<CredentialVault>(dao, scripted, timers.starter());
+    repository = makeRepository(vault.get());
+    runTask(repository->settle(CredentialStatus::pending));
+    runTask(repository->settle(CredentialStatus::unavailable));
+    runTask(repository->settle(CredentialStatus::needsReentry));
+    EXPECT_EQ(vault->status().phase, VaultPhase::opening);
+}
+
+} // namespace
+} // namespace kestro::test

@@ -1,0 +1,253 @@
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "dav_stub_server.h"
+#include "domain/sources/webdav/webdav_client.h"
+#include "support/digest_auth.h"
+#include "support/loopback_http_server.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+using namespace kestro;
+using namespace kestro::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray multistatus(const QByteArray& responses) {
+    return "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + responses +
+           "</D:multistatus>";
+}
+
+QByteArray folderResponse(const QByteArray& href) {
+    return "<D:response><D:href>" + href +
+           "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
+           "</D:prop></D:propstat></D:response>";
+}
+
+QByteArray fileResponse(const QByteArray& href) {
+    return "<D:response><D:href>" + href +
+           "</D:href><D:propstat><D:prop><D:resourcetype/><D:getcontentlength>3"
+           "</D:getcontentlength></D:prop></D:propstat></D:response>";
+}
+
+WebdavConfig configFor(const QString& serverUrl, WebDavAuthType type = WebDavAuthType::basic) {
+    WebdavConfig config;
+    config.serverUrl = serverUrl;
+    config.basePath = QStringLiteral("/dav");
+    config.username = QStringLiteral("alice");
+    config.password = QStringLiteral("hunter2");
+    config.authType = type;
+    return config;
+}
+
+template <typename T> WebDavException webDavFailure(QCoro::Task<T> task) {
+    const std::exception_ptr error = runTaskFailure(std::move(task));
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        ADD_FAILURE() << "succeeded";
+    } catch (const WebDavException& e) {
+        return e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not a WebDavException: " << e.what();
+    }
+    return WebDavException(QStringLiteral("none"));
+}
+
+TEST(WebDavCanned, PropfindRequestAndItsAnswers) {
+    DavStubServer server([](const StubRequest& request) {
+        if (request.target == "/dav/Movies")
+            return StubReply::multistatus(multistatus(folderResponse("/dav/Movies/") +
+                                                      fileResponse("/dav/Movies/a%20b.mkv")));
+        if (request.target == "/dav/Plain")
+            return StubReply::multistatus(
+                multistatus(folderResponse("/dav/Plain") + fileResponse("/dav/Plain/c.mkv")));
+        if (request.target == "/dav/Absolute/") {
+            return StubReply::multistatus(
+                multistatus(folderResponse("https://example.test/dav/Absolute/") +
+                            fileResponse("https://example.test:8443/dav/Absolute/a%20b.mkv")));
+        }
+        if (request.target == "/dav/Broken")
+            return StubReply::multistatus(multistatus(fileResponse("/dav/Broken/ok.mkv") +
+                                                      "<D:response><D:href>/dav/Broken/x&y"));
+        return StubReply{500, "oops", {}};
+    });
+    WebDavClient client(configFor(server.baseUrl()));
+
+    const std::vector<WebDavEntry> movies = runTask(client.propfind("/Movies"));
+    EXPECT_EQ(movies, (std::vector<WebDavEntry>{{"/dav/Movies/a b.mkv", "a b.mkv", false, 3, {}}}));
+    const StubRequest& sent = server.requests().back();
+    EXPECT_EQ(sent.method, "PROPFIND");
+    EXPECT_EQ(sent.header("Depth"), "1");
+    EXPECT_EQ(sent.header("Content-Type"), "application/xml; charset=utf-8");
+    EXPECT_EQ(sent.header("Authorization"), "Basic YWxpY2U6aHVudGVyMg==");
+    EXPECT_EQ(sent.body, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "<D:propfind xmlns:D=\"DAV:\">\n  <D:prop>\n    <D:resourcetype/>\n"
+                         "    <D:getcontentlength/>\n    <D:getcontenttype/>\n"
+                         "    <D:getlastmodified/>\n  </D:prop>\n</D:propfind>");
+
+    // The folder's own entry goes whether its href ends in "/" or not.
+    EXPECT_EQ(runTask(client.propfind("Plain")).size(), 1u);
+    // Absolute-URL hrefs give the same entries as plain paths.
+    const std::vector<WebDavEntry> absolute = runTask(client.propfind("/Absolute/"));
+    EXPECT_EQ(absolute,
+              (std::vector<WebDavEntry>{{"/dav/Absolute/a b.mkv", "a b.mkv", false, 3, {}}}));
+    // A malformed body yields what came before the error.
+    EXPECT_EQ(runTask(client.propfind("/Broken")).size(), 1u);
+
+    const WebDavException failed = webDavFailure(client.propfind("/Other"));
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(QString::fromUtf8(failed.what()),
+              "WebDavException(PROPFIND failed with status 500 for " + server.baseUrl() +
+                  "/dav/Other, status=500)");
+}
+
+TEST(WebDavCanned, ConnectionTestReadsServerHeaders) {
+    DavStubServer server([](const StubRequest& request) {
+        if (request.target == "/dav")
+            return StubReply{207, "<ignored/>", {{"Server", "StubDav/1"}, {"DAV", "1, 2"}}};
+        return StubReply{404, {}, {}};
+    });
+    WebDavClient client(configFor(server.baseUrl()));
+    EXPECT_EQ(runTask(client.testConnection()), (WebDavServerInfo{207, "StubDav/1", "1, 2"}));
+    EXPECT_EQ(server.requests().back().header("Depth"), "0");
+
+    WebdavConfig elsewhere = configFor(server.baseUrl());
+    elsewhere.basePath = QStringLiteral("/other/");
+    WebDavClient missing(elsewhere);
+    const WebDavException error = webDavFailure(missing.testConnection());
+    EXPECT_EQ(error.status, 404);
+    EXPECT_EQ(error.errorMessage, "Unexpected status 404 from " + server.baseUrl() + "/other");
+}
+
+TEST(WebDavCanned, BearerTokensAndTransportFailures) {
+    DavStubServer server([](const StubRequest& request) {
+        if (request.header("Authorization") != "Bearer tok")
+            return StubReply{401, {}, {{"WWW-Authenticate", "Bearer realm=\"dav\""}}};
+        return StubReply::multistatus(multistatus(fileResponse("/dav/a.mkv")));
+    });
+    WebdavConfig config = configFor(server.baseUrl(), WebDavAuthType::bearer);
+    config.bearerToken = QStringLiteral("tok");
+    WebDavClient client(config);
+    EXPECT_EQ(runTask(client.propfind("/")).size(), 1u);
+    config.bearerToken = QStringLiteral("other");
+    WebDavClient refused(config);
+    EXPECT_EQ(webDavFailure(refused.propfind("/")).status, 401);
+
+    int closedPort = 0;
+    {
+        LoopbackHttpServer gone;
+        closedPort = gone.port();
+    }
+    WebDavClient nowhere(configFor(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
+    const WebDavException transport = webDavFailure(nowhere.propfind("/"));
+    EXPECT_FALSE(transport.status.has_value());
+    EXPECT_TRUE(transport.errorMessage.startsWith("Network error: ")) << transport.what();
+
+    // A body announced larger than the read limit is refused before it is read.
+    DavStubServer huge([](const StubRequest&) {
+        return StubReply{207, "<x/>", {{"Content-Length", "999999999999"}}};
+    });
+    WebDavClient flooded(configFor(huge.baseUrl()));
+    const WebDavException capped = webDavFailure(flooded.propfind("/"));
+    EXPECT_TRUE(capped.errorMessage.contains(QString::number(WebDavClient::kMaxReadBytes)))
+        << capped.what();
+}
+
+TEST(WebDavCanned, DigestServersGetDigestAndNeverTheBasicPassword) {
+    const DigestRealm realm{.user = "alice", .password = "hunter2"};
+    DavStubServer dav([realm](const StubRequest& request) {
+        if (!realm.accepts(request.method.toStdString(), request.target.toStdString(),
+                           request.header("Authorization").toStdString()))
+            return StubReply{401, "denied", {{"WWW-Authenticate", realm.challenge().c_str()}}};
+        return StubReply::multistatus(multistatus(fileResponse("/dav/a.mkv")));
+    });
+    LoopbackHttpServer files;
+    files.routePattern("GET", "/dav/.*", [realm](const RecordedRequest& request) {
+        if (!realm.accepts(request.method, request.target, request.header("Authorization")))
+            return HttpReply::text("denied", 401).withHeader("WWW-Authenticate", realm.challenge());
+        return HttpReply::bytes("abc");
+    });
+
+    WebDavClient lister(configFor(dav.baseUrl(), WebDavAuthType::digest));
+    EXPECT_EQ(runTask(lister.propfind("/")).size(), 1u);
+    ASSERT_EQ(dav.requests().size(), 2u);
+    EXPECT_TRUE(dav.requests()[1].header("Authorization").startsWith("Digest "));
+
+    WebDavClient reader(configFor(files.baseUrl(), WebDavAuthType::digest));
+    EXPECT_EQ(runTask(reader.getBytes("/a.mkv")), "abc");
+    TempDir out;
+    runTask(reader.downloadToFile("/a.mkv", out.filePath("a.mkv")));
+    EXPECT_EQ(out.readFile("a.mkv"), "abc");
+
+    // Playback still gets the Basic header: the engine cannot answer a challenge itself.
+    EXPECT_TRUE(reader.authHeaders().value("Authorization")->startsWith("Basic "));
+
+    const std::string basic = "Basic " + QByteArray("alice:hunter2").toBase64().toStdString();
+    for (const StubRequest& request : dav.requests()) {
+        EXPECT_FALSE(request.header("Authorization").startsWith("Basic"));
+        EXPECT_FALSE(request.header("Authorization").contains("hunter2"));
+    }
+    for (const RecordedRequest& request : files.requests())
+        EXPECT_NE(request.header("Authorization"), basic);
+}
+
+TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
+    LoopbackHttpServer target;
+    target.routePattern("GET", ".*", [](const RecordedRequest&) { return HttpReply::bytes("x"); });
+    const std::string elsewhere = "http://localhost:" + std::to_string(target.port());
+    LoopbackHttpServer origin;
+    origin.route("GET", "/dav/a.mkv",
+                 HttpReply::empty(302).withHeader("Location", elsewhere + "/a.mkv"));
+    DavStubServer davTarget([](const StubRequest&) {
+        return StubReply::multistatus(multistatus(fileResponse("/b.mkv")));
+    });
+    DavStubServer davOrigin([&](const StubRequest&) {
+        return StubReply{
+            307,
+            {},
+            {{"Location",
+              QStringLiteral("http://localhost:%1/list").arg(davTarget.port()).toUtf8()}}};
+    });
+
+    for (WebDavAuthType type : {WebDavAuthType::basic, WebDavAuthType::bearer}) {
+        SCOPED_TRACE(toWire(type).toStdString());
+        WebdavConfig config = configFor(origin.baseUrl(), type);
+        config.bearerToken = QStringLiteral("tok");
+        WebDavClient client(config);
+        EXPECT_EQ(runTask(client.getBytes("/a.mkv")), "x");
+        EXPECT_EQ(origin.requests().back().header("Authorization").empty(), false);
+        EXPECT_FALSE(target.requests().back().hasHeader("Authorization"));
+
+        config.serverUrl = davOrigin.baseUrl();
+        WebDavClient lister(config);
+        EXPECT_EQ(runTask(lister.propfind("/")).size(), 1u);
+        EXPECT_TRUE(davOrigin.requests().back().hasHeader("Authorization"));
+        EXPECT_EQ(davTarget.requests().back().method, "PROPFIND");
+        EXPECT_FALSE(davTarget.requests().back().hasHeader("Authorization"));
+    }
+}
+
+TEST(WebDavCanned, DisposeCancelsRequestsInFlight) {
+    LoopbackHttpServer server;
+    server.route("GET", "/dav/slow.mkv", HttpReply::bytes("late").stalled(2s));
+    WebDavClient client(configFor(server.baseUrl()));
+    auto reading = client.getBytes("/slow.mkv");
+    QTimer::singleShot(50ms, [&] { client.dispose(); });
+    const std::exception_ptr error = runTaskFailure(std::move(reading));
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException& e) {
+        EXPECT_EQ(e.kind, HttpErrorKind::cancel);
+    } catch (...) {
+        ADD_FAILURE() << "not the HTTP client's cancellation";
+    }
+    server.releaseStalls();
+}
+
+} // namespace

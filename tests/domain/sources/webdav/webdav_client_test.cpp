@@ -1,0 +1,250 @@
+#include <QThread>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "domain/sources/webdav/http_date.h"
+#include "domain/sources/webdav/webdav_client.h"
+#include "support/run_task.h"
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+WebdavConfig configOf(QString serverUrl, QString basePath = QStringLiteral("/")) {
+    WebdavConfig config;
+    config.serverUrl = std::move(serverUrl);
+    config.basePath = std::move(basePath);
+    return config;
+}
+
+QByteArray multistatus(const QByteArray& responses) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:multistatus xmlns:D=\"DAV:\">" +
+           responses + "</D:multistatus>";
+}
+
+QByteArray fileResponse(const QByteArray& href, const QByteArray& length = "1") {
+    return "<D:response><D:href>" + href +
+           "</D:href><D:propstat><D:prop><D:resourcetype/><D:getcontentlength>" + length +
+           "</D:getcontentlength></D:prop></D:propstat></D:response>";
+}
+
+TEST(WebDavClientPaths, ResolveAndBuildUrls) {
+    struct Case {
+        QString basePath;
+        QString path;
+        QString serverPath;
+    };
+    const std::vector<Case> cases{
+        {"", "/", "/"},
+        {"/", "/", "/"},
+        {"/", "", "/"},
+        {"dav", "/", "/dav"},
+        {"/dav/", "Movies", "/dav/Movies"},
+        {"/dav", "/a/b/", "/dav/a/b/"},
+        {"/", "Movies", "/Movies"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.basePath + " + " + c.path).toStdString());
+        const WebDavClient client(configOf("http://h:1/", c.basePath));
+        EXPECT_EQ(client.resolvePath(c.path), c.serverPath);
+    }
+    const WebDavClient client(configOf("https://host/root/"));
+    EXPECT_EQ(client.buildFullUrl("/dav/My Film #1.mkv"),
+              "https://host/root/dav/My%20Film%20%231.mkv");
+    EXPECT_EQ(client.buildFullUrl("/A&B/電影/"), "https://host/root/A%26B/%E9%9B%BB%E5%BD%B1/");
+    EXPECT_EQ(client.buildFullUrl("/it's (1)!.mkv"), "https://host/root/it's%20(1)!.mkv");
+    EXPECT_EQ(client.buildFullUrl("/"), "https://host/root/");
+}
+
+TEST(WebDavClientPaths, AuthHeadersFollowTheAuthType) {
+    struct Case {
+        const char* what;
+        WebDavAuthType type;
+        std::optional<QString> user;
+        std::optional<QString> password;
+        std::optional<QString> token;
+        TextMap custom;
+        TextMap expected;
+    };
+    const QString aliceBasic = "Basic " + QString::fromLatin1(QByteArray("alice:pw").toBase64());
+    const std::vector<Case> cases{
+        {"basic", WebDavAuthType::basic, "alice", "pw", {}, {}, {{"Authorization", aliceBasic}}},
+        {"digest answers with Basic for playback",
+         WebDavAuthType::digest,
+         "alice",
+         "pw",
+         {},
+         {},
+         {{"Authorization", aliceBasic}}},
+        {"basic without credentials", WebDavAuthType::basic, "", std::nullopt, {}, {}, {}},
+        {"password only",
+         WebDavAuthType::basic,
+         std::nullopt,
+         "pw",
+         {},
+         {},
+         {{"Authorization", "Basic " + QString::fromLatin1(QByteArray(":pw").toBase64())}}},
+        {"bearer",
+         WebDavAuthType::bearer,
+         "alice",
+         "pw",
+         "tok",
+         {},
+         {{"Authorization", "Bearer tok"}}},
+        {"bearer without token", WebDavAuthType::bearer, {}, {}, "", {}, {}},
+        {"none", WebDavAuthType::none, "alice", "pw", "tok", {{"X-A", "1"}}, {{"X-A", "1"}}},
+        {"custom Authorization wins",
+         WebDavAuthType::basic,
+         "alice",
+         "pw",
+         {},
+         {{"X-A", "1"}, {"Authorization", "Custom z"}},
+         {{"Authorization", "Custom z"}, {"X-A", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WebdavConfig config = configOf("http://h");
+        config.authType = c.type;
+        config.username = c.user;
+        config.password = c.password;
+        config.bearerToken = c.token;
+        config.customHeaders = c.custom;
+        const TextMap headers = WebDavClient(config).authHeaders();
+        EXPECT_EQ(headers.entries(), c.expected.entries());
+    }
+}
+
+TEST(WebDavPropfindParse, ReadsEntriesAsXml) {
+    const QByteArray body = multistatus(
+        // the folder itself, with a collection element carrying a namespace declaration
+        "<D:response><D:href>/dav/</D:href><D:propstat><D:prop><D:resourcetype>"
+        "<D:collection xmlns:D=\"DAV:\"/></D:resourcetype></D:prop></D:propstat></D:response>"
+        // an entity in the name, an RFC 1123 date
+        "<D:response><D:href>/dav/A&amp;B.mkv</D:href><D:propstat><D:prop><D:resourcetype/>"
+        "<D:getcontentlength> 1234 </D:getcontentlength>"
+        "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</D:getlastmodified>"
+        "</D:prop></D:propstat></D:response>"
+        // CDATA, an absolute URL and percent-escapes
+        "<D:response><D:href><![CDATA[https://host:8443/dav/My%20Films/]]></D:href>"
+        "<D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
+        "<D:getlastmodified>2024-01-01T00:00:00Z</D:getlastmodified></D:prop></D:propstat>"
+        "</D:response>"
+        // an undeclared prefix on the collection, a length that is no number
+        "<D:response><D:href>/dav/%E9%9B%BB%E5%BD%B1/</D:href><D:propstat><D:prop>"
+        "<D:resourcetype><lp1:collection/></D:resourcetype>"
+        "<D:getcontentlength>lots</D:getcontentlength></D:prop></D:propstat></D:response>"
+        // no href: skipped
+        "<D:response><D:propstat><D:prop><D:resourcetype/></D:prop></D:propstat></D:response>");
+    const std::vector<WebDavEntry> entries = WebDavClient::parsePropfindBytes(body);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0], (WebDavEntry{"/dav/", "dav", true, {}, {}}));
+    EXPECT_EQ(entries[1].href, "/dav/A&B.mkv");
+    EXPECT_EQ(entries[1].name, "A&B.mkv");
+    EXPECT_FALSE(entries[1].isCollection);
+    EXPECT_EQ(entries[1].contentLength, 1234);
+    ASSERT_TRUE(entries[1].lastModified.has_value());
+    EXPECT_EQ(entries[1].lastModified->toIso8601(), "1994-11-06T08:49:37.000000Z");
+    EXPECT_EQ(entries[2], (WebDavEntry{"/dav/My Films/", "My Films", true, {}, {}}));
+    EXPECT_EQ(entries[3], (WebDavEntry{"/dav/電影/", "電影", true, {}, {}}));
+}
+
+TEST(WebDavPropfindParse, AnyPrefixOrTheDefaultNamespace) {
+    const std::vector<QByteArray> bodies{
+        "<multistatus xmlns=\"DAV:\"><response><href>/a.mkv</href><propstat><prop>"
+        "<getcontentlength>5</getcontentlength></prop></propstat></response></multistatus>",
+        "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/a.mkv</d:href><d:propstat>"
+        "<d:prop><d:getcontentlength>5</d:getcontentlength></d:prop></d:propstat></d:response>"
+        "</d:multistatus>",
+        "<ns0:multistatus xmlns:ns0=\"DAV:\"><ns0:response><ns0:href>/a.mkv</ns0:href>"
+        "<ns0:propstat><ns0:prop><ns0:getcontentlength>5</ns0:getcontentlength></ns0:prop>"
+        "</ns0:propstat></ns0:response></ns0:multistatus>",
+    };
+    for (const QByteArray& body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        EXPECT_EQ(WebDavClient::parsePropfindBytes(body),
+                  (std::vector<WebDavEntry>{{"/a.mkv", "a.mkv", false, 5, {}}}));
+    }
+}
+
+TEST(WebDavPropfindParse, MalformedBodiesKeepTheEntriesBeforeTheError) {
+    const QByteArray two = fileResponse("/a.mkv") + fileResponse("/b.mkv");
+    struct Case {
+        const char* what;
+        QByteArray body;
+        std::size_t entries;
+    };
+    const std::vector<Case> cases{
+        {"ends inside the third response",
+         multistatus(two).chopped(16) + fileResponse("/c.mkv").left(50), 2},
+        {"cut in the middle", multistatus(two + fileResponse("/c.mkv")).chopped(60), 2},
+        {"a bare ampersand", multistatus(two + fileResponse("/c&d.mkv")), 2},
+        {"mismatched tags", multistatus(fileResponse("/a.mkv") + "<D:response><D:href>/x</D:ref>"),
+         1},
+        {"not XML at all", "<html>Server error", 0},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<WebDavEntry> entries;
+        EXPECT_NO_THROW(entries = WebDavClient::parsePropfindBytes(c.body));
+        EXPECT_EQ(entries.size(), c.entries);
+    }
+}
+
+TEST(WebDavPropfindParse, AnUndecodableHrefThrows) {
+    for (const QByteArray href : {"/bad%zz.mkv", "/bad%4", "/latin1%E9.mkv", "http://[oops/x"}) {
+        SCOPED_TRACE(href.toStdString());
+        const QByteArray body = multistatus(fileResponse("/ok.mkv") + fileResponse(href));
+        EXPECT_THROW(WebDavClient::parsePropfindBytes(body), WebDavHrefError);
+        EXPECT_THROW(runTask(WebDavClient::parsePropfindBody(QString::fromUtf8(body))),
+                     WebDavHrefError);
+    }
+}
+
+TEST(WebDavPropfindParse, LargeBodiesGiveTheSameEntriesOffTheCallingThread) {
+    QByteArray responses;
+    int count = 0;
+    while (responses.size() < WebDavClient::kWorkerParseThreshold) {
+        responses += fileResponse("/dav/file%20" + QByteArray::number(count) + ".mkv",
+                                  QByteArray::number(count));
+        ++count;
+    }
+    const QByteArray body = multistatus(responses);
+    ASSERT_GE(QString::fromUtf8(body).size(), WebDavClient::kWorkerParseThreshold);
+    const std::vector<WebDavEntry> direct = WebDavClient::parsePropfindBytes(body);
+    ASSERT_EQ(direct.size(), std::size_t(count));
+    EXPECT_EQ(direct.back().name, "file " + QString::number(count - 1) + ".mkv");
+    EXPECT_EQ(runTask(WebDavClient::parsePropfindBody(QString::fromUtf8(body))), direct);
+}
+
+TEST(HttpDate, ReadsTheThreeFormsInUtc) {
+    struct Case {
+        QString text;
+        std::optional<QString> iso;
+    };
+    const std::vector<Case> cases{
+        {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06T08:49:37.000000Z"},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", "1994-11-06T08:49:37.000000Z"},
+        {"Sun Nov  6 08:49:37 1994", "1994-11-06T08:49:37.000000Z"},
+        {"Tue, 15 Dec 2026 16:35:36 GMT", "2026-12-15T16:35:36.000000Z"},
+        {"Thu, 29 Feb 2024 23:59:59 GMT", "2024-02-29T23:59:59.000000Z"},
+        {"Fri, 30 Feb 2024 00:00:00 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 08:49:37 +0000", std::nullopt},
+        {"1994-11-06T08:49:37Z", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const std::optional<Timestamp> parsed = parseHttpDate(c.text);
+        EXPECT_EQ(parsed.has_value(), c.iso.has_value());
+        if (parsed && c.iso) {
+            EXPECT_TRUE(parsed->isUtc);
+            EXPECT_EQ(parsed->toIso8601(), *c.iso);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "domain/sources/webdav/webdav_client.h"
+#include "support/child_process.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+constexpr int kBigFolderFiles = 700;
+constexpr qint64 kLargeFileBytes = 48ll * 1024 * 1024;
+
+int freeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// `rclone serve webdav` over a temp tree, on 127.0.0.1, with basic auth and the base path
+// /dav; its own empty config, so no user's remotes are read. Stopped with the test.
+class WebDavRcloneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tree = std::make_unique<TempDir>();
+        tree->writeFile("root/A&B/x 1.mkv", "first");
+        tree->writeFile("root/電影.mp4", "hello\n");
+        tree->writeFile("root/.hidden.mkv", "h");
+        for (int i = 0; i < kBigFolderFiles; ++i)
+            tree->writeFile(QStringLiteral("root/big/a rather long file name number %1.mkv").arg(i),
+                            QByteArray::number(i));
+        QByteArray large(kLargeFileBytes, '\0');
+        for (qint64 i = 0; i < large.size(); ++i)
+            large[i] = static_cast<char>(i * 7 % 251);
+        tree->writeFile("root/large.mkv", large);
+        tree->writeFile("rclone.conf", "");
+
+        port = freeLoopbackPort();
+        rclone = std::make_unique<ChildProcess>(QStringLiteral("/usr/bin/rclone"));
+        const bool started = rclone->start({"serve", "webdav", tree->filePath("root"), "--config",
+                                            tree->filePath("rclone.conf"), "--addr",
+                                            QStringLiteral("127.0.0.1:%1").arg(port), "--user",
+                                            "alice", "--pass", "s3cret", "--baseurl", "/dav"});
+        ASSERT_TRUE(started) << rclone->errorString().toStdString();
+        ASSERT_TRUE(rclone->waitForStandardError("WebDav Server started"))
+            << rclone->standardError().toStdString();
+    }
+    static void TearDownTestSuite() {
+        rclone.reset();
+        tree.reset();
+    }
+
+    static WebdavConfig config(QString password = QStringLiteral("s3cret")) {
+        WebdavConfig c;
+        c.serverUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        c.basePath = QStringLiteral("/dav");
+        c.username = QStringLiteral("alice");
+        c.password = std::move(password);
+        c.authType = WebDavAuthType::basic;
+        return c;
+    }
+
+    static const WebDavEntry* named(const std::vector<WebDavEntry>& entries, const QString& name) {
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const WebDavEntry& e) { return e.name == name; });
+        return found == entries.end() ? nullptr : &*found;
+    }
+
+    static inline std::unique_ptr<TempDir> tree;
+    static inline std::unique_ptr<ChildProcess> rclone;
+    static inline int port = 0;
+};
+
+TEST_F(WebDavRcloneTest, ListsFoldersUnderTheBasePathWithEntitiesAndCjkNames) {
+    WebDavClient client(config());
+    const std::vector<WebDavEntry> top = runTask(client.propfind("/"));
+    EXPECT_EQ(top.size(), 5u); // the folder's own entry is dropped
+    const WebDavEntry* folder = named(top, "A&B");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->href, "/dav/A&B/");
+    EXPECT_TRUE(folder->isCollection);
+    const WebDavEntry* film = named(top, "電影.mp4");
+    ASSERT_NE(film, nullptr);
+    EXPECT_EQ(film->href, "/dav/電影.mp4");
+    EXPECT_FALSE(film->isCollection);
+    EXPECT_EQ(film->contentLength, 6);
+    EXPECT_TRUE(film->lastModified.has_value());
+    EXPECT_NE(named(top, ".hidden.mkv"), nullptr);
+
+    const std::vector<WebDavEntry> inside = runTask(client.propfind("/A&B/"));
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0].href, "/dav/A&B/x 1.mkv");
+    EXPECT_EQ(inside[0].contentLength, 5);
+}
+
+TEST_F(WebDavRcloneTest, TestsTheConnectionAndReportsRefusedLogins) {
+    WebDavClient client(config());
+    EXPECT_EQ(runTask(client.testConnection()).status, 207);
+
+    WebDavClient wrong(config("nope"));
+    for (bool listing : {true, false}) {
+        SCOPED_TRACE(listing);
+        const std::exception_ptr error =
+            listing ? runTaskFailure(wrong.propfind("/")) : runTaskFailure(wrong.testConnection());
+        try {
+            std::rethrow_exception(error);
+        } catch (const WebDavException& e) {
+            EXPECT_EQ(e.status, 401);
+            const QString url = QStringLiteral("http://127.0.0.1:%1/dav").arg(port);
+            EXPECT_EQ(e.errorMessage, listing ? "PROPFIND failed with status 401 for " + url
+                                              : "Unexpected status 401 from " + url);
+        } catch (...) {
+            ADD_FAILURE() << "not a WebDavException";
+        }
+    }
+}
+
+TEST_F(WebDavRcloneTest, BigListingsTakeTheWorkerPath) {
+    HttpClient raw;
+    HttpRequest request;
+    request.method = "PROPFIND";
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/dav/big/").arg(port));
+    request.headers = {{"Depth", "1"}, {"Authorization", "Basic YWxpY2U6czNjcmV0"}};
+    const HttpResponse response = runTask(raw.send(request));
+    ASSERT_GE(QString::fromUtf8(response.body).size(), WebDavClient::kWorkerParseThreshold);
+
+    WebDavClient client(config());
+    const std::vector<WebDavEntry> entries = runTask(client.propfind("/big"));
+    ASSERT_EQ(entries.size(), std::size_t(kBigFolderFiles));
+    const WebDavEntry* last = named(entries, "a rather long file name number 699.mkv");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->contentLength, 3);
+}
+
+TEST_F(WebDavRcloneTest, ReadsAndDownloadsFiles) {
+    WebDavClient client(config());
+    EXPECT_EQ(runTask(client.getBytes("/電影.mp4")), "hello\n");
+    EXPECT_EQ(runTask(client.getBytes("A&B/x 1.mkv")), "first");
+    try {
+        runTask(client.getBytes("/missing.mkv"));
+        ADD_FAILURE() << "read a missing file";
+    } catch (const WebDavException& e) {
+        EXPECT_EQ(e.status, 404);
+        EXPECT_TRUE(e.errorMessage.startsWith("GET failed with status 404 for "));
+    }
+
+    TempDir out;
+    const QString target = out.filePath("large.mkv");
+    qint64 lastReceived = 0;
+    qint64 lastTotal = 0;
+    runTask(client.downloadToFile("/large.mkv", target, std::nullopt,
+                                  [&](qint64 received, qint64 total) {
+                                      lastReceived = received;
+                                      lastTotal = total;
+                                  }));
+    EXPECT_EQ(lastReceived, kLargeFileBytes);
+    EXPECT_EQ(lastTotal, kLargeFileBytes);
+    EXPECT_EQ(out.readFile("large.mkv"), tree->readFile("root/large.mkv"));
+
+    const QString missing = out.filePath("missing.mkv");
+    try {
+        runTask(client.downloadToFile("/missing.mkv", missing));
+        ADD_FAILURE() << "downloaded a missing file";
+    } catch (const WebDavException& e) {
+        EXPECT_FALSE(e.status.has_value());
+        EXPECT_TRUE(e.errorMessage.startsWith("Network error: ")) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(WebDavRcloneTest, ACancelledDownloadLeavesNoFile) {
+    WebDavClient client(config());
+    TempDir out;
+    const QString target = out.filePath("large.mkv");
+    CancelToken token;
+    qint64 receivedAtCancel = 0;
+    const std::exception_ptr error = runTaskFailure(
+        client.downloadToFile("/large.mkv", target, token, [&](qint64 received, qint64) {
+            if (!token.isCancelled()) {
+                receivedAtCancel = received;
+                token.cancel(QStringLiteral("user"));
+            }
+        }));
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException& e) { // the client's own cancellation, unchanged
+        EXPECT_EQ(e.kind, HttpErrorKind::cancel);
+        EXPECT_EQ(e.cancelReason, "user");
+    }
+    EXPECT_GT(receivedAtCancel, 0);
+    EXPECT_LT(receivedAtCancel, kLargeFileBytes);
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+} // namespace
