@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "await_task.h"
-#include "memory_key_store.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/source_dao.h"
 #include "data/database/daos/vault_dao.h"
 #include "domain/security/credential_vault.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_repository.h"
+#include "memory_key_store.h"
 
 namespace {
 

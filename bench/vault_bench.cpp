@@ -14,10 +14,10 @@
 #include <variant>
 
 #include "await_task.h"
-#include "memory_key_store.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/vault_dao.h"
 #include "domain/security/credential_vault.h"
+#include "memory_key_store.h"
 
 namespace {
 

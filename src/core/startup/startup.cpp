@@ -51,8 +51,10 @@ AppDatabase* mainDatabase = nullptr;
 // Qt's critical and fatal messages are the toolkit's errors: log them and flush at once, so
 // the entry survives a crash that follows.
 void toolkitErrorHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (previousMessageHandler) previousMessageHandler(type, context, text);
-    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, text);
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
     fileLog().error(kToolkitErrorTag, text);
     fileLog().flushSync();
 }
@@ -121,18 +123,19 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.awaited(QStringLiteral("storage layout and log"), []() -> QCoro::Task<> {
         const AppStorageMigrationReport report = co_await AppStorage::ensureMigrated();
         co_await fileLog().initialize();
-        if (!report.isNoOp()) fileLog().info(QStringLiteral("AppStorage"), report.describe());
+        if (!report.isNoOp())
+            fileLog().info(QStringLiteral("AppStorage"), report.describe());
     });
     sequence.awaited(QStringLiteral("database location"), [&window]() -> QCoro::Task<> {
         const bool held = co_await waitForDatabaseLocation(window);
         // The log could not find its folder while the location was broken; now it can.
-        if (held) co_await fileLog().initialize();
+        if (held)
+            co_await fileLog().initialize();
     });
     sequence.started(QStringLiteral("preview files"),
                      [] { return SourceBytesLoader::clearTempFiles(); });
-    sequence.started(QStringLiteral("legacy caches"), []() -> QCoro::Task<> {
-        co_await AppStorage::deleteLegacyCaches();
-    });
+    sequence.started(QStringLiteral("legacy caches"),
+                     []() -> QCoro::Task<> { co_await AppStorage::deleteLegacyCaches(); });
     // Built off the UI thread before the first open; verified playback waits for it, bounded.
     sequence.started(QStringLiteral("CA bundle"),
                      [] { return CaBundleManager::instance().build(); });
@@ -143,12 +146,12 @@ StartupSequence buildStartupSequence(AppWindow& window) {
             {DeviceOrientation::portraitUp, DeviceOrientation::portraitDown,
              DeviceOrientation::landscapeLeft, DeviceOrientation::landscapeRight});
     });
-    sequence.awaited(QStringLiteral("preferences"), []() -> QCoro::Task<> {
-        co_await PreferencesStore::shared();
-    });
+    sequence.awaited(QStringLiteral("preferences"),
+                     []() -> QCoro::Task<> { co_await PreferencesStore::shared(); });
     // The connection opens on its own thread at the first statement.
     sequence.synchronous(QStringLiteral("database"), [] {
-        if (mainDatabase) return;
+        if (mainDatabase)
+            return;
         mainDatabase = AppDatabase::openMain().release();
         mainDatabase->setParent(QCoreApplication::instance());
     });
@@ -187,15 +190,14 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.awaited(QStringLiteral("locale"), []() -> QCoro::Task<> {
         applyStoredLocale(*co_await PreferencesStore::shared());
     });
-    sequence.synchronous(QStringLiteral("first frame callback"), [&window] {
-        KestroAppViewModel::markFirstFrameOnceAttached(window);
-    });
+    sequence.synchronous(QStringLiteral("first frame callback"),
+                         [&window] { KestroAppViewModel::markFirstFrameOnceAttached(window); });
     sequence.synchronous(QStringLiteral("run app"), [&window] {
         LocaleSettings::instance().attachEngine(&window.engine());
         exposeRouterToQml(window.engine(), appProviderContainer()->read(routerProvider));
         auto* root = new KestroAppViewModel(*appProviderContainer(), &window);
-        if (!window.setContent(QStringLiteral("KestroApp"), {{QStringLiteral("app"),
-                                                               QVariant::fromValue(root)}})) {
+        if (!window.setContent(QStringLiteral("KestroApp"),
+                               {{QStringLiteral("app"), QVariant::fromValue(root)}})) {
             throw KestroError(QStringLiteral("the root view could not be created"));
         }
         root->dependenciesResolved(window.window()->size());

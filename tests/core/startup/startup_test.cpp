@@ -74,7 +74,8 @@ TEST(StartupSequenceTest, AFailedAwaitedStepStopsStartUp) {
         throw KestroError(QStringLiteral("no library"));
         co_return;
     });
-    sequence.synchronous(QStringLiteral("never"), [&] { seen.append(QStringLiteral("never ran")); });
+    sequence.synchronous(QStringLiteral("never"),
+                         [&] { seen.append(QStringLiteral("never ran")); });
     QStringList begun;
     EXPECT_THROW(runTask(sequence.run([&](const QString& name) { begun.append(name); })),
                  KestroError);
@@ -107,7 +108,8 @@ TEST_F(StartupLocaleTest, StoredLocaleChoosesTheInterfaceLanguage) {
             runTask(store->remove(QStringLiteral("app_locale")));
         }
         applyStoredLocale(*store);
-        EXPECT_EQ(LocaleSettings::instance().currentLocale(), c.expected) << qPrintable(c.stored.value_or("(absent)"));
+        EXPECT_EQ(LocaleSettings::instance().currentLocale(), c.expected)
+            << qPrintable(c.stored.value_or("(absent)"));
         EXPECT_EQ(LocaleSettings::instance().followsDevice(), c.followsDevice);
     }
     LocaleSettings::setDeviceLanguagesSourceForTesting({});
@@ -148,10 +150,10 @@ TEST(StatsConfigTest, HoldsTheTelemetrySettings) {
 }
 
 TEST(DarwinEngineBuildTest, ReleaseUrlsAreFormedFromTheRepositoryAndTag) {
-    const DarwinEngineBuild build =
-        makeDarwinEngineBuild(QStringLiteral("https://code.example"), QStringLiteral("maker/engine-build"));
-    const QString release =
-        QStringLiteral("https://code.example/maker/engine-build/releases/download/v0.41.0-kestro.rc8");
+    const DarwinEngineBuild build = makeDarwinEngineBuild(QStringLiteral("https://code.example"),
+                                                          QStringLiteral("maker/engine-build"));
+    const QString release = QStringLiteral(
+        "https://code.example/maker/engine-build/releases/download/v0.41.0-kestro.rc8");
     EXPECT_EQ(build.releaseFiles(), release);
     EXPECT_EQ(build.sourcesManifestUrl(), release + "/SOURCES.json");
     EXPECT_EQ(build.buildScriptsSourceUrl(), release + "/engine-build-v0.41.0-kestro.rc8.tar.xz");

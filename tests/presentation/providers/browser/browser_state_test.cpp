@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "support/unscripted_sources.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
 #include "data/preferences/preferences_store.h"
@@ -22,6 +21,7 @@
 #include "presentation/providers/source_providers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/unscripted_sources.h"
 #include "toolkit/shared_future.h"
 
 using json = nlohmann::ordered_json;

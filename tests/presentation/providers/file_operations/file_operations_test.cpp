@@ -7,7 +7,6 @@
 #include <set>
 #include <vector>
 
-#include "support/unscripted_sources.h"
 #include "core/logging/debug_console.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/file_operation.h"
@@ -16,6 +15,7 @@
 #include "presentation/providers/file_operation_providers.h"
 #include "presentation/providers/source_providers.h"
 #include "support/run_task.h"
+#include "support/unscripted_sources.h"
 
 using namespace std::chrono_literals;
 
