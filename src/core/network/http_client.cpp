@@ -454,7 +454,10 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
         return fail(HttpErrorKind::badCertificate, QStringLiteral("TLS handshake failed (") +
                                                        redactFreeText(ex.reply->errorString()) +
                                                        QLatin1Char(')'));
-    if (error != QNetworkReply::NoError && !(ex.headersArrived && isStatusError(error))) {
+    // Qt derives its content errors from 4xx and 5xx statuses, which the validator judges; the
+    // same errors on a good status (a body that fails to decode) are real failures.
+    const bool statusSaysError = ex.headersArrived && ex.response.status >= 400;
+    if (error != QNetworkReply::NoError && !(statusSaysError && isStatusError(error))) {
         const auto kind = error == QNetworkReply::TimeoutError ? HttpErrorKind::receiveTimeout
                                                                : HttpErrorKind::connectionError;
         return fail(kind, QStringLiteral("Connection failed (") +

@@ -93,6 +93,17 @@ TEST_F(HttpClientTest, StatusesPassOrFailByTheValidator) {
     EXPECT_EQ(failureOf(strict.get(server.url("/s"))).kind, HttpErrorKind::badResponse);
 }
 
+// A 200 whose body cannot be decoded is a failure, not an empty answer.
+TEST_F(HttpClientTest, AnUndecodableBodyFailsEvenWithAGoodStatus) {
+    server.route("GET", "/z",
+                 HttpReply::bytes("this is not gzip data").withHeader("Content-Encoding", "gzip"));
+    HttpClient client;
+    const HttpException error = failureOf(client.get(server.url("/z")));
+    EXPECT_EQ(error.kind, HttpErrorKind::connectionError);
+    ASSERT_TRUE(error.response.has_value());
+    EXPECT_EQ(error.response->status, 200);
+}
+
 TEST_F(HttpClientTest, HeadersAndInterceptorsRunInOrder) {
     server.route("*", "/h", [](const RecordedRequest& r) {
         return HttpReply::text(r.method + ":" + r.body).withHeader("X-Answer", "yes");
