@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QCoroTimer>
+#include <chrono>
+#include <map>
 #include <stdexcept>
 
+#include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_repository.h"
@@ -20,9 +24,7 @@ public:
     QCoro::Task<std::optional<MediaSource>> getSettledSource(QString) override {
         throw unscripted();
     }
-    QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString) override {
-        throw unscripted();
-    }
+    QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString) override { throw unscripted(); }
     QCoro::Task<> addSource(MediaSource) override { throw unscripted(); }
     QCoro::Task<> updateSource(MediaSource, std::optional<CredentialStatus>) override {
         throw unscripted();
@@ -44,6 +46,31 @@ public:
 private:
     static std::logic_error unscripted() {
         return std::logic_error("source manager call the test did not script");
+    }
+};
+
+// A manager that answers adapters from a map, on a later turn of the loop as the real one
+// does; ids in `blocked` fail with their credential status.
+class AdapterMapSourceManager : public UnscriptedSourceManager {
+public:
+    std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
+    std::map<QString, CredentialStatus> blocked;
+
+    QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString sourceId) override {
+        QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turn);
+        if (auto status = blocked.find(sourceId); status != blocked.end())
+            throw CredentialsUnavailableException(sourceId, status->second);
+        auto found = adapters.find(sourceId);
+        if (found == adapters.end())
+            throw KestroError(QStringLiteral("Source not found: ") + sourceId);
+        // A copy: co_return of an lvalue would move the cached adapter out of the map.
+        std::shared_ptr<SourceAdapter> adapter = found->second;
+        co_return adapter;
+    }
+    QCoro::Task<std::vector<MediaSource>> getAllSources() override { co_return {}; }
+    QCoro::Task<> reorderMediaLibrary(std::vector<MediaLibraryReorderEntry>, int, int) override {
+        co_return;
     }
 };
 

@@ -403,18 +403,8 @@ QCoro::Task<> CredentialVault::applyStrongestReadable() {
         if (!target || (target == preferred && currents.size() == 1))
             continue;
 
-        bool promoted = false;
-        try {
-            co_await vaultDao_.promoteToCurrent(toWire(secretClass), target->kid,
-                                                Clock::instance().now());
-            promoted = true;
-        } catch (const std::exception& e) {
-            ++promotionFailures_;
-            fileLog().error(kTag,
-                            QStringLiteral("promote %1 key failed: %2")
-                                .arg(toWire(secretClass), currentExceptionTypeName()),
-                            QString::fromUtf8(e.what()));
-        }
+        QCoro::Task<bool> promoting = promoteToCurrent(target->kid, secretClass);
+        const bool promoted = co_await std::move(promoting);
         if (!promoted)
             continue;
         for (const Entry& entry : entries)
@@ -733,13 +723,11 @@ QCoro::Task<VaultWriteKey> CredentialVault::createKey(SecretClass secretClass) {
     co_return entry->writeKey();
 }
 
-QCoro::Task<VaultWriteKey> CredentialVault::promoteInstead(Entry retiring,
-                                                           SecretClass secretClass) {
-    bool promoted = false;
+// Makes `kid` the current key of its class; a failure is counted and logged, and answers false.
+QCoro::Task<bool> CredentialVault::promoteToCurrent(QString kid, SecretClass secretClass) {
     try {
-        co_await vaultDao_.promoteToCurrent(toWire(secretClass), retiring->kid,
-                                            Clock::instance().now());
-        promoted = true;
+        co_await vaultDao_.promoteToCurrent(toWire(secretClass), kid, Clock::instance().now());
+        co_return true;
     } catch (const std::exception& e) {
         ++promotionFailures_;
         fileLog().error(kTag,
@@ -747,6 +735,13 @@ QCoro::Task<VaultWriteKey> CredentialVault::promoteInstead(Entry retiring,
                             .arg(toWire(secretClass), currentExceptionTypeName()),
                         QString::fromUtf8(e.what()));
     }
+    co_return false;
+}
+
+QCoro::Task<VaultWriteKey> CredentialVault::promoteInstead(Entry retiring,
+                                                           SecretClass secretClass) {
+    QCoro::Task<bool> promoting = promoteToCurrent(retiring->kid, secretClass);
+    const bool promoted = co_await std::move(promoting);
     if (!promoted)
         throw VaultUnavailableException(secretClass, VaultUnavailableReason::createFailed);
     for (const Entry& entry : entriesOf(secretClass))

@@ -226,6 +226,7 @@ private:
     QCoro::Task<VaultWriteKey> createKey(SecretClass secretClass);
     Entry strongestReadableRetiring(SecretClass secretClass) const;
     QCoro::Task<VaultWriteKey> promoteInstead(Entry retiring, SecretClass secretClass);
+    QCoro::Task<bool> promoteToCurrent(QString kid, SecretClass secretClass);
     QCoro::Task<VaultKeyMaintenance> maintain(bool reclaimRetired);
     QCoro::Task<VaultResetResult> resetBody(bool* keysDeleted);
 

@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "core/logging/file_log_service.h"
@@ -389,49 +390,49 @@ QCoro::Task<CacheFiles> filesFor(std::shared_ptr<State> state, QString sourceId)
     co_return filesIn(base, sourceId);
 }
 
+// Runs `change` over the source's cache files on the cache thread; a failure is logged as
+// `operation` and not passed on.
+QCoro::Task<> changeOnCacheThread(std::shared_ptr<State> state, QString sourceId, QString operation,
+                                  std::function<void(const CacheFiles&)> change) {
+    QString failure;
+    try {
+        QCoro::Task<CacheFiles> locating = filesFor(state, sourceId);
+        const CacheFiles files = co_await std::move(locating);
+        auto work = guarded([files, change] {
+            change(files);
+            return true;
+        });
+        QFuture<Guarded<bool>> job = onCacheThread(std::move(work));
+        Guarded<bool> result = co_await job;
+        failure = result.failure;
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!failure.isEmpty())
+        logFailure(operation, sourceId, failure);
+}
+
 QCoro::Task<> writeTask(std::shared_ptr<State> state, QString sourceId, QString text,
                         PlaylistCacheMeta meta) {
     if (text.isEmpty() || text.size() > PlaylistDiskCache::kMaxTextLength)
         co_return;
-    QString failure;
-    try {
-        QCoro::Task<CacheFiles> locating = filesFor(state, sourceId);
-        const CacheFiles files = co_await std::move(locating);
-        auto work = guarded([files, text, meta] {
-            makeRoot(files.root);
-            atomicWrite(files.playlist, text.toUtf8());
-            atomicWrite(files.meta, metaBytes(meta));
-            return true;
-        });
-        QFuture<Guarded<bool>> job = onCacheThread(std::move(work));
-        Guarded<bool> result = co_await job;
-        failure = result.failure;
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!failure.isEmpty())
-        logFailure(u"write"_s, sourceId, failure);
+    std::function<void(const CacheFiles&)> write = [text, meta](const CacheFiles& files) {
+        makeRoot(files.root);
+        atomicWrite(files.playlist, text.toUtf8());
+        atomicWrite(files.meta, metaBytes(meta));
+    };
+    QCoro::Task<> writing = changeOnCacheThread(state, sourceId, u"write"_s, std::move(write));
+    co_await std::move(writing);
 }
 
 QCoro::Task<> writeMetaTask(std::shared_ptr<State> state, QString sourceId,
                             PlaylistCacheMeta meta) {
-    QString failure;
-    try {
-        QCoro::Task<CacheFiles> locating = filesFor(state, sourceId);
-        const CacheFiles files = co_await std::move(locating);
-        auto work = guarded([files, meta] {
-            if (QFileInfo::exists(files.playlist))
-                atomicWrite(files.meta, metaBytes(meta));
-            return true;
-        });
-        QFuture<Guarded<bool>> job = onCacheThread(std::move(work));
-        Guarded<bool> result = co_await job;
-        failure = result.failure;
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!failure.isEmpty())
-        logFailure(u"writeMeta"_s, sourceId, failure);
+    std::function<void(const CacheFiles&)> write = [meta](const CacheFiles& files) {
+        if (QFileInfo::exists(files.playlist))
+            atomicWrite(files.meta, metaBytes(meta));
+    };
+    QCoro::Task<> writing = changeOnCacheThread(state, sourceId, u"writeMeta"_s, std::move(write));
+    co_await std::move(writing);
 }
 
 QCoro::Task<ReadOutcome> readTask(std::shared_ptr<State> state, QString sourceId, bool withText) {
@@ -459,22 +460,11 @@ QCoro::Task<ReadOutcome> readTask(std::shared_ptr<State> state, QString sourceId
 }
 
 QCoro::Task<> clearTask(std::shared_ptr<State> state, QString sourceId) {
-    QString failure;
-    try {
-        QCoro::Task<CacheFiles> locating = filesFor(state, sourceId);
-        const CacheFiles files = co_await std::move(locating);
-        auto work = guarded([files] {
-            removeFiles(files);
-            return true;
-        });
-        QFuture<Guarded<bool>> job = onCacheThread(std::move(work));
-        Guarded<bool> result = co_await job;
-        failure = result.failure;
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!failure.isEmpty())
-        logFailure(u"clear"_s, sourceId, failure);
+    std::function<void(const CacheFiles&)> clear = [](const CacheFiles& files) {
+        removeFiles(files);
+    };
+    QCoro::Task<> clearing = changeOnCacheThread(state, sourceId, u"clear"_s, std::move(clear));
+    co_await std::move(clearing);
 }
 
 QCoro::Task<std::optional<CachedPlaylist>> readCached(std::shared_ptr<State> state,

@@ -115,27 +115,6 @@ public:
     QCoro::Task<> dispose() override { co_return; }
 };
 
-class ScriptedSourceManager : public test::UnscriptedSourceManager {
-public:
-    std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
-
-    QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString sourceId) override {
-        // Answers on a later turn of the loop, as the real manager does.
-        QCoro::Task<> turn = QCoro::sleepFor(0ms);
-        co_await std::move(turn);
-        auto found = adapters.find(sourceId);
-        if (found == adapters.end())
-            throw KestroError(QStringLiteral("Source not found: ") + sourceId);
-        // A copy: co_return of an lvalue would move the cached adapter out of the map.
-        std::shared_ptr<SourceAdapter> adapter = found->second;
-        co_return adapter;
-    }
-    QCoro::Task<std::vector<MediaSource>> getAllSources() override { co_return {}; }
-    QCoro::Task<> reorderMediaLibrary(std::vector<MediaLibraryReorderEntry>, int, int) override {
-        co_return;
-    }
-};
-
 } // namespace kestro::test
 
 // Readable failure messages: gtest finds this by argument-dependent lookup.
@@ -199,7 +178,7 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return !browse.state().isLoading(); }));
     }
 
-    std::shared_ptr<ScriptedSourceManager> manager = std::make_shared<ScriptedSourceManager>();
+    std::shared_ptr<AdapterMapSourceManager> manager = std::make_shared<AdapterMapSourceManager>();
     PreferencesStore* store = nullptr;
     ProviderContainer container;
 };

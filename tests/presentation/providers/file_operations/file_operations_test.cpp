@@ -80,29 +80,6 @@ public:
     QCoro::Task<> dispose() override { co_return; }
 };
 
-class ScriptedSourceManager : public test::UnscriptedSourceManager {
-public:
-    std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
-    std::map<QString, CredentialStatus> blocked;
-
-    QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString sourceId) override {
-        QCoro::Task<> turn = QCoro::sleepFor(0ms);
-        co_await std::move(turn);
-        if (auto status = blocked.find(sourceId); status != blocked.end())
-            throw CredentialsUnavailableException(sourceId, status->second);
-        auto found = adapters.find(sourceId);
-        if (found == adapters.end())
-            throw KestroError(QStringLiteral("Source not found: ") + sourceId);
-        // A copy: co_return of an lvalue would move the cached adapter out of the map.
-        std::shared_ptr<SourceAdapter> adapter = found->second;
-        co_return adapter;
-    }
-    QCoro::Task<std::vector<MediaSource>> getAllSources() override { co_return {}; }
-    QCoro::Task<> reorderMediaLibrary(std::vector<MediaLibraryReorderEntry>, int, int) override {
-        co_return;
-    }
-};
-
 } // namespace kestro::test
 
 // Readable failure messages: gtest finds this by argument-dependent lookup.
@@ -312,7 +289,7 @@ protected:
 
     const QStringList paths{QStringLiteral("/share/a.mkv"), QStringLiteral("/share/b.mkv")};
     std::shared_ptr<ShareAdapter> share = std::make_shared<ShareAdapter>();
-    std::shared_ptr<ScriptedSourceManager> manager = std::make_shared<ScriptedSourceManager>();
+    std::shared_ptr<AdapterMapSourceManager> manager = std::make_shared<AdapterMapSourceManager>();
     std::vector<QString> lines;
     std::vector<FileOperationState> states;
     ProviderContainer container;
