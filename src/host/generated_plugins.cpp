@@ -2,6 +2,7 @@
 
 #include "kestro_keystore_plugin.h"
 #include "toolkit/plugin_registry.h"
+#include "velune_video_plugin.h"
 
 namespace kestro {
 
@@ -12,15 +13,15 @@ struct GeneratedPlugin {
 };
 
 // Sixteen registrar keys in their fixed order. On Linux most platform services are reached
-// directly through Qt, so only the keystore has a registration here; the player binding's
-// native video plug-in joins with the engine.
+// directly through Qt, so only the keystore and the player binding's video output have a
+// registration here.
 constexpr GeneratedPlugin kGeneratedPlugins[] = {
     {"ConnectivityPlusPlugin", nullptr},
     {"DeviceInfoPlusMacosPlugin", nullptr},
     {"FileSelectorPlugin", nullptr},
     {"OutputVolumePlugin", nullptr},
     {"VeluneLibsPlugin", nullptr},
-    {"VeluneVideoPlugin", nullptr},
+    {"VeluneVideoPlugin", &veluneVideoPluginRegisterWithRegistrar},
     {"PackageInfoPlusPlugin", nullptr},
     {"PathProviderPlugin", nullptr},
     {"PdfRenderPlugin", nullptr},
@@ -37,7 +38,8 @@ constexpr GeneratedPlugin kGeneratedPlugins[] = {
 void registerGeneratedPlugins(PluginRegistry& registry) {
     for (const auto& plugin : kGeneratedPlugins) {
         PluginRegistrar& registrar = registry.registrarFor(QString::fromLatin1(plugin.key));
-        if (plugin.registerWith) plugin.registerWith(registrar);
+        if (plugin.registerWith)
+            plugin.registerWith(registrar);
     }
 }
 

@@ -46,25 +46,29 @@ MethodResult::MethodResult(Deliver deliver) : state_(std::make_shared<State>()) 
 namespace {
 bool claim(QMutex& mutex, bool& answered) {
     QMutexLocker lock(&mutex);
-    if (answered) return false;
+    if (answered)
+        return false;
     answered = true;
     return true;
 }
 } // namespace
 
 void MethodResult::success(const QVariant& value) const {
-    if (!claim(state_->mutex, state_->answered)) return;
+    if (!claim(state_->mutex, state_->answered))
+        return;
     state_->deliver(nullptr, value);
 }
 
 void MethodResult::error(const QString& code, const QString& message,
                          const QVariant& details) const {
-    if (!claim(state_->mutex, state_->answered)) return;
+    if (!claim(state_->mutex, state_->answered))
+        return;
     state_->deliver(std::make_exception_ptr(PlatformException(code, message, details)), {});
 }
 
 void MethodResult::notImplemented() const {
-    if (!claim(state_->mutex, state_->answered)) return;
+    if (!claim(state_->mutex, state_->answered))
+        return;
     state_->deliver(std::make_exception_ptr(MissingPluginException(channel_, method_)), {});
 }
 
@@ -96,7 +100,30 @@ QStringList BinaryMessenger::methodChannels() const {
     return names;
 }
 
+void BinaryMessenger::setAppMethodCallHandler(const QString& channel, MethodCallHandler handler) {
+    QMutexLocker lock(&mutex_);
+    if (handler) {
+        appMethodHandlers_.insert(channel, std::move(handler));
+    } else {
+        appMethodHandlers_.remove(channel);
+    }
+}
+
+bool BinaryMessenger::hasAppMethodCallHandler(const QString& channel) const {
+    QMutexLocker lock(&mutex_);
+    return appMethodHandlers_.contains(channel);
+}
+
 QFuture<QVariant> BinaryMessenger::send(const QString& channel, const MethodCall& call) {
+    return dispatch(methodHandlers_, channel, call);
+}
+
+QFuture<QVariant> BinaryMessenger::sendToApp(const QString& channel, const MethodCall& call) {
+    return dispatch(appMethodHandlers_, channel, call);
+}
+
+QFuture<QVariant> BinaryMessenger::dispatch(const QHash<QString, MethodCallHandler>& handlers,
+                                            const QString& channel, const MethodCall& call) {
     // A call still unanswered when the application object is gone (a native side that never
     // replies, held until static teardown) is left alone: cancelling it would post to a
     // dead event loop and hang the exit.
@@ -120,11 +147,11 @@ QFuture<QVariant> BinaryMessenger::send(const QString& channel, const MethodCall
         });
     };
 
-    postToMainLoop([this, channel, call, settle]() {
+    postToMainLoop([this, &handlers, channel, call, settle]() {
         MethodCallHandler handler;
         {
             QMutexLocker lock(&mutex_);
-            handler = methodHandlers_.value(channel);
+            handler = handlers.value(channel);
         }
         if (!handler) {
             settle(std::make_exception_ptr(MissingPluginException(channel, call.method)), {});
@@ -170,11 +197,18 @@ QString BinaryMessenger::listen(const QString& channel, const QVariant& argument
     QPointer<EventStream> target(stream);
     EventSink sink([target](int kind, QVariant value, QString code, QString message) {
         postToMainLoop([target, kind, value, code, message]() {
-            if (!target) return;
+            if (!target)
+                return;
             switch (kind) {
-            case 0: emit target->event(value); break;
-            case 1: emit target->error(code, message); break;
-            default: emit target->done(); break;
+            case 0:
+                emit target->event(value);
+                break;
+            case 1:
+                emit target->error(code, message);
+                break;
+            default:
+                emit target->done();
+                break;
             }
         });
     });
@@ -187,7 +221,8 @@ void BinaryMessenger::cancel(const QString& channel, const QVariant& arguments) 
         QMutexLocker lock(&mutex_);
         handler = streamHandlers_.value(channel);
     }
-    if (handler.onCancel) handler.onCancel(arguments);
+    if (handler.onCancel)
+        handler.onCancel(arguments);
 }
 
 // ---- MethodChannel ----
@@ -195,13 +230,33 @@ void BinaryMessenger::cancel(const QString& channel, const QVariant& arguments) 
 MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
     : name_(std::move(name)), messenger_(messenger ? messenger : &BinaryMessenger::instance()) {}
 
+namespace {
+// A handler that drops its result without answering leaves a cancelled future with no value.
+QCoro::Task<QVariant> awaitReply(QFuture<QVariant> reply) {
+    // Awaited as a future without a value: awaiting the value itself would read a missing one.
+    co_await qCoro(QFuture<void>(reply)).waitForFinished();
+    reply.waitForFinished(); // rethrows a failure
+    if (reply.resultCount() == 0)
+        throw PlatformException(QStringLiteral("unanswered"),
+                                QStringLiteral("the call was dropped without an answer"));
+    co_return reply.result();
+}
+} // namespace
+
 QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant arguments) const {
-    QFuture<QVariant> reply = messenger_->send(name_, MethodCall{method, arguments});
-    co_return co_await reply;
+    return awaitReply(messenger_->send(name_, MethodCall{method, arguments}));
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
     messenger_->setMethodCallHandler(name_, std::move(handler));
+}
+
+QCoro::Task<QVariant> MethodChannel::invokeAppMethod(QString method, QVariant arguments) const {
+    return awaitReply(messenger_->sendToApp(name_, MethodCall{method, arguments}));
+}
+
+void MethodChannel::setAppMethodCallHandler(MethodCallHandler handler) const {
+    messenger_->setAppMethodCallHandler(name_, std::move(handler));
 }
 
 // ---- EventChannel ----
@@ -209,17 +264,22 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
 EventSink::EventSink(std::function<void(int, QVariant, QString, QString)> deliver)
     : emit_(std::move(deliver)) {}
 
-void EventSink::success(const QVariant& event) const { emit_(0, event, {}, {}); }
+void EventSink::success(const QVariant& event) const {
+    emit_(0, event, {}, {});
+}
 void EventSink::error(const QString& code, const QString& message, const QVariant&) const {
     emit_(1, {}, code, message);
 }
-void EventSink::endOfStream() const { emit_(2, {}, {}, {}); }
+void EventSink::endOfStream() const {
+    emit_(2, {}, {}, {});
+}
 
 EventStream::EventStream(QString channel, QVariant arguments, BinaryMessenger* messenger)
     : channel_(std::move(channel)), arguments_(std::move(arguments)), messenger_(messenger) {}
 
 EventStream::~EventStream() {
-    if (listening_) messenger_->cancel(channel_, arguments_);
+    if (listening_)
+        messenger_->cancel(channel_, arguments_);
 }
 
 EventChannel::EventChannel(QString name, BinaryMessenger* messenger)
@@ -233,7 +293,8 @@ std::unique_ptr<EventStream> EventChannel::receiveBroadcastStream(const QVariant
     } else {
         QPointer<EventStream> target(stream.get());
         postToMainLoop([target, refusal]() {
-            if (target) emit target->error(QStringLiteral("listen_failed"), refusal);
+            if (target)
+                emit target->error(QStringLiteral("listen_failed"), refusal);
         });
     }
     return stream;

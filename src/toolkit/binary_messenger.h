@@ -22,6 +22,13 @@ public:
     // Sends a call; the future settles on the UI loop with the reply or the exception.
     QFuture<QVariant> send(const QString& channel, const MethodCall& call);
 
+    // The app's end of a channel: calls the native side makes to the app (a video output
+    // reporting a resize) reach these handlers, apart from the native handlers above.
+    void setAppMethodCallHandler(const QString& channel, MethodCallHandler handler);
+    bool hasAppMethodCallHandler(const QString& channel) const;
+    // Sends a call from the native side to the app; may be called from any thread.
+    QFuture<QVariant> sendToApp(const QString& channel, const MethodCall& call);
+
     void setStreamHandler(const QString& channel, StreamHandler handler);
     bool hasStreamHandler(const QString& channel) const;
 
@@ -33,9 +40,12 @@ private:
     friend class EventChannel;
     QString listen(const QString& channel, const QVariant& arguments, EventStream* stream);
     void cancel(const QString& channel, const QVariant& arguments);
+    QFuture<QVariant> dispatch(const QHash<QString, MethodCallHandler>& handlers,
+                               const QString& channel, const MethodCall& call);
 
     mutable QMutex mutex_;
     QHash<QString, MethodCallHandler> methodHandlers_;
+    QHash<QString, MethodCallHandler> appMethodHandlers_;
     QHash<QString, StreamHandler> streamHandlers_;
 };
 

@@ -71,6 +71,11 @@ public:
     // Native side: installs the one handler of this channel (nullptr removes it).
     void setMethodCallHandler(MethodCallHandler handler) const;
 
+    // App side: installs the one handler of the calls the native side makes on this channel.
+    void setAppMethodCallHandler(MethodCallHandler handler) const;
+    // Native side: calls the app's handler; MissingPluginException when the app has none.
+    QCoro::Task<QVariant> invokeAppMethod(QString method, QVariant arguments = {}) const;
+
 private:
     QString name_;
     BinaryMessenger* messenger_;

@@ -56,6 +56,32 @@ TEST_F(ChannelTest, CallsWithoutAnImplementationFailWithMissingPlugin) {
     failureOf<MissingPluginException>(QStringLiteral("getVolume"));
 }
 
+TEST_F(ChannelTest, EachEndOfAChannelHasItsOwnHandler) {
+    // The native side's handler answers the app's calls, the app's answers the native side's.
+    channel.setMethodCallHandler([](const MethodCall& call, MethodResult result) {
+        result.success(QStringLiteral("native ") + call.method);
+    });
+    channel.setAppMethodCallHandler([](const MethodCall& call, MethodResult result) {
+        result.success(QStringLiteral("app ") + call.method);
+    });
+    EXPECT_EQ(runTask(channel.invokeMethod(QStringLiteral("Create"))), QVariant("native Create"));
+    EXPECT_EQ(runTask(channel.invokeAppMethod(QStringLiteral("Resize"))), QVariant("app Resize"));
+
+    // Without an app handler the native side's calls find no implementation.
+    channel.setAppMethodCallHandler(nullptr);
+    EXPECT_FALSE(messenger.hasAppMethodCallHandler(channel.name()));
+    EXPECT_TRUE(messenger.hasMethodCallHandler(channel.name()));
+    std::exception_ptr missing = runTaskFailure(channel.invokeAppMethod(QStringLiteral("Resize")));
+    ASSERT_TRUE(missing);
+    EXPECT_THROW(std::rethrow_exception(missing), MissingPluginException);
+}
+
+TEST_F(ChannelTest, ACallDroppedWithoutAnAnswerFailsTheCaller) {
+    channel.setMethodCallHandler([](const MethodCall&, MethodResult) {});
+    const auto dropped = failureOf<PlatformException>(QStringLiteral("getVolume"));
+    EXPECT_EQ(dropped.code, QStringLiteral("unanswered"));
+}
+
 TEST_F(ChannelTest, ArgumentsAndValuesCrossTheChannelUnchanged) {
     channel.setMethodCallHandler([](const MethodCall& call, MethodResult result) {
         result.success(QVariantMap{{QStringLiteral("method"), call.method},

@@ -21,6 +21,7 @@
 #include "domain/security/vault_status.h"
 #include "domain/security/vault_write_key.h"
 #include "kestro_keystore/device_key_store.h"
+#include "toolkit/async_mutex.h"
 #include "toolkit/shared_future.h"
 #include "toolkit/timestamp.h"
 
@@ -51,33 +52,6 @@ using TimerStarter = std::function<std::unique_ptr<PendingTimer>(std::chrono::mi
                                                                  std::function<void()> fire)>;
 // Timers on QTimer.
 TimerStarter qtTimerStarter();
-
-// A strictly FIFO, non-re-entrant asynchronous lock. A holder that fails still lets the next
-// one in, since the lease is released when it is destroyed.
-class AsyncMutex {
-public:
-    class Lease {
-    public:
-        Lease() = default;
-        Lease(Lease&& other) noexcept : promise_(std::exchange(other.promise_, std::nullopt)) {}
-        Lease& operator=(Lease&& other) noexcept;
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        ~Lease() { release(); }
-        void release();
-
-    private:
-        friend class AsyncMutex;
-        explicit Lease(SharedFuture<void>::Promise promise) : promise_(std::move(promise)) {}
-        std::optional<SharedFuture<void>::Promise> promise_;
-    };
-
-    // Waits for every earlier holder to release, in call order.
-    QCoro::Task<Lease> lock();
-
-private:
-    std::optional<SharedFuture<void>> tail_;
-};
 
 // The handle a writer receives inside CredentialVault::exclusive; valid only inside that
 // section.

@@ -153,6 +153,37 @@ int MPV::mpv_hook_continue(mpv_handle* handle, std::uint64_t hookId) const {
     return KESTRO_MPV_CALL(mpv_hook_continue)(handle, hookId);
 }
 
+void MPV::mpv_wakeup(mpv_handle* handle) const {
+    KESTRO_MPV_CALL(mpv_wakeup)(handle);
+}
+
+int MPV::mpv_render_context_create(mpv_render_context** context, mpv_handle* handle,
+                                   mpv_render_param* params) const {
+    return KESTRO_MPV_CALL(mpv_render_context_create)(context, handle, params);
+}
+
+void MPV::mpv_render_context_set_update_callback(mpv_render_context* context,
+                                                 mpv_render_update_fn callback,
+                                                 void* callbackContext) const {
+    KESTRO_MPV_CALL(mpv_render_context_set_update_callback)(context, callback, callbackContext);
+}
+
+std::uint64_t MPV::mpv_render_context_update(mpv_render_context* context) const {
+    return KESTRO_MPV_CALL(mpv_render_context_update)(context);
+}
+
+int MPV::mpv_render_context_render(mpv_render_context* context, mpv_render_param* params) const {
+    return KESTRO_MPV_CALL(mpv_render_context_render)(context, params);
+}
+
+void MPV::mpv_render_context_report_swap(mpv_render_context* context) const {
+    KESTRO_MPV_CALL(mpv_render_context_report_swap)(context);
+}
+
+void MPV::mpv_render_context_free(mpv_render_context* context) const {
+    KESTRO_MPV_CALL(mpv_render_context_free)(context);
+}
+
 #undef KESTRO_MPV_CALL
 
 } // namespace kestro::velune

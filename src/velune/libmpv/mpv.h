@@ -3,6 +3,8 @@
 // libmpv's own header gives the C records, format codes and event ids; its functions are never
 // linked: every one is looked up by name in the library opened at run time.
 #include <mpv/client.h>
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
 
 #include <QString>
 #include <QStringList>
@@ -42,9 +44,16 @@ enum class MpvFunction {
     mpv_set_wakeup_callback,
     mpv_hook_add,
     mpv_hook_continue,
+    mpv_wakeup,
+    mpv_render_context_create,
+    mpv_render_context_set_update_callback,
+    mpv_render_context_update,
+    mpv_render_context_render,
+    mpv_render_context_report_swap,
+    mpv_render_context_free,
 };
 
-inline constexpr std::size_t kMpvFunctionCount = 23;
+inline constexpr std::size_t kMpvFunctionCount = 30;
 
 // The exact C names, indexed by MpvFunction.
 inline constexpr std::array<const char*, kMpvFunctionCount> kMpvFunctionNames = {
@@ -71,6 +80,13 @@ inline constexpr std::array<const char*, kMpvFunctionCount> kMpvFunctionNames = 
     "mpv_set_wakeup_callback",
     "mpv_hook_add",
     "mpv_hook_continue",
+    "mpv_wakeup",
+    "mpv_render_context_create",
+    "mpv_render_context_set_update_callback",
+    "mpv_render_context_update",
+    "mpv_render_context_render",
+    "mpv_render_context_report_swap",
+    "mpv_render_context_free",
 };
 
 // A function the loaded library does not have, found at its first call.
@@ -145,6 +161,19 @@ public:
     // Reply id 0 and priority 0.
     int mpv_hook_add(mpv_handle* handle, const char* name) const;
     int mpv_hook_continue(mpv_handle* handle, std::uint64_t hookId) const;
+    // Makes a waiting mpv_wait_event on this handle return (workers use it to stop).
+    void mpv_wakeup(mpv_handle* handle) const;
+
+    // The render interface the video output draws with; a context belongs to the core handle.
+    int mpv_render_context_create(mpv_render_context** context, mpv_handle* handle,
+                                  mpv_render_param* params) const;
+    void mpv_render_context_set_update_callback(mpv_render_context* context,
+                                                mpv_render_update_fn callback,
+                                                void* callbackContext) const;
+    std::uint64_t mpv_render_context_update(mpv_render_context* context) const;
+    int mpv_render_context_render(mpv_render_context* context, mpv_render_param* params) const;
+    void mpv_render_context_report_swap(mpv_render_context* context) const;
+    void mpv_render_context_free(mpv_render_context* context) const;
 
 private:
     template <typename Function> Function resolve(MpvFunction function) const;

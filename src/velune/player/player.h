@@ -9,6 +9,8 @@ namespace kestro::velune {
 // The player the rest of Kestro holds: every operation goes to its platform player.
 class Player {
 public:
+    // Over the libmpv player of this build, which starts creating its core at once.
+    explicit Player(PlayerConfiguration configuration);
     explicit Player(std::unique_ptr<PlatformPlayer> platform) : platform_(std::move(platform)) {}
 
     PlatformPlayer& platform() { return *platform_; }

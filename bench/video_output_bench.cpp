@@ -1,0 +1,135 @@
+// The video output's render times while a native player plays testsrc2 through its video
+// controller and the native video plug-in: RenderStats p50/p95 and the frames libmpv dropped,
+// at 1280x720 60 fps and 1920x1080 30 fps (goal: 720p60 without drops, p95 < 12 ms).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <clocale>
+#include <cstdio>
+
+#include "await_task.h"
+#include "toolkit/plugin_registry.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/player/player.h"
+#include "velune/velune.h"
+#include "velune_video/video_controller/native_video_controller.h"
+#include "velune_video/video_controller/video_controller.h"
+#include "velune_video_plugin.h"
+
+namespace {
+
+using namespace kestro;
+using namespace kestro::velune;
+
+QString makeClip(const QString& folder, int width, int height, int rate) {
+    const QString path =
+        folder + QStringLiteral("/clip-%1x%2-%3.mp4").arg(width).arg(height).arg(rate);
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {"-y",
+         "-loglevel",
+         "error",
+         "-f",
+         "lavfi",
+         "-i",
+         QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=8").arg(width).arg(height).arg(rate),
+         "-f",
+         "lavfi",
+         "-i",
+         "sine=duration=8",
+         "-c:v",
+         "libx264",
+         "-preset",
+         "ultrafast",
+         "-pix_fmt",
+         "yuv420p",
+         "-c:a",
+         "aac",
+         "-shortest",
+         path});
+    ffmpeg.waitForFinished(300'000);
+    return ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+void turnLoopFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_VideoOutputRender(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    const int rate = int(state.range(2));
+    QTemporaryDir folder;
+    const QString path = makeClip(folder.path(), width, height, rate);
+    if (path.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    Player player(std::make_unique<NativePlayer>(PlayerConfiguration{}));
+    auto& native = static_cast<NativePlayer&>(player.platform());
+    bench::await(native.initialized().wait());
+    bench::await(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+    VideoController controller(player);
+    auto* output = static_cast<NativeVideoController*>(bench::await(controller.platform().wait()));
+
+    for (auto _ : state) {
+        bench::await(player.open(Media(path), true));
+        // Past the start, then six seconds of steady playback.
+        turnLoopFor(1000);
+        const std::optional<VideoRenderStats> before = bench::await(output->renderStats());
+        const QString dropsBefore =
+            bench::await(native.getProperty(QStringLiteral("frame-drop-count")));
+        turnLoopFor(6000);
+        const std::optional<VideoRenderStats> stats = bench::await(output->renderStats());
+        const QString drops = bench::await(native.getProperty(QStringLiteral("frame-drop-count")));
+        if (!stats || !before) {
+            state.SkipWithError("no render statistics");
+            break;
+        }
+        const qint64 rendered = stats->total - before->total;
+        state.SetIterationTime(double(stats->wallP50.count()) / 1e6);
+        state.counters["wall_p50_us"] = double(stats->wallP50.count());
+        state.counters["wall_p95_us"] = double(stats->wallP95.count());
+        state.counters["wall_max_us"] = double(stats->wallMax.count());
+        state.counters["cpu_p50_us"] = double(stats->cpuP50.count());
+        state.counters["rendered_per_s"] = double(rendered) / 6.0;
+        state.counters["dropped"] = drops.toDouble() - dropsBefore.toDouble();
+        std::printf("%dx%d@%d: %s, %lld frames in 6 s, %g dropped\n", width, height, rate,
+                    qPrintable(stats->toString()), qint64(rendered),
+                    drops.toDouble() - dropsBefore.toDouble());
+    }
+    bench::await(player.dispose());
+}
+BENCHMARK(BM_VideoOutputRender)
+    ->Args({1280, 720, 60})
+    ->Args({1920, 1080, 30})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // As the host: Qt Quick on OpenGL with contexts shared, so that outputs render on threads of
+    // their own into textures the scene graph can draw.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    Velune::ensureInitialized();
+    veluneVideoPluginRegisterWithRegistrar(
+        PluginRegistry::instance().registrarFor(QStringLiteral("VeluneVideoPlugin")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

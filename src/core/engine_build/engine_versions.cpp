@@ -1,0 +1,77 @@
+#include "core/engine_build/engine_versions.h"
+
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "velune/libmpv/mpv.h"
+#include "velune/player/native/core/native_library.h"
+
+namespace kestro {
+
+namespace {
+
+QString readText(const velune::MPV& mpv, mpv_handle* handle, const char* name) {
+    char* value = mpv.mpv_get_property_string(handle, name);
+    if (!value)
+        return {};
+    QString text = QString::fromUtf8(value).trimmed();
+    mpv.mpv_free(value);
+    return text;
+}
+
+} // namespace
+
+std::optional<EngineVersions> readEngineVersions(const velune::MPV& mpv) {
+    mpv_handle* handle = mpv.mpv_create();
+    if (!handle)
+        return std::nullopt;
+    std::optional<EngineVersions> versions;
+    try {
+        // Nothing of the user's configuration, no scripts, no outputs: the handle only answers.
+        for (const auto& [name, value] :
+             {std::pair{"config", "no"}, std::pair{"load-scripts", "no"}, std::pair{"ytdl", "no"},
+              std::pair{"vo", "null"}, std::pair{"ao", "null"}}) {
+            mpv.mpv_set_option_string(handle, name, value);
+        }
+        if (mpv.mpv_initialize(handle) >= 0) {
+            EngineVersions read{readText(mpv, handle, "mpv-version"),
+                                readText(mpv, handle, "ffmpeg-version")};
+            if (!read.mpvVersion.isEmpty() && !read.ffmpegVersion.isEmpty())
+                versions = std::move(read);
+        }
+    } catch (...) {
+        mpv.mpv_terminate_destroy(handle);
+        throw;
+    }
+    mpv.mpv_terminate_destroy(handle);
+    return versions;
+}
+
+SharedFuture<std::optional<EngineVersions>> loadedEngineVersions() {
+    // Touched on the UI thread only; the read itself runs on a thread of its own.
+    static std::optional<SharedFuture<std::optional<EngineVersions>>> loaded;
+    if (loaded)
+        return *loaded;
+    const std::optional<QString> path = velune::NativeLibrary::pathIfFound();
+    if (!path)
+        return SharedFuture<std::optional<EngineVersions>>::ready(std::nullopt);
+    SharedFuture<std::optional<EngineVersions>>::Promise promise;
+    loaded = promise.future();
+    try {
+        std::thread([promise, library = *path]() mutable {
+            try {
+                const std::unique_ptr<velune::MPV> mpv = velune::MPV::open(library);
+                promise.complete(readEngineVersions(*mpv));
+            } catch (...) {
+                promise.complete(std::nullopt);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        promise.complete(std::nullopt);
+    }
+    return *loaded;
+}
+
+} // namespace kestro

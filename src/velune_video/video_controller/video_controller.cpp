@@ -1,0 +1,133 @@
+#include "velune_video/video_controller/video_controller.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include "core/logging/debug_console.h"
+#include "toolkit/kestro_error.h"
+#include "toolkit/spawn.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/player/player.h"
+#include "velune_video/video_controller/native_video_controller.h"
+
+namespace kestro::velune {
+
+namespace {
+
+// A window that is not exposed draws nothing, so waiting on it would never end.
+constexpr std::chrono::milliseconds kFrameWait{1000};
+
+QQuickWindow* exposedWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick && quick->isExposed())
+            return quick;
+    }
+    return nullptr;
+}
+
+// Completes after the next frame the UI draws, or at once when no window draws.
+QCoro::Task<> afterNextFrame() {
+    QQuickWindow* window = exposedWindow();
+    if (!window)
+        co_return;
+    SharedFuture<void>::Promise drawn;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [drawn, connection]() {
+            QObject::disconnect(*connection);
+            SharedFuture<void>::Promise done = drawn;
+            done.complete();
+        });
+    QTimer::singleShot(kFrameWait, [drawn, connection]() {
+        QObject::disconnect(*connection);
+        SharedFuture<void>::Promise done = drawn;
+        done.complete();
+    });
+    window->update();
+    const SharedFuture<void> frame = drawn.future();
+    co_await frame;
+}
+
+QCoro::Task<> removeMirrors(std::shared_ptr<std::vector<QMetaObject::Connection>> mirrors) {
+    for (const QMetaObject::Connection& connection : *mirrors)
+        QObject::disconnect(connection);
+    mirrors->clear();
+    co_return;
+}
+
+} // namespace
+
+VideoController::VideoController(Player& player, VideoControllerConfiguration configuration)
+    : player_(&player) {
+    if (dynamic_cast<NativePlayer*>(&player.platform()))
+        player.platform().attachVideoController();
+    spawn(start(QPointer<VideoController>(this), &player, std::move(configuration), platform_),
+          QStringLiteral("VideoController"));
+}
+
+VideoController::~VideoController() {
+    for (const QMetaObject::Connection& connection : *mirrors_)
+        disconnect(connection);
+}
+
+QCoro::Task<> VideoController::start(QPointer<VideoController> self, Player* player,
+                                     VideoControllerConfiguration configuration,
+                                     SharedFuture<PlatformVideoController*>::Promise platform) {
+    auto* native = dynamic_cast<NativePlayer*>(&player->platform());
+    try {
+        co_await afterNextFrame();
+        QCoro::Task<std::shared_ptr<NativeVideoController>> creation =
+            NativeVideoController::create(*player, std::move(configuration));
+        std::shared_ptr<NativeVideoController> output = co_await std::move(creation);
+        platform.complete(output.get());
+        if (self) {
+            self->adopt(output);
+            if (native) {
+                auto mirrors = self->mirrors_;
+                native->addReleaseCallback([mirrors]() { return removeMirrors(mirrors); });
+            }
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        platform.fail(error);
+        debugConsole(QStringLiteral("VideoController: ") + describeException(error));
+    }
+    if (native)
+        native->completeVideoControllerReady();
+}
+
+void VideoController::adopt(std::shared_ptr<PlatformVideoController> output) {
+    notifier_ = output;
+    emit notifierChanged();
+    PlatformVideoController* source = output.get();
+    setId(source->id());
+    setRect(source->rect());
+    mirrors_->push_back(connect(source, &PlatformVideoController::idChanged, this,
+                                [this, source]() { setId(source->id()); }));
+    mirrors_->push_back(connect(source, &PlatformVideoController::rectChanged, this,
+                                [this, source]() { setRect(source->rect()); }));
+}
+
+void VideoController::setId(std::optional<qint64> id) {
+    if (id == id_)
+        return;
+    id_ = id;
+    emit idChanged();
+}
+
+void VideoController::setRect(std::optional<QRectF> rect) {
+    if (rect == rect_)
+        return;
+    rect_ = rect;
+    emit rectChanged();
+}
+
+QCoro::Task<> VideoController::setSize(std::optional<int> width, std::optional<int> height) {
+    const SharedFuture<PlatformVideoController*> output = platform();
+    PlatformVideoController* target = co_await output;
+    co_await target->setSize(width, height);
+}
+
+} // namespace kestro::velune
