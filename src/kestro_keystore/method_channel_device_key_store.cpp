@@ -23,22 +23,6 @@ std::optional<QVariantMap> asMap(const QVariant& value) {
     return std::nullopt;
 }
 
-bool isInteger(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isText(const QVariant& value) {
     return value.metaType().id() == QMetaType::QString;
 }
@@ -80,7 +64,7 @@ std::optional<nlohmann::ordered_json> toJson(const QVariant& value) {
         return object;
     }
     default:
-        if (isInteger(value))
+        if (channelInteger(value))
             return nlohmann::ordered_json(value.toLongLong());
         return std::nullopt;
     }
@@ -114,7 +98,7 @@ KeyStoreError MethodChannelDeviceKeyStore::decodeError(const QVariant& value) {
     error.code =
         isText(code) ? keyStoreErrorCodeFromWire(code.toString()) : KeyStoreErrorCode::other;
     const QVariant platformCode = map->value(QStringLiteral("platformCode"));
-    if (isInteger(platformCode))
+    if (channelInteger(platformCode))
         error.platformCode = platformCode.toLongLong();
     const QVariant detail = map->value(QStringLiteral("detail"));
     if (isText(detail))
@@ -153,7 +137,7 @@ KeyWriteResult MethodChannelDeviceKeyStore::decodeWriteReply(const QVariant& val
     int attempts = 0;
     if (reply) {
         const QVariant given = reply->value(QStringLiteral("attempts"));
-        if (isInteger(given))
+        if (channelInteger(given))
             attempts = int(given.toLongLong());
     }
     const QString status = statusOf(reply);

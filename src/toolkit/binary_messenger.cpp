@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -257,6 +258,27 @@ QCoro::Task<QVariant> MethodChannel::invokeAppMethod(QString method, QVariant ar
 
 void MethodChannel::setAppMethodCallHandler(MethodCallHandler handler) const {
     messenger_->setAppMethodCallHandler(name_, std::move(handler));
+}
+
+std::optional<qint64> channelInteger(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toLongLong();
+    case QMetaType::ULongLong: {
+        const qulonglong number = value.toULongLong();
+        if (number > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(number);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 // ---- EventChannel ----

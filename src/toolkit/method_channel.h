@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kestro_error.h"
 #include "toolkit_export.h"
@@ -27,6 +28,10 @@ class KESTRO_TOOLKIT_EXPORT MissingPluginException : public KestroError {
 public:
     MissingPluginException(const QString& channel, const QString& method);
 };
+
+// A channel value as a whole number: any of Qt's integer types (a native side may send int or
+// qint64 alike); nothing for other values and for unsigned values past qint64's range.
+KESTRO_TOOLKIT_EXPORT std::optional<qint64> channelInteger(const QVariant& value);
 
 struct MethodCall {
     QString method;

@@ -56,30 +56,13 @@ QString argumentText(const QVariant& value) {
     }
 }
 
-bool isInteger(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<qint64> integerArgument(const QVariantMap& arguments, const char* key) {
-    const QVariant value = arguments.value(QLatin1String(key));
-    if (!isInteger(value))
-        return std::nullopt;
-    return value.toLongLong();
+    return channelInteger(arguments.value(QLatin1String(key)));
 }
 
 std::optional<double> numberArgument(const QVariantMap& arguments, const char* key) {
     const QVariant value = arguments.value(QLatin1String(key));
-    if (isInteger(value) || value.metaType().id() == QMetaType::Double ||
+    if (channelInteger(value) || value.metaType().id() == QMetaType::Double ||
         value.metaType().id() == QMetaType::Float)
         return value.toDouble();
     return std::nullopt;

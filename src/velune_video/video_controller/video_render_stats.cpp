@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include "toolkit/method_channel.h"
+
 namespace kestro::velune {
 
 namespace {
@@ -10,17 +12,7 @@ std::optional<qint64> integerOf(const QVariantMap& map, const char* key) {
     const auto found = map.constFind(QLatin1String(key));
     if (found == map.cend())
         return std::nullopt;
-    switch (found->metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return found->toLongLong();
-    default:
-        return std::nullopt;
-    }
+    return channelInteger(*found);
 }
 
 } // namespace

@@ -51,15 +51,16 @@ public:
         if (mpv_handle* h = client_->exchange(nullptr))
             core_.mpv().mpv_destroy(h);
     }
-    // The next event of this id, turning the UI loop meanwhile.
-    std::optional<mpv_event> waitFor(mpv_event_id id, std::chrono::milliseconds timeout = 10s) {
-        std::optional<mpv_event> found;
+    // The id of the next hook event, turning the UI loop meanwhile. Read at once: the event's
+    // data lives only until the client's next wait.
+    std::optional<quint64> waitForHook(std::chrono::milliseconds timeout = 10s) {
+        std::optional<quint64> found;
         processEventsUntil(
             [&] {
                 for (mpv_event* e = core_.mpv().mpv_wait_event(get(), 0);
                      e->event_id != MPV_EVENT_NONE; e = core_.mpv().mpv_wait_event(get(), 0)) {
-                    if (e->event_id == id) {
-                        found = *e;
+                    if (e->event_id == MPV_EVENT_HOOK) {
+                        found = static_cast<const mpv_event_hook*>(e->data)->id;
                         return true;
                     }
                 }
@@ -179,9 +180,9 @@ TEST_F(MpvChannelEngineTest, HeldLoadHookKeepsTheFileFromPlayingWhileTheChannelA
 
     const QString path = clip({.duration = 1000ms});
     EXPECT_EQ(runTask(channel->command({"loadfile", path, "append-play"})), 0);
-    const std::optional<mpv_event> hook = hooks.waitFor(MPV_EVENT_HOOK);
+    const std::optional<quint64> hook = hooks.waitForHook();
     ASSERT_TRUE(hook) << "the on_load hook never ran";
-    const quint64 hookId = static_cast<mpv_event_hook*>(hook->data)->id;
+    const quint64 hookId = *hook;
 
     // Held: nothing of the file is open, and the channel still answers.
     EXPECT_EQ(runTask(channel->set("volume", "55")), 0);

@@ -161,10 +161,15 @@ public:
 
         OpenOutcome outcome;
         bool ended = false;
+        bool idle = false;
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 30'000) {
-            mpv_event* event = mpv_->mpv_wait_event(handle_, 1.0);
+            mpv_event* event = mpv_->mpv_wait_event(handle_, idle ? 0.5 : 1.0);
+            // Log lines travel apart from events and can trail the idle report: once idle,
+            // read on until the engine has been quiet for a while.
+            if (event->event_id == MPV_EVENT_NONE && idle)
+                break;
             if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
                 const auto* message = static_cast<mpv_event_log_message*>(event->data);
                 const QString prefix = QString::fromUtf8(message->prefix);
@@ -186,7 +191,7 @@ public:
                 // The open's last log lines may come after its end: read on until idle.
                 ended = true;
             } else if (event->event_id == MPV_EVENT_IDLE && ended) {
-                break;
+                idle = true;
             }
         }
         // Stop, so that none of this open's lines reaches the next open's tracker.
