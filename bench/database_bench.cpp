@@ -3,7 +3,6 @@
 // most 15 ms per re-run), and creating a fresh file with its schema and seed rows (goal: at
 // most 150 ms).
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -174,11 +173,3 @@ void BM_CreateFreshFile(benchmark::State& state) {
 BENCHMARK(BM_CreateFreshFile)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 // before every parse of a downloaded list.
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QString>
 #include <QStringEncoder>
 #include <benchmark/benchmark.h>
@@ -110,11 +109,3 @@ void BM_DecodeUndeclaredGbk(benchmark::State& state) {
 BENCHMARK(BM_DecodeUndeclaredGbk)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,5 @@
 // Engine-channel round trip: a property write or read through the weak client, its reply pump
 // and the post back to the UI loop, against a bare libmpv core. Goal: p50 <= 1 ms.
-#include <QGuiApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -84,11 +83,3 @@ void BM_ChannelBatchOf100(benchmark::State& state) {
 BENCHMARK(BM_ChannelBatchOf100)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

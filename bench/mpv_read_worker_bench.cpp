@@ -1,6 +1,5 @@
 // Off-thread read round trip: a property read as text by the read worker on its own client of
 // a bare libmpv core, posted back to the UI loop. Goal: median below 2 ms.
-#include <QGuiApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -74,11 +73,3 @@ void BM_OffWorkerDecoderList(benchmark::State& state) {
 BENCHMARK(BM_OffWorkerDecoderList)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

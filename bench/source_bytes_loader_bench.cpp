@@ -3,7 +3,6 @@
 // The server is a small keep-alive HTTP/1.1 responder on 127.0.0.1 that answers Range from
 // memory, so the figure is the client's.
 
-#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -194,11 +193,3 @@ void BM_RangedRead200MB(benchmark::State& state) {
 BENCHMARK(BM_RangedRead200MB)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,6 @@
 // with three sealed rows each (password, custom headers and a bearer token; under basic
 // authentication the first two are unsealed and the token is skipped), fetched with one
 // statement per 500 owners and hydrated on the UI thread. Goal: under 5 ms per read of the list.
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -88,11 +87,3 @@ void BM_HydrateAllSources(benchmark::State& state) {
 BENCHMARK(BM_HydrateAllSources)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

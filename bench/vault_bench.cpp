@@ -2,7 +2,6 @@
 // AES-256-GCM open and the JSON decode, on the UI thread, as a source row is hydrated. Goal: at
 // most 50 µs per read. The vault runs over a real database file; the key store is a small
 // in-process one, since the read never reaches it.
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -54,11 +53,3 @@ void BM_VaultReadWithOpenKey(benchmark::State& state) {
 BENCHMARK(BM_VaultReadWithOpenKey)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
