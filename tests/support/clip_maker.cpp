@@ -148,6 +148,22 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 }
 } // namespace
 
+QByteArray runFfmpeg(const QStringList& arguments) {
+    QProcess process;
+    process.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error")} +
+            arguments);
+    const bool finished = process.waitForFinished(120'000);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw std::runtime_error("ffmpeg failed (" +
+                                 arguments.join(QLatin1Char(' ')).toStdString() +
+                                 "): " + process.readAllStandardError().toStdString() +
+                                 process.errorString().toStdString());
+    }
+    return process.readAllStandardOutput();
+}
+
 ClipMaker::ClipMaker(QString targetDir) : targetDir_(std::move(targetDir)) {}
 
 QString ClipMaker::cacheDir() {

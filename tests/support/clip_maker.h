@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ struct ClipSpec {
     QString title;
     bool operator==(const ClipSpec&) const = default;
 };
+
+// Runs ffmpeg quietly with these arguments (after "-y -loglevel error") and answers what it
+// wrote to standard output. Throws std::runtime_error with its error output when it fails.
+QByteArray runFfmpeg(const QStringList& arguments);
 
 // Makes clips with ffmpeg into a folder. Identical clips are made once and copied from a
 // cache (KESTRO_TEST_CLIP_CACHE, or test-clips/ beside the build's bin/ folder), keyed by

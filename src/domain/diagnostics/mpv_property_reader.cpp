@@ -206,6 +206,10 @@ MpvPropertyReader::MpvPropertyReader(std::shared_ptr<Worker> worker, bool poison
     : worker_(std::move(worker)), poisonOnTimeout_(poisonOnTimeout) {}
 
 MpvPropertyReader::~MpvPropertyReader() {
+    stop();
+}
+
+void MpvPropertyReader::stop() {
     disposed_ = true;
     worker_->requestStop();
     if (pending_) {
@@ -279,16 +283,9 @@ void MpvPropertyReader::onReply(qint64 id, MpvPropertyTexts values) {
 }
 
 QCoro::Task<> MpvPropertyReader::dispose() {
-    if (disposed_)
-        co_return;
-    disposed_ = true;
-    worker_->requestStop();
-    if (pending_) {
-        auto pending = std::move(*pending_);
-        pending_.reset();
-        pendingId_.reset();
-        pending.complete(std::nullopt);
-    }
+    if (!disposed_)
+        stop();
+    co_return;
 }
 
 } // namespace kestro

@@ -80,6 +80,8 @@ private:
                                                          QStringList names, bool isWrite,
                                                          std::chrono::milliseconds timeout);
     void onReply(qint64 id, MpvPropertyTexts values);
+    // Marks the reader disposed, stops the worker and answers a request in flight with nothing.
+    void stop();
 
     std::shared_ptr<Worker> worker_;
     bool poisonOnTimeout_;

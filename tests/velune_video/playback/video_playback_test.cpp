@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <memory>
 
+#include "support/clip_maker.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -62,36 +62,28 @@ protected:
     // testsrc2 with a sine, as an mp4; `rotate` adds the display rotation by copying the streams.
     QString clip(const QString& name, int rotate = 0) {
         const QString plain = temp.filePath(name + QStringLiteral("-plain.mp4"));
-        ffmpeg({"-f", "lavfi", "-i",
-                QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=4").arg(kWidth).arg(kHeight),
-                "-f", "lavfi", "-i", "sine=duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                "-c:a", "aac", "-shortest", plain});
+        test::runFfmpeg(
+            {"-f", "lavfi", "-i",
+             QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=4").arg(kWidth).arg(kHeight),
+             "-f", "lavfi", "-i", "sine=duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+             "-c:a", "aac", "-shortest", plain});
         if (rotate == 0)
             return plain;
         const QString turned = temp.filePath(name + QStringLiteral(".mp4"));
-        ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0",
-                QStringLiteral("rotate=%1").arg(rotate), turned});
+        test::runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0",
+                         QStringLiteral("rotate=%1").arg(rotate), turned});
         return turned;
     }
 
     // The clip's first frame as ffmpeg decodes it.
     static QImage firstFrame(const QString& path) {
-        const QByteArray rgb =
-            ffmpeg({"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+        const QByteArray rgb = test::runFfmpeg(
+            {"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
         if (rgb.size() != kWidth * kHeight * 3)
             return {};
         return QImage(reinterpret_cast<const uchar*>(rgb.constData()), kWidth, kHeight, kWidth * 3,
                       QImage::Format_RGB888)
             .copy();
-    }
-
-    static QByteArray ffmpeg(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral("ffmpeg"),
-                      QStringList{"-y", "-loglevel", "error"} + arguments);
-        EXPECT_TRUE(process.waitForFinished(120'000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput();
     }
 
     // A window showing the texture at its own size.

@@ -82,55 +82,52 @@ QCoro::Task<Reply> invoke(QString method, QVariantMap arguments) {
     co_return reply;
 }
 
+// A result of the reply's map read by `read`; a failed call, no answer or a reply of the wrong
+// shape give a default result carrying only the error.
+template <typename Result, typename Read> Result decodeReply(const Reply& reply, Read read) {
+    Result result;
+    if (reply.failure) {
+        result.error = reply.failure;
+        return result;
+    }
+    if (reply.value.isNull()) {
+        result.error = kNoResponse;
+        return result;
+    }
+    try {
+        return read(replyMap(reply.value));
+    } catch (const UnexpectedReplyError& error) {
+        result.error = error.message();
+        return result;
+    }
+}
+
 } // namespace
 
 QCoro::Task<BookmarkSaveResult> SecureBookmarkChannel::saveBookmark(QString path) {
     const QVariantMap arguments{{QStringLiteral("path"), path}};
     const Reply reply = co_await invoke(QStringLiteral("saveBookmark"), arguments);
-    BookmarkSaveResult result;
-    if (reply.failure) {
-        result.error = reply.failure;
-        co_return result;
-    }
-    if (reply.value.isNull()) {
-        result.error = kNoResponse;
-        co_return result;
-    }
-    try {
-        const QVariantMap map = replyMap(reply.value);
+    co_return decodeReply<BookmarkSaveResult>(reply, [](const QVariantMap& map) {
+        BookmarkSaveResult result;
         result.success = flag(map, QStringLiteral("success"), false);
         result.bookmarkData = text(map, QStringLiteral("bookmarkData"));
         result.error = text(map, QStringLiteral("error"));
-    } catch (const UnexpectedReplyError& error) {
-        result = BookmarkSaveResult{false, std::nullopt, error.message()};
-    }
-    co_return result;
+        return result;
+    });
 }
 
 QCoro::Task<BookmarkAccessResult> SecureBookmarkChannel::startAccessing(QString bookmarkData) {
     const QVariantMap arguments{{QStringLiteral("bookmarkData"), bookmarkData}};
     const Reply reply = co_await invoke(QStringLiteral("startAccessing"), arguments);
-    BookmarkAccessResult result;
-    if (reply.failure) {
-        result.error = reply.failure;
-        co_return result;
-    }
-    if (reply.value.isNull()) {
-        result.error = kNoResponse;
-        co_return result;
-    }
-    try {
-        const QVariantMap map = replyMap(reply.value);
+    co_return decodeReply<BookmarkAccessResult>(reply, [](const QVariantMap& map) {
+        BookmarkAccessResult result;
         result.success = flag(map, QStringLiteral("success"), false);
         result.path = text(map, QStringLiteral("path"));
         result.isStale = flag(map, QStringLiteral("isStale"), false);
         result.newBookmarkData = text(map, QStringLiteral("newBookmarkData"));
         result.error = text(map, QStringLiteral("error"));
-    } catch (const UnexpectedReplyError& error) {
-        result = BookmarkAccessResult{};
-        result.error = error.message();
-    }
-    co_return result;
+        return result;
+    });
 }
 
 QCoro::Task<> SecureBookmarkChannel::stopAccessing(QString path) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <functional>
 #include <memory>
 
 #include "domain/engine/screenshot.h"
+#include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "velune/player/native/player/native_player.h"
@@ -143,17 +143,6 @@ protected:
             test::runTask(player->dispose());
     }
 
-    static void ffmpeg(const QStringList& arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("ffmpeg"),
-                      QStringList{QStringLiteral("-y"), QStringLiteral("-loglevel"),
-                                  QStringLiteral("error")} +
-                          arguments);
-        ASSERT_TRUE(process.waitForFinished(120'000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-    }
-
     // The mean colour of the 5 x 5 block around the point.
     static QColor blockColour(const QImage& image, int cx, int cy) {
         int r = 0, g = 0, b = 0;
@@ -189,13 +178,14 @@ protected:
 
 TEST_F(ScreenshotPlayingTest, GrabsTheShownFrameWithItsColours) {
     const QString clip = temp.filePath(QStringLiteral("bars.mkv"));
-    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("testsrc2=size=320x240:rate=25:duration=3"), QStringLiteral("-f"),
-            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=3"),
-            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-            QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), clip});
+    test::runFfmpeg(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=320x240:rate=25:duration=3"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=3"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), clip});
     const QString reference = temp.filePath(QStringLiteral("first.png"));
-    ffmpeg(
+    test::runFfmpeg(
         {QStringLiteral("-i"), clip, QStringLiteral("-frames:v"), QStringLiteral("1"), reference});
     const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB888);
     ASSERT_EQ(expected.size(), QSize(320, 240));

@@ -4,7 +4,6 @@
 // ffmpeg at test time.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -65,18 +64,6 @@ protected:
 
     QString clip(const test::ClipSpec& clipSpec = {}, const QString& name = {}) {
         return test::ClipMaker(temp.path()).make(clipSpec, name);
-    }
-
-    // Runs ffmpeg with these arguments; the test fails when it does.
-    static void ffmpeg(const QStringList& arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("ffmpeg"),
-                      QStringList{QStringLiteral("-y"), QStringLiteral("-loglevel"),
-                                  QStringLiteral("error")} +
-                          arguments);
-        ASSERT_TRUE(process.waitForFinished(120'000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
     }
 
     bool until(const std::function<bool()>& predicate,

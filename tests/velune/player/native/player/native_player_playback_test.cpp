@@ -225,8 +225,8 @@ TEST_F(NativePlayerTest, RotatedVideoSwapsTheDisplaySize) {
     const QString source =
         clip({.duration = 2000ms, .size = {320, 240}, .container = test::ClipContainer::Mp4});
     const QString rotated = temp.filePath(QStringLiteral("rotated.mp4"));
-    ffmpeg({QStringLiteral("-i"), source, QStringLiteral("-c"), QStringLiteral("copy"),
-            QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), rotated});
+    test::runFfmpeg({QStringLiteral("-i"), source, QStringLiteral("-c"), QStringLiteral("copy"),
+                     QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), rotated});
     // Video is off until a video output asks for it.
     runTask(p.setProperty(QStringLiteral("vid"), QStringLiteral("auto")));
     Recorder<std::optional<int>> width(p.stream().width);
@@ -243,8 +243,8 @@ TEST_F(NativePlayerTest, RotatedVideoSwapsTheDisplaySize) {
 TEST_F(NativePlayerTest, LocalAudioFileBitrateIsEstimatedFromItsSize) {
     NativePlayer& p = makePlayer();
     const QString flac = temp.filePath(QStringLiteral("tone.flac"));
-    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:duration=3.5"), flac});
+    test::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:duration=3.5"), flac});
     const double expected = double(QFileInfo(flac).size()) * 8.0 / 3.0;
 
     runTask(p.open(Media(flac)));
