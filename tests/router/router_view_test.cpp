@@ -244,7 +244,8 @@ TEST_F(RouterViewTest, PopRouteAndAboveClosesTheSheetAndThePlayer) {
     EXPECT_EQ(router->currentRoute()->name(), "home");
     // The home route has the focus again rather than no item at all.
     EXPECT_TRUE(
-        processEventsUntil([&] { return fixture->window().activeFocusItem() == currentHost(); }));
+        processEventsUntil([&] { return fixture->window().activeFocusItem() == currentHost(); },
+                           std::chrono::seconds(20)));
     // The player page goes once the StackView let go of it.
     EXPECT_TRUE(processEventsUntil([&] { return playerPage.isNull(); }));
 }

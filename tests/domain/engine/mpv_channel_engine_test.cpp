@@ -140,11 +140,15 @@ TEST_F(MpvChannelEngineTest, RequestsAnswerLibmpvsCodes) {
 
 TEST_F(MpvChannelEngineTest, ObservationsAndFileEventsFollowTheEngine) {
     open();
-    int pauseChanges = 0;
-    ASSERT_TRUE(channel->observe("pause", [&] { ++pauseChanges; }));
-    std::vector<QString> volumes;
-    ASSERT_TRUE(channel->observeValue("volume", [&](QString value) {
-        volumes.push_back(value);
+    // Shared with the listeners: the channel outlives this body and may still report changes
+    // while the fixture tears down.
+    auto pauseChangesCell = std::make_shared<int>(0);
+    auto volumesCell = std::make_shared<std::vector<QString>>();
+    int& pauseChanges = *pauseChangesCell;
+    std::vector<QString>& volumes = *volumesCell;
+    ASSERT_TRUE(channel->observe("pause", [pauseChangesCell] { ++*pauseChangesCell; }));
+    ASSERT_TRUE(channel->observeValue("volume", [volumesCell](QString value) {
+        volumesCell->push_back(value);
         return []() -> QCoro::Task<bool> { co_return true; }();
     }));
     ASSERT_TRUE(processEventsUntil([&] { return pauseChanges >= 1 && !volumes.empty(); }))
