@@ -1,4 +1,4 @@
-#include "core/startup/startup.h"
+#include "app/startup.h"
 #include "toolkit/app_host.h"
 
 // The only symbol App exports: the host resolves it after loading the library.

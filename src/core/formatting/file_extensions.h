@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "data/models/media_type.h"
+#include "core/formatting/media_type.h"
 
 namespace kestro {
 

@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include "core/localization/locale_settings.h"
-#include "data/preferences/preferences_store.h"
-#include "presentation/providers/app_providers.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
 
 namespace kestro {
 

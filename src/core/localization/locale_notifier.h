@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "core/localization/app_locale.h"
-#include "presentation/providers/notifier.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

@@ -20,9 +20,9 @@
 
 #include "core/logging/debug_console.h"
 #include "core/logging/log_redaction.h"
+#include "core/preferences/preferences_store.h"
 #include "core/storage/app_storage.h"
 #include "core/storage/backup_exclusion.h"
-#include "data/preferences/preferences_store.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/spawn.h"

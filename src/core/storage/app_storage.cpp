@@ -13,8 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/database/app_database.h"
-#include "data/database/database_file_header.h"
+#include "core/storage/database_file_header.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/shared_future.h"
 
@@ -216,7 +215,8 @@ std::optional<QString> privateFolderUnder(const QString& base, const QString& na
 
 // A file the database must not open: one that is not SQLite (a zero-length file is a new
 // database), or one written by a newer version. Read from its header, never opened for writing.
-std::optional<AppStorageException> databaseFileFailure(const QString& file) {
+std::optional<AppStorageException> databaseFileFailure(const QString& file,
+                                                       int newestSchemaVersion) {
     const DatabaseFileHeader header = readDatabaseFileHeader(file);
     switch (header.kind) {
     case DatabaseFileHeader::Kind::missing:
@@ -231,7 +231,7 @@ std::optional<AppStorageException> databaseFileFailure(const QString& file) {
             AppStorageFailure::unexpectedError,
             QStringLiteral("the database file \"%1\" is not a SQLite database").arg(file));
     case DatabaseFileHeader::Kind::sqlite:
-        if (header.userVersion > AppDatabase::kSchemaVersion) {
+        if (header.userVersion > newestSchemaVersion) {
             return AppStorageException(
                 AppStorageFailure::unexpectedError,
                 QStringLiteral("the database file \"%1\" comes from a newer version of Kestro "
@@ -383,7 +383,8 @@ QCoro::Task<QStringList> AppStorage::deleteLegacyCaches() {
     }
 }
 
-QCoro::Task<std::optional<AppStorageException>> AppStorage::databaseLocationFailure() {
+QCoro::Task<std::optional<AppStorageException>>
+AppStorage::databaseLocationFailure(int newestSchemaVersion) {
     QString directory;
     try {
         directory = co_await databaseDirectory();
@@ -394,18 +395,20 @@ QCoro::Task<std::optional<AppStorageException>> AppStorage::databaseLocationFail
             AppStorageFailure::unexpectedError,
             QStringLiteral("could not create the database directory: %1").arg(error.message()));
     }
-    co_return databaseFileFailure(joinPath(directory, QStringLiteral("kestro.db")));
+    co_return databaseFileFailure(joinPath(directory, QStringLiteral("kestro.db")),
+                                  newestSchemaVersion);
 }
 
-QCoro::Task<std::optional<AppStorageException>> AppStorage::retryDecision() {
-    co_return co_await databaseLocationFailure();
+QCoro::Task<std::optional<AppStorageException>> AppStorage::retryDecision(int newestSchemaVersion) {
+    co_return co_await databaseLocationFailure(newestSchemaVersion);
 }
 
-QCoro::Task<std::optional<AppStorageException>> AppStorage::startNewLibrary() {
-    auto answer = co_await databaseLocationFailure();
+QCoro::Task<std::optional<AppStorageException>>
+AppStorage::startNewLibrary(int newestSchemaVersion) {
+    auto answer = co_await databaseLocationFailure(newestSchemaVersion);
     if (answer && (answer->kind == AppStorageFailure::databaseMissing ||
                    answer->kind == AppStorageFailure::locationRecordUnavailable)) {
-        co_return co_await retryDecision();
+        co_return co_await retryDecision(newestSchemaVersion);
     }
     co_return answer;
 }

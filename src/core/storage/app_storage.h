@@ -95,9 +95,11 @@ public:
     // Nothing means the database location is usable. An existing database file there is
     // checked by its header, without opening it: a non-empty file that is not SQLite, or one
     // written by a newer version, gives unexpectedError.
-    static QCoro::Task<std::optional<AppStorageException>> databaseLocationFailure();
-    static QCoro::Task<std::optional<AppStorageException>> retryDecision();
-    static QCoro::Task<std::optional<AppStorageException>> startNewLibrary();
+    // newestSchemaVersion is the newest database version this build reads.
+    static QCoro::Task<std::optional<AppStorageException>>
+    databaseLocationFailure(int newestSchemaVersion);
+    static QCoro::Task<std::optional<AppStorageException>> retryDecision(int newestSchemaVersion);
+    static QCoro::Task<std::optional<AppStorageException>> startNewLibrary(int newestSchemaVersion);
 
     // A private folder (mode 0700, owned by this user) for temporary and preview files.
     // Created on demand under $XDG_RUNTIME_DIR, or under the cache folder without one.

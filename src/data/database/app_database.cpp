@@ -15,6 +15,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
+#include "core/storage/database_file_header.h"
 #include "data/database/daos/danmaku_dao.h"
 #include "data/database/daos/download_dao.h"
 #include "data/database/daos/history_dao.h"
@@ -24,7 +25,6 @@
 #include "data/database/daos/source_dao.h"
 #include "data/database/daos/tag_dao.h"
 #include "data/database/daos/vault_dao.h"
-#include "data/database/database_file_header.h"
 #include "data/database/migrations.h"
 #include "data/database/sqlite_connection.h"
 #include "toolkit/spawn.h"

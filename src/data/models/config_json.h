@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "data/models/text_map.h"
+#include "toolkit/text_map.h"
 
 // The strict field readers and writers shared by the source configuration records. A missing
 // key counts as null; a value of the wrong JSON type throws ConfigTypeError, nothing is repaired.

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "data/models/text_map.h"
 #include "domain/sources/registry/source_config_codec.h"
+#include "toolkit/text_map.h"
 
 namespace kestro {
 

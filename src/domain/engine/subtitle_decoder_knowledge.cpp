@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_store.h"
 
 namespace kestro {
 

@@ -13,8 +13,8 @@
 
 #include "core/logging/log_redaction.h"
 #include "data/models/json_equality.h"
-#include "data/models/text_map.h"
 #include "domain/media/media_kind.h"
+#include "toolkit/text_map.h"
 #include "toolkit/timestamp.h"
 
 // The hash, text and JSON forms the media records share. Records bring their own qHash,

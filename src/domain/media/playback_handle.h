@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "data/models/text_map.h"
 #include "domain/media/media_marker.h"
 #include "domain/media/media_track.h"
+#include "toolkit/text_map.h"
 
 namespace kestro {
 

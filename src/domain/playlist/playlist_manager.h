@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "presentation/providers/notifier.h"
+#include "toolkit/state/notifier.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {

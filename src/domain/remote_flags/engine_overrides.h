@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "data/models/text_map.h"
+#include "toolkit/text_map.h"
 
 namespace kestro {
 

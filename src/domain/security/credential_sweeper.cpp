@@ -404,22 +404,6 @@ bool appMayBeInUse(std::optional<AppLifecycleState> state) {
     return true;
 }
 
-std::optional<AppLifecycleState> currentAppLifecycleState() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return std::nullopt;
-    switch (QGuiApplication::applicationState()) {
-    case Qt::ApplicationActive:
-        return AppLifecycleState::resumed;
-    case Qt::ApplicationInactive:
-        return AppLifecycleState::inactive;
-    case Qt::ApplicationSuspended:
-        return AppLifecycleState::paused;
-    case Qt::ApplicationHidden:
-        return AppLifecycleState::hidden;
-    }
-    return std::nullopt;
-}
-
 bool appIsBusy(const std::function<bool()>& probe) {
     if (!probe)
         return false;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/lifecycle/app_lifecycle_state.h"
 #include "domain/security/legacy_secrets_scan.h"
 #include "domain/security/side_channel_scrub.h"
 #include "domain/security/vault_status.h"
 #include "domain/security/vault_write_key.h"
-#include "presentation/kestro_app/kestro_app.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/shared_future.h"
 
@@ -186,8 +186,6 @@ private:
 // The lifecycle states in which the user may be looking at the app: no state yet, resumed and
 // detached. A VACUUM therefore runs only while the app is in the background.
 bool appMayBeInUse(std::optional<AppLifecycleState> state);
-// The app's lifecycle state as Qt reports it now.
-std::optional<AppLifecycleState> currentAppLifecycleState();
 // Asks the probe whether playback or downloads run; no probe answers false, a probe that
 // throws answers true.
 bool appIsBusy(const std::function<bool()>& probe);

@@ -5,7 +5,7 @@
 #include "core/logging/file_log_service.h"
 #include "domain/security/vault_providers.h"
 #include "domain/sources/source_manager.h"
-#include "presentation/providers/source_providers.h"
+#include "domain/sources/source_providers.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {

@@ -3,7 +3,7 @@
 #include <QCoroTask>
 
 #include "domain/security/credential_vault.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

@@ -4,10 +4,10 @@
 #include "core/storage/app_storage.h"
 #include "core/storage/free_disk_space.h"
 #include "data/database/app_database.h"
+#include "data/database/database_providers.h"
 #include "domain/security/conflict_copy_sweeper.h"
 #include "domain/security/credential_vault.h"
 #include "domain/security/vault_providers.h"
-#include "presentation/providers/app_providers.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "domain/security/credential_sweeper.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

@@ -5,7 +5,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/daos/vault_dao.h"
-#include "presentation/providers/app_providers.h"
+#include "data/database/database_providers.h"
 
 namespace kestro {
 

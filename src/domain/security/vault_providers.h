@@ -2,7 +2,7 @@
 
 #include "domain/security/credential_vault.h"
 #include "kestro_keystore/device_key_store.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

@@ -5,7 +5,7 @@
 #include "domain/media/media_item.h"
 #include "domain/sources/source_adapter.h"
 #include "domain/sources/source_manager.h"
-#include "presentation/providers/source_providers.h"
+#include "domain/sources/source_providers.h"
 #include "toolkit/spawn.h"
 
 namespace kestro {

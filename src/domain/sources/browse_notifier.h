@@ -8,8 +8,8 @@
 
 #include "domain/capabilities/folder_browsable.h"
 #include "domain/sources/source_item.h"
-#include "presentation/providers/notifier.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

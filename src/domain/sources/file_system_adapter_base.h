@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "data/models/text_map.h"
 #include "domain/capabilities/folder_browsable.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/sources/source_adapter.h"
 #include "domain/sources/source_item.h"
+#include "toolkit/text_map.h"
 
 namespace kestro {
 

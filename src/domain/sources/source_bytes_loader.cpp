@@ -19,7 +19,7 @@
 #include "domain/capabilities/streamable.h"
 #include "domain/media/media_item.h"
 #include "domain/sources/source_manager.h"
-#include "presentation/providers/source_providers.h"
+#include "domain/sources/source_providers.h"
 
 namespace kestro {
 

@@ -12,8 +12,8 @@
 #include "core/network/cancel_token.h"
 #include "core/network/http_client.h"
 #include "domain/capabilities/byte_readable.h"
-#include "presentation/providers/provider_container.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/models/media_type.h"
+#include "core/formatting/media_type.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {

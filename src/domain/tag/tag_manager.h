@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/models/tag_model.h"
-#include "presentation/providers/notifier.h"
+#include "toolkit/state/notifier.h"
 
 namespace kestro {
 

@@ -10,8 +10,9 @@
 #include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
 #include "core/startup/changelog.h"
-#include "data/preferences/preferences_store.h"
 #include "domain/security/sweeper_providers.h"
 #include "presentation/app_window.h"
 #include "presentation/providers/app_providers.h"
@@ -24,28 +25,7 @@ namespace {
 const QString kTag = QStringLiteral("KestroApp");
 constexpr std::int64_t kBackgroundThresholdMicros = 60'000'000;
 const QString kLastSeenVersionKey = QStringLiteral("last_seen_version");
-
-std::optional<AppLifecycleState> fromQt(Qt::ApplicationState state) {
-    switch (state) {
-    case Qt::ApplicationActive: return AppLifecycleState::resumed;
-    case Qt::ApplicationInactive: return AppLifecycleState::inactive;
-    case Qt::ApplicationSuspended: return AppLifecycleState::paused;
-    case Qt::ApplicationHidden: return AppLifecycleState::hidden;
-    }
-    return std::nullopt;
-}
 } // namespace
-
-QString toWire(AppLifecycleState state) {
-    switch (state) {
-    case AppLifecycleState::resumed: return QStringLiteral("resumed");
-    case AppLifecycleState::inactive: return QStringLiteral("inactive");
-    case AppLifecycleState::paused: return QStringLiteral("paused");
-    case AppLifecycleState::hidden: return QStringLiteral("hidden");
-    case AppLifecycleState::detached: return QStringLiteral("detached");
-    }
-    return {};
-}
 
 KestroAppHooks& KestroAppViewModel::hooks() {
     static KestroAppHooks all;
@@ -57,7 +37,7 @@ KestroAppViewModel::KestroAppViewModel(ProviderContainer& container, QObject* pa
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
-                    if (auto mapped = fromQt(state)) handleLifecycleState(*mapped);
+                    if (auto mapped = lifecycleStateFromQt(state)) handleLifecycleState(*mapped);
                 });
         connect(app, &QCoreApplication::aboutToQuit, this,
                 [this] { handleLifecycleState(AppLifecycleState::detached); });

@@ -7,15 +7,13 @@
 #include <functional>
 #include <optional>
 
+#include "core/lifecycle/app_lifecycle_state.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
 
 class AppWindow;
 class ProviderContainer;
-
-enum class AppLifecycleState { resumed, inactive, paused, hidden, detached };
-QString toWire(AppLifecycleState state);
 
 // Work the root view hands to subsystems that join later; each stays empty until its
 // subsystem provides it.

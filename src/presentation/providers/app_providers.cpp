@@ -4,9 +4,10 @@
 #include <QPointer>
 
 #include "core/logging/debug_console.h"
+#include "core/preferences/preferences_store.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/media_ref_dao.h"
-#include "data/preferences/preferences_store.h"
+#include "data/database/database_providers.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/theme/theme_notifier.h"
 #include "router/app_router.h"
@@ -35,13 +36,6 @@ void setAppProviderContainer(std::unique_ptr<ProviderContainer> container) {
         }
     }
 }
-
-const Provider<PreferencesStore> sharedPreferencesProvider{
-    "sharedPreferencesProvider",
-    "sharedPreferencesProvider must be overridden in main with the opened preferences store"};
-
-const Provider<AppDatabase> databaseProvider{"databaseProvider",
-                                             "AppDatabase must be overridden in main"};
 
 const Provider<ThemeNotifier> themeProvider{
     "themeProvider", [](ProviderContainer&) { return std::make_shared<ThemeNotifier>(); }};

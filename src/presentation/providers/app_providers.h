@@ -5,14 +5,13 @@
 #include <memory>
 #include <optional>
 
-#include "presentation/providers/async_value.h"
-#include "presentation/providers/notifier.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/async_value.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 
 class AppDatabase;
-class PreferencesStore;
 class ThemeNotifier;
 class AppRouter;
 
@@ -21,10 +20,6 @@ ProviderContainer* appProviderContainer();
 // Installs (or clears, with nullptr) the running app's container; the previous one is disposed.
 void setAppProviderContainer(std::unique_ptr<ProviderContainer> container);
 
-// The preferences store; start-up provides the opened store.
-extern const Provider<PreferencesStore> sharedPreferencesProvider;
-// The main database; start-up provides the one it created for the process.
-extern const Provider<AppDatabase> databaseProvider;
 // The app's one theme.
 extern const Provider<ThemeNotifier> themeProvider;
 // The route table and navigator.

@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "core/logging/debug_console.h"
-#include "presentation/providers/source_providers.h"
+#include "domain/sources/source_providers.h"
 
 namespace kestro {
 

@@ -6,12 +6,13 @@
 
 #include "data/database/app_database.h"
 #include "data/database/daos/tag_dao.h"
+#include "data/database/database_providers.h"
 #include "domain/epg/epg_service.h"
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_manager.h"
+#include "domain/sources/source_providers.h"
 #include "domain/thumbnail/smb_thumbnail_service.h"
 #include "presentation/providers/app_providers.h"
-#include "presentation/providers/source_providers.h"
 #include "toolkit/spawn.h"
 
 namespace kestro {

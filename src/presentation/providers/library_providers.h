@@ -15,9 +15,9 @@
 #include "domain/sources/m3u8/playlist_status.h"
 #include "domain/sources/source_repository.h"
 #include "domain/tag/tag_manager.h"
-#include "presentation/providers/async_value.h"
-#include "presentation/providers/notifier.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/async_value.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
 #include "toolkit/subscription.h"
 #include "toolkit/timestamp.h"
 

@@ -4,7 +4,8 @@
 
 #include "core/localization/app_locale.h"
 #include "core/localization/locale_settings.h"
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/spawn.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "domain/danmaku/danmaku_display_config.h"
-#include "presentation/providers/notifier.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presentation/providers/notifier.h"
 #include "presentation/theme/app_theme_data.h"
+#include "toolkit/state/notifier.h"
 
 namespace kestro {
 

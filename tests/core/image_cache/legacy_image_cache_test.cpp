@@ -6,7 +6,7 @@
 
 #include "core/image_cache/legacy_image_cache.h"
 #include "core/logging/file_log_service.h"
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 

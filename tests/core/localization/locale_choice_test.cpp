@@ -4,11 +4,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "core/localization/app_locale.h"
 #include "core/localization/locale_notifier.h"
 #include "core/localization/locale_settings.h"
-#include "core/startup/startup.h"
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_store.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,4 @@
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -28,10 +26,8 @@ struct Table {
 };
 
 QString tablePath(const QString& name) {
-    // The .ts sources sit in the source tree, two folders above this test's folder.
-    return QFileInfo(QStringLiteral(__FILE__))
-        .absoluteDir()
-        .filePath(QStringLiteral("../../../src/translations/") + name);
+    // The .ts sources sit in the source tree.
+    return QStringLiteral(KESTRO_SOURCE_DIR "/src/translations/") + name;
 }
 
 Table readTable(const QString& name) {

@@ -13,7 +13,7 @@
 
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_store.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "core/storage/app_storage.h"
+#include "data/database/app_database.h"
 #include "toolkit/method_channel.h"
 
 #include "support/run_task.h"
@@ -236,7 +237,8 @@ TEST_F(AppStorageTest, DatabaseLocationFailureKindsFromTheEnvironment) {
             [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
         qputenv("XDG_DATA_HOME", c.dataHome);
 
-        const auto failure = test::runTask(AppStorage::databaseLocationFailure());
+        const auto failure =
+            test::runTask(AppStorage::databaseLocationFailure(AppDatabase::kSchemaVersion));
         ASSERT_EQ(failure.has_value(), c.kind.has_value())
             << (failure ? failure->toString().toStdString() : "");
         if (!failure)
@@ -245,8 +247,8 @@ TEST_F(AppStorageTest, DatabaseLocationFailureKindsFromTheEnvironment) {
         EXPECT_TRUE(failure->errorMessage.startsWith(c.messagePrefix))
             << failure->errorMessage.toStdString();
         // The retry and the new-library action ask the same question again.
-        EXPECT_EQ(test::runTask(AppStorage::retryDecision()), failure);
-        EXPECT_EQ(test::runTask(AppStorage::startNewLibrary()), failure);
+        EXPECT_EQ(test::runTask(AppStorage::retryDecision(AppDatabase::kSchemaVersion)), failure);
+        EXPECT_EQ(test::runTask(AppStorage::startNewLibrary(AppDatabase::kSchemaVersion)), failure);
     }
 }
 
@@ -257,7 +259,8 @@ TEST_F(AppStorageTest, TheDatabaseDirectoryIsCreatedOnEveryCall) {
     EXPECT_FALSE(QFileInfo::exists(file));
 
     ASSERT_TRUE(QDir(dataDir()).removeRecursively());
-    EXPECT_FALSE(test::runTask(AppStorage::databaseLocationFailure()).has_value());
+    EXPECT_FALSE(test::runTask(AppStorage::databaseLocationFailure(AppDatabase::kSchemaVersion))
+                     .has_value());
     EXPECT_TRUE(QFileInfo(dataDir()).isDir());
 }
 

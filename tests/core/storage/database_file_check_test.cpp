@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "core/storage/app_storage.h"
+#include "data/database/app_database.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -70,14 +71,15 @@ TEST_F(DatabaseFileCheckTest, TheLocationCheckReadsTheHeaderOfAnExistingFile) {
                 out.write(*c.bytes);
             }
         }
-        const auto failure = runTask(AppStorage::databaseLocationFailure());
+        const auto failure =
+            runTask(AppStorage::databaseLocationFailure(AppDatabase::kSchemaVersion));
         ASSERT_EQ(failure.has_value(), c.failure.has_value())
             << (failure ? failure->toString().toStdString() : "");
         if (failure) {
             EXPECT_EQ(failure->kind, AppStorageFailure::unexpectedError);
             EXPECT_TRUE(failure->errorMessage.startsWith(*c.failure))
                 << failure->errorMessage.toStdString();
-            EXPECT_EQ(runTask(AppStorage::retryDecision()), failure);
+            EXPECT_EQ(runTask(AppStorage::retryDecision(AppDatabase::kSchemaVersion)), failure);
         }
         if (c.bytes && std::string(c.name) != "folder") {
             QFile in(file);

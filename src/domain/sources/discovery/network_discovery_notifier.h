@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "domain/sources/discovery/discovered_server.h"
-#include "presentation/providers/notifier.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
 #include "toolkit/subscription.h"
 
 namespace kestro {

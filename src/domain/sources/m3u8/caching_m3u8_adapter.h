@@ -10,13 +10,13 @@
 
 #include "data/models/m3u8_config.h"
 #include "data/models/media_source.h"
-#include "data/models/text_map.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/m3u8/m3u8_playlist.h"
 #include "domain/sources/m3u8/playlist_disk_cache.h"
 #include "domain/sources/m3u8/playlist_fetch_progress.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/text_map.h"
 
 namespace kestro {
 

@@ -5,7 +5,7 @@
 #include "domain/capabilities/folder_browsable.h"
 #include "domain/sources/m3u8/playlist_status.h"
 #include "domain/sources/source_adapter.h"
-#include "presentation/providers/notifier.h"
+#include "toolkit/state/notifier.h"
 
 namespace kestro {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "data/models/text_map.h"
+#include "toolkit/text_map.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {

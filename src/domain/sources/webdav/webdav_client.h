@@ -8,9 +8,9 @@
 
 #include "core/network/cancel_token.h"
 #include "core/network/http_client.h"
-#include "data/models/text_map.h"
 #include "data/models/webdav_config.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/text_map.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {

@@ -1,11 +1,12 @@
 #include "wait_for_database_location.h"
+#include "data/database/app_database.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_store.h"
 #include "presentation/app_window.h"
 #include "toolkit/shared_future.h"
 
@@ -49,7 +50,7 @@ QCoro::Task<std::optional<AppStorageException>> logged(QString label,
 
 QCoro::Task<bool> waitForDatabaseLocation(AppWindow& window) {
     const std::optional<AppStorageException> failure =
-        co_await AppStorage::databaseLocationFailure();
+        co_await AppStorage::databaseLocationFailure(AppDatabase::kSchemaVersion);
     if (!failure)
         co_return false;
     fileLog().error(kTag,
@@ -59,10 +60,15 @@ QCoro::Task<bool> waitForDatabaseLocation(AppWindow& window) {
     SharedFuture<bool>::Promise decided;
     auto* viewModel = new StorageFailureViewModel(
         *failure,
-        [] { return storage_failure::logged(QStringLiteral("retry"), AppStorage::retryDecision); },
         [] {
-            return storage_failure::logged(QStringLiteral("start a new library"),
-                                           AppStorage::startNewLibrary);
+            return storage_failure::logged(QStringLiteral("retry"), [] {
+                return AppStorage::retryDecision(AppDatabase::kSchemaVersion);
+            });
+        },
+        [] {
+            return storage_failure::logged(QStringLiteral("start a new library"), [] {
+                return AppStorage::startNewLibrary(AppDatabase::kSchemaVersion);
+            });
         },
         [decided]() mutable { decided.complete(true); });
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "data/models/text_map.h"
+#include "toolkit/text_map.h"
 
 namespace kestro::velune {
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "core/formatting/media_type.h"
 #include "core/logging/debug_console.h"
 #include "data/models/add_source_type.h"
 #include "data/models/emby_config.h"
@@ -10,7 +11,6 @@
 #include "data/models/local_config.h"
 #include "data/models/m3u8_config.h"
 #include "data/models/media_source.h"
-#include "data/models/media_type.h"
 #include "data/models/smb_config.h"
 #include "data/models/source_config_error.h"
 #include "data/models/webdav_config.h"

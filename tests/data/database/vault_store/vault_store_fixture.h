@@ -17,6 +17,7 @@
 #include "data/database/row_reader.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/statement_log.h"
 #include "support/temp_dir.h"
 
 // Readable failure output for texts.
@@ -25,25 +26,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace kestro::test {
-
-// The SQL texts of the statements the connection ran while the log was recording.
-class StatementLog {
-public:
-    QStringList statements() {
-        std::lock_guard lock(mutex_);
-        return statements_;
-    }
-    static int onStatement(unsigned, void* log, void*, void* sql) {
-        auto* self = static_cast<StatementLog*>(log);
-        std::lock_guard lock(self->mutex_);
-        self->statements_.append(QString::fromUtf8(static_cast<const char*>(sql)));
-        return 0;
-    }
-
-private:
-    std::mutex mutex_;
-    QStringList statements_;
-};
 
 // A fresh database file in a private folder, with the process clock held still.
 class VaultStoreTest : public TempDirTest {

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_store.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_decoder_capability.h"
 #include "domain/engine/subtitle_decoder_knowledge.h"

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "data/database/database_providers.h"
 #include "domain/security/sweeper_providers.h"
 #include "domain/security/vault_providers.h"
 #include "presentation/providers/app_providers.h"

@@ -5,7 +5,7 @@
 #include "domain/media/media_item.h"
 #include "domain/sources/browse_notifier.h"
 #include "domain/sources/credentials_unavailable_exception.h"
-#include "presentation/providers/source_providers.h"
+#include "domain/sources/source_providers.h"
 #include "support/run_task.h"
 #include "support/unscripted_sources.h"
 

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/logging/debug_console.h"
+#include "data/database/database_providers.h"
 #include "data/database/row_reader.h"
 #include "data/database/rows/playlist_row.h"
 #include "data/database/rows/source_row.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/manager/manager_fixture.h"
+#include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
-#include "presentation/providers/source_providers.h"
 #include "toolkit/timestamp.h"
 
 using namespace kestro;

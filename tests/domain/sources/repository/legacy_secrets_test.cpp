@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "data/database/app_meta_store.h"
+#include "data/database/database_providers.h"
 #include "domain/security/sweeper_providers.h"
 #include "domain/security/vault_providers.h"
+#include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
-#include "presentation/providers/source_providers.h"
 #include "repository_fixture.h"
 #include "support/run_task.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
+#include "core/preferences/preferences_store.h"
 #include "core/storage/app_storage.h"
-#include "data/preferences/preferences_store.h"
 #include "presentation/app_window.h"
 #include "presentation/pages/storage_failure/storage_failure_view_model.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"

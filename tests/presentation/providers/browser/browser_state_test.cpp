@@ -9,16 +9,18 @@
 #include <optional>
 #include <vector>
 
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
-#include "data/preferences/preferences_store.h"
+#include "data/database/database_providers.h"
 #include "domain/media/media_item.h"
 #include "domain/sources/file_system_adapter_base.h"
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_manager.h"
+#include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
-#include "presentation/providers/source_providers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"

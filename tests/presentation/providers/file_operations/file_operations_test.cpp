@@ -12,8 +12,8 @@
 #include "domain/sources/file_operation.h"
 #include "domain/sources/file_system_adapter_base.h"
 #include "domain/sources/source_manager.h"
+#include "domain/sources/source_providers.h"
 #include "presentation/providers/file_operation_providers.h"
-#include "presentation/providers/source_providers.h"
 #include "support/run_task.h"
 #include "support/unscripted_sources.h"
 

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "core/localization/locale_settings.h"
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/settings_providers.h"
 #include "support/run_task.h"

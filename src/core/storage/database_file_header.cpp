@@ -1,4 +1,4 @@
-#include "database_file_header.h"
+#include "core/storage/database_file_header.h"
 
 #include <QFile>
 #include <QFileInfo>

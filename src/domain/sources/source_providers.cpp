@@ -1,10 +1,10 @@
-#include "source_providers.h"
+#include "domain/sources/source_providers.h"
 
 #include "data/database/app_database.h"
+#include "data/database/database_providers.h"
 #include "domain/security/credential_vault.h"
 #include "domain/security/sweeper_providers.h"
 #include "domain/security/vault_providers.h"
-#include "presentation/providers/app_providers.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "data/models/media_type.h"
+#include "core/formatting/media_type.h"
 
 namespace kestro {
 

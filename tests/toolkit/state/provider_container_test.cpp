@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "presentation/providers/notifier.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
 
 using namespace kestro;
 

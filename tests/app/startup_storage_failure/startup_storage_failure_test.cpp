@@ -7,8 +7,8 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "core/logging/file_log_service.h"
-#include "core/startup/startup.h"
 #include "core/storage/app_storage.h"
 #include "presentation/app_window.h"
 #include "presentation/pages/storage_failure/storage_failure_view_model.h"
@@ -58,15 +58,19 @@ TEST(StartupStorageFailureTest, TheFailurePageHoldsStartUpUntilARetrySucceeds) {
     ASSERT_TRUE(processEventsUntil([&] { return startup.isFinished(); }, 10s));
     runTask(startup.wait());
     ASSERT_NE(appWindow.content(), nullptr);
-    EXPECT_TRUE(appWindow.content()->property("app").isValid()) << "the root view replaced the page";
+    EXPECT_TRUE(appWindow.content()->property("app").isValid())
+        << "the root view replaced the page";
 
     fileLog().flushSync();
     QFile log(dataHome + QStringLiteral("/Kestro/logs/kestro_log.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
-    EXPECT_TRUE(text.contains("[ERROR] [AppStorage] startup held, database not opened: ")) << text.constData();
-    EXPECT_TRUE(text.contains("[ERROR] [AppStorage] retry: still not opened: ")) << text.constData();
-    EXPECT_TRUE(text.contains("[INFO] [AppStorage] retry: database location decided")) << text.constData();
+    EXPECT_TRUE(text.contains("[ERROR] [AppStorage] startup held, database not opened: "))
+        << text.constData();
+    EXPECT_TRUE(text.contains("[ERROR] [AppStorage] retry: still not opened: "))
+        << text.constData();
+    EXPECT_TRUE(text.contains("[INFO] [AppStorage] retry: database location decided"))
+        << text.constData();
     setAppProviderContainer(nullptr);
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/preferences/preferences_store.h"
+#include "core/preferences/preferences_store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 

@@ -1,13 +1,13 @@
-#include "preferences_store.h"
+#include "core/preferences/preferences_store.h"
 
 #include "core/logging/debug_console.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
 
@@ -24,7 +24,8 @@ Json toJson(const PreferenceValue& value) {
                 return v.toStdString();
             } else if constexpr (std::is_same_v<V, QStringList>) {
                 Json list = Json::array();
-                for (const auto& s : v) list.push_back(s.toStdString());
+                for (const auto& s : v)
+                    list.push_back(s.toStdString());
                 return list;
             } else {
                 return v;
@@ -34,14 +35,19 @@ Json toJson(const PreferenceValue& value) {
 }
 
 std::optional<PreferenceValue> fromJson(const Json& json) {
-    if (json.is_boolean()) return PreferenceValue(json.get<bool>());
-    if (json.is_number_integer()) return PreferenceValue(qint64(json.get<std::int64_t>()));
-    if (json.is_number_float()) return PreferenceValue(json.get<double>());
-    if (json.is_string()) return PreferenceValue(QString::fromStdString(json.get<std::string>()));
+    if (json.is_boolean())
+        return PreferenceValue(json.get<bool>());
+    if (json.is_number_integer())
+        return PreferenceValue(qint64(json.get<std::int64_t>()));
+    if (json.is_number_float())
+        return PreferenceValue(json.get<double>());
+    if (json.is_string())
+        return PreferenceValue(QString::fromStdString(json.get<std::string>()));
     if (json.is_array()) {
         QStringList list;
         for (const auto& item : json) {
-            if (!item.is_string()) return std::nullopt;
+            if (!item.is_string())
+                return std::nullopt;
             list.append(QString::fromStdString(item.get<std::string>()));
         }
         return PreferenceValue(list);
@@ -57,7 +63,8 @@ struct LoadResult {
 LoadResult load(const QString& path) {
     LoadResult result;
     QFile file(path);
-    if (!file.exists()) return result;
+    if (!file.exists())
+        return result;
     if (!file.open(QIODevice::ReadOnly)) {
         result.problem = file.errorString();
         return result;
@@ -70,7 +77,8 @@ LoadResult load(const QString& path) {
         return result;
     }
     for (const auto& [key, value] : document.items()) {
-        if (auto parsed = fromJson(value)) result.values.emplace(QString::fromStdString(key), *parsed);
+        if (auto parsed = fromJson(value))
+            result.values.emplace(QString::fromStdString(key), *parsed);
     }
     return result;
 }
@@ -78,15 +86,19 @@ LoadResult load(const QString& path) {
 QString save(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(bytes) != bytes.size()) return file.errorString();
-    if (!file.commit()) return file.errorString();
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size())
+        return file.errorString();
+    if (!file.commit())
+        return file.errorString();
     return {};
 }
 
 QByteArray serialise(const std::map<QString, PreferenceValue>& values) {
     Json document = Json::object();
-    for (const auto& [key, value] : values) document[key.toStdString()] = toJson(value);
+    for (const auto& [key, value] : values)
+        document[key.toStdString()] = toJson(value);
     return QByteArray::fromStdString(document.dump(2));
 }
 } // namespace
@@ -97,8 +109,8 @@ QString PreferencesStore::defaultPath() {
 }
 
 SharedFuture<PreferencesStore*> PreferencesStore::shared() {
-    static SharedFuture<PreferencesStore*> opening = SharedFuture<PreferencesStore*>::fromTask(
-        []() -> QCoro::Task<PreferencesStore*> {
+    static SharedFuture<PreferencesStore*> opening =
+        SharedFuture<PreferencesStore*>::fromTask([]() -> QCoro::Task<PreferencesStore*> {
             // Lives for the process: every reader holds it until exit.
             auto store = co_await open(defaultPath());
             co_return store.release();
@@ -112,7 +124,8 @@ QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::open(QString pa
     QFuture<LoadResult> loading = QtConcurrent::run(pool.get(), [path] { return load(path); });
     LoadResult loaded = co_await loading;
     if (!loaded.problem.isEmpty()) {
-        debugConsole(QStringLiteral("[PreferencesStore] cannot read %1: %2").arg(path, loaded.problem));
+        debugConsole(
+            QStringLiteral("[PreferencesStore] cannot read %1: %2").arg(path, loaded.problem));
     }
     std::unique_ptr<PreferencesStore> store(new PreferencesStore(path, std::move(loaded.values)));
     store->writer_ = std::move(pool);
@@ -123,34 +136,44 @@ PreferencesStore::PreferencesStore(QString path, Values values)
     : path_(std::move(path)), values_(values), onDisk_(std::move(values)) {}
 
 PreferencesStore::~PreferencesStore() {
-    if (writer_) writer_->waitForDone();
+    if (writer_)
+        writer_->waitForDone();
 }
 
-bool PreferencesStore::containsKey(const QString& key) const { return values_.contains(key); }
+bool PreferencesStore::containsKey(const QString& key) const {
+    return values_.contains(key);
+}
 
 QStringList PreferencesStore::keys() const {
     QStringList result;
-    for (const auto& entry : values_) result.append(entry.first);
+    for (const auto& entry : values_)
+        result.append(entry.first);
     return result;
 }
 
 std::optional<PreferenceValue> PreferencesStore::get(const QString& key) const {
     auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
+    if (found == values_.end())
+        return std::nullopt;
     return found->second;
 }
 
 namespace {
-template <typename T>
-std::optional<T> typed(const std::optional<PreferenceValue>& value) {
-    if (!value) return std::nullopt;
-    if (const T* v = std::get_if<T>(&*value)) return *v;
+template <typename T> std::optional<T> typed(const std::optional<PreferenceValue>& value) {
+    if (!value)
+        return std::nullopt;
+    if (const T* v = std::get_if<T>(&*value))
+        return *v;
     return std::nullopt;
 }
 } // namespace
 
-std::optional<bool> PreferencesStore::getBool(const QString& key) const { return typed<bool>(get(key)); }
-std::optional<qint64> PreferencesStore::getInt(const QString& key) const { return typed<qint64>(get(key)); }
+std::optional<bool> PreferencesStore::getBool(const QString& key) const {
+    return typed<bool>(get(key));
+}
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const {
+    return typed<qint64>(get(key));
+}
 std::optional<double> PreferencesStore::getDouble(const QString& key) const {
     return typed<double>(get(key));
 }
@@ -176,11 +199,14 @@ QCoro::Task<> PreferencesStore::setString(const QString& key, const QString& val
 QCoro::Task<> PreferencesStore::setStringList(const QString& key, const QStringList& value) {
     return write(key, PreferenceValue(value));
 }
-QCoro::Task<> PreferencesStore::remove(const QString& key) { return write(key, std::nullopt); }
+QCoro::Task<> PreferencesStore::remove(const QString& key) {
+    return write(key, std::nullopt);
+}
 
 QCoro::Task<> PreferencesStore::clear() {
     values_.clear();
-    for (auto& [key, generation] : generation_) generation = ++nextGeneration_;
+    for (auto& [key, generation] : generation_)
+        generation = ++nextGeneration_;
     return writeSnapshot(std::nullopt);
 }
 
@@ -234,7 +260,8 @@ QCoro::Task<> PreferencesStore::writeSnapshot(std::optional<QString> key) {
         }
     };
     if (key) {
-        if (generation_[*key] == generation) rollBack(*key);
+        if (generation_[*key] == generation)
+            rollBack(*key);
     } else if (generation == nextGeneration_) {
         values_ = onDisk_;
     }

@@ -2,7 +2,7 @@
 
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_repository.h"
-#include "presentation/providers/provider_container.h"
+#include "toolkit/state/provider_container.h"
 
 namespace kestro {
 

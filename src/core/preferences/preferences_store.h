@@ -68,9 +68,9 @@ private:
     QCoro::Task<> writeSnapshot(std::optional<QString> key);
 
     QString path_;
-    Values values_;   // what readers see
-    Values onDisk_;   // what the file holds, for rolling back a failed write
-    std::unique_ptr<QThreadPool> writer_; // one thread: writes reach the file in call order
+    Values values_;                        // what readers see
+    Values onDisk_;                        // what the file holds, for rolling back a failed write
+    std::unique_ptr<QThreadPool> writer_;  // one thread: writes reach the file in call order
     std::map<QString, qint64> generation_; // per key, so a rollback never undoes a later write
     qint64 nextGeneration_ = 0;
     SharedFuture<void> lastSettled_; // the newest write's outcome, once it has been handled

@@ -28,7 +28,8 @@ protected:
     // Publishes a new snapshot; an equal one is not announced again.
     void publish(State next) {
         if constexpr (requires { next == state_; }) {
-            if (next == state_) return;
+            if (next == state_)
+                return;
         }
         state_ = std::move(next);
         emit changed();

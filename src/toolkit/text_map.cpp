@@ -1,4 +1,4 @@
-#include "data/models/text_map.h"
+#include "toolkit/text_map.h"
 
 #include <QHash>
 

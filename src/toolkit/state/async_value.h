@@ -41,7 +41,8 @@ public:
     QString errorText() const { return error_ ? describeException(error_) : QString(); }
 
     bool operator==(const AsyncValue& other) const {
-        if (loading_ != other.loading_ || error_ != other.error_) return false;
+        if (loading_ != other.loading_ || error_ != other.error_)
+            return false;
         if constexpr (requires(const T& a) { a == a; }) {
             return value_ == other.value_;
         } else {

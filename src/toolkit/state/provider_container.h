@@ -32,7 +32,8 @@ template <typename T> class Provider {
 public:
     using Factory = std::function<std::shared_ptr<T>(ProviderContainer&)>;
 
-    Provider(const char* name, Factory factory) : identity_{name, nullptr}, factory_(std::move(factory)) {}
+    Provider(const char* name, Factory factory)
+        : identity_{name, nullptr}, factory_(std::move(factory)) {}
     // A slot: reading it unprovided fails with `missingMessage`.
     Provider(const char* name, const char* missingMessage) : identity_{name, missingMessage} {}
 
@@ -48,9 +49,11 @@ private:
 template <typename T, typename Arg> class ProviderFamily {
 public:
     using Factory = std::function<std::shared_ptr<T>(ProviderContainer&, const Arg&)>;
-    ProviderFamily(const char* name, Factory factory) : identity_{name, nullptr}, factory_(std::move(factory)) {}
+    ProviderFamily(const char* name, Factory factory)
+        : identity_{name, nullptr}, factory_(std::move(factory)) {}
     // A family whose members are provided by a later subsystem or a test.
-    ProviderFamily(const char* name, const char* missingMessage) : identity_{name, missingMessage} {}
+    ProviderFamily(const char* name, const char* missingMessage)
+        : identity_{name, missingMessage} {}
     const char* name() const { return identity_.name; }
 
 private:
@@ -85,15 +88,19 @@ public:
 
     template <typename T> T& read(const Provider<T>& provider) {
         const Key key{&provider.identity_, {}};
-        if (auto* existing = find<T>(key)) return *existing;
+        if (auto* existing = find<T>(key))
+            return *existing;
         auto made = make(provider);
         return *store(key, std::move(made));
     }
 
-    template <typename T, typename Arg> T& read(const ProviderFamily<T, Arg>& family, const Arg& arg) {
+    template <typename T, typename Arg>
+    T& read(const ProviderFamily<T, Arg>& family, const Arg& arg) {
         const Key key{&family.identity_, familyKey(arg)};
-        if (auto* existing = find<T>(key)) return *existing;
-        if (!family.factory_) throw ProviderNotProvidedError(missing(family.identity_));
+        if (auto* existing = find<T>(key))
+            return *existing;
+        if (!family.factory_)
+            throw ProviderNotProvidedError(missing(family.identity_));
         return *store(key, family.factory_(*this, arg));
     }
 
@@ -103,7 +110,8 @@ public:
         const Key key{&family.identity_, familyKey(arg)};
         auto found = watched_.find(key);
         if (found != watched_.end()) {
-            if (auto alive = std::static_pointer_cast<T>(found->second.lock())) return alive;
+            if (auto alive = std::static_pointer_cast<T>(found->second.lock()))
+                return alive;
         }
         std::shared_ptr<T> made = family.factory_(*this, arg);
         watched_[key] = made;
@@ -111,7 +119,8 @@ public:
     }
 
     // The current value of a member, without creating it.
-    template <typename T, typename Arg> T* peek(const ProviderFamily<T, Arg>& family, const Arg& arg) const {
+    template <typename T, typename Arg>
+    T* peek(const ProviderFamily<T, Arg>& family, const Arg& arg) const {
         return find<T>(Key{&family.identity_, familyKey(arg)});
     }
 
@@ -150,7 +159,8 @@ private:
         const detail::ProviderIdentity* identity;
         QString argument;
         bool operator<(const Key& other) const {
-            return identity != other.identity ? identity < other.identity : argument < other.argument;
+            return identity != other.identity ? identity < other.identity
+                                              : argument < other.argument;
         }
     };
     struct Entry {
@@ -171,15 +181,15 @@ private:
     }
 
     template <typename T> std::shared_ptr<T> make(const Provider<T>& provider) {
-        if (!provider.factory_) throw ProviderNotProvidedError(missing(provider.identity_));
+        if (!provider.factory_)
+            throw ProviderNotProvidedError(missing(provider.identity_));
         return provider.factory_(*this);
     }
 
     static QString missing(const detail::ProviderIdentity& identity) {
-        return identity.missingMessage
-                   ? QString::fromUtf8(identity.missingMessage)
-                   : QStringLiteral("%1 must be provided before it is read")
-                         .arg(QString::fromUtf8(identity.name));
+        return identity.missingMessage ? QString::fromUtf8(identity.missingMessage)
+                                       : QStringLiteral("%1 must be provided before it is read")
+                                             .arg(QString::fromUtf8(identity.name));
     }
 
     template <typename T> T* find(const Key& key) const {
@@ -190,7 +200,7 @@ private:
     template <typename T> T* store(const Key& key, std::shared_ptr<T> value) {
         T* raw = value.get();
         std::function<void()> disposer;
-        if constexpr (requires(T& t) { t.dispose(); }) {
+        if constexpr (requires(T & t) { t.dispose(); }) {
             disposer = [raw] { raw->dispose(); };
         }
         entries_[key] = Entry{std::move(value), std::move(disposer), nextOrder_++};

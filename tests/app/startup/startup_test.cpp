@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "app/startup.h"
 #include "core/engine_build/darwin_engine_build.h"
 #include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_store.h"
 #include "core/startup/changelog.h"
-#include "core/startup/startup.h"
 #include "core/startup/stats_config.h"
-#include "data/preferences/preferences_store.h"
 #include "presentation/app_window.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
