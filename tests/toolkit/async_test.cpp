@@ -11,9 +11,9 @@
 
 #include "support/run_task.h"
 #include "toolkit/method_channel.h"
-#include "toolkit/shared_future.h"
-#include "toolkit/spawn.h"
-#include "toolkit/with_timeout.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
 
 using namespace kestro;
 using namespace kestro::test;

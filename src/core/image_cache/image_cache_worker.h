@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -17,7 +17,7 @@
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
 #include "toolkit/clock.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

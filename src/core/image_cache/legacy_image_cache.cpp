@@ -8,7 +8,7 @@
 
 #include "core/image_cache/image_cache_worker.h"
 #include "core/logging/file_log_service.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -25,7 +25,7 @@
 #include "data/preferences/preferences_store.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -16,7 +16,7 @@
 #include "data/database/app_database.h"
 #include "data/database/database_file_header.h"
 #include "toolkit/method_channel.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -8,7 +8,7 @@
 #include "domain/engine/mpv_channel_weak_client.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

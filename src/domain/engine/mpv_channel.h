@@ -14,8 +14,8 @@
 #include "domain/diagnostics/mpv_property_reader.h"
 #include "domain/engine/mpv_file_event.h"
 #include "domain/subtitle/libass_glyph_failure.h"
-#include "toolkit/cancellable_timer.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro::velune {
 class NativePlayer;

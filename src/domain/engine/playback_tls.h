@@ -9,7 +9,7 @@
 #include "data/models/media_source.h"
 #include "data/models/text_map.h"
 #include "domain/security/server_certificate_probe.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -11,7 +11,7 @@
 #include "data/database/daos/vault_dao.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

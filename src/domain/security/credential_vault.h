@@ -21,8 +21,8 @@
 #include "domain/security/vault_status.h"
 #include "domain/security/vault_write_key.h"
 #include "kestro_keystore/device_key_store.h"
-#include "toolkit/async_mutex.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/async_mutex.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {

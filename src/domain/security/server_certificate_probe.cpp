@@ -12,7 +12,7 @@
 #include <openssl/x509.h>
 
 #include "toolkit/clock.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

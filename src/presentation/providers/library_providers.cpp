@@ -12,7 +12,7 @@
 #include "domain/thumbnail/smb_thumbnail_service.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/source_providers.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -6,7 +6,7 @@
 #include "core/localization/locale_settings.h"
 #include "data/preferences/preferences_store.h"
 #include "presentation/providers/app_providers.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -15,8 +15,8 @@
 
 #include <QCoroTask>
 
-#include "toolkit/cancellable_timer.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

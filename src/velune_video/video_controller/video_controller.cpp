@@ -6,7 +6,7 @@
 
 #include "core/logging/debug_console.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/player/player.h"
 #include "velune_video/video_controller/native_video_controller.h"

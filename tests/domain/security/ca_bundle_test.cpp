@@ -12,7 +12,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "test_certificates.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 namespace {

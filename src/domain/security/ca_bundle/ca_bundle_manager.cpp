@@ -12,7 +12,7 @@
 #include "core/storage/app_storage.h"
 #include "domain/security/ca_bundle/ca_bundle_store.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/with_timeout.h"
+#include "toolkit/async/with_timeout.h"
 
 namespace kestro {
 

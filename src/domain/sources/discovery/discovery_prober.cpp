@@ -11,7 +11,7 @@
 
 #include "core/network/http_client.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

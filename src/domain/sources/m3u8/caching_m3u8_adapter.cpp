@@ -19,8 +19,8 @@
 #include "domain/sources/m3u8/playlist_charset.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
 #include "toolkit/clock.h"
-#include "toolkit/shared_future.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

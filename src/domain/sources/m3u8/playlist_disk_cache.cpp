@@ -21,7 +21,7 @@
 #include "domain/sources/m3u8/playlist_date_time.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -9,7 +9,7 @@
 #include "domain/sources/smb/smb_stream_unavailable.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -7,7 +7,7 @@
 #include "core/logging/file_log_service.h"
 #include "data/preferences/preferences_store.h"
 #include "presentation/app_window.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

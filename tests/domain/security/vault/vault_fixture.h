@@ -21,7 +21,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 inline void PrintTo(const SecretReadResult& result, std::ostream* os) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

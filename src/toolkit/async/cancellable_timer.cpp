@@ -1,4 +1,4 @@
-#include "toolkit/cancellable_timer.h"
+#include "toolkit/async/cancellable_timer.h"
 
 #include <QTimer>
 

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <chrono>
 
-#include "kestro_error.h"
-#include "shared_future.h"
+#include "toolkit/kestro_error.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 
