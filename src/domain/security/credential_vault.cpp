@@ -1,7 +1,6 @@
 #include "domain/security/credential_vault.h"
 
 #include <QCoroTimer>
-#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <openssl/rand.h>
@@ -24,24 +23,6 @@ const QString kAlg = QStringLiteral("A256GCM");
 const QString kStateCurrent = QStringLiteral("current");
 const QString kStateReclaiming = QStringLiteral("reclaiming");
 constexpr std::array<SecretClass, 2> kClasses{SecretClass::portable, SecretClass::device};
-
-class QtPendingTimer final : public PendingTimer {
-public:
-    QtPendingTimer(std::chrono::milliseconds delay, std::function<void()> fire)
-        : timer_(new QTimer) {
-        timer_->setSingleShot(true);
-        QObject::connect(timer_, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
-        timer_->start(delay);
-    }
-    // The timer may be dropped from inside its own timeout: it is deleted later, not here.
-    ~QtPendingTimer() override {
-        timer_->stop();
-        timer_->deleteLater();
-    }
-
-private:
-    QTimer* timer_;
-};
 
 std::int64_t wholeMillis(std::chrono::microseconds duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
@@ -78,17 +59,6 @@ QCoro::Task<> yieldToEventLoop() {
 }
 
 } // namespace
-
-// ---- timers
-
-PendingTimer::~PendingTimer() = default;
-
-TimerStarter qtTimerStarter() {
-    return [](std::chrono::milliseconds delay,
-              std::function<void()> fire) -> std::unique_ptr<PendingTimer> {
-        return std::make_unique<QtPendingTimer>(delay, std::move(fire));
-    };
-}
 
 // ---- the writer's handle
 
@@ -138,14 +108,14 @@ VaultKeyView CredentialVault::KeyEntry::view() const {
 // ---- construction
 
 CredentialVault::CredentialVault(VaultDao& vaultDao, std::shared_ptr<DeviceKeyStore> keyStore,
-                                 TimerStarter timers, QObject* parent)
+                                 CancellableTimerStarter timers, QObject* parent)
     : CredentialVault(vaultDao, std::move(keyStore), std::move(timers),
                       Settings{true, true, {2000ms, 10000ms, 60000ms}}, parent) {}
 
 CredentialVault::CredentialVault(VaultDao& vaultDao, std::shared_ptr<DeviceKeyStore> keyStore,
-                                 TimerStarter timers, Settings settings, QObject* parent)
+                                 CancellableTimerStarter timers, Settings settings, QObject* parent)
     : QObject(parent), vaultDao_(vaultDao), keyStore_(std::move(keyStore)),
-      timers_(timers ? std::move(timers) : qtTimerStarter()), ownsKeys_(settings.ownsKeys),
+      timers_(orQtTimers(std::move(timers))), ownsKeys_(settings.ownsKeys),
       allowFileFallback_(settings.allowFileFallback),
       autoRetryDelays_(std::move(settings.autoRetryDelays)) {}
 
@@ -518,7 +488,7 @@ void CredentialVault::scheduleAutoRetry() {
     const std::chrono::milliseconds delay = autoRetryDelays_[autoRetryAttempts_++];
     autoRetryTimer_ = timers_(delay, [this] {
         // Forgets itself before retrying; the retry's end may start the next one.
-        std::unique_ptr<PendingTimer> fired = std::move(autoRetryTimer_);
+        std::shared_ptr<void> fired = std::move(autoRetryTimer_);
         spawn(
             [this]() -> QCoro::Task<> {
                 const SharedFuture<void> retried = retry();

@@ -19,4 +19,8 @@ CancellableTimerStarter qtCancellableTimers() {
         };
 }
 
+CancellableTimerStarter orQtTimers(CancellableTimerStarter timers) {
+    return timers ? std::move(timers) : qtCancellableTimers();
+}
+
 } // namespace kestro

@@ -21,10 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::processEventsUntil;
 using test::runTask;
-
-template <typename T> SharedFuture<T> begin(QCoro::Task<T> task) {
-    return SharedFuture<T>::fromTask(std::move(task));
-}
+using test::startTask;
 
 template <typename T>
 T outcome(const SharedFuture<T>& future, std::chrono::milliseconds wait = 10s) {
@@ -204,7 +201,7 @@ TEST_F(MpvChannelEngineTest, HeldLoadHookKeepsTheFileFromPlayingWhileTheChannelA
 TEST_F(MpvChannelEngineTest, RequestWithoutAReplyInThreeSecondsAnswersNoReply) {
     open();
     // A subprocess that outlives the reply wait: libmpv replies once it ends, too late.
-    const auto slow = begin(channel->command({"subprocess", "sleep,4", "no"}));
+    const auto slow = startTask(channel->command({"subprocess", "sleep,4", "no"}));
     EXPECT_EQ(outcome(slow, 10s), kMpvReplyTimedOut);
     test::processEventsFor(1500ms); // the late reply arrives and is dropped
     EXPECT_EQ(outcome(slow), kMpvReplyTimedOut);
@@ -215,7 +212,7 @@ TEST_F(MpvChannelEngineTest, ShutdownTurnsPendingRequestsIntoClosed) {
     open();
     int changes = 0;
     ASSERT_TRUE(channel->observe("pause", [&] { ++changes; }));
-    const auto pending = begin(channel->command({"subprocess", "sleep,2", "no"}));
+    const auto pending = startTask(channel->command({"subprocess", "sleep,2", "no"}));
     core->shutdown();
     EXPECT_EQ(outcome(pending), kMpvReplyClosed);
     EXPECT_TRUE(channel->isClosed());
