@@ -1,7 +1,6 @@
 #include "app_storage.h"
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -15,6 +14,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/database_file_header.h"
+#include "toolkit/async/delay.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/async/shared_future.h"
 
@@ -30,8 +30,8 @@ QCoro::Task<QString> platformPathLookup(QStandardPaths::StandardLocation locatio
     co_return QStandardPaths::writableLocation(location);
 }
 
-QCoro::Task<> timerWait(std::chrono::milliseconds delay) {
-    co_await QCoro::sleepFor(delay);
+QCoro::Task<> timerWait(std::chrono::milliseconds duration) {
+    return delay(duration);
 }
 
 struct ResolutionState {

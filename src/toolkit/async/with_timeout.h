@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QTimer>
 #include <chrono>
+#include <utility>
 
-#include "toolkit/kestro_error.h"
+#include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/kestro_error.h"
 
 namespace kestro {
 
@@ -17,29 +19,19 @@ public:
 
 // Awaits the task for at most `limit`, then fails with TimeoutError. A coroutine cannot be
 // cancelled from outside: on timeout the task keeps running to its end and its outcome is
-// dropped, so work that must stop has to watch its own cancellation flag.
+// dropped, so work that must stop has to watch its own cancellation flag. No timers given:
+// QTimer ones.
 template <typename T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit) {
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
+                           CancellableTimerStarter timers = {}) {
     typename SharedFuture<T>::Promise promise;
-    auto outcome = promise.future();
-    QTimer::singleShot(limit, [promise, limit]() mutable {
-        promise.fail(std::make_exception_ptr(TimeoutError(limit)));
-    });
-    auto settled = SharedFuture<T>::fromTask(std::move(task));
-    auto relay = [](SharedFuture<T> from, typename SharedFuture<T>::Promise to) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await from.wait();
-                to.complete();
-            } else {
-                to.complete(co_await from.wait());
-            }
-        } catch (...) {
-            to.fail(std::current_exception());
-        }
-    };
-    relay(settled, promise);
-    co_return co_await outcome.wait();
+    const SharedFuture<T> outcome = promise.future();
+    const std::shared_ptr<void> deadline =
+        orQtTimers(std::move(timers))(limit, [promise, limit]() mutable {
+            promise.fail(std::make_exception_ptr(TimeoutError(limit)));
+        });
+    spawn(settleInto(std::move(task), promise), QStringLiteral("withTimeout"));
+    co_return co_await outcome;
 }
 
 } // namespace kestro
