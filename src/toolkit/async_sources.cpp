@@ -3,4 +3,5 @@
 #include "toolkit/async/async_mutex.cpp"
 #include "toolkit/async/cancellable_timer.cpp"
 #include "toolkit/async/spawn.cpp"
+#include "toolkit/async/thread_pools.cpp"
 #include "toolkit/async/with_timeout.cpp"

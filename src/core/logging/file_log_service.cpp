@@ -2,14 +2,11 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QGuiApplication>
-#include <QPromise>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
@@ -25,6 +22,7 @@
 #include "data/preferences/preferences_store.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/async/run_on.h"
 #include "toolkit/async/spawn.h"
 
 namespace kestro {
@@ -310,26 +308,7 @@ FileLogService::~FileLogService() {
 
 template <typename F>
 auto FileLogService::onWriter(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
-    using T = std::invoke_result_t<F&>;
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    writer_->start([promise, work]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    co_await qCoro(future).waitForFinished();
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished(); // rethrows the failure
-    else
-        co_return future.result();
+    return runOn(*writer_, std::move(work));
 }
 
 const Clock& FileLogService::clock() const {

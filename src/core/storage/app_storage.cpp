@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
@@ -15,8 +14,9 @@
 #include "data/database/app_database.h"
 #include "data/database/database_file_header.h"
 #include "toolkit/async/delay.h"
-#include "toolkit/method_channel.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/async/thread_pools.h"
+#include "toolkit/method_channel.h"
 
 namespace kestro {
 
@@ -131,13 +131,7 @@ QCoro::Task<AppStorageRoots> roots() {
 }
 
 QThreadPool& fileWorkPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setObjectName(QStringLiteral("AppStorage file work"));
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
+    return threadPool(QStringLiteral("AppStorage file work"), 1);
 }
 
 const char* const kLegacyCacheNames[] = {"transcode_cache", "ffmpeg_thumb_temp"};
