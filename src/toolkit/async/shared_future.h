@@ -9,8 +9,15 @@
 #include <utility>
 
 #include "toolkit/async/spawn.h"
+#include "toolkit/kestro_error.h"
 
 namespace kestro {
+
+// What awaiting a SharedFuture throws when its promise was destroyed before it was settled.
+class KESTRO_TOOLKIT_EXPORT PromiseAbandonedError : public KestroError {
+public:
+    PromiseAbandonedError();
+};
 
 template <typename T> class SharedFuture;
 template <typename T>
@@ -75,15 +82,17 @@ public:
     bool isFinished() const { return future_.isFinished(); }
     QFuture<T> qfuture() const { return future_; }
 
-    // Awaits the outcome; rethrows the failure.
+    // Awaits the outcome; rethrows the failure, and fails with PromiseAbandonedError when the
+    // promise went away unsettled (Qt then cancels the future, with no result).
     QCoro::Task<T> wait() const {
         QFuture<T> future = future_;
-        co_await qCoro(future).waitForFinished();
-        if constexpr (std::is_void_v<T>) {
-            future.waitForFinished(); // rethrows a stored failure
-        } else {
+        // Awaited as a void future: QCoro's typed await would read the missing result itself.
+        QFuture<void> finishing(future);
+        co_await finishing; // rethrows a stored failure
+        if (future.isCanceled())
+            throw PromiseAbandonedError();
+        if constexpr (!std::is_void_v<T>)
             co_return future.result();
-        }
     }
 
     // The awaiter owns the waiting task: a task that finished at once would otherwise be
