@@ -1,6 +1,7 @@
 #include "domain/security/credential_vault.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <openssl/rand.h>
@@ -8,9 +9,9 @@
 
 #include "core/logging/file_log_service.h"
 #include "data/database/daos/vault_dao.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/async/spawn.h"
 
 namespace kestro {
 
@@ -51,6 +52,18 @@ bool sameValue(const SecretValue& a, const SecretValue& b) {
     std::sort(left.begin(), left.end());
     std::sort(right.begin(), right.end());
     return left == right;
+}
+
+// Thrown where a vault coroutine resumes after the vault was destroyed: nothing of it is left to
+// touch, so the work ends there and the open (or write) that waited fails with it.
+class VaultGoneError final : public KestroError {
+public:
+    VaultGoneError() : KestroError(QStringLiteral("the vault was destroyed while it waited")) {}
+};
+
+void throwIfGone(const QPointer<CredentialVault>& self) {
+    if (!self)
+        throw VaultGoneError();
 }
 
 // Lets queued events run without giving up the vault's lock.
@@ -147,13 +160,19 @@ SharedFuture<void> CredentialVault::open() {
 
 QCoro::Task<> CredentialVault::openTask() {
     const std::chrono::microseconds t0 = Clock::instance().monotonic();
+    const QPointer<CredentialVault> self(this);
     listenForProtectedData();
     bool failed = false;
     QString failure;
     QString failureType;
     try {
-        AsyncMutex::Lease lease = co_await mutex_.lock();
-        co_await openBody();
+        QCoro::Task<AsyncMutex::Lease> locking = mutex_.lock();
+        AsyncMutex::Lease lease = co_await std::move(locking);
+        throwIfGone(self);
+        QCoro::Task<> opening = openBody();
+        co_await std::move(opening);
+    } catch (const VaultGoneError&) {
+        throw;
     } catch (const std::exception& e) {
         failed = true;
         failureType = currentExceptionTypeName();
@@ -177,7 +196,10 @@ QCoro::Task<> CredentialVault::openTask() {
 }
 
 QCoro::Task<> CredentialVault::openBody() {
-    const std::vector<VaultKeyRow> rows = co_await vaultDao_.allKeys();
+    const QPointer<CredentialVault> self(this);
+    QCoro::Task<std::vector<VaultKeyRow>> reading = vaultDao_.allKeys();
+    const std::vector<VaultKeyRow> rows = co_await std::move(reading);
+    throwIfGone(self);
     keys_.clear();
     unsupportedKids_.clear();
     for (const VaultKeyRow& row : rows) {
@@ -201,13 +223,19 @@ QCoro::Task<> CredentialVault::openBody() {
 
     const std::chrono::microseconds t1 = Clock::instance().monotonic();
     const std::vector<Entry> created = keys_;
-    for (const Entry& entry : created)
-        co_await probe(entry);
+    for (const Entry& entry : created) {
+        QCoro::Task<> probing = probe(entry);
+        co_await std::move(probing);
+    }
+    throwIfGone(self);
     const std::chrono::microseconds duration = Clock::instance().monotonic() - t1;
 
-    co_await refreshSecretRefs();
-    if (ownsKeys_)
-        co_await applyStrongestReadable();
+    QCoro::Task<bool> recounting = refreshSecretRefs();
+    co_await std::move(recounting);
+    if (ownsKeys_) {
+        QCoro::Task<> applying = applyStrongestReadable();
+        co_await std::move(applying);
+    }
     phase_ = VaultPhase::open;
     lastOpenReads_ = int(created.size());
     lastOpenDuration_ = duration;
@@ -250,7 +278,10 @@ QCoro::Task<> CredentialVault::probe(Entry entry) {
 }
 
 QCoro::Task<bool> CredentialVault::refreshSecretRefs() {
-    const std::map<QString, qint64> counts = co_await vaultDao_.secretCountsByKid();
+    const QPointer<CredentialVault> self(this);
+    QCoro::Task<std::map<QString, qint64>> counting = vaultDao_.secretCountsByKid();
+    const std::map<QString, qint64> counts = co_await std::move(counting);
+    throwIfGone(self);
     bool changed = false;
     for (const Entry& entry : keys_) {
         const auto found = counts.find(entry->kid);
@@ -348,8 +379,10 @@ QCoro::Task<> CredentialVault::applyStrongestReadable() {
         if (!target || (target == preferred && currents.size() == 1))
             continue;
 
+        const QPointer<CredentialVault> self(this);
         QCoro::Task<bool> promoting = promoteToCurrent(target->kid, secretClass);
         const bool promoted = co_await std::move(promoting);
+        throwIfGone(self);
         if (!promoted)
             continue;
         for (const Entry& entry : entries)
@@ -416,10 +449,14 @@ SharedFuture<void> CredentialVault::retry() {
 }
 
 QCoro::Task<> CredentialVault::retryTask() {
+    const QPointer<CredentialVault> self(this);
     struct ClearOnExit {
-        CredentialVault* vault;
-        ~ClearOnExit() { vault->retrying_.reset(); }
-    } clear{this};
+        const QPointer<CredentialVault>& vault;
+        ~ClearOnExit() {
+            if (vault)
+                vault->retrying_.reset();
+        }
+    } clear{self};
 
     if (disposed_)
         co_return;
@@ -430,6 +467,7 @@ QCoro::Task<> CredentialVault::retryTask() {
     }
     const SharedFuture<void> opened = *opening_;
     co_await opened;
+    throwIfGone(self);
     if (phase_ == VaultPhase::failed) {
         opening_.reset();
         const SharedFuture<void> reopened = open();
@@ -441,7 +479,9 @@ QCoro::Task<> CredentialVault::retryTask() {
     bool failed = false;
     QString failureType;
     {
-        AsyncMutex::Lease lease = co_await mutex_.lock();
+        QCoro::Task<AsyncMutex::Lease> locking = mutex_.lock();
+        AsyncMutex::Lease lease = co_await std::move(locking);
+        throwIfGone(self);
         try {
             std::vector<Entry> unavailable;
             for (const Entry& entry : keys_) {
@@ -450,12 +490,18 @@ QCoro::Task<> CredentialVault::retryTask() {
             }
             if (!unavailable.empty()) {
                 answered = true;
-                for (const Entry& entry : unavailable)
-                    co_await probe(entry);
-                if (ownsKeys_)
-                    co_await applyStrongestReadable();
+                for (const Entry& entry : unavailable) {
+                    QCoro::Task<> probing = probe(entry);
+                    co_await std::move(probing);
+                }
+                throwIfGone(self);
+                if (ownsKeys_) {
+                    QCoro::Task<> applying = applyStrongestReadable();
+                    co_await std::move(applying);
+                }
             }
         } catch (...) {
+            throwIfGone(self);
             answered = true;
             failed = true;
             failureType = currentExceptionTypeName();
@@ -670,10 +716,14 @@ QCoro::Task<VaultWriteKey> CredentialVault::createKey(SecretClass secretClass) {
 
 // Makes `kid` the current key of its class; a failure is counted and logged, and answers false.
 QCoro::Task<bool> CredentialVault::promoteToCurrent(QString kid, SecretClass secretClass) {
+    const QPointer<CredentialVault> self(this);
     try {
-        co_await vaultDao_.promoteToCurrent(toWire(secretClass), kid, Clock::instance().now());
+        QCoro::Task<> promoting =
+            vaultDao_.promoteToCurrent(toWire(secretClass), kid, Clock::instance().now());
+        co_await std::move(promoting);
         co_return true;
     } catch (const std::exception& e) {
+        throwIfGone(self);
         ++promotionFailures_;
         fileLog().error(kTag,
                         QStringLiteral("promote %1 key failed: %2")
@@ -685,8 +735,10 @@ QCoro::Task<bool> CredentialVault::promoteToCurrent(QString kid, SecretClass sec
 
 QCoro::Task<VaultWriteKey> CredentialVault::promoteInstead(Entry retiring,
                                                            SecretClass secretClass) {
+    const QPointer<CredentialVault> self(this);
     QCoro::Task<bool> promoting = promoteToCurrent(retiring->kid, secretClass);
     const bool promoted = co_await std::move(promoting);
+    throwIfGone(self);
     if (!promoted)
         throw VaultUnavailableException(secretClass, VaultUnavailableReason::createFailed);
     for (const Entry& entry : entriesOf(secretClass))
