@@ -20,10 +20,10 @@
 #include "core/storage/app_storage.h"
 #include "core/storage/backup_exclusion.h"
 #include "data/preferences/preferences_store.h"
-#include "toolkit/clock.h"
-#include "toolkit/kestro_error.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/clock.h"
+#include "toolkit/kestro_error.h"
 
 namespace kestro {
 
@@ -284,9 +284,11 @@ FileLogService& fileLog() {
 }
 
 FileLogService::FileLogService(LocationsResolver locationsResolver, const Clock* clock,
-                               PreferencesOpener preferences, QObject* parent)
+                               PreferencesOpener preferences, CancellableTimerStarter timers,
+                               QObject* parent)
     : QObject(parent), locationsResolver_(std::move(locationsResolver)), clock_(clock),
-      preferences_(std::move(preferences)), writer_(std::make_unique<QThreadPool>()) {
+      preferences_(std::move(preferences)), writer_(std::make_unique<QThreadPool>()),
+      timers_(orQtTimers(std::move(timers))) {
     if (!locationsResolver_)
         locationsResolver_ = [] { return FileLogLocations::forPlatform(); };
     if (!preferences_) {
@@ -297,9 +299,14 @@ FileLogService::FileLogService(LocationsResolver locationsResolver, const Clock*
     }
     writer_->setObjectName(QStringLiteral("FileLogWriter"));
     writer_->setMaxThreadCount(1);
-    flushTimer_ = new QTimer(this);
-    flushTimer_->setInterval(kFlushIntervalMs);
-    connect(flushTimer_, &QTimer::timeout, this, [this] { spawn(flush(), kTag); });
+}
+
+void FileLogService::startFlushTimer() {
+    // A new timer replaces (and cancels) the running one, as QTimer::start() restarts it.
+    flushTimer_ = timers_(std::chrono::milliseconds(kFlushIntervalMs), [this] {
+        startFlushTimer();
+        spawn(flush(), kTag);
+    });
 }
 
 FileLogService::~FileLogService() {
@@ -545,8 +552,8 @@ QCoro::Task<> FileLogService::initialize() {
             QMutexLocker lock(&stateMutex_);
             currentFile_ = path;
         }
-        // start() restarts a running timer; the timer belongs to the service's thread.
-        QMetaObject::invokeMethod(flushTimer_, [timer = flushTimer_] { timer->start(); });
+        // The timer belongs to the service's thread.
+        QMetaObject::invokeMethod(this, [this] { startFlushTimer(); });
         info(kTag, QStringLiteral("Log service initialized"));
         if (deleted > 0) {
             info(kTag, QStringLiteral("Deleted ") + QString::number(deleted) +
