@@ -20,7 +20,7 @@
 
 #include "core/image_cache/kestro_image_cache_manager.h"
 #include "core/image_cache/kestro_image_provider.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 using namespace kestro;
 

@@ -33,7 +33,7 @@
 #include "router/app_router.h"
 #include "router/router_qml.h"
 #include "toolkit/app_host.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/texture_item.h"
 #include "velune/player/native/core/native_library.h"
 #include "velune/velune.h"

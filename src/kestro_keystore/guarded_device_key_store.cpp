@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "toolkit/with_timeout.h"
+#include "toolkit/async/with_timeout.h"
 
 namespace kestro {
 

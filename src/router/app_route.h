@@ -11,7 +11,7 @@
 #include <QVariantMap>
 
 #include "router/route_table.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -1,7 +1,5 @@
 #include "kestro_error.h"
 
-#include "with_timeout.h"
-
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -36,8 +34,5 @@ QString typeNameOf(const std::type_info& type) {
         text = text.mid(8);
     return text;
 }
-
-TimeoutError::TimeoutError(std::chrono::milliseconds limit)
-    : KestroError(QStringLiteral("timed out after %1 ms").arg(limit.count())), limit(limit) {}
 
 } // namespace kestro

@@ -8,7 +8,7 @@
 #include "kestro_keystore/method_channel_device_key_store.h"
 #include "key_store_fixture.h"
 #include "support/run_task.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro::test {
 namespace {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <variant>
 
+#include "toolkit/async/shared_future.h"
+
 namespace kestro::test {
 
 inline constexpr std::chrono::milliseconds kDefaultTaskTimeout{20'000};
@@ -65,6 +67,12 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = kDefaultTaskT
         std::rethrow_exception(run->error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*run->value);
+}
+
+// Starts the task now and keeps its outcome, for a test that acts (moves time, answers a
+// request) before it looks at the result.
+template <typename T> SharedFuture<T> startTask(QCoro::Task<T> task) {
+    return SharedFuture<T>::fromTask(std::move(task));
 }
 
 // Runs the task and answers what it threw, or nullptr when it succeeded.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_task.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 using namespace kestro;
 using namespace kestro::test;

@@ -4,16 +4,18 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "support/run_task.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
 #include "toolkit/method_channel.h"
-#include "toolkit/shared_future.h"
-#include "toolkit/spawn.h"
-#include "toolkit/with_timeout.h"
 
 using namespace kestro;
 using namespace kestro::test;
@@ -118,6 +120,36 @@ TEST(SharedFutureTest, CompletionOnAnotherThreadResumesAwaitersOnTheirOwn) {
     std::thread worker([promise]() mutable { promise.complete(5); });
     worker.join();
     EXPECT_EQ(runTask(std::move(pending)), QThread::currentThread());
+}
+
+TEST(SharedFutureTest, APromiseAbandonedUnsettledFailsItsAwaiters) {
+    auto abandoned = []<typename T>(std::type_identity<T>) {
+        std::optional<typename SharedFuture<T>::Promise> promise(std::in_place);
+        const SharedFuture<T> future = promise->future();
+        auto awaitDirectly = [](SharedFuture<T> f) -> QCoro::Task<T> { co_return co_await f; };
+        auto waiting = awaitDirectly(future);
+        promise.reset();
+        return std::pair(future, std::move(waiting));
+    };
+    auto [value, valueAwaiter] = abandoned(std::type_identity<QString>());
+    try {
+        runTask(value.wait());
+        FAIL() << "an abandoned value passed as done";
+    } catch (const PromiseAbandonedError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("the promise was abandoned before it was settled"));
+    }
+    EXPECT_THROW(runTask(std::move(valueAwaiter)), PromiseAbandonedError);
+
+    auto [done, doneAwaiter] = abandoned(std::type_identity<void>());
+    EXPECT_THROW(runTask(done.wait()), PromiseAbandonedError) << "an abandoned void passed as done";
+    EXPECT_THROW(runTask(std::move(doneAwaiter)), PromiseAbandonedError);
+
+    // A promise settled before it went keeps its outcome.
+    std::optional<SharedFuture<int>::Promise> settled(std::in_place);
+    const SharedFuture<int> kept = settled->future();
+    settled->complete(4);
+    settled.reset();
+    EXPECT_EQ(runTask(kept.wait()), 4);
 }
 
 // ---- spawn ----

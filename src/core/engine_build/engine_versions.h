@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 namespace velune {

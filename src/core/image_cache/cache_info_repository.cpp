@@ -135,7 +135,7 @@ void SqliteCacheInfoRepository::openOnWorker() {
 }
 
 QCoro::Task<> SqliteCacheInfoRepository::open() {
-    auto task = runOnPool(&worker_, [this] { openOnWorker(); });
+    auto task = runOn(worker_, [this] { openOnWorker(); });
     co_await std::move(task);
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<std::optional<CacheObject>> SqliteCacheInfoRepository::get(QString k
             return std::nullopt;
         return select.object();
     };
-    auto task = runOnPool(&worker_, std::move(work));
+    auto task = runOn(worker_, std::move(work));
     co_return co_await std::move(task);
 }
 
@@ -170,7 +170,7 @@ QCoro::Task<CacheObject> SqliteCacheInfoRepository::updateOrInsert(CacheObject o
         }
         return object;
     };
-    auto task = runOnPool(&worker_, std::move(work));
+    auto task = runOn(worker_, std::move(work));
     co_return co_await std::move(task);
 }
 
@@ -198,7 +198,7 @@ QCoro::Task<> SqliteCacheInfoRepository::removeAll(QList<qint64> ids) {
             throw;
         }
     };
-    auto task = runOnPool(&worker_, std::move(work));
+    auto task = runOn(worker_, std::move(work));
     co_await std::move(task);
 }
 
@@ -212,7 +212,7 @@ SqliteCacheInfoRepository::getOldObjects(std::chrono::seconds maxAge) {
         select.bind(1, cutoff);
         return allRows(select);
     };
-    auto task = runOnPool(&worker_, std::move(work));
+    auto task = runOn(worker_, std::move(work));
     co_return co_await std::move(task);
 }
 
@@ -225,7 +225,7 @@ SqliteCacheInfoRepository::getObjectsOverCapacity(int capacity) {
         select.bind(1, qint64(capacity));
         return allRows(select);
     };
-    auto task = runOnPool(&worker_, std::move(work));
+    auto task = runOn(worker_, std::move(work));
     co_return co_await std::move(task);
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 struct sqlite3;
 

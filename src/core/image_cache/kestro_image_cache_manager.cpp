@@ -16,8 +16,8 @@
 #include "core/image_cache/image_cache_worker.h"
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 
@@ -59,7 +59,7 @@ QCoro::Task<QString> prepareFolder(std::function<QCoro::Task<QString>()> fileDir
         }
         return folder;
     };
-    auto task = runOnPool(QThreadPool::globalInstance(), std::move(make));
+    auto task = runOn(*QThreadPool::globalInstance(), std::move(make));
     co_return co_await std::move(task);
 }
 
@@ -262,7 +262,7 @@ QCoro::Task<> KestroImageCacheManager::store(std::shared_ptr<Download> job, QByt
     QPointer<KestroImageCacheManager> alive(this);
     try {
         auto write = [path = job->path, body] { return writeImageFile(path, body); };
-        auto written = runOnPool(&files_, std::move(write));
+        auto written = runOn(files_, std::move(write));
         const qint64 length = co_await std::move(written);
         if (!alive)
             co_return;
@@ -334,7 +334,7 @@ QCoro::Task<> KestroImageCacheManager::evict() {
                 for (const QString& path : paths)
                     QFile::remove(path);
             };
-            auto removed = runOnPool(&files_, std::move(removeFiles));
+            auto removed = runOn(files_, std::move(removeFiles));
             co_await std::move(removed);
             co_await repository->removeAll(ids);
         } while (alive && evictAgain_);

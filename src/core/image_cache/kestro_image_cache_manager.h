@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "core/image_cache/cache_info_repository.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 class QNetworkReply;
 

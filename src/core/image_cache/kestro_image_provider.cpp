@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "core/image_cache/kestro_image_cache_manager.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

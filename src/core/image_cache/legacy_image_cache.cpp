@@ -8,7 +8,7 @@
 
 #include "core/image_cache/image_cache_worker.h"
 #include "core/logging/file_log_service.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 
@@ -120,7 +120,7 @@ QCoro::Task<QStringList> LegacyImageCache::remove() {
         co_return QStringList{};
     }
     auto work = [directory] { return deleteIndexFiles(directory); };
-    auto task = runOnPool(QThreadPool::globalInstance(), std::move(work));
+    auto task = runOn(*QThreadPool::globalInstance(), std::move(work));
     const CleanUpOutcome outcome = co_await std::move(task);
     if (outcome.failure) {
         logService.warning(

@@ -2,14 +2,11 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QGuiApplication>
-#include <QPromise>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
@@ -23,9 +20,10 @@
 #include "core/preferences/preferences_store.h"
 #include "core/storage/app_storage.h"
 #include "core/storage/backup_exclusion.h"
+#include "toolkit/async/run_on.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 
@@ -286,9 +284,11 @@ FileLogService& fileLog() {
 }
 
 FileLogService::FileLogService(LocationsResolver locationsResolver, const Clock* clock,
-                               PreferencesOpener preferences, QObject* parent)
+                               PreferencesOpener preferences, CancellableTimerStarter timers,
+                               QObject* parent)
     : QObject(parent), locationsResolver_(std::move(locationsResolver)), clock_(clock),
-      preferences_(std::move(preferences)), writer_(std::make_unique<QThreadPool>()) {
+      preferences_(std::move(preferences)), writer_(std::make_unique<QThreadPool>()),
+      timers_(orQtTimers(std::move(timers))) {
     if (!locationsResolver_)
         locationsResolver_ = [] { return FileLogLocations::forPlatform(); };
     if (!preferences_) {
@@ -299,9 +299,14 @@ FileLogService::FileLogService(LocationsResolver locationsResolver, const Clock*
     }
     writer_->setObjectName(QStringLiteral("FileLogWriter"));
     writer_->setMaxThreadCount(1);
-    flushTimer_ = new QTimer(this);
-    flushTimer_->setInterval(kFlushIntervalMs);
-    connect(flushTimer_, &QTimer::timeout, this, [this] { spawn(flush(), kTag); });
+}
+
+void FileLogService::startFlushTimer() {
+    // A new timer replaces (and cancels) the running one, as QTimer::start() restarts it.
+    flushTimer_ = timers_(std::chrono::milliseconds(kFlushIntervalMs), [this] {
+        startFlushTimer();
+        spawn(flush(), kTag);
+    });
 }
 
 FileLogService::~FileLogService() {
@@ -310,26 +315,7 @@ FileLogService::~FileLogService() {
 
 template <typename F>
 auto FileLogService::onWriter(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
-    using T = std::invoke_result_t<F&>;
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    writer_->start([promise, work]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    co_await qCoro(future).waitForFinished();
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished(); // rethrows the failure
-    else
-        co_return future.result();
+    return runOn(*writer_, std::move(work));
 }
 
 const Clock& FileLogService::clock() const {
@@ -566,8 +552,8 @@ QCoro::Task<> FileLogService::initialize() {
             QMutexLocker lock(&stateMutex_);
             currentFile_ = path;
         }
-        // start() restarts a running timer; the timer belongs to the service's thread.
-        QMetaObject::invokeMethod(flushTimer_, [timer = flushTimer_] { timer->start(); });
+        // The timer belongs to the service's thread.
+        QMetaObject::invokeMethod(this, [this] { startFlushTimer(); });
         info(kTag, QStringLiteral("Log service initialized"));
         if (deleted > 0) {
             info(kTag, QStringLiteral("Deleted ") + QString::number(deleted) +

@@ -6,10 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "toolkit/async/cancellable_timer.h"
 
 namespace kestro {
 
@@ -64,10 +65,11 @@ public:
     // The process's one instance, created on first use.
     static FileLogService& instance();
 
-    // Defaults: FileLogLocations::forPlatform, the process clock (Clock::instance()) and
-    // PreferencesStore::shared().
+    // Defaults: FileLogLocations::forPlatform, the process clock (Clock::instance()),
+    // PreferencesStore::shared() and QTimer for the flush timer.
     explicit FileLogService(LocationsResolver locationsResolver = {}, const Clock* clock = nullptr,
-                            PreferencesOpener preferences = {}, QObject* parent = nullptr);
+                            PreferencesOpener preferences = {}, CancellableTimerStarter timers = {},
+                            QObject* parent = nullptr);
     ~FileLogService() override;
 
     // Prepares the directories and the current file, runs the one-time purge and starts the
@@ -136,6 +138,7 @@ private:
                         const std::optional<QString>& error,
                         const std::optional<QStringList>& stackTrace) const;
     void enqueue(QString entry);
+    void startFlushTimer();
     // Appends a batch to `path`, rotating first when needed; reports failures on the debug
     // console. The caller holds fileMutex_.
     void writeBatchLocked(const QString& path, const QStringList& batch);
@@ -154,8 +157,9 @@ private:
     bool isFlushing_ = false;
 
     QMutex fileMutex_; // one writer of the log files at a time
-    QTimer* flushTimer_ = nullptr;
     std::unique_ptr<QThreadPool> writer_;
+    CancellableTimerStarter timers_;
+    std::shared_ptr<void> flushTimer_;
 };
 
 // The process's log service.

@@ -17,7 +17,7 @@
 #endif
 
 #include "core/logging/log_redaction.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

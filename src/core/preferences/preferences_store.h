@@ -9,8 +9,8 @@
 #include <optional>
 #include <variant>
 
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 

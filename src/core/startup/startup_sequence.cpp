@@ -1,6 +1,6 @@
 #include "startup_sequence.h"
 
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -1,11 +1,9 @@
 #include "app_storage.h"
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
@@ -14,8 +12,10 @@
 #include <unistd.h>
 
 #include "core/storage/database_file_header.h"
+#include "toolkit/async/delay.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/async/thread_pools.h"
 #include "toolkit/method_channel.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 
@@ -29,8 +29,8 @@ QCoro::Task<QString> platformPathLookup(QStandardPaths::StandardLocation locatio
     co_return QStandardPaths::writableLocation(location);
 }
 
-QCoro::Task<> timerWait(std::chrono::milliseconds delay) {
-    co_await QCoro::sleepFor(delay);
+QCoro::Task<> timerWait(std::chrono::milliseconds duration) {
+    return delay(duration);
 }
 
 struct ResolutionState {
@@ -130,13 +130,7 @@ QCoro::Task<AppStorageRoots> roots() {
 }
 
 QThreadPool& fileWorkPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setObjectName(QStringLiteral("AppStorage file work"));
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
+    return threadPool(QStringLiteral("AppStorage file work"), 1);
 }
 
 const char* const kLegacyCacheNames[] = {"transcode_cache", "ffmpeg_thumb_temp"};

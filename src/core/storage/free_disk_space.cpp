@@ -10,7 +10,7 @@
 #include "core/logging/file_log_service.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/method_channel.h"
-#include "toolkit/with_timeout.h"
+#include "toolkit/async/with_timeout.h"
 
 namespace kestro {
 

@@ -27,7 +27,7 @@
 #include "data/database/daos/vault_dao.h"
 #include "data/database/migrations.h"
 #include "data/database/sqlite_connection.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

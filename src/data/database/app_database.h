@@ -11,8 +11,8 @@
 
 #include "data/database/db_connection.h"
 #include "data/database/sql_value.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 

@@ -2,13 +2,13 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "toolkit/async/await_signal.h"
 #include "velune/player/native/core/core_clients.h"
 #include "velune/player/native/core/native_library.h"
 
@@ -251,15 +251,13 @@ MpvPropertyReader::request(MpvPropertyWrites writes, QStringList names, bool isW
     worker_->wake.notify_all();
 
     auto timedOut = std::make_shared<bool>(false);
-    QTimer::singleShot(timeout, this, [completer, timedOut]() mutable {
-        if (completer.isDone())
-            return;
-        *timedOut = true;
-        completer.complete(std::nullopt);
-    });
+    QCoro::Task<std::optional<MpvPropertyTexts>> waiting =
+        awaitOrTimeout(completer, timeout, [timedOut] {
+            *timedOut = true;
+            return std::optional<MpvPropertyTexts>();
+        });
     const QPointer<MpvPropertyReader> self(this);
-    const SharedFuture<std::optional<MpvPropertyTexts>> outcome = completer.future();
-    std::optional<MpvPropertyTexts> values = co_await outcome;
+    std::optional<MpvPropertyTexts> values = co_await std::move(waiting);
     if (!self)
         co_return std::nullopt;
     if (*timedOut && poisonOnTimeout_)

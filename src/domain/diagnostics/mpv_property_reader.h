@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

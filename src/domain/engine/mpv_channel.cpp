@@ -6,9 +6,9 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel_weak_client.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 
@@ -53,8 +53,8 @@ struct MpvChannel::ValueObservation {
     std::optional<SharedFuture<void>::Promise> wake;
 };
 
-MpvChannel::MpvChannel(MpvChannelTimerStarter timers, QObject* parent)
-    : QObject(parent), timers_(timers ? std::move(timers) : qtCancellableTimers()) {}
+MpvChannel::MpvChannel(CancellableTimerStarter timers, QObject* parent)
+    : QObject(parent), timers_(orQtTimers(std::move(timers))) {}
 
 MpvChannel::~MpvChannel() {
     std::map<quint64, Pending> pending;

@@ -14,8 +14,8 @@
 #include "domain/diagnostics/mpv_property_reader.h"
 #include "domain/engine/mpv_file_event.h"
 #include "domain/subtitle/libass_glyph_failure.h"
-#include "toolkit/cancellable_timer.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro::velune {
 class NativePlayer;
@@ -58,9 +58,6 @@ public:
     read(QStringList names, std::chrono::milliseconds timeout) = 0;
 };
 
-// The channel's reply wait and retry delays run on these.
-using MpvChannelTimerStarter = CancellableTimerStarter;
-
 // The app's asynchronous path to libmpv for one native player: property writes and commands
 // answered with reply codes, reads, property observation, and the file and glyph-failure
 // events. Normally a weak libmpv client whose reply pump posts to the UI loop; when that cannot
@@ -86,7 +83,7 @@ public:
     static SharedFuture<MpvChannel*> of(velune::Player& player);
 
     // A channel without a backend yet: open() or setBackend() gives it one.
-    explicit MpvChannel(MpvChannelTimerStarter timers = {}, QObject* parent = nullptr);
+    explicit MpvChannel(CancellableTimerStarter timers = {}, QObject* parent = nullptr);
     // Answers every request still waiting with kMpvReplyClosed.
     ~MpvChannel() override;
 
@@ -162,7 +159,7 @@ private:
                                   std::shared_ptr<ValueObservation> observation,
                                   quint64 generation);
 
-    MpvChannelTimerStarter timers_;
+    CancellableTimerStarter timers_;
     std::unique_ptr<MpvObservingBackend> backend_;
     quint64 nextReplyId_ = 1;
     std::map<quint64, Pending> pending_;

@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "core/logging/file_log_service.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/player/player.h"
 

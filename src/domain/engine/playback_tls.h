@@ -8,7 +8,7 @@
 
 #include "data/models/media_source.h"
 #include "domain/security/server_certificate_probe.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/text_map.h"
 
 namespace kestro {

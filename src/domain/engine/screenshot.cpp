@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 #include "velune/libmpv/mpv.h"
 #include "velune/player/native/core/core_clients.h"
 #include "velune/player/native/core/native_library.h"

@@ -10,7 +10,7 @@
 
 #include "domain/engine/mpv_track_list.h"
 #include "domain/subtitle/mpv_video_output_path.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

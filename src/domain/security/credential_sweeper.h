@@ -13,8 +13,8 @@
 #include "domain/security/side_channel_scrub.h"
 #include "domain/security/vault_status.h"
 #include "domain/security/vault_write_key.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 

@@ -1,7 +1,7 @@
 #include "domain/security/credential_vault.h"
 
 #include <QCoroTimer>
-#include <QTimer>
+#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <openssl/rand.h>
@@ -9,9 +9,9 @@
 
 #include "core/logging/file_log_service.h"
 #include "data/database/daos/vault_dao.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 
@@ -24,24 +24,6 @@ const QString kAlg = QStringLiteral("A256GCM");
 const QString kStateCurrent = QStringLiteral("current");
 const QString kStateReclaiming = QStringLiteral("reclaiming");
 constexpr std::array<SecretClass, 2> kClasses{SecretClass::portable, SecretClass::device};
-
-class QtPendingTimer final : public PendingTimer {
-public:
-    QtPendingTimer(std::chrono::milliseconds delay, std::function<void()> fire)
-        : timer_(new QTimer) {
-        timer_->setSingleShot(true);
-        QObject::connect(timer_, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
-        timer_->start(delay);
-    }
-    // The timer may be dropped from inside its own timeout: it is deleted later, not here.
-    ~QtPendingTimer() override {
-        timer_->stop();
-        timer_->deleteLater();
-    }
-
-private:
-    QTimer* timer_;
-};
 
 std::int64_t wholeMillis(std::chrono::microseconds duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
@@ -72,23 +54,24 @@ bool sameValue(const SecretValue& a, const SecretValue& b) {
     return left == right;
 }
 
+// Thrown where a vault coroutine resumes after the vault was destroyed: nothing of it is left to
+// touch, so the work ends there and the open (or write) that waited fails with it.
+class VaultGoneError final : public KestroError {
+public:
+    VaultGoneError() : KestroError(QStringLiteral("the vault was destroyed while it waited")) {}
+};
+
+void throwIfGone(const QPointer<CredentialVault>& self) {
+    if (!self)
+        throw VaultGoneError();
+}
+
 // Lets queued events run without giving up the vault's lock.
 QCoro::Task<> yieldToEventLoop() {
     co_await QCoro::sleepFor(0ms);
 }
 
 } // namespace
-
-// ---- timers
-
-PendingTimer::~PendingTimer() = default;
-
-TimerStarter qtTimerStarter() {
-    return [](std::chrono::milliseconds delay,
-              std::function<void()> fire) -> std::unique_ptr<PendingTimer> {
-        return std::make_unique<QtPendingTimer>(delay, std::move(fire));
-    };
-}
 
 // ---- the writer's handle
 
@@ -138,14 +121,14 @@ VaultKeyView CredentialVault::KeyEntry::view() const {
 // ---- construction
 
 CredentialVault::CredentialVault(VaultDao& vaultDao, std::shared_ptr<DeviceKeyStore> keyStore,
-                                 TimerStarter timers, QObject* parent)
+                                 CancellableTimerStarter timers, QObject* parent)
     : CredentialVault(vaultDao, std::move(keyStore), std::move(timers),
                       Settings{true, true, {2000ms, 10000ms, 60000ms}}, parent) {}
 
 CredentialVault::CredentialVault(VaultDao& vaultDao, std::shared_ptr<DeviceKeyStore> keyStore,
-                                 TimerStarter timers, Settings settings, QObject* parent)
+                                 CancellableTimerStarter timers, Settings settings, QObject* parent)
     : QObject(parent), vaultDao_(vaultDao), keyStore_(std::move(keyStore)),
-      timers_(timers ? std::move(timers) : qtTimerStarter()), ownsKeys_(settings.ownsKeys),
+      timers_(orQtTimers(std::move(timers))), ownsKeys_(settings.ownsKeys),
       allowFileFallback_(settings.allowFileFallback),
       autoRetryDelays_(std::move(settings.autoRetryDelays)) {}
 
@@ -177,13 +160,19 @@ SharedFuture<void> CredentialVault::open() {
 
 QCoro::Task<> CredentialVault::openTask() {
     const std::chrono::microseconds t0 = Clock::instance().monotonic();
+    const QPointer<CredentialVault> self(this);
     listenForProtectedData();
     bool failed = false;
     QString failure;
     QString failureType;
     try {
-        AsyncMutex::Lease lease = co_await mutex_.lock();
-        co_await openBody();
+        QCoro::Task<AsyncMutex::Lease> locking = mutex_.lock();
+        AsyncMutex::Lease lease = co_await std::move(locking);
+        throwIfGone(self);
+        QCoro::Task<> opening = openBody();
+        co_await std::move(opening);
+    } catch (const VaultGoneError&) {
+        throw;
     } catch (const std::exception& e) {
         failed = true;
         failureType = currentExceptionTypeName();
@@ -207,7 +196,10 @@ QCoro::Task<> CredentialVault::openTask() {
 }
 
 QCoro::Task<> CredentialVault::openBody() {
-    const std::vector<VaultKeyRow> rows = co_await vaultDao_.allKeys();
+    const QPointer<CredentialVault> self(this);
+    QCoro::Task<std::vector<VaultKeyRow>> reading = vaultDao_.allKeys();
+    const std::vector<VaultKeyRow> rows = co_await std::move(reading);
+    throwIfGone(self);
     keys_.clear();
     unsupportedKids_.clear();
     for (const VaultKeyRow& row : rows) {
@@ -231,13 +223,19 @@ QCoro::Task<> CredentialVault::openBody() {
 
     const std::chrono::microseconds t1 = Clock::instance().monotonic();
     const std::vector<Entry> created = keys_;
-    for (const Entry& entry : created)
-        co_await probe(entry);
+    for (const Entry& entry : created) {
+        QCoro::Task<> probing = probe(entry);
+        co_await std::move(probing);
+    }
+    throwIfGone(self);
     const std::chrono::microseconds duration = Clock::instance().monotonic() - t1;
 
-    co_await refreshSecretRefs();
-    if (ownsKeys_)
-        co_await applyStrongestReadable();
+    QCoro::Task<bool> recounting = refreshSecretRefs();
+    co_await std::move(recounting);
+    if (ownsKeys_) {
+        QCoro::Task<> applying = applyStrongestReadable();
+        co_await std::move(applying);
+    }
     phase_ = VaultPhase::open;
     lastOpenReads_ = int(created.size());
     lastOpenDuration_ = duration;
@@ -280,7 +278,10 @@ QCoro::Task<> CredentialVault::probe(Entry entry) {
 }
 
 QCoro::Task<bool> CredentialVault::refreshSecretRefs() {
-    const std::map<QString, qint64> counts = co_await vaultDao_.secretCountsByKid();
+    const QPointer<CredentialVault> self(this);
+    QCoro::Task<std::map<QString, qint64>> counting = vaultDao_.secretCountsByKid();
+    const std::map<QString, qint64> counts = co_await std::move(counting);
+    throwIfGone(self);
     bool changed = false;
     for (const Entry& entry : keys_) {
         const auto found = counts.find(entry->kid);
@@ -378,8 +379,10 @@ QCoro::Task<> CredentialVault::applyStrongestReadable() {
         if (!target || (target == preferred && currents.size() == 1))
             continue;
 
+        const QPointer<CredentialVault> self(this);
         QCoro::Task<bool> promoting = promoteToCurrent(target->kid, secretClass);
         const bool promoted = co_await std::move(promoting);
+        throwIfGone(self);
         if (!promoted)
             continue;
         for (const Entry& entry : entries)
@@ -446,10 +449,14 @@ SharedFuture<void> CredentialVault::retry() {
 }
 
 QCoro::Task<> CredentialVault::retryTask() {
+    const QPointer<CredentialVault> self(this);
     struct ClearOnExit {
-        CredentialVault* vault;
-        ~ClearOnExit() { vault->retrying_.reset(); }
-    } clear{this};
+        const QPointer<CredentialVault>& vault;
+        ~ClearOnExit() {
+            if (vault)
+                vault->retrying_.reset();
+        }
+    } clear{self};
 
     if (disposed_)
         co_return;
@@ -460,6 +467,7 @@ QCoro::Task<> CredentialVault::retryTask() {
     }
     const SharedFuture<void> opened = *opening_;
     co_await opened;
+    throwIfGone(self);
     if (phase_ == VaultPhase::failed) {
         opening_.reset();
         const SharedFuture<void> reopened = open();
@@ -471,7 +479,9 @@ QCoro::Task<> CredentialVault::retryTask() {
     bool failed = false;
     QString failureType;
     {
-        AsyncMutex::Lease lease = co_await mutex_.lock();
+        QCoro::Task<AsyncMutex::Lease> locking = mutex_.lock();
+        AsyncMutex::Lease lease = co_await std::move(locking);
+        throwIfGone(self);
         try {
             std::vector<Entry> unavailable;
             for (const Entry& entry : keys_) {
@@ -480,12 +490,18 @@ QCoro::Task<> CredentialVault::retryTask() {
             }
             if (!unavailable.empty()) {
                 answered = true;
-                for (const Entry& entry : unavailable)
-                    co_await probe(entry);
-                if (ownsKeys_)
-                    co_await applyStrongestReadable();
+                for (const Entry& entry : unavailable) {
+                    QCoro::Task<> probing = probe(entry);
+                    co_await std::move(probing);
+                }
+                throwIfGone(self);
+                if (ownsKeys_) {
+                    QCoro::Task<> applying = applyStrongestReadable();
+                    co_await std::move(applying);
+                }
             }
         } catch (...) {
+            throwIfGone(self);
             answered = true;
             failed = true;
             failureType = currentExceptionTypeName();
@@ -518,7 +534,7 @@ void CredentialVault::scheduleAutoRetry() {
     const std::chrono::milliseconds delay = autoRetryDelays_[autoRetryAttempts_++];
     autoRetryTimer_ = timers_(delay, [this] {
         // Forgets itself before retrying; the retry's end may start the next one.
-        std::unique_ptr<PendingTimer> fired = std::move(autoRetryTimer_);
+        std::shared_ptr<void> fired = std::move(autoRetryTimer_);
         spawn(
             [this]() -> QCoro::Task<> {
                 const SharedFuture<void> retried = retry();
@@ -700,10 +716,14 @@ QCoro::Task<VaultWriteKey> CredentialVault::createKey(SecretClass secretClass) {
 
 // Makes `kid` the current key of its class; a failure is counted and logged, and answers false.
 QCoro::Task<bool> CredentialVault::promoteToCurrent(QString kid, SecretClass secretClass) {
+    const QPointer<CredentialVault> self(this);
     try {
-        co_await vaultDao_.promoteToCurrent(toWire(secretClass), kid, Clock::instance().now());
+        QCoro::Task<> promoting =
+            vaultDao_.promoteToCurrent(toWire(secretClass), kid, Clock::instance().now());
+        co_await std::move(promoting);
         co_return true;
     } catch (const std::exception& e) {
+        throwIfGone(self);
         ++promotionFailures_;
         fileLog().error(kTag,
                         QStringLiteral("promote %1 key failed: %2")
@@ -715,8 +735,10 @@ QCoro::Task<bool> CredentialVault::promoteToCurrent(QString kid, SecretClass sec
 
 QCoro::Task<VaultWriteKey> CredentialVault::promoteInstead(Entry retiring,
                                                            SecretClass secretClass) {
+    const QPointer<CredentialVault> self(this);
     QCoro::Task<bool> promoting = promoteToCurrent(retiring->kid, secretClass);
     const bool promoted = co_await std::move(promoting);
+    throwIfGone(self);
     if (!promoted)
         throw VaultUnavailableException(secretClass, VaultUnavailableReason::createFailed);
     for (const Entry& entry : entriesOf(secretClass))

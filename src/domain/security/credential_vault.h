@@ -21,8 +21,9 @@
 #include "domain/security/vault_status.h"
 #include "domain/security/vault_write_key.h"
 #include "kestro_keystore/device_key_store.h"
-#include "toolkit/async_mutex.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/async_mutex.h"
+#include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
@@ -41,17 +42,6 @@ struct VaultResetResult {
     // "VaultResetResult(deleted: 2, failed: 0, listFailed: false)"
     QString toString() const;
 };
-
-// A pending one-shot timer; destroying it cancels it.
-class PendingTimer {
-public:
-    virtual ~PendingTimer();
-};
-// Starts a one-shot timer that calls `fire` after `delay` on the caller's event loop.
-using TimerStarter = std::function<std::unique_ptr<PendingTimer>(std::chrono::milliseconds delay,
-                                                                 std::function<void()> fire)>;
-// Timers on QTimer.
-TimerStarter qtTimerStarter();
 
 // The handle a writer receives inside CredentialVault::exclusive; valid only inside that
 // section.
@@ -81,7 +71,7 @@ public:
     // retries unavailable keys by itself 2 s, 10 s and 60 s after the opens and retries that
     // left them so. Nothing is read until open().
     CredentialVault(VaultDao& vaultDao, std::shared_ptr<DeviceKeyStore> keyStore,
-                    TimerStarter timers = {}, QObject* parent = nullptr);
+                    CancellableTimerStarter timers = {}, QObject* parent = nullptr);
     ~CredentialVault() override;
 
     // A reduced vault over a conflict copy of the database, sharing this vault's key store: it
@@ -177,7 +167,7 @@ private:
         std::vector<std::chrono::milliseconds> autoRetryDelays;
     };
     CredentialVault(VaultDao& vaultDao, std::shared_ptr<DeviceKeyStore> keyStore,
-                    TimerStarter timers, Settings settings, QObject* parent);
+                    CancellableTimerStarter timers, Settings settings, QObject* parent);
 
     QCoro::Task<> openTask();
     QCoro::Task<> openBody();
@@ -206,7 +196,7 @@ private:
 
     VaultDao& vaultDao_;
     std::shared_ptr<DeviceKeyStore> keyStore_;
-    TimerStarter timers_;
+    CancellableTimerStarter timers_;
     bool ownsKeys_;
     bool allowFileFallback_;
     std::vector<std::chrono::milliseconds> autoRetryDelays_;
@@ -222,7 +212,7 @@ private:
     int promotionFailures_ = 0;
     std::optional<SharedFuture<void>> opening_;
     std::optional<SharedFuture<void>> retrying_;
-    std::unique_ptr<PendingTimer> autoRetryTimer_;
+    std::shared_ptr<void> autoRetryTimer_;
     std::size_t autoRetryAttempts_ = 0;
     QMetaObject::Connection protectedDataSubscription_;
     bool listenedForProtectedData_ = false;

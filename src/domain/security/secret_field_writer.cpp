@@ -9,8 +9,8 @@
 
 #include "data/database/daos/vault_dao.h"
 #include "domain/security/credential_vault.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 

@@ -4,15 +4,16 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 #include <cstring>
 #include <memory>
 #include <openssl/x509.h>
 
+#include "toolkit/async/await_signal.h"
+#include "toolkit/async/delete_later.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/clock.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 
@@ -262,8 +263,7 @@ QCoro::Task<TlsProbeResult> probeServerCertificate(QString url,
         co_return TlsProbeResult::unknownAt(TlsFailureHop::origin);
 
     // Owned here; a connection still pending when the limit passes is aborted and deleted.
-    std::shared_ptr<QSslSocket> socket(new QSslSocket(),
-                                       [](QSslSocket* done) { done->deleteLater(); });
+    std::shared_ptr<QSslSocket> socket(new QSslSocket(), DeleteLater());
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(options.trustedCas ? *options.trustedCas
                                                        : QSslConfiguration::systemCaCertificates());
@@ -283,13 +283,12 @@ QCoro::Task<TlsProbeResult> probeServerCertificate(QString url,
     QObject::connect(
         socket.get(), &QAbstractSocket::errorOccurred, socket.get(),
         [settled](QAbstractSocket::SocketError) mutable { settled.complete(Handshake::failed); });
-    QTimer::singleShot(options.timeLimit, socket.get(),
-                       [settled]() mutable { settled.complete(Handshake::failed); });
+    QCoro::Task<Handshake> waiting = awaitOrTimeout(
+        settled, options.timeLimit, [] { return Handshake::failed; }, std::move(options.timers));
 
     const int port = parsed.port(443);
     socket->connectToHostEncrypted(host, quint16(port));
-    const SharedFuture<Handshake> outcome = settled.future();
-    const Handshake handshake = co_await outcome.wait();
+    const Handshake handshake = co_await std::move(waiting);
     socket->abort();
 
     if (handshake == Handshake::succeeded)

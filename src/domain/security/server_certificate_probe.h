@@ -10,6 +10,8 @@
 #include <chrono>
 #include <optional>
 
+#include "toolkit/async/cancellable_timer.h"
+
 namespace kestro {
 
 enum class TlsCertificateProblem {
@@ -55,6 +57,7 @@ struct SubjectAltNames {
 struct ServerCertificateProbeOptions {
     std::optional<QList<QSslCertificate>> trustedCas;
     std::chrono::milliseconds timeLimit{5000};
+    CancellableTimerStarter timers; // the time limit runs on these; default: QTimer
 };
 
 // Opens a TLS connection of its own to the URL's host, captures the certificate the server

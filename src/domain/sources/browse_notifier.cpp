@@ -6,7 +6,7 @@
 #include "domain/sources/source_adapter.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <sys/mman.h>
@@ -20,6 +19,7 @@
 #include "domain/media/media_item.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 
@@ -31,13 +31,7 @@ constexpr qint64 kCopyBlock = 1024 * 1024;
 
 // Local file reads and copies, off the UI thread.
 QThreadPool& fileThreads() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setObjectName(QStringLiteral("SourceBytesLoader"));
-        created->setMaxThreadCount(2);
-        return created;
-    }();
-    return *pool;
+    return threadPool(QStringLiteral("SourceBytesLoader"), 2);
 }
 
 // Not a coroutine itself, so no temporary lives inside a co_await expression.

@@ -24,10 +24,10 @@
 #include "domain/sources/media_server/media_server_url.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_repository.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
-#include "toolkit/with_timeout.h"
 
 namespace kestro {
 

@@ -15,7 +15,7 @@
 #include "domain/sources/media_server/media_server_login.h"
 #include "domain/sources/registry/adapter_context.h"
 #include "domain/sources/source_adapter.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -13,9 +13,9 @@
 #include "domain/security/credential_vault.h"
 #include "domain/security/secret_field_writer.h"
 #include "domain/sources/registry/source_registry.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
-#include "toolkit/spawn.h"
-#include "toolkit/with_timeout.h"
 
 namespace kestro {
 

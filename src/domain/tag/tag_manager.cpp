@@ -5,9 +5,9 @@
 
 #include "data/database/app_database.h"
 #include "data/database/daos/tag_dao.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 

@@ -16,8 +16,8 @@
 #include "domain/security/sweeper_providers.h"
 #include "presentation/app_window.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 

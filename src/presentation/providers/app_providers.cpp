@@ -11,7 +11,7 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/theme/theme_notifier.h"
 #include "router/app_router.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

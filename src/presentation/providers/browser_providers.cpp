@@ -12,7 +12,7 @@
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

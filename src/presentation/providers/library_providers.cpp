@@ -13,7 +13,7 @@
 #include "domain/sources/source_providers.h"
 #include "domain/thumbnail/smb_thumbnail_service.h"
 #include "presentation/providers/app_providers.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

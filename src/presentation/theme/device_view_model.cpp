@@ -4,7 +4,7 @@
 
 #include "core/device/cinema_haptics.h"
 #include "core/device/device_utils.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 #include "velune/models/media/media_native.h"
 #include "velune/models/player_log.h"
 #include "velune/models/player_state.h"

@@ -265,8 +265,7 @@ MpvReadWorkers& MpvReadWorkers::instance() {
 
 MpvReadWorkers::MpvReadWorkers(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
-    if (!options_.timers)
-        options_.timers = qtCancellableTimers();
+    options_.timers = orQtTimers(std::move(options_.timers));
     if (!options_.libraryPath)
         options_.libraryPath = bindingLibraryPath;
     mailbox_ = std::make_shared<Mailbox>();

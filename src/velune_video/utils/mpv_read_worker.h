@@ -15,8 +15,8 @@
 
 #include <QCoroTask>
 
-#include "toolkit/cancellable_timer.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 
@@ -31,9 +31,6 @@ struct MpvReadRequest {
     qint64 handle = 0;
     QString name;
 };
-
-// Deadlines and watchdogs run on these, so tests can fire them by hand.
-using MpvReadTimerStarter = CancellableTimerStarter;
 
 // The decoder names of a "decoder-list" node, in list order: each map element gives the string
 // of its first "codec" or "driver" key. Anything but an array gives the empty list.
@@ -59,8 +56,8 @@ public:
     using LibraryPathLookup = std::function<std::optional<QString>()>;
 
     struct Options {
-        MpvReadTimerStarter timers;    // default: QTimer
-        LibraryPathLookup libraryPath; // default: the binding's path, searched for once more
+        CancellableTimerStarter timers; // deadlines and watchdogs; default: QTimer
+        LibraryPathLookup libraryPath;  // default: the binding's path, searched for once more
     };
 
     // The process's workers, made on first use.

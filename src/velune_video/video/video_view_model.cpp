@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 #include "velune/player/player.h"
 #include "velune_video/video_controller/platform_video_controller.h"
 #include "velune_video/video_controller/video_controller.h"

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "core/logging/debug_console.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
 #include "toolkit/method_channel.h"
-#include "toolkit/spawn.h"
-#include "toolkit/with_timeout.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/player/player.h"
 #include "velune_video/utils/query_decoders.h"

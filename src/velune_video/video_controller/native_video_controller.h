@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "toolkit/async_mutex.h"
+#include "toolkit/async/async_mutex.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/subscription.h"
 #include "velune/models/video_params.h"

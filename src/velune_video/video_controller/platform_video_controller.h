@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro::velune {
 

@@ -2,11 +2,11 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include "core/logging/debug_console.h"
+#include "toolkit/async/await_signal.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/player/player.h"
 #include "velune_video/video_controller/native_video_controller.h"
@@ -32,22 +32,10 @@ QCoro::Task<> afterNextFrame() {
     QQuickWindow* window = exposedWindow();
     if (!window)
         co_return;
-    SharedFuture<void>::Promise drawn;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [drawn, connection]() {
-            QObject::disconnect(*connection);
-            SharedFuture<void>::Promise done = drawn;
-            done.complete();
-        });
-    QTimer::singleShot(kFrameWait, [drawn, connection]() {
-        QObject::disconnect(*connection);
-        SharedFuture<void>::Promise done = drawn;
-        done.complete();
-    });
+    QCoro::Task<bool> drawing =
+        awaitSignalOrTimeout(window, &QQuickWindow::frameSwapped, kFrameWait);
     window->update();
-    const SharedFuture<void> frame = drawn.future();
-    co_await frame;
+    co_await std::move(drawing);
 }
 
 QCoro::Task<> removeMirrors(std::shared_ptr<std::vector<QMetaObject::Connection>> mirrors) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 #include "velune_video/video_controller/platform_video_controller.h"
 
 namespace kestro::velune {

@@ -1,9 +1,9 @@
 #include "velune_video/video_controller/video_mpv_io.h"
 
 #include "core/logging/debug_console.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/async/with_timeout.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
-#include "toolkit/with_timeout.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/player/player.h"
 

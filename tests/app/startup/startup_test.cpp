@@ -12,7 +12,7 @@
 #include "presentation/app_window.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "presentation/providers/app_providers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro::test {
 namespace {

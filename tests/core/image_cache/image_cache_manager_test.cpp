@@ -15,7 +15,7 @@
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';

@@ -16,6 +16,7 @@
 #include "core/preferences/preferences_store.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "toolkit/kestro_error.h"
 
@@ -79,12 +80,14 @@ protected:
         const FileLogLocations resolved = where ? *where : locations();
         PreferencesStore* store = preferences.get();
         return std::make_unique<FileLogService>([resolved] { return resolvedTo(resolved); }, &clock,
-                                                [store] { return storeAt(store); });
+                                                [store] { return storeAt(store); },
+                                                timers.starter());
     }
 
     void markPurged() { runTask(preferences->setBool(FileLogService::kPurgeMarkerKey, true)); }
 
     test::ScriptedClock clock{localMicros(14, 5, 9, 42, 311)};
+    test::ScriptedTimers timers{clock};
     std::unique_ptr<PreferencesStore> preferences;
 };
 
@@ -157,6 +160,7 @@ TEST_F(FileLogServiceTest, TheTimerFlushesEveryFiveSeconds) {
     auto service = makeService();
     runTask(service->initialize());
     service->info("Tick", "written by the timer");
+    timers.advance(std::chrono::milliseconds(FileLogService::kFlushIntervalMs));
     EXPECT_TRUE(test::processEventsUntil(
         [&] { return readText(currentLog()).contains("written by the timer"); },
         std::chrono::seconds(8)));

@@ -15,10 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::processEventsUntil;
 using test::runTask;
-
-template <typename T> SharedFuture<T> begin(QCoro::Task<T> task) {
-    return SharedFuture<T>::fromTask(std::move(task));
-}
+using test::startTask;
 
 template <typename T> T outcome(const SharedFuture<T>& future) {
     EXPECT_TRUE(processEventsUntil([&] { return future.isFinished(); }, 10s));
@@ -101,7 +98,7 @@ TEST(MpvPropertyReaderTest, OneRequestAtATimeAndUnreadablePropertiesGiveEmptyTex
     auto gate = std::make_shared<GatedEngine::Gate>();
     const auto reader = MpvPropertyReader::startWith(std::make_unique<GatedEngine>(gate), true);
     gate->set(false);
-    const auto first = begin(reader->read({"a", "absent"}, 10s));
+    const auto first = startTask(reader->read({"a", "absent"}, 10s));
     ASSERT_TRUE(processEventsUntil([&] { return gate->callCount() == 1; }));
     // Refused at once, without a message to the worker.
     EXPECT_EQ(runTask(reader->read({"b"}, 10s)), std::nullopt);
@@ -133,7 +130,7 @@ TEST(MpvPropertyReaderTest, TimeOutWithoutPoisoningLeavesTheNextReadItsOwnReply)
     EXPECT_EQ(runTask(reader->read({"a"}, 50ms)), std::nullopt);
     EXPECT_FALSE(reader->isPoisoned());
     // Queued behind the stalled call: the first reply is stray and must not answer this one.
-    const auto second = begin(reader->read({"b"}, 10s));
+    const auto second = startTask(reader->read({"b"}, 10s));
     gate->set(true);
     EXPECT_EQ(outcome(second), (MpvPropertyTexts{{"b", "b#2"}}));
     EXPECT_EQ(reader->strayReplies(), 1);
@@ -143,7 +140,7 @@ TEST(MpvPropertyReaderTest, DisposeAnswersTheReadInFlightAndStopsTheWorker) {
     auto gate = std::make_shared<GatedEngine::Gate>();
     const auto reader = MpvPropertyReader::startWith(std::make_unique<GatedEngine>(gate), true);
     gate->set(false);
-    const auto inFlight = begin(reader->read({"a"}, 10s));
+    const auto inFlight = startTask(reader->read({"a"}, 10s));
     ASSERT_TRUE(processEventsUntil([&] { return gate->callCount() == 1; }));
     runTask(reader->dispose());
     EXPECT_EQ(outcome(inFlight), std::nullopt);

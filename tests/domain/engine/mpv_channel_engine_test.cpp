@@ -7,12 +7,15 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "domain/engine/bare_core.h"
 #include "domain/engine/mpv_channel.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 
 namespace kestro {
@@ -21,10 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::processEventsUntil;
 using test::runTask;
-
-template <typename T> SharedFuture<T> begin(QCoro::Task<T> task) {
-    return SharedFuture<T>::fromTask(std::move(task));
-}
+using test::startTask;
 
 template <typename T>
 T outcome(const SharedFuture<T>& future, std::chrono::milliseconds wait = 10s) {
@@ -77,9 +77,10 @@ private:
 
 class MpvChannelEngineTest : public test::TempDirTest {
 protected:
-    void open(const velune::MpvOptions& options = {{"vo", "null"}, {"ao", "null"}}) {
+    void open(const velune::MpvOptions& options = {{"vo", "null"}, {"ao", "null"}},
+              CancellableTimerStarter timers = {}) {
         core = std::make_unique<test::BareCore>(options);
-        channel = std::make_unique<MpvChannel>();
+        channel = std::make_unique<MpvChannel>(std::move(timers));
         const qint64 address = core->address();
         runTask(channel->open([address]() -> QCoro::Task<qint64> { co_return address; }, {}));
         ASSERT_TRUE(channel->isAsync());
@@ -99,6 +100,9 @@ protected:
                std::get<MpvFileEnded>(fileEvents.back()).reason == reason;
     }
 
+    // For the tests that run the channel's timers on a scripted clock; they outlive the channel.
+    std::optional<test::ScriptedClock> clock;
+    std::optional<test::ScriptedTimers> timers;
     std::unique_ptr<test::BareCore> core;
     std::unique_ptr<MpvChannel> channel;
     std::vector<MpvFileEvent> fileEvents;
@@ -202,9 +206,14 @@ TEST_F(MpvChannelEngineTest, HeldLoadHookKeepsTheFileFromPlayingWhileTheChannelA
 }
 
 TEST_F(MpvChannelEngineTest, RequestWithoutAReplyInThreeSecondsAnswersNoReply) {
-    open();
+    // The three seconds pass on scripted timers, so the subprocess need only outlive the step.
+    clock.emplace();
+    timers.emplace(*clock);
+    open({{"vo", "null"}, {"ao", "null"}}, timers->starter());
     // A subprocess that outlives the reply wait: libmpv replies once it ends, too late.
-    const auto slow = begin(channel->command({"subprocess", "sleep,4", "no"}));
+    const auto slow = startTask(channel->command({"subprocess", "sleep,1", "no"}));
+    processEventsUntil([&] { return timers->pending() > 0; });
+    timers->advance(MpvChannel::kReplyWait);
     EXPECT_EQ(outcome(slow, 10s), kMpvReplyTimedOut);
     test::processEventsFor(1500ms); // the late reply arrives and is dropped
     EXPECT_EQ(outcome(slow), kMpvReplyTimedOut);
@@ -215,7 +224,7 @@ TEST_F(MpvChannelEngineTest, ShutdownTurnsPendingRequestsIntoClosed) {
     open();
     int changes = 0;
     ASSERT_TRUE(channel->observe("pause", [&] { ++changes; }));
-    const auto pending = begin(channel->command({"subprocess", "sleep,2", "no"}));
+    const auto pending = startTask(channel->command({"subprocess", "sleep,2", "no"}));
     core->shutdown();
     EXPECT_EQ(outcome(pending), kMpvReplyClosed);
     EXPECT_TRUE(channel->isClosed());

@@ -15,6 +15,7 @@
 #include "domain/engine/mpv_channel_weak_client.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 
 namespace kestro {
@@ -23,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::processEventsUntil;
 using test::runTask;
+using test::startTask;
 
 // Records every call; answers the scripted codes in order (0 once they run out).
 class ScriptedBackend final : public MpvObservingBackend {
@@ -68,44 +70,6 @@ private:
     }
 };
 
-// Timers the test fires by hand.
-struct ScriptedTimers {
-    struct Timer {
-        std::chrono::milliseconds delay;
-        std::function<void()> fire;
-        bool cancelled = false;
-        bool fired = false;
-    };
-    std::vector<std::shared_ptr<Timer>> started;
-
-    MpvChannelTimerStarter starter() {
-        return [this](std::chrono::milliseconds delay, std::function<void()> fire) {
-            auto timer = std::make_shared<Timer>(Timer{delay, std::move(fire)});
-            started.push_back(timer);
-            return std::shared_ptr<void>(new int(0), [timer](int* token) {
-                timer->cancelled = true;
-                delete token;
-            });
-        };
-    }
-    std::vector<std::shared_ptr<Timer>> live() const {
-        std::vector<std::shared_ptr<Timer>> waiting;
-        for (const auto& timer : started) {
-            if (!timer->cancelled && !timer->fired)
-                waiting.push_back(timer);
-        }
-        return waiting;
-    }
-    static void fire(const std::shared_ptr<Timer>& timer) {
-        timer->fired = true;
-        timer->fire();
-    }
-};
-
-template <typename T> SharedFuture<T> begin(QCoro::Task<T> task) {
-    return SharedFuture<T>::fromTask(std::move(task));
-}
-
 template <typename T> T outcome(const SharedFuture<T>& future) {
     EXPECT_TRUE(processEventsUntil([&] { return future.isFinished(); }));
     return runTask(future.wait());
@@ -125,17 +89,19 @@ protected:
         channel->setBackend(std::move(owned), true);
     }
 
-    ScriptedTimers timers;
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
     ScriptedBackend* backend = nullptr;
     std::unique_ptr<MpvChannel> channel;
 };
 
 TEST_F(MpvChannelTest, EachRequestAnswersTheReplyOfItsOwnId) {
-    const auto pause = begin(channel->set(QStringLiteral("pause"), QStringLiteral("yes")));
-    const auto seek = begin(channel->command({QStringLiteral("seek"), QStringLiteral("1.0000")}));
-    const auto volume = begin(channel->set(QStringLiteral("volume"), QStringLiteral("loud")));
+    const auto pause = startTask(channel->set(QStringLiteral("pause"), QStringLiteral("yes")));
+    const auto seek =
+        startTask(channel->command({QStringLiteral("seek"), QStringLiteral("1.0000")}));
+    const auto volume = startTask(channel->set(QStringLiteral("volume"), QStringLiteral("loud")));
     backend->answers = {-4}; // refused at once: libmpv's code, no reply wait
-    const auto refused = begin(channel->command({QStringLiteral("bogus")}));
+    const auto refused = startTask(channel->command({QStringLiteral("bogus")}));
 
     EXPECT_EQ(backend->calls, (std::vector<ScriptedBackend::Call>{
                                   {"set", 1, {"pause", "yes"}},
@@ -167,7 +133,7 @@ TEST_F(MpvChannelTest, BatchStopsAtTheFirstRefusedWriteAndAnswersTheFirstFailure
         SCOPED_TRACE(c.name);
         SetUp();
         backend->answers = {0, 0, -7};
-        const auto report = begin(channel->setAllReport({
+        const auto report = startTask(channel->setAllReport({
             {"a", "1"},
             {"b", "2"},
             {"c", "3"},
@@ -182,14 +148,14 @@ TEST_F(MpvChannelTest, BatchStopsAtTheFirstRefusedWriteAndAnswersTheFirstFailure
 }
 
 TEST_F(MpvChannelTest, RequestWithoutReplyAnswersNoReplyAfterTheWaitAndIgnoresTheLateReply) {
-    const auto command = begin(channel->command({QStringLiteral("screenshot-raw")}));
+    const auto command = startTask(channel->command({QStringLiteral("screenshot-raw")}));
     ASSERT_EQ(timers.live().size(), 1u);
     EXPECT_EQ(timers.live()[0]->delay, MpvChannel::kReplyWait);
-    ScriptedTimers::fire(timers.live()[0]);
+    timers.advance(MpvChannel::kReplyWait);
     EXPECT_EQ(outcome(command), kMpvReplyTimedOut);
 
     channel->deliverReply(1, 0); // late: dropped
-    const auto next = begin(channel->set(QStringLiteral("pause"), QStringLiteral("no")));
+    const auto next = startTask(channel->set(QStringLiteral("pause"), QStringLiteral("no")));
     channel->deliverReply(2, 0);
     EXPECT_EQ(outcome(next), 0);
     EXPECT_EQ(outcome(command), kMpvReplyTimedOut);
@@ -202,7 +168,7 @@ TEST_F(MpvChannelTest, WarningsNameTheRefusedWriteTheBatchItStoppedAndTheMissing
     runTask(fileLog().initialize());
 
     backend->answers = {0, 0, -7};
-    const auto batch = begin(channel->setAllReport({
+    const auto batch = startTask(channel->setAllReport({
         {"a", "1"},
         {"b", "2"},
         {"c", "3"},
@@ -212,8 +178,8 @@ TEST_F(MpvChannelTest, WarningsNameTheRefusedWriteTheBatchItStoppedAndTheMissing
     channel->deliverReply(1, 0);
     channel->deliverReply(2, 0);
     outcome(batch);
-    const auto slow = begin(channel->command({"screenshot-raw", "video"}));
-    ScriptedTimers::fire(timers.live().at(0));
+    const auto slow = startTask(channel->command({"screenshot-raw", "video"}));
+    timers.advance(timers.live().at(0)->delay);
     outcome(slow);
     channel->deliverClosed();
     runTask(channel->setAllReport({{"x", "1"}, {"y", "2"}, {"z", "3"}}));
@@ -238,8 +204,8 @@ TEST_F(MpvChannelTest, WarningsNameTheRefusedWriteTheBatchItStoppedAndTheMissing
 TEST_F(MpvChannelTest, ClosingAnswersPendingRequestsAndEverythingAfterWithoutTheBackend) {
     int changes = 0;
     ASSERT_TRUE(channel->observe(QStringLiteral("pause"), [&] { ++changes; }));
-    const auto pending = begin(channel->set(QStringLiteral("pause"), QStringLiteral("yes")));
-    const auto pendingCommand = begin(channel->command({QStringLiteral("stop")}));
+    const auto pending = startTask(channel->set(QStringLiteral("pause"), QStringLiteral("yes")));
+    const auto pendingCommand = startTask(channel->command({QStringLiteral("stop")}));
     const std::size_t callsBefore = backend->calls.size();
 
     channel->deliverClosed();
@@ -272,8 +238,8 @@ TEST_F(MpvChannelTest, ReadsRunOneAfterAnotherAndAFailedReadAnswersNothing) {
             [](SharedFuture<std::optional<MpvPropertyTexts>> f)
                 -> QCoro::Task<std::optional<MpvPropertyTexts>> { co_return co_await f; }(future);
     };
-    const auto first = begin(channel->read({QStringLiteral("a")}));
-    const auto second = begin(channel->readOne(QStringLiteral("b")));
+    const auto first = startTask(channel->read({QStringLiteral("a")}));
+    const auto second = startTask(channel->readOne(QStringLiteral("b")));
     processEventsUntil([&] { return backend->reads == 1; });
     test::processEventsFor(20ms);
     EXPECT_EQ(backend->reads, 1) << "the second read started before the first settled";
@@ -307,7 +273,6 @@ TEST_F(MpvChannelTest, ObserveCallsBackOnChangesAndForgetsARefusedObservation) {
 }
 
 TEST_F(MpvChannelTest, ObserveValueRetriesWithDoublingDelaysAndGivesUpAfterAMinute) {
-    test::ScriptedClock clock;
     int values = 0;
     ASSERT_TRUE(channel->observeValue(QStringLiteral("track-list"), [&](QString) {
         ++values;
@@ -325,8 +290,7 @@ TEST_F(MpvChannelTest, ObserveValueRetriesWithDoublingDelaysAndGivesUpAfterAMinu
     while (processEventsUntil([&] { return !timers.live().empty(); }, 500ms)) {
         const auto timer = timers.live()[0];
         delays.push_back(timer->delay);
-        clock.advance(timer->delay);
-        ScriptedTimers::fire(timer);
+        timers.advance(timer->delay);
         ASSERT_LT(delays.size(), 40u) << "the run never gave up";
     }
     std::vector<std::chrono::milliseconds> expected{250ms, 500ms, 1000ms, 2000ms};

@@ -10,9 +10,11 @@
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "domain/security/ca_bundle/ca_bundle_store.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "test_certificates.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 namespace {
@@ -136,15 +138,20 @@ TEST_F(CaBundleManagerTest, ADecisionWaitsBoundedForABuildInFlight) {
 
     // A build that takes longer than the bound: the decision goes on without a bundle, and
     // later decisions find it once it is there.
+    // The bound runs on scripted timers: it passes when the test says, not after real seconds.
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers(clock);
     auto release = std::make_shared<QSemaphore>();
     CaBundleManager slow(
         [list, release] {
             release->acquire();
             return list;
         },
-        directory());
+        directory(), {}, timers.starter());
     spawn(slow.build(), QStringLiteral("test build"));
-    EXPECT_EQ(test::runTask(slow.usableBundlePathAfterBuild()), std::nullopt);
+    const auto deciding = test::startTask(slow.usableBundlePathAfterBuild());
+    timers.advance(CaBundleManager::kBuildWait);
+    EXPECT_EQ(test::runTask(deciding.wait()), std::nullopt);
     release->release();
     EXPECT_TRUE(test::processEventsUntil([&] { return !slow.isBuilding(); }));
     EXPECT_TRUE(test::runTask(slow.usableBundlePathAfterBuild()).has_value());

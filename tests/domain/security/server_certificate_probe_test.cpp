@@ -7,6 +7,8 @@
 #include "domain/security/server_certificate_probe.h"
 #include "support/child_process.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "test_certificates.h"
 
@@ -52,11 +54,14 @@ private:
 
 class ServerCertificateProbeTest : public ::testing::Test {
 protected:
-    TlsProbeResult probe(const QString& url, bool trustTestCa = true) {
+    ServerCertificateProbeOptions probeOptions(bool trustTestCa = true) {
         ServerCertificateProbeOptions options;
         options.trustedCas = trustTestCa ? QList<QSslCertificate>{ca.root().certificate()}
                                          : QList<QSslCertificate>{};
-        return test::runTask(probeServerCertificate(url, options));
+        return options;
+    }
+    TlsProbeResult probe(const QString& url, bool trustTestCa = true) {
+        return test::runTask(probeServerCertificate(url, probeOptions(trustTestCa)));
     }
 
     test::TempDir temp;
@@ -127,8 +132,16 @@ TEST_F(ServerCertificateProbeTest, ASilentListenerTimesOut) {
         while (QTcpSocket* socket = silent.nextPendingConnection())
             held.emplace_back(socket);
     });
-    const TlsProbeResult result =
-        probe(QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort()));
+    // The time limit runs on scripted timers, passed once the listener holds the connection.
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers(clock);
+    ServerCertificateProbeOptions limited = probeOptions();
+    limited.timers = timers.starter();
+    const auto probing = test::startTask(probeServerCertificate(
+        QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort()), limited));
+    test::processEventsUntil([&] { return !held.empty(); });
+    timers.advance(limited.timeLimit);
+    const TlsProbeResult result = test::runTask(probing.wait());
     EXPECT_EQ(result, TlsProbeResult::unknownAt(TlsFailureHop::origin));
     EXPECT_FALSE(held.empty());
 }

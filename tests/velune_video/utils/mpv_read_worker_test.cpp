@@ -37,7 +37,7 @@ public:
         bool live = true;
     };
 
-    MpvReadTimerStarter starter() {
+    CancellableTimerStarter starter() {
         return [this](std::chrono::milliseconds delay,
                       std::function<void()> fire) -> std::shared_ptr<void> {
             auto timer = std::make_shared<Timer>(Timer{delay, std::move(fire)});

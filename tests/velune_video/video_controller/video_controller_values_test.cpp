@@ -2,7 +2,7 @@
 #include <QTimer>
 
 #include "support/run_task.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 #include "velune_video/video_controller/video_output_size.h"
 #include "video_controller_fixture.h"
 

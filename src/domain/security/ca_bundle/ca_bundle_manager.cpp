@@ -11,15 +11,14 @@
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
 #include "domain/security/ca_bundle/ca_bundle_store.h"
+#include "toolkit/async/with_timeout.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/with_timeout.h"
 
 namespace kestro {
 
 namespace {
 
 const QString kTag = QStringLiteral("TLS");
-
 
 struct BuiltBundle {
     QString pem;
@@ -82,9 +81,10 @@ CaBundleManager& CaBundleManager::instance() {
 }
 
 CaBundleManager::CaBundleManager(TrustAnchorSource anchors, BundleDirectory directory,
-                                 RejectionReporter reportRejected)
+                                 RejectionReporter reportRejected, CancellableTimerStarter timers)
     : anchors_(std::move(anchors)), directory_(std::move(directory)),
-      reportRejected_(std::move(reportRejected)), worker_(std::make_unique<QThreadPool>()) {
+      reportRejected_(std::move(reportRejected)), timers_(orQtTimers(std::move(timers))),
+      worker_(std::make_unique<QThreadPool>()) {
     worker_->setMaxThreadCount(1);
 }
 
@@ -144,7 +144,7 @@ QCoro::Task<std::optional<QString>> CaBundleManager::usableBundlePathAfterBuild(
     if (isBuilding()) {
         const SharedFuture<void> building = building_;
         try {
-            QCoro::Task<> waiting = withTimeout(building.wait(), kBuildWait);
+            QCoro::Task<> waiting = withTimeout(building.wait(), kBuildWait, timers_);
             co_await std::move(waiting);
         } catch (const TimeoutError&) {
             // The open goes ahead unverified; later opens find the finished bundle.

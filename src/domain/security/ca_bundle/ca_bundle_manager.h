@@ -11,7 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "toolkit/shared_future.h"
+#include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 
@@ -39,8 +40,9 @@ public:
     // "ca_bundle" folder.
     static CaBundleManager& instance();
 
+    // The build wait runs on `timers` (QTimer ones when none are given).
     CaBundleManager(TrustAnchorSource anchors, BundleDirectory directory,
-                    RejectionReporter reportRejected = {});
+                    RejectionReporter reportRejected = {}, CancellableTimerStarter timers = {});
     ~CaBundleManager();
     CaBundleManager(const CaBundleManager&) = delete;
     CaBundleManager& operator=(const CaBundleManager&) = delete;
@@ -76,6 +78,7 @@ private:
     TrustAnchorSource anchors_;
     BundleDirectory directory_;
     RejectionReporter reportRejected_;
+    CancellableTimerStarter timers_;
     std::unique_ptr<QThreadPool> worker_;
 
     std::optional<QString> pem_;

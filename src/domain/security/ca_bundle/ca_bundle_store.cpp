@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 #include <QtConcurrent>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 #include <variant>
 
+#include "toolkit/async/thread_pools.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
 
@@ -32,13 +32,8 @@ bool hasContent(const QString& path, const QByteArray& bytes) {
 }
 
 QThreadPool& fileThread() {
-    // Lives for the process; bundle writes are rare and small, one at a time.
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setMaxThreadCount(1);
-        return created;
-    }();
-    return *pool;
+    // Bundle writes are rare and small, one at a time.
+    return threadPool(QStringLiteral("CaBundleStore"), 1);
 }
 
 } // namespace

@@ -3,15 +3,16 @@
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "core/network/http_client.h"
+#include "toolkit/async/await_signal.h"
+#include "toolkit/async/delete_later.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 
@@ -22,10 +23,6 @@ constexpr quint16 kNetbiosPort = 137;
 constexpr qsizetype kLongestIgnoredDatagram = 57;
 // The system-information answer is a small JSON object; anything far larger is not one.
 constexpr qint64 kMaximumProbeBodyBytes = 1024 * 1024;
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 } // namespace
 
@@ -53,10 +50,9 @@ QCoro::Task<bool> SocketDiscoveryProber::isPortOpen(QString host, quint16 port,
                      [promise]() mutable { promise.complete(true); });
     QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, socket.get(),
                      [promise](QAbstractSocket::SocketError) mutable { promise.complete(false); });
-    QTimer::singleShot(timeout, socket.get(), [promise]() mutable { promise.complete(false); });
+    QCoro::Task<bool> waiting = awaitOrTimeout(promise, timeout, [] { return false; });
     socket->connectToHost(host, port);
-    const auto outcome = promise.future();
-    const bool open = co_await outcome;
+    const bool open = co_await std::move(waiting);
     socket->abort();
     co_return open;
 }
@@ -102,12 +98,11 @@ SocketDiscoveryProber::netbiosExchange(QString ip, QByteArray query,
             promise.complete(std::optional<QByteArray>(datagram.data()));
         }
     });
-    QTimer::singleShot(timeout, raw,
-                       [promise]() mutable { promise.complete(std::optional<QByteArray>()); });
+    QCoro::Task<std::optional<QByteArray>> waiting =
+        awaitOrTimeout(promise, timeout, [] { return std::optional<QByteArray>(); });
     if (raw->writeDatagram(query, target, kNetbiosPort) != query.size())
         throw KestroError(raw->errorString());
-    const auto outcome = promise.future();
-    std::optional<QByteArray> answer = co_await outcome;
+    std::optional<QByteArray> answer = co_await std::move(waiting);
     raw->close();
     co_return answer;
 }
@@ -123,12 +118,11 @@ SocketDiscoveryProber::reverseLookup(QString ip, std::chrono::milliseconds timeo
             else
                 promise.complete(std::optional<QString>());
         });
-    QTimer::singleShot(timeout, context.get(), [promise, lookupId]() mutable {
+    QCoro::Task<std::optional<QString>> waiting = awaitOrTimeout(promise, timeout, [lookupId] {
         QHostInfo::abortHostLookup(lookupId);
-        promise.complete(std::optional<QString>());
+        return std::optional<QString>();
     });
-    const auto outcome = promise.future();
-    co_return co_await outcome;
+    co_return co_await std::move(waiting);
 }
 
 void SocketDiscoveryProber::close() {

@@ -10,9 +10,9 @@
 #include "domain/sources/discovery/discovery_prober.h"
 #include "domain/sources/discovery/netbios.h"
 #include "domain/sources/discovery/network_interfaces.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 

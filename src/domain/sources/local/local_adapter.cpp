@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "core/logging/debug_console.h"
 #include "data/models/local_config.h"
 #include "domain/sources/secure_bookmark/secure_bookmark_channel.h"
+#include "toolkit/async/thread_pools.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
@@ -30,13 +30,7 @@ const QString kDirectoryNotFound = QStringLiteral("Directory not found");
 constexpr int kMaxLinks = 40;
 
 QThreadPool& fileWorker() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setObjectName(QStringLiteral("LocalAdapter"));
-        created->setMaxThreadCount(2);
-        return created;
-    }();
-    return *pool;
+    return threadPool(QStringLiteral("LocalAdapter"), 2);
 }
 
 QByteArray nativePath(const QString& path) {

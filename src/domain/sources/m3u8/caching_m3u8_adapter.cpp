@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -18,9 +17,10 @@
 #include "domain/sources/m3u8/m3u8_parser.h"
 #include "domain/sources/m3u8/playlist_charset.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/thread_pools.h"
 #include "toolkit/clock.h"
-#include "toolkit/shared_future.h"
-#include "toolkit/spawn.h"
 
 namespace kestro {
 
@@ -44,13 +44,7 @@ struct InFlightFetch {
 
 // Decoding, hashing and parsing a playlist of tens of megabytes stays off the UI thread.
 QThreadPool& textWorker() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setObjectName(u"M3u8Adapter"_s);
-        created->setMaxThreadCount(1);
-        return created;
-    }();
-    return *pool;
+    return threadPool(u"M3u8Adapter"_s, 1);
 }
 
 QString contentHashOf(const QString& text) {

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <filesystem>
@@ -19,9 +18,10 @@
 #include "core/storage/app_storage.h"
 #include "data/models/source_config_error.h"
 #include "domain/sources/m3u8/playlist_date_time.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/async/thread_pools.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 
@@ -40,13 +40,7 @@ constexpr qint64 kMaxFileBytes = 3 * PlaylistDiskCache::kMaxTextLength;
 // The cache's file work runs here, one job at a time, so operations take effect in the
 // order they were asked for.
 QThreadPool& cacheThread() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setObjectName(u"PlaylistDiskCache"_s);
-        created->setMaxThreadCount(1);
-        return created;
-    }();
-    return *pool;
+    return threadPool(u"PlaylistDiskCache"_s, 1);
 }
 
 // A log line found by a worker; it is written on the UI thread, where the log service lives.

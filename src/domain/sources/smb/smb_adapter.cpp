@@ -1,15 +1,16 @@
 #include "domain/sources/smb/smb_adapter.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 #include <chrono>
 #include <memory>
 
 #include "core/logging/debug_console.h"
 #include "domain/sources/smb/smb_stream_unavailable.h"
+#include "toolkit/async/await_signal.h"
+#include "toolkit/async/delete_later.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro {
 
@@ -86,9 +87,6 @@ std::vector<SourceItem> mockItems(const QString& key) {
 
 // Answers the socket's error text, or nothing when the connection opened in time.
 QCoro::Task<std::optional<QString>> connectOnce(QString host, quint16 port) {
-    struct DeleteLater {
-        void operator()(QObject* object) const { object->deleteLater(); }
-    };
     std::unique_ptr<QTcpSocket, DeleteLater> socket(new QTcpSocket());
     SharedFuture<std::optional<QString>>::Promise promise;
     QTcpSocket* raw = socket.get();
@@ -98,13 +96,12 @@ QCoro::Task<std::optional<QString>> connectOnce(QString host, quint16 port) {
                      [raw, promise](QAbstractSocket::SocketError) mutable {
                          promise.complete(std::optional<QString>(raw->errorString()));
                      });
-    QTimer::singleShot(kConnectTimeout, raw, [promise]() mutable {
-        promise.complete(std::optional<QString>(
-            QStringLiteral("no answer within %1 s").arg(kConnectTimeout.count() / 1000)));
+    QCoro::Task<std::optional<QString>> waiting = awaitOrTimeout(promise, kConnectTimeout, [] {
+        return std::optional<QString>(
+            QStringLiteral("no answer within %1 s").arg(kConnectTimeout.count() / 1000));
     });
     raw->connectToHost(host, port);
-    const auto outcome = promise.future();
-    std::optional<QString> failure = co_await outcome;
+    std::optional<QString> failure = co_await std::move(waiting);
     raw->abort();
     co_return failure;
 }

@@ -2,14 +2,14 @@
 
 #include <QStringDecoder>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <chrono>
 #include <utility>
 
-#include "core/image_cache/image_cache_worker.h"
 #include "domain/sources/webdav/http_date.h"
+#include "toolkit/async/run_on.h"
+#include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 
@@ -168,13 +168,7 @@ WebDavEntry entryOf(const ResponseBlock& block) {
 }
 
 QThreadPool& parsePool() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setObjectName(QStringLiteral("WebDavPropfindParse"));
-        created->setMaxThreadCount(2);
-        return created;
-    }();
-    return *pool;
+    return threadPool(QStringLiteral("WebDavPropfindParse"), 2);
 }
 
 } // namespace
@@ -370,7 +364,7 @@ QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parseBytes(QByteArray body, 
     if (length < kWorkerParseThreshold)
         co_return parsePropfindBytes(body);
     auto work = [body = std::move(body)] { return parsePropfindBytes(body); };
-    auto parsing = runOnPool(&parsePool(), std::move(work));
+    auto parsing = runOn(parsePool(), std::move(work));
     co_return co_await std::move(parsing);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 

@@ -8,7 +8,7 @@
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_store.h"
 #include "presentation/app_window.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 

@@ -20,8 +20,9 @@
 #include "kestro_keystore/guarded_device_key_store.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 namespace kestro {
 inline void PrintTo(const SecretReadResult& result, std::ostream* os) {
@@ -136,71 +137,6 @@ public:
 
 private:
     SharedFuture<void>::Promise hang_;
-};
-
-// Timers that fire only when the test moves the scripted clock past their deadline.
-class ScriptedTimers {
-public:
-    explicit ScriptedTimers(ScriptedClock& clock) : clock_(clock) {}
-
-    TimerStarter starter() {
-        return [this](std::chrono::milliseconds delay,
-                      std::function<void()> fire) -> std::unique_ptr<PendingTimer> {
-            auto entry =
-                std::make_shared<Entry>(Entry{clock_.monotonic() + delay, std::move(fire)});
-            entries_.push_back(entry);
-            started.push_back(delay);
-            return std::make_unique<Handle>(entry);
-        };
-    }
-
-    // Delays of every timer started so far, in order.
-    std::vector<std::chrono::milliseconds> started;
-
-    int pending() const {
-        int count = 0;
-        for (const auto& entry : entries_)
-            count += entry->live() ? 1 : 0;
-        return count;
-    }
-
-    // Moves the clock and fires the timers that came due, in deadline order.
-    void advance(std::chrono::milliseconds by) {
-        clock_.advance(by);
-        std::vector<std::shared_ptr<Entry>> due;
-        for (const auto& entry : entries_) {
-            if (entry->live() && entry->deadline <= clock_.monotonic())
-                due.push_back(entry);
-        }
-        for (const auto& entry : due) {
-            entry->fired = true;
-            std::function<void()> fire = entry->fire;
-            fire();
-        }
-    }
-
-private:
-    struct Entry {
-        std::chrono::microseconds deadline;
-        std::function<void()> fire;
-        bool cancelled = false;
-        bool fired = false;
-        bool live() const { return !cancelled && !fired; }
-    };
-    class Handle : public PendingTimer {
-    public:
-        explicit Handle(std::weak_ptr<Entry> entry) : entry_(std::move(entry)) {}
-        ~Handle() override {
-            if (auto entry = entry_.lock())
-                entry->cancelled = true;
-        }
-
-    private:
-        std::weak_ptr<Entry> entry_;
-    };
-
-    ScriptedClock& clock_;
-    std::vector<std::shared_ptr<Entry>> entries_;
 };
 
 // A real database file, a scripted key store behind the client's time limits, and timers on

@@ -1,4 +1,6 @@
+#include <QSemaphore>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "vault_fixture.h"
 
@@ -270,6 +272,41 @@ TEST_F(VaultTest, AFailedOpenReadsAsUnavailableUntilARetryOpensAgain) {
     ASSERT_TRUE(processEventsUntil([&] { return vault->status().phase == VaultPhase::open; }));
     EXPECT_EQ(vault->read(sealed, locator("src")),
               SecretReadResult(SecretReadOk{QStringLiteral("pw")}));
+}
+
+TEST_F(VaultTest, AVaultDestroyedWhileItsOpenWaitsFailsTheOpenInsteadOfTouchingItsRemains) {
+    struct Case {
+        const char* kid;
+        bool holdDatabase; // else the open waits on a key read that hangs until its time limit
+    };
+    for (const Case& c : {Case{"on-the-database", true}, Case{"on-the-key-store", false}}) {
+        SCOPED_TRACE(c.kid);
+        addKey(QString::fromLatin1(c.kid), SecretClass::portable, KeyProtection::linuxSecretService,
+               kCurrent, dekOf(3), 0);
+        // A job holding the connection thread: the open's first query waits behind it.
+        auto held = std::make_shared<QSemaphore>();
+        std::optional<SharedFuture<void>> holding;
+        if (c.holdDatabase) {
+            holding =
+                SharedFuture<void>::fromTask(db->run([held](DbConnection&) { held->acquire(); }));
+        } else {
+            scripted->hangingKids.insert(QString::fromLatin1(c.kid));
+        }
+
+        auto vault = makeVault();
+        const SharedFuture<void> opening = vault->open();
+        vault.reset();
+        held->release();
+        if (holding)
+            runTask(holding->wait());
+        try {
+            runTask(opening.wait());
+            ADD_FAILURE() << "the open of a destroyed vault went on as if it were there";
+        } catch (const KestroError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("destroyed")))
+                << e.message().toStdString();
+        }
+    }
 }
 
 } // namespace

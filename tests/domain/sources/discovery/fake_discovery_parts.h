@@ -11,8 +11,8 @@
 #include "domain/sources/discovery/discovery_prober.h"
 #include "domain/sources/discovery/network_discovery_service.h"
 #include "domain/sources/discovery/network_interfaces.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 
 namespace kestro::test {
 

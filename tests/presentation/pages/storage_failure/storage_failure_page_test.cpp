@@ -14,7 +14,7 @@
 #include "presentation/app_window.h"
 #include "presentation/pages/storage_failure/storage_failure_view_model.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 #include "support/run_task.h"
 using namespace kestro;

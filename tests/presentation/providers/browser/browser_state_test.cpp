@@ -24,7 +24,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
-#include "toolkit/shared_future.h"
+#include "toolkit/async/shared_future.h"
 
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 
 #include "core/logging/debug_console.h"
-#include "toolkit/spawn.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro::velune {
 

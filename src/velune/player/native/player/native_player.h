@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/async_mutex.h"
+#include "toolkit/async/async_mutex.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
-#include "toolkit/shared_future.h"
 #include "velune/libmpv/mpv.h"
 #include "velune/player/platform_player.h"
 

@@ -1,4 +1,4 @@
-#include "toolkit/async_mutex.h"
+#include "toolkit/async/async_mutex.h"
 
 namespace kestro {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "toolkit/cancellable_timer.h"
+#include "toolkit/async/cancellable_timer.h"
 
 #include <QTimer>
 
@@ -17,6 +17,10 @@ CancellableTimerStarter qtCancellableTimers() {
             timer->start(delay);
             return timer;
         };
+}
+
+CancellableTimerStarter orQtTimers(CancellableTimerStarter timers) {
+    return timers ? std::move(timers) : qtCancellableTimers();
 }
 
 } // namespace kestro

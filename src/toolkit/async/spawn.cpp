@@ -1,6 +1,6 @@
-#include "spawn.h"
+#include "toolkit/async/spawn.h"
 
-#include "kestro_error.h"
+#include "toolkit/kestro_error.h"
 
 #include <QMutex>
 #include <cstdio>

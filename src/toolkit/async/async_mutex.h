@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "toolkit/shared_future.h"
-#include "toolkit_export.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

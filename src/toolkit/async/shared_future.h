@@ -1,14 +1,27 @@
 #pragma once
 
-#include <QFuture>
-#include <QPromise>
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "toolkit/async/spawn.h"
+#include "toolkit/kestro_error.h"
+
 namespace kestro {
+
+// What awaiting a SharedFuture throws when its promise was destroyed before it was settled.
+class KESTRO_TOOLKIT_EXPORT PromiseAbandonedError : public KestroError {
+public:
+    PromiseAbandonedError();
+};
+
+template <typename T> class SharedFuture;
+template <typename T>
+QCoro::Task<> settleInto(QCoro::Task<T> task, typename SharedFuture<T>::Promise promise);
 
 // A memoised result that several callers may await (a "ready" future, an in-flight refresh).
 // A QCoro::Task has one awaiter; this has any number. Completion may come from any thread;
@@ -18,6 +31,7 @@ public:
     // The writing end. Completing twice keeps the first outcome.
     class Promise {
     public:
+        using Value = T;
         Promise() : state_(std::make_shared<QPromise<T>>()) { state_->start(); }
         SharedFuture future() const { return SharedFuture(state_->future()); }
 
@@ -51,7 +65,7 @@ public:
     // Runs the task now and memoises its outcome.
     static SharedFuture fromTask(QCoro::Task<T> task) {
         Promise promise;
-        settle(std::move(task), promise);
+        spawn(settleInto<T>(std::move(task), promise), QStringLiteral("SharedFuture"));
         return promise.future();
     }
 
@@ -68,15 +82,17 @@ public:
     bool isFinished() const { return future_.isFinished(); }
     QFuture<T> qfuture() const { return future_; }
 
-    // Awaits the outcome; rethrows the failure.
+    // Awaits the outcome; rethrows the failure, and fails with PromiseAbandonedError when the
+    // promise went away unsettled (Qt then cancels the future, with no result).
     QCoro::Task<T> wait() const {
         QFuture<T> future = future_;
-        co_await qCoro(future).waitForFinished();
-        if constexpr (std::is_void_v<T>) {
-            future.waitForFinished(); // rethrows a stored failure
-        } else {
+        // Awaited as a void future: QCoro's typed await would read the missing result itself.
+        QFuture<void> finishing(future);
+        co_await finishing; // rethrows a stored failure
+        if (future.isCanceled())
+            throw PromiseAbandonedError();
+        if constexpr (!std::is_void_v<T>)
             co_return future.result();
-        }
     }
 
     // The awaiter owns the waiting task: a task that finished at once would otherwise be
@@ -97,20 +113,22 @@ private:
         decltype(std::declval<const QCoro::Task<T>&>().operator co_await()) inner_;
     };
 
-    static QCoro::Task<> settle(QCoro::Task<T> task, Promise promise) {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                promise.complete();
-            } else {
-                promise.complete(co_await std::move(task));
-            }
-        } catch (...) {
-            promise.fail(std::current_exception());
-        }
-    }
-
     QFuture<T> future_;
 };
+
+// Runs the task to its end and settles the promise with its outcome; never fails itself.
+template <typename T>
+QCoro::Task<> settleInto(QCoro::Task<T> task, typename SharedFuture<T>::Promise promise) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            promise.complete();
+        } else {
+            promise.complete(co_await std::move(task));
+        }
+    } catch (...) {
+        promise.fail(std::current_exception());
+    }
+}
 
 } // namespace kestro
