@@ -3,6 +3,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -52,5 +53,19 @@ struct DanmakuCachesCompanion {
     bool operator==(const DanmakuCachesCompanion& other) const;
 };
 size_t qHash(const DanmakuCachesCompanion& c, size_t seed = 0);
+
+// The fields of "danmaku_caches" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kDanmakuCacheFields = recordFields<DanmakuCache, DanmakuCachesCompanion>(
+    "DanmakuCache", "DanmakuCachesCompanion",
+    field(u"id", "id", &DanmakuCache::id, &DanmakuCachesCompanion::id),
+    field(u"server_id", "serverId", &DanmakuCache::serverId, &DanmakuCachesCompanion::serverId),
+    field(u"episode_id", "episodeId", &DanmakuCache::episodeId, &DanmakuCachesCompanion::episodeId),
+    field(u"comments_json", "commentsJson", &DanmakuCache::commentsJson,
+          &DanmakuCachesCompanion::commentsJson),
+    field(u"comment_count", "commentCount", &DanmakuCache::commentCount,
+          &DanmakuCachesCompanion::commentCount),
+    field(u"fetched_at", "fetchedAt", &DanmakuCache::fetchedAt, &DanmakuCachesCompanion::fetchedAt),
+    field(u"expires_at", "expiresAt", &DanmakuCache::expiresAt,
+          &DanmakuCachesCompanion::expiresAt));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -52,5 +53,21 @@ struct DanmakuMatchesCompanion {
     bool operator==(const DanmakuMatchesCompanion& other) const;
 };
 size_t qHash(const DanmakuMatchesCompanion& c, size_t seed = 0);
+
+// The fields of "danmaku_matches" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kDanmakuMatcheFields = recordFields<DanmakuMatche, DanmakuMatchesCompanion>(
+    "DanmakuMatche", "DanmakuMatchesCompanion",
+    field(u"id", "id", &DanmakuMatche::id, &DanmakuMatchesCompanion::id),
+    field(u"media_ref_id", "mediaRefId", &DanmakuMatche::mediaRefId,
+          &DanmakuMatchesCompanion::mediaRefId),
+    field(u"server_id", "serverId", &DanmakuMatche::serverId, &DanmakuMatchesCompanion::serverId),
+    field(u"episode_id", "episodeId", &DanmakuMatche::episodeId,
+          &DanmakuMatchesCompanion::episodeId),
+    field(u"anime_title", "animeTitle", &DanmakuMatche::animeTitle,
+          &DanmakuMatchesCompanion::animeTitle),
+    field(u"episode_title", "episodeTitle", &DanmakuMatche::episodeTitle,
+          &DanmakuMatchesCompanion::episodeTitle),
+    field(u"matched_at", "matchedAt", &DanmakuMatche::matchedAt,
+          &DanmakuMatchesCompanion::matchedAt));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -75,5 +76,26 @@ struct DanmakuServersCompanion {
     bool operator==(const DanmakuServersCompanion& other) const;
 };
 size_t qHash(const DanmakuServersCompanion& c, size_t seed = 0);
+
+// The fields of "danmaku_servers" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kDanmakuServerFields = recordFields<DanmakuServer, DanmakuServersCompanion>(
+    "DanmakuServer", "DanmakuServersCompanion",
+    field(u"id", "id", &DanmakuServer::id, &DanmakuServersCompanion::id),
+    field(u"name", "name", &DanmakuServer::name, &DanmakuServersCompanion::name),
+    field(u"base_url", "baseUrl", &DanmakuServer::baseUrl, &DanmakuServersCompanion::baseUrl),
+    field(u"is_builtin", "isBuiltin", &DanmakuServer::isBuiltin,
+          &DanmakuServersCompanion::isBuiltin),
+    field(u"is_enabled", "isEnabled", &DanmakuServer::isEnabled,
+          &DanmakuServersCompanion::isEnabled),
+    field(u"header_name", "headerName", &DanmakuServer::headerName,
+          &DanmakuServersCompanion::headerName),
+    field(u"header_value", "headerValue", &DanmakuServer::headerValue,
+          &DanmakuServersCompanion::headerValue),
+    field(u"sort_order", "sortOrder", &DanmakuServer::sortOrder,
+          &DanmakuServersCompanion::sortOrder),
+    field(u"created_at", "createdAt", &DanmakuServer::createdAt,
+          &DanmakuServersCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &DanmakuServer::updatedAt,
+          &DanmakuServersCompanion::updatedAt));
 
 } // namespace kestro

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -83,5 +84,29 @@ struct DownloadsCompanion {
     bool operator==(const DownloadsCompanion& other) const;
 };
 size_t qHash(const DownloadsCompanion& c, size_t seed = 0);
+
+// The fields of "downloads" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kDownloadFields = recordFields<Download, DownloadsCompanion>(
+    "Download", "DownloadsCompanion", field(u"id", "id", &Download::id, &DownloadsCompanion::id),
+    field(u"source_id", "sourceId", &Download::sourceId, &DownloadsCompanion::sourceId),
+    field(u"source_type", "sourceType", &Download::sourceType, &DownloadsCompanion::sourceType),
+    field(u"source_path", "sourcePath", &Download::sourcePath, &DownloadsCompanion::sourcePath),
+    field(u"local_path", "localPath", &Download::localPath, &DownloadsCompanion::localPath),
+    field(u"file_size", "fileSize", &Download::fileSize, &DownloadsCompanion::fileSize),
+    field(u"downloaded_size", "downloadedSize", &Download::downloadedSize,
+          &DownloadsCompanion::downloadedSize),
+    field(u"title", "title", &Download::title, &DownloadsCompanion::title),
+    field(u"media_ref_id", "mediaRefId", &Download::mediaRefId, &DownloadsCompanion::mediaRefId),
+    field(u"series_id", "seriesId", &Download::seriesId, &DownloadsCompanion::seriesId),
+    field(u"season_id", "seasonId", &Download::seasonId, &DownloadsCompanion::seasonId),
+    field(u"episode_number", "episodeNumber", &Download::episodeNumber,
+          &DownloadsCompanion::episodeNumber),
+    field(u"status", "status", &Download::status, &DownloadsCompanion::status),
+    field(u"error", "error", &Download::error, &DownloadsCompanion::error),
+    field(u"progress", "progress", &Download::progress, &DownloadsCompanion::progress),
+    field(u"created_at", "createdAt", &Download::createdAt, &DownloadsCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &Download::updatedAt, &DownloadsCompanion::updatedAt),
+    field(u"completed_at", "completedAt", &Download::completedAt,
+          &DownloadsCompanion::completedAt));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -62,5 +63,19 @@ struct MediaRefsCompanion {
     bool operator==(const MediaRefsCompanion& other) const;
 };
 size_t qHash(const MediaRefsCompanion& c, size_t seed = 0);
+
+// The fields of "media_refs" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kMediaRefFields = recordFields<MediaRef, MediaRefsCompanion>(
+    "MediaRef", "MediaRefsCompanion", field(u"id", "id", &MediaRef::id, &MediaRefsCompanion::id),
+    field(u"source_id", "sourceId", &MediaRef::sourceId, &MediaRefsCompanion::sourceId),
+    field(u"source_path", "sourcePath", &MediaRef::sourcePath, &MediaRefsCompanion::sourcePath),
+    field(u"title", "title", &MediaRef::title, &MediaRefsCompanion::title),
+    field(u"thumbnail", "thumbnail", &MediaRef::thumbnail, &MediaRefsCompanion::thumbnail),
+    field(u"hero_thumbnail", "heroThumbnail", &MediaRef::heroThumbnail,
+          &MediaRefsCompanion::heroThumbnail),
+    field(u"duration_ms", "durationMs", &MediaRef::durationMs, &MediaRefsCompanion::durationMs),
+    field(u"media_type", "mediaType", &MediaRef::mediaType, &MediaRefsCompanion::mediaType),
+    field(u"metadata", "metadata", &MediaRef::metadata, &MediaRefsCompanion::metadata),
+    field(u"added_at", "addedAt", &MediaRef::addedAt, &MediaRefsCompanion::addedAt));
 
 } // namespace kestro

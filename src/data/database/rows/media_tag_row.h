@@ -3,6 +3,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -43,5 +44,12 @@ struct MediaTagsCompanion {
     bool operator==(const MediaTagsCompanion& other) const;
 };
 size_t qHash(const MediaTagsCompanion& c, size_t seed = 0);
+
+// The fields of "media_tags" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kMediaTagFields = recordFields<MediaTag, MediaTagsCompanion>(
+    "MediaTag", "MediaTagsCompanion", field(u"id", "id", &MediaTag::id, &MediaTagsCompanion::id),
+    field(u"media_ref_id", "mediaRefId", &MediaTag::mediaRefId, &MediaTagsCompanion::mediaRefId),
+    field(u"tag_id", "tagId", &MediaTag::tagId, &MediaTagsCompanion::tagId),
+    field(u"added_at", "addedAt", &MediaTag::addedAt, &MediaTagsCompanion::addedAt));
 
 } // namespace kestro

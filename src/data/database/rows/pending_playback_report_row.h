@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -48,5 +49,21 @@ struct PendingPlaybackReportsCompanion {
     bool operator==(const PendingPlaybackReportsCompanion& other) const;
 };
 size_t qHash(const PendingPlaybackReportsCompanion& c, size_t seed = 0);
+
+// The fields of "pending_playback_reports" in schema order: column, field name, row member,
+// change-set slot.
+inline constexpr auto kPendingPlaybackReportFields =
+    recordFields<PendingPlaybackReport, PendingPlaybackReportsCompanion>(
+        "PendingPlaybackReport", "PendingPlaybackReportsCompanion",
+        field(u"source_id", "sourceId", &PendingPlaybackReport::sourceId,
+              &PendingPlaybackReportsCompanion::sourceId),
+        field(u"item_id", "itemId", &PendingPlaybackReport::itemId,
+              &PendingPlaybackReportsCompanion::itemId),
+        field(u"position_ms", "positionMs", &PendingPlaybackReport::positionMs,
+              &PendingPlaybackReportsCompanion::positionMs),
+        field(u"occurred_at", "occurredAt", &PendingPlaybackReport::occurredAt,
+              &PendingPlaybackReportsCompanion::occurredAt),
+        field(u"attempt_count", "attemptCount", &PendingPlaybackReport::attemptCount,
+              &PendingPlaybackReportsCompanion::attemptCount));
 
 } // namespace kestro

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -57,5 +58,23 @@ struct PlayHistoriesCompanion {
     bool operator==(const PlayHistoriesCompanion& other) const;
 };
 size_t qHash(const PlayHistoriesCompanion& c, size_t seed = 0);
+
+// The fields of "play_histories" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kPlayHistoryFields = recordFields<PlayHistory, PlayHistoriesCompanion>(
+    "PlayHistory", "PlayHistoriesCompanion",
+    field(u"media_ref_id", "mediaRefId", &PlayHistory::mediaRefId,
+          &PlayHistoriesCompanion::mediaRefId),
+    field(u"position_ms", "positionMs", &PlayHistory::positionMs,
+          &PlayHistoriesCompanion::positionMs),
+    field(u"total_ms", "totalMs", &PlayHistory::totalMs, &PlayHistoriesCompanion::totalMs),
+    field(u"finished", "finished", &PlayHistory::finished, &PlayHistoriesCompanion::finished),
+    field(u"last_played", "lastPlayed", &PlayHistory::lastPlayed,
+          &PlayHistoriesCompanion::lastPlayed),
+    field(u"last_played_from_favorites", "lastPlayedFromFavorites",
+          &PlayHistory::lastPlayedFromFavorites, &PlayHistoriesCompanion::lastPlayedFromFavorites),
+    field(u"last_played_from_browser", "lastPlayedFromBrowser", &PlayHistory::lastPlayedFromBrowser,
+          &PlayHistoriesCompanion::lastPlayedFromBrowser),
+    field(u"last_playback_origin", "lastPlaybackOrigin", &PlayHistory::lastPlaybackOrigin,
+          &PlayHistoriesCompanion::lastPlaybackOrigin));
 
 } // namespace kestro

@@ -3,6 +3,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -45,5 +46,16 @@ struct PlaylistItemsCompanion {
     bool operator==(const PlaylistItemsCompanion& other) const;
 };
 size_t qHash(const PlaylistItemsCompanion& c, size_t seed = 0);
+
+// The fields of "playlist_items" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kPlaylistItemFields = recordFields<PlaylistItem, PlaylistItemsCompanion>(
+    "PlaylistItem", "PlaylistItemsCompanion",
+    field(u"id", "id", &PlaylistItem::id, &PlaylistItemsCompanion::id),
+    field(u"playlist_id", "playlistId", &PlaylistItem::playlistId,
+          &PlaylistItemsCompanion::playlistId),
+    field(u"media_ref_id", "mediaRefId", &PlaylistItem::mediaRefId,
+          &PlaylistItemsCompanion::mediaRefId),
+    field(u"position", "position", &PlaylistItem::position, &PlaylistItemsCompanion::position),
+    field(u"added_at", "addedAt", &PlaylistItem::addedAt, &PlaylistItemsCompanion::addedAt));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -54,5 +55,16 @@ struct PlaylistsCompanion {
     bool operator==(const PlaylistsCompanion& other) const;
 };
 size_t qHash(const PlaylistsCompanion& c, size_t seed = 0);
+
+// The fields of "playlists" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kPlaylistFields = recordFields<Playlist, PlaylistsCompanion>(
+    "Playlist", "PlaylistsCompanion", field(u"id", "id", &Playlist::id, &PlaylistsCompanion::id),
+    field(u"name", "name", &Playlist::name, &PlaylistsCompanion::name),
+    field(u"cover", "cover", &Playlist::cover, &PlaylistsCompanion::cover),
+    field(u"is_default", "isDefault", &Playlist::isDefault, &PlaylistsCompanion::isDefault),
+    field(u"item_count", "itemCount", &Playlist::itemCount, &PlaylistsCompanion::itemCount),
+    field(u"sort_order", "sortOrder", &Playlist::sortOrder, &PlaylistsCompanion::sortOrder),
+    field(u"created_at", "createdAt", &Playlist::createdAt, &PlaylistsCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &Playlist::updatedAt, &PlaylistsCompanion::updatedAt));
 
 } // namespace kestro

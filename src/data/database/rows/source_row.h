@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -59,5 +60,18 @@ struct SourcesCompanion {
     bool operator==(const SourcesCompanion& other) const;
 };
 size_t qHash(const SourcesCompanion& c, size_t seed = 0);
+
+// The fields of "sources" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kSourceFields = recordFields<Source, SourcesCompanion>(
+    "Source", "SourcesCompanion", field(u"id", "id", &Source::id, &SourcesCompanion::id),
+    field(u"name", "name", &Source::name, &SourcesCompanion::name),
+    field(u"type", "type", &Source::type, &SourcesCompanion::type),
+    field(u"icon", "icon", &Source::icon, &SourcesCompanion::icon),
+    field(u"config", "config", &Source::config, &SourcesCompanion::config),
+    field(u"is_online", "isOnline", &Source::isOnline, &SourcesCompanion::isOnline),
+    field(u"sort_order", "sortOrder", &Source::sortOrder, &SourcesCompanion::sortOrder),
+    field(u"last_access", "lastAccess", &Source::lastAccess, &SourcesCompanion::lastAccess),
+    field(u"created_at", "createdAt", &Source::createdAt, &SourcesCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &Source::updatedAt, &SourcesCompanion::updatedAt));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -54,5 +55,16 @@ struct TagsCompanion {
     bool operator==(const TagsCompanion& other) const;
 };
 size_t qHash(const TagsCompanion& c, size_t seed = 0);
+
+// The fields of "tags" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kTagFields = recordFields<Tag, TagsCompanion>(
+    "Tag", "TagsCompanion", field(u"id", "id", &Tag::id, &TagsCompanion::id),
+    field(u"name", "name", &Tag::name, &TagsCompanion::name),
+    field(u"color", "color", &Tag::color, &TagsCompanion::color),
+    field(u"icon_code_point", "iconCodePoint", &Tag::iconCodePoint, &TagsCompanion::iconCodePoint),
+    field(u"sort_order", "sortOrder", &Tag::sortOrder, &TagsCompanion::sortOrder),
+    field(u"usage_count", "usageCount", &Tag::usageCount, &TagsCompanion::usageCount),
+    field(u"created_at", "createdAt", &Tag::createdAt, &TagsCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &Tag::updatedAt, &TagsCompanion::updatedAt));
 
 } // namespace kestro
