@@ -2,7 +2,7 @@
 
 #include "data/database/rows/row_hash.h"
 #include "data/database/rows/tag_row.h"
-#include "presentation/theme/tag_colors.h"
+#include "data/models/tag_color.h"
 
 namespace kestro {
 
@@ -12,7 +12,7 @@ TagModel TagModel::fromDb(const Tag& row) {
 }
 
 QRgb TagModel::colorValue() const {
-    return TagColors::hexToColor(color);
+    return tagColorFromHex(color);
 }
 
 nlohmann::ordered_json TagModel::toJson() const {

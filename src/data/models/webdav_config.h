@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/models/source_config_codec.h"
 #include "data/models/text_map.h"
-#include "domain/sources/registry/source_config_codec.h"
 
 namespace kestro {
 

@@ -12,7 +12,7 @@
 #include "data/database/app_database.h"
 #include "data/database/db_connection.h"
 #include "data/database/rows/play_history_row.h"
-#include "domain/history/playback_origin.h"
+#include "data/models/playback_origin.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {

@@ -18,6 +18,7 @@
 #include "domain/sources/m3u8/m3u8_parser.h"
 #include "domain/sources/m3u8/playlist_charset.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
+#include "domain/sources/registry/typed_config.h"
 #include "toolkit/clock.h"
 #include "toolkit/shared_future.h"
 #include "toolkit/spawn.h"
@@ -187,7 +188,7 @@ void M3u8PlaylistUpdates::close() {
 
 struct CachingM3u8Adapter::State {
     explicit State(MediaSource from)
-        : source(std::move(from)), config(source.getTypedConfig<M3u8Config>()),
+        : source(std::move(from)), config(typedConfigOf<M3u8Config>(source)),
           http(clientOptionsFor(config)) {}
 
     MediaSource source;
