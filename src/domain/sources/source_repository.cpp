@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <climits>
 #include <variant>
 
 #include "core/logging/file_log_service.h"
@@ -86,18 +85,6 @@ int severity(CredentialStatus status) {
 
 CredentialStatus worse(CredentialStatus current, CredentialStatus candidate) {
     return severity(candidate) > severity(current) ? candidate : current;
-}
-
-// "pending", "unavailable", ...
-QString nameOf(CredentialStatus status) {
-    const QString full = toString(status);
-    return full.mid(full.indexOf(QLatin1Char('.')) + 1);
-}
-
-SealedSecret sealedOf(const CredentialSecretRow& row) {
-    // A version that does not fit is no version this build knows.
-    const int v = row.v >= INT_MIN && row.v <= INT_MAX ? int(row.v) : 0;
-    return SealedSecret{v, row.kid, row.nonce, row.ct};
 }
 
 // The kind's codec; a registry that does not know the kind yet (a tool or a worker that opens
