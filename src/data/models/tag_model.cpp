@@ -6,7 +6,7 @@
 
 namespace kestro {
 
-TagModel TagModel::fromDb(const Tag& row) {
+TagModel TagModel::fromDb(const TagRow& row) {
     return TagModel{row.id,        row.name,       row.color,     row.iconCodePoint,
                     row.sortOrder, row.usageCount, row.createdAt, row.updatedAt};
 }

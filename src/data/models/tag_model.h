@@ -9,7 +9,7 @@
 
 namespace kestro {
 
-struct Tag;
+struct TagRow;
 
 // A tag as the rest of the application sees it.
 struct TagModel {
@@ -23,7 +23,7 @@ struct TagModel {
     Timestamp updatedAt;
 
     // Copies the eight fields of a "tags" row.
-    static TagModel fromDb(const Tag& row);
+    static TagModel fromDb(const TagRow& row);
 
     // `color` as an opaque colour; 0xFF6366F1 when it does not parse.
     QRgb colorValue() const;

@@ -83,7 +83,7 @@ TEST(RecordFieldsTest, everyTableMatchesItsFieldList) {
         {&mediaTagsTable(), driftFrom(mediaTagsTable(), kMediaTagFields)},
         {&downloadsTable(), driftFrom(downloadsTable(), kDownloadFields)},
         {&danmakuServersTable(), driftFrom(danmakuServersTable(), kDanmakuServerFields)},
-        {&danmakuMatchesTable(), driftFrom(danmakuMatchesTable(), kDanmakuMatcheFields)},
+        {&danmakuMatchesTable(), driftFrom(danmakuMatchesTable(), kDanmakuMatchFields)},
         {&danmakuCachesTable(), driftFrom(danmakuCachesTable(), kDanmakuCacheFields)},
         {&pendingPlaybackReportsTable(),
          driftFrom(pendingPlaybackReportsTable(), kPendingPlaybackReportFields)},
@@ -108,15 +108,16 @@ TEST(RecordFieldsTest, aDriftedListIsNamed) {
     EXPECT_EQ(driftFrom(appMetaTable(), skipped),
               QStringList{QStringLiteral("value: missing from the field list")});
 
-    constexpr auto misnamed = recordFields<PlaylistItem, PlaylistItemsCompanion>(
+    constexpr auto misnamed = recordFields<PlaylistItemRow, PlaylistItemsCompanion>(
         "PlaylistItem", "PlaylistItemsCompanion",
-        field(u"id", "id", &PlaylistItem::id, &PlaylistItemsCompanion::id),
-        field(u"playlist_id", "playlist", &PlaylistItem::playlistId,
+        field(u"id", "id", &PlaylistItemRow::id, &PlaylistItemsCompanion::id),
+        field(u"playlist_id", "playlist", &PlaylistItemRow::playlistId,
               &PlaylistItemsCompanion::playlistId),
-        field(u"media_ref_id", "mediaRefId", &PlaylistItem::mediaRefId,
+        field(u"media_ref_id", "mediaRefId", &PlaylistItemRow::mediaRefId,
               &PlaylistItemsCompanion::mediaRefId),
-        field(u"added_at", "addedAt", &PlaylistItem::addedAt, &PlaylistItemsCompanion::addedAt),
-        field(u"position", "position", &PlaylistItem::position, &PlaylistItemsCompanion::position));
+        field(u"added_at", "addedAt", &PlaylistItemRow::addedAt, &PlaylistItemsCompanion::addedAt),
+        field(u"position", "position", &PlaylistItemRow::position,
+              &PlaylistItemsCompanion::position));
     EXPECT_EQ(driftFrom(playlistItemsTable(), misnamed),
               (QStringList{QStringLiteral("playlist_id: field playlist, schema playlistId"),
                            QStringLiteral("column added_at: schema has position"),

@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(DanmakuCache, DanmakuCachesCompanion, kDanmakuCacheFields)
+KESTRO_DEFINE_RECORD_FORMS(DanmakuCacheRow, DanmakuCachesCompanion, kDanmakuCacheFields)
 
 DanmakuCachesCompanion DanmakuCachesCompanion::insert(QString id, QString serverId,
                                                       qint64 episodeId, QString commentsJson,

@@ -14,7 +14,7 @@ namespace kestro {
 
 // One row of "danmaku_caches": the comments of one server episode with their
 // expiry.
-struct DanmakuCache {
+struct DanmakuCacheRow {
     QString id;
     QString serverId;
     qint64 episodeId = 0;
@@ -24,13 +24,13 @@ struct DanmakuCache {
     Timestamp expiresAt;
 
     static const TableInfo& table() { return danmakuCachesTable(); }
-    static DanmakuCache fromRow(const SqlRow& row, const QString& prefix = {});
+    static DanmakuCacheRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const DanmakuCache&) const = default;
+    bool operator==(const DanmakuCacheRow&) const = default;
 };
-size_t qHash(const DanmakuCache& c, size_t seed = 0);
+size_t qHash(const DanmakuCacheRow& c, size_t seed = 0);
 
 // The change set of "danmaku_caches".
 struct DanmakuCachesCompanion {
@@ -55,17 +55,19 @@ struct DanmakuCachesCompanion {
 size_t qHash(const DanmakuCachesCompanion& c, size_t seed = 0);
 
 // The fields of "danmaku_caches" in schema order: column, field name, row member, change-set slot.
-inline constexpr auto kDanmakuCacheFields = recordFields<DanmakuCache, DanmakuCachesCompanion>(
+inline constexpr auto kDanmakuCacheFields = recordFields<DanmakuCacheRow, DanmakuCachesCompanion>(
     "DanmakuCache", "DanmakuCachesCompanion",
-    field(u"id", "id", &DanmakuCache::id, &DanmakuCachesCompanion::id),
-    field(u"server_id", "serverId", &DanmakuCache::serverId, &DanmakuCachesCompanion::serverId),
-    field(u"episode_id", "episodeId", &DanmakuCache::episodeId, &DanmakuCachesCompanion::episodeId),
-    field(u"comments_json", "commentsJson", &DanmakuCache::commentsJson,
+    field(u"id", "id", &DanmakuCacheRow::id, &DanmakuCachesCompanion::id),
+    field(u"server_id", "serverId", &DanmakuCacheRow::serverId, &DanmakuCachesCompanion::serverId),
+    field(u"episode_id", "episodeId", &DanmakuCacheRow::episodeId,
+          &DanmakuCachesCompanion::episodeId),
+    field(u"comments_json", "commentsJson", &DanmakuCacheRow::commentsJson,
           &DanmakuCachesCompanion::commentsJson),
-    field(u"comment_count", "commentCount", &DanmakuCache::commentCount,
+    field(u"comment_count", "commentCount", &DanmakuCacheRow::commentCount,
           &DanmakuCachesCompanion::commentCount),
-    field(u"fetched_at", "fetchedAt", &DanmakuCache::fetchedAt, &DanmakuCachesCompanion::fetchedAt),
-    field(u"expires_at", "expiresAt", &DanmakuCache::expiresAt,
+    field(u"fetched_at", "fetchedAt", &DanmakuCacheRow::fetchedAt,
+          &DanmakuCachesCompanion::fetchedAt),
+    field(u"expires_at", "expiresAt", &DanmakuCacheRow::expiresAt,
           &DanmakuCachesCompanion::expiresAt));
 
 } // namespace kestro

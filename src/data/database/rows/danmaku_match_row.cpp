@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(DanmakuMatche, DanmakuMatchesCompanion, kDanmakuMatcheFields)
+KESTRO_DEFINE_RECORD_FORMS(DanmakuMatchRow, DanmakuMatchesCompanion, kDanmakuMatchFields)
 
 using json = nlohmann::ordered_json;
 

@@ -2,12 +2,12 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(DanmakuServer, DanmakuServersCompanion, kDanmakuServerFields)
+KESTRO_DEFINE_RECORD_FORMS(DanmakuServerRow, DanmakuServersCompanion, kDanmakuServerFields)
 
 using json = nlohmann::ordered_json;
 
-DanmakuServer DanmakuServer::copyWith(const Changes& changes) const {
-    DanmakuServer s = *this;
+DanmakuServerRow DanmakuServerRow::copyWith(const Changes& changes) const {
+    DanmakuServerRow s = *this;
     if (changes.id)
         s.id = *changes.id;
     if (changes.name)

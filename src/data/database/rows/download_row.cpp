@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(Download, DownloadsCompanion, kDownloadFields)
+KESTRO_DEFINE_RECORD_FORMS(DownloadRow, DownloadsCompanion, kDownloadFields)
 
 DownloadsCompanion DownloadsCompanion::insert(
     QString id, QString sourceId, QString sourceType, QString sourcePath, QString localPath,

@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(MediaRef, MediaRefsCompanion, kMediaRefFields)
+KESTRO_DEFINE_RECORD_FORMS(MediaRefRow, MediaRefsCompanion, kMediaRefFields)
 MediaRefsCompanion MediaRefsCompanion::insert(QString id, QString sourceId, QString sourcePath,
                                               QString title, Timestamp addedAt,
                                               Slot<QString> thumbnail, Slot<QString> heroThumbnail,

@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(MediaTag, MediaTagsCompanion, kMediaTagFields)
+KESTRO_DEFINE_RECORD_FORMS(MediaTagRow, MediaTagsCompanion, kMediaTagFields)
 
 MediaTagsCompanion MediaTagsCompanion::insert(QString mediaRefId, QString tagId, Timestamp addedAt,
                                               Slot<qint64> id) {

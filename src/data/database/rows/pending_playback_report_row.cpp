@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(PendingPlaybackReport, PendingPlaybackReportsCompanion,
+KESTRO_DEFINE_RECORD_FORMS(PendingPlaybackReportRow, PendingPlaybackReportsCompanion,
                            kPendingPlaybackReportFields)
 
 PendingPlaybackReportsCompanion

@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(PlayHistory, PlayHistoriesCompanion, kPlayHistoryFields)
+KESTRO_DEFINE_RECORD_FORMS(PlayHistoryRow, PlayHistoriesCompanion, kPlayHistoryFields)
 
 PlayHistoriesCompanion PlayHistoriesCompanion::insert(
     QString mediaRefId, qint64 positionMs, qint64 totalMs, Timestamp lastPlayed,

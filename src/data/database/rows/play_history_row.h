@@ -15,7 +15,7 @@
 namespace kestro {
 
 // One row of "play_histories": how far a media reference was played, and when and from where.
-struct PlayHistory {
+struct PlayHistoryRow {
     QString mediaRefId;
     qint64 positionMs = 0;
     qint64 totalMs = 0;
@@ -26,13 +26,13 @@ struct PlayHistory {
     std::optional<QString> lastPlaybackOrigin;
 
     static const TableInfo& table() { return playHistoriesTable(); }
-    static PlayHistory fromRow(const SqlRow& row, const QString& prefix = {});
+    static PlayHistoryRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const PlayHistory&) const = default;
+    bool operator==(const PlayHistoryRow&) const = default;
 };
-size_t qHash(const PlayHistory& r, size_t seed = 0);
+size_t qHash(const PlayHistoryRow& r, size_t seed = 0);
 
 // The change set of "play_histories".
 struct PlayHistoriesCompanion {
@@ -60,21 +60,22 @@ struct PlayHistoriesCompanion {
 size_t qHash(const PlayHistoriesCompanion& c, size_t seed = 0);
 
 // The fields of "play_histories" in schema order: column, field name, row member, change-set slot.
-inline constexpr auto kPlayHistoryFields = recordFields<PlayHistory, PlayHistoriesCompanion>(
+inline constexpr auto kPlayHistoryFields = recordFields<PlayHistoryRow, PlayHistoriesCompanion>(
     "PlayHistory", "PlayHistoriesCompanion",
-    field(u"media_ref_id", "mediaRefId", &PlayHistory::mediaRefId,
+    field(u"media_ref_id", "mediaRefId", &PlayHistoryRow::mediaRefId,
           &PlayHistoriesCompanion::mediaRefId),
-    field(u"position_ms", "positionMs", &PlayHistory::positionMs,
+    field(u"position_ms", "positionMs", &PlayHistoryRow::positionMs,
           &PlayHistoriesCompanion::positionMs),
-    field(u"total_ms", "totalMs", &PlayHistory::totalMs, &PlayHistoriesCompanion::totalMs),
-    field(u"finished", "finished", &PlayHistory::finished, &PlayHistoriesCompanion::finished),
-    field(u"last_played", "lastPlayed", &PlayHistory::lastPlayed,
+    field(u"total_ms", "totalMs", &PlayHistoryRow::totalMs, &PlayHistoriesCompanion::totalMs),
+    field(u"finished", "finished", &PlayHistoryRow::finished, &PlayHistoriesCompanion::finished),
+    field(u"last_played", "lastPlayed", &PlayHistoryRow::lastPlayed,
           &PlayHistoriesCompanion::lastPlayed),
     field(u"last_played_from_favorites", "lastPlayedFromFavorites",
-          &PlayHistory::lastPlayedFromFavorites, &PlayHistoriesCompanion::lastPlayedFromFavorites),
-    field(u"last_played_from_browser", "lastPlayedFromBrowser", &PlayHistory::lastPlayedFromBrowser,
-          &PlayHistoriesCompanion::lastPlayedFromBrowser),
-    field(u"last_playback_origin", "lastPlaybackOrigin", &PlayHistory::lastPlaybackOrigin,
+          &PlayHistoryRow::lastPlayedFromFavorites,
+          &PlayHistoriesCompanion::lastPlayedFromFavorites),
+    field(u"last_played_from_browser", "lastPlayedFromBrowser",
+          &PlayHistoryRow::lastPlayedFromBrowser, &PlayHistoriesCompanion::lastPlayedFromBrowser),
+    field(u"last_playback_origin", "lastPlaybackOrigin", &PlayHistoryRow::lastPlaybackOrigin,
           &PlayHistoriesCompanion::lastPlaybackOrigin));
 
 } // namespace kestro

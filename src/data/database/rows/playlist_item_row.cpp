@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(PlaylistItem, PlaylistItemsCompanion, kPlaylistItemFields)
+KESTRO_DEFINE_RECORD_FORMS(PlaylistItemRow, PlaylistItemsCompanion, kPlaylistItemFields)
 
 PlaylistItemsCompanion PlaylistItemsCompanion::insert(QString playlistId, QString mediaRefId,
                                                       qint64 position, Timestamp addedAt,

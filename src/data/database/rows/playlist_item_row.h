@@ -13,7 +13,7 @@
 namespace kestro {
 
 // One row of "playlist_items".
-struct PlaylistItem {
+struct PlaylistItemRow {
     qint64 id = 0;
     QString playlistId;
     QString mediaRefId;
@@ -21,13 +21,13 @@ struct PlaylistItem {
     Timestamp addedAt;
 
     static const TableInfo& table() { return playlistItemsTable(); }
-    static PlaylistItem fromRow(const SqlRow& row, const QString& prefix = {});
+    static PlaylistItemRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const PlaylistItem&) const = default;
+    bool operator==(const PlaylistItemRow&) const = default;
 };
-size_t qHash(const PlaylistItem& item, size_t seed = 0);
+size_t qHash(const PlaylistItemRow& item, size_t seed = 0);
 
 // A write to "playlist_items". `id` is the auto-increment key and the row id itself, so
 // there is no separate rowid slot; inserts leave it to the database.
@@ -48,14 +48,14 @@ struct PlaylistItemsCompanion {
 size_t qHash(const PlaylistItemsCompanion& c, size_t seed = 0);
 
 // The fields of "playlist_items" in schema order: column, field name, row member, change-set slot.
-inline constexpr auto kPlaylistItemFields = recordFields<PlaylistItem, PlaylistItemsCompanion>(
+inline constexpr auto kPlaylistItemFields = recordFields<PlaylistItemRow, PlaylistItemsCompanion>(
     "PlaylistItem", "PlaylistItemsCompanion",
-    field(u"id", "id", &PlaylistItem::id, &PlaylistItemsCompanion::id),
-    field(u"playlist_id", "playlistId", &PlaylistItem::playlistId,
+    field(u"id", "id", &PlaylistItemRow::id, &PlaylistItemsCompanion::id),
+    field(u"playlist_id", "playlistId", &PlaylistItemRow::playlistId,
           &PlaylistItemsCompanion::playlistId),
-    field(u"media_ref_id", "mediaRefId", &PlaylistItem::mediaRefId,
+    field(u"media_ref_id", "mediaRefId", &PlaylistItemRow::mediaRefId,
           &PlaylistItemsCompanion::mediaRefId),
-    field(u"position", "position", &PlaylistItem::position, &PlaylistItemsCompanion::position),
-    field(u"added_at", "addedAt", &PlaylistItem::addedAt, &PlaylistItemsCompanion::addedAt));
+    field(u"position", "position", &PlaylistItemRow::position, &PlaylistItemsCompanion::position),
+    field(u"added_at", "addedAt", &PlaylistItemRow::addedAt, &PlaylistItemsCompanion::addedAt));
 
 } // namespace kestro

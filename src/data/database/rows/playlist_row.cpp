@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(Playlist, PlaylistsCompanion, kPlaylistFields)
+KESTRO_DEFINE_RECORD_FORMS(PlaylistRow, PlaylistsCompanion, kPlaylistFields)
 
 PlaylistsCompanion PlaylistsCompanion::insert(QString id, QString name, Timestamp createdAt,
                                               Timestamp updatedAt, Slot<QString> cover,

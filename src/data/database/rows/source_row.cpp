@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(Source, SourcesCompanion, kSourceFields)
+KESTRO_DEFINE_RECORD_FORMS(SourceRow, SourcesCompanion, kSourceFields)
 
 SourcesCompanion SourcesCompanion::insert(QString id, QString name, QString type, QString config,
                                           Timestamp createdAt, Timestamp updatedAt,

@@ -14,7 +14,7 @@
 namespace kestro {
 
 // One row of "sources".
-struct Source {
+struct SourceRow {
     QString id;
     QString name;
     QString type;
@@ -27,13 +27,13 @@ struct Source {
     Timestamp updatedAt;
 
     static const TableInfo& table() { return sourcesTable(); }
-    static Source fromRow(const SqlRow& row, const QString& prefix = {});
+    static SourceRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const Source&) const = default;
+    bool operator==(const SourceRow&) const = default;
 };
-size_t qHash(const Source& s, size_t seed = 0);
+size_t qHash(const SourceRow& s, size_t seed = 0);
 
 // The change set of "sources".
 struct SourcesCompanion {
@@ -62,16 +62,16 @@ struct SourcesCompanion {
 size_t qHash(const SourcesCompanion& c, size_t seed = 0);
 
 // The fields of "sources" in schema order: column, field name, row member, change-set slot.
-inline constexpr auto kSourceFields = recordFields<Source, SourcesCompanion>(
-    "Source", "SourcesCompanion", field(u"id", "id", &Source::id, &SourcesCompanion::id),
-    field(u"name", "name", &Source::name, &SourcesCompanion::name),
-    field(u"type", "type", &Source::type, &SourcesCompanion::type),
-    field(u"icon", "icon", &Source::icon, &SourcesCompanion::icon),
-    field(u"config", "config", &Source::config, &SourcesCompanion::config),
-    field(u"is_online", "isOnline", &Source::isOnline, &SourcesCompanion::isOnline),
-    field(u"sort_order", "sortOrder", &Source::sortOrder, &SourcesCompanion::sortOrder),
-    field(u"last_access", "lastAccess", &Source::lastAccess, &SourcesCompanion::lastAccess),
-    field(u"created_at", "createdAt", &Source::createdAt, &SourcesCompanion::createdAt),
-    field(u"updated_at", "updatedAt", &Source::updatedAt, &SourcesCompanion::updatedAt));
+inline constexpr auto kSourceFields = recordFields<SourceRow, SourcesCompanion>(
+    "Source", "SourcesCompanion", field(u"id", "id", &SourceRow::id, &SourcesCompanion::id),
+    field(u"name", "name", &SourceRow::name, &SourcesCompanion::name),
+    field(u"type", "type", &SourceRow::type, &SourcesCompanion::type),
+    field(u"icon", "icon", &SourceRow::icon, &SourcesCompanion::icon),
+    field(u"config", "config", &SourceRow::config, &SourcesCompanion::config),
+    field(u"is_online", "isOnline", &SourceRow::isOnline, &SourcesCompanion::isOnline),
+    field(u"sort_order", "sortOrder", &SourceRow::sortOrder, &SourcesCompanion::sortOrder),
+    field(u"last_access", "lastAccess", &SourceRow::lastAccess, &SourcesCompanion::lastAccess),
+    field(u"created_at", "createdAt", &SourceRow::createdAt, &SourcesCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &SourceRow::updatedAt, &SourcesCompanion::updatedAt));
 
 } // namespace kestro

@@ -2,7 +2,7 @@
 
 namespace kestro {
 
-KESTRO_DEFINE_RECORD_FORMS(Tag, TagsCompanion, kTagFields)
+KESTRO_DEFINE_RECORD_FORMS(TagRow, TagsCompanion, kTagFields)
 
 TagsCompanion TagsCompanion::insert(QString id, QString name, Timestamp createdAt,
                                     Timestamp updatedAt, Slot<QString> color,
