@@ -141,19 +141,28 @@ ColumnMap rowColumns(const Form& form, const typename Form::RowType& record) {
     return map;
 }
 
-template <typename Form>
-nlohmann::ordered_json rowJson(const Form& form, const typename Form::RowType& record) {
+// A record built on the row (TagModel) passes its own value form and name.
+template <typename Form, typename ValueJson>
+nlohmann::ordered_json rowJson(const Form& form, const typename Form::RowType& record,
+                               ValueJson valueJson) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    form.forEach([&](const auto& f) { j[f.name] = jsonValue(record.*(f.row)); });
+    form.forEach([&](const auto& f) { j[f.name] = valueJson(record.*(f.row)); });
     return j;
 }
 
-template <typename Form> QString rowText(const Form& form, const typename Form::RowType& record) {
+template <typename Form>
+nlohmann::ordered_json rowJson(const Form& form, const typename Form::RowType& record) {
+    return rowJson(form, record, [](const auto& value) { return jsonValue(value); });
+}
+
+template <typename Form>
+QString rowText(const Form& form, const typename Form::RowType& record,
+                const char* name = nullptr) {
     QStringList fields;
     form.forEach([&](const auto& f) {
         fields.append(record_detail::label(f.name) + fieldText(record.*(f.row)));
     });
-    return recordText(QLatin1String(form.rowName), fields);
+    return recordText(QLatin1String(name ? name : form.rowName), fields);
 }
 
 template <typename Form>
