@@ -7,7 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 #include "kestro_keystore/types.h"
 
 namespace kestro {

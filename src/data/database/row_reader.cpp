@@ -1,5 +1,7 @@
 #include "row_reader.h"
 
+#include "toolkit/value_text.h"
+
 namespace kestro {
 
 namespace {
@@ -143,7 +145,7 @@ QString fieldText(double v) {
     return QString::number(v, 'g', 17);
 }
 QString fieldText(bool v) {
-    return v ? QStringLiteral("true") : QStringLiteral("false");
+    return value_text::boolean(v);
 }
 
 QString fieldText(const QByteArray& v) {
@@ -151,7 +153,7 @@ QString fieldText(const QByteArray& v) {
     bytes.reserve(v.size());
     for (char c : v)
         bytes.append(QString::number(quint8(c)));
-    return QLatin1Char('[') + bytes.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return value_text::list(bytes);
 }
 
 QString fieldText(const Timestamp& v) {
@@ -159,8 +161,7 @@ QString fieldText(const Timestamp& v) {
 }
 
 QString recordText(const QString& className, const QStringList& fieldsWithValues) {
-    return className + QLatin1Char('(') + fieldsWithValues.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    return value_text::record(className, fieldsWithValues);
 }
 
 } // namespace kestro

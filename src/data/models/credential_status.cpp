@@ -23,4 +23,8 @@ QString toString(CredentialStatus status) {
     return {};
 }
 
+QString nameOf(CredentialStatus status) {
+    return toString(status).section(QLatin1Char('.'), 1);
+}
+
 } // namespace kestro

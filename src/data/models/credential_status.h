@@ -10,5 +10,7 @@ enum class CredentialStatus { ok, pending, unavailable, needsReentry, rejectedBy
 // True for unavailable, needsReentry and rejectedByServer.
 bool isProblem(CredentialStatus status);
 QString toString(CredentialStatus status); // "CredentialStatus.needsReentry"
+// The enumeration value's own name: "needsReentry".
+QString nameOf(CredentialStatus status);
 
 } // namespace kestro

@@ -1,23 +1,13 @@
 #pragma once
 
-#include <QString>
 #include <nlohmann/json.hpp>
-#include <optional>
 
-#include "domain/sources/registry/source_config_codec.h"
+#include "data/models/media_server_config.h"
 
 namespace kestro {
 
-// The configuration of a Jellyfin media server: Emby's fields, then two flags.
-struct JellyfinConfig {
-    QString serverUrl;
-    std::optional<QString> accessToken; // secret, class device
-    std::optional<QString> userId;
-    std::optional<QString> username;
-    QString deviceId;
-    QString deviceName = QStringLiteral("Kestro");
-    QString clientName = QStringLiteral("Kestro");
-    QString clientVersion = QStringLiteral("1.0.0");
+// The configuration of a Jellyfin media server: the shared media-server keys, then two flags.
+struct JellyfinConfig : MediaServerConfig {
     // Also send the authorization value as "X-Emby-Authorization".
     bool legacyAuthHeader = false;
     bool useApiKeyQueryParam = true;
@@ -27,15 +17,12 @@ struct JellyfinConfig {
     // The access token is never shown.
     QString toString() const;
     bool operator==(const JellyfinConfig&) const = default;
-};
-size_t qHash(const JellyfinConfig& config, size_t seed = 0);
-
-class JellyfinConfigCodec final : public SourceConfigCodec<JellyfinConfig> {
-public:
-    JellyfinConfig fromJson(const nlohmann::ordered_json& map) const override {
-        return JellyfinConfig::fromJson(map);
+    friend size_t qHash(const JellyfinConfig& config, size_t seed = 0) {
+        return qHashMulti(config.sharedHash(seed), config.legacyAuthHeader,
+                          config.useApiKeyQueryParam);
     }
-    const SecretFieldMap& secretFields() const override;
 };
+
+using JellyfinConfigCodec = MediaServerConfigCodec<JellyfinConfig>;
 
 } // namespace kestro

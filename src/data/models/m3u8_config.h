@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "domain/sources/registry/source_config_codec.h"
+#include "data/models/source_config_codec.h"
 #include "toolkit/text_map.h"
 
 namespace kestro {

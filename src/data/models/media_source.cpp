@@ -6,7 +6,6 @@
 #include <QUuid>
 #include <variant>
 
-#include "core/logging/debug_console.h"
 #include "core/logging/log_redaction.h"
 #include "data/models/emby_config.h"
 #include "data/models/jellyfin_config.h"
@@ -16,7 +15,6 @@
 #include "data/models/smb_config.h"
 #include "data/models/source_config_error.h"
 #include "data/models/webdav_config.h"
-#include "domain/sources/registry/source_registry.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
 
@@ -159,15 +157,7 @@ MediaSource MediaSource::copyWith(const MediaSourceChanges& changes) const {
     return s;
 }
 
-template <typename T> T MediaSource::getTypedConfig() const {
-    try {
-        return SourceRegistry::I().decodeConfig<T>(type, config);
-    } catch (...) {
-        debugConsole(QStringLiteral("[MediaSource] registry decodeConfig failed for ") +
-                     toWire(type) + QStringLiteral(": ") +
-                     describeException(std::current_exception()) +
-                     QStringLiteral("; falling back to legacy switch"));
-    }
+template <typename T> T MediaSource::configByKind() const {
     AnyConfig decoded = decodeByKind(type, config);
     if (T* typed = std::get_if<T>(&decoded))
         return std::move(*typed);
@@ -175,12 +165,12 @@ template <typename T> T MediaSource::getTypedConfig() const {
                           QStringLiteral(" source is not a ") + QString::fromUtf8(configName<T>()));
 }
 
-template EmbyConfig MediaSource::getTypedConfig<EmbyConfig>() const;
-template JellyfinConfig MediaSource::getTypedConfig<JellyfinConfig>() const;
-template SmbConfig MediaSource::getTypedConfig<SmbConfig>() const;
-template WebdavConfig MediaSource::getTypedConfig<WebdavConfig>() const;
-template M3u8Config MediaSource::getTypedConfig<M3u8Config>() const;
-template LocalConfig MediaSource::getTypedConfig<LocalConfig>() const;
+template EmbyConfig MediaSource::configByKind<EmbyConfig>() const;
+template JellyfinConfig MediaSource::configByKind<JellyfinConfig>() const;
+template SmbConfig MediaSource::configByKind<SmbConfig>() const;
+template WebdavConfig MediaSource::configByKind<WebdavConfig>() const;
+template M3u8Config MediaSource::configByKind<M3u8Config>() const;
+template LocalConfig MediaSource::configByKind<LocalConfig>() const;
 
 Json MediaSource::toJson() const {
     Json j = Json::object();

@@ -42,10 +42,11 @@ struct MediaSource {
 
     MediaSource copyWith(const MediaSourceChanges& changes) const;
 
-    // The configuration as the kind's typed record: through the source registry, else by the
-    // kind's own reader. Throws the reader's error, or ConfigTypeError when the kind's record
-    // is not a T. Defined for the six configuration records.
-    template <typename T> T getTypedConfig() const;
+    // The configuration as the kind's typed record, read by the kind's own reader (the source
+    // registry's route is typedConfigOf in domain/sources/registry/typed_config.h). Throws the
+    // reader's error, or ConfigTypeError when the kind's record is not a T. Defined for the six
+    // configuration records.
+    template <typename T> T configByKind() const;
 
     // Keys id, name, type, icon, config, isOnline, lastAccess, createdAt, updatedAt; the
     // credential status is never serialised.

@@ -3,27 +3,16 @@
 #include <QRgb>
 #include <QString>
 #include <nlohmann/json.hpp>
-#include <optional>
 
-#include "toolkit/timestamp.h"
+#include "data/database/rows/tag_row.h"
 
 namespace kestro {
 
-struct Tag;
-
-// A tag as the rest of the application sees it.
-struct TagModel {
-    QString id; // a version 4 UUID
-    QString name;
-    QString color; // "#" and six hexadecimal digits
-    std::optional<qint64> iconCodePoint;
-    qint64 sortOrder = 0;
-    qint64 usageCount = 0; // assignments counted by each tag-set save, not media
-    Timestamp createdAt;
-    Timestamp updatedAt;
-
+// A tag as the rest of the application sees it: the "tags" row itself, its colour kept as
+// "#" and six hexadecimal digits. Only the JSON form differs, with dates as ISO-8601 text.
+struct TagModel : TagRow {
     // Copies the eight fields of a "tags" row.
-    static TagModel fromDb(const Tag& row);
+    static TagModel fromDb(const TagRow& row) { return TagModel{row}; }
 
     // `color` as an opaque colour; 0xFF6366F1 when it does not parse.
     QRgb colorValue() const;

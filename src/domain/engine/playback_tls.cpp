@@ -5,6 +5,7 @@
 #include "core/logging/file_log_service.h"
 #include "data/models/webdav_config.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "domain/sources/registry/typed_config.h"
 
 namespace kestro {
 
@@ -28,7 +29,7 @@ bool isVerifyingMode(PlaybackTlsMode mode) {
 // cannot be read verifies.
 bool webdavVerifies(const MediaSource& source) {
     try {
-        return source.getTypedConfig<WebdavConfig>().verifyCert;
+        return typedConfigOf<WebdavConfig>(source).verifyCert;
     } catch (const std::exception&) {
         return true;
     }

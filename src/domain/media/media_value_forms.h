@@ -16,6 +16,7 @@
 #include "domain/media/media_kind.h"
 #include "toolkit/text_map.h"
 #include "toolkit/timestamp.h"
+#include "toolkit/value_text.h"
 
 // The hash, text and JSON forms the media records share. Records bring their own qHash,
 // toString() and toJson(); everything else is a field value.
@@ -81,7 +82,7 @@ inline QString text(const QString& v) {
     return v;
 }
 inline QString text(bool v) {
-    return v ? QStringLiteral("true") : QStringLiteral("false");
+    return value_text::boolean(v);
 }
 inline QString text(int v) {
     return QString::number(v);
@@ -97,18 +98,10 @@ inline QString text(const Timestamp& v) {
 }
 // Hours, minutes and seconds with six fractional digits: "1:02:03.000450".
 inline QString text(std::chrono::microseconds v) {
-    const bool negative = v.count() < 0;
-    const qint64 micros = negative ? -qint64(v.count()) : qint64(v.count());
-    const qint64 seconds = micros / 1'000'000;
-    return (negative ? QStringLiteral("-") : QString()) +
-           QStringLiteral("%1:%2:%3.%4")
-               .arg(seconds / 3600)
-               .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-               .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-               .arg(micros % 1'000'000, 6, 10, QLatin1Char('0'));
+    return value_text::duration(v);
 }
 inline QString text(const QStringList& v) {
-    return QLatin1Char('[') + v.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return value_text::list(v);
 }
 inline QString text(const std::map<QString, QString>& v) {
     QStringList entries;
@@ -148,8 +141,7 @@ inline QString rawText(const Json& raw) {
 
 // `Name(field: value, field: value)`.
 inline QString recordText(const char* recordName, const QStringList& fields) {
-    return QLatin1String(recordName) + QLatin1Char('(') + fields.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    return value_text::record(QLatin1String(recordName), fields);
 }
 
 // JSON forms: date-times as ISO-8601 text, durations as integer microseconds, enumeration

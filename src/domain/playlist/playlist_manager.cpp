@@ -32,19 +32,19 @@ QString titleFromRefId(const QString& refId) {
     return parts.mid(1).join(QLatin1Char(':')).split(QLatin1Char('/')).last();
 }
 
-bool holds(const std::vector<PlaylistItem>& items, const QString& mediaRefId) {
+bool holds(const std::vector<PlaylistItemRow>& items, const QString& mediaRefId) {
     return std::any_of(items.begin(), items.end(),
-                       [&](const PlaylistItem& item) { return item.mediaRefId == mediaRefId; });
+                       [&](const PlaylistItemRow& item) { return item.mediaRefId == mediaRefId; });
 }
 
 } // namespace
 
-PlaylistModel PlaylistModel::fromDb(const Playlist& row) {
+PlaylistModel PlaylistModel::fromDb(const PlaylistRow& row) {
     return {row.id, row.name, row.isDefault, row.itemCount, row.sortOrder, row.updatedAt};
 }
 
-PlaylistItemModel PlaylistItemModel::fromDb(const PlaylistItem& item,
-                                            const std::optional<MediaRef>& ref) {
+PlaylistItemModel PlaylistItemModel::fromDb(const PlaylistItemRow& item,
+                                            const std::optional<MediaRefRow>& ref) {
     PlaylistItemModel model;
     model.id = item.id;
     model.mediaRefId = item.mediaRefId;
@@ -86,7 +86,7 @@ QCoro::Task<> PlaylistManager::initialize() {
 
 QCoro::Task<> PlaylistManager::ensureLikedPlaylist() {
     PlaylistDao& dao = db_.playlistDao();
-    const std::optional<Playlist> existing = co_await dao.getPlaylistById(kLikedPlaylistId);
+    const std::optional<PlaylistRow> existing = co_await dao.getPlaylistById(kLikedPlaylistId);
     if (existing)
         co_return;
     const Timestamp createdAt = Clock::instance().now();
@@ -99,12 +99,12 @@ QCoro::Task<> PlaylistManager::ensureLikedPlaylist() {
 
 QCoro::Task<> PlaylistManager::load() {
     QPointer<PlaylistManager> alive(this);
-    const std::vector<Playlist> rows = co_await db_.playlistDao().getAllPlaylistsOrdered();
+    const std::vector<PlaylistRow> rows = co_await db_.playlistDao().getAllPlaylistsOrdered();
     if (!alive)
         co_return;
     std::vector<PlaylistModel> playlists;
     playlists.reserve(rows.size());
-    for (const Playlist& row : rows)
+    for (const PlaylistRow& row : rows)
         playlists.push_back(PlaylistModel::fromDb(row));
     publish({std::move(playlists), false, std::nullopt});
 }
@@ -161,7 +161,7 @@ QCoro::Task<> PlaylistManager::addToPlaylist(QString itemIdOrPath, QString playl
     // The duplicate check, the insert and the count run as one transaction: the table has no
     // unique key on (playlist, media), so two overlapping appends must not both pass the check.
     auto append = [=, &playlists, &mediaRefs](DbConnection& c) {
-        const std::vector<PlaylistItem> items = playlists.getPlaylistItems(c, playlistId);
+        const std::vector<PlaylistItemRow> items = playlists.getPlaylistItems(c, playlistId);
         if (holds(items, refId))
             return false;
         const qint64 maxPosition = playlists.getMaxPosition(c, playlistId);
@@ -213,7 +213,7 @@ QCoro::Task<std::vector<PlaylistItemModel>> PlaylistManager::getPlaylistItems(QS
     const MediaRefDao& mediaRefs = db_.mediaRefDao();
     auto read = [=, &playlists, &mediaRefs](DbConnection& c) {
         std::vector<PlaylistItemModel> models;
-        for (const PlaylistItem& item : playlists.getPlaylistItems(c, playlistId)) {
+        for (const PlaylistItemRow& item : playlists.getPlaylistItems(c, playlistId)) {
             models.push_back(
                 PlaylistItemModel::fromDb(item, mediaRefs.getMediaRefById(c, item.mediaRefId)));
         }
@@ -227,11 +227,11 @@ QCoro::Task<> PlaylistManager::reorderPlaylistItems(QString playlistId, int oldI
     const PlaylistDao& playlists = db_.playlistDao();
     // Read and renumbered in one transaction, so an append meanwhile keeps its own position.
     auto reorder = [=, &playlists](DbConnection& c) {
-        std::vector<PlaylistItem> items = playlists.getPlaylistItems(c, playlistId);
+        std::vector<PlaylistItemRow> items = playlists.getPlaylistItems(c, playlistId);
         const int count = int(items.size());
         if (oldIndex < 0 || oldIndex >= count || newIndex < 0 || newIndex >= count)
             return;
-        PlaylistItem moved = items[std::size_t(oldIndex)];
+        PlaylistItemRow moved = items[std::size_t(oldIndex)];
         items.erase(items.begin() + oldIndex);
         items.insert(items.begin() + newIndex, std::move(moved));
         for (std::size_t i = 0; i < items.size(); ++i) {

@@ -13,9 +13,9 @@ namespace kestro {
 
 class AppDatabase;
 class SourceManager;
-struct MediaRef;
-struct Playlist;
-struct PlaylistItem;
+struct MediaRefRow;
+struct PlaylistRow;
+struct PlaylistItemRow;
 
 // The id and stored name of the default playlist, the liked list.
 inline const QString kLikedPlaylistId = QStringLiteral("liked");
@@ -30,7 +30,7 @@ struct PlaylistModel {
     qint64 sortOrder = 0;
     Timestamp updatedAt;
 
-    static PlaylistModel fromDb(const Playlist& row);
+    static PlaylistModel fromDb(const PlaylistRow& row);
     bool isLiked() const { return id == kLikedPlaylistId; }
     bool operator==(const PlaylistModel&) const = default;
 };
@@ -46,7 +46,8 @@ struct PlaylistItemModel {
     qint64 position = 0;
     Timestamp addedAt;
 
-    static PlaylistItemModel fromDb(const PlaylistItem& item, const std::optional<MediaRef>& ref);
+    static PlaylistItemModel fromDb(const PlaylistItemRow& item,
+                                    const std::optional<MediaRefRow>& ref);
     std::optional<std::chrono::milliseconds> duration() const;
     bool operator==(const PlaylistItemModel&) const = default;
 };

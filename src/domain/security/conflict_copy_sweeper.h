@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "data/models/secret_class.h"
 #include "domain/security/credential_sweeper.h"
-#include "domain/security/secret_class.h"
 
 namespace kestro {
 

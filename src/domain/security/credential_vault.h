@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 #include "domain/security/secret_envelope.h"
 #include "domain/security/secret_read_result.h"
 #include "domain/security/vault_status.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 #include "domain/security/secret_field_intent.h"
 
 namespace kestro {

@@ -1,11 +1,14 @@
 #include "domain/security/secret_envelope.h"
 
+#include <climits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <string_view>
+
+#include "data/database/rows/credential_secret_row.h"
 
 namespace kestro {
 
@@ -297,6 +300,12 @@ bool SecretEnvelope::verifyCheck(const QByteArray& checkCt, const QByteArray& de
         plaintext == QByteArray::fromRawData(kCheckText.data(), qsizetype(kCheckText.size()));
     wipe(plaintext);
     return matches;
+}
+
+SealedSecret sealedOf(const CredentialSecretRow& row) {
+    // A version that does not fit is no version this build knows.
+    const int v = row.v >= INT_MIN && row.v <= INT_MAX ? int(row.v) : 0;
+    return SealedSecret{v, row.kid, row.nonce, row.ct};
 }
 
 } // namespace kestro

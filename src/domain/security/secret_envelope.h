@@ -12,6 +12,8 @@
 
 namespace kestro {
 
+struct CredentialSecretRow;
+
 // A programming error in a call's arguments: which argument, what is wrong with it, and a
 // text of the offending value that is safe to show (key bytes appear only as their length).
 class ArgumentError : public std::invalid_argument {
@@ -61,6 +63,9 @@ struct SealedSecret {
     // "SealedSecret(v1, kid: <kid>, <n bytes>)": never the nonce or the ciphertext.
     QString toString() const;
 };
+
+// The envelope a "credential_secrets" row stores.
+SealedSecret sealedOf(const CredentialSecretRow& row);
 
 // The key-check record stored with each data key: proves that bytes read back from the key
 // store are the key the record was made for.

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 #include "domain/security/secret_envelope.h"
 
 namespace kestro {

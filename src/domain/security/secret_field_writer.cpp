@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QStringList>
-#include <climits>
 #include <set>
 #include <stdexcept>
 #include <variant>
@@ -28,12 +27,6 @@ StoredRows byField(std::vector<CredentialSecretRow> rows) {
 const CredentialSecretRow* storedRow(const StoredRows& stored, const QString& field) {
     const auto found = stored.find(field);
     return found == stored.end() ? nullptr : &found->second;
-}
-
-SealedSecret sealedOf(const CredentialSecretRow& row) {
-    // A version that does not fit is no version this build knows.
-    const int v = row.v >= INT_MIN && row.v <= INT_MAX ? int(row.v) : 0;
-    return SealedSecret{v, row.kid, row.nonce, row.ct};
 }
 
 // A field needs sealing when it is in use, holds a value, and the stored row is missing,

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 #include "domain/security/secret_envelope.h"
 #include "domain/security/secret_field_intent.h"
 #include "domain/security/vault_write_key.h"

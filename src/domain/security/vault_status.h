@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 #include "kestro_keystore/types.h"
 
 namespace kestro {

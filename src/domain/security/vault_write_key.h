@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 #include "domain/security/secret_envelope.h"
 #include "kestro_keystore/types.h"
 #include "toolkit/kestro_error.h"

@@ -39,11 +39,6 @@ const QString kTag = QString::fromLatin1(CachingSourceManager::kLogTag);
 const QString kSessionTag = QStringLiteral("MediaServerSession");
 constexpr std::chrono::milliseconds kVerifyLoginLimit = 3s;
 
-// The enumeration value's own name ("needsReentry").
-QString nameOf(CredentialStatus status) {
-    return toString(status).section(QLatin1Char('.'), 1);
-}
-
 // The kind's factory, picked by the source's type.
 std::shared_ptr<SourceAdapter> createByKind(const MediaSource& source,
                                             const AdapterContext& context) {

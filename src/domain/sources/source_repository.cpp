@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <climits>
 #include <variant>
 
 #include "core/logging/file_log_service.h"
@@ -88,18 +87,6 @@ CredentialStatus worse(CredentialStatus current, CredentialStatus candidate) {
     return severity(candidate) > severity(current) ? candidate : current;
 }
 
-// "pending", "unavailable", ...
-QString nameOf(CredentialStatus status) {
-    const QString full = toString(status);
-    return full.mid(full.indexOf(QLatin1Char('.')) + 1);
-}
-
-SealedSecret sealedOf(const CredentialSecretRow& row) {
-    // A version that does not fit is no version this build knows.
-    const int v = row.v >= INT_MIN && row.v <= INT_MAX ? int(row.v) : 0;
-    return SealedSecret{v, row.kid, row.nonce, row.ct};
-}
-
 // The kind's codec; a registry that does not know the kind yet (a tool or a worker that opens
 // the database alone) is filled first.
 const SourceConfigCodecBase& codecFor(SourceType type) {
@@ -164,13 +151,13 @@ const Clock& SqliteSourceRepository::clock() const {
 // ---- reading
 
 std::vector<SqliteSourceRepository::StoredSource>
-SqliteSourceRepository::withSecrets(DbConnection& c, AppDatabase& db, std::vector<Source> rows) {
+SqliteSourceRepository::withSecrets(DbConnection& c, AppDatabase& db, std::vector<SourceRow> rows) {
     std::vector<StoredSource> stored;
     if (rows.empty())
         return stored;
     QStringList ids;
     ids.reserve(qsizetype(rows.size()));
-    for (const Source& row : rows)
+    for (const SourceRow& row : rows)
         ids.append(row.id);
     // One query per 500 owners, never one per source.
     std::vector<CredentialSecretRow> secrets = db.vaultDao().secretsOf(c, kSourceScope, ids);
@@ -178,7 +165,7 @@ SqliteSourceRepository::withSecrets(DbConnection& c, AppDatabase& db, std::vecto
     for (CredentialSecretRow& secret : secrets)
         byOwner[secret.ownerId].push_back(std::move(secret));
     stored.reserve(rows.size());
-    for (Source& row : rows) {
+    for (SourceRow& row : rows) {
         std::vector<CredentialSecretRow> own = byOwner.take(row.id);
         stored.push_back(StoredSource{std::move(row), std::move(own)});
     }
@@ -186,7 +173,7 @@ SqliteSourceRepository::withSecrets(DbConnection& c, AppDatabase& db, std::vecto
 }
 
 MediaSource SqliteSourceRepository::hydrateOne(const StoredSource& stored) const {
-    const Source& row = stored.row;
+    const SourceRow& row = stored.row;
     MediaSource source;
     source.id = row.id;
     source.name = row.name;
@@ -255,8 +242,8 @@ SqliteSourceRepository::shareRows(std::vector<StoredSource> stored) {
 
 QCoro::Task<std::optional<MediaSource>> SqliteSourceRepository::get(QString id) {
     auto query = [&db = db_, id](DbConnection& c) {
-        std::vector<Source> rows;
-        if (std::optional<Source> row = db.sourceDao().getSourceById(c, id))
+        std::vector<SourceRow> rows;
+        if (std::optional<SourceRow> row = db.sourceDao().getSourceById(c, id))
             rows.push_back(std::move(*row));
         return shareRows(withSecrets(c, db, std::move(rows)));
     };
@@ -307,8 +294,8 @@ std::unique_ptr<Subscription> SqliteSourceRepository::watchAllOrdered(
         vault_->open();
     // Rows and their secrets are read together, so one emission is one consistent moment.
     std::function<std::vector<StoredSource>(DbConnection&)> query = [&db = db_](DbConnection& c) {
-        std::vector<Source> rows = db.sourceDao().getAllSources(c);
-        std::stable_sort(rows.begin(), rows.end(), [](const Source& a, const Source& b) {
+        std::vector<SourceRow> rows = db.sourceDao().getAllSources(c);
+        std::stable_sort(rows.begin(), rows.end(), [](const SourceRow& a, const SourceRow& b) {
             return a.sortOrder < b.sortOrder;
         });
         return withSecrets(c, db, std::move(rows));
@@ -434,10 +421,10 @@ SqliteSourceRepository::update(MediaSource source, std::optional<CredentialStatu
     WriteBody body = [&db = db_,
                       changes](DbConnection& c,
                                const SecretWrite& writeSecrets) -> std::optional<StoredSource> {
-        std::optional<Source> row = db.sourceDao().getSourceById(c, *changes.id.value());
+        std::optional<SourceRow> row = db.sourceDao().getSourceById(c, *changes.id.value());
         if (!row)
             return std::nullopt;
-        std::vector<Source> rows;
+        std::vector<SourceRow> rows;
         rows.push_back(std::move(*row));
         std::vector<StoredSource> before = withSecrets(c, db, std::move(rows));
         writeSecrets(c);
@@ -455,10 +442,10 @@ SqliteSourceRepository::update(MediaSource source, std::optional<CredentialStatu
 
 QCoro::Task<std::optional<MediaSource>> SqliteSourceRepository::deleteSource(QString id) {
     auto transaction = [&db = db_, id](DbConnection& c) -> std::optional<StoredSource> {
-        std::optional<Source> row = db.sourceDao().getSourceById(c, id);
+        std::optional<SourceRow> row = db.sourceDao().getSourceById(c, id);
         std::optional<StoredSource> removed;
         if (row) {
-            std::vector<Source> rows;
+            std::vector<SourceRow> rows;
             rows.push_back(std::move(*row));
             removed = std::move(withSecrets(c, db, std::move(rows)).front());
         }
@@ -545,10 +532,10 @@ void SqliteSourceRepository::notifySourcesChanged() {
 
 // The stored rows of known kinds whose config still holds a key of a secret field, each with
 // the split it would be stored as.
-std::vector<std::pair<Source, SqliteSourceRepository::Split>>
-SqliteSourceRepository::legacyRowsOf(const std::vector<Source>& rows) {
-    std::vector<std::pair<Source, Split>> legacy;
-    for (const Source& row : rows) {
+std::vector<std::pair<SourceRow, SqliteSourceRepository::Split>>
+SqliteSourceRepository::legacyRowsOf(const std::vector<SourceRow>& rows) {
+    std::vector<std::pair<SourceRow, Split>> legacy;
+    for (const SourceRow& row : rows) {
         const std::optional<SourceType> type = sourceTypeFromName(row.type);
         if (!type)
             continue;
@@ -565,10 +552,10 @@ QCoro::Task<LegacySecretsSweep> SqliteSourceRepository::migrateLegacySecrets() {
     if (!vault_ || !writer_)
         co_return LegacySecretsSweep{0, 1, 0};
     LegacySecretsSweep sweep;
-    QCoro::Task<std::vector<Source>> reading = db_.sourceDao().getAllSources();
-    const std::vector<Source> rows = co_await std::move(reading);
+    QCoro::Task<std::vector<SourceRow>> reading = db_.sourceDao().getAllSources();
+    const std::vector<SourceRow> rows = co_await std::move(reading);
     for (const auto& legacy : legacyRowsOf(rows)) {
-        const Source& row = legacy.first;
+        const SourceRow& row = legacy.first;
         const Split& parts = legacy.second;
         SecretFieldWriter* writer = writer_.get();
         AppDatabase* db = &db_;
@@ -580,7 +567,7 @@ QCoro::Task<LegacySecretsSweep> SqliteSourceRepository::migrateLegacySecrets() {
             const SecretWriteKeys keys = co_await std::move(preparing);
             auto transaction = [writer, db, parts, readText, keys, now](DbConnection& c) {
                 // A row another writer changed since it was read is left as that writer left it.
-                const std::optional<Source> current = db->sourceDao().getSourceById(c, parts.id);
+                const std::optional<SourceRow> current = db->sourceDao().getSourceById(c, parts.id);
                 if (!current || current->config != readText)
                     return LegacyRowOutcome::conflict;
                 const SecretWriteOutcome written =
@@ -622,8 +609,8 @@ QCoro::Task<LegacySecretsSweep> SqliteSourceRepository::migrateLegacySecrets() {
 
 QCoro::Task<LegacySecretsScan> SqliteSourceRepository::scanLegacySecrets() {
     LegacySecretsScan scan;
-    QCoro::Task<std::vector<Source>> reading = db_.sourceDao().getAllSources();
-    const std::vector<Source> rows = co_await std::move(reading);
+    QCoro::Task<std::vector<SourceRow>> reading = db_.sourceDao().getAllSources();
+    const std::vector<SourceRow> rows = co_await std::move(reading);
     for (const auto& legacy : legacyRowsOf(rows)) {
         const Split& parts = legacy.second;
         scan = scan + LegacySecretsScan(1, LegacySecretsScan::classesToSeal(parts.intents));

@@ -130,7 +130,7 @@ public:
 private:
     // One stored row and its secret rows, read in one go on the connection thread.
     struct StoredSource {
-        Source row;
+        SourceRow row;
         std::vector<CredentialSecretRow> secrets;
     };
     // The write form of a source: its config without secret fields, and one intent per
@@ -146,11 +146,12 @@ private:
     static Split splitConfig(QString id, const SourceConfigCodecBase& codec,
                              const nlohmann::ordered_json& map);
     static Split split(const MediaSource& source);
-    static std::vector<std::pair<Source, Split>> legacyRowsOf(const std::vector<Source>& rows);
+    static std::vector<std::pair<SourceRow, Split>>
+    legacyRowsOf(const std::vector<SourceRow>& rows);
     using SharedStored = std::shared_ptr<const std::vector<StoredSource>>;
     static SharedStored shareRows(std::vector<StoredSource> stored);
     static std::vector<StoredSource> withSecrets(DbConnection& c, AppDatabase& db,
-                                                 std::vector<Source> rows);
+                                                 std::vector<SourceRow> rows);
 
     std::vector<MediaSource> hydrate(const std::vector<StoredSource>& stored) const;
     MediaSource hydrateOne(const StoredSource& stored) const;

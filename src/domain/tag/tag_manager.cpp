@@ -13,10 +13,10 @@ namespace kestro {
 
 namespace {
 
-std::vector<TagModel> modelsOf(const std::vector<Tag>& rows) {
+std::vector<TagModel> modelsOf(const std::vector<TagRow>& rows) {
     std::vector<TagModel> models;
     models.reserve(rows.size());
-    for (const Tag& row : rows)
+    for (const TagRow& row : rows)
         models.push_back(TagModel::fromDb(row));
     return models;
 }
@@ -54,7 +54,7 @@ QCoro::Task<> TagManager::initialize() {
 
 QCoro::Task<> TagManager::reload() {
     QPointer<TagManager> alive(this);
-    const std::vector<Tag> rows = co_await db_.tagDao().getAllTags();
+    const std::vector<TagRow> rows = co_await db_.tagDao().getAllTags();
     if (!alive)
         co_return;
     publish({modelsOf(rows), false, std::nullopt});
@@ -93,7 +93,7 @@ QCoro::Task<> TagManager::setMediaTags(QString mediaRefId, QStringList tagIds) {
 }
 
 QCoro::Task<std::vector<TagModel>> TagManager::getMediaTags(QString mediaRefId) {
-    const std::vector<Tag> rows = co_await db_.tagDao().getTagsForMedia(mediaRefId);
+    const std::vector<TagRow> rows = co_await db_.tagDao().getTagsForMedia(mediaRefId);
     co_return modelsOf(rows);
 }
 

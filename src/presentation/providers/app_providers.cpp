@@ -23,7 +23,9 @@ std::unique_ptr<ProviderContainer>& containerSlot() {
 int currentThumbnailVersion = 0;
 } // namespace
 
-ProviderContainer* appProviderContainer() { return containerSlot().get(); }
+ProviderContainer* appProviderContainer() {
+    return containerSlot().get();
+}
 
 void setAppProviderContainer(std::unique_ptr<ProviderContainer> container) {
     auto previous = std::move(containerSlot());
@@ -65,7 +67,7 @@ QCoro::Task<> ThumbnailUrlEntry::load() {
     auto current = [&] { return alive && generation == generation_; };
     try {
         MediaRefDao& dao = db_.mediaRefDao();
-        const std::optional<MediaRef> row = co_await dao.getMediaRefById(mediaRefId_);
+        const std::optional<MediaRefRow> row = co_await dao.getMediaRefById(mediaRefId_);
         if (!current())
             co_return;
         if (!row || !row->thumbnail || row->thumbnail->isEmpty()) {
@@ -104,13 +106,16 @@ const ProviderFamily<ThumbnailUrlEntry, QString> thumbnailUrlProvider{
         return std::make_shared<ThumbnailUrlEntry>(c.read(databaseProvider), mediaRefId);
     }};
 
-int thumbnailVersion() { return currentThumbnailVersion; }
+int thumbnailVersion() {
+    return currentThumbnailVersion;
+}
 
 void invalidateThumbnailUrl(const QString& mediaRefId) {
     ProviderContainer* container = appProviderContainer();
     debugConsole(QStringLiteral("[AppProviders] invalidateThumbnailUrl: %1 (container: %2)")
                      .arg(mediaRefId, container ? QStringLiteral("yes") : QStringLiteral("no")));
-    if (!container) return;
+    if (!container)
+        return;
     ++currentThumbnailVersion;
     // Image views key their sources on the version, so the raised version is what makes Qt's
     // image cache load the file again; there is no per-file eviction to call.

@@ -175,7 +175,7 @@ LastPlayedInDirectory::LastPlayedInDirectory(ProviderContainer& container, QStri
     const BrowseKey folder = BrowseKey::parse(key);
     const qsizetype prefixLength = folder.sourceId.size() + 1;
     // The watch is owned here and ends with this object, so its callbacks never outlive it.
-    auto onResult = [this, prefixLength](const std::optional<PlayHistory>& row) {
+    auto onResult = [this, prefixLength](const std::optional<PlayHistoryRow>& row) {
         std::optional<QString> path;
         if (row)
             path = row->mediaRefId.mid(prefixLength);

@@ -37,9 +37,9 @@ QString toString(QuickAccessType type) {
 
 QString mediaLibraryItemId(const MediaLibraryItem& item) {
     struct Visitor {
-        QString operator()(const media_library::SourceItem& i) const { return i.source.id; }
-        QString operator()(const media_library::PlaylistItem& i) const { return i.playlist.id; }
-        QString operator()(const media_library::QuickAccessItemData& i) const {
+        QString operator()(const media_library::SourceCard& i) const { return i.source.id; }
+        QString operator()(const media_library::PlaylistCard& i) const { return i.playlist.id; }
+        QString operator()(const media_library::QuickAccessCard& i) const {
             return toWire(i.type);
         }
     };
@@ -48,11 +48,11 @@ QString mediaLibraryItemId(const MediaLibraryItem& item) {
 
 qint64 mediaLibraryItemSortOrder(const MediaLibraryItem& item) {
     struct Visitor {
-        qint64 operator()(const media_library::SourceItem& i) const { return i.sortOrder; }
-        qint64 operator()(const media_library::PlaylistItem& i) const {
+        qint64 operator()(const media_library::SourceCard& i) const { return i.sortOrder; }
+        qint64 operator()(const media_library::PlaylistCard& i) const {
             return i.playlist.sortOrder;
         }
-        qint64 operator()(const media_library::QuickAccessItemData& i) const { return i.sortOrder; }
+        qint64 operator()(const media_library::QuickAccessCard& i) const { return i.sortOrder; }
     };
     return std::visit(Visitor{}, item);
 }
@@ -157,28 +157,28 @@ QCoro::Task<> MediaLibraryItems::recompute() {
     std::vector<MediaLibraryItem> items;
     if (const auto* list = sources.valueOrNull()) {
         for (const MediaSourceWithOrder& entry : *list) {
-            items.emplace_back(media_library::SourceItem{entry.source, entry.sortOrder});
+            items.emplace_back(media_library::SourceCard{entry.source, entry.sortOrder});
         }
     }
     for (const PlaylistModel& playlist : playlists) {
         if (!playlist.isDefault)
-            items.emplace_back(media_library::PlaylistItem{playlist});
+            items.emplace_back(media_library::PlaylistCard{playlist});
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const MediaLibraryItem& a, const MediaLibraryItem& b) {
                          return mediaLibraryItemSortOrder(a) < mediaLibraryItemSortOrder(b);
                      });
     const qint64 last = items.empty() ? 0 : mediaLibraryItemSortOrder(items.back());
-    using media_library::QuickAccessItemData;
+    using media_library::QuickAccessCard;
     if (taggedCount > 0) {
-        items.emplace_back(QuickAccessItemData{QuickAccessType::tags, taggedCount, last + 1});
+        items.emplace_back(QuickAccessCard{QuickAccessType::tags, taggedCount, last + 1});
     }
     if (likedCount > 0) {
-        items.emplace_back(QuickAccessItemData{QuickAccessType::favorites, likedCount, last + 2});
+        items.emplace_back(QuickAccessCard{QuickAccessType::favorites, likedCount, last + 2});
     }
-    items.emplace_back(QuickAccessItemData{QuickAccessType::history, 0, last + 3});
+    items.emplace_back(QuickAccessCard{QuickAccessType::history, 0, last + 3});
     if (hasAnyDownloads) {
-        items.emplace_back(QuickAccessItemData{QuickAccessType::downloads, 0, last + 4});
+        items.emplace_back(QuickAccessCard{QuickAccessType::downloads, 0, last + 4});
     }
     publish(Value::data(std::move(items)));
 }
@@ -190,10 +190,10 @@ MediaTagsStream::MediaTagsStream(AppDatabase& db, const QString& mediaRefId)
     using Value = AsyncValue<std::vector<TagModel>>;
     watch_ = db.tagDao().watchTagsForMedia(
         mediaRefId,
-        [this](const std::vector<Tag>& rows) {
+        [this](const std::vector<TagRow>& rows) {
             std::vector<TagModel> tags;
             tags.reserve(rows.size());
-            for (const Tag& row : rows)
+            for (const TagRow& row : rows)
                 tags.push_back(TagModel::fromDb(row));
             publish(Value::data(std::move(tags)));
         },

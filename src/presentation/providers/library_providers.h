@@ -37,34 +37,33 @@ enum class QuickAccessType { favorites, history, tags, downloads };
 QString toWire(QuickAccessType type);   // "favorites", ...
 QString toString(QuickAccessType type); // "QuickAccessType.favorites"
 
-// The members of the home grid; distinct from the browse entry and the playlist row records
-// of the same names.
+// The cards of the home grid.
 namespace media_library {
 
-struct SourceItem {
+struct SourceCard {
     MediaSource source;
     qint64 sortOrder = 0;
-    bool operator==(const SourceItem&) const = default;
+    bool operator==(const SourceCard&) const = default;
 };
 
 // A user playlist; the liked list is shown as the favourites card instead.
-struct PlaylistItem {
+struct PlaylistCard {
     PlaylistModel playlist;
-    bool operator==(const PlaylistItem&) const = default;
+    bool operator==(const PlaylistCard&) const = default;
 };
 
-struct QuickAccessItemData {
+struct QuickAccessCard {
     QuickAccessType type = QuickAccessType::history;
     // Shown where the card has a count; 0 otherwise.
     qint64 count = 0;
     qint64 sortOrder = 0;
-    bool operator==(const QuickAccessItemData&) const = default;
+    bool operator==(const QuickAccessCard&) const = default;
 };
 
 } // namespace media_library
 
-using MediaLibraryItem = std::variant<media_library::SourceItem, media_library::PlaylistItem,
-                                      media_library::QuickAccessItemData>;
+using MediaLibraryItem = std::variant<media_library::SourceCard, media_library::PlaylistCard,
+                                      media_library::QuickAccessCard>;
 
 // The source's id, the playlist's id, or the quick-access type's name.
 QString mediaLibraryItemId(const MediaLibraryItem& item);

@@ -3,12 +3,14 @@
 #include <QRgb>
 #include <QString>
 
+#include "data/models/tag_color.h"
+
 namespace kestro {
 
 // Tag colours are stored as text: "#" and six hexadecimal digits.
 class TagColors {
 public:
-    static constexpr QRgb fallback = 0xFF6366F1;
+    static constexpr QRgb fallback = kTagColorFallback;
 
     // "#RRGGBB" gives an opaque colour and "#AARRGGBB" keeps its own alpha; text that does
     // not parse gives the fallback.

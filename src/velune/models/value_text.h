@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "toolkit/value_text.h"
+
 // The text forms of the player's values, for logs: absent values read "null", durations
 // "H:MM:SS.ffffff", whole doubles keep one decimal ("100.0").
 namespace kestro::velune::value_text {
@@ -17,7 +19,7 @@ inline QString of(const QString& v) {
     return v;
 }
 inline QString of(bool v) {
-    return v ? QStringLiteral("true") : QStringLiteral("false");
+    return kestro::value_text::boolean(v);
 }
 inline QString of(int v) {
     return QString::number(v);
@@ -32,15 +34,7 @@ inline QString of(double v) {
     return text;
 }
 inline QString of(std::chrono::microseconds v) {
-    const bool negative = v.count() < 0;
-    const qint64 micros = negative ? -qint64(v.count()) : qint64(v.count());
-    const qint64 seconds = micros / 1'000'000;
-    return (negative ? QStringLiteral("-") : QString()) +
-           QStringLiteral("%1:%2:%3.%4")
-               .arg(seconds / 3600)
-               .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-               .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-               .arg(micros % 1'000'000, 6, 10, QLatin1Char('0'));
+    return kestro::value_text::duration(v);
 }
 template <typename T>
 requires requires(const T& t) {
@@ -56,19 +50,18 @@ template <typename T> QString of(const std::vector<T>& v) {
     QStringList elements;
     for (const T& element : v)
         elements << of(element);
-    return QLatin1Char('[') + elements.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return kestro::value_text::list(elements);
 }
 template <typename T, std::size_t N> QString of(const std::array<T, N>& v) {
     QStringList elements;
     for (const T& element : v)
         elements << of(element);
-    return QLatin1Char('[') + elements.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return kestro::value_text::list(elements);
 }
 
 // "Name(field, field)".
 inline QString record(const char* name, const QStringList& fields) {
-    return QLatin1String(name) + QLatin1Char('(') + fields.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    return kestro::value_text::record(QLatin1String(name), fields);
 }
 
 // "name: value".

@@ -619,7 +619,7 @@ TEST_F(ConnectionTest, EachDataAccessObjectIsMadeOnceAndReadsTheSeededFile) {
     EXPECT_EQ(&playlists, &db->playlistDao());
     EXPECT_EQ(&db->danmakuDao(), &db->danmakuDao());
 
-    const std::vector<Playlist> all = runTask(playlists.getAllPlaylists());
+    const std::vector<PlaylistRow> all = runTask(playlists.getAllPlaylists());
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.front().id, QStringLiteral("liked"));
     EXPECT_EQ(all.front().name, QStringLiteral("Liked"));

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "support/unscripted_sources.h"
 #include "core/logging/debug_console.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/media_ref_dao.h"
@@ -16,6 +15,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
+#include "support/unscripted_sources.h"
 
 namespace kestro::test {
 namespace {
@@ -33,22 +33,22 @@ protected:
         return *manager;
     }
 
-    std::vector<PlaylistItem> rows(const QString& playlistId) {
+    std::vector<PlaylistItemRow> rows(const QString& playlistId) {
         return runTask(db->playlistDao().getPlaylistItems(playlistId));
     }
     QStringList refIds(const QString& playlistId) {
         QStringList ids;
-        for (const PlaylistItem& item : rows(playlistId))
+        for (const PlaylistItemRow& item : rows(playlistId))
             ids << item.mediaRefId;
         return ids;
     }
     std::vector<qint64> positions(const QString& playlistId) {
         std::vector<qint64> out;
-        for (const PlaylistItem& item : rows(playlistId))
+        for (const PlaylistItemRow& item : rows(playlistId))
             out.push_back(item.position);
         return out;
     }
-    Playlist row(const QString& id) { return *runTask(db->playlistDao().getPlaylistById(id)); }
+    PlaylistRow row(const QString& id) { return *runTask(db->playlistDao().getPlaylistById(id)); }
 
     void add(const QString& path, const QString& playlistId, const QString& sourceId = "s1") {
         runTask(manager->addToPlaylist(path, playlistId, sourceId, std::nullopt,
@@ -190,7 +190,7 @@ TEST_F(PlaylistManagerTest, ANewPlaylistGoesAfterEverySourceAndPlaylist) {
     EXPECT_EQ(next.itemCount, 0);
     EXPECT_EQ(next.updatedAt, clock.now());
 
-    const Playlist stored = row(next.id);
+    const PlaylistRow stored = row(next.id);
     EXPECT_EQ(stored.sortOrder, 8);
     EXPECT_FALSE(stored.cover);
     EXPECT_FALSE(stored.isDefault);

@@ -29,8 +29,8 @@ qint64 secondsCeil(const Timestamp& t) {
 }
 
 // Free of the DAO, so that a watch may outlive the DAO that made it.
-std::vector<DanmakuServer> selectAllServersOrdered(DbConnection& c) {
-    return c.selectRows<DanmakuServer>(
+std::vector<DanmakuServerRow> selectAllServersOrdered(DbConnection& c) {
+    return c.selectRows<DanmakuServerRow>(
         QStringLiteral("SELECT * FROM \"danmaku_servers\" ORDER BY \"sort_order\" ASC"));
 }
 
@@ -93,24 +93,24 @@ qint64 DanmakuDao::toggleServer(DbConnection& c, const QString& id, bool enabled
 }
 
 std::unique_ptr<QueryWatch>
-DanmakuDao::watchAllServers(std::function<void(const std::vector<DanmakuServer>&)> onResult,
+DanmakuDao::watchAllServers(std::function<void(const std::vector<DanmakuServerRow>&)> onResult,
                             std::function<void(std::exception_ptr)> onError) {
-    std::function<std::vector<DanmakuServer>(DbConnection&)> query = selectAllServersOrdered;
-    return db_.watch<std::vector<DanmakuServer>>({kServers}, std::move(query), std::move(onResult),
-                                                 std::move(onError));
+    std::function<std::vector<DanmakuServerRow>(DbConnection&)> query = selectAllServersOrdered;
+    return db_.watch<std::vector<DanmakuServerRow>>({kServers}, std::move(query),
+                                                    std::move(onResult), std::move(onError));
 }
 
-std::vector<DanmakuServer> DanmakuDao::allServersOrdered(DbConnection& c) const {
+std::vector<DanmakuServerRow> DanmakuDao::allServersOrdered(DbConnection& c) const {
     return selectAllServersOrdered(c);
 }
 
-QCoro::Task<std::vector<DanmakuServer>> DanmakuDao::getEnabledServers() {
+QCoro::Task<std::vector<DanmakuServerRow>> DanmakuDao::getEnabledServers() {
     auto body = [this](DbConnection& c) { return getEnabledServers(c); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<DanmakuServer> DanmakuDao::getEnabledServers(DbConnection& c) const {
-    return c.selectRows<DanmakuServer>(
+std::vector<DanmakuServerRow> DanmakuDao::getEnabledServers(DbConnection& c) const {
+    return c.selectRows<DanmakuServerRow>(
         QStringLiteral("SELECT * FROM \"danmaku_servers\" WHERE \"is_enabled\" = ? "
                        "ORDER BY \"sort_order\" ASC"),
         {sqlBool(true)});
@@ -118,15 +118,15 @@ std::vector<DanmakuServer> DanmakuDao::getEnabledServers(DbConnection& c) const 
 
 // ---- matches
 
-QCoro::Task<std::optional<DanmakuMatche>> DanmakuDao::getMatch(QString mediaRefId,
-                                                               QString serverId) {
+QCoro::Task<std::optional<DanmakuMatchRow>> DanmakuDao::getMatch(QString mediaRefId,
+                                                                 QString serverId) {
     auto body = [=, this](DbConnection& c) { return getMatch(c, mediaRefId, serverId); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<DanmakuMatche> DanmakuDao::getMatch(DbConnection& c, const QString& mediaRefId,
-                                                  const QString& serverId) const {
-    return c.selectSingleRow<DanmakuMatche>(
+std::optional<DanmakuMatchRow> DanmakuDao::getMatch(DbConnection& c, const QString& mediaRefId,
+                                                    const QString& serverId) const {
+    return c.selectSingleRow<DanmakuMatchRow>(
         QStringLiteral("SELECT * FROM \"danmaku_matches\" "
                        "WHERE \"media_ref_id\" = ? AND \"server_id\" = ?"),
         {sqlText(mediaRefId), sqlText(serverId)});
@@ -143,14 +143,14 @@ void DanmakuDao::upsertMatch(DbConnection& c, const DanmakuMatchesCompanion& mat
              match.toString());
 }
 
-QCoro::Task<std::vector<DanmakuMatche>> DanmakuDao::getMatchesForMedia(QString mediaRefId) {
+QCoro::Task<std::vector<DanmakuMatchRow>> DanmakuDao::getMatchesForMedia(QString mediaRefId) {
     auto body = [=, this](DbConnection& c) { return getMatchesForMedia(c, mediaRefId); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<DanmakuMatche> DanmakuDao::getMatchesForMedia(DbConnection& c,
-                                                          const QString& mediaRefId) const {
-    return c.selectRows<DanmakuMatche>(
+std::vector<DanmakuMatchRow> DanmakuDao::getMatchesForMedia(DbConnection& c,
+                                                            const QString& mediaRefId) const {
+    return c.selectRows<DanmakuMatchRow>(
         QStringLiteral("SELECT * FROM \"danmaku_matches\" WHERE \"media_ref_id\" = ?"),
         {sqlText(mediaRefId)});
 }
@@ -167,15 +167,15 @@ qint64 DanmakuDao::deleteMatchesByMediaRef(DbConnection& c, const QString& media
 
 // ---- comment caches
 
-QCoro::Task<std::optional<DanmakuCache>> DanmakuDao::getCachedComments(QString serverId,
-                                                                       qint64 episodeId) {
+QCoro::Task<std::optional<DanmakuCacheRow>> DanmakuDao::getCachedComments(QString serverId,
+                                                                          qint64 episodeId) {
     auto body = [=, this](DbConnection& c) { return getCachedComments(c, serverId, episodeId); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<DanmakuCache> DanmakuDao::getCachedComments(DbConnection& c, const QString& serverId,
-                                                          qint64 episodeId) const {
-    return c.selectSingleRow<DanmakuCache>(
+std::optional<DanmakuCacheRow>
+DanmakuDao::getCachedComments(DbConnection& c, const QString& serverId, qint64 episodeId) const {
+    return c.selectSingleRow<DanmakuCacheRow>(
         QStringLiteral("SELECT * FROM \"danmaku_caches\" WHERE \"id\" = ?"),
         {sqlText(cacheId(serverId, episodeId))});
 }

@@ -52,34 +52,36 @@ public:
                         const Timestamp& now) const;
     // Every row by sort_order ascending, now and after every change of the table.
     [[nodiscard]] std::unique_ptr<QueryWatch>
-    watchAllServers(std::function<void(const std::vector<DanmakuServer>&)> onResult,
+    watchAllServers(std::function<void(const std::vector<DanmakuServerRow>&)> onResult,
                     std::function<void(std::exception_ptr)> onError = {});
     // The rows that watchAllServers delivers.
-    std::vector<DanmakuServer> allServersOrdered(DbConnection& c) const;
+    std::vector<DanmakuServerRow> allServersOrdered(DbConnection& c) const;
     // The enabled rows by sort_order ascending.
-    QCoro::Task<std::vector<DanmakuServer>> getEnabledServers();
-    std::vector<DanmakuServer> getEnabledServers(DbConnection& c) const;
+    QCoro::Task<std::vector<DanmakuServerRow>> getEnabledServers();
+    std::vector<DanmakuServerRow> getEnabledServers(DbConnection& c) const;
 
     // ---- matches
     // The match of a media item on one server; TooManyRowsError if there were
     // several.
-    QCoro::Task<std::optional<DanmakuMatche>> getMatch(QString mediaRefId, QString serverId);
-    std::optional<DanmakuMatche> getMatch(DbConnection& c, const QString& mediaRefId,
-                                          const QString& serverId) const;
+    QCoro::Task<std::optional<DanmakuMatchRow>> getMatch(QString mediaRefId, QString serverId);
+    std::optional<DanmakuMatchRow> getMatch(DbConnection& c, const QString& mediaRefId,
+                                            const QString& serverId) const;
     // Inserts, or updates the present columns of the row with the same id.
     QCoro::Task<> upsertMatch(DanmakuMatchesCompanion match);
     void upsertMatch(DbConnection& c, const DanmakuMatchesCompanion& match) const;
-    QCoro::Task<std::vector<DanmakuMatche>> getMatchesForMedia(QString mediaRefId);
-    std::vector<DanmakuMatche> getMatchesForMedia(DbConnection& c, const QString& mediaRefId) const;
+    QCoro::Task<std::vector<DanmakuMatchRow>> getMatchesForMedia(QString mediaRefId);
+    std::vector<DanmakuMatchRow> getMatchesForMedia(DbConnection& c,
+                                                    const QString& mediaRefId) const;
     QCoro::Task<qint64> deleteMatchesByMediaRef(QString mediaRefId);
     qint64 deleteMatchesByMediaRef(DbConnection& c, const QString& mediaRefId) const;
 
     // ---- comment caches
     // The cache row of a server episode, expired or not: the caller tests
     // expiresAt.
-    QCoro::Task<std::optional<DanmakuCache>> getCachedComments(QString serverId, qint64 episodeId);
-    std::optional<DanmakuCache> getCachedComments(DbConnection& c, const QString& serverId,
-                                                  qint64 episodeId) const;
+    QCoro::Task<std::optional<DanmakuCacheRow>> getCachedComments(QString serverId,
+                                                                  qint64 episodeId);
+    std::optional<DanmakuCacheRow> getCachedComments(DbConnection& c, const QString& serverId,
+                                                     qint64 episodeId) const;
     // Inserts, or updates the present columns of the row with the same id.
     QCoro::Task<> upsertCache(DanmakuCachesCompanion cache);
     void upsertCache(DbConnection& c, const DanmakuCachesCompanion& cache) const;

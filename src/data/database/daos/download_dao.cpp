@@ -12,7 +12,7 @@ namespace {
 const QString kByIdWhere = QStringLiteral("\"id\" = ?");
 
 DownloadDao::Rows selectAll(DbConnection& c) {
-    return c.selectRows<Download>(QStringLiteral("SELECT * FROM \"downloads\""));
+    return c.selectRows<DownloadRow>(QStringLiteral("SELECT * FROM \"downloads\""));
 }
 
 qint64 updateById(DbConnection& c, const DownloadsCompanion& change, const QString& id) {
@@ -38,15 +38,15 @@ qint64 DownloadDao::insertDownload(DbConnection& c, const DownloadsCompanion& do
     return c.insert(download.copyWith(Slot<QString>(storableError(download.error.value()))));
 }
 
-QCoro::Task<std::optional<Download>>
+QCoro::Task<std::optional<DownloadRow>>
 DownloadDao::insertDownloadIfAbsent(DownloadsCompanion download) {
     auto body = [=, this](DbConnection& c) { return insertDownloadIfAbsent(c, download); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<Download>
+std::optional<DownloadRow>
 DownloadDao::insertDownloadIfAbsent(DbConnection& c, const DownloadsCompanion& download) const {
-    return c.transaction([&](DbConnection& t) -> std::optional<Download> {
+    return c.transaction([&](DbConnection& t) -> std::optional<DownloadRow> {
         // Without both keys the insert rules refuse the change set below.
         if (download.sourceId.value() && download.sourcePath.value()) {
             auto existing = getDownloadBySourcePath(t, *download.sourceId.value(),
@@ -59,18 +59,18 @@ DownloadDao::insertDownloadIfAbsent(DbConnection& c, const DownloadsCompanion& d
     });
 }
 
-QCoro::Task<std::optional<Download>> DownloadDao::getDownloadBySourcePath(QString sourceId,
-                                                                          QString sourcePath) {
+QCoro::Task<std::optional<DownloadRow>> DownloadDao::getDownloadBySourcePath(QString sourceId,
+                                                                             QString sourcePath) {
     auto body = [=, this](DbConnection& c) {
         return getDownloadBySourcePath(c, sourceId, sourcePath);
     };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<Download> DownloadDao::getDownloadBySourcePath(DbConnection& c,
-                                                             const QString& sourceId,
-                                                             const QString& sourcePath) const {
-    return c.selectSingleRow<Download>(
+std::optional<DownloadRow> DownloadDao::getDownloadBySourcePath(DbConnection& c,
+                                                                const QString& sourceId,
+                                                                const QString& sourcePath) const {
+    return c.selectSingleRow<DownloadRow>(
         QStringLiteral(
             "SELECT * FROM \"downloads\" WHERE \"source_id\" = ? AND \"source_path\" = ?"),
         {sourceId, sourcePath});

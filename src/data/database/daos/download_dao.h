@@ -21,7 +21,7 @@ namespace kestro {
 // async forms read it from the process clock. Updates and deletes answer the rows changed.
 class DownloadDao {
 public:
-    using Rows = std::vector<Download>;
+    using Rows = std::vector<DownloadRow>;
 
     explicit DownloadDao(AppDatabase& db) : db_(db) {}
 
@@ -32,15 +32,15 @@ public:
 
     // In one transaction: answers the row already stored for the change set's source id and
     // source path, or inserts the change set (as insertDownload) and answers none.
-    QCoro::Task<std::optional<Download>> insertDownloadIfAbsent(DownloadsCompanion download);
-    std::optional<Download> insertDownloadIfAbsent(DbConnection& c,
-                                                   const DownloadsCompanion& download) const;
+    QCoro::Task<std::optional<DownloadRow>> insertDownloadIfAbsent(DownloadsCompanion download);
+    std::optional<DownloadRow> insertDownloadIfAbsent(DbConnection& c,
+                                                      const DownloadsCompanion& download) const;
 
     // The row of that source id and source path, or none; TooManyRowsError when several match.
-    QCoro::Task<std::optional<Download>> getDownloadBySourcePath(QString sourceId,
-                                                                 QString sourcePath);
-    std::optional<Download> getDownloadBySourcePath(DbConnection& c, const QString& sourceId,
-                                                    const QString& sourcePath) const;
+    QCoro::Task<std::optional<DownloadRow>> getDownloadBySourcePath(QString sourceId,
+                                                                    QString sourcePath);
+    std::optional<DownloadRow> getDownloadBySourcePath(DbConnection& c, const QString& sourceId,
+                                                       const QString& sourcePath) const;
 
     // Every row, in no particular order, now and after every committed write to the table.
     [[nodiscard]] std::unique_ptr<QueryWatch>

@@ -43,13 +43,13 @@ template <typename F> void forEachChunk(const QStringList& ids, F each) {
 }
 
 HistoryDao::Rows selectAll(DbConnection& c) {
-    return c.selectRows<PlayHistory>(QStringLiteral("SELECT * FROM \"play_histories\""));
+    return c.selectRows<PlayHistoryRow>(QStringLiteral("SELECT * FROM \"play_histories\""));
 }
 
 HistoryDao::Rows selectByIds(DbConnection& c, const QStringList& ids) {
     HistoryDao::Rows rows;
     forEachChunk(ids, [&](const SqlArgs& args, qsizetype count) {
-        auto chunk = c.selectRows<PlayHistory>(
+        auto chunk = c.selectRows<PlayHistoryRow>(
             QStringLiteral("SELECT * FROM \"play_histories\" WHERE \"media_ref_id\" IN (") +
                 placeholders(count) + QStringLiteral(")"),
             args);
@@ -69,12 +69,12 @@ QString directoryPrefix(const QString& sourceId, QString directory) {
     return sourceId + QLatin1Char(':') + directory + QLatin1Char('/');
 }
 
-std::optional<PlayHistory> selectLastPlayedInDirectory(DbConnection& c, const QString& prefix) {
+std::optional<PlayHistoryRow> selectLastPlayedInDirectory(DbConnection& c, const QString& prefix) {
     // An exact, case-sensitive prefix test: paths on Linux file systems differ by case alone.
     // The prefix ends in "/", so [prefix, prefix with "/" raised to "0") bounds it on the key
     // index and keeps the scan to the rows under the prefix.
     const QString upper = prefix.chopped(1) + QLatin1Char('0');
-    return c.selectSingleRow<PlayHistory>(
+    return c.selectSingleRow<PlayHistoryRow>(
         QStringLiteral("SELECT * FROM \"play_histories\" "
                        "WHERE \"media_ref_id\" >= ? AND \"media_ref_id\" < ? "
                        "AND substr(\"media_ref_id\", 1, length(?)) = ? "
@@ -102,14 +102,14 @@ qint64 updateById(DbConnection& c, const PlayHistoriesCompanion& change, const Q
 
 // ---- reads
 
-QCoro::Task<std::optional<PlayHistory>> HistoryDao::getHistoryByMediaRefId(QString mediaRefId) {
+QCoro::Task<std::optional<PlayHistoryRow>> HistoryDao::getHistoryByMediaRefId(QString mediaRefId) {
     auto body = [=, this](DbConnection& c) { return getHistoryByMediaRefId(c, mediaRefId); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<PlayHistory> HistoryDao::getHistoryByMediaRefId(DbConnection& c,
-                                                              const QString& mediaRefId) const {
-    return c.selectSingleRow<PlayHistory>(
+std::optional<PlayHistoryRow> HistoryDao::getHistoryByMediaRefId(DbConnection& c,
+                                                                 const QString& mediaRefId) const {
+    return c.selectSingleRow<PlayHistoryRow>(
         QStringLiteral("SELECT * FROM \"play_histories\" WHERE \"media_ref_id\" = ?"),
         {mediaRefId});
 }
@@ -136,7 +136,7 @@ QCoro::Task<HistoryDao::Rows> HistoryDao::getRecentForContinueWatching(qint64 li
 }
 
 HistoryDao::Rows HistoryDao::getRecentForContinueWatching(DbConnection& c, qint64 limit) const {
-    return c.selectRows<PlayHistory>(
+    return c.selectRows<PlayHistoryRow>(
         QStringLiteral("SELECT * FROM \"play_histories\" ORDER BY \"last_played\" DESC LIMIT ?"),
         {limit});
 }
@@ -170,7 +170,7 @@ HistoryDao::watchHistoriesByRefIds(QStringList mediaRefIds,
         const QSet<QString> wanted(mediaRefIds.cbegin(), mediaRefIds.cend());
         query = [wanted](DbConnection& c) {
             Rows kept;
-            for (PlayHistory& row : selectAll(c)) {
+            for (PlayHistoryRow& row : selectAll(c)) {
                 if (wanted.contains(row.mediaRefId))
                     kept.push_back(std::move(row));
             }
@@ -182,14 +182,14 @@ HistoryDao::watchHistoriesByRefIds(QStringList mediaRefIds,
 
 std::unique_ptr<QueryWatch> HistoryDao::watchLastPlayedInDirectory(
     QString sourceId, QString directory,
-    std::function<void(const std::optional<PlayHistory>&)> onResult,
+    std::function<void(const std::optional<PlayHistoryRow>&)> onResult,
     std::function<void(std::exception_ptr)> onError) {
     const QString prefix = directoryPrefix(sourceId, directory);
-    std::function<std::optional<PlayHistory>(DbConnection&)> query = [prefix](DbConnection& c) {
+    std::function<std::optional<PlayHistoryRow>(DbConnection&)> query = [prefix](DbConnection& c) {
         return selectLastPlayedInDirectory(c, prefix);
     };
-    return db_.watch<std::optional<PlayHistory>>({kTable}, std::move(query), std::move(onResult),
-                                                 std::move(onError));
+    return db_.watch<std::optional<PlayHistoryRow>>({kTable}, std::move(query), std::move(onResult),
+                                                    std::move(onError));
 }
 
 // ---- writes

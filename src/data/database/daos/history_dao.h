@@ -12,7 +12,7 @@
 #include "data/database/app_database.h"
 #include "data/database/db_connection.h"
 #include "data/database/rows/play_history_row.h"
-#include "domain/history/playback_origin.h"
+#include "data/models/playback_origin.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
@@ -27,13 +27,13 @@ public:
     // Id lists are bound this many at a time, so no statement binds more host parameters.
     static constexpr int kIdChunkSize = 200;
 
-    using Rows = std::vector<PlayHistory>;
+    using Rows = std::vector<PlayHistoryRow>;
 
     explicit HistoryDao(AppDatabase& db) : db_(db) {}
 
-    QCoro::Task<std::optional<PlayHistory>> getHistoryByMediaRefId(QString mediaRefId);
-    std::optional<PlayHistory> getHistoryByMediaRefId(DbConnection& c,
-                                                      const QString& mediaRefId) const;
+    QCoro::Task<std::optional<PlayHistoryRow>> getHistoryByMediaRefId(QString mediaRefId);
+    std::optional<PlayHistoryRow> getHistoryByMediaRefId(DbConnection& c,
+                                                         const QString& mediaRefId) const;
 
     // Every row, in no particular order.
     QCoro::Task<Rows> getAllHistories();
@@ -62,7 +62,7 @@ public:
     // (not in a subfolder), or none; paths compare case-sensitively.
     [[nodiscard]] std::unique_ptr<QueryWatch>
     watchLastPlayedInDirectory(QString sourceId, QString directory,
-                               std::function<void(const std::optional<PlayHistory>&)> onResult,
+                               std::function<void(const std::optional<PlayHistoryRow>&)> onResult,
                                std::function<void(std::exception_ptr)> onError = {});
 
     // Inserts the row or, when the id exists, overwrites position, total, finished and the

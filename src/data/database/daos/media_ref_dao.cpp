@@ -42,26 +42,26 @@ std::optional<QString> MediaRefDao::storableThumbnail(const std::optional<QStrin
     return stripCredentialsFromUrl(*location);
 }
 
-QCoro::Task<std::optional<MediaRef>> MediaRefDao::getMediaRefById(QString id) {
+QCoro::Task<std::optional<MediaRefRow>> MediaRefDao::getMediaRefById(QString id) {
     auto body = [=, this](DbConnection& c) { return getMediaRefById(c, id); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<MediaRef> MediaRefDao::getMediaRefById(DbConnection& c, const QString& id) const {
-    return c.selectSingleRow<MediaRef>(
+std::optional<MediaRefRow> MediaRefDao::getMediaRefById(DbConnection& c, const QString& id) const {
+    return c.selectSingleRow<MediaRefRow>(
         QStringLiteral("SELECT * FROM \"media_refs\" WHERE \"id\" = ?"), {id});
 }
 
-QCoro::Task<QHash<QString, MediaRef>> MediaRefDao::getMediaRefsByIds(QStringList ids) {
+QCoro::Task<QHash<QString, MediaRefRow>> MediaRefDao::getMediaRefsByIds(QStringList ids) {
     if (ids.isEmpty())
-        co_return QHash<QString, MediaRef>{};
+        co_return QHash<QString, MediaRefRow>{};
     auto body = [=, this](DbConnection& c) { return getMediaRefsByIds(c, ids); };
     co_return co_await db_.run(std::move(body));
 }
 
-QHash<QString, MediaRef> MediaRefDao::getMediaRefsByIds(DbConnection& c,
-                                                        const QStringList& ids) const {
-    QHash<QString, MediaRef> byId;
+QHash<QString, MediaRefRow> MediaRefDao::getMediaRefsByIds(DbConnection& c,
+                                                           const QStringList& ids) const {
+    QHash<QString, MediaRefRow> byId;
     if (ids.isEmpty())
         return byId;
     QStringList placeholders;
@@ -71,10 +71,10 @@ QHash<QString, MediaRef> MediaRefDao::getMediaRefsByIds(DbConnection& c,
         args.emplace_back(id);
     }
     const auto rows =
-        c.selectRows<MediaRef>(QStringLiteral("SELECT * FROM \"media_refs\" WHERE \"id\" IN (") +
-                                   placeholders.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                               args);
-    for (const MediaRef& row : rows)
+        c.selectRows<MediaRefRow>(QStringLiteral("SELECT * FROM \"media_refs\" WHERE \"id\" IN (") +
+                                      placeholders.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                  args);
+    for (const MediaRefRow& row : rows)
         byId.insert(row.id, row);
     return byId;
 }
@@ -86,7 +86,7 @@ QCoro::Task<MediaRefDao::Rows> MediaRefDao::getMediaRefsBySourceId(QString sourc
 
 MediaRefDao::Rows MediaRefDao::getMediaRefsBySourceId(DbConnection& c,
                                                       const QString& sourceId) const {
-    return c.selectRows<MediaRef>(
+    return c.selectRows<MediaRefRow>(
         QStringLiteral("SELECT * FROM \"media_refs\" WHERE \"source_id\" = ?"), {sourceId});
 }
 

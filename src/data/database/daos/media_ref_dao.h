@@ -20,7 +20,7 @@ namespace kestro {
 // caller's running transaction. Updates answer the number of rows changed.
 class MediaRefDao {
 public:
-    using Rows = std::vector<MediaRef>;
+    using Rows = std::vector<MediaRefRow>;
 
     explicit MediaRefDao(AppDatabase& db) : db_(db) {}
 
@@ -28,12 +28,12 @@ public:
     // user info and secret parameters (absent when it holds "://" but does not parse).
     static std::optional<QString> storableThumbnail(const std::optional<QString>& location);
 
-    QCoro::Task<std::optional<MediaRef>> getMediaRefById(QString id);
-    std::optional<MediaRef> getMediaRefById(DbConnection& c, const QString& id) const;
+    QCoro::Task<std::optional<MediaRefRow>> getMediaRefById(QString id);
+    std::optional<MediaRefRow> getMediaRefById(DbConnection& c, const QString& id) const;
 
     // The rows of those ids by id; ids without a row are missing. An empty list runs nothing.
-    QCoro::Task<QHash<QString, MediaRef>> getMediaRefsByIds(QStringList ids);
-    QHash<QString, MediaRef> getMediaRefsByIds(DbConnection& c, const QStringList& ids) const;
+    QCoro::Task<QHash<QString, MediaRefRow>> getMediaRefsByIds(QStringList ids);
+    QHash<QString, MediaRefRow> getMediaRefsByIds(DbConnection& c, const QStringList& ids) const;
 
     // In no particular order.
     QCoro::Task<Rows> getMediaRefsBySourceId(QString sourceId);

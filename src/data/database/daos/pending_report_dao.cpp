@@ -8,13 +8,13 @@ namespace {
 const QString kEntryWhere = QStringLiteral("\"source_id\" = ? AND \"item_id\" = ?");
 } // namespace
 
-QCoro::Task<std::vector<PendingPlaybackReport>> PendingReportDao::getAll() {
+QCoro::Task<std::vector<PendingPlaybackReportRow>> PendingReportDao::getAll() {
     auto body = [this](DbConnection& c) { return getAll(c); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<PendingPlaybackReport> PendingReportDao::getAll(DbConnection& c) const {
-    return c.selectRows<PendingPlaybackReport>(
+std::vector<PendingPlaybackReportRow> PendingReportDao::getAll(DbConnection& c) const {
+    return c.selectRows<PendingPlaybackReportRow>(
         QStringLiteral("SELECT * FROM \"pending_playback_reports\""));
 }
 

@@ -23,8 +23,8 @@ public:
     explicit PendingReportDao(AppDatabase& db) : db_(db) {}
 
     // Every queued entry, in no particular order.
-    QCoro::Task<std::vector<PendingPlaybackReport>> getAll();
-    std::vector<PendingPlaybackReport> getAll(DbConnection& c) const;
+    QCoro::Task<std::vector<PendingPlaybackReportRow>> getAll();
+    std::vector<PendingPlaybackReportRow> getAll(DbConnection& c) const;
 
     // Queues the report with no attempts; an entry of the same item is overwritten and its
     // count starts again at 0.

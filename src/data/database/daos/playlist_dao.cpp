@@ -17,32 +17,32 @@ void requireId(const PlaylistsCompanion& playlist) {
 
 } // namespace
 
-QCoro::Task<std::vector<Playlist>> PlaylistDao::getAllPlaylists() {
+QCoro::Task<std::vector<PlaylistRow>> PlaylistDao::getAllPlaylists() {
     auto body = [this](DbConnection& c) { return getAllPlaylists(c); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<Playlist> PlaylistDao::getAllPlaylists(DbConnection& c) const {
-    return c.selectRows<Playlist>(QStringLiteral("SELECT * FROM \"playlists\""));
+std::vector<PlaylistRow> PlaylistDao::getAllPlaylists(DbConnection& c) const {
+    return c.selectRows<PlaylistRow>(QStringLiteral("SELECT * FROM \"playlists\""));
 }
 
-QCoro::Task<std::vector<Playlist>> PlaylistDao::getAllPlaylistsOrdered() {
+QCoro::Task<std::vector<PlaylistRow>> PlaylistDao::getAllPlaylistsOrdered() {
     auto body = [this](DbConnection& c) { return getAllPlaylistsOrdered(c); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<Playlist> PlaylistDao::getAllPlaylistsOrdered(DbConnection& c) const {
-    return c.selectRows<Playlist>(
+std::vector<PlaylistRow> PlaylistDao::getAllPlaylistsOrdered(DbConnection& c) const {
+    return c.selectRows<PlaylistRow>(
         QStringLiteral("SELECT * FROM \"playlists\" ORDER BY \"sort_order\" ASC"));
 }
 
-QCoro::Task<std::optional<Playlist>> PlaylistDao::getPlaylistById(QString id) {
+QCoro::Task<std::optional<PlaylistRow>> PlaylistDao::getPlaylistById(QString id) {
     auto body = [=, this](DbConnection& c) { return getPlaylistById(c, id); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<Playlist> PlaylistDao::getPlaylistById(DbConnection& c, const QString& id) const {
-    return c.selectSingleRow<Playlist>(
+std::optional<PlaylistRow> PlaylistDao::getPlaylistById(DbConnection& c, const QString& id) const {
+    return c.selectSingleRow<PlaylistRow>(
         QStringLiteral("SELECT * FROM \"playlists\" WHERE \"id\" = ?"), {id});
 }
 
@@ -128,14 +128,14 @@ qint64 PlaylistDao::getMaxSortOrder(DbConnection& c) const {
     return RowReader(*row).optInteger(QStringLiteral("max_order")).value_or(-1);
 }
 
-QCoro::Task<std::vector<PlaylistItem>> PlaylistDao::getPlaylistItems(QString playlistId) {
+QCoro::Task<std::vector<PlaylistItemRow>> PlaylistDao::getPlaylistItems(QString playlistId) {
     auto body = [=, this](DbConnection& c) { return getPlaylistItems(c, playlistId); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<PlaylistItem> PlaylistDao::getPlaylistItems(DbConnection& c,
-                                                        const QString& playlistId) const {
-    return c.selectRows<PlaylistItem>(
+std::vector<PlaylistItemRow> PlaylistDao::getPlaylistItems(DbConnection& c,
+                                                           const QString& playlistId) const {
+    return c.selectRows<PlaylistItemRow>(
         QStringLiteral("SELECT * FROM \"playlist_items\" WHERE \"playlist_id\" = ? "
                        "ORDER BY \"position\" ASC"),
         {playlistId});

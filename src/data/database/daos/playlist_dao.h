@@ -23,15 +23,15 @@ public:
     explicit PlaylistDao(AppDatabase& db) : db_(db) {}
 
     // Every row, in no particular order.
-    QCoro::Task<std::vector<Playlist>> getAllPlaylists();
-    std::vector<Playlist> getAllPlaylists(DbConnection& c) const;
+    QCoro::Task<std::vector<PlaylistRow>> getAllPlaylists();
+    std::vector<PlaylistRow> getAllPlaylists(DbConnection& c) const;
 
     // Every row by sort_order ascending.
-    QCoro::Task<std::vector<Playlist>> getAllPlaylistsOrdered();
-    std::vector<Playlist> getAllPlaylistsOrdered(DbConnection& c) const;
+    QCoro::Task<std::vector<PlaylistRow>> getAllPlaylistsOrdered();
+    std::vector<PlaylistRow> getAllPlaylistsOrdered(DbConnection& c) const;
 
-    QCoro::Task<std::optional<Playlist>> getPlaylistById(QString id);
-    std::optional<Playlist> getPlaylistById(DbConnection& c, const QString& id) const;
+    QCoro::Task<std::optional<PlaylistRow>> getPlaylistById(QString id);
+    std::optional<PlaylistRow> getPlaylistById(DbConnection& c, const QString& id) const;
 
     // A plain insert: an existing id fails with SQLite's constraint error.
     QCoro::Task<> insertPlaylist(PlaylistsCompanion playlist);
@@ -64,8 +64,8 @@ public:
     qint64 getMaxSortOrder(DbConnection& c) const;
 
     // The playlist's items by position ascending.
-    QCoro::Task<std::vector<PlaylistItem>> getPlaylistItems(QString playlistId);
-    std::vector<PlaylistItem> getPlaylistItems(DbConnection& c, const QString& playlistId) const;
+    QCoro::Task<std::vector<PlaylistItemRow>> getPlaylistItems(QString playlistId);
+    std::vector<PlaylistItemRow> getPlaylistItems(DbConnection& c, const QString& playlistId) const;
 
     // Inserts an item and answers the id the database gave it.
     QCoro::Task<qint64> addItemToPlaylist(PlaylistItemsCompanion item);

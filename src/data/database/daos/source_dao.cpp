@@ -8,7 +8,7 @@ const QString kTable = QStringLiteral("sources");
 const QString kById = QStringLiteral("\"id\" = ?");
 
 SourceDao::Rows selectOrdered(DbConnection& c) {
-    return c.selectRows<Source>(
+    return c.selectRows<SourceRow>(
         QStringLiteral("SELECT * FROM \"sources\" ORDER BY \"sort_order\" ASC"));
 }
 
@@ -20,7 +20,7 @@ QCoro::Task<SourceDao::Rows> SourceDao::getAllSources() {
 }
 
 SourceDao::Rows SourceDao::getAllSources(DbConnection& c) const {
-    return c.selectRows<Source>(QStringLiteral("SELECT * FROM \"sources\""));
+    return c.selectRows<SourceRow>(QStringLiteral("SELECT * FROM \"sources\""));
 }
 
 std::unique_ptr<QueryWatch>
@@ -30,14 +30,14 @@ SourceDao::watchAllSourcesOrdered(std::function<void(const Rows&)> onResult,
     return db_.watch<Rows>({kTable}, std::move(query), std::move(onResult), std::move(onError));
 }
 
-QCoro::Task<std::optional<Source>> SourceDao::getSourceById(QString id) {
+QCoro::Task<std::optional<SourceRow>> SourceDao::getSourceById(QString id) {
     auto body = [=, this](DbConnection& c) { return getSourceById(c, id); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<Source> SourceDao::getSourceById(DbConnection& c, const QString& id) const {
-    return c.selectSingleRow<Source>(QStringLiteral("SELECT * FROM \"sources\" WHERE \"id\" = ?"),
-                                     {id});
+std::optional<SourceRow> SourceDao::getSourceById(DbConnection& c, const QString& id) const {
+    return c.selectSingleRow<SourceRow>(
+        QStringLiteral("SELECT * FROM \"sources\" WHERE \"id\" = ?"), {id});
 }
 
 QCoro::Task<SourceDao::Rows> SourceDao::getSourcesByIds(QStringList ids) {
@@ -56,9 +56,9 @@ SourceDao::Rows SourceDao::getSourcesByIds(DbConnection& c, const QStringList& i
         placeholders << QStringLiteral("?");
         args.emplace_back(id);
     }
-    return c.selectRows<Source>(QStringLiteral("SELECT * FROM \"sources\" WHERE \"id\" IN (") +
-                                    placeholders.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                args);
+    return c.selectRows<SourceRow>(QStringLiteral("SELECT * FROM \"sources\" WHERE \"id\" IN (") +
+                                       placeholders.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                   args);
 }
 
 QCoro::Task<qint64> SourceDao::getMaxSortOrder() {

@@ -21,7 +21,7 @@ namespace kestro {
 // transaction. Updates and deletes answer the number of rows changed.
 class SourceDao {
 public:
-    using Rows = std::vector<Source>;
+    using Rows = std::vector<SourceRow>;
     // (source id, sort order)
     using SortOrderEntry = std::pair<QString, qint64>;
 
@@ -37,8 +37,8 @@ public:
     watchAllSourcesOrdered(std::function<void(const Rows&)> onResult,
                            std::function<void(std::exception_ptr)> onError = {});
 
-    QCoro::Task<std::optional<Source>> getSourceById(QString id);
-    std::optional<Source> getSourceById(DbConnection& c, const QString& id) const;
+    QCoro::Task<std::optional<SourceRow>> getSourceById(QString id);
+    std::optional<SourceRow> getSourceById(DbConnection& c, const QString& id) const;
 
     // The rows of those ids in no particular order; an empty list runs no statement.
     QCoro::Task<Rows> getSourcesByIds(QStringList ids);

@@ -16,8 +16,8 @@ void requireId(const TagsCompanion& tag) {
 }
 
 // Free of the DAO, so that a watch does not depend on the DAO's lifetime.
-std::vector<Tag> selectTagsForMedia(DbConnection& c, const QString& mediaRefId) {
-    return c.selectRows<Tag>(
+std::vector<TagRow> selectTagsForMedia(DbConnection& c, const QString& mediaRefId) {
+    return c.selectRows<TagRow>(
         QStringLiteral("SELECT \"tags\".* FROM \"tags\" INNER JOIN \"media_tags\" "
                        "ON \"media_tags\".\"tag_id\" = \"tags\".\"id\" "
                        "WHERE \"media_tags\".\"media_ref_id\" = ? "
@@ -35,23 +35,24 @@ QStringList mediaRefIds(const std::vector<SqlRow>& rows) {
 
 } // namespace
 
-QCoro::Task<std::vector<Tag>> TagDao::getAllTags() {
+QCoro::Task<std::vector<TagRow>> TagDao::getAllTags() {
     auto body = [this](DbConnection& c) { return getAllTags(c); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<Tag> TagDao::getAllTags(DbConnection& c) const {
-    return c.selectRows<Tag>(
+std::vector<TagRow> TagDao::getAllTags(DbConnection& c) const {
+    return c.selectRows<TagRow>(
         QStringLiteral("SELECT * FROM \"tags\" ORDER BY \"usage_count\" DESC, \"sort_order\" ASC"));
 }
 
-QCoro::Task<std::optional<Tag>> TagDao::getTagById(QString id) {
+QCoro::Task<std::optional<TagRow>> TagDao::getTagById(QString id) {
     auto body = [=, this](DbConnection& c) { return getTagById(c, id); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::optional<Tag> TagDao::getTagById(DbConnection& c, const QString& id) const {
-    return c.selectSingleRow<Tag>(QStringLiteral("SELECT * FROM \"tags\" WHERE \"id\" = ?"), {id});
+std::optional<TagRow> TagDao::getTagById(DbConnection& c, const QString& id) const {
+    return c.selectSingleRow<TagRow>(QStringLiteral("SELECT * FROM \"tags\" WHERE \"id\" = ?"),
+                                     {id});
 }
 
 QCoro::Task<> TagDao::insertTag(TagsCompanion tag) {
@@ -129,23 +130,25 @@ void TagDao::incrementUsageCount(DbConnection& c, const QString& tagId,
     c.update(tagsTable(), columns, kById, {tagId});
 }
 
-QCoro::Task<std::vector<Tag>> TagDao::getTagsForMedia(QString mediaRefId) {
+QCoro::Task<std::vector<TagRow>> TagDao::getTagsForMedia(QString mediaRefId) {
     auto body = [=, this](DbConnection& c) { return getTagsForMedia(c, mediaRefId); };
     co_return co_await db_.run(std::move(body));
 }
 
-std::vector<Tag> TagDao::getTagsForMedia(DbConnection& c, const QString& mediaRefId) const {
+std::vector<TagRow> TagDao::getTagsForMedia(DbConnection& c, const QString& mediaRefId) const {
     return selectTagsForMedia(c, mediaRefId);
 }
 
 std::unique_ptr<QueryWatch>
-TagDao::watchTagsForMedia(QString mediaRefId, std::function<void(const std::vector<Tag>&)> onResult,
+TagDao::watchTagsForMedia(QString mediaRefId,
+                          std::function<void(const std::vector<TagRow>&)> onResult,
                           std::function<void(std::exception_ptr)> onError) {
-    std::function<std::vector<Tag>(DbConnection&)> query = [mediaRefId](DbConnection& c) {
+    std::function<std::vector<TagRow>(DbConnection&)> query = [mediaRefId](DbConnection& c) {
         return selectTagsForMedia(c, mediaRefId);
     };
-    return db_.watch<std::vector<Tag>>({QStringLiteral("tags"), QStringLiteral("media_tags")},
-                                       std::move(query), std::move(onResult), std::move(onError));
+    return db_.watch<std::vector<TagRow>>({QStringLiteral("tags"), QStringLiteral("media_tags")},
+                                          std::move(query), std::move(onResult),
+                                          std::move(onError));
 }
 
 QCoro::Task<QStringList> TagDao::getMediaIdsByTags(QStringList tagIds, bool matchAll) {
@@ -215,7 +218,7 @@ std::vector<TagHeatmapData> TagDao::getTagsWithMediaCount(DbConnection& c) const
     std::vector<TagHeatmapData> out;
     out.reserve(rows.size());
     for (const SqlRow& row : rows) {
-        out.push_back(TagHeatmapData{Tag::fromRow(row),
+        out.push_back(TagHeatmapData{TagRow::fromRow(row),
                                      RowReader(row).integer(QStringLiteral("actual_media_count"))});
     }
     return out;

@@ -19,7 +19,7 @@ namespace kestro {
 
 // One row of the tag-usage query: a tag and the number of distinct media that carry it.
 struct TagHeatmapData {
-    Tag tag;
+    TagRow tag;
     qint64 mediaCount = 0;
 
     bool operator==(const TagHeatmapData&) const = default;
@@ -34,11 +34,11 @@ public:
     explicit TagDao(AppDatabase& db) : db_(db) {}
 
     // Every tag, by usage_count descending, then sort_order ascending.
-    QCoro::Task<std::vector<Tag>> getAllTags();
-    std::vector<Tag> getAllTags(DbConnection& c) const;
+    QCoro::Task<std::vector<TagRow>> getAllTags();
+    std::vector<TagRow> getAllTags(DbConnection& c) const;
 
-    QCoro::Task<std::optional<Tag>> getTagById(QString id);
-    std::optional<Tag> getTagById(DbConnection& c, const QString& id) const;
+    QCoro::Task<std::optional<TagRow>> getTagById(QString id);
+    std::optional<TagRow> getTagById(DbConnection& c, const QString& id) const;
 
     QCoro::Task<> insertTag(TagsCompanion tag);
     void insertTag(DbConnection& c, const TagsCompanion& tag) const;
@@ -67,13 +67,13 @@ public:
     void incrementUsageCount(DbConnection& c, const QString& tagId, const Timestamp& now) const;
 
     // The media's tags by name ascending.
-    QCoro::Task<std::vector<Tag>> getTagsForMedia(QString mediaRefId);
-    std::vector<Tag> getTagsForMedia(DbConnection& c, const QString& mediaRefId) const;
+    QCoro::Task<std::vector<TagRow>> getTagsForMedia(QString mediaRefId);
+    std::vector<TagRow> getTagsForMedia(DbConnection& c, const QString& mediaRefId) const;
 
     // The media's tags now, and again after every committed write to "tags" or "media_tags",
     // until the watch is destroyed.
     [[nodiscard]] std::unique_ptr<QueryWatch>
-    watchTagsForMedia(QString mediaRefId, std::function<void(const std::vector<Tag>&)> onResult,
+    watchTagsForMedia(QString mediaRefId, std::function<void(const std::vector<TagRow>&)> onResult,
                       std::function<void(std::exception_ptr)> onError = {});
 
     // Media reference ids that carry every listed tag (matchAll) or any of them; in no

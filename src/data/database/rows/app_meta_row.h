@@ -3,6 +3,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -37,5 +38,11 @@ struct AppMetaCompanion {
     bool operator==(const AppMetaCompanion& other) const;
 };
 size_t qHash(const AppMetaCompanion& c, size_t seed = 0);
+
+// The fields of "app_meta" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kAppMetaFields = recordFields<AppMetaRow, AppMetaCompanion>(
+    "AppMetaRow", "AppMetaCompanion",
+    field(u"key", "key", &AppMetaRow::key, &AppMetaCompanion::key),
+    field(u"value", "value", &AppMetaRow::value, &AppMetaCompanion::value));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -53,5 +54,21 @@ struct CredentialSecretsCompanion {
     bool operator==(const CredentialSecretsCompanion& other) const;
 };
 size_t qHash(const CredentialSecretsCompanion& c, size_t seed = 0);
+
+// The fields of "credential_secrets" in schema order: column, field name, row member, change-set
+// slot.
+inline constexpr auto kCredentialSecretFields =
+    recordFields<CredentialSecretRow, CredentialSecretsCompanion>(
+        "CredentialSecretRow", "CredentialSecretsCompanion",
+        field(u"scope", "scope", &CredentialSecretRow::scope, &CredentialSecretsCompanion::scope),
+        field(u"owner_id", "ownerId", &CredentialSecretRow::ownerId,
+              &CredentialSecretsCompanion::ownerId),
+        field(u"field", "field", &CredentialSecretRow::field, &CredentialSecretsCompanion::field),
+        field(u"v", "v", &CredentialSecretRow::v, &CredentialSecretsCompanion::v),
+        field(u"kid", "kid", &CredentialSecretRow::kid, &CredentialSecretsCompanion::kid),
+        field(u"nonce", "nonce", &CredentialSecretRow::nonce, &CredentialSecretsCompanion::nonce),
+        field(u"ct", "ct", &CredentialSecretRow::ct, &CredentialSecretsCompanion::ct),
+        field(u"updated_at", "updatedAt", &CredentialSecretRow::updatedAt,
+              &CredentialSecretsCompanion::updatedAt));
 
 } // namespace kestro

@@ -3,6 +3,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -13,7 +14,7 @@ namespace kestro {
 
 // One row of "danmaku_caches": the comments of one server episode with their
 // expiry.
-struct DanmakuCache {
+struct DanmakuCacheRow {
     QString id;
     QString serverId;
     qint64 episodeId = 0;
@@ -23,13 +24,13 @@ struct DanmakuCache {
     Timestamp expiresAt;
 
     static const TableInfo& table() { return danmakuCachesTable(); }
-    static DanmakuCache fromRow(const SqlRow& row, const QString& prefix = {});
+    static DanmakuCacheRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const DanmakuCache&) const = default;
+    bool operator==(const DanmakuCacheRow&) const = default;
 };
-size_t qHash(const DanmakuCache& c, size_t seed = 0);
+size_t qHash(const DanmakuCacheRow& c, size_t seed = 0);
 
 // The change set of "danmaku_caches".
 struct DanmakuCachesCompanion {
@@ -52,5 +53,21 @@ struct DanmakuCachesCompanion {
     bool operator==(const DanmakuCachesCompanion& other) const;
 };
 size_t qHash(const DanmakuCachesCompanion& c, size_t seed = 0);
+
+// The fields of "danmaku_caches" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kDanmakuCacheFields = recordFields<DanmakuCacheRow, DanmakuCachesCompanion>(
+    "DanmakuCache", "DanmakuCachesCompanion",
+    field(u"id", "id", &DanmakuCacheRow::id, &DanmakuCachesCompanion::id),
+    field(u"server_id", "serverId", &DanmakuCacheRow::serverId, &DanmakuCachesCompanion::serverId),
+    field(u"episode_id", "episodeId", &DanmakuCacheRow::episodeId,
+          &DanmakuCachesCompanion::episodeId),
+    field(u"comments_json", "commentsJson", &DanmakuCacheRow::commentsJson,
+          &DanmakuCachesCompanion::commentsJson),
+    field(u"comment_count", "commentCount", &DanmakuCacheRow::commentCount,
+          &DanmakuCachesCompanion::commentCount),
+    field(u"fetched_at", "fetchedAt", &DanmakuCacheRow::fetchedAt,
+          &DanmakuCachesCompanion::fetchedAt),
+    field(u"expires_at", "expiresAt", &DanmakuCacheRow::expiresAt,
+          &DanmakuCachesCompanion::expiresAt));
 
 } // namespace kestro

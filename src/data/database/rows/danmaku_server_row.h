@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -13,7 +14,7 @@
 namespace kestro {
 
 // One row of "danmaku_servers".
-struct DanmakuServer {
+struct DanmakuServerRow {
     QString id;
     QString name;
     QString baseUrl;
@@ -41,15 +42,15 @@ struct DanmakuServer {
     };
 
     static const TableInfo& table() { return danmakuServersTable(); }
-    static DanmakuServer fromRow(const SqlRow& row, const QString& prefix = {});
+    static DanmakuServerRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
     // e.g. `server.copyWith({.headerValue = Slot<QString>::null()})`
-    DanmakuServer copyWith(const Changes& changes) const;
-    bool operator==(const DanmakuServer&) const = default;
+    DanmakuServerRow copyWith(const Changes& changes) const;
+    bool operator==(const DanmakuServerRow&) const = default;
 };
-size_t qHash(const DanmakuServer& s, size_t seed = 0);
+size_t qHash(const DanmakuServerRow& s, size_t seed = 0);
 
 // The change set of "danmaku_servers".
 struct DanmakuServersCompanion {
@@ -75,5 +76,28 @@ struct DanmakuServersCompanion {
     bool operator==(const DanmakuServersCompanion& other) const;
 };
 size_t qHash(const DanmakuServersCompanion& c, size_t seed = 0);
+
+// The fields of "danmaku_servers" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kDanmakuServerFields =
+    recordFields<DanmakuServerRow, DanmakuServersCompanion>(
+        "DanmakuServer", "DanmakuServersCompanion",
+        field(u"id", "id", &DanmakuServerRow::id, &DanmakuServersCompanion::id),
+        field(u"name", "name", &DanmakuServerRow::name, &DanmakuServersCompanion::name),
+        field(u"base_url", "baseUrl", &DanmakuServerRow::baseUrl,
+              &DanmakuServersCompanion::baseUrl),
+        field(u"is_builtin", "isBuiltin", &DanmakuServerRow::isBuiltin,
+              &DanmakuServersCompanion::isBuiltin),
+        field(u"is_enabled", "isEnabled", &DanmakuServerRow::isEnabled,
+              &DanmakuServersCompanion::isEnabled),
+        field(u"header_name", "headerName", &DanmakuServerRow::headerName,
+              &DanmakuServersCompanion::headerName),
+        field(u"header_value", "headerValue", &DanmakuServerRow::headerValue,
+              &DanmakuServersCompanion::headerValue),
+        field(u"sort_order", "sortOrder", &DanmakuServerRow::sortOrder,
+              &DanmakuServersCompanion::sortOrder),
+        field(u"created_at", "createdAt", &DanmakuServerRow::createdAt,
+              &DanmakuServersCompanion::createdAt),
+        field(u"updated_at", "updatedAt", &DanmakuServerRow::updatedAt,
+              &DanmakuServersCompanion::updatedAt));
 
 } // namespace kestro

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -14,7 +15,7 @@
 namespace kestro {
 
 // One row of "downloads".
-struct Download {
+struct DownloadRow {
     QString id;
     QString sourceId;
     QString sourceType;
@@ -35,13 +36,13 @@ struct Download {
     std::optional<Timestamp> completedAt;
 
     static const TableInfo& table() { return downloadsTable(); }
-    static Download fromRow(const SqlRow& row, const QString& prefix = {});
+    static DownloadRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const Download&) const = default;
+    bool operator==(const DownloadRow&) const = default;
 };
-size_t qHash(const Download& r, size_t seed = 0);
+size_t qHash(const DownloadRow& r, size_t seed = 0);
 
 // The change set of "downloads". The only table whose createdAt and updatedAt may be left
 // out at insert: their columns default to the current time.
@@ -83,5 +84,29 @@ struct DownloadsCompanion {
     bool operator==(const DownloadsCompanion& other) const;
 };
 size_t qHash(const DownloadsCompanion& c, size_t seed = 0);
+
+// The fields of "downloads" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kDownloadFields = recordFields<DownloadRow, DownloadsCompanion>(
+    "Download", "DownloadsCompanion", field(u"id", "id", &DownloadRow::id, &DownloadsCompanion::id),
+    field(u"source_id", "sourceId", &DownloadRow::sourceId, &DownloadsCompanion::sourceId),
+    field(u"source_type", "sourceType", &DownloadRow::sourceType, &DownloadsCompanion::sourceType),
+    field(u"source_path", "sourcePath", &DownloadRow::sourcePath, &DownloadsCompanion::sourcePath),
+    field(u"local_path", "localPath", &DownloadRow::localPath, &DownloadsCompanion::localPath),
+    field(u"file_size", "fileSize", &DownloadRow::fileSize, &DownloadsCompanion::fileSize),
+    field(u"downloaded_size", "downloadedSize", &DownloadRow::downloadedSize,
+          &DownloadsCompanion::downloadedSize),
+    field(u"title", "title", &DownloadRow::title, &DownloadsCompanion::title),
+    field(u"media_ref_id", "mediaRefId", &DownloadRow::mediaRefId, &DownloadsCompanion::mediaRefId),
+    field(u"series_id", "seriesId", &DownloadRow::seriesId, &DownloadsCompanion::seriesId),
+    field(u"season_id", "seasonId", &DownloadRow::seasonId, &DownloadsCompanion::seasonId),
+    field(u"episode_number", "episodeNumber", &DownloadRow::episodeNumber,
+          &DownloadsCompanion::episodeNumber),
+    field(u"status", "status", &DownloadRow::status, &DownloadsCompanion::status),
+    field(u"error", "error", &DownloadRow::error, &DownloadsCompanion::error),
+    field(u"progress", "progress", &DownloadRow::progress, &DownloadsCompanion::progress),
+    field(u"created_at", "createdAt", &DownloadRow::createdAt, &DownloadsCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &DownloadRow::updatedAt, &DownloadsCompanion::updatedAt),
+    field(u"completed_at", "completedAt", &DownloadRow::completedAt,
+          &DownloadsCompanion::completedAt));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -13,7 +14,7 @@
 namespace kestro {
 
 // One row of "media_refs".
-struct MediaRef {
+struct MediaRefRow {
     QString id;
     QString sourceId;
     QString sourcePath;
@@ -26,13 +27,13 @@ struct MediaRef {
     Timestamp addedAt;
 
     static const TableInfo& table() { return mediaRefsTable(); }
-    static MediaRef fromRow(const SqlRow& row, const QString& prefix = {});
+    static MediaRefRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const MediaRef&) const = default;
+    bool operator==(const MediaRefRow&) const = default;
 };
-size_t qHash(const MediaRef& m, size_t seed = 0);
+size_t qHash(const MediaRefRow& m, size_t seed = 0);
 
 // The change set of "media_refs".
 struct MediaRefsCompanion {
@@ -62,5 +63,19 @@ struct MediaRefsCompanion {
     bool operator==(const MediaRefsCompanion& other) const;
 };
 size_t qHash(const MediaRefsCompanion& c, size_t seed = 0);
+
+// The fields of "media_refs" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kMediaRefFields = recordFields<MediaRefRow, MediaRefsCompanion>(
+    "MediaRef", "MediaRefsCompanion", field(u"id", "id", &MediaRefRow::id, &MediaRefsCompanion::id),
+    field(u"source_id", "sourceId", &MediaRefRow::sourceId, &MediaRefsCompanion::sourceId),
+    field(u"source_path", "sourcePath", &MediaRefRow::sourcePath, &MediaRefsCompanion::sourcePath),
+    field(u"title", "title", &MediaRefRow::title, &MediaRefsCompanion::title),
+    field(u"thumbnail", "thumbnail", &MediaRefRow::thumbnail, &MediaRefsCompanion::thumbnail),
+    field(u"hero_thumbnail", "heroThumbnail", &MediaRefRow::heroThumbnail,
+          &MediaRefsCompanion::heroThumbnail),
+    field(u"duration_ms", "durationMs", &MediaRefRow::durationMs, &MediaRefsCompanion::durationMs),
+    field(u"media_type", "mediaType", &MediaRefRow::mediaType, &MediaRefsCompanion::mediaType),
+    field(u"metadata", "metadata", &MediaRefRow::metadata, &MediaRefsCompanion::metadata),
+    field(u"added_at", "addedAt", &MediaRefRow::addedAt, &MediaRefsCompanion::addedAt));
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -13,7 +14,7 @@
 namespace kestro {
 
 // One row of "sources".
-struct Source {
+struct SourceRow {
     QString id;
     QString name;
     QString type;
@@ -26,13 +27,13 @@ struct Source {
     Timestamp updatedAt;
 
     static const TableInfo& table() { return sourcesTable(); }
-    static Source fromRow(const SqlRow& row, const QString& prefix = {});
+    static SourceRow fromRow(const SqlRow& row, const QString& prefix = {});
     ColumnMap toColumns() const;
     nlohmann::ordered_json toJson() const;
     QString toString() const;
-    bool operator==(const Source&) const = default;
+    bool operator==(const SourceRow&) const = default;
 };
-size_t qHash(const Source& s, size_t seed = 0);
+size_t qHash(const SourceRow& s, size_t seed = 0);
 
 // The change set of "sources".
 struct SourcesCompanion {
@@ -59,5 +60,18 @@ struct SourcesCompanion {
     bool operator==(const SourcesCompanion& other) const;
 };
 size_t qHash(const SourcesCompanion& c, size_t seed = 0);
+
+// The fields of "sources" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kSourceFields = recordFields<SourceRow, SourcesCompanion>(
+    "Source", "SourcesCompanion", field(u"id", "id", &SourceRow::id, &SourcesCompanion::id),
+    field(u"name", "name", &SourceRow::name, &SourcesCompanion::name),
+    field(u"type", "type", &SourceRow::type, &SourcesCompanion::type),
+    field(u"icon", "icon", &SourceRow::icon, &SourcesCompanion::icon),
+    field(u"config", "config", &SourceRow::config, &SourcesCompanion::config),
+    field(u"is_online", "isOnline", &SourceRow::isOnline, &SourcesCompanion::isOnline),
+    field(u"sort_order", "sortOrder", &SourceRow::sortOrder, &SourcesCompanion::sortOrder),
+    field(u"last_access", "lastAccess", &SourceRow::lastAccess, &SourcesCompanion::lastAccess),
+    field(u"created_at", "createdAt", &SourceRow::createdAt, &SourcesCompanion::createdAt),
+    field(u"updated_at", "updatedAt", &SourceRow::updatedAt, &SourcesCompanion::updatedAt));
 
 } // namespace kestro

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
 #include "data/database/row_reader.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
@@ -62,5 +63,18 @@ struct VaultKeysCompanion {
     bool operator==(const VaultKeysCompanion& other) const;
 };
 size_t qHash(const VaultKeysCompanion& c, size_t seed = 0);
+
+// The fields of "vault_keys" in schema order: column, field name, row member, change-set slot.
+inline constexpr auto kVaultKeyFields = recordFields<VaultKeyRow, VaultKeysCompanion>(
+    "VaultKeyRow", "VaultKeysCompanion",
+    field(u"kid", "kid", &VaultKeyRow::kid, &VaultKeysCompanion::kid),
+    field(u"key_class", "keyClass", &VaultKeyRow::keyClass, &VaultKeysCompanion::keyClass),
+    field(u"alg", "alg", &VaultKeyRow::alg, &VaultKeysCompanion::alg),
+    field(u"protection", "protection", &VaultKeyRow::protection, &VaultKeysCompanion::protection),
+    field(u"check_nonce", "checkNonce", &VaultKeyRow::checkNonce, &VaultKeysCompanion::checkNonce),
+    field(u"check_ct", "checkCt", &VaultKeyRow::checkCt, &VaultKeysCompanion::checkCt),
+    field(u"state", "state", &VaultKeyRow::state, &VaultKeysCompanion::state),
+    field(u"created_at", "createdAt", &VaultKeyRow::createdAt, &VaultKeysCompanion::createdAt),
+    field(u"retired_at", "retiredAt", &VaultKeyRow::retiredAt, &VaultKeysCompanion::retiredAt));
 
 } // namespace kestro

@@ -1,6 +1,7 @@
 #include "domain/sources/descriptors/local_descriptor.h"
 
 #include "domain/sources/local/local_adapter.h"
+#include "domain/sources/registry/typed_config.h"
 #include "toolkit/clock.h"
 
 namespace kestro {
@@ -9,7 +10,7 @@ namespace {
 
 QCoro::Task<> renewBookmark(MediaSource source, AdapterContext context,
                             std::optional<QString> bookmarkData) {
-    const LocalConfig config = source.getTypedConfig<LocalConfig>();
+    const LocalConfig config = typedConfigOf<LocalConfig>(source);
     const LocalConfig renewed{config.rootPath, std::move(bookmarkData)};
     // Every other field, the credential status included, stays as the adapter got it.
     const MediaSource copy =

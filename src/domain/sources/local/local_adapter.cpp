@@ -15,6 +15,7 @@
 
 #include "core/logging/debug_console.h"
 #include "data/models/local_config.h"
+#include "domain/sources/registry/typed_config.h"
 #include "domain/sources/secure_bookmark/secure_bookmark_channel.h"
 #include "toolkit/async/thread_pools.h"
 #include "toolkit/kestro_error.h"
@@ -236,7 +237,7 @@ template <typename T> T raiseOnError(Outcome<T> outcome) {
 
 LocalAdapter::LocalAdapter(MediaSource source, BookmarkRenewal renewal)
     : source_(std::move(source)), renewal_(std::move(renewal)) {
-    const LocalConfig config = source_.getTypedConfig<LocalConfig>();
+    const LocalConfig config = typedConfigOf<LocalConfig>(source_);
     root_ = QDir::cleanPath(config.rootPath);
     bookmark_ = config.bookmarkData;
 }

@@ -17,6 +17,7 @@
 #include "domain/sources/m3u8/m3u8_parser.h"
 #include "domain/sources/m3u8/playlist_charset.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
+#include "domain/sources/registry/typed_config.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/thread_pools.h"
@@ -181,7 +182,7 @@ void M3u8PlaylistUpdates::close() {
 
 struct CachingM3u8Adapter::State {
     explicit State(MediaSource from)
-        : source(std::move(from)), config(source.getTypedConfig<M3u8Config>()),
+        : source(std::move(from)), config(typedConfigOf<M3u8Config>(source)),
           http(clientOptionsFor(config)) {}
 
     MediaSource source;

@@ -2,15 +2,15 @@
 
 #include "data/models/emby_config.h"
 #include "data/models/jellyfin_config.h"
+#include "domain/sources/registry/typed_config.h"
 
 namespace kestro {
 
 namespace {
 
-template <typename Config>
-std::optional<MediaServerLogin> loginFrom(const MediaSource& source) {
+template <typename Config> std::optional<MediaServerLogin> loginFrom(const MediaSource& source) {
     try {
-        const auto config = source.getTypedConfig<Config>();
+        const auto config = typedConfigOf<Config>(source);
         if (!config.accessToken || config.accessToken->isEmpty())
             return std::nullopt;
         return MediaServerLogin{source, config.serverUrl, *config.accessToken};

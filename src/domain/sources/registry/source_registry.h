@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "data/models/media_source.h"
+#include "data/models/source_config_codec.h"
 #include "data/models/source_config_error.h"
 #include "data/models/source_type.h"
 #include "domain/sources/registry/adapter_context.h"
-#include "domain/sources/registry/source_config_codec.h"
 #include "domain/sources/source_adapter.h"
 #include "toolkit/kestro_error.h"
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/logging/debug_console.h"
+#include "domain/sources/registry/typed_config.h"
 #include "domain/sources/smb/smb_stream_unavailable.h"
 #include "toolkit/async/await_signal.h"
 #include "toolkit/async/delete_later.h"
@@ -109,7 +110,7 @@ QCoro::Task<std::optional<QString>> connectOnce(QString host, quint16 port) {
 } // namespace
 
 SmbAdapter::SmbAdapter(MediaSource source)
-    : source_(std::move(source)), config_(source_.getTypedConfig<SmbConfig>()) {}
+    : source_(std::move(source)), config_(typedConfigOf<SmbConfig>(source_)) {}
 
 QCoro::Task<ConnectionResult> SmbAdapter::testConnection() {
     const QString host = config_.host.trimmed();

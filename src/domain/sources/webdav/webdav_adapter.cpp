@@ -1,4 +1,5 @@
 #include "domain/sources/webdav/webdav_adapter.h"
+#include "domain/sources/registry/typed_config.h"
 
 #include <exception>
 #include <utility>
@@ -6,7 +7,7 @@
 namespace kestro {
 
 WebDavAdapter::WebDavAdapter(MediaSource source)
-    : source_(std::move(source)), config_(source_.getTypedConfig<WebdavConfig>()),
+    : source_(std::move(source)), config_(typedConfigOf<WebdavConfig>(source_)),
       client_(std::make_unique<WebDavClient>(config_)) {}
 
 QCoro::Task<ConnectionResult> WebDavAdapter::testConnection() {

@@ -31,9 +31,9 @@ TEST_F(DanmakuServerStoreTest, InsertTakesColumnDefaultsAndRefusesAnExistingId) 
     EXPECT_GT(runTask(dao.insertServer(server)), 0);
     const auto rows = select(QStringLiteral("SELECT * FROM danmaku_servers WHERE id = 'mine'"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(DanmakuServer::fromRow(rows[0]),
-              (DanmakuServer{"mine", "Mine", "https://comments.test/api/v2", false, true,
-                             std::nullopt, std::nullopt, 0, stored(at(0)), stored(at(0))}));
+    EXPECT_EQ(DanmakuServerRow::fromRow(rows[0]),
+              (DanmakuServerRow{"mine", "Mine", "https://comments.test/api/v2", false, true,
+                                std::nullopt, std::nullopt, 0, stored(at(0)), stored(at(0))}));
     try {
         runTask(dao.insertServer(server));
         ADD_FAILURE() << "second insert passed";
@@ -76,9 +76,9 @@ TEST_F(DanmakuServerStoreTest, ToggleSetsTheGivenStateAndMovesUpdatedAt) {
         EXPECT_EQ(runTask(dao.toggleServer("mine", c.requested)), 1);
         const auto rows = runTask(dao.getEnabledServers());
         const bool enabled = std::any_of(rows.begin(), rows.end(),
-                                         [](const DanmakuServer& s) { return s.id == "mine"; });
+                                         [](const DanmakuServerRow& s) { return s.id == "mine"; });
         EXPECT_EQ(enabled, c.requested);
-        const auto row = DanmakuServer::fromRow(
+        const auto row = DanmakuServerRow::fromRow(
             select(QStringLiteral("SELECT * FROM danmaku_servers WHERE id = 'mine'"))[0]);
         EXPECT_EQ(row.updatedAt, stored(at(10 * step)));
         EXPECT_EQ(row.createdAt, stored(at(0)));
@@ -100,14 +100,14 @@ TEST_F(DanmakuServerStoreTest, EnabledServersFollowSortOrder) {
 
 TEST_F(DanmakuServerStoreTest, UpdateWritesOnlyPresentColumns) {
     runTask(dao.insertServer(userServer("mine", 2)));
-    const auto before = DanmakuServer::fromRow(
+    const auto before = DanmakuServerRow::fromRow(
         select(QStringLiteral("SELECT * FROM danmaku_servers WHERE id = 'mine'"))[0]);
     DanmakuServersCompanion change;
     change.name = QStringLiteral("Renamed");
     change.headerName = QStringLiteral("X-Token");
     EXPECT_EQ(runTask(dao.updateServer("mine", change)), 1);
     EXPECT_EQ(runTask(dao.updateServer("missing", change)), 0);
-    const auto after = DanmakuServer::fromRow(
+    const auto after = DanmakuServerRow::fromRow(
         select(QStringLiteral("SELECT * FROM danmaku_servers WHERE id = 'mine'"))[0]);
     EXPECT_EQ(after, before.copyWith({.name = QStringLiteral("Renamed"),
                                       .headerName = QStringLiteral("X-Token")}));
@@ -115,7 +115,7 @@ TEST_F(DanmakuServerStoreTest, UpdateWritesOnlyPresentColumns) {
     DanmakuServersCompanion clear;
     clear.headerName = Slot<QString>::null();
     runTask(dao.updateServer("mine", clear));
-    EXPECT_EQ(DanmakuServer::fromRow(
+    EXPECT_EQ(DanmakuServerRow::fromRow(
                   select(QStringLiteral("SELECT * FROM danmaku_servers WHERE id = 'mine'"))[0]),
               before.copyWith({.name = QStringLiteral("Renamed")}));
 }
@@ -123,7 +123,7 @@ TEST_F(DanmakuServerStoreTest, UpdateWritesOnlyPresentColumns) {
 TEST_F(DanmakuServerStoreTest, WatchDeliversTheOrderedListAfterEveryChange) {
     std::vector<QStringList> seen;
     auto watch = dao.watchAllServers(
-        [&seen](const std::vector<DanmakuServer>& rows) { seen.push_back(idsOf(rows)); },
+        [&seen](const std::vector<DanmakuServerRow>& rows) { seen.push_back(idsOf(rows)); },
         [](std::exception_ptr e) { ADD_FAILURE() << describeException(e).toStdString(); });
     // The open's own seed writes may add an emission of the same list.
     const QStringList builtIns{"dandanplay", "danmu_api"};
@@ -162,8 +162,8 @@ TEST_F(DanmakuMatchStoreTest, UpsertInsertsThenUpdatesTheRowOfTheSameId) {
     const auto match = runTask(dao.getMatch("m1", "dandanplay"));
     ASSERT_TRUE(match);
     // The second write left the anime title out, and cleared the episode title.
-    EXPECT_EQ(*match, (DanmakuMatche{"m1:dandanplay", "m1", "dandanplay", 42,
-                                     QStringLiteral("Show"), std::nullopt, stored(at(5))}));
+    EXPECT_EQ(*match, (DanmakuMatchRow{"m1:dandanplay", "m1", "dandanplay", 42,
+                                       QStringLiteral("Show"), std::nullopt, stored(at(5))}));
     EXPECT_EQ(runTask(dao.getMatch("m1", "danmu_api")), std::nullopt);
     EXPECT_EQ(runTask(dao.getMatch("m2", "dandanplay")), std::nullopt);
 }
@@ -214,8 +214,8 @@ TEST_F(DanmakuCacheStoreTest, CacheRowsAreKeyedByServerAndEpisode) {
     runTask(dao.upsertCache(refreshed));
     EXPECT_EQ(count("danmaku_caches"), 1);
     EXPECT_EQ(*runTask(dao.getCachedComments("dandanplay", 42)),
-              (DanmakuCache{"dandanplay:42", "dandanplay", 42, R"([{"m":"hi"}])", 1, stored(at(0)),
-                            stored(at(604'800))}));
+              (DanmakuCacheRow{"dandanplay:42", "dandanplay", 42, R"([{"m":"hi"}])", 1,
+                               stored(at(0)), stored(at(604'800))}));
 
     EXPECT_EQ(runTask(dao.deleteCacheByEpisode("dandanplay", 42)), 1);
     EXPECT_EQ(runTask(dao.deleteCacheByEpisode("dandanplay", 42)), 0);

@@ -11,29 +11,29 @@ Timestamp at(qint64 seconds) {
     return Timestamp::fromMicros(seconds * 1'000'000);
 }
 
-DanmakuServer sampleServer() {
-    return DanmakuServer{"mine",
-                         "Mine",
-                         "https://comments.test/api/v2",
-                         false,
-                         true,
-                         QStringLiteral("X-Token"),
-                         QStringLiteral("secret"),
-                         3,
-                         Timestamp::fromMicros(1'999'000, true),
-                         Timestamp::fromMicros(-1, true)};
+DanmakuServerRow sampleServer() {
+    return DanmakuServerRow{"mine",
+                            "Mine",
+                            "https://comments.test/api/v2",
+                            false,
+                            true,
+                            QStringLiteral("X-Token"),
+                            QStringLiteral("secret"),
+                            3,
+                            Timestamp::fromMicros(1'999'000, true),
+                            Timestamp::fromMicros(-1, true)};
 }
 
 TEST(DanmakuServerRecord, CopyWithReplacesOnlyWhatIsGiven) {
-    const DanmakuServer s = sampleServer();
+    const DanmakuServerRow s = sampleServer();
     EXPECT_EQ(s.copyWith({}), s);
 
-    DanmakuServer cleared = s;
+    DanmakuServerRow cleared = s;
     cleared.headerValue = std::nullopt;
     EXPECT_EQ(s.copyWith({.headerValue = Slot<QString>::null()}), cleared);
     EXPECT_EQ(cleared.copyWith({.headerValue = QStringLiteral("secret")}), s);
 
-    DanmakuServer renamed = s;
+    DanmakuServerRow renamed = s;
     renamed.name = QStringLiteral("Other");
     renamed.isEnabled = false;
     EXPECT_EQ(s.copyWith({.name = QStringLiteral("Other"), .isEnabled = false}), renamed);
@@ -41,7 +41,7 @@ TEST(DanmakuServerRecord, CopyWithReplacesOnlyWhatIsGiven) {
 }
 
 TEST(DanmakuServerRecord, JsonStringAndColumnForms) {
-    DanmakuServer s = sampleServer();
+    DanmakuServerRow s = sampleServer();
     s.headerName = std::nullopt;
     const auto json = s.toJson();
     EXPECT_EQ(json.dump(),
@@ -92,12 +92,12 @@ TEST(DanmakuChangeSets, EqualityAndHashFollowTheColumnMap) {
 }
 
 TEST(DanmakuRecords, EqualRecordsHashEqually) {
-    const DanmakuServer s = sampleServer();
+    const DanmakuServerRow s = sampleServer();
     EXPECT_EQ(qHash(s), qHash(s.copyWith({})));
-    EXPECT_EQ(QSet<DanmakuServer>({s, s.copyWith({}), s.copyWith({.sortOrder = 4})}).size(), 2);
-    const DanmakuCache c{"s:1", "s", 1, "[]", 0, at(0), at(1)};
-    EXPECT_EQ(qHash(c), qHash(DanmakuCache(c)));
-    DanmakuCache utc = c;
+    EXPECT_EQ(QSet<DanmakuServerRow>({s, s.copyWith({}), s.copyWith({.sortOrder = 4})}).size(), 2);
+    const DanmakuCacheRow c{"s:1", "s", 1, "[]", 0, at(0), at(1)};
+    EXPECT_EQ(qHash(c), qHash(DanmakuCacheRow(c)));
+    DanmakuCacheRow utc = c;
     utc.fetchedAt = c.fetchedAt.toUtc();
     EXPECT_NE(utc, c); // same instant, other flag
 }
@@ -120,10 +120,10 @@ TEST_F(DanmakuRowReadTest, RecordsReadUnderATablePrefix) {
         "c.expires_at AS \"c.expires_at\" FROM danmaku_matches m "
         "JOIN danmaku_caches c ON c.server_id = m.server_id AND c.episode_id = m.episode_id"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(DanmakuMatche::fromRow(rows[0], "m"),
-              (DanmakuMatche{"m1:s", "m1", "s", 5, std::nullopt, std::nullopt, stored(at(0))}));
-    EXPECT_EQ(DanmakuCache::fromRow(rows[0], "c"),
-              (DanmakuCache{"s:5", "s", 5, "[]", 0, stored(at(0)), stored(at(10))}));
+    EXPECT_EQ(DanmakuMatchRow::fromRow(rows[0], "m"),
+              (DanmakuMatchRow{"m1:s", "m1", "s", 5, std::nullopt, std::nullopt, stored(at(0))}));
+    EXPECT_EQ(DanmakuCacheRow::fromRow(rows[0], "c"),
+              (DanmakuCacheRow{"s:5", "s", 5, "[]", 0, stored(at(0)), stored(at(10))}));
 }
 
 TEST_F(DanmakuRowReadTest, ANullInARequiredColumnFailsTheWholeRead) {
@@ -131,7 +131,7 @@ TEST_F(DanmakuRowReadTest, ANullInARequiredColumnFailsTheWholeRead) {
         "SELECT id, name, NULL AS base_url, is_builtin, is_enabled, header_name, header_value, "
         "sort_order, created_at, updated_at FROM danmaku_servers"));
     ASSERT_FALSE(rows.empty());
-    EXPECT_THROW(DanmakuServer::fromRow(rows[0]), SqlColumnMissingError);
+    EXPECT_THROW(DanmakuServerRow::fromRow(rows[0]), SqlColumnMissingError);
 }
 
 } // namespace

@@ -88,9 +88,9 @@ protected:
     }
 };
 
-inline QStringList idsOf(const std::vector<DanmakuServer>& rows) {
+inline QStringList idsOf(const std::vector<DanmakuServerRow>& rows) {
     QStringList ids;
-    for (const DanmakuServer& r : rows)
+    for (const DanmakuServerRow& r : rows)
         ids.append(r.id);
     return ids;
 }

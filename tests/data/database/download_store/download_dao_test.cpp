@@ -64,7 +64,7 @@ TEST_F(DownloadStoreTest, InsertIfAbsentAnswersTheStoredRowOfTheSameSourcePath) 
 
 // A double tap: requests made before either has finished still give one row.
 TEST_F(DownloadStoreTest, ConcurrentInsertIfAbsentRequestsStoreOneRow) {
-    std::vector<QCoro::Task<std::optional<Download>>> tasks;
+    std::vector<QCoro::Task<std::optional<DownloadRow>>> tasks;
     for (int i = 0; i < 8; ++i) {
         tasks.push_back(downloads.insertDownloadIfAbsent(
             newDownload(QStringLiteral("d%1").arg(i), QStringLiteral("/same.mkv"))));
@@ -164,11 +164,11 @@ TEST_F(DownloadStoreTest, RequeueTurnsOnlyInterruptedTransfersBackToPending) {
         change.updatedAt = at(0);
         runTask(downloads.insertDownload(change));
     }
-    const std::vector<Download> before = all();
+    const std::vector<DownloadRow> before = all();
     clock.advance(std::chrono::seconds(30));
     EXPECT_EQ(runTask(downloads.requeueInterruptedDownloads()), 2);
-    for (const Download& old : before) {
-        Download expected = old;
+    for (const DownloadRow& old : before) {
+        DownloadRow expected = old;
         if (old.status == QStringLiteral("downloading")) {
             expected.status = QStringLiteral("pending");
             expected.updatedAt = storedNow();
@@ -189,13 +189,13 @@ TEST_F(DownloadStoreTest, ScrubRedactsOnlyLeakyErrorsAndKeepsUpdatedAt) {
              {QString::fromUtf8(id), QString::fromUtf8(id), kLeakyError});
     }
     runTask(downloads.insertDownload(newDownload(QStringLiteral("none"), QStringLiteral("/n"))));
-    const std::vector<Download> before = all();
+    const std::vector<DownloadRow> before = all();
 
     EXPECT_EQ(runTask(downloads.scrubErrorTexts()), 2);
     // A second pass finds nothing left to rewrite.
     EXPECT_EQ(runTask(downloads.scrubErrorTexts()), 0);
-    for (const Download& old : before) {
-        Download expected = old;
+    for (const DownloadRow& old : before) {
+        DownloadRow expected = old;
         if (old.id.startsWith(QStringLiteral("leaky")))
             expected.error = redactFreeText(kLeakyError);
         EXPECT_EQ(byId(old.id), expected) << old.id.toStdString();
@@ -203,9 +203,9 @@ TEST_F(DownloadStoreTest, ScrubRedactsOnlyLeakyErrorsAndKeepsUpdatedAt) {
 }
 
 TEST_F(DownloadStoreTest, WatchFollowsEveryChangeUpToDeletingAll) {
-    std::vector<std::vector<Download>> results;
+    std::vector<std::vector<DownloadRow>> results;
     auto watch = downloads.watchAllDownloads(
-        [&results](const std::vector<Download>& rows) { results.push_back(rows); });
+        [&results](const std::vector<DownloadRow>& rows) { results.push_back(rows); });
     ASSERT_TRUE(processEventsUntil([&] { return results.size() >= 1; }));
     EXPECT_TRUE(results.back().empty());
 

@@ -299,7 +299,7 @@ TEST(DownloadRecordTest, JsonFormsUseFieldNamesStatusNamesAndIsoTimes) {
 }
 
 TEST(DownloadRowTest, RecordJsonHasEighteenMembersAndTheChangeSetReplacesItsError) {
-    Download d;
+    DownloadRow d;
     d.id = QStringLiteral("d1");
     d.createdAt = Timestamp::fromMicros(1'999'000);
     const auto json = d.toJson();

@@ -36,16 +36,16 @@ protected:
         return DownloadsCompanion::insert(id, sourceId, QStringLiteral("webdav"), sourcePath,
                                           QStringLiteral("/dl/") + id, QStringLiteral("Title"));
     }
-    std::optional<Download> byId(const QString& id) {
-        for (const Download& d : all()) {
+    std::optional<DownloadRow> byId(const QString& id) {
+        for (const DownloadRow& d : all()) {
             if (d.id == id)
                 return d;
         }
         return std::nullopt;
     }
-    std::vector<Download> all() {
+    std::vector<DownloadRow> all() {
         auto body = [](DbConnection& c) {
-            return c.selectRows<Download>(QStringLiteral("SELECT * FROM \"downloads\""));
+            return c.selectRows<DownloadRow>(QStringLiteral("SELECT * FROM \"downloads\""));
         };
         return runTask(db->run(std::move(body)));
     }

@@ -11,7 +11,7 @@ using namespace kestro::test;
 
 namespace {
 
-using Rows = std::vector<PlayHistory>;
+using Rows = std::vector<PlayHistoryRow>;
 
 TEST_F(HistoryStoreTest, UpsertStampsOnlyTheAnchorOfItsOriginAndKeepsTheOthers) {
     play(QStringLiteral("s:/a.mkv"), 10, PlaybackOrigin::favorites, 1000);
@@ -74,10 +74,10 @@ TEST_F(HistoryStoreTest, UpdatePositionStampsNowAndLeavesFinishedAndMissingRowsA
 
 TEST_F(HistoryStoreTest, FinishedFlagAndClearPositionTouchOnlyTheirColumn) {
     play(QStringLiteral("s:/a.mkv"), 5, PlaybackOrigin::browser, 4000);
-    const PlayHistory before = *row(QStringLiteral("s:/a.mkv"));
+    const PlayHistoryRow before = *row(QStringLiteral("s:/a.mkv"));
 
     EXPECT_EQ(runTask(history.markAsFinished(QStringLiteral("s:/a.mkv"))), 1);
-    PlayHistory expected = before;
+    PlayHistoryRow expected = before;
     expected.finished = true;
     EXPECT_EQ(row(QStringLiteral("s:/a.mkv")), expected);
 
@@ -136,7 +136,7 @@ TEST_F(HistoryStoreTest, IdListsAreReadAndDeletedInChunksOfTwoHundred) {
     const Rows rows = runTask(history.getHistoriesByRefIds(ids));
     ASSERT_EQ(rows.size(), 450u);
     int previousChunk = 0;
-    for (const PlayHistory& r : rows) {
+    for (const PlayHistoryRow& r : rows) {
         const int chunk = int(ids.indexOf(r.mediaRefId)) / HistoryDao::kIdChunkSize;
         EXPECT_GE(chunk, previousChunk) << r.mediaRefId.toStdString();
         previousChunk = chunk;
@@ -203,7 +203,7 @@ TEST_F(HistoryStoreTest, WatchByIdsUsesTheInQueryUpToTwoHundredAndFiltersAllRows
     EXPECT_EQ(sortedIds(beyond.last()), (QStringList{"s:/5", "s:/7", "s:/extra"}));
     // The filtered list keeps the order of the all-rows list.
     Rows allRows = runTask(history.getAllHistories());
-    std::erase_if(allRows, [](const PlayHistory& r) { return r.mediaRefId == "s:/unwanted"; });
+    std::erase_if(allRows, [](const PlayHistoryRow& r) { return r.mediaRefId == "s:/unwanted"; });
     EXPECT_EQ(beyond.last(), allRows);
 }
 
@@ -276,7 +276,7 @@ TEST_F(HistoryStoreTest, LastPlayedInDirectoryMatchesExactlyTheItemsDirectlyInTh
         {"s%", "/", std::nullopt},
     };
     for (const DirectoryCase& c : cases) {
-        Emissions<std::optional<PlayHistory>> found;
+        Emissions<std::optional<PlayHistoryRow>> found;
         auto watch = history.watchLastPlayedInDirectory(c.sourceId, c.directory, found.sink());
         ASSERT_TRUE(found.waitFor(1));
         const std::optional<QString> id =
@@ -287,7 +287,7 @@ TEST_F(HistoryStoreTest, LastPlayedInDirectoryMatchesExactlyTheItemsDirectlyInTh
 
 TEST_F(HistoryStoreTest, LastPlayedInDirectoryFollowsLaterBrowserPlaybacks) {
     play(QStringLiteral("s:/Movies/a.mkv"), 10, PlaybackOrigin::browser);
-    Emissions<std::optional<PlayHistory>> found;
+    Emissions<std::optional<PlayHistoryRow>> found;
     auto watch = history.watchLastPlayedInDirectory(QStringLiteral("s"), QStringLiteral("/Movies"),
                                                     found.sink());
     ASSERT_TRUE(found.waitFor(1));

@@ -40,14 +40,14 @@ TEST(HistoryRowsTest, ChangeSetsPrintAndMapTheirSlotsInColumnOrderWithRowidLast)
 }
 
 TEST(HistoryRowsTest, RecordsMapJsonWithNullMembersAndLeaveNullColumnsOut) {
-    const PlayHistory h{QStringLiteral("s:/a"),
-                        1500,
-                        60'000,
-                        true,
-                        Timestamp::fromMicros(1'999'000, true),
-                        std::nullopt,
-                        Timestamp::fromMicros(-1),
-                        std::nullopt};
+    const PlayHistoryRow h{QStringLiteral("s:/a"),
+                           1500,
+                           60'000,
+                           true,
+                           Timestamp::fromMicros(1'999'000, true),
+                           std::nullopt,
+                           Timestamp::fromMicros(-1),
+                           std::nullopt};
     EXPECT_EQ(h.toJson().dump(),
               R"({"mediaRefId":"s:/a","positionMs":1500,"totalMs":60000,"finished":true,)"
               R"("lastPlayed":1999,"lastPlayedFromFavorites":null,"lastPlayedFromBrowser":-1,)"
@@ -59,8 +59,8 @@ TEST(HistoryRowsTest, RecordsMapJsonWithNullMembersAndLeaveNullColumnsOut) {
 }
 
 TEST(HistoryRowsTest, EqualRecordsAndChangeSetsHashEqually) {
-    const PendingPlaybackReport a{"s", "i", 5, Timestamp::fromMicros(7), 2};
-    PendingPlaybackReport b = a;
+    const PendingPlaybackReportRow a{"s", "i", 5, Timestamp::fromMicros(7), 2};
+    PendingPlaybackReportRow b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
     b.occurredAt.isUtc = true; // same instant, other flag

@@ -64,19 +64,19 @@ protected:
             history.upsertHistoryWithOrigin(id, positionMs, 60'000, false, at(atSecond), origin));
     }
 
-    std::optional<PlayHistory> row(const QString& id) {
+    std::optional<PlayHistoryRow> row(const QString& id) {
         return runTask(history.getHistoryByMediaRefId(id));
     }
 };
 
-inline QStringList idsOf(const std::vector<PlayHistory>& rows) {
+inline QStringList idsOf(const std::vector<PlayHistoryRow>& rows) {
     QStringList ids;
-    for (const PlayHistory& r : rows)
+    for (const PlayHistoryRow& r : rows)
         ids.append(r.mediaRefId);
     return ids;
 }
 
-inline QStringList sortedIds(const std::vector<PlayHistory>& rows) {
+inline QStringList sortedIds(const std::vector<PlayHistoryRow>& rows) {
     QStringList ids = idsOf(rows);
     ids.sort();
     return ids;

@@ -8,9 +8,9 @@ using namespace kestro::test;
 
 namespace {
 
-std::optional<PendingPlaybackReport> entryOf(const std::vector<PendingPlaybackReport>& all,
-                                             const QString& sourceId, const QString& itemId) {
-    for (const PendingPlaybackReport& r : all) {
+std::optional<PendingPlaybackReportRow> entryOf(const std::vector<PendingPlaybackReportRow>& all,
+                                                const QString& sourceId, const QString& itemId) {
+    for (const PendingPlaybackReportRow& r : all) {
         if (r.sourceId == sourceId && r.itemId == itemId)
             return r;
     }
@@ -26,7 +26,7 @@ TEST_F(HistoryStoreTest, EnqueueAgainReplacesPositionAndTimeAndRestartsTheCount)
     runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("item"), 2500, at(9)));
     const auto all = runTask(reports.getAll());
     ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all.front(), (PendingPlaybackReport{"s", "item", 2500, at(9), 0}));
+    EXPECT_EQ(all.front(), (PendingPlaybackReportRow{"s", "item", 2500, at(9), 0}));
 }
 
 TEST_F(HistoryStoreTest, BumpAttemptWritesTheCallersCountPlusOne) {

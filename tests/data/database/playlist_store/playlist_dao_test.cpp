@@ -11,16 +11,16 @@ namespace {
 
 using PlaylistDaoTest = PlaylistStoreTest;
 
-QStringList ids(const std::vector<Playlist>& rows) {
+QStringList ids(const std::vector<PlaylistRow>& rows) {
     QStringList out;
-    for (const Playlist& p : rows)
+    for (const PlaylistRow& p : rows)
         out.append(p.id);
     return out;
 }
 
-QStringList mediaIds(const std::vector<PlaylistItem>& rows) {
+QStringList mediaIds(const std::vector<PlaylistItemRow>& rows) {
     QStringList out;
-    for (const PlaylistItem& i : rows)
+    for (const PlaylistItemRow& i : rows)
         out.append(i.mediaRefId);
     return out;
 }
@@ -94,8 +94,8 @@ TEST_F(PlaylistDaoTest, UpdateWritesOnlyPresentSlotsOfTheRowItNames) {
     runTask(playlists.updatePlaylist(rename));
 
     EXPECT_EQ(*runTask(playlists.getPlaylistById(QStringLiteral("p1"))),
-              (Playlist{QStringLiteral("p1"), QStringLiteral("New"), std::nullopt, false, 3, 7,
-                        at(0), at(60)}));
+              (PlaylistRow{QStringLiteral("p1"), QStringLiteral("New"), std::nullopt, false, 3, 7,
+                           at(0), at(60)}));
     EXPECT_EQ(runTask(playlists.getPlaylistById(QStringLiteral("p2")))->name, u"Other");
 
     // Without an id there is no row to write: refused, nothing touched.

@@ -53,23 +53,23 @@ TEST_F(RowsTest, InsertFormsOfAutoIncrementTablesLeaveTheIdToTheDatabase) {
 }
 
 TEST_F(RowsTest, RecordColumnMapsLeaveNullFieldsOut) {
-    const Playlist playlist{
+    const PlaylistRow playlist{
         QStringLiteral("p1"), QStringLiteral("Mine"), std::nullopt, false, 2, 5, at(0), at(1)};
     EXPECT_EQ(columnNames(playlist.toColumns()),
               (QStringList{"id", "name", "is_default", "item_count", "sort_order", "created_at",
                            "updated_at"}));
-    Playlist withCover = playlist;
+    PlaylistRow withCover = playlist;
     withCover.cover = QStringLiteral("cover.jpg");
     EXPECT_EQ(withCover.toColumns().size(), 8u);
 
-    const Tag tag{QStringLiteral("t1"),
-                  QStringLiteral("Drama"),
-                  QStringLiteral("#22C55E"),
-                  std::nullopt,
-                  0,
-                  0,
-                  at(0),
-                  at(0)};
+    const TagRow tag{QStringLiteral("t1"),
+                     QStringLiteral("Drama"),
+                     QStringLiteral("#22C55E"),
+                     std::nullopt,
+                     0,
+                     0,
+                     at(0),
+                     at(0)};
     EXPECT_FALSE(columnNames(tag.toColumns()).contains(u"icon_code_point"));
     EXPECT_EQ(tag.toColumns().size(), 7u);
 }
@@ -95,35 +95,35 @@ TEST_F(RowsTest, ChangeSetsMapPresentSlotsOnlyAndNullAsSqlNull) {
 }
 
 TEST_F(RowsTest, JsonFormsUseFieldNamesAndMillisecondsAndKeepNullMembers) {
-    const Playlist playlist{QStringLiteral("p1"),
-                            QStringLiteral("Mine"),
-                            std::nullopt,
-                            true,
-                            2,
-                            5,
-                            Timestamp::fromMicros(1'999'999, true),
-                            Timestamp::fromMicros(-1, true)};
+    const PlaylistRow playlist{QStringLiteral("p1"),
+                               QStringLiteral("Mine"),
+                               std::nullopt,
+                               true,
+                               2,
+                               5,
+                               Timestamp::fromMicros(1'999'999, true),
+                               Timestamp::fromMicros(-1, true)};
     const auto json = playlist.toJson();
     EXPECT_EQ(json.dump(), R"({"id":"p1","name":"Mine","cover":null,"isDefault":true,)"
                            R"("itemCount":2,"sortOrder":5,"createdAt":1999,"updatedAt":-1})");
 
-    const Tag tag{QStringLiteral("t1"),
-                  QStringLiteral("Drama"),
-                  QStringLiteral("#22C55E"),
-                  std::nullopt,
-                  1,
-                  4,
-                  at(0),
-                  at(0)};
+    const TagRow tag{QStringLiteral("t1"),
+                     QStringLiteral("Drama"),
+                     QStringLiteral("#22C55E"),
+                     std::nullopt,
+                     1,
+                     4,
+                     at(0),
+                     at(0)};
     EXPECT_TRUE(tag.toJson().at("iconCodePoint").is_null());
     EXPECT_EQ(tag.toJson().size(), 8u);
 
-    const PlaylistItem item{7, QStringLiteral("p1"), QStringLiteral("s1:x"), 3,
-                            Timestamp::fromMicros(1'000)};
+    const PlaylistItemRow item{7, QStringLiteral("p1"), QStringLiteral("s1:x"), 3,
+                               Timestamp::fromMicros(1'000)};
     EXPECT_EQ(item.toJson().dump(),
               R"({"id":7,"playlistId":"p1","mediaRefId":"s1:x","position":3,"addedAt":1})");
-    const MediaTag mediaTag{9, QStringLiteral("s1:x"), QStringLiteral("t1"),
-                            Timestamp::fromMicros(2'000)};
+    const MediaTagRow mediaTag{9, QStringLiteral("s1:x"), QStringLiteral("t1"),
+                               Timestamp::fromMicros(2'000)};
     EXPECT_EQ(mediaTag.toJson().dump(), R"({"id":9,"mediaRefId":"s1:x","tagId":"t1","addedAt":2})");
 }
 
@@ -136,42 +136,42 @@ TEST_F(RowsTest, RowsReadBackWithColumnDefaultsAndWholeSeconds) {
 
     const auto playlist = runTask(playlists.getPlaylistById(QStringLiteral("p1")));
     ASSERT_TRUE(playlist);
-    EXPECT_EQ(*playlist, (Playlist{QStringLiteral("p1"), QStringLiteral("Mine"), std::nullopt,
-                                   false, 0, 0, at(0), at(0)}));
+    EXPECT_EQ(*playlist, (PlaylistRow{QStringLiteral("p1"), QStringLiteral("Mine"), std::nullopt,
+                                      false, 0, 0, at(0), at(0)}));
     EXPECT_EQ(playlist->createdAt, stored(created));
     EXPECT_FALSE(playlist->createdAt.isUtc);
 
     const auto tag = runTask(tags.getTagById(QStringLiteral("t1")));
     ASSERT_TRUE(tag);
-    EXPECT_EQ(*tag, (Tag{QStringLiteral("t1"), QStringLiteral("Drama"), QStringLiteral("#6366F1"),
-                         std::nullopt, 0, 0, at(0), at(0)}));
+    EXPECT_EQ(*tag, (TagRow{QStringLiteral("t1"), QStringLiteral("Drama"),
+                            QStringLiteral("#6366F1"), std::nullopt, 0, 0, at(0), at(0)}));
     // The in-memory record with the fraction is not what came back.
-    EXPECT_NE(*tag, (Tag{QStringLiteral("t1"), QStringLiteral("Drama"), QStringLiteral("#6366F1"),
-                         std::nullopt, 0, 0, created, created}));
+    EXPECT_NE(*tag, (TagRow{QStringLiteral("t1"), QStringLiteral("Drama"),
+                            QStringLiteral("#6366F1"), std::nullopt, 0, 0, created, created}));
 
     const qint64 itemId = runTask(playlists.addItemToPlaylist(
         PlaylistItemsCompanion::insert(QStringLiteral("p1"), QStringLiteral("s1:x"), 4, created)));
     const auto items = runTask(playlists.getPlaylistItems(QStringLiteral("p1")));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0],
-              (PlaylistItem{itemId, QStringLiteral("p1"), QStringLiteral("s1:x"), 4, at(0)}));
+              (PlaylistItemRow{itemId, QStringLiteral("p1"), QStringLiteral("s1:x"), 4, at(0)}));
 }
 
 TEST_F(RowsTest, EqualRecordsHashEquallyAndEveryFieldCounts) {
-    const Tag base{QStringLiteral("t1"),
-                   QStringLiteral("Drama"),
-                   QStringLiteral("#22C55E"),
-                   std::optional<qint64>(0xe3a5),
-                   1,
-                   4,
-                   at(0),
-                   at(1)};
-    const Tag copy = base;
+    const TagRow base{QStringLiteral("t1"),
+                      QStringLiteral("Drama"),
+                      QStringLiteral("#22C55E"),
+                      std::optional<qint64>(0xe3a5),
+                      1,
+                      4,
+                      at(0),
+                      at(1)};
+    const TagRow copy = base;
     EXPECT_EQ(base, copy);
     EXPECT_EQ(qHash(base), qHash(copy));
-    EXPECT_EQ(QSet<Tag>({base, copy}).size(), 1);
+    EXPECT_EQ(QSet<TagRow>({base, copy}).size(), 1);
 
-    std::vector<Tag> variants(8, base);
+    std::vector<TagRow> variants(8, base);
     variants[0].id = QStringLiteral("t2");
     variants[1].name = QStringLiteral("drama");
     variants[2].color = QStringLiteral("#22C55F");
@@ -183,8 +183,8 @@ TEST_F(RowsTest, EqualRecordsHashEquallyAndEveryFieldCounts) {
     for (size_t i = 0; i < variants.size(); ++i)
         EXPECT_NE(variants[i], base) << i;
 
-    const MediaTag mediaTag{1, QStringLiteral("m"), QStringLiteral("t"), at(0)};
-    MediaTag otherMediaTag = mediaTag;
+    const MediaTagRow mediaTag{1, QStringLiteral("m"), QStringLiteral("t"), at(0)};
+    MediaTagRow otherMediaTag = mediaTag;
     EXPECT_EQ(qHash(mediaTag), qHash(otherMediaTag));
     otherMediaTag.tagId = QStringLiteral("u");
     EXPECT_NE(mediaTag, otherMediaTag);
@@ -198,7 +198,7 @@ TEST_F(RowsTest, ANullInANotNullColumnFailsTheWholeRead) {
     };
     const auto rows = runTask(db->run(std::move(body)));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_THROW(Tag::fromRow(rows[0]), SqlColumnMissingError);
+    EXPECT_THROW(TagRow::fromRow(rows[0]), SqlColumnMissingError);
 }
 
 TEST_F(RowsTest, JoinedRowsAreReadUnderTheirTablePrefix) {
@@ -215,7 +215,7 @@ TEST_F(RowsTest, JoinedRowsAreReadUnderTheirTablePrefix) {
     };
     const auto rows = runTask(db->run(std::move(body)));
     ASSERT_EQ(rows.size(), 1u);
-    const PlaylistItem item = PlaylistItem::fromRow(rows[0], QStringLiteral("i"));
+    const PlaylistItemRow item = PlaylistItemRow::fromRow(rows[0], QStringLiteral("i"));
     EXPECT_EQ(item.mediaRefId, u"s1:x");
     EXPECT_EQ(item.position, 1);
 }

@@ -10,9 +10,9 @@ using namespace kestro::test;
 
 namespace {
 
-QStringList tagIds(const std::vector<Tag>& rows) {
+QStringList tagIds(const std::vector<TagRow>& rows) {
     QStringList out;
-    for (const Tag& t : rows)
+    for (const TagRow& t : rows)
         out.append(t.id);
     return out;
 }
@@ -150,7 +150,7 @@ TEST_F(TagDaoTest, AnUnknownTagIdIsStoredButCountsNothing) {
 
     clock.advance(std::chrono::seconds(7));
     runTask(tags.incrementUsageCount(QStringLiteral("A")));
-    const Tag a = *runTask(tags.getTagById(QStringLiteral("A")));
+    const TagRow a = *runTask(tags.getTagById(QStringLiteral("A")));
     EXPECT_EQ(a.usageCount, 5);
     EXPECT_EQ(a.updatedAt, at(7));
     EXPECT_EQ(a.createdAt, at(0));
@@ -232,8 +232,9 @@ TEST_F(TagDaoTest, HeatmapCountsDistinctMediaAndListsUnusedTagsLast) {
     };
     EXPECT_EQ(got, expected);
     EXPECT_EQ(heatmap[1].tag.usageCount, 2);
-    EXPECT_EQ(heatmap[2].tag, (Tag{QStringLiteral("icon"), QStringLiteral("Icon"),
-                                   QStringLiteral("#22C55E"), qint64(0xe3a5), 4, 1, at(0), at(0)}));
+    EXPECT_EQ(heatmap[2].tag,
+              (TagRow{QStringLiteral("icon"), QStringLiteral("Icon"), QStringLiteral("#22C55E"),
+                      qint64(0xe3a5), 4, 1, at(0), at(0)}));
     EXPECT_EQ(heatmap[3].tag.iconCodePoint, std::nullopt);
     EXPECT_EQ(heatmap[3].tag.color, u"#6366F1");
 }
@@ -249,8 +250,8 @@ TEST_F(TagDaoTest, UpdateWritesOnlyPresentSlotsAndNeedsAnId) {
     edit.updatedAt = at(40);
     runTask(tags.updateTag(edit));
     EXPECT_EQ(*runTask(tags.getTagById(QStringLiteral("t1"))),
-              (Tag{QStringLiteral("t1"), QStringLiteral("New"), QStringLiteral("#3B82F6"),
-                   qint64(0xe000), 2, 3, at(0), at(40)}));
+              (TagRow{QStringLiteral("t1"), QStringLiteral("New"), QStringLiteral("#3B82F6"),
+                      qint64(0xe000), 2, 3, at(0), at(40)}));
 
     TagsCompanion noId;
     noId.name = QStringLiteral("All");
@@ -296,7 +297,7 @@ TEST_F(TagDaoTest, WatchedTagsOfAMediaFollowEveryWriteThatTouchesThem) {
 
     std::vector<QStringList> seen;
     std::vector<QString> names;
-    auto watch = tags.watchTagsForMedia(QStringLiteral("m1"), [&](const std::vector<Tag>& list) {
+    auto watch = tags.watchTagsForMedia(QStringLiteral("m1"), [&](const std::vector<TagRow>& list) {
         seen.push_back(tagIds(list));
         names.push_back(list.empty() ? QString() : list.front().name);
     });

@@ -64,14 +64,14 @@ TEST(TagModelTest, StringAndJsonFormsCarryAllEightFields) {
 }
 
 TEST(TagModelTest, FromDbCopiesTheRowAndEqualityCoversEveryField) {
-    const Tag row{QStringLiteral("t1"),
-                  QStringLiteral("Drama"),
-                  QStringLiteral("#22C55E"),
-                  std::optional<qint64>(0xe3a5),
-                  3,
-                  7,
-                  kCreated,
-                  kUpdated};
+    const TagRow row{QStringLiteral("t1"),
+                     QStringLiteral("Drama"),
+                     QStringLiteral("#22C55E"),
+                     std::optional<qint64>(0xe3a5),
+                     3,
+                     7,
+                     kCreated,
+                     kUpdated};
     const TagModel model = TagModel::fromDb(row);
     EXPECT_EQ(model,
               (TagModel{QStringLiteral("t1"), QStringLiteral("Drama"), QStringLiteral("#22C55E"),

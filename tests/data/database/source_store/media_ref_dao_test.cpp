@@ -47,7 +47,7 @@ TEST_F(MediaRefDaoTest, UpsertStoresImageLocationsWithoutCredentials) {
     auto ref = MediaRefsCompanion::insert("a1:/m.mkv", "a1", "/m.mkv", "Film", at(0), kSecretUrl,
                                           QStringLiteral("http://[::1/broken.jpg"));
     runTask(mediaRefs.upsertMediaRef(ref));
-    const MediaRef row = *runTask(mediaRefs.getMediaRefById("a1:/m.mkv"));
+    const MediaRefRow row = *runTask(mediaRefs.getMediaRefById("a1:/m.mkv"));
     EXPECT_EQ(row.thumbnail, kCleanUrl);
     EXPECT_EQ(row.heroThumbnail, std::nullopt); // a location that does not parse is not kept
     EXPECT_EQ(row.mediaType, QStringLiteral("video"));
@@ -60,7 +60,7 @@ TEST_F(MediaRefDaoTest, UpsertOfAnExistingIdWritesItsPresentSlots) {
         qint64(5000), {}, QStringLiteral(R"({"k":1})"))));
     runTask(mediaRefs.upsertMediaRef(
         MediaRefsCompanion::insert("a1:/m", "a1", "/moved", "New", at(60))));
-    const MediaRef row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
+    const MediaRefRow row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
     EXPECT_EQ(row.title, QStringLiteral("New"));
     EXPECT_EQ(row.sourcePath, QStringLiteral("/moved"));
     EXPECT_EQ(row.addedAt, stored(at(60)));
@@ -77,7 +77,7 @@ TEST_F(MediaRefDaoTest, UpdateMediaRefMakesLocationsStorableAndNeedsTheId) {
     change.heroThumbnail = kSecretUrl;
     change.thumbnail = Slot<QString>::null();
     EXPECT_EQ(runTask(mediaRefs.updateMediaRef(change)), 1);
-    MediaRef row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
+    MediaRefRow row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
     EXPECT_EQ(row.heroThumbnail, kCleanUrl);
     EXPECT_EQ(row.thumbnail, std::nullopt);
 
@@ -117,7 +117,7 @@ TEST_P(EnsureMediaRefConflict, KeepsWhatTheSecondCallDidNotGive) {
     runTask(mediaRefs.ensureMediaRef("a1:/m", "other", "/elsewhere", "Second", c.secondThumbnail,
                                      c.secondDuration));
 
-    const MediaRef row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
+    const MediaRefRow row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
     EXPECT_EQ(row.title, QStringLiteral("Second"));
     EXPECT_EQ(row.thumbnail, c.expectedThumbnail);
     EXPECT_EQ(row.durationMs, c.expectedDuration);
@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MediaRefDaoTest, EnsureMediaRefInsertsAddedNow) {
     runTask(mediaRefs.ensureMediaRef("a1:/m", "a1", "/m", "M"));
-    const MediaRef row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
-    EXPECT_EQ(row, (MediaRef{"a1:/m", "a1", "/m", "M", std::nullopt, std::nullopt, std::nullopt,
-                             "video", std::nullopt, stored(clock.now())}));
+    const MediaRefRow row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
+    EXPECT_EQ(row, (MediaRefRow{"a1:/m", "a1", "/m", "M", std::nullopt, std::nullopt, std::nullopt,
+                                "video", std::nullopt, stored(clock.now())}));
 }
 
 TEST_F(MediaRefDaoTest, ReadsByIdsAndBySource) {
@@ -160,7 +160,7 @@ TEST_F(MediaRefDaoTest, ReadsByIdsAndBySource) {
     EXPECT_EQ(statementsRunBy([this](DbConnection& c) { mediaRefs.getMediaRefsByIds(c, {}); }), 0);
 
     QStringList titles;
-    for (const MediaRef& r : runTask(mediaRefs.getMediaRefsBySourceId("a1")))
+    for (const MediaRefRow& r : runTask(mediaRefs.getMediaRefsBySourceId("a1")))
         titles << r.title;
     titles.sort();
     EXPECT_EQ(titles, QStringList({"X", "Y"}));
@@ -171,7 +171,7 @@ TEST_F(MediaRefDaoTest, HeroThumbnailUpdatesAndClears) {
     EXPECT_EQ(runTask(mediaRefs.updateHeroThumbnail("a1:/m", kSecretUrl)), 1);
     EXPECT_EQ(runTask(mediaRefs.getMediaRefById("a1:/m"))->heroThumbnail, kCleanUrl);
     EXPECT_EQ(runTask(mediaRefs.clearHeroThumbnail("a1:/m")), 1);
-    const MediaRef row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
+    const MediaRefRow row = *runTask(mediaRefs.getMediaRefById("a1:/m"));
     EXPECT_EQ(row.heroThumbnail, std::nullopt);
     EXPECT_EQ(row.thumbnail, QStringLiteral("t.jpg"));
     EXPECT_EQ(runTask(mediaRefs.updateHeroThumbnail("missing", QStringLiteral("h.jpg"))), 0);

@@ -11,11 +11,12 @@
 #include "data/models/local_config.h"
 #include "data/models/m3u8_config.h"
 #include "data/models/media_source.h"
+#include "data/models/secret_class.h"
 #include "data/models/smb_config.h"
 #include "data/models/source_config_error.h"
 #include "data/models/webdav_config.h"
-#include "domain/security/secret_class.h"
 #include "domain/sources/registry/source_registry.h"
+#include "domain/sources/registry/typed_config.h"
 #include "source_store_fixture.h"
 
 namespace kestro::test {
@@ -203,7 +204,7 @@ TEST(MediaSource, CopyWithReplacesTheGivenFields) {
 
 TEST(MediaSource, TypedConfigFallsBackToTheKindsReaderWhenTheRegistryHasNone) {
     ConsoleLines console;
-    const WebdavConfig config = webdavSource().getTypedConfig<WebdavConfig>();
+    const WebdavConfig config = typedConfigOf<WebdavConfig>(webdavSource());
     EXPECT_EQ(config.authType, WebDavAuthType::bearer);
     EXPECT_EQ(config.bearerToken, QStringLiteral("tok-secret"));
     EXPECT_EQ(config.customHeaders, (TextMap{{"B", "2"}, {"A", "1"}}));
@@ -217,12 +218,12 @@ TEST(MediaSource, TypedConfigErrorsReachTheCaller) {
     MediaSource tv;
     tv.type = SourceType::m3u8;
     tv.config = Json::parse(R"({"isLocal": false})");
-    EXPECT_THROW(tv.getTypedConfig<M3u8Config>(), ConfigTypeError);
+    EXPECT_THROW(typedConfigOf<M3u8Config>(tv), ConfigTypeError);
 
     // A configuration of another kind than the one asked for is a type error.
     tv.config = Json::parse(R"({"playlistUrl": "p"})");
     try {
-        tv.getTypedConfig<SmbConfig>();
+        typedConfigOf<SmbConfig>(tv);
         ADD_FAILURE() << "decoded an IPTV configuration as SMB";
     } catch (const ConfigTypeError& e) {
         EXPECT_EQ(e.message(),

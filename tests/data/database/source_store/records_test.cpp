@@ -12,30 +12,30 @@ namespace {
 const Timestamp kCreated = Timestamp::fromMicros(1'705'312'800'000'000, true); // 10:00:00Z
 const Timestamp kUpdated = Timestamp::fromMicros(1'705'312'801'999'000, true); // 10:00:01.999Z
 
-Source sampleSource() {
-    return Source{QStringLiteral("a1"),
-                  QStringLiteral("NAS"),
-                  QStringLiteral("smb"),
-                  std::nullopt,
-                  QStringLiteral(R"({"host":"nas"})"),
-                  true,
-                  3,
-                  std::nullopt,
-                  kCreated,
-                  kUpdated};
+SourceRow sampleSource() {
+    return SourceRow{QStringLiteral("a1"),
+                     QStringLiteral("NAS"),
+                     QStringLiteral("smb"),
+                     std::nullopt,
+                     QStringLiteral(R"({"host":"nas"})"),
+                     true,
+                     3,
+                     std::nullopt,
+                     kCreated,
+                     kUpdated};
 }
 
-MediaRef sampleRef() {
-    return MediaRef{QStringLiteral("a1:/m.mkv"),
-                    QStringLiteral("a1"),
-                    QStringLiteral("/m.mkv"),
-                    QStringLiteral("Film"),
-                    QStringLiteral("thumbs/m.jpg"),
-                    std::nullopt,
-                    90'000,
-                    QStringLiteral("video"),
-                    std::nullopt,
-                    kCreated};
+MediaRefRow sampleRef() {
+    return MediaRefRow{QStringLiteral("a1:/m.mkv"),
+                       QStringLiteral("a1"),
+                       QStringLiteral("/m.mkv"),
+                       QStringLiteral("Film"),
+                       QStringLiteral("thumbs/m.jpg"),
+                       std::nullopt,
+                       90'000,
+                       QStringLiteral("video"),
+                       std::nullopt,
+                       kCreated};
 }
 
 QStringList columnNames(const ColumnMap& map) {
@@ -46,7 +46,7 @@ QStringList columnNames(const ColumnMap& map) {
 }
 
 TEST(SourceRecord, ColumnMapLeavesNullFieldsOut) {
-    Source s = sampleSource();
+    SourceRow s = sampleSource();
     const ColumnMap map = s.toColumns();
     EXPECT_EQ(columnNames(map), QStringList({"id", "name", "type", "config", "is_online",
                                              "sort_order", "created_at", "updated_at"}));
@@ -63,7 +63,7 @@ TEST(SourceRecord, ColumnMapLeavesNullFieldsOut) {
 }
 
 TEST(SourceRecord, JsonUsesFieldNamesAndMilliseconds) {
-    Source s = sampleSource();
+    SourceRow s = sampleSource();
     s.lastAccess = Timestamp::fromMicros(-1, true);
     const auto expected = nlohmann::ordered_json::parse(R"({
         "id": "a1", "name": "NAS", "type": "smb", "icon": null, "config": "{\"host\":\"nas\"}",
@@ -83,8 +83,8 @@ TEST(SourceRecord, StringFormListsEveryFieldInOrder) {
 }
 
 TEST(SourceRecord, EqualityComparesInstantAndUtcFlag) {
-    const Source a = sampleSource();
-    Source b = sampleSource();
+    const SourceRow a = sampleSource();
+    SourceRow b = sampleSource();
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
     b.createdAt = kCreated.toLocal(); // the same instant, another flag
@@ -131,7 +131,7 @@ TEST(SourcesCompanion, EqualWhenColumnMapsAreEqual) {
 }
 
 TEST(MediaRefRecord, ColumnMapJsonAndString) {
-    const MediaRef r = sampleRef();
+    const MediaRefRow r = sampleRef();
     EXPECT_EQ(columnNames(r.toColumns()),
               QStringList({"id", "source_id", "source_path", "title", "thumbnail", "duration_ms",
                            "media_type", "added_at"}));
@@ -152,9 +152,9 @@ TEST(MediaRefRecord, ColumnMapJsonAndString) {
 }
 
 TEST(MediaRefRecord, EqualRecordsHashEqually) {
-    QSet<MediaRef> set{sampleRef(), sampleRef()};
+    QSet<MediaRefRow> set{sampleRef(), sampleRef()};
     EXPECT_EQ(set.size(), 1);
-    MediaRef other = sampleRef();
+    MediaRefRow other = sampleRef();
     other.durationMs = std::nullopt;
     EXPECT_NE(sampleRef(), other);
 }

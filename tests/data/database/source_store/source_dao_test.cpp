@@ -13,8 +13,8 @@ TEST_F(SourceDaoTest, InsertReadBackAndDefaults) {
     runTask(sources.insertSource(newSource("a1")));
     const auto row = runTask(sources.getSourceById("a1"));
     ASSERT_TRUE(row);
-    EXPECT_EQ(*row, (Source{"a1", "NAS", "smb", std::nullopt, R"({"host":"nas"})", false, 0,
-                            std::nullopt, stored(at(0)), stored(at(0))}));
+    EXPECT_EQ(*row, (SourceRow{"a1", "NAS", "smb", std::nullopt, R"({"host":"nas"})", false, 0,
+                               std::nullopt, stored(at(0)), stored(at(0))}));
     EXPECT_EQ(runTask(sources.getSourceById("missing")), std::nullopt);
     EXPECT_EQ(runTask(sources.getAllSources()).size(), 1u);
 }
@@ -55,7 +55,7 @@ TEST_F(SourceDaoTest, UpdateSourceWritesOnlyPresentSlotsAndNeedsTheId) {
     change.name = QStringLiteral("Renamed");
     change.icon = QStringLiteral("star");
     EXPECT_EQ(runTask(sources.updateSource(change)), 1);
-    const Source row = *runTask(sources.getSourceById("a1"));
+    const SourceRow row = *runTask(sources.getSourceById("a1"));
     EXPECT_EQ(row.name, QStringLiteral("Renamed"));
     EXPECT_EQ(row.icon, QStringLiteral("star"));
     EXPECT_EQ(row.sortOrder, 4);
@@ -69,14 +69,14 @@ TEST_F(SourceDaoTest, UpdateSourceWritesOnlyPresentSlotsAndNeedsTheId) {
 
 TEST_F(SourceDaoTest, SingleColumnUpdatesTouchNothingElse) {
     runTask(sources.insertSource(newSource("a1")));
-    const Source before = *runTask(sources.getSourceById("a1"));
+    const SourceRow before = *runTask(sources.getSourceById("a1"));
 
     EXPECT_EQ(runTask(sources.updateLastAccess("a1", at(90))), 1);
     EXPECT_EQ(runTask(sources.updateOnlineStatus("a1", true)), 1);
     EXPECT_EQ(runTask(sources.updateSortOrder("a1", 7)), 1);
     EXPECT_EQ(runTask(sources.updateSortOrder("missing", 7)), 0);
 
-    Source expected = before;
+    SourceRow expected = before;
     expected.lastAccess = stored(at(90));
     expected.isOnline = true;
     expected.sortOrder = 7;
@@ -112,7 +112,7 @@ TEST_F(SourceDaoTest, BatchUpdateIsAllOrNothing) {
     runTask(sources.batchUpdateSortOrders({{"c", 0}, {"a", 1}, {"b", 2}}));
     auto order = [&] {
         auto body = [](DbConnection& c) {
-            return c.selectRows<Source>(
+            return c.selectRows<SourceRow>(
                 QStringLiteral("SELECT * FROM \"sources\" ORDER BY \"sort_order\""));
         };
         return idsOf(runTask(db->run(std::move(body))));

@@ -92,9 +92,9 @@ protected:
     }
 };
 
-inline QStringList idsOf(const std::vector<Source>& rows) {
+inline QStringList idsOf(const std::vector<SourceRow>& rows) {
     QStringList ids;
-    for (const Source& r : rows)
+    for (const SourceRow& r : rows)
         ids.append(r.id);
     return ids;
 }

@@ -13,6 +13,7 @@
 #include "data/models/media_source.h"
 #include "domain/sources/local/local_adapter.h"
 #include "domain/sources/registry/source_registry.h"
+#include "domain/sources/registry/typed_config.h"
 #include "domain/sources/secure_bookmark/secure_bookmark_channel.h"
 #include "host/plugins/secure_bookmark_plugin.h"
 #include "support/run_task.h"
@@ -402,7 +403,7 @@ TEST_F(LocalAdapterTest, TheRegistryMakesALocalAdapterWhoseRenewalUpdatesTheSour
 
     EXPECT_EQ(runTask(adapter->testConnection()), ConnectionResult::success());
     ASSERT_EQ(updates.size(), 1u);
-    const LocalConfig stored = updates[0].getTypedConfig<LocalConfig>();
+    const LocalConfig stored = typedConfigOf<LocalConfig>(updates[0]);
     EXPECT_EQ(stored.rootPath, root);
     ASSERT_TRUE(stored.bookmarkData.has_value());
     EXPECT_NE(*stored.bookmarkData, bookmark);

@@ -14,6 +14,7 @@
 #include "domain/sources/registry/adapter_context.h"
 #include "domain/sources/registry/source_registry.h"
 
+#include "domain/sources/registry/typed_config.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -533,7 +534,7 @@ TEST_F(M3u8AdapterTest, TheRegistryMakesThePlaylistAdapterWithoutARequest) {
     auto* playlist = dynamic_cast<CachingM3u8Adapter*>(adapter.get());
     ASSERT_TRUE(playlist);
     EXPECT_EQ(playlist->source().id, source.id);
-    EXPECT_EQ(playlist->config(), source.getTypedConfig<M3u8Config>());
+    EXPECT_EQ(playlist->config(), typedConfigOf<M3u8Config>(source));
     EXPECT_TRUE(dynamic_cast<Streamable*>(adapter.get()));
     EXPECT_EQ(server.requestCount(), 0u);
 }

@@ -185,7 +185,7 @@ TEST_F(SourceManagerTest, ReorderWritesPositionsAndIgnoresIndexesOutOfRange) {
 
     auto orders = [this] {
         std::map<QString, qint64> found;
-        for (const Source& row : runTask(db->sourceDao().getAllSources()))
+        for (const SourceRow& row : runTask(db->sourceDao().getAllSources()))
             found[row.id] = row.sortOrder;
         auto body = [](DbConnection& c) {
             return c.select(QStringLiteral("SELECT id, sort_order FROM playlists"));

@@ -58,10 +58,10 @@ public:
 
 protected:
     // The row as stored.
-    Source row(const QString& id) {
-        const std::optional<Source> stored = runTask(db->sourceDao().getSourceById(id));
+    SourceRow row(const QString& id) {
+        const std::optional<SourceRow> stored = runTask(db->sourceDao().getSourceById(id));
         EXPECT_TRUE(stored.has_value()) << id.toStdString();
-        return stored.value_or(Source{});
+        return stored.value_or(SourceRow{});
     }
     // Fields of the owner's sealed rows.
     QStringList sealedFields(const QString& id) {

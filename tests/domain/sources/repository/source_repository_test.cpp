@@ -34,7 +34,7 @@ TEST_F(RepositoryTest, ASavedPasswordIsSealedApartAndReadsBackWhole) {
     const MediaSource source = smbWithPassword();
     runTask(repository->insert(source, 3));
 
-    const Source stored = row(kSmb);
+    const SourceRow stored = row(kSmb);
     EXPECT_FALSE(stored.config.contains(QStringLiteral("password")));
     EXPECT_FALSE(stored.config.contains(QStringLiteral("hunter2")));
     EXPECT_EQ(Json::parse(stored.config.toStdString()),

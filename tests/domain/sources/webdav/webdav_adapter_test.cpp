@@ -5,6 +5,7 @@
 
 #include "dav_stub_server.h"
 #include "domain/sources/registry/source_registry.h"
+#include "domain/sources/registry/typed_config.h"
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
@@ -180,7 +181,7 @@ TEST(WebDavAdapter, TheRegistryMakesAByteReadableAdapter) {
         SourceRegistry::I().createAdapter(source, AdapterContext{});
     auto* webdav = dynamic_cast<WebDavAdapter*>(adapter.get());
     ASSERT_TRUE(webdav);
-    EXPECT_EQ(webdav->config(), source.getTypedConfig<WebdavConfig>());
+    EXPECT_EQ(webdav->config(), typedConfigOf<WebdavConfig>(source));
     EXPECT_TRUE(dynamic_cast<FolderBrowsable*>(adapter.get()));
     EXPECT_TRUE(dynamic_cast<Streamable*>(adapter.get()));
     EXPECT_EQ(server.requestCount(), 0u);

@@ -32,12 +32,12 @@ QStringList describe(const std::vector<MediaLibraryItem>& items) {
     QStringList lines;
     for (const MediaLibraryItem& item : items) {
         const qint64 order = mediaLibraryItemSortOrder(item);
-        if (const auto* source = std::get_if<media_library::SourceItem>(&item)) {
+        if (const auto* source = std::get_if<media_library::SourceCard>(&item)) {
             lines << QString("source %1 @%2").arg(source->source.id).arg(order);
-        } else if (const auto* playlist = std::get_if<media_library::PlaylistItem>(&item)) {
+        } else if (const auto* playlist = std::get_if<media_library::PlaylistCard>(&item)) {
             lines << QString("playlist %1 @%2").arg(playlist->playlist.name).arg(order);
         } else {
-            const auto& quick = std::get<media_library::QuickAccessItemData>(item);
+            const auto& quick = std::get<media_library::QuickAccessCard>(item);
             lines << QString("%1 %2 @%3").arg(mediaLibraryItemId(item)).arg(quick.count).arg(order);
         }
     }

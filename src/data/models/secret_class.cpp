@@ -1,4 +1,4 @@
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "domain/history/playback_origin.h"
+#include "data/models/playback_origin.h"
 
 namespace kestro {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/security/secret_class.h"
+#include "data/models/secret_class.h"
 
 namespace kestro {
 
