@@ -1,6 +1,7 @@
 # Precompiled headers: the Qt, QCoro, JSON and standard headers nearly every unit includes, parsed
-# once per target instead of once per unit. kestro_precompile_headers(<target> [TESTS]) adds them;
-# TESTS adds GoogleTest and GoogleMock and shares one precompiled header among all test targets.
+# once instead of once per unit. kestro_precompile_headers(<target> [TESTS]) adds them: the layer
+# libraries share kestro_core's precompiled header, and the test targets share one that adds
+# GoogleTest and GoogleMock (all of them build with the same flags, as sharing needs).
 set(KESTRO_PCH_HEADERS
   <algorithm> <chrono> <functional> <map> <memory> <optional> <utility> <variant> <vector>
   <QByteArray> <QHash> <QList> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer>
@@ -15,6 +16,8 @@ function(kestro_precompile_headers target)
       target_precompile_headers(${target} PRIVATE ${KESTRO_PCH_HEADERS} <gtest/gtest.h>
         <gmock/gmock.h>)
     endif()
+  elseif(TARGET kestro_core AND NOT target STREQUAL "kestro_core")
+    target_precompile_headers(${target} REUSE_FROM kestro_core)
   else()
     target_precompile_headers(${target} PRIVATE ${KESTRO_PCH_HEADERS})
   endif()

@@ -7,7 +7,13 @@ preset="${KESTRO_PRESET:-dev}"
 phase install scripts/install-deps.sh
 scripts/build.sh "$preset"
 export KESTRO_LAN_DISCOVERY=off
-jobs="$(nproc)"
+cores="$(nproc)"
+# Tests wait on servers and engines as much as they compute, so CTest runs twice as many as there
+# are cores; the heavy ones share one "cpu" slot per core.
+resources="build/$preset/test-resources.json"
+printf '{"version":{"major":1,"minor":0},"local":[{"cpu":[%s]}]}\n' \
+  "$(seq -s, 0 $((cores - 1)) | sed 's/[0-9]*/{"id":"&","slots":1}/g')" >"$resources"
 # One X server for the whole run; tests that open windows share it.
 phase tests xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir "build/$preset" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "build/$preset" --output-on-failure -j "$((cores * 2))" --timeout 300 \
+  --resource-spec-file "$resources"
