@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 
@@ -15,13 +15,18 @@ class BinaryMessenger;
 // What a native stream handler writes into.
 class KESTRO_TOOLKIT_EXPORT EventSink {
 public:
-    explicit EventSink(std::function<void(int kind, QVariant, QString, QString)> deliver);
+    enum class Kind { event, error, endOfStream };
+    // Receives what the handler wrote: the event's value, or an error's code, message and details.
+    using Deliver = std::function<void(Kind kind, QVariant value, QString code, QString message,
+                                       QVariant details)>;
+
+    explicit EventSink(Deliver deliver);
     void success(const QVariant& event) const;
     void error(const QString& code, const QString& message, const QVariant& details = {}) const;
     void endOfStream() const;
 
 private:
-    std::function<void(int, QVariant, QString, QString)> emit_;
+    Deliver emit_;
 };
 
 struct StreamHandler {
@@ -39,7 +44,7 @@ public:
 
 signals:
     void event(const QVariant& value);
-    void error(const QString& code, const QString& message);
+    void error(const QString& code, const QString& message, const QVariant& details);
     void done();
 
 private:

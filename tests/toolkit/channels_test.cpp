@@ -233,6 +233,24 @@ TEST_F(ChannelTest, EventStreamsDeliverInOrderAsynchronouslyAndCancelOnDestructi
     processEventsFor(10ms);
 }
 
+TEST_F(ChannelTest, AStreamErrorKeepsItsDetails) {
+    std::optional<EventSink> sink;
+    events.setStreamHandler(StreamHandler{[&](const QVariant&, EventSink s) {
+                                              sink = s;
+                                              return QString();
+                                          },
+                                          {}});
+    auto stream = events.receiveBroadcastStream();
+    std::optional<QVariant> details;
+    QObject::connect(stream.get(), &EventStream::error,
+                     [&](const QString&, const QString&, const QVariant& d) { details = d; });
+
+    const QVariant sent = QVariantMap{{QStringLiteral("errno"), 19}};
+    sink->error(QStringLiteral("E_DEVICE"), QStringLiteral("device lost"), sent);
+    EXPECT_TRUE(processEventsUntil([&] { return details.has_value(); }));
+    EXPECT_EQ(*details, sent);
+}
+
 TEST_F(ChannelTest, RefusedOrUnhandledListenersGetAnErrorAndNoCancel) {
     int cancels = 0;
     events.setStreamHandler(
