@@ -480,12 +480,12 @@ NativePlayer::Request NativePlayer::sendSetPropertyString(const QString& name,
     return sendSetProperty(name, MPV_FORMAT_STRING, &text);
 }
 
-NativePlayer::Request NativePlayer::sendSetPropertyFlag(bool value) {
+NativePlayer::Request NativePlayer::sendSetPause(bool value) {
     int flag = value ? 1 : 0;
     return sendSetProperty(QStringLiteral("pause"), MPV_FORMAT_FLAG, &flag);
 }
 
-NativePlayer::Request NativePlayer::sendSetPropertyInt64(std::int64_t value) {
+NativePlayer::Request NativePlayer::sendSetPlaylistPosition(std::int64_t value) {
     return sendSetProperty(QStringLiteral("playlist-pos"), MPV_FORMAT_INT64, &value);
 }
 
@@ -998,15 +998,15 @@ QCoro::Task<> NativePlayer::openUnlocked(Media media, bool play) {
     isPlayingChangeAllowed_ = false;
     isBufferingStateChangeAllowed_ = false;
     std::vector<Request> stopping = sendStopCommands();
-    Request paused = sendSetPropertyFlag(true);
+    Request paused = sendSetPause(true);
     // Each media is its own "loadfile ... append": mpv refuses many kinds of address (av://,
     // udp://, tcp://) when they come from a playlist file.
     const QStringList load{QStringLiteral("loadfile"), target, QStringLiteral("append")};
     Request loaded = sendCommand(load);
     std::optional<Request> resumed;
     if (play)
-        resumed = sendSetPropertyFlag(false);
-    Request positioned = sendSetPropertyInt64(0);
+        resumed = sendSetPause(false);
+    Request positioned = sendSetPlaylistPosition(0);
 
     co_await finishStop(std::move(stopping), true, true);
     co_await finish(std::move(paused));
@@ -1032,9 +1032,9 @@ QCoro::Task<> NativePlayer::playUnlocked() {
     isPlayingChangeAllowed_ = true;
     if (state().completed) {
         co_await seekUnlocked(microseconds(0));
-        co_await finish(sendSetPropertyInt64(0));
+        co_await finish(sendSetPlaylistPosition(0));
     }
-    co_await finish(sendSetPropertyFlag(false));
+    co_await finish(sendSetPause(false));
 }
 
 QCoro::Task<> NativePlayer::pause() {
@@ -1048,7 +1048,7 @@ QCoro::Task<> NativePlayer::pauseUnlocked() {
     controllers().playing.add(false);
     isPlayingChangeAllowed_ = state().playing;
     isBufferingStateChangeAllowed_ = false;
-    co_await finish(sendSetPropertyFlag(true));
+    co_await finish(sendSetPause(true));
 }
 
 QCoro::Task<> NativePlayer::seek(microseconds position) {

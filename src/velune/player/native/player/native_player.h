@@ -139,10 +139,10 @@ private:
     };
     Request sendSetProperty(const QString& name, mpv_format format, void* data);
     Request sendSetPropertyString(const QString& name, const QString& value);
-    // Always "pause".
-    Request sendSetPropertyFlag(bool value);
-    // Always "playlist-pos".
-    Request sendSetPropertyInt64(std::int64_t value);
+    // Writes "pause" as a flag.
+    Request sendSetPause(bool value);
+    // Writes "playlist-pos" as an integer.
+    Request sendSetPlaylistPosition(std::int64_t value);
     Request sendSetPropertyDouble(const QString& name, double value);
     Request sendCommand(const QStringList& arguments);
     // Waits for the reply; a refusal becomes a log entry, never a failure.
