@@ -110,7 +110,6 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         // Before any view loads: the storage-failure page imports the module first.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         TextureItem::registerQmlType();
-        registerRouterQmlTypes();
         registerBundledFontLicense();
     });
     sequence.synchronous(QStringLiteral("player binding"),

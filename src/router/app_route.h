@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QMap>
 #include <QObject>
@@ -46,6 +47,8 @@ struct ModalOptions {
 // or an overlay route. It belongs to its navigator while it is on the stack.
 class AppRoute : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Routes come from the Router")
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QString location READ location CONSTANT)
     Q_PROPERTY(QString pageKey READ pageKey CONSTANT)

@@ -6,10 +6,6 @@ namespace kestro {
 
 class AppRouter;
 
-// Registers the router's QML types in the module "Kestro": the singleton `Router`, `AppRoute`,
-// `RouteAware` and `RouterViewController`. Safe to call more than once.
-void registerRouterQmlTypes();
-
 // Makes `router` the navigator of every RouterView and of the `Router` singleton in `engine`.
 // Call before the engine creates either; the router must outlive the engine's views.
 void exposeRouterToQml(QQmlEngine& engine, AppRouter& router);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -21,6 +22,7 @@ class AppRouter;
 // back when it is current again (Qt would otherwise leave no item focused).
 class RouterViewController : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QQuickItem* view MEMBER view_)
     Q_PROPERTY(QQuickItem* stackView MEMBER stackView_)

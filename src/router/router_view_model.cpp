@@ -6,6 +6,7 @@
 
 #include "core/logging/debug_console.h"
 #include "router/app_router.h"
+#include "router/router_qml.h"
 
 namespace kestro {
 
@@ -50,6 +51,15 @@ QVariantMap plainMap(const QVariantMap& map) {
 }
 
 } // namespace
+
+RouterViewModel* RouterViewModel::create(QQmlEngine* engine, QJSEngine*) {
+    AppRouter* router = routerOfEngine(engine);
+    if (!router) {
+        debugConsole(QStringLiteral(
+            "[Router] the Router singleton has no router: call exposeRouterToQml first"));
+    }
+    return new RouterViewModel(router);
+}
 
 RouterViewModel::RouterViewModel(AppRouter* router, QObject* parent)
     : QObject(parent), router_(router) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,12 +19,16 @@ class AppRouter;
 // answer null; nothing is pushed then.
 class RouterViewModel : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Router)
+    QML_SINGLETON
     Q_PROPERTY(bool playbackActive READ playbackActive NOTIFY playbackActiveChanged)
     Q_PROPERTY(kestro::AppRoute* currentRoute READ currentRoute NOTIFY currentRouteChanged)
     Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
     Q_PROPERTY(bool canPop READ canPop NOTIFY stackChanged)
 public:
     explicit RouterViewModel(AppRouter* router, QObject* parent = nullptr);
+    // The singleton of `engine`, over the router exposed to it.
+    static RouterViewModel* create(QQmlEngine* engine, QJSEngine*);
 
     bool playbackActive() const;
     AppRoute* currentRoute() const;
@@ -77,6 +82,7 @@ private:
 //   RouteAware { route: page.route; onPushedNext: …; onPoppedNext: … }
 class QmlRouteAware : public QObject, public RouteAware {
     Q_OBJECT
+    QML_NAMED_ELEMENT(RouteAware)
     Q_PROPERTY(kestro::AppRoute* route READ route WRITE setRoute NOTIFY routeChanged)
 public:
     explicit QmlRouteAware(QObject* parent = nullptr);
