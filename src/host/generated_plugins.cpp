@@ -1,4 +1,4 @@
-#include "generated_plugins.h"
+#include "host/generated_plugins.h"
 
 #include "kestro_keystore_plugin.h"
 #include "toolkit/plugin_registry.h"

@@ -1,9 +1,9 @@
-#include "host_main_window.h"
+#include "host/host_main_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "generated_plugins.h"
+#include "host/generated_plugins.h"
 #include "host/plugins/secure_bookmark_plugin.h"
 #include "host/plugins/sparkle_update_plugin.h"
 #include "host/plugins/storage_info_plugin.h"

@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "host_main_window.h"
+#include "host/host_main_window.h"
 #include "toolkit/app_host.h"
 #include "toolkit/plugin_registry.h"
 

@@ -1,4 +1,4 @@
-#include "app_window.h"
+#include "presentation/app_window.h"
 #include "core/image_cache/kestro_image_provider.h"
 #include "core/logging/debug_console.h"
 

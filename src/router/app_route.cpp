@@ -1,4 +1,4 @@
-#include "app_route.h"
+#include "router/app_route.h"
 
 #include "presentation/app_window.h"
 

@@ -1,4 +1,4 @@
-#include "app_router.h"
+#include "router/app_router.h"
 
 #include <QQmlEngine>
 

@@ -1,4 +1,4 @@
-#include "route_observer.h"
+#include "router/route_observer.h"
 
 #include <algorithm>
 

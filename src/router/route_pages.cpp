@@ -1,4 +1,4 @@
-#include "route_pages.h"
+#include "router/route_pages.h"
 
 #include <QString>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "route_table.h"
+#include "router/route_table.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "router_view_controller.h"
+#include "router/router_view_controller.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -1,4 +1,4 @@
-#include "router_view_model.h"
+#include "router/router_view_model.h"
 
 #include <QColor>
 #include <QJSValue>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 class QQuickWindow;
 

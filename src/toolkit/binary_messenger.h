@@ -6,9 +6,9 @@
 #include <QString>
 #include <QVariant>
 
-#include "event_channel.h"
-#include "method_channel.h"
-#include "toolkit_export.h"
+#include "toolkit/event_channel.h"
+#include "toolkit/method_channel.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

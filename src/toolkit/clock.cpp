@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "toolkit/clock.h"
 
 #include <atomic>
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "timestamp.h"
-#include "toolkit_export.h"
+#include "toolkit/timestamp.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

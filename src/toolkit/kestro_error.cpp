@@ -1,4 +1,4 @@
-#include "kestro_error.h"
+#include "toolkit/kestro_error.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

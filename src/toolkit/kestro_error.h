@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

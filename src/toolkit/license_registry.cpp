@@ -1,4 +1,4 @@
-#include "license_registry.h"
+#include "toolkit/license_registry.h"
 
 #include <QMutex>
 

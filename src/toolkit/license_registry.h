@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

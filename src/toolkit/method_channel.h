@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "kestro_error.h"
-#include "toolkit_export.h"
+#include "toolkit/kestro_error.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

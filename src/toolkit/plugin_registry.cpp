@@ -1,7 +1,7 @@
-#include "plugin_registry.h"
+#include "toolkit/plugin_registry.h"
 
-#include "binary_messenger.h"
-#include "texture_registry.h"
+#include "toolkit/binary_messenger.h"
+#include "toolkit/texture_registry.h"
 
 namespace kestro {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "method_channel.h"
-#include "toolkit_export.h"
+#include "toolkit/method_channel.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

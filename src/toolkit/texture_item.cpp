@@ -1,9 +1,9 @@
-#include "texture_item.h"
+#include "toolkit/texture_item.h"
 
 #include <QQmlEngine>
 #include <QSGSimpleTextureNode>
 
-#include "texture_registry.h"
+#include "toolkit/texture_registry.h"
 
 namespace kestro {
 

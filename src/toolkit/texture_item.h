@@ -2,7 +2,7 @@
 
 #include <QQuickItem>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "texture_registry.h"
+#include "toolkit/texture_registry.h"
 
 namespace kestro {
 

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <cstdint>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 class QQuickWindow;
 class QSGTexture;

@@ -1,4 +1,4 @@
-#include "timestamp.h"
+#include "toolkit/timestamp.h"
 
 #include <QTimeZone>
 

@@ -5,7 +5,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "toolkit_export.h"
+#include "toolkit/toolkit_export.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "darwin_engine_build.h"
+#include "core/engine_build/darwin_engine_build.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "file_extensions.h"
+#include "core/formatting/file_extensions.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "formatters.h"
+#include "core/formatting/formatters.h"
 
 #include <QDate>
 #include <QStringList>

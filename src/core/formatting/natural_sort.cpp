@@ -1,4 +1,4 @@
-#include "natural_sort.h"
+#include "core/formatting/natural_sort.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cache_info_repository.h"
+#include "core/image_cache/cache_info_repository.h"
 
 #include <QDir>
 #include <QFileInfo>

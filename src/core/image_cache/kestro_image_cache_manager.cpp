@@ -1,4 +1,4 @@
-#include "kestro_image_cache_manager.h"
+#include "core/image_cache/kestro_image_cache_manager.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "kestro_image_provider.h"
+#include "core/image_cache/kestro_image_provider.h"
 
 #include <QCoreApplication>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "legacy_image_cache.h"
+#include "core/image_cache/legacy_image_cache.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app_locale.h"
+#include "core/localization/app_locale.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "locale_notifier.h"
+#include "core/localization/locale_notifier.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "locale_settings.h"
+#include "core/localization/locale_settings.h"
 
 #include "core/logging/debug_console.h"
 

@@ -1,4 +1,4 @@
-#include "texts.h"
+#include "core/localization/texts.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "texts_qml.h"
+#include "core/localization/texts_qml.h"
 
 #include "core/localization/texts.h"
 

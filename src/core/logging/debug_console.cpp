@@ -1,4 +1,4 @@
-#include "debug_console.h"
+#include "core/logging/debug_console.h"
 
 #include <QByteArray>
 #include <cstdio>

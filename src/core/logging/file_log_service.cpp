@@ -1,4 +1,4 @@
-#include "file_log_service.h"
+#include "core/logging/file_log_service.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

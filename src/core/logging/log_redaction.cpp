@@ -1,4 +1,4 @@
-#include "log_redaction.h"
+#include "core/logging/log_redaction.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "bundled_font_license.h"
+#include "core/startup/bundled_font_license.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "changelog.h"
+#include "core/startup/changelog.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "startup_sequence.h"
+#include "core/startup/startup_sequence.h"
 
 #include "toolkit/async/spawn.h"
 

@@ -1,4 +1,4 @@
-#include "stats_config.h"
+#include "core/startup/stats_config.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "app_storage.h"
+#include "core/storage/app_storage.h"
 
 #include <QCoroFuture>
 #include <QDir>

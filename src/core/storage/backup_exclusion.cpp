@@ -1,4 +1,4 @@
-#include "backup_exclusion.h"
+#include "core/storage/backup_exclusion.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "free_disk_space.h"
+#include "core/storage/free_disk_space.h"
 
 #include <QFileInfo>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "app_database.h"
+#include "data/database/app_database.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "builtin_danmaku_servers.h"
+#include "data/database/builtin_danmaku_servers.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "db_connection.h"
+#include "data/database/db_connection.h"
 
 namespace kestro {
 

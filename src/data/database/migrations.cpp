@@ -1,4 +1,4 @@
-#include "migrations.h"
+#include "data/database/migrations.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "row_reader.h"
+#include "data/database/row_reader.h"
 
 #include "toolkit/value_text.h"
 

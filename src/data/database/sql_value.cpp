@@ -1,4 +1,4 @@
-#include "sql_value.h"
+#include "data/database/sql_value.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "sqlite_connection.h"
+#include "data/database/sqlite_connection.h"
 
 #include <QFile>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "table_info.h"
+#include "data/database/table_info.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "media_kind.h"
+#include "domain/media/media_kind.h"
 
 #include <array>
 

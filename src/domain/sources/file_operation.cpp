@@ -1,4 +1,4 @@
-#include "file_operation.h"
+#include "domain/sources/file_operation.h"
 
 namespace kestro {
 

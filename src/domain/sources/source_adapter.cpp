@@ -1,4 +1,4 @@
-#include "source_adapter.h"
+#include "domain/sources/source_adapter.h"
 
 namespace kestro {
 

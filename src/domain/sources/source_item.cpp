@@ -1,4 +1,4 @@
-#include "source_item.h"
+#include "domain/sources/source_item.h"
 
 #include <chrono>
 

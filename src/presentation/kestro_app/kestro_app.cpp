@@ -1,4 +1,4 @@
-#include "kestro_app.h"
+#include "presentation/kestro_app/kestro_app.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "app_providers.h"
+#include "presentation/providers/app_providers.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "browser_providers.h"
+#include "presentation/providers/browser_providers.h"
 
 #include <typeinfo>
 

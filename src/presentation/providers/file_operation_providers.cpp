@@ -1,4 +1,4 @@
-#include "file_operation_providers.h"
+#include "presentation/providers/file_operation_providers.h"
 
 #include <QPointer>
 #include <typeinfo>

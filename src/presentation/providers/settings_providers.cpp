@@ -1,4 +1,4 @@
-#include "settings_providers.h"
+#include "presentation/providers/settings_providers.h"
 
 #include <QPointer>
 

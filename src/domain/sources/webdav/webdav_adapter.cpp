@@ -1,8 +1,9 @@
 #include "domain/sources/webdav/webdav_adapter.h"
-#include "domain/sources/registry/typed_config.h"
 
 #include <exception>
 #include <utility>
+
+#include "domain/sources/registry/typed_config.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "storage_failure_view_model.h"
+#include "presentation/pages/storage_failure/storage_failure_view_model.h"
 
 #include <QPointer>
 

@@ -1,5 +1,4 @@
-#include "wait_for_database_location.h"
-#include "data/database/app_database.h"
+#include "presentation/pages/storage_failure/wait_for_database_location.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -7,6 +6,7 @@
 #include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_store.h"
+#include "data/database/app_database.h"
 #include "presentation/app_window.h"
 #include "toolkit/async/shared_future.h"
 
