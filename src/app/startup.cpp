@@ -118,7 +118,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     // Before anything touches sources; the sweeper's source owners join its hooks before the
     // sweeper is first read, after the first frame.
     sequence.synchronous(QStringLiteral("source registry"), [] {
-        SourceRegistry::I().bootstrap();
+        SourceRegistry::instance().bootstrap();
         installSourceSecretOwners();
     });
     sequence.awaited(QStringLiteral("device facts"), [] { return DeviceUtils::initialize(); });

@@ -161,7 +161,7 @@ MediaSource MediaSource::copyWith(const MediaSourceChanges& changes) const {
 
 template <typename T> T MediaSource::getTypedConfig() const {
     try {
-        return SourceRegistry::I().decodeConfig<T>(type, config);
+        return SourceRegistry::instance().decodeConfig<T>(type, config);
     } catch (...) {
         debugConsole(QStringLiteral("[MediaSource] registry decodeConfig failed for ") +
                      toWire(type) + QStringLiteral(": ") +

@@ -153,7 +153,7 @@ std::shared_ptr<SourceAdapter>
 CachingSourceManager::createThroughRegistry(const MediaSource& source,
                                             const AdapterContext& context) {
     try {
-        return SourceRegistry::I().createAdapter(source, context);
+        return SourceRegistry::instance().createAdapter(source, context);
     } catch (...) {
         debugConsole(QStringLiteral("[SourceManager] registry createAdapter failed for ") +
                      toWire(source.type) + QStringLiteral(": ") + currentExceptionTypeName() +

@@ -103,7 +103,7 @@ SealedSecret sealedOf(const CredentialSecretRow& row) {
 // The kind's codec; a registry that does not know the kind yet (a tool or a worker that opens
 // the database alone) is filled first.
 const SourceConfigCodecBase& codecFor(SourceType type) {
-    SourceRegistry& registry = SourceRegistry::I();
+    SourceRegistry& registry = SourceRegistry::instance();
     const QString typeId = toWire(type);
     if (!registry.lookup(typeId))
         registry.bootstrap();
@@ -202,7 +202,7 @@ MediaSource SqliteSourceRepository::hydrateOne(const StoredSource& stored) const
     if (!stored.secrets.empty()) {
         QSet<QString> applicable;
         if (const SourceDescriptorBase* descriptor =
-                SourceRegistry::I().lookup(toWire(source.type))) {
+                SourceRegistry::instance().lookup(toWire(source.type))) {
             applicable = descriptor->codecBase().applicableSecretsOf(source.config);
         } else {
             for (const CredentialSecretRow& secret : stored.secrets)

@@ -28,7 +28,7 @@ using Json = nlohmann::ordered_json;
 // scripts (VaultTest).
 class RepositoryTest : public VaultTest {
 protected:
-    RepositoryTest() { SourceRegistry::I().bootstrap(); }
+    RepositoryTest() { SourceRegistry::instance().bootstrap(); }
     ~RepositoryTest() override {
         repository.reset();
         // Hanging key-store reads answer while the vault still exists.
