@@ -66,7 +66,7 @@ public:
 
     // Defaults: FileLogLocations::forPlatform, the process clock (Clock::instance()) and
     // PreferencesStore::shared().
-    explicit FileLogService(LocationsResolver locationsResolver = {}, const Clock* clock = nullptr,
+    explicit FileLogService(LocationsResolver locationsResolver = {},
                             PreferencesOpener preferences = {}, QObject* parent = nullptr);
     ~FileLogService() override;
 
@@ -143,7 +143,6 @@ private:
     qint64 nowMicros() const;
 
     LocationsResolver locationsResolver_;
-    const Clock* clock_;
     PreferencesOpener preferences_;
 
     mutable QMutex stateMutex_; // queue_, queuedChars_, currentFile_, isFlushing_

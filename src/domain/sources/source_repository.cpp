@@ -141,7 +141,7 @@ SqliteSourceRepository::SqliteSourceRepository(AppDatabase& db, CredentialVault*
     : db_(db), vault_(vault), options_(options) {
     if (!vault_)
         return;
-    writer_ = std::make_unique<SecretFieldWriter>(db_.vaultDao(), *vault_, options_.clock);
+    writer_ = std::make_unique<SecretFieldWriter>(db_.vaultDao(), *vault_);
     vaultStatusSubscription_ =
         QObject::connect(vault_, &CredentialVault::statusChanged,
                          [this](const VaultStatus&) { notifySourcesChanged(); });
@@ -158,7 +158,7 @@ void SqliteSourceRepository::dispose() {
 }
 
 const Clock& SqliteSourceRepository::clock() const {
-    return options_.clock ? *options_.clock : Clock::instance();
+    return Clock::instance();
 }
 
 // ---- reading

@@ -39,7 +39,6 @@ protected:
 
     std::unique_ptr<SqliteSourceRepository> makeRepository(CredentialVault* over) {
         SqliteSourceRepository::Options options;
-        options.clock = &clock;
         options.settleTimeout = std::chrono::milliseconds(50);
         return std::make_unique<SqliteSourceRepository>(*db, over, options);
     }
