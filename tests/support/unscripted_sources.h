@@ -108,7 +108,6 @@ private:
 class UnscriptedMediaServerAdapter : public MediaServerAdapterBase {
 public:
     QCoro::Task<ConnectionResult> testConnection() override { throw unscripted(); }
-    QCoro::Task<QString> getPlaybackUrl(QString) override { throw unscripted(); }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override { throw unscripted(); }
     QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {

@@ -116,7 +116,6 @@ public:
         const ConnectionResult result = testResult;
         co_return result;
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override {
         ++disposals;
         co_return;
