@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-#include "domain/capabilities/streamable.h"
 #include "domain/media/media_item.h"
-#include "domain/media/playback_session.h"
 #include "domain/sources/browse_notifier.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_providers.h"
@@ -18,7 +16,7 @@ namespace {
 
 // A folder source whose listings the test writes; every folder it has no listing for fails.
 // Its handles carry the adapter's name before the item's path as their URL.
-class FolderAdapter : public SourceAdapter, public FolderBrowsable, public Streamable {
+class FolderAdapter : public SourceAdapter, public FolderBrowsable, public ReportlessStreamable {
 public:
     explicit FolderAdapter(QString name) : name(std::move(name)) {}
     QString name;
@@ -38,14 +36,6 @@ public:
         handle.url = name + item.path.value_or(item.id);
         co_return handle;
     }
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
-        co_return;
-    }
-    QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,
-                                     std::optional<PlaybackSession>) override {
-        co_return;
-    }
-    bool positionlessStopIsExact() const override { return false; }
     QCoro::Task<> dispose() override { co_return; }
 };
 
