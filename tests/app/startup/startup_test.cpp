@@ -13,6 +13,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/spawn.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -117,8 +118,7 @@ TEST_F(StartupLocaleTest, StoredLocaleChoosesTheInterfaceLanguage) {
 
 class ChangelogTest : public TempDirTest {
 protected:
-    void SetUp() override { Changelog::setAssetRootForTesting(temp.path() + QLatin1Char('/')); }
-    void TearDown() override { Changelog::setAssetRootForTesting({}); }
+    ScopedInstance<ChangelogAssets> assets{ChangelogAssets{temp.path() + QLatin1Char('/')}};
     void write(const QString& name) {
         temp.writeFile(QStringLiteral("assets/changelogs/") + name, name.toUtf8());
     }

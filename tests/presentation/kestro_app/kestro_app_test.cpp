@@ -15,6 +15,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -163,16 +164,11 @@ class WhatsNewTest : public KestroAppTest {
 protected:
     void SetUp() override {
         KestroAppTest::SetUp();
-        Changelog::setAssetRootForTesting(assets_.path() + QLatin1Char('/'));
         container_.provide(whatsNewOpenerProvider,
                            std::make_shared<WhatsNewOpener>(
                                [this](const QString& text, const QString& version) {
                                    shown_.append(version + QStringLiteral(": ") + text);
                                }));
-    }
-    void TearDown() override {
-        Changelog::setAssetRootForTesting({});
-        KestroAppTest::TearDown();
     }
     void check(KestroAppViewModel& app) {
         runTask(app.whatsNewCheck());
@@ -180,6 +176,8 @@ protected:
     }
 
     TempDir assets_;
+    ScopedInstance<ChangelogAssets> changelogAssets_{
+        ChangelogAssets{assets_.path() + QLatin1Char('/')}};
     QStringList shown_;
 };
 
