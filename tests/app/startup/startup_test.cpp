@@ -87,7 +87,8 @@ TEST(StartupSequenceTest, AFailedAwaitedStepStopsStartUp) {
 class StartupLocaleTest : public TempDirTest {};
 
 TEST_F(StartupLocaleTest, StoredLocaleChoosesTheInterfaceLanguage) {
-    LocaleSettings::setDeviceLanguagesSourceForTesting([] { return QStringList{"zh-CN"}; });
+    ScopedInstance<DeviceLanguagesSource> deviceLanguages{
+        DeviceLanguagesSource{[] { return QStringList{"zh-CN"}; }}};
     struct Case {
         std::optional<QString> stored;
         AppLocale expected;
@@ -113,7 +114,6 @@ TEST_F(StartupLocaleTest, StoredLocaleChoosesTheInterfaceLanguage) {
             << qPrintable(c.stored.value_or("(absent)"));
         EXPECT_EQ(LocaleSettings::instance().followsDevice(), c.followsDevice);
     }
-    LocaleSettings::setDeviceLanguagesSourceForTesting({});
 }
 
 class ChangelogTest : public TempDirTest {
