@@ -90,7 +90,7 @@ BENCHMARK(BM_RefreshChanged)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    kestro::SourceRegistry::I().bootstrap();
+    kestro::SourceRegistry::instance().bootstrap();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -135,7 +135,6 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
     }
-    QCoro::Task<QString> getPlaybackUrl(QString) override { co_return url_; }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override {
         PlaybackHandle handle;

@@ -28,7 +28,7 @@ using bench::MemoryKeyStore;
 constexpr int kSources = 500;
 
 void BM_HydrateAllSources(benchmark::State& state) {
-    SourceRegistry::I().bootstrap();
+    SourceRegistry::instance().bootstrap();
     QTemporaryDir dir;
     auto db = AppDatabase::openFile(dir.filePath(QStringLiteral("kestro.db")));
     auto keyStore = std::make_shared<MemoryKeyStore>();

@@ -114,12 +114,9 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     });
     sequence.synchronous(QStringLiteral("player binding"),
                          [] { velune::Velune::ensureInitialized(); });
-    // Before anything touches sources; the sweeper's source owners join its hooks before the
-    // sweeper is first read, after the first frame.
-    sequence.synchronous(QStringLiteral("source registry"), [] {
-        SourceRegistry::I().bootstrap();
-        installSourceSecretOwners();
-    });
+    // Before anything touches sources.
+    sequence.synchronous(QStringLiteral("source registry"),
+                         [] { SourceRegistry::instance().bootstrap(); });
     sequence.awaited(QStringLiteral("device facts"), [] { return DeviceUtils::initialize(); });
     sequence.awaited(QStringLiteral("storage layout and log"), []() -> QCoro::Task<> {
         const AppStorageMigrationReport report = co_await AppStorage::ensureMigrated();
@@ -173,6 +170,8 @@ StartupSequence buildStartupSequence(AppWindow& window) {
             container->provide(databaseProvider,
                                std::shared_ptr<AppDatabase>(mainDatabase, [](AppDatabase*) {}));
         }
+        // The sweeper's source owners, before the sweeper is first read after the first frame.
+        installSourceSecretOwners(*container);
         setAppProviderContainer(std::move(container));
     });
     // Opened while start-up goes on; its failures end in the vault's own status, never here.

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "domain/capabilities/streamable.h"
+#include "domain/media/playback_session.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
@@ -108,7 +110,6 @@ private:
 class UnscriptedMediaServerAdapter : public MediaServerAdapterBase {
 public:
     QCoro::Task<ConnectionResult> testConnection() override { throw unscripted(); }
-    QCoro::Task<QString> getPlaybackUrl(QString) override { throw unscripted(); }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override { throw unscripted(); }
     QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
@@ -151,6 +152,20 @@ private:
     static std::logic_error unscripted() {
         return std::logic_error("media-server call the test did not script");
     }
+};
+
+// A stream source that keeps no playback state: both reports do nothing. The test writes
+// getPlaybackHandle.
+class ReportlessStreamable : public Streamable {
+public:
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+        co_return;
+    }
+    QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,
+                                     std::optional<PlaybackSession>) override {
+        co_return;
+    }
+    bool positionlessStopIsExact() const override { return true; }
 };
 
 } // namespace kestro::test

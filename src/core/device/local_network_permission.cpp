@@ -8,12 +8,16 @@ namespace kestro {
 
 namespace {
 
-LocalNetworkPermission::Launcher& launcher() {
-    static LocalNetworkPermission::Launcher instance;
-    return instance;
+const LocalNetworkPermission::Launcher& launcher() {
+    return LocalNetworkSettingsLauncher::instance().launch;
 }
 
 } // namespace
+
+LocalNetworkSettingsLauncher& LocalNetworkSettingsLauncher::instance() {
+    static LocalNetworkSettingsLauncher installed;
+    return installed;
+}
 
 QString LocalNetworkPermission::settingsUri() {
     return QStringLiteral(
@@ -33,10 +37,6 @@ QCoro::Task<bool> LocalNetworkPermission::openSettings() {
         debugConsole(QStringLiteral("[LocalNetworkPermission] openSettings failed: unknown error"));
     }
     co_return false;
-}
-
-void LocalNetworkPermission::setLauncherForTesting(Launcher value) {
-    launcher() = std::move(value);
 }
 
 } // namespace kestro

@@ -17,10 +17,15 @@ public:
     // there is nothing to open and the answer is false.
     static QCoro::Task<bool> openSettings();
 
-    // Tests and platforms with a settings page hand in the launcher; it answers whether the
-    // launch succeeded and may throw. Without one, nothing is launched.
     using Launcher = std::function<bool(const QUrl&)>;
-    static void setLauncherForTesting(Launcher launcher);
+};
+
+// What opens the settings page: platforms with one, and tests through
+// ScopedInstance<LocalNetworkSettingsLauncher>, hand in `launch`; it answers whether the launch
+// succeeded and may throw. Without one, nothing is launched.
+struct LocalNetworkSettingsLauncher {
+    LocalNetworkPermission::Launcher launch;
+    static LocalNetworkSettingsLauncher& instance();
 };
 
 } // namespace kestro

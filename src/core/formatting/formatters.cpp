@@ -99,7 +99,8 @@ QString formatProgress(double fraction) {
     return QString::number(qint64(std::clamp(percent, -limit, limit))) + u'%';
 }
 
-QString formatRelativeTime(Timestamp time, AppLocale tables, const Clock& clock) {
+QString formatRelativeTime(Timestamp time, AppLocale tables) {
+    const Clock& clock = Clock::instance();
     constexpr qint64 kMicrosPerMinute = 60'000'000;
     const qint64 minutes =
         (clock.now().microsSinceEpoch - time.microsSinceEpoch) / kMicrosPerMinute;

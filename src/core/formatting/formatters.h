@@ -32,10 +32,9 @@ QString formatBytes(qint64 bytes);
 // The percentage truncated toward zero: 0.999 gives "99%". NaN counts as 0.
 QString formatProgress(double fraction);
 
-// How long ago `time` was by `clock`: "Just now" (also for the future), minutes, hours or days
-// ago, and from seven days on the month and day of `time` ("3/7").
-QString formatRelativeTime(Timestamp time, AppLocale tables,
-                           const Clock& clock = Clock::instance());
+// How long ago `time` was by the process clock: "Just now" (also for the future), minutes, hours
+// or days ago, and from seven days on the month and day of `time` ("3/7").
+QString formatRelativeTime(Timestamp time, AppLocale tables);
 
 // "S01E02" / "第1季 第2集". The numbers are padded to two digits unless `appLocale` is Chinese.
 QString formatSeasonEpisode(int season, int episode, AppLocale tables, AppLocale appLocale);

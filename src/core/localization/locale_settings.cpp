@@ -10,11 +10,6 @@ namespace kestro {
 
 namespace {
 
-std::function<QStringList()>& deviceLanguagesSource() {
-    static std::function<QStringList()> source;
-    return source;
-}
-
 std::unique_ptr<QTranslator> loadTable(const QString& name) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral(":/i18n/%1.qm").arg(name)))
@@ -53,13 +48,14 @@ void LocaleSettings::setLocaleRaw(const QString& tag) {
 }
 
 QStringList LocaleSettings::deviceLanguages() {
-    if (const auto& source = deviceLanguagesSource())
+    if (const auto& source = DeviceLanguagesSource::instance().read)
         return source();
     return QLocale::system().uiLanguages();
 }
 
-void LocaleSettings::setDeviceLanguagesSourceForTesting(std::function<QStringList()> source) {
-    deviceLanguagesSource() = std::move(source);
+DeviceLanguagesSource& DeviceLanguagesSource::instance() {
+    static DeviceLanguagesSource source;
+    return source;
 }
 
 void LocaleSettings::deviceLanguagesChanged() {

@@ -14,6 +14,13 @@
 
 namespace kestro {
 
+// Where the device languages come from: QLocale::uiLanguages() while `read` is empty. Tests
+// drive the device language with ScopedInstance<DeviceLanguagesSource>.
+struct DeviceLanguagesSource {
+    std::function<QStringList()> read;
+    static DeviceLanguagesSource& instance();
+};
+
 // The locale switcher: which text table is current. The English translator is always
 // installed and the Chinese one sits above it while Chinese is current, so a text the Chinese
 // table lacks shows in English, never as its id. One instance for the app, made on first use
@@ -38,8 +45,6 @@ public:
     // The device's preferred languages, most preferred first. Reads QLocale::uiLanguages(),
     // which honours LANGUAGE.
     static QStringList deviceLanguages();
-    // Tests drive the device language here; an empty function restores the real source.
-    static void setDeviceLanguagesSourceForTesting(std::function<QStringList()> source);
 
     // Engines whose bindings are re-evaluated on a switch.
     void attachEngine(QQmlEngine* engine);

@@ -283,10 +283,9 @@ FileLogService& fileLog() {
     return FileLogService::instance();
 }
 
-FileLogService::FileLogService(LocationsResolver locationsResolver, const Clock* clock,
-                               PreferencesOpener preferences, CancellableTimerStarter timers,
-                               QObject* parent)
-    : QObject(parent), locationsResolver_(std::move(locationsResolver)), clock_(clock),
+FileLogService::FileLogService(LocationsResolver locationsResolver, PreferencesOpener preferences,
+                               CancellableTimerStarter timers, QObject* parent)
+    : QObject(parent), locationsResolver_(std::move(locationsResolver)),
       preferences_(std::move(preferences)), writer_(std::make_unique<QThreadPool>()),
       timers_(orQtTimers(std::move(timers))) {
     if (!locationsResolver_)
@@ -319,7 +318,7 @@ auto FileLogService::onWriter(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
 }
 
 const Clock& FileLogService::clock() const {
-    return clock_ ? *clock_ : Clock::instance();
+    return Clock::instance();
 }
 
 qint64 FileLogService::nowMicros() const {

@@ -67,7 +67,7 @@ public:
 
     // Defaults: FileLogLocations::forPlatform, the process clock (Clock::instance()),
     // PreferencesStore::shared() and QTimer for the flush timer.
-    explicit FileLogService(LocationsResolver locationsResolver = {}, const Clock* clock = nullptr,
+    explicit FileLogService(LocationsResolver locationsResolver = {},
                             PreferencesOpener preferences = {}, CancellableTimerStarter timers = {},
                             QObject* parent = nullptr);
     ~FileLogService() override;
@@ -146,7 +146,6 @@ private:
     qint64 nowMicros() const;
 
     LocationsResolver locationsResolver_;
-    const Clock* clock_;
     PreferencesOpener preferences_;
 
     mutable QMutex stateMutex_; // queue_, queuedChars_, currentFile_, isFlushing_

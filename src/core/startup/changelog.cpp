@@ -5,15 +5,9 @@
 
 namespace kestro {
 
-namespace {
-QString& assetRoot() {
-    static QString root = QStringLiteral(":/");
-    return root;
-}
-} // namespace
-
-void Changelog::setAssetRootForTesting(const QString& root) {
-    assetRoot() = root.isEmpty() ? QStringLiteral(":/") : root;
+ChangelogAssets& ChangelogAssets::instance() {
+    static ChangelogAssets assets;
+    return assets;
 }
 
 std::optional<QString> Changelog::getChangelog(const QString& version,
@@ -24,7 +18,7 @@ std::optional<QString> Changelog::getChangelog(const QString& version,
         for (const char* suffix : {"_apple", ""}) {
             const QString name = QStringLiteral("assets/changelogs/%1_%2%3.md")
                                      .arg(version, code, QLatin1String(suffix));
-            QFile file(assetRoot() + name);
+            QFile file(ChangelogAssets::instance().root + name);
             if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
         }
     }

@@ -5,11 +5,16 @@
 
 namespace kestro {
 
+// Where changelog assets are looked up: the app's resources; tests install a folder of their
+// own with ScopedInstance<ChangelogAssets>.
+struct ChangelogAssets {
+    QString root = QStringLiteral(":/");
+    static ChangelogAssets& instance();
+};
+
 struct Changelog {
     // The changelog of an app version in the given language, falling back to English.
     static std::optional<QString> getChangelog(const QString& version, const QString& languageCode);
-    // Where changelog assets are looked up; tests point it at a folder of their own.
-    static void setAssetRootForTesting(const QString& root);
 };
 
 } // namespace kestro

@@ -49,10 +49,10 @@ QCoro::Task<> copyKeyRecords(AppDatabase& liveDb, AppDatabase& copy) {
 
 ConflictCopySweeper::ConflictCopySweeper(AppDatabase& liveDb, CredentialVault& liveVault,
                                          CopyLister lister, CopyOpener opener, GateMaker gateMaker,
-                                         OwnersMaker ownersMaker, const Clock* clock)
+                                         OwnersMaker ownersMaker)
     : liveDb_(liveDb), liveVault_(liveVault), lister_(std::move(lister)),
       opener_(std::move(opener)), gateMaker_(std::move(gateMaker)),
-      ownersMaker_(std::move(ownersMaker)), clock_(clock) {}
+      ownersMaker_(std::move(ownersMaker)) {}
 
 DeviceVacuumGate ConflictCopySweeper::copyGate(
     QString file, std::function<bool()> appBusy,
@@ -198,7 +198,6 @@ QCoro::Task<ConflictCopySweeper::CopyOutcome> ConflictCopySweeper::sweepOpened(A
             if (gateMaker_)
                 config.gate = gateMaker_(file);
             config.keyMaintenance = false;
-            config.clock = clock_;
             const auto sweeper =
                 std::make_shared<CredentialSweeper>(copy, *vault, std::move(config));
             const SharedFuture<CredentialSweepResult> running = sweeper->run();

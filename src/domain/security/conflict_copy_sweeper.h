@@ -13,7 +13,6 @@
 namespace kestro {
 
 class AppDatabase;
-class Clock;
 class CredentialVault;
 
 // Makes every conflict copy of the library database as clean as the live one: gives the copy
@@ -37,8 +36,7 @@ public:
     enum class CopyOutcome { swept, sweptPending, upToDate, skipped, waiting };
 
     ConflictCopySweeper(AppDatabase& liveDb, CredentialVault& liveVault, CopyLister lister,
-                        CopyOpener opener, GateMaker gateMaker, OwnersMaker ownersMaker = {},
-                        const Clock* clock = nullptr);
+                        CopyOpener opener, GateMaker gateMaker, OwnersMaker ownersMaker = {});
 
     QCoro::Task<ConflictCopiesSweep> run();
     // Whether any conflict copy exists; true when the copies cannot be listed.
@@ -61,7 +59,6 @@ private:
     CopyOpener opener_;
     GateMaker gateMaker_;
     OwnersMaker ownersMaker_;
-    const Clock* clock_;
 };
 
 } // namespace kestro

@@ -268,7 +268,7 @@ QCoro::Task<qint64> CredentialSweeper::orphansStep() {
 }
 
 QCoro::Task<std::optional<SideChannelScrubResult>> CredentialSweeper::scrubStep() {
-    SideChannelScrub scrub(db_, config_.clock);
+    SideChannelScrub scrub(db_);
     QCoro::Task<SideChannelScrubResult> task = scrub.run();
     const SideChannelScrubResult outcome = co_await std::move(task);
     if (outcome.mediaRefs + outcome.downloads >= 1)
@@ -308,7 +308,7 @@ QCoro::Task<CredentialSweeper::VacuumOutcome> CredentialSweeper::vacuumStep() {
 }
 
 QCoro::Task<> CredentialSweeper::vacuum() {
-    const Clock& clock = config_.clock ? *config_.clock : Clock::instance();
+    const Clock& clock = Clock::instance();
     auto body = [&clock](DbConnection& c) {
         const std::vector<SqlRow> rows = c.select(QStringLiteral("PRAGMA temp_store"));
         qint64 previous = 0;

@@ -19,7 +19,6 @@
 namespace kestro {
 
 class AppDatabase;
-class Clock;
 class CredentialVault;
 
 // What the first legacy-secret migration achieved, for the security analytics.
@@ -128,8 +127,6 @@ public:
         // The conflict-copy sweep and whether copies still hold keys; live database only.
         std::function<QCoro::Task<ConflictCopiesSweep>()> conflictCopySweep;
         std::function<QCoro::Task<bool>()> holdsKeys;
-        // Times the VACUUM; nullptr reads the process clock.
-        const Clock* clock = nullptr;
     };
 
     CredentialSweeper(AppDatabase& db, CredentialVault& vault, Config config);

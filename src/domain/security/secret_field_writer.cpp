@@ -54,8 +54,8 @@ QCoro::Task<> reportUnwritableKey(CredentialVault& vault, VaultWriteKey key) {
 
 } // namespace
 
-SecretFieldWriter::SecretFieldWriter(VaultDao& vaultDao, CredentialVault& vault, const Clock* clock)
-    : vaultDao_(vaultDao), vault_(vault), clock_(clock) {}
+SecretFieldWriter::SecretFieldWriter(VaultDao& vaultDao, CredentialVault& vault)
+    : vaultDao_(vaultDao), vault_(vault) {}
 
 QCoro::Task<SecretWriteKeys> SecretFieldWriter::keysFor(VaultWriter& writer, SecretScope scope,
                                                         QString ownerId,
@@ -88,7 +88,7 @@ SecretWriteOutcome SecretFieldWriter::apply(DbConnection& c, SecretScope scope,
                                             bool shownToUser) const {
     const QString scopeWire = toWire(scope);
     const StoredRows stored = byField(vaultDao_.secretsOf(c, scopeWire, QStringList{ownerId}));
-    const Timestamp now = (clock_ ? *clock_ : Clock::instance()).now();
+    const Timestamp now = Clock::instance().now();
     std::set<QString> checkedKids;
     SecretWriteOutcome outcome;
     for (const SecretFieldIntent& intent : intents) {

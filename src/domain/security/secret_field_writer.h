@@ -12,7 +12,6 @@
 
 namespace kestro {
 
-class Clock;
 class CredentialVault;
 class DbConnection;
 class VaultDao;
@@ -32,7 +31,7 @@ using SecretWriteKeys = std::map<SecretClass, VaultWriteKey>;
 class SecretFieldWriter {
 public:
     // `clock` stamps updated_at; nullptr reads the process clock.
-    SecretFieldWriter(VaultDao& vaultDao, CredentialVault& vault, const Clock* clock = nullptr);
+    SecretFieldWriter(VaultDao& vaultDao, CredentialVault& vault);
 
     // The keys of the classes that have a field to seal (creating or promoting a key when the
     // vault has no usable one). A save that changes no secret asks for no key.
@@ -55,7 +54,6 @@ public:
 private:
     VaultDao& vaultDao_;
     CredentialVault& vault_;
-    const Clock* clock_;
 };
 
 } // namespace kestro

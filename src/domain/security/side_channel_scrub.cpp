@@ -16,14 +16,14 @@ QString SideChannelScrubResult::toString() const {
         .arg(downloads);
 }
 
-SideChannelScrub::SideChannelScrub(AppDatabase& db, const Clock* clock) : db_(db), clock_(clock) {}
+SideChannelScrub::SideChannelScrub(AppDatabase& db) : db_(db) {}
 
 QCoro::Task<SideChannelScrubResult> SideChannelScrub::run() {
     // The DAOs are made on this thread; the body only uses them on the connection thread.
     const MediaRefDao& mediaRefs = db_.mediaRefDao();
     const DownloadDao& downloads = db_.downloadDao();
     const AppMetaStore meta(db_);
-    const Clock& clock = clock_ ? *clock_ : Clock::instance();
+    const Clock& clock = Clock::instance();
     auto body = [&mediaRefs, &downloads, meta, &clock](DbConnection& c) {
         SideChannelScrubResult result;
         if (meta.read(c, QString::fromLatin1(AppMetaStore::kScrubV1Done))) {

@@ -6,7 +6,6 @@
 namespace kestro {
 
 class AppDatabase;
-class Clock;
 
 // The outcome of one scrub run.
 struct SideChannelScrubResult {
@@ -29,7 +28,7 @@ struct SideChannelScrubResult {
 class SideChannelScrub {
 public:
     // `clock` stamps the done marker; nullptr reads the process clock.
-    explicit SideChannelScrub(AppDatabase& db, const Clock* clock = nullptr);
+    explicit SideChannelScrub(AppDatabase& db);
 
     // One transaction: either the changes and the done marker land together or neither does.
     // A failure rolls back and propagates.
@@ -37,7 +36,6 @@ public:
 
 private:
     AppDatabase& db_;
-    const Clock* clock_;
 };
 
 } // namespace kestro

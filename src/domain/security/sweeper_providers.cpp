@@ -19,27 +19,38 @@ QCoro::Task<std::optional<qint64>> freeBytes(QString directory) {
     co_return bytes;
 }
 
-QCoro::Task<>
-reportWith(std::function<QCoro::Task<>(ProviderContainer&, CredentialsMigratedFacts)> report,
-           ProviderContainer& container, CredentialsMigratedFacts facts) {
+QCoro::Task<> reportWith(CredentialsMigratedReport report, ProviderContainer& container,
+                         CredentialsMigratedFacts facts) {
     QCoro::Task<> reporting = report(container, facts);
     co_await std::move(reporting);
 }
 
+// The slot's value, or an empty one while the slot's subsystem has not joined.
+template <typename Step> Step stepIn(ProviderContainer& container, const Provider<Step>& slot) {
+    return container.exists(slot) ? container.read(slot) : Step{};
+}
+
 } // namespace
 
-CredentialSweeperHooks& credentialSweeperHooks() {
-    static CredentialSweeperHooks hooks;
-    return hooks;
-}
+const Provider<LegacySecretOwnersMaker> legacySecretOwnersProvider{
+    "legacySecretOwnersProvider",
+    "legacySecretOwnersProvider is provided by the subsystems that own legacy secrets"};
+const Provider<AppBusyProbe> appBusyProvider{
+    "appBusyProvider", "appBusyProvider is provided by the playback and download subsystems"};
+const Provider<CredentialsMigratedReport> credentialsMigratedReportProvider{
+    "credentialsMigratedReportProvider",
+    "credentialsMigratedReportProvider is provided by the security analytics"};
 
 const Provider<CredentialSweeper> credentialSweeperProvider{
     "credentialSweeperProvider", [](ProviderContainer& container) {
         AppDatabase& db = container.read(databaseProvider);
         CredentialVault& vault = container.read(credentialVaultProvider);
-        const CredentialSweeperHooks hooks = credentialSweeperHooks();
+        const LegacySecretOwnersMaker ownersOf = stepIn(container, legacySecretOwnersProvider);
+        const AppBusyProbe appBusy = stepIn(container, appBusyProvider);
+        const CredentialsMigratedReport reportMigrated =
+            stepIn(container, credentialsMigratedReportProvider);
 
-        std::function<bool()> busy = [&container, probe = hooks.appBusy] {
+        std::function<bool()> busy = [&container, probe = appBusy] {
             if (!probe)
                 return appIsBusy({});
             return appIsBusy([&container, &probe] { return probe(container); });
@@ -47,8 +58,8 @@ const Provider<CredentialSweeper> credentialSweeperProvider{
         std::function<QCoro::Task<std::optional<qint64>>(QString)> available = freeBytes;
 
         ConflictCopySweeper::OwnersMaker copyOwners;
-        if (hooks.owners) {
-            copyOwners = [&container, owners = hooks.owners](AppDatabase& copy,
+        if (ownersOf) {
+            copyOwners = [&container, owners = ownersOf](AppDatabase& copy,
                                                              CredentialVault& copyVault) {
                 return owners(container, copy, copyVault);
             };
@@ -62,15 +73,15 @@ const Provider<CredentialSweeper> credentialSweeperProvider{
             std::move(copyOwners));
 
         CredentialSweeper::Config config;
-        if (hooks.owners)
-            config.owners = hooks.owners(container, db, vault);
+        if (ownersOf)
+            config.owners = ownersOf(container, db, vault);
         config.gate.appInUse = [] { return appMayBeInUse(currentAppLifecycleState()); };
         config.gate.appBusy = busy;
         config.gate.databaseFile = [] { return AppStorage::databaseFile(); };
         config.gate.availableBytes = available;
         config.keyMaintenance = true;
-        if (hooks.reportCredentialsMigrated) {
-            config.report = [&container, report = hooks.reportCredentialsMigrated](
+        if (reportMigrated) {
+            config.report = [&container, report = reportMigrated](
                                 CredentialsMigratedFacts facts) {
                 return reportWith(report, container, facts);
             };

@@ -11,21 +11,23 @@ namespace kestro {
 class AppDatabase;
 class CredentialVault;
 
-// The sweeper's steps that subsystems joining later own. Each stays at its fallback while
-// unset: no legacy secrets to migrate or scan, never busy, no migration report. Set them at
-// start-up, before the sweeper is first read.
-struct CredentialSweeperHooks {
-    // The owners of legacy secrets (sources, comment servers) over a database and its vault:
-    // the live ones, or a conflict copy with its reduced vault.
-    std::function<LegacySecretOwners(ProviderContainer&, AppDatabase&, CredentialVault&)> owners;
-    // Whether playback or downloads run. It must not create the state holders it looks at.
-    std::function<bool(ProviderContainer&)> appBusy;
-    // The security analytics' report of the first completed migration.
-    std::function<QCoro::Task<>(ProviderContainer&, CredentialsMigratedFacts)>
-        reportCredentialsMigrated;
-};
+// The sweeper's steps that subsystems joining later own, as slots. Each stays at its fallback
+// while not provided: no legacy secrets to migrate or scan, never busy, no migration report.
+// Provide them at start-up, before the sweeper is first read.
 
-CredentialSweeperHooks& credentialSweeperHooks();
+// The owners of legacy secrets (sources, comment servers) over a database and its vault: the
+// live ones, or a conflict copy with its reduced vault.
+using LegacySecretOwnersMaker =
+    std::function<LegacySecretOwners(ProviderContainer&, AppDatabase&, CredentialVault&)>;
+// Whether playback or downloads run. It must not create the state holders it looks at.
+using AppBusyProbe = std::function<bool(ProviderContainer&)>;
+// The security analytics' report of the first completed migration.
+using CredentialsMigratedReport =
+    std::function<QCoro::Task<>(ProviderContainer&, CredentialsMigratedFacts)>;
+
+extern const Provider<LegacySecretOwnersMaker> legacySecretOwnersProvider;
+extern const Provider<AppBusyProbe> appBusyProvider;
+extern const Provider<CredentialsMigratedReport> credentialsMigratedReportProvider;
 
 // The live database's sweeper with its conflict-copy sweeper and its triggers (vault status,
 // app lifecycle), which end when the entry is disposed.

@@ -2,11 +2,13 @@
 
 #include <QPointer>
 
+#include "domain/capabilities/streamable.h"
 #include "domain/media/media_item.h"
 #include "domain/sources/source_adapter.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/kestro_error.h"
 
 namespace kestro {
 
@@ -39,6 +41,20 @@ BrowseResult browseResultOf(const FolderPage& page) {
         }
     }
     return result;
+}
+
+// A listed entry as the adapter's playback takes it: the entry's path is its id.
+MediaItem playableOf(const SourceItem& entry, const QString& sourceId) {
+    MediaItem item;
+    item.sourceId = sourceId;
+    item.id = entry.path;
+    item.path = entry.path;
+    item.title = entry.title;
+    if (entry.durationSeconds)
+        item.duration = std::chrono::seconds(*entry.durationSeconds);
+    item.sizeBytes = entry.size;
+    item.modifiedAt = entry.modifiedAt;
+    return item;
 }
 
 } // namespace
@@ -118,11 +134,14 @@ QCoro::Task<> BrowseNotifier::browseWith(std::shared_ptr<SourceAdapter> adapter,
     }
 }
 
-QCoro::Task<QString> BrowseNotifier::getPlaybackUrl(QString path) {
-    const std::shared_ptr<SourceAdapter> adapter =
-        co_await sourceManager_.getAdapter(state().sourceId);
-    QString url = co_await adapter->getPlaybackUrl(std::move(path));
-    co_return url;
+QCoro::Task<PlaybackHandle> BrowseNotifier::getPlaybackHandle(SourceItem item) {
+    const QString sourceId = state().sourceId;
+    const std::shared_ptr<SourceAdapter> adapter = co_await sourceManager_.getAdapter(sourceId);
+    auto* streamable = dynamic_cast<Streamable*>(adapter.get());
+    if (!streamable)
+        throw KestroError(QStringLiteral("the source cannot play its items"));
+    PlaybackHandle handle = co_await streamable->getPlaybackHandle(playableOf(item, sourceId));
+    co_return handle;
 }
 
 void BrowseNotifier::dispose() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "domain/capabilities/folder_browsable.h"
+#include "domain/media/playback_handle.h"
 #include "domain/sources/source_item.h"
 #include "toolkit/state/notifier.h"
 #include "toolkit/state/provider_container.h"
@@ -50,9 +51,10 @@ public:
     // never reach the caller; a failing last-access update keeps the new listing.
     QCoro::Task<> browse(QString path, bool updateLastAccess, bool addToHistory = true,
                          bool showHidden = false, SortOrder sortOrder = SortOrder::nameAsc);
-    // The URL of the entry at `path` from the source's current adapter; the manager's and the
-    // adapter's failures reach the caller.
-    QCoro::Task<QString> getPlaybackUrl(QString path);
+    // What the player opens for an entry of the listing (its URL and the headers the source
+    // needs) from the source's current adapter; the manager's and the adapter's failures reach
+    // the caller.
+    QCoro::Task<PlaybackHandle> getPlaybackHandle(SourceItem item);
     // Nothing is published afterwards. Idempotent.
     void dispose();
 

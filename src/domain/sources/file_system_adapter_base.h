@@ -58,6 +58,9 @@ protected:
     // Whether a video's kind, series, season, episode and year come from its name and its two
     // parent folders' names; otherwise every video is a movie.
     virtual bool parsesVideoNames() const { return true; }
+    // The URL of the entry at `path`, without the headers: playing goes through
+    // getPlaybackHandle, which adds playbackHeaders().
+    virtual QCoro::Task<QString> getPlaybackUrl(QString path) = 0;
     // Headers the player sends with every request of a stream.
     virtual TextMap playbackHeaders() const { return {}; }
 

@@ -33,8 +33,6 @@ public:
     virtual ~SourceAdapter() = default;
 
     virtual QCoro::Task<ConnectionResult> testConnection() = 0;
-    // The URL the player opens for the entry at `path`.
-    virtual QCoro::Task<QString> getPlaybackUrl(QString path) = 0;
     virtual QCoro::Task<RefreshResult> refresh();
     // Releases what the adapter holds; only its owner calls it, and it is not used again.
     virtual QCoro::Task<> dispose() = 0;

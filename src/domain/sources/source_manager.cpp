@@ -128,14 +128,11 @@ QCoro::Task<> verifySavedLoginOf([[maybe_unused]] std::shared_ptr<SourceAdapter>
 
 } // namespace
 
-SourceManagerHooks& sourceManagerHooks() {
-    static SourceManagerHooks hooks;
-    return hooks;
-}
-
 CachingSourceManager::CachingSourceManager(AppDatabase& database, SourceRepository& repository,
-                                           RevokerLookup revoker, AdapterFactory adapterFactory)
+                                           RevokerLookup revoker, AdapterFactory adapterFactory,
+                                           SidecarPurgeLookup sidecarPurge)
     : database_(database), repository_(repository), revoker_(std::move(revoker)),
+      sidecarPurge_(std::move(sidecarPurge)),
       adapterFactory_(adapterFactory
                           ? std::move(adapterFactory)
                           : AdapterFactory(&CachingSourceManager::createThroughRegistry)) {}
@@ -148,7 +145,7 @@ std::shared_ptr<SourceAdapter>
 CachingSourceManager::createThroughRegistry(const MediaSource& source,
                                             const AdapterContext& context) {
     try {
-        return SourceRegistry::I().createAdapter(source, context);
+        return SourceRegistry::instance().createAdapter(source, context);
     } catch (...) {
         debugConsole(QStringLiteral("[SourceManager] registry createAdapter failed for ") +
                      toWire(source.type) + QStringLiteral(": ") + currentExceptionTypeName() +
@@ -338,8 +335,8 @@ QCoro::Task<> CachingSourceManager::deleteSource(QString id) {
     co_await disposeAdapter(id);
     const PlaylistDiskCache cache;
     co_await cache.clear(id);
-    if (const auto& purge = sourceManagerHooks().purgeSidecarCopies) {
-        const std::function<QCoro::Task<>(QString)> purgeNow = purge;
+    if (const SidecarCopiesPurge* purge = sidecarPurge_ ? sidecarPurge_() : nullptr) {
+        const SidecarCopiesPurge purgeNow = *purge;
         co_await purgeNow(id);
     }
     co_await database_.historyDao().deleteHistoryBySourceId(id);

@@ -70,13 +70,8 @@ public:
     virtual QCoro::Task<> disposeAll() = 0;
 };
 
-// What the source manager calls in subsystems that join later; each does nothing while unset.
-struct SourceManagerHooks {
-    // Deletes the folder of the source's sidecar subtitle copies; logs its own failures.
-    std::function<QCoro::Task<>(QString sourceId)> purgeSidecarCopies;
-};
-
-SourceManagerHooks& sourceManagerHooks();
+// Deletes the folder of the source's sidecar subtitle copies; logs its own failures.
+using SidecarCopiesPurge = std::function<QCoro::Task<>(QString sourceId)>;
 
 // The app's source manager: one adapter per source, made on first use from the stored source
 // once the vault has settled, and disposed when the source changes or goes away. Every
@@ -89,10 +84,13 @@ public:
         std::function<std::shared_ptr<SourceAdapter>(const MediaSource&, const AdapterContext&)>;
     // The revoker of media-server sessions, or nullptr while the app has none.
     using RevokerLookup = std::function<MediaServerSessionRevoker*()>;
+    // The purge of sidecar copies, or nullptr while its subsystem has not joined.
+    using SidecarPurgeLookup = std::function<const SidecarCopiesPurge*()>;
 
     // Without a factory, adapters come from the source registry.
     CachingSourceManager(AppDatabase& database, SourceRepository& repository,
-                         RevokerLookup revoker = {}, AdapterFactory adapterFactory = {});
+                         RevokerLookup revoker = {}, AdapterFactory adapterFactory = {},
+                         SidecarPurgeLookup sidecarPurge = {});
     ~CachingSourceManager() override;
 
     QCoro::Task<std::optional<MediaSource>> getSource(QString id) override;
@@ -139,6 +137,7 @@ private:
     AppDatabase& database_;
     SourceRepository& repository_;
     RevokerLookup revoker_;
+    SidecarPurgeLookup sidecarPurge_;
     AdapterFactory adapterFactory_;
     std::map<QString, AdapterPtr> adapters_;
     std::map<QString, SharedFuture<AdapterPtr>> pending_;

@@ -35,12 +35,22 @@ const Provider<SourceManager> sourceManagerProvider{
                 return nullptr;
             }
         };
-        return std::make_shared<CachingSourceManager>(database, repository, std::move(revoker));
+        auto sidecarPurge = [&container]() -> const SidecarCopiesPurge* {
+            return container.exists(sidecarCopiesPurgeProvider)
+                       ? &container.read(sidecarCopiesPurgeProvider)
+                       : nullptr;
+        };
+        return std::make_shared<CachingSourceManager>(database, repository, std::move(revoker),
+                                                      CachingSourceManager::AdapterFactory{},
+                                                      std::move(sidecarPurge));
     }};
 
 const Provider<MediaServerSessionRevoker> mediaServerSessionRevokerProvider{
     "mediaServerSessionRevokerProvider",
     "mediaServerSessionRevokerProvider is provided by the media-server subsystem"};
+
+const Provider<SidecarCopiesPurge> sidecarCopiesPurgeProvider{
+    "sidecarCopiesPurgeProvider", "sidecarCopiesPurgeProvider is provided by the subtitle subsystem"};
 
 const Provider<SourceRepository> sourceRepositoryProvider{
     "sourceRepositoryProvider",
@@ -51,35 +61,51 @@ const Provider<SourceRepository> sourceRepositoryProvider{
         return std::make_shared<SqliteSourceRepository>(database, &vault);
     }};
 
-void installSourceSecretOwners() {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    CredentialSweeperHooks& hooks = credentialSweeperHooks();
-    auto others = hooks.owners;
-    hooks.owners = [others](ProviderContainer& container, AppDatabase& database,
-                            CredentialVault& vault) {
-        LegacySecretOwners owners =
-            others ? others(container, database, vault) : LegacySecretOwners{};
-        std::shared_ptr<SourceRepository> repository;
-        std::shared_ptr<SqliteSourceRepository> ownRepository;
-        if (container.exists(databaseProvider) && &container.read(databaseProvider) == &database) {
-            // The live library: the app's own repository, which the registry disposes.
-            SourceRepository* live = &container.read(sourceRepositoryProvider);
-            repository = std::shared_ptr<SourceRepository>(live, [](SourceRepository*) {});
-        } else {
-            // A conflict copy with its reduced vault: a repository for this sweep only.
-            ownRepository = std::make_shared<SqliteSourceRepository>(database, &vault);
-            repository = ownRepository;
-        }
-        owners.migrateSources = [repository] { return repository->migrateLegacySecrets(); };
-        owners.scanSources = [repository] { return repository->scanLegacySecrets(); };
-        owners.dispose = [ownRepository, disposeOthers = owners.dispose] {
-            return releaseSourceOwner(ownRepository, disposeOthers);
-        };
-        return owners;
+namespace {
+
+// The sources' part of the legacy-secret owners, after the owners provided before it.
+struct SourceSecretOwners {
+    LegacySecretOwnersMaker others;
+    LegacySecretOwners operator()(ProviderContainer& container, AppDatabase& database,
+                                  CredentialVault& vault) const;
+};
+
+} // namespace
+
+void installSourceSecretOwners(ProviderContainer& container) {
+    LegacySecretOwnersMaker others;
+    if (container.exists(legacySecretOwnersProvider)) {
+        others = container.read(legacySecretOwnersProvider);
+        // Installed once per registry.
+        if (others.target<SourceSecretOwners>())
+            return;
+    }
+    container.provide(legacySecretOwnersProvider,
+                      std::make_shared<LegacySecretOwnersMaker>(SourceSecretOwners{others}));
+}
+
+LegacySecretOwners SourceSecretOwners::operator()(ProviderContainer& container,
+                                                  AppDatabase& database,
+                                                  CredentialVault& vault) const {
+    LegacySecretOwners owners =
+        others ? others(container, database, vault) : LegacySecretOwners{};
+    std::shared_ptr<SourceRepository> repository;
+    std::shared_ptr<SqliteSourceRepository> ownRepository;
+    if (container.exists(databaseProvider) && &container.read(databaseProvider) == &database) {
+        // The live library: the app's own repository, which the registry disposes.
+        SourceRepository* live = &container.read(sourceRepositoryProvider);
+        repository = std::shared_ptr<SourceRepository>(live, [](SourceRepository*) {});
+    } else {
+        // A conflict copy with its reduced vault: a repository for this sweep only.
+        ownRepository = std::make_shared<SqliteSourceRepository>(database, &vault);
+        repository = ownRepository;
+    }
+    owners.migrateSources = [repository] { return repository->migrateLegacySecrets(); };
+    owners.scanSources = [repository] { return repository->scanLegacySecrets(); };
+    owners.dispose = [ownRepository, disposeOthers = owners.dispose] {
+        return releaseSourceOwner(ownRepository, disposeOthers);
     };
+    return owners;
 }
 
 } // namespace kestro

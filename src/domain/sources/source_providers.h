@@ -14,10 +14,14 @@ extern const Provider<SourceRepository> sourceRepositoryProvider;
 // Ends media-server sessions within 5 s; provided by the media-server subsystem. While it is
 // not, the source manager logs each login it could not end.
 extern const Provider<MediaServerSessionRevoker> mediaServerSessionRevokerProvider;
+// Deletes a removed source's sidecar subtitle copies; provided by the subtitle subsystem. While
+// it is not, deleting a source skips the step.
+extern const Provider<SidecarCopiesPurge> sidecarCopiesPurgeProvider;
 
 // Makes the credential sweeper's "sources" step migrate and scan the sources' legacy secrets:
 // the live repository for the live library, a repository of its own for a conflict copy.
-// Call at start-up, before the sweeper is first read.
-void installSourceSecretOwners();
+// Call at start-up on the new registry, before the sweeper is first read; later calls on the
+// same registry do nothing.
+void installSourceSecretOwners(ProviderContainer& container);
 
 } // namespace kestro

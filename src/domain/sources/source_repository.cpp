@@ -90,7 +90,7 @@ CredentialStatus worse(CredentialStatus current, CredentialStatus candidate) {
 // The kind's codec; a registry that does not know the kind yet (a tool or a worker that opens
 // the database alone) is filled first.
 const SourceConfigCodecBase& codecFor(SourceType type) {
-    SourceRegistry& registry = SourceRegistry::I();
+    SourceRegistry& registry = SourceRegistry::instance();
     const QString typeId = toWire(type);
     if (!registry.lookup(typeId))
         registry.bootstrap();
@@ -128,7 +128,7 @@ SqliteSourceRepository::SqliteSourceRepository(AppDatabase& db, CredentialVault*
     : db_(db), vault_(vault), options_(options) {
     if (!vault_)
         return;
-    writer_ = std::make_unique<SecretFieldWriter>(db_.vaultDao(), *vault_, options_.clock);
+    writer_ = std::make_unique<SecretFieldWriter>(db_.vaultDao(), *vault_);
     vaultStatusSubscription_ =
         QObject::connect(vault_, &CredentialVault::statusChanged,
                          [this](const VaultStatus&) { notifySourcesChanged(); });
@@ -145,7 +145,7 @@ void SqliteSourceRepository::dispose() {
 }
 
 const Clock& SqliteSourceRepository::clock() const {
-    return options_.clock ? *options_.clock : Clock::instance();
+    return Clock::instance();
 }
 
 // ---- reading
@@ -189,7 +189,7 @@ MediaSource SqliteSourceRepository::hydrateOne(const StoredSource& stored) const
     if (!stored.secrets.empty()) {
         QSet<QString> applicable;
         if (const SourceDescriptorBase* descriptor =
-                SourceRegistry::I().lookup(toWire(source.type))) {
+                SourceRegistry::instance().lookup(toWire(source.type))) {
             applicable = descriptor->codecBase().applicableSecretsOf(source.config);
         } else {
             for (const CredentialSecretRow& secret : stored.secrets)

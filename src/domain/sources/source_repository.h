@@ -92,8 +92,6 @@ public:
     struct Options {
         // How long settle() waits for the vault.
         std::chrono::milliseconds settleTimeout = kSettleTimeout;
-        // Stamps updated_at and credentials_migrated_at; nullptr reads the process clock.
-        const Clock* clock = nullptr;
     };
 
     // Without a vault nothing secret can be read or stored: secret reads count as

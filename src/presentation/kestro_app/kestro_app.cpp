@@ -15,6 +15,7 @@
 #include "core/startup/changelog.h"
 #include "domain/security/sweeper_providers.h"
 #include "presentation/app_window.h"
+#include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
@@ -26,11 +27,6 @@ const QString kTag = QStringLiteral("KestroApp");
 constexpr std::int64_t kBackgroundThresholdMicros = 60'000'000;
 const QString kLastSeenVersionKey = QStringLiteral("last_seen_version");
 } // namespace
-
-KestroAppHooks& KestroAppViewModel::hooks() {
-    static KestroAppHooks all;
-    return all;
-}
 
 KestroAppViewModel::KestroAppViewModel(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container) {
@@ -59,7 +55,8 @@ void KestroAppViewModel::handleLifecycleState(AppLifecycleState state) {
     case AppLifecycleState::detached:
         fileLog().info(kTag, QStringLiteral("App detached - stopping player to release resources"));
         try {
-            if (hooks().stopPlayer) spawn(hooks().stopPlayer(), QStringLiteral("stop player"));
+            if (container_.exists(playerStopProvider))
+                spawn(container_.read(playerStopProvider)(), QStringLiteral("stop player"));
         } catch (const std::exception& e) {
             fileLog().warning(kTag, QStringLiteral("Failed to stop player on detach: ") +
                                         QString::fromUtf8(e.what()));
@@ -80,24 +77,27 @@ QCoro::Task<> KestroAppViewModel::resumeHandling() {
     // Cleared before the awaits below, so a pause that comes meanwhile is measured afresh.
     pausedAt_.reset();
     QPointer<KestroAppViewModel> alive(this);
+    // The container outlives the view-model, which may go while the steps below are awaited.
+    ProviderContainer& container = container_;
     if (elapsed <= kBackgroundThresholdMicros) {
         fileLog().debug(kTag, QStringLiteral("Background duration %1s < threshold 60s, skipping restart")
                                   .arg(seconds));
     } else {
         fileLog().info(kTag,
                        QStringLiteral("Background timeout exceeded (>60s), restarting SMB stream server..."));
-        const auto& h = hooks();
-        if (h.restartSmbStreamServer) {
-            const QString result = co_await h.restartSmbStreamServer();
+        if (container.exists(smbStreamRestartProvider)) {
+            const SmbStreamRestart restart = container.read(smbStreamRestartProvider);
+            const QString result = co_await restart();
             fileLog().info(kTag, QStringLiteral("restartStreamServer result: ") + result);
         }
-        if (h.clearSmbCachedConnections) {
-            co_await h.clearSmbCachedConnections();
+        if (container.exists(smbConnectionsClearProvider)) {
+            const SmbConnectionsClear clear = container.read(smbConnectionsClearProvider);
+            co_await clear();
             fileLog().info(kTag, QStringLiteral("Cleared cached connections"));
         }
     }
-    if (alive && appProviderContainer() && hooks().flushPendingReports) {
-        spawn(hooks().flushPendingReports(), QStringLiteral("pending reports"));
+    if (alive && appProviderContainer() && container.exists(pendingReportFlushProvider)) {
+        spawn(container.read(pendingReportFlushProvider)(), QStringLiteral("pending reports"));
     }
 }
 
@@ -121,8 +121,9 @@ QCoro::Task<> KestroAppViewModel::whatsNewCheck() {
     co_await store.setString(kLastSeenVersionKey, current);
     if (!changelog) co_return;
     QPointer<KestroAppViewModel> alive(this);
-    QTimer::singleShot(800, this, [alive, text = *changelog, current] {
-        if (alive && hooks().showWhatsNew) hooks().showWhatsNew(text, current);
+    QTimer::singleShot(800, this, [this, alive, text = *changelog, current] {
+        if (alive && container_.exists(whatsNewOpenerProvider))
+            container_.read(whatsNewOpenerProvider)(text, current);
     });
 }
 

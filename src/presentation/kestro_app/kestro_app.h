@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
-#include <functional>
 #include <optional>
 
 #include "core/lifecycle/app_lifecycle_state.h"
@@ -15,18 +14,6 @@ namespace kestro {
 class AppWindow;
 class ProviderContainer;
 
-// Work the root view hands to subsystems that join later; each stays empty until its
-// subsystem provides it.
-struct KestroAppHooks {
-    // Restart of the SMB stream server after a long background; answers its result text.
-    std::function<QCoro::Task<QString>()> restartSmbStreamServer;
-    std::function<QCoro::Task<bool>()> clearSmbCachedConnections;
-    std::function<QCoro::Task<>()> flushPendingReports;
-    std::function<QCoro::Task<>()> stopPlayer;
-    // Opens the what's-new dialog with a changelog and its version.
-    std::function<void(const QString& changelog, const QString& version)> showWhatsNew;
-};
-
 // The root view's state: the theme, locale and router it shows, lifecycle handling, and the
 // one-off work after the first frame.
 class KestroAppViewModel : public QObject {
@@ -36,8 +23,6 @@ public:
     KestroAppViewModel(ProviderContainer& container, QObject* parent = nullptr);
 
     QString title() const { return QStringLiteral("Kestro"); }
-
-    static KestroAppHooks& hooks();
 
     void handleLifecycleState(AppLifecycleState state);
     // Runs the first-frame work: the what's-new check and the deferred migrations.

@@ -13,6 +13,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -86,7 +87,8 @@ TEST(StartupSequenceTest, AFailedAwaitedStepStopsStartUp) {
 class StartupLocaleTest : public TempDirTest {};
 
 TEST_F(StartupLocaleTest, StoredLocaleChoosesTheInterfaceLanguage) {
-    LocaleSettings::setDeviceLanguagesSourceForTesting([] { return QStringList{"zh-CN"}; });
+    ScopedInstance<DeviceLanguagesSource> deviceLanguages{
+        DeviceLanguagesSource{[] { return QStringList{"zh-CN"}; }}};
     struct Case {
         std::optional<QString> stored;
         AppLocale expected;
@@ -112,13 +114,11 @@ TEST_F(StartupLocaleTest, StoredLocaleChoosesTheInterfaceLanguage) {
             << qPrintable(c.stored.value_or("(absent)"));
         EXPECT_EQ(LocaleSettings::instance().followsDevice(), c.followsDevice);
     }
-    LocaleSettings::setDeviceLanguagesSourceForTesting({});
 }
 
 class ChangelogTest : public TempDirTest {
 protected:
-    void SetUp() override { Changelog::setAssetRootForTesting(temp.path() + QLatin1Char('/')); }
-    void TearDown() override { Changelog::setAssetRootForTesting({}); }
+    ScopedInstance<ChangelogAssets> assets{ChangelogAssets{temp.path() + QLatin1Char('/')}};
     void write(const QString& name) {
         temp.writeFile(QStringLiteral("assets/changelogs/") + name, name.toUtf8());
     }

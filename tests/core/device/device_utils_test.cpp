@@ -9,6 +9,7 @@
 #include "core/device/cinema_haptics.h"
 #include "core/device/device_utils.h"
 #include "core/device/local_network_permission.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -82,27 +83,26 @@ TEST_F(DeviceFactsTest, PlatformServicesWithoutEffectHere) {
 }
 
 TEST(LocalNetworkPermission, OpensNothingOnLinux) {
-    LocalNetworkPermission::setLauncherForTesting(nullptr);
+    ScopedInstance<LocalNetworkSettingsLauncher> launcher{LocalNetworkSettingsLauncher{}};
     EXPECT_FALSE(QCoro::waitFor(LocalNetworkPermission::openSettings()));
 }
 
 TEST(LocalNetworkPermission, AnswersTheLauncherAndTurnsAThrowIntoFalse) {
     QUrl opened;
-    LocalNetworkPermission::setLauncherForTesting([&opened](const QUrl& url) {
-        opened = url;
-        return true;
-    });
+    ScopedInstance<LocalNetworkSettingsLauncher> launcher{
+        LocalNetworkSettingsLauncher{[&opened](const QUrl& url) {
+            opened = url;
+            return true;
+        }}};
     EXPECT_TRUE(QCoro::waitFor(LocalNetworkPermission::openSettings()));
     EXPECT_EQ(opened.toString(), QStringLiteral("x-apple.systempreferences:com.apple.preference."
                                                 "security?Privacy_LocalNetwork"));
 
-    LocalNetworkPermission::setLauncherForTesting(
-        [](const QUrl&) -> bool { throw std::runtime_error("no handler"); });
+    launcher->launch = [](const QUrl&) -> bool { throw std::runtime_error("no handler"); };
     QStringList lines;
     setDebugConsoleSinkForTesting([&lines](const QString& line) { lines.append(line); });
     const bool answer = QCoro::waitFor(LocalNetworkPermission::openSettings());
     setDebugConsoleSinkForTesting({});
-    LocalNetworkPermission::setLauncherForTesting(nullptr);
 
     EXPECT_FALSE(answer);
     EXPECT_EQ(lines, QStringList{QStringLiteral(

@@ -127,8 +127,8 @@ TEST(FormattersTest, FormatRelativeTime) {
         {41 * 24h, "12/5", u"12/5"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(formatRelativeTime(ago(c.ago), en, clock), c.english) << c.ago.count();
-        EXPECT_EQ(formatRelativeTime(ago(c.ago), zh, clock), QString::fromUtf16(c.chinese))
+        EXPECT_EQ(formatRelativeTime(ago(c.ago), en), c.english) << c.ago.count();
+        EXPECT_EQ(formatRelativeTime(ago(c.ago), zh), QString::fromUtf16(c.chinese))
             << c.ago.count();
     }
 }

@@ -38,7 +38,7 @@ protected:
         runTask(preferences->setBool(FileLogService::kPurgeMarkerKey, true));
         PreferencesStore* store = preferences.get();
         const QString logs = temp.filePath("logs");
-        log = std::make_unique<FileLogService>([logs] { return logsIn(logs); }, nullptr,
+        log = std::make_unique<FileLogService>([logs] { return logsIn(logs); },
                                                [store] { return storeAt(store); });
         runTask(log->initialize());
         support = temp.makeDir("support");

@@ -12,6 +12,7 @@
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 using namespace kestro;
 using kestro::test::runTask;
@@ -49,14 +50,11 @@ protected:
         device({"en-US"});
         LocaleSettings::instance().setLocale(AppLocale::en);
     }
-    void TearDown() override {
-        LocaleSettings::setDeviceLanguagesSourceForTesting({});
-        LocaleSettings::instance().setLocale(AppLocale::en);
+    void TearDown() override { LocaleSettings::instance().setLocale(AppLocale::en); }
+    void device(QStringList languages) {
+        deviceLanguages_->read = [languages = std::move(languages)] { return languages; };
     }
-    static void device(QStringList languages) {
-        LocaleSettings::setDeviceLanguagesSourceForTesting(
-            [languages = std::move(languages)] { return languages; });
-    }
+    ScopedInstance<DeviceLanguagesSource> deviceLanguages_{DeviceLanguagesSource{}};
     static AppLocale current() { return LocaleSettings::instance().currentLocale(); }
     static bool following() { return LocaleSettings::instance().followsDevice(); }
 };

@@ -79,7 +79,7 @@ protected:
     std::unique_ptr<FileLogService> makeService(std::optional<FileLogLocations> where = {}) {
         const FileLogLocations resolved = where ? *where : locations();
         PreferencesStore* store = preferences.get();
-        return std::make_unique<FileLogService>([resolved] { return resolvedTo(resolved); }, &clock,
+        return std::make_unique<FileLogService>([resolved] { return resolvedTo(resolved); },
                                                 [store] { return storeAt(store); },
                                                 timers.starter());
     }
@@ -128,7 +128,7 @@ TEST_F(FileLogServiceTest, QueuedEntriesReachTheFileOnceInitializeSucceedsOnARet
     auto ready = std::make_shared<bool>(false);
     const FileLogLocations where = locations();
     PreferencesStore* store = preferences.get();
-    FileLogService service([ready, where] { return resolvedOnceReady(ready, where); }, &clock,
+    FileLogService service([ready, where] { return resolvedOnceReady(ready, where); },
                            [store] { return storeAt(store); });
 
     service.info("Startup", "before the storage page");
@@ -274,7 +274,7 @@ TEST_F(FileLogServiceTest, PurgeRemovesUnredactedLogsOnceAndLegacyFilesAtEverySt
 
 TEST_F(FileLogServiceTest, PurgeIsSkippedWithoutPreferences) {
     temp.writeFile("logs/kestro_log.txt", "kept\n");
-    FileLogService service([where = locations()] { return resolvedTo(where); }, &clock,
+    FileLogService service([where = locations()] { return resolvedTo(where); },
                            [] {
                                return []() -> QCoro::Task<PreferencesStore*> {
                                    throw KestroError(QStringLiteral("no store"));

@@ -10,10 +10,12 @@
 #include "core/preferences/preferences_store.h"
 #include "core/startup/changelog.h"
 #include "presentation/kestro_app/kestro_app.h"
+#include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -54,9 +56,7 @@ protected:
         container_.provide(sharedPreferencesProvider,
                            std::shared_ptr<PreferencesStore>(store_.get(), [](PreferencesStore*) {}));
         mark_ = LogFolder::instance().mark();
-        KestroAppViewModel::hooks() = {};
     }
-    void TearDown() override { KestroAppViewModel::hooks() = {}; }
 
     QByteArray logged() const { return LogFolder::instance().since(mark_); }
 
@@ -69,10 +69,11 @@ protected:
 
 TEST_F(KestroAppTest, AResumeWithoutAnEarlierPauseSkipsTheReplay) {
     int flushes = 0;
-    KestroAppViewModel::hooks().flushPendingReports = [&]() -> QCoro::Task<> {
-        ++flushes;
-        co_return;
-    };
+    container_.provide(pendingReportFlushProvider,
+                       std::make_shared<PendingReportFlush>([&]() -> QCoro::Task<> {
+                           ++flushes;
+                           co_return;
+                       }));
     KestroAppViewModel app(container_);
     app.handleLifecycleState(AppLifecycleState::resumed);
     processEventsUntil([&] { return logged().contains("skipping"); }, 2s);
@@ -95,17 +96,20 @@ TEST_F(KestroAppTest, TheBackgroundThresholdIsSixtySecondsInclusive) {
     for (const Case& c : cases) {
         int restarts = 0;
         int flushes = 0;
-        KestroAppViewModel::hooks().restartSmbStreamServer = [&]() -> QCoro::Task<QString> {
-            ++restarts;
-            co_return QStringLiteral("{success: false, port: 0, error: Platform not supported}");
-        };
-        KestroAppViewModel::hooks().clearSmbCachedConnections = []() -> QCoro::Task<bool> {
-            co_return true;
-        };
-        KestroAppViewModel::hooks().flushPendingReports = [&]() -> QCoro::Task<> {
-            ++flushes;
-            co_return;
-        };
+        container_.provide(smbStreamRestartProvider,
+                           std::make_shared<SmbStreamRestart>([&]() -> QCoro::Task<QString> {
+                               ++restarts;
+                               co_return QStringLiteral(
+                                   "{success: false, port: 0, error: Platform not supported}");
+                           }));
+        container_.provide(smbConnectionsClearProvider,
+                           std::make_shared<SmbConnectionsClear>(
+                               []() -> QCoro::Task<bool> { co_return true; }));
+        container_.provide(pendingReportFlushProvider,
+                           std::make_shared<PendingReportFlush>([&]() -> QCoro::Task<> {
+                               ++flushes;
+                               co_return;
+                           }));
         setAppProviderContainer(std::make_unique<ProviderContainer>());
         const qint64 mark = LogFolder::instance().mark();
         KestroAppViewModel app(container_);
@@ -146,10 +150,10 @@ TEST_F(KestroAppTest, TheBackgroundTimeRunsFromTheLastInactiveOrPausedState) {
 
 TEST_F(KestroAppTest, DetachStopsThePlayer) {
     int stops = 0;
-    KestroAppViewModel::hooks().stopPlayer = [&]() -> QCoro::Task<> {
-        ++stops;
-        co_return;
-    };
+    container_.provide(playerStopProvider, std::make_shared<PlayerStop>([&]() -> QCoro::Task<> {
+                           ++stops;
+                           co_return;
+                       }));
     KestroAppViewModel app(container_);
     app.handleLifecycleState(AppLifecycleState::detached);
     EXPECT_EQ(stops, 1);
@@ -160,14 +164,11 @@ class WhatsNewTest : public KestroAppTest {
 protected:
     void SetUp() override {
         KestroAppTest::SetUp();
-        Changelog::setAssetRootForTesting(assets_.path() + QLatin1Char('/'));
-        KestroAppViewModel::hooks().showWhatsNew = [this](const QString& text, const QString& version) {
-            shown_.append(version + QStringLiteral(": ") + text);
-        };
-    }
-    void TearDown() override {
-        Changelog::setAssetRootForTesting({});
-        KestroAppTest::TearDown();
+        container_.provide(whatsNewOpenerProvider,
+                           std::make_shared<WhatsNewOpener>(
+                               [this](const QString& text, const QString& version) {
+                                   shown_.append(version + QStringLiteral(": ") + text);
+                               }));
     }
     void check(KestroAppViewModel& app) {
         runTask(app.whatsNewCheck());
@@ -175,6 +176,8 @@ protected:
     }
 
     TempDir assets_;
+    ScopedInstance<ChangelogAssets> changelogAssets_{
+        ChangelogAssets{assets_.path() + QLatin1Char('/')}};
     QStringList shown_;
 };
 

@@ -95,9 +95,12 @@ public:
 
     // SourceAdapter
     QCoro::Task<ConnectionResult> testConnection() override;
-    QCoro::Task<QString> getPlaybackUrl(QString path) override;
     QCoro::Task<RefreshResult> refresh() override;
     QCoro::Task<> dispose() override;
+
+    // The stream URL of a channel or of the direct stream, without the headers: playing goes
+    // through getPlaybackHandle.
+    QCoro::Task<QString> getPlaybackUrl(QString path);
 
     // FolderBrowsable: the root lists the groups, by name; a group lists its channels.
     // showHidden is ignored.

@@ -34,7 +34,7 @@ SourceForm sourceFormOf(QString component, const SourceFormRequest& request,
     return form;
 }
 
-SourceRegistry& SourceRegistry::I() {
+SourceRegistry& SourceRegistry::instance() {
     static SourceRegistry registry;
     return registry;
 }

@@ -121,7 +121,7 @@ private:
 // before anything touches sources, and used from the UI thread only.
 class SourceRegistry {
 public:
-    static SourceRegistry& I();
+    static SourceRegistry& instance();
 
     SourceRegistry(const SourceRegistry&) = delete;
     SourceRegistry& operator=(const SourceRegistry&) = delete;

@@ -14,7 +14,7 @@ namespace kestro {
 
 template <typename T> T typedConfigOf(const MediaSource& source) {
     try {
-        return SourceRegistry::I().decodeConfig<T>(source.type, source.config);
+        return SourceRegistry::instance().decodeConfig<T>(source.type, source.config);
     } catch (...) {
         debugConsole(QStringLiteral("[MediaSource] registry decodeConfig failed for ") +
                      toWire(source.type) + QStringLiteral(": ") +

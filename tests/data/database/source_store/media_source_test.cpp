@@ -233,9 +233,9 @@ TEST(MediaSource, TypedConfigErrorsReachTheCaller) {
 }
 
 TEST(SourceRegistry, UnknownKindIsAStateError) {
-    EXPECT_EQ(SourceRegistry::I().lookup(QStringLiteral("smb")), nullptr);
+    EXPECT_EQ(SourceRegistry::instance().lookup(QStringLiteral("smb")), nullptr);
     try {
-        SourceRegistry::I().decodeConfig<SmbConfig>(SourceType::smb, Json::object());
+        SourceRegistry::instance().decodeConfig<SmbConfig>(SourceType::smb, Json::object());
         ADD_FAILURE() << "decoded without a descriptor";
     } catch (const SourceRegistryStateError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("No descriptor registered for typeId: smb"));

@@ -74,8 +74,7 @@ protected:
             },
             [this](AppDatabase& copy, CredentialVault& copyVault) {
                 return ownersOver(copy, copyVault);
-            },
-            &clock);
+            });
     }
 
     LegacySecretOwners ownersOver(AppDatabase& copy, CredentialVault& copyVault) {

@@ -56,7 +56,6 @@ protected:
     std::shared_ptr<CredentialSweeper> makeSweeper(CredentialSweeper::Config config = {}) {
         if (!config.gate.appInUse)
             config.gate = gate();
-        config.clock = &clock;
         return std::make_shared<CredentialSweeper>(*db, *vault, std::move(config));
     }
     static CredentialSweepResult sweep(CredentialSweeper& sweeper) {

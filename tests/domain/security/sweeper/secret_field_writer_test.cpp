@@ -62,7 +62,7 @@ QCoro::Task<Saved> saveBody(SecretFieldWriter& writer, AppDatabase& db, VaultWri
 class SecretFieldWriterTest : public SweeperTest {
 protected:
     QCoro::Task<Saved> saving(SaveCall call, CredentialVault& target) {
-        SecretFieldWriter writer(db->vaultDao(), target, &clock);
+        SecretFieldWriter writer(db->vaultDao(), target);
         auto body = [&writer, this, call](VaultWriter& w) {
             return saveBody(writer, *db, w, call);
         };

@@ -36,7 +36,7 @@ protected:
         return text(QStringLiteral("SELECT error AS v FROM downloads WHERE id = ?"), id);
     }
 
-    SideChannelScrub scrub{*db, &clock};
+    SideChannelScrub scrub{*db};
 };
 
 TEST_F(SideChannelScrubTest, ScrubsOnceMarksTheDatabaseAndAsksForAVacuum) {

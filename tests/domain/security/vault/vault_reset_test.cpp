@@ -230,7 +230,7 @@ TEST_F(ResetTest, FailuresAroundTheVaultNeverSkipDroppingTheAdapters) {
 
 class ResetWithSourcesTest : public VaultTest {
 protected:
-    void SetUp() override { SourceRegistry::I().bootstrap(); }
+    void SetUp() override { SourceRegistry::instance().bootstrap(); }
 
     static MediaSource webdav(const QString& id, const QString& password) {
         MediaSource source;

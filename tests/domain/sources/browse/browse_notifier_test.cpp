@@ -15,7 +15,8 @@ using namespace kestro::test;
 namespace {
 
 // A folder source whose listings the test writes; every folder it has no listing for fails.
-class FolderAdapter : public SourceAdapter, public FolderBrowsable {
+// Its handles carry the adapter's name before the item's path as their URL.
+class FolderAdapter : public SourceAdapter, public FolderBrowsable, public ReportlessStreamable {
 public:
     explicit FolderAdapter(QString name) : name(std::move(name)) {}
     QString name;
@@ -30,7 +31,11 @@ public:
         co_return FolderPage{path, std::nullopt, found->second, int(found->second.size()), false};
     }
     QCoro::Task<ConnectionResult> testConnection() override { co_return ConnectionResult{}; }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return name + path; }
+    QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override {
+        PlaybackHandle handle;
+        handle.url = name + item.path.value_or(item.id);
+        co_return handle;
+    }
     QCoro::Task<> dispose() override { co_return; }
 };
 
@@ -173,7 +178,8 @@ TEST_F(BrowseNotifierTest, AnAdapterWithoutFoldersChangesNothing) {
 
 TEST_F(BrowseNotifierTest, EveryCallUsesTheManagersCurrentAdapter) {
     runTask(notifier.init(false));
-    EXPECT_EQ(runTask(notifier.getPlaybackUrl("/a/x.mkv")), "first/a/x.mkv");
+    EXPECT_EQ(runTask(notifier.getPlaybackHandle(SourceItem::fromFile("x.mkv", "/a/x.mkv"))).url,
+              "first/a/x.mkv");
 
     // The manager replaced (and disposed) the first adapter.
     auto replacement = std::make_shared<FolderAdapter>("second");
@@ -182,7 +188,8 @@ TEST_F(BrowseNotifierTest, EveryCallUsesTheManagersCurrentAdapter) {
     runTask(notifier.browse("/a", false));
     EXPECT_EQ(notifier.state().result->items[0].title, "y.mkv");
     EXPECT_EQ(adapter->listed, QStringList{"/"});
-    EXPECT_EQ(runTask(notifier.getPlaybackUrl("/a/y.mkv")), "second/a/y.mkv");
+    EXPECT_EQ(runTask(notifier.getPlaybackHandle(SourceItem::fromFile("y.mkv", "/a/y.mkv"))).url,
+              "second/a/y.mkv");
     EXPECT_EQ(manager.adapterCalls, 4);
 }
 
@@ -190,7 +197,8 @@ TEST_F(BrowseNotifierTest, AdapterFailuresReachInitAndPlaybackUrlCallers) {
     manager.failure = std::make_exception_ptr(
         CredentialsUnavailableException(QStringLiteral("s1"), CredentialStatus::unavailable));
     for (const std::exception_ptr& failure :
-         {runTaskFailure(notifier.init()), runTaskFailure(notifier.getPlaybackUrl("/a/x.mkv"))}) {
+         {runTaskFailure(notifier.init()),
+          runTaskFailure(notifier.getPlaybackHandle(SourceItem::fromFile("x.mkv", "/a/x.mkv")))}) {
         try {
             std::rethrow_exception(failure);
         } catch (const CredentialsUnavailableException& e) {

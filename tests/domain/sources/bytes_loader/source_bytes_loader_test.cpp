@@ -51,7 +51,7 @@ public:
 };
 
 // An adapter that only hands out playback handles: a local folder, a media server.
-class HandleAdapter : public SourceAdapter, public Streamable {
+class HandleAdapter : public SourceAdapter, public ReportlessStreamable {
 public:
     std::function<QString(const QString& path)> urlOf;
     TextMap headers;
@@ -60,7 +60,6 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return urlOf(path); }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override {
         asked.push_back(item);
@@ -69,14 +68,6 @@ public:
         handle.headers = headers;
         co_return handle;
     }
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
-        co_return;
-    }
-    QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,
-                                     std::optional<PlaybackSession>) override {
-        co_return;
-    }
-    bool positionlessStopIsExact() const override { return true; }
 };
 
 // An adapter that reads bytes itself, as the WebDAV adapter does.

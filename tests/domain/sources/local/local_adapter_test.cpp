@@ -392,9 +392,9 @@ TEST_F(LocalAdapterTest, TheRegistryMakesALocalAdapterWhoseRenewalUpdatesTheSour
         updates.push_back(std::move(source));
         co_return;
     };
-    SourceRegistry::I().bootstrap();
+    SourceRegistry::instance().bootstrap();
     const std::shared_ptr<SourceAdapter> adapter =
-        SourceRegistry::I().createAdapter(sourceFor(root, bookmark), context);
+        SourceRegistry::instance().createAdapter(sourceFor(root, bookmark), context);
     auto* local = dynamic_cast<LocalAdapter*>(adapter.get());
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->root(), root);

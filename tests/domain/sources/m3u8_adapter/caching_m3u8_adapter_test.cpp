@@ -80,7 +80,7 @@ struct ConsoleCapture {
 class M3u8AdapterTest : public test::TempDirTest {
 protected:
     // Configurations are decoded through the registry, as in the app.
-    M3u8AdapterTest() { SourceRegistry::I().bootstrap(); }
+    M3u8AdapterTest() { SourceRegistry::instance().bootstrap(); }
 
     test::ScriptedClock clock;
     test::LoopbackHttpServer server;
@@ -530,7 +530,7 @@ TEST_F(M3u8AdapterTest, LocalPlaylistsAreReadFromTheFileAndNeverCached) {
 TEST_F(M3u8AdapterTest, TheRegistryMakesThePlaylistAdapterWithoutARequest) {
     const MediaSource source = sourceOf(remoteConfig());
     const std::shared_ptr<SourceAdapter> adapter =
-        SourceRegistry::I().createAdapter(source, AdapterContext{});
+        SourceRegistry::instance().createAdapter(source, AdapterContext{});
     auto* playlist = dynamic_cast<CachingM3u8Adapter*>(adapter.get());
     ASSERT_TRUE(playlist);
     EXPECT_EQ(playlist->source().id, source.id);

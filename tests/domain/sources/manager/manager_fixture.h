@@ -16,6 +16,7 @@
 #include "data/database/daos/playlist_dao.h"
 #include "data/database/daos/source_dao.h"
 #include "domain/sources/source_manager.h"
+#include "domain/sources/source_providers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
@@ -115,7 +116,6 @@ public:
         const ConnectionResult result = testResult;
         co_return result;
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override {
         ++disposals;
         co_return;
@@ -248,6 +248,8 @@ protected:
         AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db")));
     MemoryRepository repository;
     RecordingRevoker revoker;
+    // The slots of subsystems that join later, as start-up's container holds them.
+    ProviderContainer subsystemSlots;
     bool withRevoker = true;
     bool serversRefuse = false;
     bool testsThrow = false;
@@ -258,7 +260,10 @@ protected:
     std::unique_ptr<CachingSourceManager> manager = std::make_unique<CachingSourceManager>(
         *db, repository,
         [this]() -> MediaServerSessionRevoker* { return withRevoker ? &revoker : nullptr; },
-        factory());
+        factory(), [this]() -> const SidecarCopiesPurge* {
+            return subsystemSlots.exists(sidecarCopiesPurgeProvider) ? &subsystemSlots.read(sidecarCopiesPurgeProvider)
+                                                            : nullptr;
+        });
 
 private:
     qsizetype seenLines_ = 0;

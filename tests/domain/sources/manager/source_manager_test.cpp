@@ -214,16 +214,17 @@ TEST_F(SourceManagerTest, ReorderWritesPositionsAndIgnoresIndexesOutOfRange) {
 
 TEST_F(SourceManagerTest, DeleteDisposesClearsAndPurgesTheSource) {
     QStringList purged;
-    sourceManagerHooks().purgeSidecarCopies = [&purged](QString id) -> QCoro::Task<> {
-        purged << id;
-        co_return;
-    };
+    subsystemSlots.provide(sidecarCopiesPurgeProvider,
+                  std::make_shared<SidecarCopiesPurge>([&purged](QString id) -> QCoro::Task<> {
+                      purged << id;
+                      co_return;
+                  }));
     repository.sources = {source("s1"), source("s2")};
     runTask(manager->getAdapter("s1"));
     repository.markLoginRejected("s1");
 
     runTask(manager->deleteSource("s1"));
-    sourceManagerHooks().purgeSidecarCopies = {};
+    subsystemSlots.invalidate(sidecarCopiesPurgeProvider);
 
     EXPECT_EQ(adapters[0]->disposals, 1);
     EXPECT_EQ(purged, QStringList{"s1"});

@@ -20,8 +20,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 SourceRegistry& bootstrapped() {
-    SourceRegistry::I().bootstrap();
-    return SourceRegistry::I();
+    SourceRegistry::instance().bootstrap();
+    return SourceRegistry::instance();
 }
 
 QStringList typeIds(const std::vector<const SourceDescriptorBase*>& descriptors) {
@@ -189,7 +189,7 @@ TEST(SourceRegistryTest, AMediaServerKindWithoutItsClientFailsItsFactoryClearly)
 }
 
 TEST(LocalDescriptorTest, BookmarkRenewalStoresTheSourceAgainWithTheNewBookmark) {
-    SourceRegistry::I().bootstrap();
+    SourceRegistry::instance().bootstrap();
     ScriptedClock clock;
     Clock::setInstance(&clock);
     MediaSource source;

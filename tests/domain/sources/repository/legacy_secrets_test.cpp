@@ -88,13 +88,13 @@ TEST_F(RepositoryTest, TheSweepersSourceOwnersMigrateTheLiveLibraryAndScanCopies
     container.provide(databaseProvider,
                       std::shared_ptr<AppDatabase>(db.get(), [](AppDatabase*) {}));
     container.provide(keystoreFaultInjectorProvider, keyStore);
-    installSourceSecretOwners();
-    installSourceSecretOwners();
-    const CredentialSweeperHooks hooks = credentialSweeperHooks();
-    ASSERT_TRUE(hooks.owners);
+    installSourceSecretOwners(container);
+    installSourceSecretOwners(container);
+    const LegacySecretOwnersMaker owners = container.read(legacySecretOwnersProvider);
+    ASSERT_TRUE(owners);
 
     CredentialVault& liveVault = container.read(credentialVaultProvider);
-    LegacySecretOwners live = hooks.owners(container, *db, liveVault);
+    LegacySecretOwners live = owners(container, *db, liveVault);
     ASSERT_TRUE(live.migrateSources && live.scanSources && live.dispose);
     EXPECT_EQ(runTask(live.scanSources()).rows, 1);
     EXPECT_EQ(runTask(live.migrateSources()), (LegacySecretsSweep{1, 0, 0}));
@@ -108,7 +108,7 @@ TEST_F(RepositoryTest, TheSweepersSourceOwnersMigrateTheLiveLibraryAndScanCopies
         QStringLiteral("c"), QStringLiteral("Copy"), QStringLiteral("webdav"),
         QStringLiteral(R"({"serverUrl": "http://127.0.0.1:1", "password": "pw"})"), at(1), at(2))));
     std::unique_ptr<CredentialVault> copyVault = liveVault.forConflictCopy(copy->vaultDao());
-    LegacySecretOwners ofCopy = hooks.owners(container, *copy, *copyVault);
+    LegacySecretOwners ofCopy = owners(container, *copy, *copyVault);
     EXPECT_EQ(runTask(ofCopy.scanSources()), LegacySecretsScan(1, {SecretClass::portable}));
     runTask(ofCopy.dispose());
     copyVault->dispose();

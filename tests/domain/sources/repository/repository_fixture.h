@@ -28,7 +28,7 @@ using Json = nlohmann::ordered_json;
 // scripts (VaultTest).
 class RepositoryTest : public VaultTest {
 protected:
-    RepositoryTest() { SourceRegistry::I().bootstrap(); }
+    RepositoryTest() { SourceRegistry::instance().bootstrap(); }
     ~RepositoryTest() override {
         repository.reset();
         // Hanging key-store reads answer while the vault still exists.
@@ -39,7 +39,6 @@ protected:
 
     std::unique_ptr<SqliteSourceRepository> makeRepository(CredentialVault* over) {
         SqliteSourceRepository::Options options;
-        options.clock = &clock;
         options.settleTimeout = std::chrono::milliseconds(50);
         return std::make_unique<SqliteSourceRepository>(*db, over, options);
     }

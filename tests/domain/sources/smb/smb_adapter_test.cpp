@@ -21,7 +21,7 @@ MediaSource smbSource(std::optional<QString> share, std::optional<QString> start
     config.share = std::move(share);
     config.startPath = std::move(startPath);
     config.port = port;
-    SourceRegistry::I().bootstrap();
+    SourceRegistry::instance().bootstrap();
     MediaSource source = MediaSource::smb(config, QStringLiteral("Share"));
     source.id = QStringLiteral("smb-1");
     return source;
@@ -252,9 +252,9 @@ TEST(SmbAdapterConnection, SucceedsOnlyWhenTheHostAcceptsAConnection) {
 }
 
 TEST(SmbAdapterRegistry, TheRegistryMakesAnSmbAdapter) {
-    SourceRegistry::I().bootstrap();
+    SourceRegistry::instance().bootstrap();
     const std::shared_ptr<SourceAdapter> adapter =
-        SourceRegistry::I().createAdapter(smbSource(QStringLiteral("films")), AdapterContext{});
+        SourceRegistry::instance().createAdapter(smbSource(QStringLiteral("films")), AdapterContext{});
     auto* smb = dynamic_cast<SmbAdapter*>(adapter.get());
     ASSERT_NE(smb, nullptr);
     EXPECT_EQ(smb->config().share, QStringLiteral("films"));

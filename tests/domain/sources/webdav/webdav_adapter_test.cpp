@@ -175,10 +175,10 @@ TEST(WebDavAdapter, ConnectionTestsNeverThrow) {
 TEST(WebDavAdapter, TheRegistryMakesAByteReadableAdapter) {
     LoopbackHttpServer server;
     server.route("GET", "/dav/a.bin", HttpReply::bytes("0123456789"));
-    SourceRegistry::I().bootstrap();
+    SourceRegistry::instance().bootstrap();
     const MediaSource source = sourceOf(configFor(server.baseUrl()));
     const std::shared_ptr<SourceAdapter> adapter =
-        SourceRegistry::I().createAdapter(source, AdapterContext{});
+        SourceRegistry::instance().createAdapter(source, AdapterContext{});
     auto* webdav = dynamic_cast<WebDavAdapter*>(adapter.get());
     ASSERT_TRUE(webdav);
     EXPECT_EQ(webdav->config(), typedConfigOf<WebdavConfig>(source));

@@ -1,14 +1,19 @@
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "domain/sources/browse_notifier.h"
+#include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/sources/webdav/webdav_client.h"
 #include "support/child_process.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/unscripted_sources.h"
 
 using namespace kestro;
 using namespace kestro::test;
@@ -199,6 +204,48 @@ TEST_F(WebDavRcloneTest, ACancelledDownloadLeavesNoFile) {
     EXPECT_GT(receivedAtCancel, 0);
     EXPECT_LT(receivedAtCancel, kLargeFileBytes);
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The browse state hands the player what the source needs: an item listed through it opens
+// with the server's login, and the server serves it only with that header.
+TEST_F(WebDavRcloneTest, AnItemOpenedThroughTheBrowseStateCarriesItsAuthorization) {
+    MediaSource source;
+    source.id = QStringLiteral("dav-1");
+    source.name = QStringLiteral("NAS");
+    source.type = SourceType::webdav;
+    source.config = config().toJson();
+    AdapterMapSourceManager manager;
+    manager.adapters[source.id] = std::make_shared<WebDavAdapter>(source);
+    BrowseNotifier notifier(manager, source.id);
+    runTask(notifier.init(false));
+    ASSERT_TRUE(notifier.state().result);
+    const std::vector<SourceItem>& items = notifier.state().result->items;
+    const auto film = std::find_if(items.begin(), items.end(), [](const SourceItem& item) {
+        return item.title == QStringLiteral("電影.mp4");
+    });
+    ASSERT_NE(film, items.end());
+
+    const PlaybackHandle handle = runTask(notifier.getPlaybackHandle(*film));
+    EXPECT_EQ(handle.headers.entries(),
+              TextMap({{"Authorization", "Basic YWxpY2U6czNjcmV0"}}).entries());
+    EXPECT_TRUE(handle.url.startsWith(config().serverUrl + QStringLiteral("/dav/")))
+        << handle.url.toStdString();
+    EXPECT_FALSE(handle.url.contains(QStringLiteral("s3cret")));
+
+    // What the player's requests get with and without the handle's headers.
+    QNetworkAccessManager network;
+    const auto fetch = [&](const TextMap& headers) {
+        QNetworkRequest request{QUrl(handle.url)};
+        for (const auto& entry : headers.entries())
+            request.setRawHeader(entry.first.toUtf8(), entry.second.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        processEventsUntil([&] { return reply->isFinished(); }, std::chrono::seconds(10));
+        return std::pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                         reply->readAll());
+    };
+    EXPECT_EQ(fetch(handle.headers), std::pair(200, QByteArray("hello\n")));
+    EXPECT_EQ(fetch({}).first, 401);
+    runTask(manager.adapters[source.id]->dispose());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "toolkit/async/shared_future.h"
 
 #include "support/run_task.h"
+#include "toolkit/state/scoped_instance.h"
 using namespace kestro;
 using Answer = std::optional<AppStorageException>;
 
@@ -176,7 +177,7 @@ protected:
         AppStorage::resetForTesting();
         AppStorage::setRetryWaitForTesting(
             [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
-        LocaleSettings::setDeviceLanguagesSourceForTesting([] { return QStringList{"en-US"}; });
+        deviceLanguages_->read = [] { return QStringList{"en-US"}; };
         LocaleSettings::instance().setLocale(AppLocale::en);
         setSavedLocale(std::nullopt);
 
@@ -190,7 +191,6 @@ protected:
     void TearDown() override {
         appWindow.reset();
         window.reset();
-        LocaleSettings::setDeviceLanguagesSourceForTesting({});
         LocaleSettings::instance().setLocale(AppLocale::en);
         AppStorage::resetForTesting();
     }
@@ -246,6 +246,7 @@ protected:
 
     inline static QTemporaryDir* home = nullptr;
     QTemporaryDir temp;
+    ScopedInstance<DeviceLanguagesSource> deviceLanguages_{DeviceLanguagesSource{}};
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<AppWindow> appWindow;
 };
@@ -317,7 +318,7 @@ TEST_F(StorageFailurePageTest, ThePageFollowsTheSavedLocale) {
         SCOPED_TRACE((c.saved.value_or("(absent)") + " on " + c.device.join(',')).toStdString());
         LocaleSettings::instance().setLocale(AppLocale::en);
         setSavedLocale(c.saved);
-        LocaleSettings::setDeviceLanguagesSourceForTesting([device = c.device] { return device; });
+        deviceLanguages_->read = [device = c.device] { return device; };
         test::runTask(storage_failure::applySavedLocale());
         EXPECT_EQ(LocaleSettings::instance().currentLocale(),
                   c.chinese ? AppLocale::zh : AppLocale::en);

@@ -92,7 +92,6 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<FolderPage> browseFolder(QString path, SortOrder sortOrder,
                                          bool showHidden) override {
@@ -113,7 +112,6 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override { co_return; }
 };
 

@@ -76,7 +76,6 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override { co_return; }
 };
 

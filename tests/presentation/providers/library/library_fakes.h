@@ -64,7 +64,6 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override { co_return; }
 };
 
@@ -104,7 +103,6 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
     }
-    QCoro::Task<QString> getPlaybackUrl(QString path) override { co_return path; }
     QCoro::Task<> dispose() override {
         disposed_ = true;
         co_return;

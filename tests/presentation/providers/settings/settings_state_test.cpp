@@ -13,6 +13,7 @@
 #include "presentation/providers/settings_providers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 // Readable failure messages: gtest finds this by argument-dependent lookup.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -26,9 +27,11 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+// Within a SettingsStateTest, whose scope puts the real source back.
 void deviceLanguages(QStringList languages) {
-    LocaleSettings::setDeviceLanguagesSourceForTesting(
-        [languages = std::move(languages)] { return languages; });
+    DeviceLanguagesSource::instance().read = [languages = std::move(languages)] {
+        return languages;
+    };
 }
 
 // One registry over a real preferences file of its own.
@@ -70,7 +73,7 @@ public:
 class SettingsStateTest : public TempDirTest {
 protected:
     void SetUp() override { deviceLanguages({QStringLiteral("en-US")}); }
-    void TearDown() override { LocaleSettings::setDeviceLanguagesSourceForTesting({}); }
+    ScopedInstance<DeviceLanguagesSource> deviceLanguages_{DeviceLanguagesSource{}};
 };
 
 // ---- the publish order
