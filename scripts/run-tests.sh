@@ -10,7 +10,7 @@ export KESTRO_LAN_DISCOVERY=off
 cores="$(nproc)"
 # Tests wait on servers and engines as much as they compute, so CTest runs twice as many as there
 # are cores; the heavy ones share one "cpu" slot per core.
-resources="build/$preset/test-resources.json"
+resources="$PWD/build/$preset/test-resources.json"
 printf '{"version":{"major":1,"minor":0},"local":[{"cpu":[%s]}]}\n' \
   "$(seq -s, 0 $((cores - 1)) | sed 's/[0-9]*/{"id":"&","slots":1}/g')" >"$resources"
 # One X server for the whole run; tests that open windows share it.
