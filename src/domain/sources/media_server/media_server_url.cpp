@@ -8,6 +8,8 @@
 #include <array>
 #include <cctype>
 
+#include "core/formatting/integer_text.h"
+
 namespace kestro {
 
 namespace {
@@ -101,37 +103,7 @@ HostAndPort splitAuthority(const QString& authority) {
 
 // Lenient integer reading: surrounding white space, a sign, decimal or "0x" hexadecimal.
 std::optional<qint64> readInteger(const QString& raw) {
-    const QString text = raw.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= text.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        if (digit < 0)
-            return std::nullopt;
-        // Anything this large is out of range anyway; stop before overflowing.
-        if (value < (qint64(1) << 40))
-            value = value * base + digit;
-    }
-    return negative ? -value : value;
+    return parseInteger(raw.trimmed());
 }
 
 int portOf(const std::optional<QString>& portText, bool schemeTyped, std::optional<int> field,
