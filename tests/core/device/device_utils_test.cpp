@@ -100,9 +100,9 @@ TEST(LocalNetworkPermission, AnswersTheLauncherAndTurnsAThrowIntoFalse) {
 
     launcher->launch = [](const QUrl&) -> bool { throw std::runtime_error("no handler"); };
     QStringList lines;
-    setDebugConsoleSinkForTesting([&lines](const QString& line) { lines.append(line); });
+    ScopedInstance<DebugConsoleSink> sink{
+        DebugConsoleSink{[&lines](const QString& line) { lines.append(line); }}};
     const bool answer = QCoro::waitFor(LocalNetworkPermission::openSettings());
-    setDebugConsoleSinkForTesting({});
 
     EXPECT_FALSE(answer);
     EXPECT_EQ(lines, QStringList{QStringLiteral(
