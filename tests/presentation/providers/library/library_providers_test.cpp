@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -253,8 +254,9 @@ TEST_F(LibraryProvidersTest, TagEntriesFollowTheManagerAndTheDatabase) {
 
 class ThumbnailProvidersTest : public TempDirTest {
 protected:
+    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
+
     ThumbnailProvidersTest() {
-        AppStorage::resetForTesting();
         ThumbnailPathHelper::resetForTesting();
         runTask(ThumbnailPathHelper::init());
         setAppProviderContainer(std::make_unique<ProviderContainer>());
@@ -265,7 +267,6 @@ protected:
     ~ThumbnailProvidersTest() override {
         setAppProviderContainer(nullptr);
         ThumbnailPathHelper::resetForTesting();
-        AppStorage::resetForTesting();
     }
 
     ProviderContainer& container() { return *appProviderContainer(); }
