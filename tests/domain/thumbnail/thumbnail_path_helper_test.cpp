@@ -13,11 +13,10 @@ namespace {
 
 class ThumbnailPathHelperTest : public TempDirTest {
 protected:
-    void SetUp() override { ThumbnailPathHelper::resetForTesting(); }
-    void TearDown() override { ThumbnailPathHelper::resetForTesting(); }
+    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
     QString base() const { return xdg.appCacheDir(); }
 
-    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
+    ScopedInstance<ThumbnailBaseDirectory> freshBase_{ThumbnailBaseDirectory{}};
 };
 
 TEST_F(ThumbnailPathHelperTest, ResolvingBeforeInitFailsWithAStateError) {

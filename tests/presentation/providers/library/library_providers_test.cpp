@@ -255,19 +255,16 @@ TEST_F(LibraryProvidersTest, TagEntriesFollowTheManagerAndTheDatabase) {
 class ThumbnailProvidersTest : public TempDirTest {
 protected:
     ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
+    ScopedInstance<ThumbnailBaseDirectory> freshBase_{ThumbnailBaseDirectory{}};
 
     ThumbnailProvidersTest() {
-        ThumbnailPathHelper::resetForTesting();
         runTask(ThumbnailPathHelper::init());
         setAppProviderContainer(std::make_unique<ProviderContainer>());
         appProviderContainer()->provide(databaseProvider, unowned(*db));
         appProviderContainer()->provide(smbThumbnailServiceProvider,
                                         std::static_pointer_cast<SmbThumbnailService>(service));
     }
-    ~ThumbnailProvidersTest() override {
-        setAppProviderContainer(nullptr);
-        ThumbnailPathHelper::resetForTesting();
-    }
+    ~ThumbnailProvidersTest() override { setAppProviderContainer(nullptr); }
 
     ProviderContainer& container() { return *appProviderContainer(); }
     void storeRef(const QString& id, std::optional<QString> thumbnail) {
