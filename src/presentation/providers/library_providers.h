@@ -11,10 +11,10 @@
 #include "data/models/media_source.h"
 #include "data/models/tag_model.h"
 #include "domain/danmaku/danmaku_services.h"
-#include "domain/playlist/playlist_manager.h"
+#include "domain/playlist/playlist_providers.h"
 #include "domain/sources/m3u8/playlist_status.h"
 #include "domain/sources/source_repository.h"
-#include "domain/tag/tag_manager.h"
+#include "domain/tag/tag_providers.h"
 #include "toolkit/state/async_value.h"
 #include "toolkit/state/notifier.h"
 #include "toolkit/state/provider_container.h"
@@ -23,9 +23,7 @@
 
 namespace kestro {
 
-class AppDatabase;
 class EpgService;
-class QueryWatch;
 class SmbThumbnailService;
 class SourceAdapter;
 class SourceManager;
@@ -111,25 +109,6 @@ private:
     std::uint64_t generation_ = 0;
 };
 
-// The tags of one media reference, following the database.
-class MediaTagsStream : public Notifier<AsyncValue<std::vector<TagModel>>> {
-public:
-    MediaTagsStream(AppDatabase& db, const QString& mediaRefId);
-    ~MediaTagsStream() override;
-
-private:
-    std::unique_ptr<QueryWatch> watch_;
-};
-
-// The tag filter's counts, computed once at first use.
-class TagHeatmap : public Notifier<AsyncValue<std::vector<TagHeatmapItem>>> {
-public:
-    explicit TagHeatmap(TagManager& tags);
-
-private:
-    QCoro::Task<> compute(TagManager& tags);
-};
-
 // The argument of the IPTV status entry: a changed source row names a new entry.
 struct PlaylistStatusArgs {
     QString sourceId;
@@ -169,17 +148,6 @@ signals:
 using DanmakuServersStream = Notifier<AsyncValue<std::vector<DanmakuServerEntry>>>;
 
 // ---- Entries
-
-// The playlist manager and its state, over the registry's database.
-extern const Provider<PlaylistManager> playlistManagerProvider;
-// The item count of the liked list in the manager's current state, 0 without one.
-extern const Provider<ValueNotifier<qint64>> likedCountProvider;
-extern const Provider<TagManager> tagManagerProvider;
-// One tag of the manager's current state, by id; none for an unknown id.
-extern const ProviderFamily<ValueNotifier<std::optional<TagModel>>, QString> tagProvider;
-// The tags of one media reference, by its id.
-extern const ProviderFamily<MediaTagsStream, QString> watchMediaTagsProvider;
-extern const Provider<TagHeatmap> tagHeatmapProvider;
 
 extern const Provider<SourcesStream> sourcesProvider;
 extern const Provider<MediaLibraryItems> mediaLibraryItemsProvider;
