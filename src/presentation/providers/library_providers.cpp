@@ -66,30 +66,6 @@ QString toString(UpdateSettingsKind kind) {
     return {};
 }
 
-// ---- Sources
-
-SourcesStream::SourcesStream(SourceRepository& repository)
-    : Notifier(AsyncValue<std::vector<MediaSourceWithOrder>>::loading()), repository_(repository) {
-    subscribe();
-}
-
-void SourcesStream::subscribe() {
-    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
-    subscription_ = repository_.watchAllOrdered(
-        [this](const std::vector<MediaSourceWithOrder>& sources) { publish(Value::data(sources)); },
-        [this](std::exception_ptr error) { publish(Value::failure(error)); });
-}
-
-void SourcesStream::resubscribe() {
-    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
-    subscription_.reset();
-    std::optional<std::vector<MediaSourceWithOrder>> previous;
-    if (const auto* current = state().valueOrNull())
-        previous = *current;
-    publish(Value::loading(std::move(previous)));
-    subscribe();
-}
-
 // ---- Home grid
 
 MediaLibraryItems::MediaLibraryItems(SourcesStream& sources, PlaylistManager& playlists,
@@ -241,11 +217,6 @@ ThumbnailCompletion::ThumbnailCompletion(SmbThumbnailService& service) {
 
 // ---- Entries
 
-const Provider<SourcesStream> sourcesProvider{"sourcesProvider", [](ProviderContainer& c) {
-                                                  return std::make_shared<SourcesStream>(
-                                                      c.read(sourceRepositoryProvider));
-                                              }};
-
 const Provider<MediaLibraryItems> mediaLibraryItemsProvider{
     "mediaLibraryItemsProvider", [](ProviderContainer& c) {
         return std::make_shared<MediaLibraryItems>(
@@ -263,17 +234,6 @@ const Provider<ThumbnailCompletion> thumbnailCompletionProvider{
         return std::make_shared<ThumbnailCompletion>(c.read(smbThumbnailServiceProvider));
     }};
 
-const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider{
-    "isThumbnailGeneratingProvider", [](ProviderContainer& c, const QString& mediaRefId) {
-        SmbThumbnailService& service = c.read(smbThumbnailServiceProvider);
-        auto generating = std::make_shared<ValueNotifier<bool>>(service.isGenerating(mediaRefId));
-        QObject::connect(&service, &SmbThumbnailService::stateChanged, generating.get(),
-                         [raw = generating.get(), &service, mediaRefId] {
-                             raw->set(service.isGenerating(mediaRefId));
-                         });
-        return generating;
-    }};
-
 const Provider<UpdateSettingsKind> updateSettingsKindProvider{
     "updateSettingsKindProvider", [](ProviderContainer&) {
         // The appcast updater answers that it cannot check while no feed is configured, so
@@ -282,23 +242,6 @@ const Provider<UpdateSettingsKind> updateSettingsKindProvider{
         return std::make_shared<UpdateSettingsKind>(hasFeed ? UpdateSettingsKind::sparkle
                                                             : UpdateSettingsKind::none);
     }};
-
-const Provider<SmbThumbnailService> smbThumbnailServiceProvider{
-    "smbThumbnailServiceProvider", "smbThumbnailServiceProvider is provided by the thumbnails "
-                                   "subsystem"};
-
-const Provider<EpgService> epgServiceProvider{
-    "epgServiceProvider", "epgServiceProvider is provided by the live TV subsystem"};
-
-const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider{
-    "danmakuServerRepositoryProvider",
-    "danmakuServerRepositoryProvider is provided by the danmaku subsystem"};
-
-const Provider<DanmakuNotifier> danmakuProvider{
-    "danmakuProvider", "danmakuProvider is provided by the danmaku subsystem"};
-
-const Provider<DanmakuServersStream> danmakuServersProvider{
-    "danmakuServersProvider", "danmakuServersProvider is provided by the danmaku subsystem"};
 
 const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider{
     "hasAnyDownloadsProvider", "hasAnyDownloadsProvider is provided by the downloads subsystem"};

@@ -10,21 +10,20 @@
 
 #include "data/models/media_source.h"
 #include "data/models/tag_model.h"
-#include "domain/danmaku/danmaku_services.h"
+#include "domain/danmaku/danmaku_providers.h"
+#include "domain/epg/epg_providers.h"
 #include "domain/playlist/playlist_providers.h"
 #include "domain/sources/m3u8/playlist_status.h"
-#include "domain/sources/source_repository.h"
+#include "domain/sources/source_providers.h"
 #include "domain/tag/tag_providers.h"
+#include "domain/thumbnail/thumbnail_providers.h"
 #include "toolkit/state/async_value.h"
 #include "toolkit/state/notifier.h"
 #include "toolkit/state/provider_container.h"
-#include "toolkit/subscription.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
 
-class EpgService;
-class SmbThumbnailService;
 class SourceAdapter;
 class SourceManager;
 
@@ -72,20 +71,6 @@ enum class UpdateSettingsKind { apk, sparkle, none };
 QString toString(UpdateSettingsKind kind); // "UpdateSettingsKind.sparkle"
 
 // ---- Entry types
-
-// The stored sources, hydrated, in sort order; follows the repository's ordered watch.
-class SourcesStream : public Notifier<AsyncValue<std::vector<MediaSourceWithOrder>>> {
-public:
-    explicit SourcesStream(SourceRepository& repository);
-    // Drops the subscription and subscribes afresh, keeping the last list while it loads;
-    // screens call it after they save, delete or reorder sources.
-    void resubscribe();
-
-private:
-    void subscribe();
-    SourceRepository& repository_;
-    std::unique_ptr<Subscription> subscription_;
-};
 
 // The home grid's list: sources and user playlists by sort order, then the quick-access cards.
 // Recomputed when the sources, the playlists, the liked count or the downloads flag change;
@@ -145,29 +130,18 @@ signals:
     void completed(const QString& mediaRefId);
 };
 
-using DanmakuServersStream = Notifier<AsyncValue<std::vector<DanmakuServerEntry>>>;
-
 // ---- Entries
 
-extern const Provider<SourcesStream> sourcesProvider;
 extern const Provider<MediaLibraryItems> mediaLibraryItemsProvider;
 // Lives while a view holds it (container.watch).
 extern const AutoDisposeFamily<PlaylistStatusStream, PlaylistStatusArgs> playlistStatusProvider;
 
 // Read once by start-up so that its listener runs from then on.
 extern const Provider<ThumbnailCompletion> thumbnailCompletionProvider;
-// Whether a thumbnail task for the media reference is queued or running.
-extern const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider;
 
 // On this platform: the appcast updater's settings when a feed is configured, else none.
 extern const Provider<UpdateSettingsKind> updateSettingsKindProvider;
 
-// Slots of subsystems that provide their entries themselves.
-extern const Provider<SmbThumbnailService> smbThumbnailServiceProvider;
-extern const Provider<EpgService> epgServiceProvider;
-extern const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider;
-extern const Provider<DanmakuNotifier> danmakuProvider;
-extern const Provider<DanmakuServersStream> danmakuServersProvider;
 // True while the download manager holds at least one download.
 extern const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider;
 
