@@ -6,16 +6,8 @@ namespace kestro {
 
 namespace {
 
-struct DeviceFacts {
-    bool isTV = false;
-    std::optional<DevicePerformanceInfo> performance;
-    std::optional<DeviceType> deviceType;
-    QList<DeviceOrientation> preferred;
-};
-
 DeviceFacts& facts() {
-    static DeviceFacts instance;
-    return instance;
+    return DeviceFacts::instance();
 }
 
 QString boolText(bool value) {
@@ -74,8 +66,9 @@ QCoro::Task<void> DeviceUtils::setImeEditorProxy() {
     co_return;
 }
 
-void DeviceUtils::resetForTesting() {
-    facts() = DeviceFacts{};
+DeviceFacts& DeviceFacts::instance() {
+    static DeviceFacts known;
+    return known;
 }
 
 QCoro::Task<void> setPreferredOrientations(QList<DeviceOrientation> orientations) {

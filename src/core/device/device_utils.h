@@ -24,6 +24,18 @@ struct DevicePerformanceInfo {
     QString toString() const;
 };
 
+// What the app has learnt about its device: the TV flag, the performance record, the decided
+// device type and the orientations asked for last. Tests start from fresh facts with
+// ScopedInstance<DeviceFacts>.
+struct DeviceFacts {
+    bool isTV = false;
+    std::optional<DevicePerformanceInfo> performance;
+    std::optional<DeviceType> deviceType;
+    QList<DeviceOrientation> preferred;
+
+    static DeviceFacts& instance();
+};
+
 // What kind of device the app runs on. Views pass their window's logical size where the
 // answer depends on the view; the device type is fixed by the first such question.
 class DeviceUtils {
@@ -48,9 +60,6 @@ public:
 
     // The text-input proxy of TV text fields; this platform has none.
     static QCoro::Task<void> setImeEditorProxy();
-
-    // Forgets the TV flag, the performance record and the decided device type.
-    static void resetForTesting();
 };
 
 // The orientations the app asked for last. Desktop windows do not rotate, so the request is

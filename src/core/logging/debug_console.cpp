@@ -7,21 +7,15 @@
 
 namespace kestro {
 
-namespace {
-std::function<void(const QString&)>& sink() {
-    static std::function<void(const QString&)> installed;
-    return installed;
-}
-} // namespace
-
-void setDebugConsoleSinkForTesting(std::function<void(const QString&)> replacement) {
-    sink() = std::move(replacement);
+DebugConsoleSink& DebugConsoleSink::instance() {
+    static DebugConsoleSink sink;
+    return sink;
 }
 
 void debugConsole(const QString& line) {
     const QString redacted = redactFreeText(line);
-    if (sink()) {
-        sink()(redacted);
+    if (const auto& write = DebugConsoleSink::instance().write) {
+        write(redacted);
         return;
     }
     // Straight to stderr rather than through Qt's message handler: the start-up hooks route

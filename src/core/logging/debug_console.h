@@ -10,7 +10,12 @@ namespace kestro {
 // stderr of a desktop app usually ends up in the persistent system journal.
 void debugConsole(const QString& line);
 
-// Receives the redacted lines in place of stderr while set (tests); empty restores stderr.
-void setDebugConsoleSinkForTesting(std::function<void(const QString&)> sink);
+// Where debugConsole writes the redacted lines: stderr while `write` is empty. Tests collect
+// the lines with ScopedInstance<DebugConsoleSink>.
+struct DebugConsoleSink {
+    std::function<void(const QString&)> write;
+
+    static DebugConsoleSink& instance();
+};
 
 } // namespace kestro

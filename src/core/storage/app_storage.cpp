@@ -33,17 +33,12 @@ QCoro::Task<> timerWait(std::chrono::milliseconds duration) {
     return delay(duration);
 }
 
-struct ResolutionState {
-    AppStorage::PathLookup lookup = platformPathLookup;
-    AppStorage::RetryWait wait = timerWait;
-    std::optional<AppStorageRoots> cached;
-    std::optional<SharedFuture<AppStorageRoots>> inFlight;
-    quint64 generation = 0;
-};
+// Counts resolutions across every AppStorageResolution, so a resolution begun before a fresh
+// one was put in scope never matches it.
+quint64 lastGeneration = 0;
 
-ResolutionState& state() {
-    static ResolutionState s;
-    return s;
+AppStorageResolution& state() {
+    return AppStorageResolution::instance();
 }
 
 QString joinPath(const QString& directory, const QString& name) {
@@ -54,7 +49,7 @@ QString exceptionText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<AppStorageRoots> attemptRoots(AppStorage::PathLookup lookup) {
+QCoro::Task<AppStorageRoots> attemptRoots(AppStorageResolution::PathLookup lookup) {
     const QString documents = co_await lookup(QStandardPaths::AppDataLocation);
     const QString cache = co_await lookup(QStandardPaths::CacheLocation);
     AppStorageRoots roots{documents, cache, documents};
@@ -62,7 +57,8 @@ QCoro::Task<AppStorageRoots> attemptRoots(AppStorage::PathLookup lookup) {
     co_return roots;
 }
 
-QCoro::Task<AppStorageRoots> resolveRoots(AppStorage::PathLookup lookup, AppStorage::RetryWait wait,
+QCoro::Task<AppStorageRoots> resolveRoots(AppStorageResolution::PathLookup lookup,
+                                          AppStorageResolution::RetryWait wait,
                                           quint64 generation) {
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
@@ -110,16 +106,18 @@ QCoro::Task<AppStorageRoots> resolveRoots(AppStorage::PathLookup lookup, AppStor
 // Every caller goes through one resolution; concurrent first calls share its future, and a
 // finished one (success or failure) is forgotten so the next call after a failure tries again.
 QCoro::Task<AppStorageRoots> roots() {
-    ResolutionState& s = state();
+    AppStorageResolution& s = state();
     if (s.cached && QFileInfo(s.cached->documents).isDir()) {
         // A copy: QCoro's co_return moves from a non-const lvalue.
         AppStorageRoots cached = *s.cached;
         co_return cached;
     }
     if (!s.inFlight) {
-        const quint64 generation = ++s.generation;
-        auto future =
-            SharedFuture<AppStorageRoots>::fromTask(resolveRoots(s.lookup, s.wait, generation));
+        const quint64 generation = s.generation = ++lastGeneration;
+        auto lookup = s.lookup ? s.lookup : AppStorageResolution::PathLookup(platformPathLookup);
+        auto wait = s.wait ? s.wait : AppStorageResolution::RetryWait(timerWait);
+        auto future = SharedFuture<AppStorageRoots>::fromTask(
+            resolveRoots(std::move(lookup), std::move(wait), generation));
         // A resolution that finished without suspending has already cleared its slot.
         if (!future.isFinished())
             s.inFlight = future;
@@ -424,22 +422,9 @@ QString AppStorage::privateTempDirectory() {
                               QStringLiteral("no private temporary folder: %1").arg(reason));
 }
 
-void AppStorage::setPathLookupForTesting(PathLookup lookup) {
-    state().lookup = lookup ? std::move(lookup) : PathLookup(platformPathLookup);
-    state().cached.reset();
-}
-
-void AppStorage::setRetryWaitForTesting(RetryWait wait) {
-    state().wait = wait ? std::move(wait) : RetryWait(timerWait);
-}
-
-void AppStorage::resetForTesting() {
-    ResolutionState& s = state();
-    s.lookup = platformPathLookup;
-    s.wait = timerWait;
-    s.cached.reset();
-    s.inFlight.reset();
-    ++s.generation;
+AppStorageResolution& AppStorageResolution::instance() {
+    static AppStorageResolution resolution;
+    return resolution;
 }
 
 } // namespace kestro

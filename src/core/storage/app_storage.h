@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "toolkit/async/shared_future.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
@@ -105,17 +106,26 @@ public:
     // Created on demand under $XDG_RUNTIME_DIR, or under the cache folder without one.
     // Throws AppStorageException(unexpectedError) when no such folder can be had.
     static QString privateTempDirectory();
+};
 
-    // ---- test seams
-    // The platform's path lookup (QStandardPaths::writableLocation by default). It may throw;
+// How the roots are resolved and what was found, one for the process. Tests start from a
+// fresh one, with no cached roots, through ScopedInstance<AppStorageResolution>, and may give
+// it a scripted lookup or wait.
+struct AppStorageResolution {
+    // The platform's path lookup; empty means QStandardPaths::writableLocation. It may throw;
     // MissingPluginException means the path service is not there at all.
     using PathLookup = std::function<QCoro::Task<QString>(QStandardPaths::StandardLocation)>;
-    // The wait before a retry of the root resolution.
+    // The wait before a retry of the root resolution; empty means a timer.
     using RetryWait = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
-    static void setPathLookupForTesting(PathLookup lookup);
-    static void setRetryWaitForTesting(RetryWait wait);
-    // Drops cached roots and restores the real lookup and wait.
-    static void resetForTesting();
+
+    PathLookup lookup;
+    RetryWait wait;
+    std::optional<AppStorageRoots> cached;
+    std::optional<SharedFuture<AppStorageRoots>> inFlight;
+    // Which resolution inFlight is; a resolution that is no longer it leaves the state alone.
+    quint64 generation = 0;
+
+    static AppStorageResolution& instance();
 };
 
 } // namespace kestro

@@ -17,24 +17,14 @@ namespace {
 
 const QString kDanmuTokenHeader = QStringLiteral("X-Danmu-Token");
 
+// Guards MigrationStepHook::instance(), which tests swap while the connection thread reads it.
 std::mutex& hookMutex() {
     static std::mutex m;
     return m;
 }
 
-std::function<void(int)>& stepHook() {
-    static std::function<void(int)> hook;
-    return hook;
-}
-
 void afterStep(int step) {
-    std::function<void(int)> hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = stepHook();
-    }
-    if (hook)
-        hook(step);
+    MigrationStepHook::instance()(step);
 }
 
 void createTable(DbConnection& c, const TableInfo& table) {
@@ -226,9 +216,30 @@ void migrateDatabase(DbConnection& connection) {
     connection.setUserVersion(kVersion);
 }
 
-void setMigrationStepHookForTesting(std::function<void(int step)> hook) {
+MigrationStepHook::MigrationStepHook(MigrationStepHook&& other) noexcept {
     std::lock_guard lock(hookMutex());
-    stepHook() = std::move(hook);
+    call_ = std::move(other.call_);
+}
+
+MigrationStepHook& MigrationStepHook::operator=(MigrationStepHook&& other) noexcept {
+    std::lock_guard lock(hookMutex());
+    call_ = std::move(other.call_);
+    return *this;
+}
+
+void MigrationStepHook::operator()(int step) const {
+    std::function<void(int step)> call;
+    {
+        std::lock_guard lock(hookMutex());
+        call = call_;
+    }
+    if (call)
+        call(step);
+}
+
+MigrationStepHook& MigrationStepHook::instance() {
+    static MigrationStepHook hook;
+    return hook;
 }
 
 } // namespace kestro

@@ -16,8 +16,23 @@ void migrateDatabase(DbConnection& connection);
 // each one brings (2 to 10).
 inline constexpr int kCreateStep = 0;
 
-// Called after each step has committed, with its number; a throw fails the migration there
-// (tests inject interruptions with it). An empty hook removes it.
-void setMigrationStepHookForTesting(std::function<void(int step)> hook);
+// Called after each step has committed, with its number; a throw fails the migration there.
+// Tests inject interruptions with ScopedInstance<MigrationStepHook>. The migration reads it on
+// the connection thread, so moving a hook in or out takes the lock it is read under.
+class MigrationStepHook {
+public:
+    MigrationStepHook() = default;
+    explicit MigrationStepHook(std::function<void(int step)> call) : call_(std::move(call)) {}
+    MigrationStepHook(MigrationStepHook&& other) noexcept;
+    MigrationStepHook& operator=(MigrationStepHook&& other) noexcept;
+
+    // Calls a copy taken under the lock, so the call itself holds none.
+    void operator()(int step) const;
+
+    static MigrationStepHook& instance();
+
+private:
+    std::function<void(int step)> call_;
+};
 
 } // namespace kestro

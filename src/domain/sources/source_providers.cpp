@@ -108,4 +108,33 @@ LegacySecretOwners SourceSecretOwners::operator()(ProviderContainer& container,
     return owners;
 }
 
+// ---- The stored sources
+
+SourcesStream::SourcesStream(SourceRepository& repository)
+    : Notifier(AsyncValue<std::vector<MediaSourceWithOrder>>::loading()), repository_(repository) {
+    subscribe();
+}
+
+void SourcesStream::subscribe() {
+    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
+    subscription_ = repository_.watchAllOrdered(
+        [this](const std::vector<MediaSourceWithOrder>& sources) { publish(Value::data(sources)); },
+        [this](std::exception_ptr error) { publish(Value::failure(error)); });
+}
+
+void SourcesStream::resubscribe() {
+    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
+    subscription_.reset();
+    std::optional<std::vector<MediaSourceWithOrder>> previous;
+    if (const auto* current = state().valueOrNull())
+        previous = *current;
+    publish(Value::loading(std::move(previous)));
+    subscribe();
+}
+
+const Provider<SourcesStream> sourcesProvider{"sourcesProvider", [](ProviderContainer& c) {
+                                                  return std::make_shared<SourcesStream>(
+                                                      c.read(sourceRepositoryProvider));
+                                              }};
+
 } // namespace kestro

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_repository.h"
+#include "toolkit/state/async_value.h"
+#include "toolkit/state/notifier.h"
 #include "toolkit/state/provider_container.h"
+#include "toolkit/subscription.h"
 
 namespace kestro {
 
@@ -23,5 +29,21 @@ extern const Provider<SidecarCopiesPurge> sidecarCopiesPurgeProvider;
 // Call at start-up on the new registry, before the sweeper is first read; later calls on the
 // same registry do nothing.
 void installSourceSecretOwners(ProviderContainer& container);
+
+// The stored sources, hydrated, in sort order; follows the repository's ordered watch.
+class SourcesStream : public Notifier<AsyncValue<std::vector<MediaSourceWithOrder>>> {
+public:
+    explicit SourcesStream(SourceRepository& repository);
+    // Drops the subscription and subscribes afresh, keeping the last list while it loads;
+    // screens call it after they save, delete or reorder sources.
+    void resubscribe();
+
+private:
+    void subscribe();
+    SourceRepository& repository_;
+    std::unique_ptr<Subscription> subscription_;
+};
+
+extern const Provider<SourcesStream> sourcesProvider;
 
 } // namespace kestro

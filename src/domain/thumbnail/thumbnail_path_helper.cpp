@@ -10,8 +10,7 @@ namespace kestro {
 namespace {
 
 std::optional<QString>& baseDirectory() {
-    static std::optional<QString> base;
-    return base;
+    return ThumbnailBaseDirectory::instance().path;
 }
 
 // Folders that hold thumbnails, tried in this order when an absolute path has moved.
@@ -73,8 +72,9 @@ QCoro::Task<bool> ThumbnailPathHelper::exists(std::optional<QString> path) {
     co_return isExistingFile(toAbsolutePathSync(*path));
 }
 
-void ThumbnailPathHelper::resetForTesting() {
-    baseDirectory().reset();
+ThumbnailBaseDirectory& ThumbnailBaseDirectory::instance() {
+    static ThumbnailBaseDirectory base;
+    return base;
 }
 
 } // namespace kestro

@@ -15,6 +15,14 @@ public:
         : KestroError(QStringLiteral("ThumbnailPathHelper not initialized. Call init() first.")) {}
 };
 
+// The thumbnail base directory, one value for the process; unset until start-up sets it.
+// Tests start without one through ScopedInstance<ThumbnailBaseDirectory>.
+struct ThumbnailBaseDirectory {
+    std::optional<QString> path;
+
+    static ThumbnailBaseDirectory& instance();
+};
+
 // Maps the thumbnail paths stored in the database (relative to the cache root, or absolute
 // from older builds) to files. The base directory is one value for the process.
 class ThumbnailPathHelper {
@@ -35,9 +43,6 @@ public:
     // Whether the stored path names an existing file; absent or empty answers false. Sets the
     // base directory first when start-up has not.
     static QCoro::Task<bool> exists(std::optional<QString> path);
-
-    // Forgets the base directory.
-    static void resetForTesting();
 };
 
 } // namespace kestro

@@ -4,9 +4,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "data/database/app_database.h"
-#include "data/database/daos/tag_dao.h"
-#include "data/database/database_providers.h"
 #include "domain/epg/epg_service.h"
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_manager.h"
@@ -67,30 +64,6 @@ QString toString(UpdateSettingsKind kind) {
         return QStringLiteral("UpdateSettingsKind.none");
     }
     return {};
-}
-
-// ---- Sources
-
-SourcesStream::SourcesStream(SourceRepository& repository)
-    : Notifier(AsyncValue<std::vector<MediaSourceWithOrder>>::loading()), repository_(repository) {
-    subscribe();
-}
-
-void SourcesStream::subscribe() {
-    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
-    subscription_ = repository_.watchAllOrdered(
-        [this](const std::vector<MediaSourceWithOrder>& sources) { publish(Value::data(sources)); },
-        [this](std::exception_ptr error) { publish(Value::failure(error)); });
-}
-
-void SourcesStream::resubscribe() {
-    using Value = AsyncValue<std::vector<MediaSourceWithOrder>>;
-    subscription_.reset();
-    std::optional<std::vector<MediaSourceWithOrder>> previous;
-    if (const auto* current = state().valueOrNull())
-        previous = *current;
-    publish(Value::loading(std::move(previous)));
-    subscribe();
 }
 
 // ---- Home grid
@@ -183,43 +156,6 @@ QCoro::Task<> MediaLibraryItems::recompute() {
     publish(Value::data(std::move(items)));
 }
 
-// ---- Tags
-
-MediaTagsStream::MediaTagsStream(AppDatabase& db, const QString& mediaRefId)
-    : Notifier(AsyncValue<std::vector<TagModel>>::loading()) {
-    using Value = AsyncValue<std::vector<TagModel>>;
-    watch_ = db.tagDao().watchTagsForMedia(
-        mediaRefId,
-        [this](const std::vector<TagRow>& rows) {
-            std::vector<TagModel> tags;
-            tags.reserve(rows.size());
-            for (const TagRow& row : rows)
-                tags.push_back(TagModel::fromDb(row));
-            publish(Value::data(std::move(tags)));
-        },
-        [this](std::exception_ptr error) { publish(Value::failure(error)); });
-}
-
-MediaTagsStream::~MediaTagsStream() = default;
-
-TagHeatmap::TagHeatmap(TagManager& tags)
-    : Notifier(AsyncValue<std::vector<TagHeatmapItem>>::loading()) {
-    spawn(compute(tags), QStringLiteral("tagHeatmapProvider"));
-}
-
-QCoro::Task<> TagHeatmap::compute(TagManager& tags) {
-    using Value = AsyncValue<std::vector<TagHeatmapItem>>;
-    QPointer<TagHeatmap> alive(this);
-    try {
-        std::vector<TagHeatmapItem> items = co_await tags.getHeatmapData();
-        if (alive)
-            publish(Value::data(std::move(items)));
-    } catch (...) {
-        if (alive)
-            publish(Value::failure(std::current_exception()));
-    }
-}
-
 // ---- IPTV playlist status
 
 QString PlaylistStatusArgs::familyKey() const {
@@ -281,56 +217,6 @@ ThumbnailCompletion::ThumbnailCompletion(SmbThumbnailService& service) {
 
 // ---- Entries
 
-const Provider<PlaylistManager> playlistManagerProvider{
-    "playlistManagerProvider", [](ProviderContainer& c) {
-        return std::make_shared<PlaylistManager>(c.read(databaseProvider));
-    }};
-
-const Provider<ValueNotifier<qint64>> likedCountProvider{
-    "likedCountProvider", [](ProviderContainer& c) {
-        PlaylistManager& manager = c.read(playlistManagerProvider);
-        auto likedCountOf = [&manager]() -> qint64 {
-            for (const PlaylistModel& playlist : manager.state().playlists) {
-                if (playlist.isLiked())
-                    return playlist.itemCount;
-            }
-            return 0;
-        };
-        auto count = std::make_shared<ValueNotifier<qint64>>(likedCountOf());
-        QObject::connect(&manager, &NotifierBase::changed, count.get(),
-                         [raw = count.get(), likedCountOf] { raw->set(likedCountOf()); });
-        return count;
-    }};
-
-const Provider<TagManager> tagManagerProvider{
-    "tagManagerProvider",
-    [](ProviderContainer& c) { return std::make_shared<TagManager>(c.read(databaseProvider)); }};
-
-const ProviderFamily<ValueNotifier<std::optional<TagModel>>, QString> tagProvider{
-    "tagProvider", [](ProviderContainer& c, const QString& tagId) {
-        TagManager& manager = c.read(tagManagerProvider);
-        auto tag = std::make_shared<ValueNotifier<std::optional<TagModel>>>(
-            manager.state().getTagById(tagId));
-        QObject::connect(
-            &manager, &NotifierBase::changed, tag.get(),
-            [raw = tag.get(), &manager, tagId] { raw->set(manager.state().getTagById(tagId)); });
-        return tag;
-    }};
-
-const ProviderFamily<MediaTagsStream, QString> watchMediaTagsProvider{
-    "watchMediaTagsProvider", [](ProviderContainer& c, const QString& mediaRefId) {
-        return std::make_shared<MediaTagsStream>(c.read(databaseProvider), mediaRefId);
-    }};
-
-const Provider<TagHeatmap> tagHeatmapProvider{
-    "tagHeatmapProvider",
-    [](ProviderContainer& c) { return std::make_shared<TagHeatmap>(c.read(tagManagerProvider)); }};
-
-const Provider<SourcesStream> sourcesProvider{"sourcesProvider", [](ProviderContainer& c) {
-                                                  return std::make_shared<SourcesStream>(
-                                                      c.read(sourceRepositoryProvider));
-                                              }};
-
 const Provider<MediaLibraryItems> mediaLibraryItemsProvider{
     "mediaLibraryItemsProvider", [](ProviderContainer& c) {
         return std::make_shared<MediaLibraryItems>(
@@ -348,17 +234,6 @@ const Provider<ThumbnailCompletion> thumbnailCompletionProvider{
         return std::make_shared<ThumbnailCompletion>(c.read(smbThumbnailServiceProvider));
     }};
 
-const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider{
-    "isThumbnailGeneratingProvider", [](ProviderContainer& c, const QString& mediaRefId) {
-        SmbThumbnailService& service = c.read(smbThumbnailServiceProvider);
-        auto generating = std::make_shared<ValueNotifier<bool>>(service.isGenerating(mediaRefId));
-        QObject::connect(&service, &SmbThumbnailService::stateChanged, generating.get(),
-                         [raw = generating.get(), &service, mediaRefId] {
-                             raw->set(service.isGenerating(mediaRefId));
-                         });
-        return generating;
-    }};
-
 const Provider<UpdateSettingsKind> updateSettingsKindProvider{
     "updateSettingsKindProvider", [](ProviderContainer&) {
         // The appcast updater answers that it cannot check while no feed is configured, so
@@ -367,23 +242,6 @@ const Provider<UpdateSettingsKind> updateSettingsKindProvider{
         return std::make_shared<UpdateSettingsKind>(hasFeed ? UpdateSettingsKind::sparkle
                                                             : UpdateSettingsKind::none);
     }};
-
-const Provider<SmbThumbnailService> smbThumbnailServiceProvider{
-    "smbThumbnailServiceProvider", "smbThumbnailServiceProvider is provided by the thumbnails "
-                                   "subsystem"};
-
-const Provider<EpgService> epgServiceProvider{
-    "epgServiceProvider", "epgServiceProvider is provided by the live TV subsystem"};
-
-const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider{
-    "danmakuServerRepositoryProvider",
-    "danmakuServerRepositoryProvider is provided by the danmaku subsystem"};
-
-const Provider<DanmakuNotifier> danmakuProvider{
-    "danmakuProvider", "danmakuProvider is provided by the danmaku subsystem"};
-
-const Provider<DanmakuServersStream> danmakuServersProvider{
-    "danmakuServersProvider", "danmakuServersProvider is provided by the danmaku subsystem"};
 
 const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider{
     "hasAnyDownloadsProvider", "hasAnyDownloadsProvider is provided by the downloads subsystem"};

@@ -10,23 +10,20 @@
 
 #include "data/models/media_source.h"
 #include "data/models/tag_model.h"
-#include "domain/danmaku/danmaku_services.h"
-#include "domain/playlist/playlist_manager.h"
+#include "domain/danmaku/danmaku_providers.h"
+#include "domain/epg/epg_providers.h"
+#include "domain/playlist/playlist_providers.h"
 #include "domain/sources/m3u8/playlist_status.h"
-#include "domain/sources/source_repository.h"
-#include "domain/tag/tag_manager.h"
+#include "domain/sources/source_providers.h"
+#include "domain/tag/tag_providers.h"
+#include "domain/thumbnail/thumbnail_providers.h"
 #include "toolkit/state/async_value.h"
 #include "toolkit/state/notifier.h"
 #include "toolkit/state/provider_container.h"
-#include "toolkit/subscription.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
 
-class AppDatabase;
-class EpgService;
-class QueryWatch;
-class SmbThumbnailService;
 class SourceAdapter;
 class SourceManager;
 
@@ -75,20 +72,6 @@ QString toString(UpdateSettingsKind kind); // "UpdateSettingsKind.sparkle"
 
 // ---- Entry types
 
-// The stored sources, hydrated, in sort order; follows the repository's ordered watch.
-class SourcesStream : public Notifier<AsyncValue<std::vector<MediaSourceWithOrder>>> {
-public:
-    explicit SourcesStream(SourceRepository& repository);
-    // Drops the subscription and subscribes afresh, keeping the last list while it loads;
-    // screens call it after they save, delete or reorder sources.
-    void resubscribe();
-
-private:
-    void subscribe();
-    SourceRepository& repository_;
-    std::unique_ptr<Subscription> subscription_;
-};
-
 // The home grid's list: sources and user playlists by sort order, then the quick-access cards.
 // Recomputed when the sources, the playlists, the liked count or the downloads flag change;
 // the tagged-media count is read at each recomputation.
@@ -109,25 +92,6 @@ private:
     ValueNotifier<bool>& hasAnyDownloads_;
     bool recomputeQueued_ = false;
     std::uint64_t generation_ = 0;
-};
-
-// The tags of one media reference, following the database.
-class MediaTagsStream : public Notifier<AsyncValue<std::vector<TagModel>>> {
-public:
-    MediaTagsStream(AppDatabase& db, const QString& mediaRefId);
-    ~MediaTagsStream() override;
-
-private:
-    std::unique_ptr<QueryWatch> watch_;
-};
-
-// The tag filter's counts, computed once at first use.
-class TagHeatmap : public Notifier<AsyncValue<std::vector<TagHeatmapItem>>> {
-public:
-    explicit TagHeatmap(TagManager& tags);
-
-private:
-    QCoro::Task<> compute(TagManager& tags);
 };
 
 // The argument of the IPTV status entry: a changed source row names a new entry.
@@ -166,40 +130,18 @@ signals:
     void completed(const QString& mediaRefId);
 };
 
-using DanmakuServersStream = Notifier<AsyncValue<std::vector<DanmakuServerEntry>>>;
-
 // ---- Entries
 
-// The playlist manager and its state, over the registry's database.
-extern const Provider<PlaylistManager> playlistManagerProvider;
-// The item count of the liked list in the manager's current state, 0 without one.
-extern const Provider<ValueNotifier<qint64>> likedCountProvider;
-extern const Provider<TagManager> tagManagerProvider;
-// One tag of the manager's current state, by id; none for an unknown id.
-extern const ProviderFamily<ValueNotifier<std::optional<TagModel>>, QString> tagProvider;
-// The tags of one media reference, by its id.
-extern const ProviderFamily<MediaTagsStream, QString> watchMediaTagsProvider;
-extern const Provider<TagHeatmap> tagHeatmapProvider;
-
-extern const Provider<SourcesStream> sourcesProvider;
 extern const Provider<MediaLibraryItems> mediaLibraryItemsProvider;
 // Lives while a view holds it (container.watch).
 extern const AutoDisposeFamily<PlaylistStatusStream, PlaylistStatusArgs> playlistStatusProvider;
 
 // Read once by start-up so that its listener runs from then on.
 extern const Provider<ThumbnailCompletion> thumbnailCompletionProvider;
-// Whether a thumbnail task for the media reference is queued or running.
-extern const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider;
 
 // On this platform: the appcast updater's settings when a feed is configured, else none.
 extern const Provider<UpdateSettingsKind> updateSettingsKindProvider;
 
-// Slots of subsystems that provide their entries themselves.
-extern const Provider<SmbThumbnailService> smbThumbnailServiceProvider;
-extern const Provider<EpgService> epgServiceProvider;
-extern const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider;
-extern const Provider<DanmakuNotifier> danmakuProvider;
-extern const Provider<DanmakuServersStream> danmakuServersProvider;
 // True while the download manager holds at least one download.
 extern const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider;
 

@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -30,7 +31,7 @@ TEST(StartupStorageFailureTest, TheFailurePageHoldsStartUpUntilARetrySucceeds) {
     EnvGuard env;
     const QString dataHome = blocker + QStringLiteral("/x");
     env.set("XDG_DATA_HOME", dataHome);
-    AppStorage::resetForTesting();
+    ScopedInstance<AppStorageResolution> freshResolution{AppStorageResolution{}};
 
     QQuickWindow window;
     window.resize(1024, 700);

@@ -5,10 +5,10 @@
 #include <QtGlobal>
 #include <stdexcept>
 
-#include "core/logging/debug_console.h"
 #include "core/device/cinema_haptics.h"
 #include "core/device/device_utils.h"
 #include "core/device/local_network_permission.h"
+#include "core/logging/debug_console.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
@@ -18,8 +18,7 @@ using O = DeviceOrientation;
 
 class DeviceFactsTest : public ::testing::Test {
 protected:
-    void SetUp() override { DeviceUtils::resetForTesting(); }
-    void TearDown() override { DeviceUtils::resetForTesting(); }
+    ScopedInstance<DeviceFacts> freshFacts_{DeviceFacts{}};
 };
 
 TEST_F(DeviceFactsTest, InitializeSetsTheDesktopRecord) {
@@ -54,7 +53,7 @@ TEST_F(DeviceFactsTest, TheFirstQuestionFixesTheType) {
         {QSizeF(0, 0), QSizeF(960, 600), DeviceType::phone, {O::portraitUp, O::portraitDown}},
     };
     for (const Case& c : cases) {
-        DeviceUtils::resetForTesting();
+        ScopedInstance<DeviceFacts> freshFacts{DeviceFacts{}};
         QCoro::waitFor(DeviceUtils::initialize());
         EXPECT_EQ(DeviceUtils::getDeviceType(c.first), c.type) << c.first.width();
         EXPECT_EQ(DeviceUtils::getDeviceType(c.later), c.type) << "after a resize";
@@ -100,9 +99,9 @@ TEST(LocalNetworkPermission, AnswersTheLauncherAndTurnsAThrowIntoFalse) {
 
     launcher->launch = [](const QUrl&) -> bool { throw std::runtime_error("no handler"); };
     QStringList lines;
-    setDebugConsoleSinkForTesting([&lines](const QString& line) { lines.append(line); });
+    ScopedInstance<DebugConsoleSink> sink{
+        DebugConsoleSink{[&lines](const QString& line) { lines.append(line); }}};
     const bool answer = QCoro::waitFor(LocalNetworkPermission::openSettings());
-    setDebugConsoleSinkForTesting({});
 
     EXPECT_FALSE(answer);
     EXPECT_EQ(lines, QStringList{QStringLiteral(

@@ -11,6 +11,7 @@
 #include "core/image_cache/kestro_image_cache_manager.h"
 #include "core/storage/app_storage.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 
@@ -29,8 +30,7 @@ inline std::string pngBytes(int width, int height, QColor color = Qt::darkCyan) 
 // inside them: files under cache/Kestro/kestroImageCache, the index next to that folder.
 class ImageCacheTest : public TempDirTest {
 protected:
-    void SetUp() override { AppStorage::resetForTesting(); }
-    void TearDown() override { AppStorage::resetForTesting(); }
+    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
 
     QString folder() const { return xdg.appCacheDir() + QStringLiteral("/kestroImageCache"); }
     QString indexPath() const { return xdg.appCacheDir() + QStringLiteral("/kestroImageCache.db"); }

@@ -10,6 +10,7 @@
 #include "core/storage/app_storage.h"
 #include "data/database/app_database.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/state/scoped_instance.h"
 
 #include "support/run_task.h"
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -33,15 +34,13 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(temp.filePath("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(temp.filePath("cache")));
         qunsetenv("XDG_RUNTIME_DIR");
-        AppStorage::resetForTesting();
-        AppStorage::setRetryWaitForTesting([this](std::chrono::milliseconds delay) {
+        resolution_->wait = [this](std::chrono::milliseconds delay) {
             waits.push_back(delay);
             return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
-        });
+        };
     }
 
     void TearDown() override {
-        AppStorage::resetForTesting();
         restore("XDG_DATA_HOME", savedData);
         restore("XDG_CACHE_HOME", savedCache);
         restore("XDG_RUNTIME_DIR", savedRuntime);
@@ -72,6 +71,7 @@ protected:
     QTemporaryDir temp;
     QByteArray savedData, savedCache, savedRuntime;
     std::vector<std::chrono::milliseconds> waits;
+    ScopedInstance<AppStorageResolution> resolution_{AppStorageResolution{}};
 };
 
 // A path service that fails a given number of times before it answers; it counts the
@@ -84,7 +84,7 @@ struct ScriptedLookup {
     int documentsLookups = 0;
 };
 
-AppStorage::PathLookup install(std::shared_ptr<ScriptedLookup> script) {
+AppStorageResolution::PathLookup install(std::shared_ptr<ScriptedLookup> script) {
     return [script](QStandardPaths::StandardLocation location) {
         return [](std::shared_ptr<ScriptedLookup> s,
                   QStandardPaths::StandardLocation where) -> QCoro::Task<QString> {
@@ -107,7 +107,7 @@ TEST_F(AppStorageTest, ConcurrentFirstCallersShareOneLookup) {
     script->documents = dataDir(); // not created yet: a cached answer would not be kept
     script->cache = cacheDir();
     script->slow = true;
-    AppStorage::setPathLookupForTesting(install(script));
+    resolution_->lookup = install(script);
 
     auto first = AppStorage::cacheRoot();
     auto second = AppStorage::userDocumentsDirectory();
@@ -120,7 +120,7 @@ TEST_F(AppStorageTest, CachedRootsAreKeptUntilTheDocumentsFolderDisappears) {
     auto script = std::make_shared<ScriptedLookup>();
     script->documents = dataDir();
     script->cache = cacheDir();
-    AppStorage::setPathLookupForTesting(install(script));
+    resolution_->lookup = install(script);
     ASSERT_TRUE(QDir().mkpath(dataDir()));
 
     test::runTask(AppStorage::userDocumentsDirectory());
@@ -137,7 +137,7 @@ TEST_F(AppStorageTest, ResolutionSucceedsOnTheThirdAttemptAfterBothWaits) {
     script->failuresLeft = 2;
     script->documents = dataDir();
     script->cache = cacheDir();
-    AppStorage::setPathLookupForTesting(install(script));
+    resolution_->lookup = install(script);
 
     EXPECT_EQ(test::runTask(AppStorage::userDocumentsDirectory()), dataDir());
     EXPECT_EQ(script->documentsLookups, 3);
@@ -149,7 +149,7 @@ TEST_F(AppStorageTest, ThreeFailedAttemptsReportTheLastErrorAndTheNextCallStarts
     script->failuresLeft = 3;
     script->documents = dataDir();
     script->cache = cacheDir();
-    AppStorage::setPathLookupForTesting(install(script));
+    resolution_->lookup = install(script);
 
     const auto failure = storageFailureOf(AppStorage::userDocumentsDirectory());
     EXPECT_EQ(failure.kind, AppStorageFailure::directoriesUnavailable);
@@ -164,13 +164,13 @@ TEST_F(AppStorageTest, ThreeFailedAttemptsReportTheLastErrorAndTheNextCallStarts
 
 TEST_F(AppStorageTest, AMissingPathServiceFailsAtOnce) {
     auto lookups = std::make_shared<int>(0);
-    AppStorage::setPathLookupForTesting([lookups](QStandardPaths::StandardLocation) {
+    resolution_->lookup = [lookups](QStandardPaths::StandardLocation) {
         ++*lookups;
         return QCoro::Task<QString>([]() -> QCoro::Task<QString> {
             throw MissingPluginException(QStringLiteral("paths"), QStringLiteral("documents"));
             co_return QString();
         }());
-    });
+    };
 
     const auto failure = storageFailureOf(AppStorage::cacheRoot());
     EXPECT_EQ(failure.kind, AppStorageFailure::directoriesUnavailable);
@@ -199,7 +199,7 @@ TEST_F(AppStorageTest, LayoutCheckRefusesEmptyAndRelativeRootsAfterThreeAttempts
         auto script = std::make_shared<ScriptedLookup>();
         script->documents = c.documents;
         script->cache = c.cache;
-        AppStorage::setPathLookupForTesting(install(script));
+        resolution_->lookup = install(script);
 
         const auto failure = storageFailureOf(AppStorage::userDocumentsDirectory());
         EXPECT_EQ(failure.kind, AppStorageFailure::unexpectedDirectories);
@@ -232,9 +232,8 @@ TEST_F(AppStorageTest, DatabaseLocationFailureKindsFromTheEnvironment) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppStorage::resetForTesting();
-        AppStorage::setRetryWaitForTesting(
-            [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        ScopedInstance<AppStorageResolution> fresh{AppStorageResolution{
+            .wait = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }}};
         qputenv("XDG_DATA_HOME", c.dataHome);
 
         const auto failure =
@@ -323,12 +322,12 @@ TEST_F(AppStorageTest, LegacyCacheCleanUp) {
 }
 
 TEST_F(AppStorageTest, LegacyCacheCleanUpNeverThrows) {
-    AppStorage::setPathLookupForTesting([](QStandardPaths::StandardLocation) {
+    resolution_->lookup = [](QStandardPaths::StandardLocation) {
         return QCoro::Task<QString>([]() -> QCoro::Task<QString> {
             throw MissingPluginException(QStringLiteral("paths"), QStringLiteral("documents"));
             co_return QString();
         }());
-    });
+    };
     EXPECT_TRUE(test::runTask(AppStorage::deleteLegacyCaches()).isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "data/database/app_database.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -29,8 +30,8 @@ QByteArray sqliteFileBytes(const QString& scratch, int version) {
 
 class DatabaseFileCheckTest : public TempDirTest {
 protected:
-    void SetUp() override { AppStorage::resetForTesting(); }
-    void TearDown() override { AppStorage::resetForTesting(); }
+    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
+
     QString dbFile() const { return xdg.appDataDir() + QStringLiteral("/kestro.db"); }
 };
 

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
@@ -10,6 +11,7 @@
 #include "toolkit/method_channel.h"
 
 #include "support/run_task.h"
+#include "toolkit/state/scoped_instance.h"
 using namespace kestro;
 
 namespace {
@@ -22,10 +24,11 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(logHome->filePath("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(logHome->filePath("cache")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(logHome->filePath("config")));
-        AppStorage::resetForTesting();
+        suiteResolution.emplace(AppStorageResolution{});
         test::runTask(fileLog().initialize());
     }
     static void TearDownTestSuite() {
+        suiteResolution.reset();
         delete logHome;
         logHome = nullptr;
     }
@@ -58,6 +61,7 @@ protected:
     }
 
     inline static QTemporaryDir* logHome = nullptr;
+    inline static std::optional<ScopedInstance<AppStorageResolution>> suiteResolution;
     MethodChannel channel{QString::fromLatin1(FreeDiskSpace::channelName)};
     QStringList askedPaths;
 };

@@ -13,6 +13,7 @@
 #include "data/database/table_info.h"
 #include "database_test.h"
 #include "db_test_support.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -53,7 +54,8 @@ using ConnectionTest = DatabaseTest;
 TEST_F(ConnectionTest, TwoFirstStatementsShareOneOpeningAndConstructionTouchesNothing) {
     int resolutions = 0;
     std::vector<int> steps;
-    setMigrationStepHookForTesting([&steps](int step) { steps.push_back(step); });
+    ScopedInstance<MigrationStepHook> hook{
+        MigrationStepHook{[&steps](int step) { steps.push_back(step); }}};
     const QString path = temp.filePath(QStringLiteral("nested/folder/kestro.db"));
     AppDatabase db(
         [&resolutions, path]() -> QCoro::Task<QString> {

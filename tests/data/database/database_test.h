@@ -11,12 +11,9 @@
 
 namespace kestro::test {
 
-// A private folder with its XDG folders, a database path in it, and no migration hook left
-// behind.
+// A private folder with its XDG folders and a database path in it.
 class DatabaseTest : public TempDirTest {
 protected:
-    void TearDown() override { setMigrationStepHookForTesting({}); }
-
     QString dbPath() const { return temp.filePath(QStringLiteral("kestro.db")); }
 
     // Runs one statement body and answers its result.

@@ -5,6 +5,7 @@
 #include "data/database/row_reader.h"
 #include "database_test.h"
 #include "db_test_support.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -229,7 +230,8 @@ TEST_P(UpgradeTest, AnOlderFileReachesTheVersion10SchemaWithItsRows) {
     writeFixture(dbPath(), from);
     ASSERT_EQ(userVersionOf(dbPath()), from);
     std::vector<int> steps;
-    setMigrationStepHookForTesting([&steps](int step) { steps.push_back(step); });
+    ScopedInstance<MigrationStepHook> hook{
+        MigrationStepHook{[&steps](int step) { steps.push_back(step); }}};
     openAndClose(dbPath());
 
     std::vector<int> expectedSteps;
@@ -263,12 +265,13 @@ TEST_P(InterruptedUpgradeTest, OpensAndFinishesAtTheNextStart) {
     if (from > 0)
         writeFixture(dbPath(), from);
     int hookCalls = 0;
-    setMigrationStepHookForTesting([&, failingStep = failingStep](int step) {
-        ++hookCalls;
-        if (step == failingStep)
-            throw KestroError(QStringLiteral("power cut"));
-    });
     {
+        ScopedInstance<MigrationStepHook> hook{
+            MigrationStepHook{[&, failingStep = failingStep](int step) {
+                ++hookCalls;
+                if (step == failingStep)
+                    throw KestroError(QStringLiteral("power cut"));
+            }}};
         auto db = AppDatabase::openFile(dbPath());
         auto first = failureOf<KestroError>(*db, [](DbConnection& c) { return c.userVersion(); });
         ASSERT_TRUE(first);
@@ -282,7 +285,6 @@ TEST_P(InterruptedUpgradeTest, OpensAndFinishesAtTheNextStart) {
     }
     EXPECT_EQ(userVersionOf(dbPath()), from);
 
-    setMigrationStepHookForTesting({});
     openAndClose(dbPath());
     EXPECT_EQ(schemaOf(dbPath()), expectedSchema());
     if (from > 0) {

@@ -17,6 +17,7 @@
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(MpvChannelTest, RequestWithoutReplyAnswersNoReplyAfterTheWaitAndIgnoresTh
 TEST_F(MpvChannelTest, WarningsNameTheRefusedWriteTheBatchItStoppedAndTheMissingReply) {
     test::TempDir home;
     test::XdgEnvGuard xdg(home.path());
-    AppStorage::resetForTesting();
+    ScopedInstance<AppStorageResolution> freshResolution{AppStorageResolution{}};
     runTask(fileLog().initialize());
 
     backend->answers = {0, 0, -7};

@@ -16,6 +16,7 @@
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -319,14 +320,6 @@ MediaSource sourceOf(const QString& id, SourceType type) {
 
 class FavoritesMigrationTest : public PlaylistManagerTest {
 protected:
-    FavoritesMigrationTest() {
-        setDebugConsoleSinkForTesting([this](const QString& line) {
-            if (line.startsWith("[FavoritesMigration]"))
-                console << line;
-        });
-    }
-    ~FavoritesMigrationTest() override { setDebugConsoleSinkForTesting({}); }
-
     void like(const QString& ref) {
         runTask(db->playlistDao().addItemToPlaylist(
             PlaylistItemsCompanion::insert("liked", ref, ++lastPosition, clock.now())));
@@ -334,6 +327,10 @@ protected:
 
     qint64 lastPosition = 0;
     QStringList console;
+    ScopedInstance<DebugConsoleSink> consoleSink_{DebugConsoleSink{[this](const QString& line) {
+        if (line.startsWith("[FavoritesMigration]"))
+            console << line;
+    }}};
     FakeSourceManager sources;
     std::shared_ptr<FakeServerAdapter> jellyfin = std::make_shared<FakeServerAdapter>();
 };

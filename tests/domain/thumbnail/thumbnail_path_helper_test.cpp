@@ -6,21 +6,17 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
 
 class ThumbnailPathHelperTest : public TempDirTest {
 protected:
-    void SetUp() override {
-        AppStorage::resetForTesting();
-        ThumbnailPathHelper::resetForTesting();
-    }
-    void TearDown() override {
-        ThumbnailPathHelper::resetForTesting();
-        AppStorage::resetForTesting();
-    }
+    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
     QString base() const { return xdg.appCacheDir(); }
+
+    ScopedInstance<ThumbnailBaseDirectory> freshBase_{ThumbnailBaseDirectory{}};
 };
 
 TEST_F(ThumbnailPathHelperTest, ResolvingBeforeInitFailsWithAStateError) {

@@ -5,6 +5,7 @@
 #include "domain/update/sparkle_update_channel.h"
 #include "support/run_task.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -16,14 +17,13 @@ QStringList capturedLines;
 // The client against a native side that the test scripts.
 class SparkleUpdateChannelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        capturedLines.clear();
-        setDebugConsoleSinkForTesting([](const QString& line) { capturedLines.append(line); });
-    }
+    void SetUp() override { capturedLines.clear(); }
     void TearDown() override {
-        setDebugConsoleSinkForTesting({});
         BinaryMessenger::instance().setMethodCallHandler(kChannel, nullptr);
     }
+
+    ScopedInstance<DebugConsoleSink> consoleSink_{
+        DebugConsoleSink{[](const QString& line) { capturedLines.append(line); }}};
 
     // Every call is answered with `answer`; the calls are recorded.
     void answerWith(std::function<void(const MethodResult&)> answer) {

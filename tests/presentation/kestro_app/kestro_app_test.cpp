@@ -213,7 +213,7 @@ TEST_F(WhatsNewTest, AnUpdateWithoutAChangelogStoresTheVersionSilently) {
 
 TEST_F(KestroAppTest, OnlyTheFirstResolutionAsksForTheDefaultOrientations) {
     using O = DeviceOrientation;
-    DeviceUtils::resetForTesting();
+    ScopedInstance<DeviceFacts> freshFacts{DeviceFacts{}};
     KestroAppViewModel app(container_);
     EXPECT_FALSE(app.orientationApplied());
     app.dependenciesResolved(QSizeF(1280, 800));
@@ -225,7 +225,6 @@ TEST_F(KestroAppTest, OnlyTheFirstResolutionAsksForTheDefaultOrientations) {
     app.dependenciesResolved(QSizeF(1280, 800));
     QCoreApplication::processEvents();
     EXPECT_EQ(preferredOrientations(), QList<O>{O::portraitUp});
-    DeviceUtils::resetForTesting();
 }
 
 TEST(ThumbnailInvalidationTest, DoesNothingBeforeTheRegistryExistsAndRaisesTheVersionAfter) {

@@ -10,6 +10,7 @@
 #include "core/device/device_utils.h"
 #include "presentation/theme/focus_highlight.h"
 #include "presentation/theme/layout_tokens.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -51,8 +52,7 @@ TEST(FocusRing, FollowsTheLastInputOfTheApplication) {
 
 class TVLayout : public ::testing::Test {
 protected:
-    void SetUp() override { DeviceUtils::resetForTesting(); }
-    void TearDown() override { DeviceUtils::resetForTesting(); }
+    ScopedInstance<DeviceFacts> freshFacts_{DeviceFacts{}};
 };
 
 TEST_F(TVLayout, StartsAtTwelveHundredOnADesktop) {

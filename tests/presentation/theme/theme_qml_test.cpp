@@ -11,6 +11,7 @@
 #include "core/device/device_utils.h"
 #include "presentation/theme/device_view_model.h"
 #include "presentation/theme/theme_view_model.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -88,7 +89,7 @@ TEST(ThemeQml, RingBindingFollowsKeysAndPointer) {
 
 TEST(ThemeQml, TVLayoutFollowsTheWindowWidth) {
     registerOnce();
-    DeviceUtils::resetForTesting();
+    ScopedInstance<DeviceFacts> freshFacts{DeviceFacts{}};
     QQmlEngine engine;
     auto o = create(engine, R"(
         property real windowWidth: 1199
@@ -102,7 +103,6 @@ TEST(ThemeQml, TVLayoutFollowsTheWindowWidth) {
     EXPECT_TRUE(o->property("tablet").toBool());
     o->setProperty("windowWidth", 1200);
     EXPECT_TRUE(o->property("tvLayout").toBool());
-    DeviceUtils::resetForTesting();
 }
 
 TEST(ThemeQml, TheAppModuleServesTheSingletons) {
@@ -114,12 +114,11 @@ TEST(ThemeQml, TheAppModuleServesTheSingletons) {
                       "property bool phone: DeviceUtils.isPhone(960, 600)\n"
                       "Component.onCompleted: CinemaHaptics.light()\n}",
                       QUrl());
-    DeviceUtils::resetForTesting();
+    ScopedInstance<DeviceFacts> freshFacts{DeviceFacts{}};
     std::unique_ptr<QObject> o(component.create());
     ASSERT_TRUE(o) << component.errorString().toStdString();
     EXPECT_EQ(o->property("background").value<QColor>(), QColor(0x0F, 0x17, 0x2A));
     EXPECT_FALSE(o->property("phone").toBool());
-    DeviceUtils::resetForTesting();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "core/logging/debug_console.h"
 #include "support/run_task.h"
+#include "toolkit/state/scoped_instance.h"
 #include "velune/player/player.h"
 
 namespace kestro::velune {
@@ -112,9 +113,11 @@ TEST_F(PlayerStreamTest, DisposalClosesEveryStreamThenRunsEachReleaseCallback) {
     });
     fed->setState(PlayerState().copyWith({.volume = 40.0}));
     QStringList console;
-    setDebugConsoleSinkForTesting([&](const QString& line) { console << line; });
-    runTask(player.dispose());
-    setDebugConsoleSinkForTesting({});
+    {
+        ScopedInstance<DebugConsoleSink> sink{
+            DebugConsoleSink{[&](const QString& line) { console << line; }}};
+        runTask(player.dispose());
+    }
 
     EXPECT_EQ(done, (QStringList{"position", "tracks", "log", "error"}))
         << "log and error close last";

@@ -15,6 +15,7 @@
 #include "support/run_task.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/state/scoped_instance.h"
 #include "velune/player/platform_player.h"
 #include "velune/player/player.h"
 #include "velune_video/video_controller/native_video_controller.h"
@@ -108,10 +109,8 @@ public:
 
 class VideoControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setDebugConsoleSinkForTesting([this](const QString& line) { console.push_back(line); });
-    }
-    void TearDown() override { setDebugConsoleSinkForTesting({}); }
+    ScopedInstance<DebugConsoleSink> consoleSink_{
+        DebugConsoleSink{[this](const QString& line) { console.push_back(line); }}};
 
     // A player at an address no other test uses: outputs stay registered by handle.
     Player& makePlayer() {

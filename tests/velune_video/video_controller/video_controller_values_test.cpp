@@ -3,6 +3,7 @@
 
 #include "support/run_task.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/state/scoped_instance.h"
 #include "velune_video/video_controller/video_output_size.h"
 #include "video_controller_fixture.h"
 
@@ -89,10 +90,8 @@ TEST(VideoControllerConfigurationTest, CopyWithSetsTheDriverOnlyWhenNoneWasSet) 
 
 class NativePlayerMpvIoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setDebugConsoleSinkForTesting([this](const QString& line) { console.push_back(line); });
-    }
-    void TearDown() override { setDebugConsoleSinkForTesting({}); }
+    ScopedInstance<DebugConsoleSink> consoleSink_{
+        DebugConsoleSink{[this](const QString& line) { console.push_back(line); }}};
     std::vector<QString> console;
 };
 

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include "core/formatting/media_type.h"
-#include "core/logging/debug_console.h"
 #include "data/models/add_source_type.h"
 #include "data/models/emby_config.h"
 #include "data/models/jellyfin_config.h"
@@ -18,21 +17,12 @@
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/registry/typed_config.h"
 #include "source_store_fixture.h"
+#include "support/console_capture.h"
 
 namespace kestro::test {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Collects debug-console lines for the test's lifetime.
-class ConsoleLines {
-public:
-    ConsoleLines() {
-        setDebugConsoleSinkForTesting([this](const QString& line) { lines.append(line); });
-    }
-    ~ConsoleLines() { setDebugConsoleSinkForTesting({}); }
-    QStringList lines;
-};
 
 MediaSource webdavSource() {
     MediaSource s;
@@ -203,7 +193,7 @@ TEST(MediaSource, CopyWithReplacesTheGivenFields) {
 }
 
 TEST(MediaSource, TypedConfigFallsBackToTheKindsReaderWhenTheRegistryHasNone) {
-    ConsoleLines console;
+    ConsoleCapture console;
     const WebdavConfig config = typedConfigOf<WebdavConfig>(webdavSource());
     EXPECT_EQ(config.authType, WebDavAuthType::bearer);
     EXPECT_EQ(config.bearerToken, QStringLiteral("tok-secret"));
@@ -214,7 +204,7 @@ TEST(MediaSource, TypedConfigFallsBackToTheKindsReaderWhenTheRegistryHasNone) {
 }
 
 TEST(MediaSource, TypedConfigErrorsReachTheCaller) {
-    ConsoleLines console;
+    ConsoleCapture console;
     MediaSource tv;
     tv.type = SourceType::m3u8;
     tv.config = Json::parse(R"({"isLocal": false})");

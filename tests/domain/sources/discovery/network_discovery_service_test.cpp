@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "core/logging/debug_console.h"
 #include "domain/sources/discovery/netbios.h"
 #include "domain/sources/discovery/network_discovery_service.h"
 #include "fake_discovery_parts.h"
+#include "support/console_capture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
 namespace kestro {
 namespace {
 
+using test::ConsoleCapture;
 using test::CountingParts;
 using test::ScriptedHost;
 
@@ -60,15 +61,6 @@ QByteArray netbiosAnswerNaming(const QByteArray& name) {
 HttpProbeAnswer systemInfo(const char* json, int status = 200) {
     return {status, QByteArray(json)};
 }
-
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        setDebugConsoleSinkForTesting([this](const QString& line) { lines.append(line); });
-    }
-    ~ConsoleCapture() { setDebugConsoleSinkForTesting({}); }
-    QStringList lines;
-};
 
 // Scans run with discovery switched on, over scripted parts only.
 class DiscoveryServiceTest : public ::testing::Test {

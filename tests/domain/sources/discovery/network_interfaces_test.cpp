@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "core/logging/debug_console.h"
 #include "domain/sources/discovery/network_interfaces.h"
 #include "fake_discovery_parts.h"
+#include "support/console_capture.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
 namespace {
 
+using test::ConsoleCapture;
 using test::ListedInterfaces;
 
 class FailingInterfaces final : public NetworkInterfaceLister {
@@ -15,15 +16,6 @@ public:
     std::vector<NetworkInterfaceAddresses> list() override {
         throw KestroError(QStringLiteral("netlink refused"));
     }
-};
-
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        setDebugConsoleSinkForTesting([this](const QString& line) { lines.append(line); });
-    }
-    ~ConsoleCapture() { setDebugConsoleSinkForTesting({}); }
-    QStringList lines;
 };
 
 QStringList prefixesOf(std::vector<NetworkInterfaceAddresses> interfaces) {

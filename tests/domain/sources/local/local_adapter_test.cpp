@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -73,13 +74,9 @@ protected:
             methods.append(call.method);
             plugin.handle(call, std::move(result));
         });
-        setDebugConsoleSinkForTesting([this](const QString& line) { debugLines.append(line); });
     }
 
-    void TearDown() override {
-        channel.setMethodCallHandler(nullptr);
-        setDebugConsoleSinkForTesting({});
-    }
+    void TearDown() override { channel.setMethodCallHandler(nullptr); }
 
     void link(const QString& target, const QString& at) {
         ASSERT_TRUE(QFile::link(target, temp.filePath(at))) << at.toStdString();
@@ -112,6 +109,8 @@ protected:
     MethodChannel channel{QString::fromLatin1(SecureBookmarkChannel::kChannelName)};
     QStringList methods;
     QStringList debugLines;
+    ScopedInstance<DebugConsoleSink> consoleSink_{
+        DebugConsoleSink{[this](const QString& line) { debugLines.append(line); }}};
     QStringList renewals;
 };
 

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
@@ -13,6 +14,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 using namespace kestro;
 using test::runTask;
@@ -59,10 +61,11 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(logHome->filePath("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(logHome->filePath("cache")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(logHome->filePath("config")));
-        AppStorage::resetForTesting();
+        suiteResolution.emplace(AppStorageResolution{});
         runTask(fileLog().initialize());
     }
     static void TearDownTestSuite() {
+        suiteResolution.reset();
         delete logHome;
         logHome = nullptr;
     }
@@ -104,6 +107,7 @@ protected:
 
     test::TempDir temp;
     inline static QTemporaryDir* logHome = nullptr;
+    inline static std::optional<ScopedInstance<AppStorageResolution>> suiteResolution;
     inline static qsizetype seenLines = 0;
 };
 

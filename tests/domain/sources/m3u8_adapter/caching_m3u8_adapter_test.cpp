@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/logging/debug_console.h"
 #include "data/models/m3u8_config.h"
 #include "data/models/media_source.h"
 #include "domain/sources/m3u8/caching_m3u8_adapter.h"
@@ -15,6 +14,7 @@
 #include "domain/sources/registry/source_registry.h"
 
 #include "domain/sources/registry/typed_config.h"
+#include "support/console_capture.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -22,6 +22,7 @@
 
 using namespace kestro;
 using namespace std::chrono_literals;
+using test::ConsoleCapture;
 using test::HttpReply;
 using test::processEventsUntil;
 using test::runTask;
@@ -67,15 +68,6 @@ QString failureText(const std::exception_ptr& error) {
         return QString::fromUtf8(other.what());
     }
 }
-
-// The debug console's lines while it lives.
-struct ConsoleCapture {
-    QStringList lines;
-    ConsoleCapture() {
-        setDebugConsoleSinkForTesting([this](const QString& line) { lines << line; });
-    }
-    ~ConsoleCapture() { setDebugConsoleSinkForTesting({}); }
-};
 
 class M3u8AdapterTest : public test::TempDirTest {
 protected:

@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 
@@ -167,10 +168,11 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home->filePath("cache")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
-        AppStorage::resetForTesting();
+        suiteResolution.emplace(AppStorageResolution{});
         runTask(fileLog().initialize());
     }
     static void TearDownTestSuite() {
+        suiteResolution.reset();
         delete home;
         home = nullptr;
     }
@@ -243,6 +245,7 @@ protected:
     }
 
     inline static QTemporaryDir* home = nullptr;
+    inline static std::optional<ScopedInstance<AppStorageResolution>> suiteResolution;
     TempDir temp;
     std::unique_ptr<AppDatabase> db =
         AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db")));
@@ -260,9 +263,11 @@ protected:
     std::unique_ptr<CachingSourceManager> manager = std::make_unique<CachingSourceManager>(
         *db, repository,
         [this]() -> MediaServerSessionRevoker* { return withRevoker ? &revoker : nullptr; },
-        factory(), [this]() -> const SidecarCopiesPurge* {
-            return subsystemSlots.exists(sidecarCopiesPurgeProvider) ? &subsystemSlots.read(sidecarCopiesPurgeProvider)
-                                                            : nullptr;
+        factory(),
+        [this]() -> const SidecarCopiesPurge* {
+            return subsystemSlots.exists(sidecarCopiesPurgeProvider)
+                       ? &subsystemSlots.read(sidecarCopiesPurgeProvider)
+                       : nullptr;
         });
 
 private:

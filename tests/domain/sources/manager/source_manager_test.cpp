@@ -9,6 +9,7 @@
 #include "domain/sources/manager/manager_fixture.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/state/scoped_instance.h"
 #include "toolkit/timestamp.h"
 
 using namespace kestro;
@@ -141,13 +142,15 @@ TEST_F(SourceManagerTest, ARefusalReportedByAReplacedAdapterChangesNothing) {
 
 TEST_F(SourceManagerTest, TheRegistryFallbackIsNamedOnTheDebugConsole) {
     QStringList lines;
-    setDebugConsoleSinkForTesting([&lines](const QString& line) { lines << line; });
-    // This registry has no descriptors: the kind's own factory is called instead.
-    try {
-        CachingSourceManager::createThroughRegistry(source("e1", SourceType::emby), {});
-    } catch (...) {
+    {
+        ScopedInstance<DebugConsoleSink> sink{
+            DebugConsoleSink{[&lines](const QString& line) { lines << line; }}};
+        // This registry has no descriptors: the kind's own factory is called instead.
+        try {
+            CachingSourceManager::createThroughRegistry(source("e1", SourceType::emby), {});
+        } catch (...) {
+        }
     }
-    setDebugConsoleSinkForTesting({});
     EXPECT_TRUE(lines.contains("[SourceManager] registry createAdapter failed for emby: "
                                "SourceRegistryStateError\nfalling back to legacy switch"))
         << lines.join(" | ").toStdString();

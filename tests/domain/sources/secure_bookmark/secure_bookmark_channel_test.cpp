@@ -8,6 +8,7 @@
 #include "domain/sources/secure_bookmark/secure_bookmark_channel.h"
 #include "support/run_task.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -17,13 +18,7 @@ using test::runTask;
 // A native side whose answer the test sets: a value, or an error with code and message.
 class SecureBookmarkChannelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setDebugConsoleSinkForTesting([this](const QString& line) { debugLines.append(line); });
-    }
-    void TearDown() override {
-        channel.setMethodCallHandler(nullptr);
-        setDebugConsoleSinkForTesting({});
-    }
+    void TearDown() override { channel.setMethodCallHandler(nullptr); }
 
     void answer(QVariant value) {
         channel.setMethodCallHandler([this, value](const MethodCall& call, MethodResult result) {
@@ -41,6 +36,8 @@ protected:
     MethodChannel channel{QString::fromLatin1(SecureBookmarkChannel::kChannelName)};
     QList<MethodCall> calls;
     QStringList debugLines;
+    ScopedInstance<DebugConsoleSink> consoleSink_{
+        DebugConsoleSink{[this](const QString& line) { debugLines.append(line); }}};
 };
 
 TEST_F(SecureBookmarkChannelTest, CallsCarryTheirArgumentMaps) {

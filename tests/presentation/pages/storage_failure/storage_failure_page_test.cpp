@@ -164,19 +164,17 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home->filePath("cache")));
         // The log service opens its file once, while storage is still healthy.
         qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("logs-home")));
-        AppStorage::resetForTesting();
+        suiteResolution.emplace(AppStorageResolution{});
         test::runTask(fileLog().initialize());
     }
     static void TearDownTestSuite() {
+        suiteResolution.reset();
         delete home;
         home = nullptr;
     }
 
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
-        AppStorage::resetForTesting();
-        AppStorage::setRetryWaitForTesting(
-            [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
         deviceLanguages_->read = [] { return QStringList{"en-US"}; };
         LocaleSettings::instance().setLocale(AppLocale::en);
         setSavedLocale(std::nullopt);
@@ -192,7 +190,6 @@ protected:
         appWindow.reset();
         window.reset();
         LocaleSettings::instance().setLocale(AppLocale::en);
-        AppStorage::resetForTesting();
     }
 
     static void setSavedLocale(std::optional<QString> value) {
@@ -245,8 +242,11 @@ protected:
     }
 
     inline static QTemporaryDir* home = nullptr;
+    inline static std::optional<ScopedInstance<AppStorageResolution>> suiteResolution;
     QTemporaryDir temp;
     ScopedInstance<DeviceLanguagesSource> deviceLanguages_{DeviceLanguagesSource{}};
+    ScopedInstance<AppStorageResolution> resolution_{AppStorageResolution{
+        .wait = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }}};
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<AppWindow> appWindow;
 };

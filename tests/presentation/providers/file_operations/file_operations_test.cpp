@@ -16,6 +16,7 @@
 #include "presentation/providers/file_operation_providers.h"
 #include "support/run_task.h"
 #include "support/unscripted_sources.h"
+#include "toolkit/state/scoped_instance.h"
 
 using namespace std::chrono_literals;
 
@@ -256,14 +257,12 @@ TEST(FileOperationContractTest, ResultsHaveTheirNamedFormsAndTextForms) {
 class FileOperationNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setDebugConsoleSinkForTesting([this](const QString& line) { lines.push_back(line); });
         manager->adapters[QStringLiteral("smb1")] = share;
         manager->adapters[QStringLiteral("web1")] = std::make_shared<StreamOnlyAdapter>();
         container.provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
         QObject::connect(&notifier(), &NotifierBase::changed,
                          [this] { states.push_back(notifier().state()); });
     }
-    void TearDown() override { setDebugConsoleSinkForTesting({}); }
 
     FileOperationNotifier& notifier() { return container.read(fileOperationProvider); }
 
@@ -290,6 +289,8 @@ protected:
     std::shared_ptr<ShareAdapter> share = std::make_shared<ShareAdapter>();
     std::shared_ptr<AdapterMapSourceManager> manager = std::make_shared<AdapterMapSourceManager>();
     std::vector<QString> lines;
+    ScopedInstance<DebugConsoleSink> consoleSink_{
+        DebugConsoleSink{[this](const QString& line) { lines.push_back(line); }}};
     std::vector<FileOperationState> states;
     ProviderContainer container;
 };

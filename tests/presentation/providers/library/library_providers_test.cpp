@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -253,20 +254,17 @@ TEST_F(LibraryProvidersTest, TagEntriesFollowTheManagerAndTheDatabase) {
 
 class ThumbnailProvidersTest : public TempDirTest {
 protected:
+    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
+    ScopedInstance<ThumbnailBaseDirectory> freshBase_{ThumbnailBaseDirectory{}};
+
     ThumbnailProvidersTest() {
-        AppStorage::resetForTesting();
-        ThumbnailPathHelper::resetForTesting();
         runTask(ThumbnailPathHelper::init());
         setAppProviderContainer(std::make_unique<ProviderContainer>());
         appProviderContainer()->provide(databaseProvider, unowned(*db));
         appProviderContainer()->provide(smbThumbnailServiceProvider,
                                         std::static_pointer_cast<SmbThumbnailService>(service));
     }
-    ~ThumbnailProvidersTest() override {
-        setAppProviderContainer(nullptr);
-        ThumbnailPathHelper::resetForTesting();
-        AppStorage::resetForTesting();
-    }
+    ~ThumbnailProvidersTest() override { setAppProviderContainer(nullptr); }
 
     ProviderContainer& container() { return *appProviderContainer(); }
     void storeRef(const QString& id, std::optional<QString> thumbnail) {

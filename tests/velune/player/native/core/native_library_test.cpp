@@ -6,6 +6,7 @@
 
 #include "core/logging/debug_console.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
 #include "velune/libmpv/mpv.h"
 #include "velune/player/native/core/native_library.h"
 #include "velune/velune.h"
@@ -62,14 +63,16 @@ TEST(VeluneTest, ALibraryWithoutMpvsFunctionsIsLibmpvNotFoundWithTheSetupNotice)
     EnvGuard env;
     env.set(NativeLibrary::kPathVariable, QStringLiteral("libz.so.1"));
     QStringList console;
-    setDebugConsoleSinkForTesting([&](const QString& line) { console << line; });
-    try {
-        Velune::ensureInitialized();
-        ADD_FAILURE() << "libz was taken for libmpv";
-    } catch (const LibmpvNotFoundError& e) {
-        EXPECT_EQ(e.message(), NativeLibrary::platformNotFoundMessage());
+    {
+        ScopedInstance<DebugConsoleSink> sink{
+            DebugConsoleSink{[&](const QString& line) { console << line; }}};
+        try {
+            Velune::ensureInitialized();
+            ADD_FAILURE() << "libz was taken for libmpv";
+        } catch (const LibmpvNotFoundError& e) {
+            EXPECT_EQ(e.message(), NativeLibrary::platformNotFoundMessage());
+        }
     }
-    setDebugConsoleSinkForTesting({});
 
     const QString text = console.join(QLatin1Char('\n'));
     EXPECT_TRUE(text.contains(

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "domain/danmaku/danmaku_services.h"
+#include "toolkit/state/async_value.h"
+#include "toolkit/state/notifier.h"
+#include "toolkit/state/provider_container.h"
+
+namespace kestro {
+
+using DanmakuServersStream = Notifier<AsyncValue<std::vector<DanmakuServerEntry>>>;
+
+// Slots the danmaku subsystem provides.
+extern const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider;
+extern const Provider<DanmakuNotifier> danmakuProvider;
+extern const Provider<DanmakuServersStream> danmakuServersProvider;
+
+} // namespace kestro

@@ -1,0 +1,8 @@
+#include "domain/epg/epg_providers.h"
+
+namespace kestro {
+
+const Provider<EpgService> epgServiceProvider{
+    "epgServiceProvider", "epgServiceProvider is provided by the live TV subsystem"};
+
+} // namespace kestro

@@ -1,0 +1,20 @@
+#include "domain/thumbnail/thumbnail_providers.h"
+
+namespace kestro {
+
+const Provider<SmbThumbnailService> smbThumbnailServiceProvider{
+    "smbThumbnailServiceProvider", "smbThumbnailServiceProvider is provided by the thumbnails "
+                                   "subsystem"};
+
+const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider{
+    "isThumbnailGeneratingProvider", [](ProviderContainer& c, const QString& mediaRefId) {
+        SmbThumbnailService& service = c.read(smbThumbnailServiceProvider);
+        auto generating = std::make_shared<ValueNotifier<bool>>(service.isGenerating(mediaRefId));
+        QObject::connect(&service, &SmbThumbnailService::stateChanged, generating.get(),
+                         [raw = generating.get(), &service, mediaRefId] {
+                             raw->set(service.isGenerating(mediaRefId));
+                         });
+        return generating;
+    }};
+
+} // namespace kestro
