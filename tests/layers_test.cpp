@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,6 +73,21 @@ struct Include {
     std::string target; // relative to the root
 };
 
+// The file named by a `#include "…"` line; empty for any other line.
+std::string quotedInclude(const std::string& line) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#')
+        return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
+        return {};
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || line[i] != '"')
+        return {};
+    const std::size_t end = line.find('"', i + 1);
+    return end == std::string::npos ? std::string() : line.substr(i + 1, end - i - 1);
+}
+
 // The quoted includes of the sources under `roots`, resolved as the build does: beside the file,
 // from src/, or from a plug-in's own folder. Generated and system headers resolve to nothing.
 std::vector<Include> quotedIncludes(const fs::path& root, const std::vector<std::string>& roots) {
@@ -81,7 +95,6 @@ std::vector<Include> quotedIncludes(const fs::path& root, const std::vector<std:
     for (const auto& entry : fs::directory_iterator(root / "plugins"))
         if (entry.is_directory())
             pluginDirs.push_back(entry.path());
-    const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
     std::vector<Include> out;
     for (const std::string& top : roots) {
         for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
@@ -93,13 +106,13 @@ std::vector<Include> quotedIncludes(const fs::path& root, const std::vector<std:
             int lineNumber = 0;
             while (std::getline(in, text)) {
                 ++lineNumber;
-                std::smatch match;
-                if (!std::regex_search(text, match, include))
+                const std::string name = quotedInclude(text);
+                if (name.empty())
                     continue;
-                std::vector<fs::path> candidates{entry.path().parent_path() / match[1].str(),
-                                                 root / "src" / match[1].str()};
+                std::vector<fs::path> candidates{entry.path().parent_path() / name,
+                                                 root / "src" / name};
                 for (const fs::path& dir : pluginDirs)
-                    candidates.push_back(dir / match[1].str());
+                    candidates.push_back(dir / name);
                 for (const fs::path& candidate : candidates) {
                     if (fs::is_regular_file(candidate)) {
                         out.push_back(
