@@ -17,9 +17,10 @@ class QQmlComponent;
 
 namespace kestro::test {
 
-// A real QQuickWindow (xcb under Xvfb) with its own QQmlEngine. A loaded component's root
-// item fills the window; show() waits until the window is exposed and has drawn, and grab()
-// reads back what is on screen for pixel checks. Load failures fail the running test.
+// A real QQuickWindow (xcb under Xvfb, or offscreen where a test checks focus) with its own
+// QQmlEngine. A loaded component's root item fills the window; show() waits until the window is
+// exposed and has drawn, and grab() reads back what is on screen for pixel checks. Load failures
+// fail the running test.
 class QmlWindowFixture {
 public:
     explicit QmlWindowFixture(QSize size = QSize(800, 600));
