@@ -141,7 +141,8 @@ SecretValue decodePlaintext(const QByteArray& bytes) {
     nlohmann::ordered_json json;
     try {
         json = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const nlohmann::ordered_json::parse_error&) {
+    } catch (const nlohmann::ordered_json::exception&) {
+        // parse_error, and out_of_range for a number beyond a double ("4999999E4144414").
         throw SecretEnvelopeException(SecretEnvelopeFailure::malformed);
     }
     if (json.is_string())
@@ -266,6 +267,9 @@ SecretValue SecretEnvelope::open(const SecretLocator& locator, const QByteArray&
                                  const SealedSecret& sealed) {
     if (sealed.v != kVersion)
         throw SecretEnvelopeException(SecretEnvelopeFailure::unsupportedVersion);
+    // The kid comes from a stored row: a NUL in it is a damaged envelope, not a caller's error.
+    if (sealed.kid.contains(QChar(0)))
+        throw SecretEnvelopeException(SecretEnvelopeFailure::malformed);
     QByteArray plaintext = decrypt(dek, sealed.nonce, sealed.ct, aad(locator, sealed.kid));
     try {
         SecretValue value = decodePlaintext(plaintext);
@@ -288,7 +292,7 @@ VaultKeyCheck SecretEnvelope::sealCheck(const QByteArray& dek, const QString& ki
 
 bool SecretEnvelope::verifyCheck(const QByteArray& checkCt, const QByteArray& dek,
                                  const QString& kid, const QByteArray& checkNonce) {
-    if (dek.size() != kKeyBytes)
+    if (dek.size() != kKeyBytes || kid.contains(QChar(0)))
         return false;
     QByteArray plaintext;
     try {

@@ -93,6 +93,15 @@ TEST(SecretEnvelopeTest, AadAndKeyCheckFollowTheFixedLayout) {
     EXPECT_FALSE(SecretEnvelope::verifyCheck(check.ct, keyBytes().left(31), kKid, check.nonce));
     EXPECT_FALSE(SecretEnvelope::verifyCheck(check.ct.left(15), keyBytes(), kKid, check.nonce));
     EXPECT_FALSE(SecretEnvelope::verifyCheck(check.ct, keyBytes(), kKid, check.nonce.left(11)));
+    // A stored kid with a NUL in it is a broken check, and a broken envelope.
+    const QString nulKid = kKid + QChar(0);
+    EXPECT_NO_THROW(
+        EXPECT_FALSE(SecretEnvelope::verifyCheck(check.ct, keyBytes(), nulKid, check.nonce)));
+    const SealedSecret sealedPassword =
+        SecretEnvelope::seal(kPassword, keyBytes(), kKid, QStringLiteral("pw"));
+    EXPECT_EQ(failureOf(kPassword, keyBytes(),
+                        SealedSecret{1, nulKid, sealedPassword.nonce, sealedPassword.ct}),
+              SecretEnvelopeFailure::malformed);
 
     // A key check never opens as a secret, and a secret never passes as a key check.
     EXPECT_EQ(failureOf(kPassword, keyBytes(), SealedSecret{1, kKid, check.nonce, check.ct}),
@@ -193,6 +202,10 @@ TEST(SecretEnvelopeTest, DecryptedBytesOfTheWrongShapeAreMalformed) {
         {"bad UTF-8 in a string", "c4db540f2d358e4bb6c719123f68b28a465f7274"},
         {"encoded surrogate", "c4f5dcad676f58578022501066a3cee89cfe576d8f"},
         {"two values", "c4795e0d67a920b1e199f40c8d8d9afdbe948b2f288afd"},
+        {"number beyond a double", "d22145147cf23bfa5654b3e7334bf47606cee50501cf8cd7bddd76e9ccfd3e"},
+        {"negative number beyond a double", "cb29191975fbfae93129a2babba8fbfe339469ae71e9"},
+        {"object with a number beyond a double",
+         "9d3a140f7ffa67865b5cfa7bdd66382ce5ca6b8d457fe159754627"},
     };
     for (const auto& [name, ctHex] : vectors) {
         const SealedSecret sealed{1, kKid, fixedNonce(), QByteArray::fromHex(ctHex)};
