@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
+#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,6 +238,109 @@ std::optional<AppStorageException> databaseFileFailure(const QString& file,
     return std::nullopt;
 }
 
+// How long the decision may spend on the integrity check and on waiting for a lock. A check
+// that runs out of time (a very large library) judges nothing: the file is opened as usual.
+constexpr std::chrono::milliseconds kIntegrityCheckBudget{2000};
+constexpr int kLockWaitMs = 2000;
+// As much as the first writes of a start need: a few pages of journal.
+constexpr qsizetype kWriteCheckBytes = 64 * 1024;
+
+// Writes and removes a scratch file in the database folder: a read-only folder or a full disk
+// fails here, before the library opens and every query fails.
+std::optional<AppStorageException> folderWriteFailure(const QString& directory) {
+    QTemporaryFile scratch(joinPath(directory, QStringLiteral(".kestro-write-check-XXXXXX")));
+    const QByteArray bytes(kWriteCheckBytes, '\0');
+    if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush() ||
+        ::fsync(scratch.handle()) != 0) {
+        const QString reason = scratch.error() != QFileDevice::NoError
+                                   ? scratch.errorString()
+                                   : QString::fromLocal8Bit(std::strerror(errno));
+        return AppStorageException(
+            AppStorageFailure::unexpectedError,
+            QStringLiteral("the database folder \"%1\" cannot be written: %2")
+                .arg(directory, reason));
+    }
+    return std::nullopt;
+}
+
+int stopAtDeadline(void* deadline) {
+    return std::chrono::steady_clock::now() >
+                   *static_cast<std::chrono::steady_clock::time_point*>(deadline)
+               ? 1
+               : 0;
+}
+
+// Opens an existing SQLite file as the library will and proves it answers: a bounded
+// quick_check, then a write in a transaction that is rolled back, so the file keeps its bytes.
+std::optional<AppStorageException> databaseOpenFailure(const QString& file) {
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(file);
+    const int opened = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    auto failure = [&](const QString& what, const QString& reason) {
+        return AppStorageException(AppStorageFailure::unexpectedError,
+                                   QStringLiteral("the database file \"%1\" %2: %3")
+                                       .arg(file, what, reason));
+    };
+    auto lastError = [&] { return QString::fromUtf8(sqlite3_errmsg(db)); };
+    if (opened != SQLITE_OK) {
+        return failure(QStringLiteral("cannot be opened"),
+                       db ? lastError() : QString::fromUtf8(sqlite3_errstr(opened)));
+    }
+    sqlite3_busy_timeout(db, kLockWaitMs);
+
+    auto deadline = std::chrono::steady_clock::now() + kIntegrityCheckBudget;
+    sqlite3_progress_handler(db, 1000, stopAtDeadline, &deadline);
+    sqlite3_stmt* check = nullptr;
+    QStringList problems;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(3)", -1, &check, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        if ((rc = sqlite3_step(check)) != SQLITE_ROW)
+            break;
+        const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        const QString text = QString::fromUtf8(line ? line : "");
+        if (text != QStringLiteral("ok"))
+            problems << text;
+    }
+    sqlite3_finalize(check);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT)
+        return failure(QStringLiteral("is damaged"), lastError());
+    if (!problems.isEmpty())
+        return failure(QStringLiteral("is damaged"), problems.join(QStringLiteral("; ")));
+
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return failure(QStringLiteral("cannot be written"), QStringLiteral("opened read-only"));
+    // The new table's page and the schema page go to the journal at once; the rollback puts
+    // nothing into the file itself.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE; CREATE TABLE kestro_write_check(x);", nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
+        const QString reason = lastError();
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failure(QStringLiteral("cannot be written"), reason);
+    }
+    if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failure(QStringLiteral("cannot be written"), lastError());
+    return std::nullopt;
+}
+
+// The whole decision for one folder, on the file-work thread: the header first, then the
+// folder and the opened file.
+std::optional<AppStorageException> databaseUseFailure(const QString& directory,
+                                                      int newestSchemaVersion) {
+    const QString file = joinPath(directory, QStringLiteral("kestro.db"));
+    if (auto failure = databaseFileFailure(file, newestSchemaVersion))
+        return failure;
+    if (auto failure = folderWriteFailure(directory))
+        return failure;
+    if (readDatabaseFileHeader(file).kind == DatabaseFileHeader::Kind::sqlite)
+        return databaseOpenFailure(file);
+    return std::nullopt;
+}
+
 } // namespace
 
 // ---- AppStorageFailure
@@ -387,8 +492,10 @@ AppStorage::databaseLocationFailure(int newestSchemaVersion) {
             AppStorageFailure::unexpectedError,
             QStringLiteral("could not create the database directory: %1").arg(error.message()));
     }
-    co_return databaseFileFailure(joinPath(directory, QStringLiteral("kestro.db")),
-                                  newestSchemaVersion);
+    QFuture<std::optional<AppStorageException>> deciding =
+        QtConcurrent::run(&fileWorkPool(), databaseUseFailure, directory, newestSchemaVersion);
+    std::optional<AppStorageException> failure = co_await deciding;
+    co_return failure;
 }
 
 QCoro::Task<std::optional<AppStorageException>> AppStorage::retryDecision(int newestSchemaVersion) {

@@ -93,9 +93,11 @@ public:
     // Names of the legacy cache directories it deleted. Never throws.
     static QCoro::Task<QStringList> deleteLegacyCaches();
 
-    // Nothing means the database location is usable. An existing database file there is
-    // checked by its header, without opening it: a non-empty file that is not SQLite, or one
-    // written by a newer version, gives unexpectedError.
+    // Nothing means the database location is usable. unexpectedError for a folder that cannot
+    // be written (a scratch file is written and removed), and for an existing database file
+    // that is not SQLite or comes from a newer version (both read from the header), fails a
+    // quick_check bounded in time, or cannot take a write (tried in a transaction that is
+    // rolled back). The file's bytes stay as they were.
     // newestSchemaVersion is the newest database version this build reads.
     static QCoro::Task<std::optional<AppStorageException>>
     databaseLocationFailure(int newestSchemaVersion);
