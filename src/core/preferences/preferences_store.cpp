@@ -1,8 +1,11 @@
 #include "core/preferences/preferences_store.h"
 
 #include "core/logging/debug_console.h"
+#include "core/logging/file_log_service.h"
+#include "toolkit/clock.h"
 
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,10 +58,121 @@ std::optional<PreferenceValue> fromJson(const Json& json) {
     return std::nullopt;
 }
 
+// How many unreadable files are kept beside the preferences; older ones go.
+constexpr int kKeptAsideFiles = 3;
+
 struct LoadResult {
     std::map<QString, PreferenceValue> values;
     QString problem;
+    QStringList skipped; // keys whose values could not be read
+    // What the file held when something in it could not be read: kept aside before the first
+    // write replaces it. Empty when nothing would be lost.
+    QByteArray unreadable;
 };
+
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The index just past the string that opens at `i`, or -1 when the input ends inside it.
+qsizetype skipString(const QByteArray& text, qsizetype i) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return -1;
+}
+
+// The index just past the value that starts at `i`, found by its brackets and quotes alone;
+// -1 when the input ends first. Whether the value is well-formed is the parser's business.
+qsizetype skipValue(const QByteArray& text, qsizetype i) {
+    int depth = 0;
+    const qsizetype start = i;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            i = skipString(text, i);
+            if (i < 0)
+                return -1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            ++i;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                break;
+            ++i;
+            --depth;
+        } else if (depth == 0 && (c == ',' || isJsonSpace(c))) {
+            break;
+        } else {
+            ++i;
+        }
+        if (depth == 0 && (c == '"' || c == '}' || c == ']'))
+            break;
+    }
+    return depth == 0 && i > start ? i : -1;
+}
+
+// The members of a complete top-level object as raw key and value texts, without judging
+// them; nothing when the text is no complete object (cut short, another kind of document).
+std::optional<std::vector<std::pair<QByteArray, QByteArray>>> objectMembers(const QByteArray& text) {
+    std::vector<std::pair<QByteArray, QByteArray>> members;
+    qsizetype i = 0;
+    auto skipSpace = [&] {
+        while (i < text.size() && isJsonSpace(text[i]))
+            ++i;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i] != '{')
+        return std::nullopt;
+    ++i;
+    skipSpace();
+    if (i < text.size() && text[i] == '}') {
+        ++i;
+    } else {
+        for (;;) {
+            if (i >= text.size() || text[i] != '"')
+                return std::nullopt;
+            const qsizetype keyEnd = skipString(text, i);
+            if (keyEnd < 0)
+                return std::nullopt;
+            QByteArray key = text.mid(i, keyEnd - i);
+            i = keyEnd;
+            skipSpace();
+            if (i >= text.size() || text[i] != ':')
+                return std::nullopt;
+            ++i;
+            skipSpace();
+            const qsizetype valueEnd = skipValue(text, i);
+            if (valueEnd < 0)
+                return std::nullopt;
+            members.emplace_back(std::move(key), text.mid(i, valueEnd - i));
+            i = valueEnd;
+            skipSpace();
+            if (i < text.size() && text[i] == ',') {
+                ++i;
+                skipSpace();
+                continue;
+            }
+            if (i < text.size() && text[i] == '}') {
+                ++i;
+                break;
+            }
+            return std::nullopt;
+        }
+    }
+    skipSpace();
+    if (i != text.size())
+        return std::nullopt;
+    return members;
+}
+
+Json parseJson(const QByteArray& text) {
+    return Json::parse(text.constData(), text.constData() + text.size(), nullptr,
+                       /*allow_exceptions=*/false);
+}
 
 LoadResult load(const QString& path) {
     LoadResult result;
@@ -70,17 +184,58 @@ LoadResult load(const QString& path) {
         return result;
     }
     const QByteArray bytes = file.readAll();
-    const Json document = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
-                                      /*allow_exceptions=*/false);
-    if (!document.is_object()) {
-        result.problem = QStringLiteral("not a JSON object");
+    const Json document = parseJson(bytes);
+    if (document.is_object()) {
+        for (const auto& [key, value] : document.items()) {
+            if (auto parsed = fromJson(value))
+                result.values.emplace(QString::fromStdString(key), *parsed);
+        }
         return result;
     }
-    for (const auto& [key, value] : document.items()) {
-        if (auto parsed = fromJson(value))
-            result.values.emplace(QString::fromStdString(key), *parsed);
+    // One bad value (a byte that is not UTF-8, a number beyond a double) costs that value
+    // only, as long as the object itself is whole.
+    const auto members = objectMembers(bytes);
+    if (!members) {
+        result.problem = QStringLiteral("not a JSON object");
+        if (!bytes.trimmed().isEmpty())
+            result.unreadable = bytes;
+        return result;
     }
+    for (const auto& [rawKey, rawValue] : *members) {
+        const Json key = parseJson(rawKey);
+        const Json value = parseJson(rawValue);
+        if (!key.is_string() || value.is_discarded()) {
+            result.skipped << QString::fromUtf8(rawKey);
+            continue;
+        }
+        if (auto parsed = fromJson(value))
+            result.values.insert_or_assign(QString::fromStdString(key.get<std::string>()), *parsed);
+    }
+    result.unreadable = bytes;
     return result;
+}
+
+// Copies the bytes of an unreadable file beside it as "<name>.bad-<UTC time>", keeping the
+// newest few; the reason when it could not.
+QString keepAside(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QStringLiteral(".bad-");
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(
+                              Clock::instance().now().microsSinceEpoch / 1000, Qt::UTC)
+                              .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString name = prefix + stamp;
+    for (int n = 2; folder.exists(name); ++n)
+        name = prefix + stamp + QStringLiteral("-%1").arg(n);
+    QSaveFile copy(folder.filePath(name));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() ||
+        !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !copy.commit()) {
+        return copy.errorString();
+    }
+    QStringList kept = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files, QDir::Name);
+    while (kept.size() > kKeptAsideFiles)
+        folder.remove(kept.takeFirst());
+    return {};
 }
 
 QString save(const QString& path, const QByteArray& bytes) {
@@ -127,8 +282,19 @@ QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::open(QString pa
         debugConsole(
             QStringLiteral("[PreferencesStore] cannot read %1: %2").arg(path, loaded.problem));
     }
+    if (!loaded.unreadable.isEmpty()) {
+        const QString what = loaded.problem.isEmpty()
+                                 ? QStringLiteral("values skipped: %1")
+                                       .arg(loaded.skipped.join(QStringLiteral(", ")))
+                                 : loaded.problem;
+        fileLog().warning(QStringLiteral("PreferencesStore"),
+                          QStringLiteral("cannot read all of %1 (%2); the file is kept aside as "
+                                         "%3.bad-<time> before the first write")
+                              .arg(path, what, QFileInfo(path).fileName()));
+    }
     std::unique_ptr<PreferencesStore> store(new PreferencesStore(path, std::move(loaded.values)));
     store->writer_ = std::move(pool);
+    store->unreadable_ = std::make_shared<QByteArray>(std::move(loaded.unreadable));
     co_return store;
 }
 
@@ -228,7 +394,17 @@ QCoro::Task<> PreferencesStore::writeSnapshot(std::optional<QString> key) {
     const QString path = path_;
     const QByteArray bytes = serialise(snapshot);
     QFuture<QString> saving =
-        QtConcurrent::run(writer_.get(), [path, bytes] { return save(path, bytes); });
+        QtConcurrent::run(writer_.get(), [path, bytes, unreadable = unreadable_] {
+            // Only the writer thread touches it: the copy is made once, before the first write.
+            if (!unreadable->isEmpty()) {
+                const QString failure = keepAside(path, *unreadable);
+                if (!failure.isEmpty())
+                    return QStringLiteral("could not keep the unreadable file aside: %1")
+                        .arg(failure);
+                unreadable->clear();
+            }
+            return save(path, bytes);
+        });
     // Always settle on a later turn of the loop, in call order: a write that fails at once
     // must not roll its key back under the caller's feet before the call has returned.
     // Outcomes are handled in call order too: each waits for the call before it.

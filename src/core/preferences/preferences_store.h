@@ -33,8 +33,11 @@ public:
     // The path the shared store uses: preferences.json in the app's config folder.
     static QString defaultPath();
 
-    // Opens a store on its own file (tests, tools). An unreadable file opens empty and is
-    // reported on the debug console; an absent one is simply empty.
+    // Opens a store on its own file (tests, tools). An absent file is simply empty. A file that
+    // is no complete JSON object opens empty; in one that is, a value that cannot be read (a
+    // byte that is not UTF-8, a number beyond a double) is skipped. Either way the log gets a
+    // warning and the file's bytes are kept beside it as "<name>.bad-<UTC time>" (the newest
+    // three) before the first write replaces it; that write fails if the copy cannot be made.
     static QCoro::Task<std::unique_ptr<PreferencesStore>> open(QString path);
 
     ~PreferencesStore();
@@ -74,6 +77,8 @@ private:
     std::map<QString, qint64> generation_; // per key, so a rollback never undoes a later write
     qint64 nextGeneration_ = 0;
     SharedFuture<void> lastSettled_; // the newest write's outcome, once it has been handled
+    // An unreadable file's bytes, until the writer has kept them aside; only the writer reads it.
+    std::shared_ptr<QByteArray> unreadable_;
 };
 
 } // namespace kestro

@@ -5,14 +5,23 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/preferences/preferences_store.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
 #include "support/temp_dir.h"
 
 using namespace kestro;
 using namespace kestro::test;
 
 namespace {
+
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 0777;
+}
 
 class PreferencesStoreTest : public TempDirTest {
 protected:
@@ -193,6 +202,68 @@ TEST_F(PreferencesStoreTest, AnUnreadableFileOpensEmptyAndIsReplacedByTheNextWri
                    R"({"ok": true, "nested": {"a": 1}, "mixed": [1, "x"], "none": null, "n": 2})");
     auto store = open();
     EXPECT_EQ(store->keys(), (QStringList{QStringLiteral("n"), QStringLiteral("ok")}));
+}
+
+TEST_F(PreferencesStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QStringList keys; // what still opens
+    };
+    const QStringList theRest{QStringLiteral("n"), QStringLiteral("theme")};
+    const Case cases[] = {
+        {"a byte that is not UTF-8", "{\"theme\": \"dark\", \"name\": \"caf\xe9\", \"n\": 2}",
+         theRest},
+        {"a number beyond a double", "{\"theme\": \"dark\", \"volume\": 1e400, \"n\": 2}",
+         theRest},
+        {"a bad value inside a list",
+         "{\"theme\": \"dark\", \"dirs\": [\"a\", \"\xff\"], \"n\": 2}", theRest},
+        {"a key that is not UTF-8", "{\"theme\": \"dark\", \"\xff\": 1, \"n\": 2}", theRest},
+        {"cut short", "{\"theme\": \"dark\", \"n\": 2", {}},
+        {"no JSON", "theme=dark\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(temp.filePath(QStringLiteral("prefs"))).removeRecursively();
+        temp.writeFile(QStringLiteral("prefs/preferences.json"), c.content);
+        ScriptedClock clock;
+        auto store = open();
+        EXPECT_EQ(store->keys(), c.keys);
+        if (!c.keys.isEmpty()) {
+            EXPECT_EQ(store->getString(QStringLiteral("theme")), QStringLiteral("dark"));
+        }
+        // Opening alone changes nothing on disk.
+        EXPECT_EQ(temp.readFile(QStringLiteral("prefs/preferences.json")), c.content);
+
+        runTask(store->setBool(QStringLiteral("x"), true));
+        const QDir folder(temp.filePath(QStringLiteral("prefs")));
+        const QStringList aside = folder.entryList({QStringLiteral("preferences.json.bad-*")});
+        ASSERT_EQ(aside, QStringList{QStringLiteral("preferences.json.bad-20240115T100000Z")});
+        EXPECT_EQ(temp.readFile(QStringLiteral("prefs/") + aside.first()), c.content);
+        EXPECT_EQ(modeOf(folder.filePath(aside.first())), 0600u);
+        EXPECT_EQ(fileJson().value("x", false), true);
+        // Only once: the next write finds a readable file.
+        clock.advance(std::chrono::minutes(1));
+        runTask(store->setBool(QStringLiteral("y"), true));
+        EXPECT_EQ(folder.entryList({QStringLiteral("preferences.json.bad-*")}).size(), 1);
+    }
+}
+
+TEST_F(PreferencesStoreTest, OnlyTheNewestUnreadableFilesAreKept) {
+    ScriptedClock clock;
+    for (int round = 0; round < 5; ++round) {
+        temp.writeFile(QStringLiteral("prefs/preferences.json"),
+                       QByteArray("{\"round\": ") + QByteArray::number(round));
+        auto store = open();
+        runTask(store->setInt(QStringLiteral("round"), round));
+        clock.advance(std::chrono::hours(1));
+    }
+    const QStringList kept = QDir(temp.filePath(QStringLiteral("prefs")))
+                                 .entryList({QStringLiteral("preferences.json.bad-*")});
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("preferences.json.bad-20240115T120000Z"),
+                                 QStringLiteral("preferences.json.bad-20240115T130000Z"),
+                                 QStringLiteral("preferences.json.bad-20240115T140000Z")}));
+    EXPECT_EQ(temp.readFile(QStringLiteral("prefs/") + kept.last()), QByteArray("{\"round\": 4"));
 }
 
 TEST_F(PreferencesStoreTest, TheSharedStoreIsOneInstanceInTheConfigFolder) {
