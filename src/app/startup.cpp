@@ -17,6 +17,7 @@
 #include "core/preferences/preferences_store.h"
 #include "core/startup/bundled_font_license.h"
 #include "core/storage/app_storage.h"
+#include "core/storage/private_files.h"
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
@@ -206,6 +207,8 @@ StartupSequence buildStartupSequence(AppWindow& window) {
 }
 
 int startApp(AppHost& host) {
+    // Before the process writes its first file.
+    usePrivateFileModes();
     // Before any SQLite connection of the process exists.
     configureSqliteTempDirectory();
     auto* window = new AppWindow(host.window, QCoreApplication::instance());

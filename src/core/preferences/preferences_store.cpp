@@ -2,6 +2,7 @@
 
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
+#include "core/storage/private_files.h"
 #include "toolkit/clock.h"
 
 #include <QCoroTimer>
@@ -239,11 +240,14 @@ QString keepAside(const QString& path, const QByteArray& bytes) {
 }
 
 QString save(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString ignored;
+    makePrivateFolder(QFileInfo(path).absolutePath(), &ignored);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (file.write(bytes) != bytes.size())
+        return file.errorString();
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return file.errorString();
     if (!file.commit())
         return file.errorString();

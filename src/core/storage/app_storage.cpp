@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/logging/file_log_service.h"
 #include "core/storage/database_file_header.h"
+#include "core/storage/private_files.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/thread_pools.h"
@@ -445,12 +447,9 @@ QString AppStorage::platformCacheDirectory() {
 
 QCoro::Task<QString> AppStorage::databaseDirectory() {
     const QString directory = (co_await roots()).documents;
-    std::error_code ec;
-    std::filesystem::create_directories(QFile::encodeName(directory).toStdString(), ec);
-    if (ec) {
-        throw DirectoryCreationError(
-            QStringLiteral("%1: %2").arg(directory, QString::fromStdString(ec.message())));
-    }
+    QString reason;
+    if (!makePrivateFolder(directory, &reason))
+        throw DirectoryCreationError(reason);
     co_return directory;
 }
 
@@ -491,6 +490,22 @@ AppStorage::databaseLocationFailure(int newestSchemaVersion) {
         co_return AppStorageException(
             AppStorageFailure::unexpectedError,
             QStringLiteral("could not create the database directory: %1").arg(error.message()));
+    }
+    // The roots are cached now that the documents folder exists.
+    const AppStorageRoots found = co_await roots();
+    QStringList folders{found.documents, found.cache,
+                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
+    folders.removeDuplicates();
+    QFuture<int> tightening = QtConcurrent::run(&fileWorkPool(), [folders] {
+        int count = 0;
+        for (const QString& folder : folders)
+            count += tightenPrivateTree(folder);
+        return count;
+    });
+    const int changed = co_await tightening;
+    if (changed > 0) {
+        fileLog().info(QStringLiteral("AppStorage"),
+                       QStringLiteral("%1 files and folders made private").arg(changed));
     }
     QFuture<std::optional<AppStorageException>> deciding =
         QtConcurrent::run(&fileWorkPool(), databaseUseFailure, directory, newestSchemaVersion);

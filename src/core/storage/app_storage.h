@@ -97,7 +97,8 @@ public:
     // be written (a scratch file is written and removed), and for an existing database file
     // that is not SQLite or comes from a newer version (both read from the header), fails a
     // quick_check bounded in time, or cannot take a write (tried in a transaction that is
-    // rolled back). The file's bytes stay as they were.
+    // rolled back). The file's bytes stay as they were. First it brings the data, cache and
+    // config folders and everything in them to 0700 folders and 0600 files (logged).
     // newestSchemaVersion is the newest database version this build reads.
     static QCoro::Task<std::optional<AppStorageException>>
     databaseLocationFailure(int newestSchemaVersion);

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "data/database/row_reader.h"
 
@@ -70,6 +72,12 @@ SqliteConnection::SqliteConnection(const QString& path, bool create, Publisher p
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     const QByteArray file = QFile::encodeName(path);
+    // A new database is its owner's alone; its journals take the same mode from it.
+    if (create && !file.isEmpty() && !file.startsWith(':')) {
+        const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     const int rc = sqlite3_open_v2(file.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =

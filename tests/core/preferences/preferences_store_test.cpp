@@ -266,6 +266,15 @@ TEST_F(PreferencesStoreTest, OnlyTheNewestUnreadableFilesAreKept) {
     EXPECT_EQ(temp.readFile(QStringLiteral("prefs/") + kept.last()), QByteArray("{\"round\": 4"));
 }
 
+TEST_F(PreferencesStoreTest, TheFileAndItsNewFolderAreTheOwnersAlone) {
+    const mode_t previous = ::umask(022);
+    auto store = open();
+    runTask(store->setBool(QStringLiteral("x"), true));
+    ::umask(previous);
+    EXPECT_EQ(modeOf(temp.filePath(QStringLiteral("prefs"))), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
 TEST_F(PreferencesStoreTest, TheSharedStoreIsOneInstanceInTheConfigFolder) {
     auto first = PreferencesStore::shared();
     auto second = PreferencesStore::shared();

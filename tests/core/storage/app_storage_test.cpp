@@ -31,8 +31,10 @@ protected:
         savedData = qgetenv("XDG_DATA_HOME");
         savedCache = qgetenv("XDG_CACHE_HOME");
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(temp.filePath("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(temp.filePath("cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath("config")));
         qunsetenv("XDG_RUNTIME_DIR");
         resolution_->wait = [this](std::chrono::milliseconds delay) {
             waits.push_back(delay);
@@ -44,6 +46,7 @@ protected:
         restore("XDG_DATA_HOME", savedData);
         restore("XDG_CACHE_HOME", savedCache);
         restore("XDG_RUNTIME_DIR", savedRuntime);
+        restore("XDG_CONFIG_HOME", savedConfig);
     }
 
     static void restore(const char* name, const QByteArray& value) {
@@ -69,7 +72,7 @@ protected:
     }
 
     QTemporaryDir temp;
-    QByteArray savedData, savedCache, savedRuntime;
+    QByteArray savedData, savedCache, savedRuntime, savedConfig;
     std::vector<std::chrono::milliseconds> waits;
     ScopedInstance<AppStorageResolution> resolution_{AppStorageResolution{}};
 };
@@ -273,6 +276,62 @@ TEST_F(AppStorageTest, DirectoriesOnLinux) {
     EXPECT_FALSE(QFileInfo::exists(cacheDir() + "/log_exports"));
     EXPECT_TRUE(test::runTask(AppStorage::databaseConflictCopies()).isEmpty());
     EXPECT_TRUE(test::runTask(AppStorage::ensureMigrated()).isNoOp());
+}
+
+TEST_F(AppStorageTest, TheLocationCheckMakesTheAppFoldersAndTheirFilesPrivate) {
+    auto write = [](const QString& path, QFileDevice::Permissions permissions) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A zero-length database is a new one.
+        if (!path.endsWith(".db"))
+            file.write("x");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(permissions));
+    };
+    auto modeOf = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return unsigned(info.st_mode & 0777);
+    };
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                      QFileDevice::ReadOther;
+    const QString configDir = temp.filePath("config/Kestro");
+    const QString outside = temp.filePath("outside/shared.txt");
+    const mode_t previous = ::umask(022);
+    write(dataDir() + "/kestro.db", open);
+    write(dataDir() + "/logs/kestro.log", open);
+    write(cacheDir() + "/images/a.jpg", open);
+    write(configDir + "/preferences.json", open);
+    write(dataDir() + "/read-only", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    write(outside, open);
+    ::umask(previous);
+    // Links are left as they are, and what they point to too.
+    ASSERT_TRUE(QFile::link(outside, dataDir() + "/link-to-file"));
+    ASSERT_TRUE(QFile::link(temp.filePath("outside"), cacheDir() + "/link-to-folder"));
+
+    EXPECT_FALSE(test::runTask(AppStorage::databaseLocationFailure(AppDatabase::kSchemaVersion))
+                     .has_value());
+    for (const QString& folder :
+         {dataDir(), dataDir() + "/logs", cacheDir(), cacheDir() + "/images", configDir}) {
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+    }
+    for (const QString& file : {dataDir() + "/kestro.db", dataDir() + "/logs/kestro.log",
+                                cacheDir() + "/images/a.jpg", configDir + "/preferences.json"}) {
+        EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
+    }
+    EXPECT_EQ(modeOf(dataDir() + "/read-only"), 0400u);
+    EXPECT_EQ(modeOf(outside), 0644u);
+    EXPECT_EQ(modeOf(temp.filePath("outside")), 0755u);
+}
+
+TEST_F(AppStorageTest, TheDatabaseFolderIsCreatedPrivate) {
+    const mode_t previous = ::umask(022);
+    const QString directory = test::runTask(AppStorage::databaseDirectory());
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(directory).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST(AppStorageMigrationReportTest, Describe) {

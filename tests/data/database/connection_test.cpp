@@ -5,6 +5,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "core/logging/file_log_service.h"
 #include "data/database/daos/danmaku_dao.h"
@@ -271,6 +272,19 @@ TEST_F(ConnectionTest, OtherStatementsWaitForARunningTransaction) {
     release->set_value();
     EXPECT_NE(nullptr, runTaskFailure(std::move(transaction)));
     EXPECT_EQ(runTask(std::move(reader)), 0);
+}
+
+TEST_F(ConnectionTest, ANewDatabaseFileIsItsOwnersAloneUnderAnOpenUmask) {
+    const mode_t previous = ::umask(022);
+    auto db = AppDatabase::openFile(dbPath());
+    run(*db, [](DbConnection& c) {
+        return c.insert(appMetaTable(), {{"key", QStringLiteral("k")}, {"value", QStringLiteral("v")}});
+    });
+    runTask(db->close());
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(dbPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ConnectionTest, ADeletedRowLeavesNoTraceInTheFile) {
