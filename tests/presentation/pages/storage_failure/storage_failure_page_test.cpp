@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
@@ -297,6 +298,39 @@ TEST_F(StorageFailurePageTest, RetryKeepsThePageUntilTheFolderIsFixed) {
                                  "database directory: "));
     EXPECT_TRUE(written.contains("retry: still not opened: AppStorageException(unexpectedError)"));
     EXPECT_TRUE(written.contains("retry: database location decided"));
+}
+
+TEST_F(StorageFailurePageTest, ALibraryWithZeroedPagesHoldsStartUpOnThePage) {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(temp.filePath("data")));
+    ASSERT_TRUE(QDir().mkpath(temp.filePath("data/Kestro")));
+    const QString file = temp.filePath("data/Kestro/kestro.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE notes (body TEXT); WITH RECURSIVE n(i) AS (SELECT 1 "
+                           "UNION ALL SELECT i + 1 FROM n WHERE i < 40) INSERT INTO notes "
+                           "SELECT printf('%.1000c', 'x') FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(damaged.seek(3 * 4096));
+    damaged.write(QByteArray(4 * 4096, '\0'));
+    damaged.close();
+
+    auto done = startWaiting();
+    ASSERT_FALSE(done.isFinished());
+    EXPECT_EQ(text("storageFailureErrorCode"), "Error code: unexpectedError");
+    EXPECT_FALSE(shown("startNewLibraryButton"));
+    test::runTask(fileLog().flush());
+    QFile log(fileLog().currentFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("startup held, database not opened: "
+                                             "AppStorageException(unexpectedError): the "
+                                             "database file \"%1\" is damaged: ")
+                                  .arg(file)));
 }
 
 TEST_F(StorageFailurePageTest, ThePageFollowsTheSavedLocale) {
