@@ -260,7 +260,7 @@ TEST_F(PreferencesStoreTest, OnlyTheNewestUnreadableFilesAreKept) {
     }
     const QStringList kept = QDir(temp.filePath(QStringLiteral("prefs")))
                                  .entryList({QStringLiteral("preferences.json.bad-*")});
-    EXPECT_EQ(kept, (QStringList{QStringLiteral("preferences.json.bad-20240115T120000Z"),
+    ASSERT_EQ(kept, (QStringList{QStringLiteral("preferences.json.bad-20240115T120000Z"),
                                  QStringLiteral("preferences.json.bad-20240115T130000Z"),
                                  QStringLiteral("preferences.json.bad-20240115T140000Z")}));
     EXPECT_EQ(temp.readFile(QStringLiteral("prefs/") + kept.last()), QByteArray("{\"round\": 4"));
