@@ -57,6 +57,13 @@ bool HttpHeaders::contains(const QString& name) const {
     return value(name).has_value();
 }
 
+QStringList HttpHeaders::names() const {
+    QStringList names;
+    for (const auto& entry : entries_)
+        names.append(entry.first);
+    return names;
+}
+
 std::optional<QString> HttpHeaders::value(const QString& name) const {
     for (const auto& [key, value] : entries_) {
         if (sameName(key, name))
@@ -122,7 +129,7 @@ bool isStatusError(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
-// Header names that may carry a secret; they are dropped when a redirect leaves the origin.
+// Header names that suggest a secret; they are dropped when a redirect leaves the origin.
 bool isCredentialHeader(const QString& name) {
     const QString lower = name.toLower();
     static const char* const needles[] = {"auth", "cookie", "token", "key", "secret", "pass"};
@@ -496,7 +503,7 @@ std::variant<HttpRequest, HttpException> redirectOf(const Exchange& ex,
         to.challengeCredentials.reset();
         std::vector<QString> drop;
         for (const auto& [name, value] : to.headers.entries()) {
-            if (isCredentialHeader(name))
+            if (isCredentialHeader(name) || from.secretHeaders.contains(name, Qt::CaseInsensitive))
                 drop.push_back(name);
         }
         for (const auto& name : drop)

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <exception>
@@ -30,6 +31,7 @@ public:
     bool contains(const QString& name) const;
     std::optional<QString> value(const QString& name) const;
     const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
+    QStringList names() const; // in order
     bool isEmpty() const { return entries_.empty(); }
 
     bool operator==(const HttpHeaders&) const = default;
@@ -68,6 +70,10 @@ struct HttpRequest {
     std::optional<HttpCredentials> challengeCredentials;
     // Replaces the client's maxResponseBytes when set.
     std::optional<qint64> maxResponseBytes;
+    // Names (any case) of the headers that carry stored secrets, the client's default headers
+    // included. They are dropped when a redirect leaves the origin, as is every header whose
+    // name suggests a credential.
+    QStringList secretHeaders;
 };
 
 struct HttpResponse {

@@ -237,6 +237,36 @@ TEST_F(HttpClientTest, RedirectsKeepCredentialsOnTheirOrigin) {
     EXPECT_TRUE(stopped.redirects.isEmpty());
 }
 
+// Headers the caller marks as secret (WebDAV custom headers, say) have names that suggest
+// nothing; the mark alone keeps them on their origin, the client's defaults included.
+TEST_F(HttpClientTest, HeadersMarkedSecretStayOnTheirOrigin) {
+    LoopbackHttpServer other;
+    other.route("GET", "/end", HttpReply::text("arrived"));
+    const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/end";
+    server.route("GET", "/away", HttpReply::empty(307).withHeader("Location", elsewhere));
+    server.route("GET", "/here", HttpReply::empty(302).withHeader("Location", "/same"));
+    server.route("GET", "/same", HttpReply::text("same"));
+
+    HttpClientOptions options;
+    options.defaultHeaders = {{"X-Site", "default-secret"}, {"User-Agent", "Kestro-Test"}};
+    HttpClient client(options);
+    HttpRequest request = requestTo(server.url("/away"));
+    request.headers = {{"X-Dav-Tenant", "tenant-secret"}, {"X-Plain", "kept"}};
+    request.secretHeaders = {"x-dav-tenant", "X-SITE"};
+    EXPECT_EQ(runTask(client.send(request)).body, "arrived");
+    const RecordedRequest landed = other.requests().back();
+    EXPECT_FALSE(landed.hasHeader("X-Dav-Tenant"));
+    EXPECT_FALSE(landed.hasHeader("X-Site"));
+    EXPECT_EQ(landed.header("X-Plain"), "kept");
+    EXPECT_EQ(landed.header("User-Agent"), "Kestro-Test");
+
+    request.url = server.url("/here");
+    EXPECT_EQ(runTask(client.send(request)).body, "same");
+    const RecordedRequest same = server.requestsTo("/same").back();
+    EXPECT_EQ(same.header("X-Dav-Tenant"), "tenant-secret");
+    EXPECT_EQ(same.header("X-Site"), "default-secret");
+}
+
 TEST_F(HttpClientTest, ByteCapNamesTheLimit) {
     server.route("GET", "/big", HttpReply::bytes(repeated(10'000)));
     server.route("GET", "/big-trickle", HttpReply::bytes(repeated(10'000)).trickled(500, 1ms));
