@@ -1,6 +1,7 @@
 #include "core/network/http_client.h"
 
 #include <QAuthenticator>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -107,6 +108,7 @@ enum class AbortCause {
     none,
     connectTimeout,
     receiveTimeout,
+    deadline,
     cancelled,
     tooLarge,
     sinkFailed,
@@ -182,6 +184,7 @@ struct Exchange {
     QMetaObject::Connection cancelConnection;
     QTimer connectTimer;
     QTimer receiveTimer;
+    QTimer deadlineTimer;
 
     bool headersArrived = false;
     bool challengeAnswered = false;
@@ -347,8 +350,10 @@ QNetworkRequest toQtRequest(const HttpRequest& request, const HttpClientOptions&
     return qt;
 }
 
+// `remaining` is what is left of the request's deadline, when it has one.
 QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl> impl,
-                                               HttpRequest request, QSaveFile* file) {
+                                               HttpRequest request, QSaveFile* file,
+                                               std::optional<std::chrono::milliseconds> remaining) {
     auto ex = std::make_unique<Exchange>();
     Exchange* state = ex.get();
     state->impl = impl.get();
@@ -376,6 +381,7 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, done]() mutable {
         state->connectTimer.stop();
         state->receiveTimer.stop();
+        state->deadlineTimer.stop();
         done.complete();
     });
 #if QT_CONFIG(ssl)
@@ -409,10 +415,22 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
                          [state] { state->abort(AbortCause::receiveTimeout); });
         state->receiveTimer.start();
     }
+    if (remaining) {
+        state->deadlineTimer.setSingleShot(true);
+        state->deadlineTimer.setInterval(*remaining);
+        QObject::connect(&state->deadlineTimer, &QTimer::timeout, reply,
+                         [state] { state->abort(AbortCause::deadline); });
+        state->deadlineTimer.start();
+    }
 
     co_await finished.wait();
     state->onData(); // whatever arrived with the end of the reply
     co_return ex;
+}
+
+QString deadlineText(const HttpRequest& request) {
+    return QStringLiteral("No complete answer within ") +
+           msText(request.deadline.value_or(std::chrono::milliseconds(0)));
 }
 
 // The failure of a finished exchange, or nothing when it gave an answer.
@@ -433,6 +451,8 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
     case AbortCause::receiveTimeout:
         return fail(HttpErrorKind::receiveTimeout,
                     QStringLiteral("No data received for ") + msText(options.receiveTimeout));
+    case AbortCause::deadline:
+        return fail(HttpErrorKind::receiveTimeout, deadlineText(request));
     case AbortCause::cancelled: {
         auto error = fail(HttpErrorKind::cancel, QStringLiteral("Request cancelled (") +
                                                      ex.cancelReason + QLatin1Char(')'));
@@ -571,6 +591,9 @@ QCoro::Task<HttpResponse> run(std::shared_ptr<HttpClient::Impl> impl, HttpReques
         }
     }
 
+    std::optional<QDeadlineTimer> deadline;
+    if (request.deadline)
+        deadline.emplace(*request.deadline);
     QList<QUrl> redirects;
     HttpRequest hop = request;
     for (int hops = 0; !failure && !result; ++hops) {
@@ -582,7 +605,17 @@ QCoro::Task<HttpResponse> run(std::shared_ptr<HttpClient::Impl> impl, HttpReques
             failure->cancelReason = hop.cancelToken->reason();
             break;
         }
-        const std::unique_ptr<Exchange> ex = co_await perform(impl, hop, file);
+        std::optional<std::chrono::milliseconds> remaining;
+        if (deadline) {
+            remaining = std::chrono::milliseconds(deadline->remainingTime());
+            if (remaining->count() <= 0) {
+                failure.emplace(HttpErrorKind::receiveTimeout,
+                                deadlineText(hop) + QStringLiteral(": ") + describeTarget(hop),
+                                hop);
+                break;
+            }
+        }
+        const std::unique_ptr<Exchange> ex = co_await perform(impl, hop, file, remaining);
         failure = failureOf(*ex, impl->options);
         if (failure)
             break;

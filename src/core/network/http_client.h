@@ -74,6 +74,17 @@ struct HttpRequest {
     // included. They are dropped when a redirect leaves the origin, as is every header whose
     // name suggests a credential.
     QStringList secretHeaders;
+    // The longest the whole exchange may take, redirects included (HttpDeadlines); unset: no
+    // bound beyond the client's time-outs.
+    std::optional<std::chrono::milliseconds> deadline;
+};
+
+// Whole-exchange deadlines by what a request fetches. Downloads and streams have none: they run
+// as long as data keeps coming.
+struct HttpDeadlines {
+    static constexpr std::chrono::milliseconds listing{120'000};  // a folder listing, a server test
+    static constexpr std::chrono::milliseconds playlist{300'000}; // as long as a live open waits
+    static constexpr std::chrono::milliseconds fileRead{300'000}; // a file or range into memory
 };
 
 struct HttpResponse {
@@ -86,7 +97,7 @@ struct HttpResponse {
 
 enum class HttpErrorKind {
     connectionTimeout, // no answer headers within the connect timeout
-    receiveTimeout,    // no data for the receive timeout
+    receiveTimeout,    // no data for the receive timeout, or no whole answer by the deadline
     badCertificate,
     badResponse, // a status the validator refused, or an answer over the byte limit
     cancel,

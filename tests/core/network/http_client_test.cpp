@@ -267,6 +267,32 @@ TEST_F(HttpClientTest, HeadersMarkedSecretStayOnTheirOrigin) {
     EXPECT_EQ(same.header("X-Site"), "default-secret");
 }
 
+// The receive timeout restarts at every chunk; the deadline bounds the whole exchange, redirects
+// included, and says so in its own words.
+TEST_F(HttpClientTest, ADeadlineEndsATrickleThatNeverGoesSilent) {
+    HttpClientOptions options;
+    options.receiveTimeout = 2s;
+    HttpClient client(options);
+    server.route("GET", "/drip", HttpReply::bytes(repeated(20)).trickled(1, 50ms));
+    server.route("GET", "/slow-hop", HttpReply::empty(302).withHeader("Location", "/late"));
+    server.route("GET", "/late", HttpReply::text("late").stalled(2s));
+
+    for (const char* path : {"/drip", "/slow-hop"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request = requestTo(server.url(path));
+        request.deadline = 400ms;
+        const HttpException error = failureOf(client.send(request));
+        EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
+        EXPECT_TRUE(error.message().startsWith("No complete answer within 400 ms: GET "))
+            << error.message().toStdString();
+    }
+    server.releaseStalls();
+
+    HttpRequest roomy = requestTo(server.url("/drip"));
+    roomy.deadline = 60s;
+    EXPECT_EQ(runTask(client.send(roomy)).body.size(), 20);
+}
+
 TEST_F(HttpClientTest, ByteCapNamesTheLimit) {
     server.route("GET", "/big", HttpReply::bytes(repeated(10'000)));
     server.route("GET", "/big-trickle", HttpReply::bytes(repeated(10'000)).trickled(500, 1ms));

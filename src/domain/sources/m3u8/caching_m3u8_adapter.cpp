@@ -360,6 +360,7 @@ QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<State> s) {
         for (const auto& [name, value] : s->config.headers->entries())
             request.secretHeaders.append(name);
     }
+    request.deadline = HttpDeadlines::playlist;
     if (keptMeta && keptMeta->etag)
         request.headers.set(u"if-none-match"_s, *keptMeta->etag);
     if (keptMeta && keptMeta->lastModified)

@@ -262,6 +262,7 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
     request.url = QUrl(buildFullUrl(serverPath));
     request.headers = requestHeaders();
     request.secretHeaders = request.headers.names();
+    request.deadline = HttpDeadlines::listing;
     request.headers.set(QStringLiteral("Depth"), QString::fromLatin1(depth));
     request.headers.set(QStringLiteral("Content-Type"),
                         QStringLiteral("application/xml; charset=utf-8"));
@@ -317,6 +318,7 @@ QCoro::Task<QByteArray> WebDavClient::getBytes(QString path,
     request.url = QUrl(fullUrl);
     request.headers = requestHeaders();
     request.secretHeaders = request.headers.names();
+    request.deadline = HttpDeadlines::fileRead;
     request.challengeCredentials = challengeCredentials();
     request.cancelToken = std::move(cancelToken);
     request.maxResponseBytes = kMaxReadBytes;
