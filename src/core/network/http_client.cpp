@@ -116,6 +116,11 @@ enum class AbortCause {
 };
 enum class Sink { memory, file, chunks, discard };
 
+// What Qt may hold of a reply before it is read. Qt reads on its own thread and queues what it
+// read for this one; with the limit, a busy event loop holds the socket back instead of letting
+// the body pile up in memory, and the byte cap counts nearly all that arrived.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -370,6 +375,7 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
     else
         state->reply = impl->manager.sendCustomRequest(qt, method, state->request.body);
     QNetworkReply* reply = state->reply;
+    reply->setReadBufferSize(kReadBufferBytes);
 
     SharedFuture<void>::Promise done;
     auto finished = done.future();

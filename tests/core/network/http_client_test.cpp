@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/network/http_client.h"
@@ -291,6 +293,46 @@ TEST_F(HttpClientTest, ADeadlineEndsATrickleThatNeverGoesSilent) {
     HttpRequest roomy = requestTo(server.url("/drip"));
     roomy.deadline = 60s;
     EXPECT_EQ(runTask(client.send(roomy)).body.size(), 20);
+}
+
+// Qt reads on its own thread and queues what it read for the caller's event loop; with that loop
+// busy, a fast body must wait in the socket rather than pile up in memory.
+TEST_F(HttpClientTest, ABusyEventLoopHoldsTheBodyBackAndTheCapStillNamesItself) {
+    constexpr std::size_t kFlood = 64 * 1024 * 1024;
+    const std::string block = repeated(64 * 1024);
+    auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+    HttpReply flood = HttpReply::bytes(block).chunked(block.size(), true);
+    flood.sentBytes = sent;
+    server.route("GET", "/flood", flood);
+    // Stands for a loop busy elsewhere: it ends when the server has sent a flood, or has been
+    // held back for long enough.
+    std::size_t sentWhileBusy = 0;
+    const auto busy = [&](const HttpResponse&) {
+        *sent = 0;
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (*sent < kFlood && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        sentWhileBusy = *sent;
+    };
+
+    HttpClientOptions options;
+    options.receiveTimeout = 100ms; // over long before the loop is free again
+    HttpClient client(options);
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "chunks" : "memory");
+        HttpRequest request = requestTo(server.url("/flood"));
+        request.maxResponseBytes = 16 * 1024 * 1024;
+        request.onHeaders = busy;
+        qint64 handed = 0;
+        if (streamed)
+            request.onChunk = [&](const QByteArray& data) { handed += data.size(); };
+        const HttpException error = failureOf(client.send(request));
+        EXPECT_LT(sentWhileBusy, kFlood);
+        EXPECT_EQ(error.kind, HttpErrorKind::badResponse);
+        EXPECT_TRUE(error.message().contains("limit of 16777216 bytes"))
+            << error.message().toStdString();
+        EXPECT_LE(handed, 16 * 1024 * 1024);
+    }
 }
 
 TEST_F(HttpClientTest, ByteCapNamesTheLimit) {
