@@ -439,6 +439,19 @@ QString deadlineText(const HttpRequest& request) {
            msText(request.deadline.value_or(std::chrono::milliseconds(0)));
 }
 
+// Qt's text for a failed transport; a failed inflation, which Qt may report without a reason,
+// says which coding did not decode.
+QString transportErrorText(const Exchange& ex) {
+    const QString text = ex.reply->errorString();
+    const QString decompression = QStringLiteral("Decompression failed:");
+    if (!text.startsWith(decompression) || !text.mid(decompression.size()).trimmed().isEmpty())
+        return text;
+    const QString coding =
+        ex.response.headers.value(QStringLiteral("Content-Encoding")).value_or(QString()).trimmed();
+    return decompression + QStringLiteral(" the body is not valid ") +
+           (coding.isEmpty() ? QStringLiteral("compressed") : coding) + QStringLiteral(" data");
+}
+
 // The failure of a finished exchange, or nothing when it gave an answer.
 std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptions& options) {
     const HttpRequest& request = ex.request;
@@ -494,7 +507,7 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
         const auto kind = error == QNetworkReply::TimeoutError ? HttpErrorKind::receiveTimeout
                                                                : HttpErrorKind::connectionError;
         return fail(kind, QStringLiteral("Connection failed (") +
-                              redactFreeText(ex.reply->errorString()) + QLatin1Char(')'));
+                              redactFreeText(transportErrorText(ex)) + QLatin1Char(')'));
     }
     if (!ex.headersArrived)
         return fail(HttpErrorKind::connectionError, QStringLiteral("No answer"));

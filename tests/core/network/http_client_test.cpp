@@ -106,6 +106,24 @@ TEST_F(HttpClientTest, AnUndecodableBodyFailsEvenWithAGoodStatus) {
     EXPECT_EQ(error.response->status, 200);
 }
 
+// Qt may report a failed inflation with an empty reason; the message says what failed.
+TEST_F(HttpClientTest, AFailedDecompressionSaysWhatFailed) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"gzip", "this is not gzip data"},
+        {"deflate", "\xff\xfe not deflate"},
+    };
+    HttpClient client;
+    for (const auto& [coding, body] : cases) {
+        SCOPED_TRACE(coding + " " + QByteArray::fromStdString(body).toHex().toStdString());
+        server.route("GET", "/z", HttpReply::bytes(body).withHeader("Content-Encoding", coding));
+        const std::string text = failureOf(client.get(server.url("/z"))).message().toStdString();
+        const std::size_t at = text.find("Decompression failed:");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string reason = text.substr(at + 21, text.find(')', at) - at - 21);
+        EXPECT_NE(QString::fromStdString(reason).trimmed(), QString()) << text;
+    }
+}
+
 TEST_F(HttpClientTest, HeadersAndInterceptorsRunInOrder) {
     server.route("*", "/h", [](const RecordedRequest& r) {
         return HttpReply::text(r.method + ":" + r.body).withHeader("X-Answer", "yes");
