@@ -144,6 +144,13 @@ HttpReply& HttpReply::cutAfterBytes(std::size_t bytes) {
     return *this;
 }
 
+HttpReply& HttpReply::chunked(std::size_t chunk, bool repeat) {
+    fault = HttpFault::Chunked;
+    trickleChunk = std::max<std::size_t>(chunk, 1);
+    endless = repeat;
+    return *this;
+}
+
 // ---- RecordedRequest ----
 
 bool RecordedRequest::hasHeader(std::string_view name) const {
@@ -304,6 +311,11 @@ bool LoopbackHttpServer::waitUnlessStopping(std::chrono::milliseconds duration, 
     return !stopping_;
 }
 
+bool LoopbackHttpServer::isStopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
 void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Response& response) {
     // Ranges are answered here; left in place, the library would slice the body again.
     const_cast<httplib::Request&>(request).ranges.clear();
@@ -363,6 +375,28 @@ void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Respon
     if (body->empty() || reply.fault == HttpFault::None || reply.fault == HttpFault::Stall) {
         if (!body->empty() || !reply.contentType.empty())
             response.set_content(*body, reply.contentType);
+        return;
+    }
+    if (reply.fault == HttpFault::Chunked) {
+        const std::size_t chunk = reply.trickleChunk;
+        const bool endless = reply.endless;
+        response.set_chunked_content_provider(
+            reply.contentType, [this, body, chunk, endless, sent = reply.sentBytes](
+                                   std::size_t offset, httplib::DataSink& sink) {
+                if (!endless && offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                if (isStopping())
+                    return false;
+                const std::size_t at = offset % body->size();
+                const std::size_t n = std::min(chunk, body->size() - at);
+                if (!sink.write(body->data() + at, n))
+                    return false;
+                if (sent)
+                    *sent += n;
+                return true;
+            });
         return;
     }
     if (reply.fault == HttpFault::Trickle) {

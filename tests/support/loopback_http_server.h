@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -32,6 +33,7 @@ enum class HttpFault {
     Stall,      // holds the reply back for `stallFor`, or until releaseStalls() or stop()
     Trickle,    // sends the body `trickleChunk` bytes at a time, `trickleInterval` apart
     CutMidBody, // announces the whole body, sends `cutAfter` bytes, then drops the connection
+    Chunked,    // announces no length: chunked, `trickleChunk` bytes a chunk; `endless` repeats it
 };
 
 struct HttpReply {
@@ -47,6 +49,9 @@ struct HttpReply {
     std::size_t trickleChunk = 64;
     std::chrono::milliseconds trickleInterval{50};
     std::size_t cutAfter = 0;
+    bool endless = false;
+    // When set, counts the bytes a chunked reply has written to the connection.
+    std::shared_ptr<std::atomic<std::size_t>> sentBytes;
 
     static HttpReply json(const nlohmann::ordered_json& document, int status = 200);
     static HttpReply text(std::string body, int status = 200);
@@ -63,6 +68,8 @@ struct HttpReply {
     HttpReply& stalled(std::chrono::milliseconds duration = std::chrono::milliseconds(0));
     HttpReply& trickled(std::size_t chunk, std::chrono::milliseconds interval);
     HttpReply& cutAfterBytes(std::size_t bytes);
+    // Without a length; with `endless` the body comes again and again until the client leaves.
+    HttpReply& chunked(std::size_t chunk, bool endless = false);
 };
 
 struct RecordedRequest {
@@ -125,6 +132,7 @@ private:
     // Waits up to `duration` (forever when zero) unless released or stopping; answers false
     // when the server is stopping.
     bool waitUnlessStopping(std::chrono::milliseconds duration, bool releasable);
+    bool isStopping() const;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

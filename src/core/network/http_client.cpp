@@ -1,6 +1,7 @@
 #include "core/network/http_client.h"
 
 #include <QAuthenticator>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -57,6 +58,13 @@ bool HttpHeaders::contains(const QString& name) const {
     return value(name).has_value();
 }
 
+QStringList HttpHeaders::names() const {
+    QStringList names;
+    for (const auto& entry : entries_)
+        names.append(entry.first);
+    return names;
+}
+
 std::optional<QString> HttpHeaders::value(const QString& name) const {
     for (const auto& [key, value] : entries_) {
         if (sameName(key, name))
@@ -100,12 +108,18 @@ enum class AbortCause {
     none,
     connectTimeout,
     receiveTimeout,
+    deadline,
     cancelled,
     tooLarge,
     sinkFailed,
     closed
 };
 enum class Sink { memory, file, chunks, discard };
+
+// What Qt may hold of a reply before it is read. Qt reads on its own thread and queues what it
+// read for this one; with the limit, a busy event loop holds the socket back instead of letting
+// the body pile up in memory, and the byte cap counts nearly all that arrived.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -122,7 +136,7 @@ bool isStatusError(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
-// Header names that may carry a secret; they are dropped when a redirect leaves the origin.
+// Header names that suggest a secret; they are dropped when a redirect leaves the origin.
 bool isCredentialHeader(const QString& name) {
     const QString lower = name.toLower();
     static const char* const needles[] = {"auth", "cookie", "token", "key", "secret", "pass"};
@@ -175,6 +189,7 @@ struct Exchange {
     QMetaObject::Connection cancelConnection;
     QTimer connectTimer;
     QTimer receiveTimer;
+    QTimer deadlineTimer;
 
     bool headersArrived = false;
     bool challengeAnswered = false;
@@ -340,8 +355,10 @@ QNetworkRequest toQtRequest(const HttpRequest& request, const HttpClientOptions&
     return qt;
 }
 
+// `remaining` is what is left of the request's deadline, when it has one.
 QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl> impl,
-                                               HttpRequest request, QSaveFile* file) {
+                                               HttpRequest request, QSaveFile* file,
+                                               std::optional<std::chrono::milliseconds> remaining) {
     auto ex = std::make_unique<Exchange>();
     Exchange* state = ex.get();
     state->impl = impl.get();
@@ -358,6 +375,7 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
     else
         state->reply = impl->manager.sendCustomRequest(qt, method, state->request.body);
     QNetworkReply* reply = state->reply;
+    reply->setReadBufferSize(kReadBufferBytes);
 
     SharedFuture<void>::Promise done;
     auto finished = done.future();
@@ -369,6 +387,7 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, done]() mutable {
         state->connectTimer.stop();
         state->receiveTimer.stop();
+        state->deadlineTimer.stop();
         done.complete();
     });
 #if QT_CONFIG(ssl)
@@ -402,10 +421,35 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
                          [state] { state->abort(AbortCause::receiveTimeout); });
         state->receiveTimer.start();
     }
+    if (remaining) {
+        state->deadlineTimer.setSingleShot(true);
+        state->deadlineTimer.setInterval(*remaining);
+        QObject::connect(&state->deadlineTimer, &QTimer::timeout, reply,
+                         [state] { state->abort(AbortCause::deadline); });
+        state->deadlineTimer.start();
+    }
 
     co_await finished.wait();
     state->onData(); // whatever arrived with the end of the reply
     co_return ex;
+}
+
+QString deadlineText(const HttpRequest& request) {
+    return QStringLiteral("No complete answer within ") +
+           msText(request.deadline.value_or(std::chrono::milliseconds(0)));
+}
+
+// Qt's text for a failed transport; a failed inflation, which Qt may report without a reason,
+// says which coding did not decode.
+QString transportErrorText(const Exchange& ex) {
+    const QString text = ex.reply->errorString();
+    const QString decompression = QStringLiteral("Decompression failed:");
+    if (!text.startsWith(decompression) || !text.mid(decompression.size()).trimmed().isEmpty())
+        return text;
+    const QString coding =
+        ex.response.headers.value(QStringLiteral("Content-Encoding")).value_or(QString()).trimmed();
+    return decompression + QStringLiteral(" the body is not valid ") +
+           (coding.isEmpty() ? QStringLiteral("compressed") : coding) + QStringLiteral(" data");
 }
 
 // The failure of a finished exchange, or nothing when it gave an answer.
@@ -426,6 +470,8 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
     case AbortCause::receiveTimeout:
         return fail(HttpErrorKind::receiveTimeout,
                     QStringLiteral("No data received for ") + msText(options.receiveTimeout));
+    case AbortCause::deadline:
+        return fail(HttpErrorKind::receiveTimeout, deadlineText(request));
     case AbortCause::cancelled: {
         auto error = fail(HttpErrorKind::cancel, QStringLiteral("Request cancelled (") +
                                                      ex.cancelReason + QLatin1Char(')'));
@@ -461,7 +507,7 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
         const auto kind = error == QNetworkReply::TimeoutError ? HttpErrorKind::receiveTimeout
                                                                : HttpErrorKind::connectionError;
         return fail(kind, QStringLiteral("Connection failed (") +
-                              redactFreeText(ex.reply->errorString()) + QLatin1Char(')'));
+                              redactFreeText(transportErrorText(ex)) + QLatin1Char(')'));
     }
     if (!ex.headersArrived)
         return fail(HttpErrorKind::connectionError, QStringLiteral("No answer"));
@@ -496,7 +542,7 @@ std::variant<HttpRequest, HttpException> redirectOf(const Exchange& ex,
         to.challengeCredentials.reset();
         std::vector<QString> drop;
         for (const auto& [name, value] : to.headers.entries()) {
-            if (isCredentialHeader(name))
+            if (isCredentialHeader(name) || from.secretHeaders.contains(name, Qt::CaseInsensitive))
                 drop.push_back(name);
         }
         for (const auto& name : drop)
@@ -564,6 +610,9 @@ QCoro::Task<HttpResponse> run(std::shared_ptr<HttpClient::Impl> impl, HttpReques
         }
     }
 
+    std::optional<QDeadlineTimer> deadline;
+    if (request.deadline)
+        deadline.emplace(*request.deadline);
     QList<QUrl> redirects;
     HttpRequest hop = request;
     for (int hops = 0; !failure && !result; ++hops) {
@@ -575,7 +624,17 @@ QCoro::Task<HttpResponse> run(std::shared_ptr<HttpClient::Impl> impl, HttpReques
             failure->cancelReason = hop.cancelToken->reason();
             break;
         }
-        const std::unique_ptr<Exchange> ex = co_await perform(impl, hop, file);
+        std::optional<std::chrono::milliseconds> remaining;
+        if (deadline) {
+            remaining = std::chrono::milliseconds(deadline->remainingTime());
+            if (remaining->count() <= 0) {
+                failure.emplace(HttpErrorKind::receiveTimeout,
+                                deadlineText(hop) + QStringLiteral(": ") + describeTarget(hop),
+                                hop);
+                break;
+            }
+        }
+        const std::unique_ptr<Exchange> ex = co_await perform(impl, hop, file, remaining);
         failure = failureOf(*ex, impl->options);
         if (failure)
             break;

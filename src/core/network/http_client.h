@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <exception>
@@ -30,6 +31,7 @@ public:
     bool contains(const QString& name) const;
     std::optional<QString> value(const QString& name) const;
     const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
+    QStringList names() const; // in order
     bool isEmpty() const { return entries_.empty(); }
 
     bool operator==(const HttpHeaders&) const = default;
@@ -68,6 +70,21 @@ struct HttpRequest {
     std::optional<HttpCredentials> challengeCredentials;
     // Replaces the client's maxResponseBytes when set.
     std::optional<qint64> maxResponseBytes;
+    // Names (any case) of the headers that carry stored secrets, the client's default headers
+    // included. They are dropped when a redirect leaves the origin, as is every header whose
+    // name suggests a credential.
+    QStringList secretHeaders;
+    // The longest the whole exchange may take, redirects included (HttpDeadlines); unset: no
+    // bound beyond the client's time-outs.
+    std::optional<std::chrono::milliseconds> deadline;
+};
+
+// Whole-exchange deadlines by what a request fetches. Downloads and streams have none: they run
+// as long as data keeps coming.
+struct HttpDeadlines {
+    static constexpr std::chrono::milliseconds listing{120'000};  // a folder listing, a server test
+    static constexpr std::chrono::milliseconds playlist{300'000}; // as long as a live open waits
+    static constexpr std::chrono::milliseconds fileRead{300'000}; // a file or range into memory
 };
 
 struct HttpResponse {
@@ -80,7 +97,7 @@ struct HttpResponse {
 
 enum class HttpErrorKind {
     connectionTimeout, // no answer headers within the connect timeout
-    receiveTimeout,    // no data for the receive timeout
+    receiveTimeout,    // no data for the receive timeout, or no whole answer by the deadline
     badCertificate,
     badResponse, // a status the validator refused, or an answer over the byte limit
     cancel,

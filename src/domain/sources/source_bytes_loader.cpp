@@ -126,6 +126,8 @@ QCoro::Task<> fetchRanges(HttpClient& http, QUrl url, HttpHeaders headers,
         HttpRequest request;
         request.url = url;
         request.headers = headers;
+        request.secretHeaders = headers.names();
+        request.deadline = HttpDeadlines::fileRead;
         // Ranges count bytes of the stored representation; an inflated body would not match.
         if (!request.headers.contains(QStringLiteral("Accept-Encoding")))
             request.headers.set(QStringLiteral("Accept-Encoding"), QStringLiteral("identity"));

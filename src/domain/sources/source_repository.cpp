@@ -1,6 +1,7 @@
 #include "domain/sources/source_repository.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <variant>
 
@@ -109,6 +110,92 @@ QCoro::Task<> notifySourcesTable(AppDatabase& db) {
         fileLog().info(kTag, QStringLiteral("source list refresh skipped: ") +
                                  currentExceptionTypeName());
     }
+}
+
+// Where each kind keeps its server address, and the sealed fields that may take the address's
+// user name and password (none: the kind has nowhere safe to keep a password).
+struct AddressFields {
+    const char* address;
+    const char* userName;
+    const char* password;
+};
+
+std::optional<AddressFields> addressFieldsOf(SourceType type) {
+    switch (type) {
+    case SourceType::webdav:
+        return AddressFields{"serverUrl", "username", "password"};
+    case SourceType::emby:
+    case SourceType::jellyfin:
+        return AddressFields{"serverUrl", nullptr, nullptr};
+    case SourceType::m3u8:
+        return AddressFields{"playlistUrl", nullptr, nullptr};
+    case SourceType::smb:
+    case SourceType::local:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The address with its user information cut out and everything else kept as written.
+QString withoutUserInfo(const QString& address) {
+    const qsizetype authority = address.indexOf(QStringLiteral("://"));
+    if (authority < 0)
+        return address;
+    const qsizetype start = authority + 3;
+    qsizetype end = address.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = address.indexOf(stop, start);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (at < start)
+        return address;
+    return address.left(start) + address.mid(at + 1);
+}
+
+// A text field of the map that is set and not empty.
+std::optional<QString> filledText(const Json& map, const char* key) {
+    const auto found = map.find(key);
+    if (found == map.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+// Moves a password written into the server address into the kind's sealed password field (with
+// the user name beside it), so that sources.config never holds it in clear.
+Json withoutAddressPassword(SourceType type, const SourceConfigCodecBase& codec, Json map) {
+    const std::optional<AddressFields> fields = addressFieldsOf(type);
+    if (!fields)
+        return map;
+    const std::optional<QString> address = filledText(map, fields->address);
+    if (!address)
+        return map;
+    const QUrl url(*address);
+    const QString password = url.password(QUrl::FullyDecoded);
+    if (password.isEmpty())
+        return map;
+    if (!fields->password)
+        throw SourceAddressError(
+            QStringLiteral("The server address holds a password, which a source of kind ") +
+            toWire(type) + QStringLiteral(" cannot keep safe: remove it from the address"));
+    const QString userName = url.userName(QUrl::FullyDecoded);
+    const std::optional<QString> storedPassword = filledText(map, fields->password);
+    const std::optional<QString> storedUserName = filledText(map, fields->userName);
+    if ((storedPassword && *storedPassword != password) ||
+        (storedUserName && !userName.isEmpty() && *storedUserName != userName))
+        throw SourceAddressError(QStringLiteral(
+            "The server address holds a sign-in other than the one in the source's fields: "
+            "keep only one"));
+    map[fields->address] = withoutUserInfo(*address).toStdString();
+    map[fields->password] = password.toStdString();
+    if (!userName.isEmpty())
+        map[fields->userName] = userName.toStdString();
+    if (!codec.applicableSecretsOf(map).contains(QString::fromLatin1(fields->password)))
+        throw SourceAddressError(QStringLiteral(
+            "The server address holds a password, but the source signs in without one: choose "
+            "a sign-in that uses a password, or remove it from the address"));
+    return map;
 }
 
 enum class LegacyRowOutcome { migrated, conflict };
@@ -343,7 +430,8 @@ SqliteSourceRepository::splitConfig(QString id, const SourceConfigCodecBase& cod
 }
 
 SqliteSourceRepository::Split SqliteSourceRepository::split(const MediaSource& source) {
-    return splitConfig(source.id, codecFor(source.type), source.config);
+    const SourceConfigCodecBase& codec = codecFor(source.type);
+    return splitConfig(source.id, codec, withoutAddressPassword(source.type, codec, source.config));
 }
 
 QCoro::Task<std::optional<SqliteSourceRepository::StoredSource>>

@@ -79,9 +79,17 @@ public:
     using KestroError::KestroError;
 };
 
+// A server address that holds a password the repository cannot move into a sealed field.
+class SourceAddressError : public KestroError {
+public:
+    using KestroError::KestroError;
+};
+
 // The repository over the app's SQLite store: a source is one "sources" row whose config
 // holds no secret field, and one sealed credential_secrets row (scope "source") per secret
-// field. Reads unseal and merge them again and say in credentialStatus whether that worked.
+// field. A password written into a server address ("http://user:pw@host/") moves into the
+// kind's sealed password field, or the write fails with SourceAddressError where it has none.
+// Reads unseal and merge them again and say in credentialStatus whether that worked.
 // Writes run inside the vault's exclusive section and change the source row and its secret
 // rows in one transaction. Lives on the UI thread.
 class SqliteSourceRepository final : public SourceRepository {

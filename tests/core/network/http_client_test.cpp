@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/network/http_client.h"
@@ -102,6 +104,24 @@ TEST_F(HttpClientTest, AnUndecodableBodyFailsEvenWithAGoodStatus) {
     EXPECT_EQ(error.kind, HttpErrorKind::connectionError);
     ASSERT_TRUE(error.response.has_value());
     EXPECT_EQ(error.response->status, 200);
+}
+
+// Qt may report a failed inflation with an empty reason; the message says what failed.
+TEST_F(HttpClientTest, AFailedDecompressionSaysWhatFailed) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"gzip", "this is not gzip data"},
+        {"deflate", "\xff\xfe not deflate"},
+    };
+    HttpClient client;
+    for (const auto& [coding, body] : cases) {
+        SCOPED_TRACE(coding + " " + QByteArray::fromStdString(body).toHex().toStdString());
+        server.route("GET", "/z", HttpReply::bytes(body).withHeader("Content-Encoding", coding));
+        const std::string text = failureOf(client.get(server.url("/z"))).message().toStdString();
+        const std::size_t at = text.find("Decompression failed:");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string reason = text.substr(at + 21, text.find(')', at) - at - 21);
+        EXPECT_NE(QString::fromStdString(reason).trimmed(), QString()) << text;
+    }
 }
 
 TEST_F(HttpClientTest, HeadersAndInterceptorsRunInOrder) {
@@ -235,6 +255,102 @@ TEST_F(HttpClientTest, RedirectsKeepCredentialsOnTheirOrigin) {
     const HttpResponse stopped = runTask(noFollow.get(server.url("/away")));
     EXPECT_EQ(stopped.status, 302);
     EXPECT_TRUE(stopped.redirects.isEmpty());
+}
+
+// Headers the caller marks as secret (WebDAV custom headers, say) have names that suggest
+// nothing; the mark alone keeps them on their origin, the client's defaults included.
+TEST_F(HttpClientTest, HeadersMarkedSecretStayOnTheirOrigin) {
+    LoopbackHttpServer other;
+    other.route("GET", "/end", HttpReply::text("arrived"));
+    const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/end";
+    server.route("GET", "/away", HttpReply::empty(307).withHeader("Location", elsewhere));
+    server.route("GET", "/here", HttpReply::empty(302).withHeader("Location", "/same"));
+    server.route("GET", "/same", HttpReply::text("same"));
+
+    HttpClientOptions options;
+    options.defaultHeaders = {{"X-Site", "default-secret"}, {"User-Agent", "Kestro-Test"}};
+    HttpClient client(options);
+    HttpRequest request = requestTo(server.url("/away"));
+    request.headers = {{"X-Dav-Tenant", "tenant-secret"}, {"X-Plain", "kept"}};
+    request.secretHeaders = {"x-dav-tenant", "X-SITE"};
+    EXPECT_EQ(runTask(client.send(request)).body, "arrived");
+    const RecordedRequest landed = other.requests().back();
+    EXPECT_FALSE(landed.hasHeader("X-Dav-Tenant"));
+    EXPECT_FALSE(landed.hasHeader("X-Site"));
+    EXPECT_EQ(landed.header("X-Plain"), "kept");
+    EXPECT_EQ(landed.header("User-Agent"), "Kestro-Test");
+
+    request.url = server.url("/here");
+    EXPECT_EQ(runTask(client.send(request)).body, "same");
+    const RecordedRequest same = server.requestsTo("/same").back();
+    EXPECT_EQ(same.header("X-Dav-Tenant"), "tenant-secret");
+    EXPECT_EQ(same.header("X-Site"), "default-secret");
+}
+
+// The receive timeout restarts at every chunk; the deadline bounds the whole exchange, redirects
+// included, and says so in its own words.
+TEST_F(HttpClientTest, ADeadlineEndsATrickleThatNeverGoesSilent) {
+    HttpClientOptions options;
+    options.receiveTimeout = 2s;
+    HttpClient client(options);
+    server.route("GET", "/drip", HttpReply::bytes(repeated(20)).trickled(1, 50ms));
+    server.route("GET", "/slow-hop", HttpReply::empty(302).withHeader("Location", "/late"));
+    server.route("GET", "/late", HttpReply::text("late").stalled(2s));
+
+    for (const char* path : {"/drip", "/slow-hop"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request = requestTo(server.url(path));
+        request.deadline = 400ms;
+        const HttpException error = failureOf(client.send(request));
+        EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
+        EXPECT_TRUE(error.message().startsWith("No complete answer within 400 ms: GET "))
+            << error.message().toStdString();
+    }
+    server.releaseStalls();
+
+    HttpRequest roomy = requestTo(server.url("/drip"));
+    roomy.deadline = 60s;
+    EXPECT_EQ(runTask(client.send(roomy)).body.size(), 20);
+}
+
+// Qt reads on its own thread and queues what it read for the caller's event loop; with that loop
+// busy, a fast body must wait in the socket rather than pile up in memory.
+TEST_F(HttpClientTest, ABusyEventLoopHoldsTheBodyBackAndTheCapStillNamesItself) {
+    constexpr std::size_t kFlood = 64 * 1024 * 1024;
+    const std::string block = repeated(64 * 1024);
+    auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+    HttpReply flood = HttpReply::bytes(block).chunked(block.size(), true);
+    flood.sentBytes = sent;
+    server.route("GET", "/flood", flood);
+    // Stands for a loop busy elsewhere: it ends when the server has sent a flood, or has been
+    // held back for long enough.
+    std::size_t sentWhileBusy = 0;
+    const auto busy = [&](const HttpResponse&) {
+        *sent = 0;
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (*sent < kFlood && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        sentWhileBusy = *sent;
+    };
+
+    HttpClientOptions options;
+    options.receiveTimeout = 100ms; // over long before the loop is free again
+    HttpClient client(options);
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "chunks" : "memory");
+        HttpRequest request = requestTo(server.url("/flood"));
+        request.maxResponseBytes = 16 * 1024 * 1024;
+        request.onHeaders = busy;
+        qint64 handed = 0;
+        if (streamed)
+            request.onChunk = [&](const QByteArray& data) { handed += data.size(); };
+        const HttpException error = failureOf(client.send(request));
+        EXPECT_LT(sentWhileBusy, kFlood);
+        EXPECT_EQ(error.kind, HttpErrorKind::badResponse);
+        EXPECT_TRUE(error.message().contains("limit of 16777216 bytes"))
+            << error.message().toStdString();
+        EXPECT_LE(handed, 16 * 1024 * 1024);
+    }
 }
 
 TEST_F(HttpClientTest, ByteCapNamesTheLimit) {

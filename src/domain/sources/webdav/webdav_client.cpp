@@ -261,6 +261,8 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
     request.method = "PROPFIND";
     request.url = QUrl(buildFullUrl(serverPath));
     request.headers = requestHeaders();
+    request.secretHeaders = request.headers.names();
+    request.deadline = HttpDeadlines::listing;
     request.headers.set(QStringLiteral("Depth"), QString::fromLatin1(depth));
     request.headers.set(QStringLiteral("Content-Type"),
                         QStringLiteral("application/xml; charset=utf-8"));
@@ -315,6 +317,8 @@ QCoro::Task<QByteArray> WebDavClient::getBytes(QString path,
     HttpRequest request;
     request.url = QUrl(fullUrl);
     request.headers = requestHeaders();
+    request.secretHeaders = request.headers.names();
+    request.deadline = HttpDeadlines::fileRead;
     request.challengeCredentials = challengeCredentials();
     request.cancelToken = std::move(cancelToken);
     request.maxResponseBytes = kMaxReadBytes;
@@ -340,6 +344,7 @@ QCoro::Task<> WebDavClient::downloadToFile(QString path, QString localPath,
     HttpRequest request;
     request.url = QUrl(buildFullUrl(resolvePath(path)));
     request.headers = requestHeaders();
+    request.secretHeaders = request.headers.names();
     request.challengeCredentials = challengeCredentials();
     request.cancelToken = std::move(cancelToken);
     request.validateStatus = [](int status) { return status >= 200 && status <= 299; };

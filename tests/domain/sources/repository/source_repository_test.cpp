@@ -261,6 +261,86 @@ TEST_F(RepositoryTest, AWebDavSourceWithoutAuthenticationStoresNoPassword) {
     EXPECT_EQ(read.config["customHeaders"], Json::parse(R"({"X-Token": "t"})"));
 }
 
+// However a form filled it in, a password in a server address never reaches sources.config.
+TEST_F(RepositoryTest, APasswordInTheServerAddressIsSealedOrRefused) {
+    open(*vault);
+    struct Moved {
+        const char* config;
+        const char* storedAddress;
+        const char* userName;
+        const char* password;
+    };
+    const std::vector<Moved> moved{
+        {R"({"serverUrl": "http://alice:hunter2@127.0.0.1:8080/dav?x=1"})",
+         "http://127.0.0.1:8080/dav?x=1", "alice", "hunter2"},
+        {R"({"serverUrl": "https://al%40ce:hun%3Ater2@[::1]/", "username": "al@ce"})",
+         "https://[::1]/", "al@ce", "hun:ter2"},
+        {R"({"serverUrl": "http://:hunter2@127.0.0.1/", "username": "bob",
+             "password": "hunter2", "authType": "digest"})",
+         "http://127.0.0.1/", "bob", "hunter2"},
+    };
+    int n = 0;
+    for (const Moved& c : moved) {
+        SCOPED_TRACE(c.config);
+        const QString id = QStringLiteral("dav-%1").arg(++n);
+        runTask(repository->insert(sourceOf(id, SourceType::webdav, c.config), 0));
+        const QString stored = row(id).config;
+        EXPECT_FALSE(stored.contains(QString::fromUtf8(c.password))) << stored.toStdString();
+        EXPECT_EQ(Json::parse(stored.toStdString())["serverUrl"], c.storedAddress);
+        EXPECT_EQ(sealedFields(id), QStringList({"password"}));
+        const MediaSource read = get(id);
+        EXPECT_EQ(textAt(read, "password"), c.password);
+        EXPECT_EQ(textAt(read, "username"), c.userName);
+    }
+
+    // An edit goes the same way.
+    MediaSource edited = get(QStringLiteral("dav-1"));
+    edited.config["serverUrl"] = "http://alice:newer@127.0.0.1:8080/dav";
+    edited.config.erase("password");
+    runTask(repository->update(edited, std::nullopt));
+    EXPECT_FALSE(row(QStringLiteral("dav-1")).config.contains(QStringLiteral("newer")));
+    EXPECT_EQ(textAt(get(QStringLiteral("dav-1")), "password"), "newer");
+
+    struct Refused {
+        SourceType type;
+        const char* config;
+        const char* says;
+    };
+    const std::vector<Refused> refused{
+        {SourceType::emby, R"({"serverUrl": "http://u:pw@127.0.0.1/", "deviceId": "d"})",
+         "kind emby cannot keep"},
+        {SourceType::jellyfin, R"({"serverUrl": "http://u:pw@127.0.0.1/", "deviceId": "d"})",
+         "kind jellyfin cannot keep"},
+        {SourceType::m3u8, R"({"playlistUrl": "http://u:pw@127.0.0.1/tv.m3u"})",
+         "kind m3u8 cannot keep"},
+        {SourceType::webdav, R"({"serverUrl": "http://u:pw@127.0.0.1/", "authType": "bearer"})",
+         "signs in without one"},
+        {SourceType::webdav, R"({"serverUrl": "http://u:pw@127.0.0.1/", "password": "other"})",
+         "keep only one"},
+        {SourceType::webdav, R"({"serverUrl": "http://u:pw@127.0.0.1/", "username": "v"})",
+         "keep only one"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.config);
+        const QString id = QStringLiteral("refused-%1").arg(++n);
+        try {
+            runTask(repository->insert(sourceOf(id, c.type, c.config), 0));
+            ADD_FAILURE() << "stored an address with a password";
+        } catch (const SourceAddressError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says)))
+                << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("pw")));
+        }
+        EXPECT_EQ(runTask(db->sourceDao().getSourceById(id)), std::nullopt);
+    }
+
+    // A user name alone is no secret and stays where it was written.
+    runTask(repository->insert(sourceOf(QStringLiteral("tv"), SourceType::m3u8,
+                                        R"({"playlistUrl": "http://u@127.0.0.1/"})"),
+                               0));
+    EXPECT_EQ(textAt(get(QStringLiteral("tv")), "playlistUrl"), "http://u@127.0.0.1/");
+}
+
 TEST_F(RepositoryTest, WithoutAVaultNoSecretIsStoredAndNoneRead) {
     auto bare = makeRepository(nullptr);
     try {

@@ -197,6 +197,7 @@ TEST(WebDavCanned, DigestServersGetDigestAndNeverTheBasicPassword) {
         EXPECT_NE(request.header("Authorization"), basic);
 }
 
+// Custom headers are sealed secrets whatever their names: they stay on the origin too.
 TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
     LoopbackHttpServer target;
     target.routePattern("GET", ".*", [](const RecordedRequest&) { return HttpReply::bytes("x"); });
@@ -219,10 +220,13 @@ TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
         SCOPED_TRACE(toWire(type).toStdString());
         WebdavConfig config = configFor(origin.baseUrl(), type);
         config.bearerToken = QStringLiteral("tok");
+        config.customHeaders.insert(QStringLiteral("X-Tenant"), QStringLiteral("tenant-secret"));
         WebDavClient client(config);
         EXPECT_EQ(runTask(client.getBytes("/a.mkv")), "x");
         EXPECT_EQ(origin.requests().back().header("Authorization").empty(), false);
         EXPECT_FALSE(target.requests().back().hasHeader("Authorization"));
+        EXPECT_EQ(origin.requests().back().header("X-Tenant"), "tenant-secret");
+        EXPECT_FALSE(target.requests().back().hasHeader("X-Tenant"));
 
         config.serverUrl = davOrigin.baseUrl();
         WebDavClient lister(config);
@@ -230,6 +234,7 @@ TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
         EXPECT_TRUE(davOrigin.requests().back().hasHeader("Authorization"));
         EXPECT_EQ(davTarget.requests().back().method, "PROPFIND");
         EXPECT_FALSE(davTarget.requests().back().hasHeader("Authorization"));
+        EXPECT_FALSE(davTarget.requests().back().hasHeader("X-Tenant"));
     }
 }
 

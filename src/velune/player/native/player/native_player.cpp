@@ -218,6 +218,7 @@ QCoro::Task<QUrl> finalAddress(QUrl url, TextMap headers) {
     head.method = "HEAD";
     head.url = url;
     head.headers = httpHeadersOf(headers);
+    head.secretHeaders = head.headers.names();
     const HttpResponse answer = co_await client.send(head);
     if (answer.status != 405 && answer.status != 501)
         co_return answer.url.isEmpty() ? url : answer.url;
@@ -227,6 +228,7 @@ QCoro::Task<QUrl> finalAddress(QUrl url, TextMap headers) {
     HttpRequest ranged;
     ranged.url = url;
     ranged.headers = httpHeadersOf(headers);
+    ranged.secretHeaders = ranged.headers.names();
     ranged.headers.set(QStringLiteral("Range"), QStringLiteral("bytes=0-0"));
     ranged.cancelToken = cancel;
     ranged.onHeaders = [&landed, cancel](const HttpResponse& response) {
