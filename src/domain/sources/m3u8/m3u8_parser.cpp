@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "domain/sources/m3u8/playlist_date_time.h"
 #include "domain/sources/m3u8/playlist_lines.h"
@@ -219,6 +220,71 @@ void mergeHeaders(TextMap& into, const TextMap& from) {
         into.insert(key, value);
 }
 
+// The members of an #EXTHTTP: object, read as events so that no depth of nesting makes
+// anything recurse. A member is kept with the text of a string, number or boolean; an array or
+// object is no header and is skipped whole. A repeated name keeps its first place and takes
+// the last value, as the object itself would.
+class HeaderObjectReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    using Json = nlohmann::json;
+
+    // In order; no text for a member that gives no header (null, array, object).
+    std::vector<std::pair<std::string, std::optional<std::string>>> members;
+    bool isObject = false;
+
+    bool null() override { return scalar(std::nullopt); }
+    bool boolean(bool value) override { return scalar(Json(value).dump()); }
+    bool number_integer(number_integer_t value) override { return scalar(Json(value).dump()); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value).dump()); }
+    bool number_float(number_float_t value, const string_t&) override {
+        return scalar(Json(value).dump());
+    }
+    bool string(string_t& value) override { return scalar(std::move(value)); }
+    bool binary(binary_t&) override { return scalar(std::nullopt); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1)
+            key_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool open(bool object) {
+        if (depth_ == 0)
+            isObject = object;
+        else if (depth_ == 1)
+            put(std::nullopt);
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+    bool scalar(std::optional<std::string> text) {
+        if (depth_ == 1)
+            put(std::move(text));
+        return true;
+    }
+    void put(std::optional<std::string> text) {
+        const auto [at, added] = positions_.try_emplace(key_, members.size());
+        if (added)
+            members.emplace_back(key_, std::move(text));
+        else
+            members[at->second].second = std::move(text);
+    }
+
+    int depth_ = 0;
+    std::string key_;
+    std::unordered_map<std::string, size_t> positions_;
+};
+
 // Adds the headers of an #EXTVLCOPT:, #EXTHTTP: or #KODIPROP: line; other lines add nothing.
 void collectHeaderDirective(QStringView line, TextMap& headers, SharedTexts& texts) {
     if (hasPrefix(line, u"#EXTVLCOPT:")) {
@@ -233,16 +299,14 @@ void collectHeaderDirective(QStringView line, TextMap& headers, SharedTexts& tex
     }
     if (hasPrefix(line, u"#EXTHTTP:")) {
         const QByteArray body = trim(line.sliced(9)).toUtf8();
-        const auto json = nlohmann::ordered_json::parse(
-            body.constData(), body.constData() + body.size(), nullptr, /*allow_exceptions=*/false);
-        if (json.is_object()) {
-            for (const auto& [name, value] : json.items()) {
-                if (value.is_null())
-                    continue;
-                const std::string text =
-                    value.is_string() ? value.get<std::string>() : value.dump();
-                putHeader(headers, QString::fromStdString(name), QString::fromStdString(text),
-                          texts);
+        HeaderObjectReader reader;
+        const bool parsed = nlohmann::json::sax_parse(body.constData(),
+                                                      body.constData() + body.size(), &reader);
+        if (parsed && reader.isObject) {
+            for (const auto& [name, text] : reader.members) {
+                if (text)
+                    putHeader(headers, QString::fromStdString(name), QString::fromStdString(*text),
+                              texts);
             }
         }
         return;

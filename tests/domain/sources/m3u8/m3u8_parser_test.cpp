@@ -236,6 +236,35 @@ TEST(M3u8ParserTest, HeaderDirectives) {
     EXPECT_TRUE(p.channels[2].headers.isEmpty());
 }
 
+QStringList keysOf(const TextMap& map) {
+    QStringList keys;
+    for (const auto& [key, value] : map.entries())
+        keys << key;
+    return keys;
+}
+
+TEST(M3u8ParserTest, HttpHeaderObjectsKeepOnlyScalarValues) {
+    // 120,000 nested arrays in one value used to overflow the stack when written back out.
+    const QString deep = QString(120'000, u'[') + QString(120'000, u']');
+    const M3u8Playlist p = parse(
+        QStringLiteral("#EXTM3U\n#EXTINF:-1,Deep\n#EXTHTTP:{\"Referer\":\"http://r.example/\","
+                       "\"X-Deep\":") +
+        deep +
+        QStringLiteral(",\"X-Flag\":true}\nhttp://h/1\n"
+                       "#EXTINF:-1,Shapes\n"
+                       "#EXTHTTP:{\"B\":\"1\",\"X-List\":[\"a\"],\"X-Obj\":{\"k\":\"v\"},"
+                       "\"A\":\"2\",\"B\":\"3\",\"C\":\"x\",\"C\":null,\"X-F\":1.50}\n"
+                       "http://h/2\n"));
+    ASSERT_EQ(p.channels.size(), 2);
+    EXPECT_EQ(p.channels[0].headers,
+              (TextMap{{"Referer", "http://r.example/"}, {"X-Flag", "true"}}));
+    // Arrays and objects are no headers; a repeated name keeps its first place with the last
+    // value, and a last null removes it.
+    const TextMap& shapes = p.channels[1].headers;
+    EXPECT_EQ(keysOf(shapes), (QStringList{"B", "A", "X-F"}));
+    EXPECT_EQ(shapes, (TextMap{{"B", "3"}, {"A", "2"}, {"X-F", "1.5"}}));
+}
+
 TEST(M3u8ParserTest, GroupsAndTheStickyGroup) {
     const M3u8Playlist p = parse(QStringLiteral("#EXTM3U\n"
                                                 "#EXTINF:-1 group-title=\"B\",b1\nhttp://h/b1\n"
