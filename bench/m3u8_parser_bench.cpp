@@ -1,7 +1,8 @@
 // Parsing a large IPTV playlist. Goals, on the 5.6 MB, 30,000-channel list below: a warm
 // parse in at most 15 ms; the first parse in a fresh process at most 2x a warm one; decoding
 // plus parsing the list from GBK bytes at most 1.2x the same from UTF-8. Each goal is printed
-// at the end as a ratio of paired runs. Also measured: the in-memory size per MB of list.
+// at the end as a ratio of paired runs. Also measured: the in-memory size per MB of list, and
+// the worst-case lines, whose time must grow linearly with their length.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -277,6 +278,76 @@ void BM_ResidentPerMegabyte(benchmark::State& state) {
     state.counters["RSS_MB_per_MB"] = perMb;
 }
 BENCHMARK(BM_ResidentPerMegabyte)->Arg(150'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Worst cases, each one line of 10k, 100k and 200k characters under an entry (the reader skips
+// lines past 256k): time must grow linearly (the BigO line of each family reports the fit).
+QString entryWith(const QString& extinf, const QString& url = QStringLiteral("http://h/s")) {
+    return QStringLiteral("#EXTM3U\n#EXTINF:-1 ") + extinf + QStringLiteral(",T\n") + url +
+           u'\n';
+}
+QString equalsRun(qsizetype n) {
+    return entryWith(QString(n, u'='));
+}
+QString unquotedAttributes(qsizetype n) {
+    QString attributes;
+    for (qsizetype i = 0; attributes.size() < n; ++i)
+        attributes += QStringLiteral("a%1=v ").arg(i);
+    return entryWith(attributes);
+}
+QString quotedAttributes(qsizetype n) {
+    QString attributes;
+    for (qsizetype i = 0; attributes.size() < n; ++i)
+        attributes += QStringLiteral("a%1=\"v\" ").arg(i);
+    return entryWith(attributes);
+}
+QString pipeHeaders(qsizetype n) {
+    QString query;
+    for (qsizetype i = 0; query.size() < n; ++i)
+        query += QStringLiteral("&X-H%1=v").arg(i);
+    return entryWith(QString(), QStringLiteral("http://h/s|") + query);
+}
+QString httpHeaderKeys(qsizetype n) {
+    QString object = QStringLiteral("{");
+    for (qsizetype i = 0; object.size() < n; ++i)
+        object += QStringLiteral("\"X-H%1\":\"v\",").arg(i);
+    object.back() = u'}';
+    return QStringLiteral("#EXTM3U\n#EXTINF:-1,T\n#EXTHTTP:") + object +
+           QStringLiteral("\nhttp://h/s\n");
+}
+QString joinedUrls(qsizetype n) {
+    QString line;
+    for (qsizetype i = 0; line.size() < n; ++i)
+        line += QStringLiteral("http://h/%1#").arg(i);
+    return entryWith(QString(), line);
+}
+QString nestedHeaderValue(qsizetype n) {
+    return QStringLiteral("#EXTM3U\n#EXTINF:-1,T\n#EXTHTTP:{\"X\":") + QString(n / 2, u'[') +
+           QString(n / 2, u']') + QStringLiteral("}\nhttp://h/s\n");
+}
+
+template <QString (*Make)(qsizetype)> void BM_WorstCase(benchmark::State& state) {
+    const QString input = Make(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(M3u8Parser::parse(input));
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+
+#define KESTRO_WORST_CASE(make)                                                                    \
+    BENCHMARK_TEMPLATE(BM_WorstCase, make)                                                         \
+        ->Arg(10'000)                                                                              \
+        ->Arg(100'000)                                                                             \
+        ->Arg(200'000)                                                                             \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Complexity(benchmark::oN)
+
+KESTRO_WORST_CASE(equalsRun);
+KESTRO_WORST_CASE(unquotedAttributes);
+KESTRO_WORST_CASE(quotedAttributes);
+KESTRO_WORST_CASE(pipeHeaders);
+KESTRO_WORST_CASE(httpHeaderKeys);
+KESTRO_WORST_CASE(joinedUrls);
+KESTRO_WORST_CASE(nestedHeaderValue);
 
 void printGoal(const char* what, const char* key, double limit, const char* unit) {
     const auto found = figures().find(key);

@@ -23,6 +23,10 @@ using namespace Qt::StringLiterals;
 
 const QString kUncategorized = QStringLiteral("Uncategorized");
 
+// Real lines stay below a few kilobytes (a data: logo can reach tens); a longer one is skipped
+// whole, so that no single line can hold the one parse worker for long.
+constexpr qsizetype kMaxLineLength = 256 * 1024;
+
 // ---- characters
 
 using playlist_lines::forEachLine;
@@ -79,16 +83,17 @@ bool isCjkIdeograph(char16_t c) {
            (c >= 0xF900 && c <= 0xFAFF);
 }
 
-// FNV-1a over the UTF-16 units: the texts hashed here are short, and Qt's string hash costs
-// several times as much on them.
-struct TextHash {
+// FNV-1a over the UTF-16 units, ASCII letters folded when `Folded`: the texts hashed here are
+// short, and Qt's string hash costs several times as much on them.
+template <bool Folded> struct UnitHash {
     size_t operator()(QStringView text) const {
         size_t hash = 14695981039346656037ull;
         for (QChar c : text)
-            hash = (hash ^ c.unicode()) * 1099511628211ull;
+            hash = (hash ^ (Folded ? foldAscii(c.unicode()) : c.unicode())) * 1099511628211ull;
         return hash;
     }
 };
+using TextHash = UnitHash<false>;
 
 // One text per distinct short value met in a parse: group names, attribute names and the
 // values and names of headers repeat on thousands of channels, and each then holds a share of
@@ -384,6 +389,29 @@ struct UnpackedUrl {
     TextMap headers;
 };
 
+// The URLs already taken from one line: searched one by one while few, hashed past that so a
+// line of thousands of "#"-joined URLs stays linear.
+class SeenUrls {
+public:
+    // False when `url` was added before.
+    bool add(QStringView url) {
+        if (hashed_.empty()) {
+            if (std::find(few_.cbegin(), few_.cend(), url) != few_.cend())
+                return false;
+            few_.append(url);
+            if (few_.size() == kFew)
+                hashed_.insert(few_.cbegin(), few_.cend());
+            return true;
+        }
+        return hashed_.insert(url).second;
+    }
+
+private:
+    static constexpr qsizetype kFew = 8;
+    QVarLengthArray<QStringView, kFew> few_;
+    std::unordered_set<QStringView, TextHash> hashed_;
+};
+
 std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
     const QStringView line = trim(rawLine);
     // Most lines are one plain URL: one look at every character settles that.
@@ -418,14 +446,12 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
         candidates.append(splitCandidate(line, texts));
 
     UnpackedUrl result;
+    SeenUrls seen;
     for (const SplitUrl& candidate : candidates) {
         mergeHeaders(result.headers, candidate.headers);
         if (!M3u8Parser::isStreamUrl(candidate.url))
             continue;
-        const bool repeated =
-            std::any_of(result.urls.cbegin(), result.urls.cend(),
-                        [&](const UrlEntry& e) { return e.url == candidate.url; });
-        if (repeated)
+        if (!seen.add(candidate.url))
             continue;
         result.urls.append(UrlEntry{candidate.url, candidate.label});
     }
@@ -572,13 +598,36 @@ qint64 leadingDuration(QStringView attributes) {
     return negative ? -qint64(value) : qint64(value);
 }
 
-// Attribute names met so far, compared without case (names are ASCII).
-using SeenNames = QVarLengthArray<QStringView, 12>;
+// Attribute names met so far in one entry, compared without case (names are ASCII): searched
+// one by one while few, hashed past that so an entry of thousands of names stays linear.
+class SeenNames {
+public:
+    void add(QStringView name) {
+        if (hashed_.empty()) {
+            few_.append(name);
+            if (few_.size() == kFew)
+                hashed_.insert(few_.cbegin(), few_.cend());
+            return;
+        }
+        hashed_.insert(name);
+    }
 
-bool wasSeen(const SeenNames& seen, QStringView name) {
-    return std::any_of(seen.cbegin(), seen.cend(),
-                       [name](QStringView s) { return sameName(s, name); });
-}
+    bool contains(QStringView name) const {
+        if (hashed_.empty())
+            return std::any_of(few_.cbegin(), few_.cend(),
+                               [name](QStringView s) { return sameName(s, name); });
+        return hashed_.contains(name);
+    }
+
+private:
+    struct FoldedEqual {
+        bool operator()(QStringView a, QStringView b) const { return sameName(a, b); }
+    };
+
+    static constexpr qsizetype kFew = 12;
+    QVarLengthArray<QStringView, kFew> few_;
+    std::unordered_set<QStringView, UnitHash<true>, FoldedEqual> hashed_;
+};
 
 // The unquoted name=value pairs of one stretch of the attribute text that holds no quoted
 // attribute; a name already seen is skipped.
@@ -591,6 +640,12 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, Shared
         qsizetype nameStart = eq;
         while (nameStart > from && isNameChar(text[nameStart - 1].unicode()))
             --nameStart;
+        // Without a name the value is not looked at: scanning it at every "=" of a long run
+        // would make the line quadratic.
+        if (nameStart == eq) {
+            from = eq + 1;
+            continue;
+        }
         qsizetype valueEnd = eq + 1;
         while (valueEnd < text.size()) {
             const char16_t c = text[valueEnd].unicode();
@@ -598,13 +653,13 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, Shared
                 break;
             ++valueEnd;
         }
-        if (nameStart == eq || valueEnd == eq + 1) {
+        if (valueEnd == eq + 1) {
             from = eq + 1;
             continue;
         }
         const QStringView name = text.sliced(nameStart, eq - nameStart);
-        if (!wasSeen(seen, name)) {
-            seen.append(name);
+        if (!seen.contains(name)) {
+            seen.add(name);
             applyAttribute(entry, name, text.sliced(eq + 1, valueEnd - eq - 1), texts);
         }
         from = valueEnd;
@@ -661,7 +716,7 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
                 if (close == size)
                     break;
                 const QStringView name = attributes.sliced(runStart, i - runStart);
-                seen.append(name);
+                seen.add(name);
                 applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
                 gaps.append({attributes.sliced(gapStart, runStart - gapStart), gapHasEquals});
                 gapStart = close + 1;
@@ -846,6 +901,8 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
     std::optional<QString> stickyGroup;
 
     forEachLine(content, [&](QStringView line) {
+        if (line.size() > kMaxLineLength)
+            return true;
         if (line.startsWith(u'#')) {
             if (hasPrefix(line, u"#EXTINF:")) {
                 pending = parseExtinf(line, texts);
@@ -898,6 +955,8 @@ M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlis
     QString current = kUncategorized;
 
     forEachLine(content, [&](QStringView line) {
+        if (line.size() > kMaxLineLength)
+            return true;
         if (endsWithGenre(line)) {
             QString name = line.toString();
             name.remove(u",#genre#"_s).remove(u"，#genre#"_s);
