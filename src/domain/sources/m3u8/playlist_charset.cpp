@@ -172,7 +172,7 @@ std::optional<QString> strictGbk(const QByteArray& bytes) {
     return text;
 }
 
-std::optional<QString> strictBuiltIn(const QByteArray& bytes, QStringDecoder::Encoding encoding,
+std::optional<QString> strictBuiltIn(QByteArrayView bytes, QStringDecoder::Encoding encoding,
                                      int unitSize) {
     // Qt's UTF-16 and UTF-32 decoders quietly replace a cut-off last unit.
     if (bytes.size() % unitSize != 0)
@@ -192,6 +192,20 @@ std::optional<QString> strictNamed(const QByteArray& bytes, const char* name) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// A byte-order mark says more than a declaration or a guess, and UTF-16 is found no other way.
+// The UTF-8 mark stays in the text as U+FEFF; a UTF-16 one is dropped, as a declared UTF-16
+// decodes it.
+std::optional<QString> byByteOrderMark(const QByteArray& bytes) {
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return strictUtf8(bytes);
+    if (view.startsWith("\xFF\xFE"))
+        return strictBuiltIn(view.sliced(2), QStringDecoder::Utf16LE, 2);
+    if (view.startsWith("\xFE\xFF"))
+        return strictBuiltIn(view.sliced(2), QStringDecoder::Utf16BE, 2);
+    return std::nullopt;
 }
 
 std::optional<QString> declaredCharset(const std::optional<QString>& contentType) {
@@ -348,6 +362,8 @@ QString PlaylistCharset::decode(const QByteArray& bytes,
                                 const std::optional<QString>& contentType) {
     if (bytes.isEmpty())
         return QString();
+    if (std::optional<QString> text = byByteOrderMark(bytes))
+        return *std::move(text);
     bool utf8Failed = false;
     if (const std::optional<QString> charset = declaredCharset(contentType)) {
         if (const std::optional<CharsetChoice> choice = lookUp(*charset)) {
