@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <initializer_list>
 #include <optional>
@@ -27,7 +28,13 @@ public:
     bool operator==(const TextMap& other) const;
 
 private:
+    // The position of `key` in entries_, or -1.
+    qsizetype find(const QString& key) const;
+
     std::vector<Entry> entries_;
+    // Positions by key, kept once the map is large enough that searching the entries one by
+    // one would make filling it quadratic; empty (no allocation) for the usual few headers.
+    QHash<QString, qsizetype> index_;
 };
 
 // Independent of the entry order, consistent with ==.

@@ -2,12 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "domain/sources/m3u8/playlist_date_time.h"
 #include "domain/sources/m3u8/playlist_lines.h"
@@ -20,6 +22,10 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString kUncategorized = QStringLiteral("Uncategorized");
+
+// Real lines stay below a few kilobytes (a data: logo can reach tens); a longer one is skipped
+// whole, so that no single line can hold the one parse worker for long.
+constexpr qsizetype kMaxLineLength = 256 * 1024;
 
 // ---- characters
 
@@ -42,17 +48,15 @@ template <size_t N> bool hasSuffix(QStringView text, const char16_t (&suffix)[N]
 }
 
 // Attribute names are ASCII: compared without case by folding A-Z only.
+char16_t foldAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
 bool sameName(QStringView a, QStringView b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
+        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode()))
             return false;
     }
     return true;
@@ -63,10 +67,7 @@ template <size_t N> bool isName(QStringView name, const char16_t (&lower)[N]) {
     if (name.size() != qsizetype(N - 1))
         return false;
     for (size_t i = 0; i + 1 < N; ++i) {
-        char16_t c = name[qsizetype(i)].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c += 32;
-        if (c != lower[i])
+        if (foldAscii(name[qsizetype(i)].unicode()) != lower[i])
             return false;
     }
     return true;
@@ -81,6 +82,51 @@ bool isCjkIdeograph(char16_t c) {
     return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xF900 && c <= 0xFAFF);
 }
+
+// FNV-1a over the UTF-16 units, ASCII letters folded when `Folded`: the texts hashed here are
+// short, and Qt's string hash costs several times as much on them.
+template <bool Folded> struct UnitHash {
+    size_t operator()(QStringView text) const {
+        size_t hash = 14695981039346656037ull;
+        for (QChar c : text)
+            hash = (hash ^ (Folded ? foldAscii(c.unicode()) : c.unicode())) * 1099511628211ull;
+        return hash;
+    }
+};
+using TextHash = UnitHash<false>;
+
+// One text per distinct short value met in a parse: group names, attribute names and the
+// values and names of headers repeat on thousands of channels, and each then holds a share of
+// one text instead of a copy. Bounded, so a list of all-distinct values costs no more than
+// before.
+class SharedTexts {
+public:
+    QString text(QStringView view) {
+        if (view.size() > kLongest)
+            return view.toString();
+        if (const auto found = texts_.find(view); found != texts_.end())
+            return found->second;
+        QString text = view.toString();
+        if (texts_.size() < kMostTexts)
+            texts_.emplace(QStringView(text), text);
+        return text;
+    }
+
+    // The lower-cased form of an attribute name (ASCII name characters), without a copy
+    // when it is known.
+    QString lowerName(QStringView name) {
+        QVarLengthArray<char16_t, 32> folded(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i)
+            folded[i] = foldAscii(name[i].unicode());
+        return text(QStringView(folded.data(), folded.size()));
+    }
+
+private:
+    static constexpr qsizetype kLongest = 64;
+    static constexpr size_t kMostTexts = 4096;
+    // The keys view the values' own characters, which stay where they are while shared.
+    std::unordered_map<QStringView, QString, TextHash> texts_;
+};
 
 // ---- headers
 
@@ -125,33 +171,33 @@ bool isHeaderValue(QStringView value) {
     return true;
 }
 
-// The canonical header for a lower-cased alias, or nothing.
-std::optional<QString> headerForAlias(QStringView lowerKey) {
+// The canonical header for an alias, compared without case, or null.
+const QString* headerForAlias(QStringView key) {
     struct Alias {
         QStringView key;
-        QStringView header;
+        QString header;
     };
-    static constexpr Alias kAliases[] = {
-        {u"http-user-agent", u"User-Agent"},
-        {u"user-agent", u"User-Agent"},
-        {u"ua", u"User-Agent"},
-        {u"http-referrer", u"Referer"},
-        {u"http-referer", u"Referer"},
-        {u"referrer", u"Referer"},
-        {u"referer", u"Referer"},
-        {u"http-origin", u"Origin"},
-        {u"origin", u"Origin"},
-        {u"http-cookie", u"Cookie"},
-        {u"cookie", u"Cookie"},
+    static const Alias kAliases[] = {
+        {u"http-user-agent", u"User-Agent"_s},
+        {u"user-agent", u"User-Agent"_s},
+        {u"ua", u"User-Agent"_s},
+        {u"http-referrer", u"Referer"_s},
+        {u"http-referer", u"Referer"_s},
+        {u"referrer", u"Referer"_s},
+        {u"referer", u"Referer"_s},
+        {u"http-origin", u"Origin"_s},
+        {u"origin", u"Origin"_s},
+        {u"http-cookie", u"Cookie"_s},
+        {u"cookie", u"Cookie"_s},
     };
     for (const Alias& alias : kAliases) {
-        if (alias.key == lowerKey)
-            return alias.header.toString();
+        if (sameName(alias.key, key))
+            return &alias.header;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-void putHeader(TextMap& headers, QStringView rawKey, QStringView rawValue) {
+void putHeader(TextMap& headers, QStringView rawKey, QStringView rawValue, SharedTexts& texts) {
     const QStringView key = trim(rawKey);
     const QStringView value = trim(rawValue);
     if (key.isEmpty() || value.isEmpty())
@@ -160,16 +206,17 @@ void putHeader(TextMap& headers, QStringView rawKey, QStringView rawValue) {
     // passed on to the request.
     if (!isHeaderName(key) || !isHeaderValue(value))
         return;
-    const std::optional<QString> canonical = headerForAlias(key.toString().toLower());
-    headers.insert(canonical ? *canonical : key.toString(), value.toString());
+    // A header name is ASCII (checked above), so folding A-Z finds every alias.
+    const QString* canonical = headerForAlias(key);
+    headers.insert(canonical ? *canonical : texts.text(key), texts.text(value));
 }
 
-void putHeaderQuery(TextMap& headers, QStringView query) {
+void putHeaderQuery(TextMap& headers, QStringView query, SharedTexts& texts) {
     for (QStringView part : query.tokenize(u'&')) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq <= 0)
             continue;
-        putHeader(headers, part.first(eq), part.sliced(eq + 1));
+        putHeader(headers, part.first(eq), part.sliced(eq + 1), texts);
     }
 }
 
@@ -178,29 +225,93 @@ void mergeHeaders(TextMap& into, const TextMap& from) {
         into.insert(key, value);
 }
 
+// The members of an #EXTHTTP: object, read as events so that no depth of nesting makes
+// anything recurse. A member is kept with the text of a string, number or boolean; an array or
+// object is no header and is skipped whole. A repeated name keeps its first place and takes
+// the last value, as the object itself would.
+class HeaderObjectReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    using Json = nlohmann::json;
+
+    // In order; no text for a member that gives no header (null, array, object).
+    std::vector<std::pair<std::string, std::optional<std::string>>> members;
+    bool isObject = false;
+
+    bool null() override { return scalar(std::nullopt); }
+    bool boolean(bool value) override { return scalar(Json(value).dump()); }
+    bool number_integer(number_integer_t value) override { return scalar(Json(value).dump()); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value).dump()); }
+    bool number_float(number_float_t value, const string_t&) override {
+        return scalar(Json(value).dump());
+    }
+    bool string(string_t& value) override { return scalar(std::move(value)); }
+    bool binary(binary_t&) override { return scalar(std::nullopt); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1)
+            key_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool open(bool object) {
+        if (depth_ == 0)
+            isObject = object;
+        else if (depth_ == 1)
+            put(std::nullopt);
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+    bool scalar(std::optional<std::string> text) {
+        if (depth_ == 1)
+            put(std::move(text));
+        return true;
+    }
+    void put(std::optional<std::string> text) {
+        const auto [at, added] = positions_.try_emplace(key_, members.size());
+        if (added)
+            members.emplace_back(key_, std::move(text));
+        else
+            members[at->second].second = std::move(text);
+    }
+
+    int depth_ = 0;
+    std::string key_;
+    std::unordered_map<std::string, size_t> positions_;
+};
+
 // Adds the headers of an #EXTVLCOPT:, #EXTHTTP: or #KODIPROP: line; other lines add nothing.
-void collectHeaderDirective(QStringView line, TextMap& headers) {
+void collectHeaderDirective(QStringView line, TextMap& headers, SharedTexts& texts) {
     if (hasPrefix(line, u"#EXTVLCOPT:")) {
         const QStringView rest = line.sliced(11);
         const qsizetype eq = rest.indexOf(u'=');
         if (eq > 0) {
             const QString option = trim(rest.first(eq)).toString().toLower();
             if (headerForAlias(option))
-                putHeader(headers, option, rest.sliced(eq + 1));
+                putHeader(headers, option, rest.sliced(eq + 1), texts);
         }
         return;
     }
     if (hasPrefix(line, u"#EXTHTTP:")) {
         const QByteArray body = trim(line.sliced(9)).toUtf8();
-        const auto json = nlohmann::ordered_json::parse(
-            body.constData(), body.constData() + body.size(), nullptr, /*allow_exceptions=*/false);
-        if (json.is_object()) {
-            for (const auto& [name, value] : json.items()) {
-                if (value.is_null())
-                    continue;
-                const std::string text =
-                    value.is_string() ? value.get<std::string>() : value.dump();
-                putHeader(headers, QString::fromStdString(name), QString::fromStdString(text));
+        HeaderObjectReader reader;
+        const bool parsed = nlohmann::json::sax_parse(body.constData(),
+                                                      body.constData() + body.size(), &reader);
+        if (parsed && reader.isObject) {
+            for (const auto& [name, text] : reader.members) {
+                if (text)
+                    putHeader(headers, QString::fromStdString(name), QString::fromStdString(*text),
+                              texts);
             }
         }
         return;
@@ -211,7 +322,7 @@ void collectHeaderDirective(QStringView line, TextMap& headers) {
         if (eq > 0) {
             const QString property = trim(rest.first(eq)).toString().toLower();
             if (property.endsWith(u"stream_headers"_s) || property.endsWith(u"manifest_headers"_s))
-                putHeaderQuery(headers, rest.sliced(eq + 1));
+                putHeaderQuery(headers, rest.sliced(eq + 1), texts);
         }
     }
 }
@@ -224,12 +335,12 @@ struct SplitUrl {
     std::optional<QStringView> label;
 };
 
-SplitUrl splitCandidate(QStringView candidate) {
+SplitUrl splitCandidate(QStringView candidate, SharedTexts& texts) {
     SplitUrl split;
     QStringView url = trim(candidate);
     const qsizetype bar = url.indexOf(u'|');
     if (bar >= 0) {
-        putHeaderQuery(split.headers, url.sliced(bar + 1));
+        putHeaderQuery(split.headers, url.sliced(bar + 1), texts);
         url = trim(url.first(bar));
     }
     const qsizetype dollar = url.lastIndexOf(u'$');
@@ -267,9 +378,10 @@ SplitUrl splitCandidate(QStringView candidate) {
     return split;
 }
 
+// Views into the playlist text until a channel keeps them.
 struct UrlEntry {
-    QString url;
-    std::optional<QString> label;
+    QStringView url;
+    std::optional<QStringView> label;
 };
 
 struct UnpackedUrl {
@@ -277,7 +389,30 @@ struct UnpackedUrl {
     TextMap headers;
 };
 
-std::optional<UnpackedUrl> unpackUrl(QStringView rawLine) {
+// The URLs already taken from one line: searched one by one while few, hashed past that so a
+// line of thousands of "#"-joined URLs stays linear.
+class SeenUrls {
+public:
+    // False when `url` was added before.
+    bool add(QStringView url) {
+        if (hashed_.empty()) {
+            if (std::find(few_.cbegin(), few_.cend(), url) != few_.cend())
+                return false;
+            few_.append(url);
+            if (few_.size() == kFew)
+                hashed_.insert(few_.cbegin(), few_.cend());
+            return true;
+        }
+        return hashed_.insert(url).second;
+    }
+
+private:
+    static constexpr qsizetype kFew = 8;
+    QVarLengthArray<QStringView, kFew> few_;
+    std::unordered_set<QStringView, TextHash> hashed_;
+};
+
+std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
     const QStringView line = trim(rawLine);
     // Most lines are one plain URL: one look at every character settles that.
     unsigned marks = 0;
@@ -291,7 +426,7 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine) {
         if (!M3u8Parser::isStreamUrl(line))
             return std::nullopt;
         UnpackedUrl plain;
-        plain.urls.append(UrlEntry{line.toString(), std::nullopt});
+        plain.urls.append(UrlEntry{line, std::nullopt});
         return plain;
     }
     QVarLengthArray<SplitUrl, 4> candidates;
@@ -300,7 +435,7 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine) {
         for (QStringView part : line.tokenize(u'#')) {
             if (trim(part).isEmpty())
                 continue;
-            candidates.append(splitCandidate(part));
+            candidates.append(splitCandidate(part, texts));
             allStreams = allStreams && M3u8Parser::isStreamUrl(candidates.back().url);
         }
         if (candidates.size() < 2 || !allStreams)
@@ -308,22 +443,17 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine) {
     }
     // One URL, so a media fragment after it stays part of it.
     if (candidates.isEmpty())
-        candidates.append(splitCandidate(line));
+        candidates.append(splitCandidate(line, texts));
 
     UnpackedUrl result;
+    SeenUrls seen;
     for (const SplitUrl& candidate : candidates) {
         mergeHeaders(result.headers, candidate.headers);
         if (!M3u8Parser::isStreamUrl(candidate.url))
             continue;
-        const bool repeated =
-            std::any_of(result.urls.cbegin(), result.urls.cend(),
-                        [&](const UrlEntry& e) { return e.url == candidate.url; });
-        if (repeated)
+        if (!seen.add(candidate.url))
             continue;
-        UrlEntry entry{candidate.url.toString(), std::nullopt};
-        if (candidate.label)
-            entry.label = candidate.label->toString();
-        result.urls.append(std::move(entry));
+        result.urls.append(UrlEntry{candidate.url, candidate.label});
     }
     if (result.urls.isEmpty())
         return std::nullopt;
@@ -393,9 +523,8 @@ public:
     void add(const QString& group) {
         if (!order_.isEmpty() && order_.constLast() == group)
             return;
-        if (seen_.contains(group))
+        if (!seen_.insert(group).second)
             return;
-        seen_.insert(group);
         order_.append(group);
     }
 
@@ -408,7 +537,7 @@ public:
     }
 
 private:
-    QSet<QString> seen_;
+    std::unordered_set<QString, TextHash> seen_;
     QStringList order_;
 };
 
@@ -427,7 +556,7 @@ struct ExtinfEntry {
     TextMap headers;
 };
 
-void applyAttribute(ExtinfEntry& entry, QStringView name, QStringView value) {
+void applyAttribute(ExtinfEntry& entry, QStringView name, QStringView value, SharedTexts& texts) {
     if (isName(name, u"group-title")) {
         // An empty group title counts as none.
         entry.groupTitle = value.isEmpty() ? std::nullopt : std::optional(value);
@@ -438,10 +567,10 @@ void applyAttribute(ExtinfEntry& entry, QStringView name, QStringView value) {
     } else if (isName(name, u"tvg-name")) {
         entry.tvgName = value;
     } else {
-        const QString lowerName = name.toString().toLower();
-        entry.extras.insert(lowerName, value.toString());
+        const QString lowerName = texts.lowerName(name);
+        entry.extras.insert(lowerName, texts.text(value));
         if (headerForAlias(lowerName))
-            putHeader(entry.headers, lowerName, value);
+            putHeader(entry.headers, lowerName, value, texts);
     }
 }
 
@@ -469,17 +598,40 @@ qint64 leadingDuration(QStringView attributes) {
     return negative ? -qint64(value) : qint64(value);
 }
 
-// Attribute names met so far, compared without case (names are ASCII).
-using SeenNames = QVarLengthArray<QStringView, 12>;
+// Attribute names met so far in one entry, compared without case (names are ASCII): searched
+// one by one while few, hashed past that so an entry of thousands of names stays linear.
+class SeenNames {
+public:
+    void add(QStringView name) {
+        if (hashed_.empty()) {
+            few_.append(name);
+            if (few_.size() == kFew)
+                hashed_.insert(few_.cbegin(), few_.cend());
+            return;
+        }
+        hashed_.insert(name);
+    }
 
-bool wasSeen(const SeenNames& seen, QStringView name) {
-    return std::any_of(seen.cbegin(), seen.cend(),
-                       [name](QStringView s) { return sameName(s, name); });
-}
+    bool contains(QStringView name) const {
+        if (hashed_.empty())
+            return std::any_of(few_.cbegin(), few_.cend(),
+                               [name](QStringView s) { return sameName(s, name); });
+        return hashed_.contains(name);
+    }
+
+private:
+    struct FoldedEqual {
+        bool operator()(QStringView a, QStringView b) const { return sameName(a, b); }
+    };
+
+    static constexpr qsizetype kFew = 12;
+    QVarLengthArray<QStringView, kFew> few_;
+    std::unordered_set<QStringView, UnitHash<true>, FoldedEqual> hashed_;
+};
 
 // The unquoted name=value pairs of one stretch of the attribute text that holds no quoted
 // attribute; a name already seen is skipped.
-void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen) {
+void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, SharedTexts& texts) {
     qsizetype from = 0;
     while (from < text.size()) {
         const qsizetype eq = text.indexOf(u'=', from);
@@ -488,6 +640,12 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen) {
         qsizetype nameStart = eq;
         while (nameStart > from && isNameChar(text[nameStart - 1].unicode()))
             --nameStart;
+        // Without a name the value is not looked at: scanning it at every "=" of a long run
+        // would make the line quadratic.
+        if (nameStart == eq) {
+            from = eq + 1;
+            continue;
+        }
         qsizetype valueEnd = eq + 1;
         while (valueEnd < text.size()) {
             const char16_t c = text[valueEnd].unicode();
@@ -495,38 +653,34 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen) {
                 break;
             ++valueEnd;
         }
-        if (nameStart == eq || valueEnd == eq + 1) {
+        if (valueEnd == eq + 1) {
             from = eq + 1;
             continue;
         }
         const QStringView name = text.sliced(nameStart, eq - nameStart);
-        if (!wasSeen(seen, name)) {
-            seen.append(name);
-            applyAttribute(entry, name, text.sliced(eq + 1, valueEnd - eq - 1));
+        if (!seen.contains(name)) {
+            seen.add(name);
+            applyAttribute(entry, name, text.sliced(eq + 1, valueEnd - eq - 1), texts);
         }
         from = valueEnd;
     }
 }
 
-ExtinfEntry parseExtinf(QStringView line) {
+ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     const QStringView body = line.sliced(8); // after "#EXTINF:"
-    // The first comma outside double quotes; each quote toggles the inside state. Quoted
-    // stretches (logo URLs, names) are skipped whole.
+    // The first comma outside double quotes; each quote toggles the inside state, and a
+    // quote never closed hides every comma after it. One plain pass: the stretches between
+    // quotes are too short for a search call each to pay.
     qsizetype comma = -1;
-    qsizetype nextComma = body.indexOf(u',');
-    qsizetype pos = 0;
-    while (nextComma >= 0) {
-        const qsizetype open = body.indexOf(u'"', pos);
-        if (open < 0 || nextComma < open) {
-            comma = nextComma;
+    bool quoted = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char16_t c = body[i].unicode();
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u',' && !quoted) {
+            comma = i;
             break;
         }
-        const qsizetype close = body.indexOf(u'"', open + 1);
-        if (close < 0)
-            break;
-        pos = close + 1;
-        if (nextComma < pos)
-            nextComma = body.indexOf(u',', pos);
     }
     const QStringView attributes = comma < 0 ? body : body.first(comma);
 
@@ -555,13 +709,15 @@ ExtinfEntry parseExtinf(QStringView line) {
             continue;
         if (c == u'=') {
             if (runStart < i && i + 1 < size && text[i + 1] == u'"') {
-                const qsizetype close = attributes.indexOf(u'"', i + 2);
+                qsizetype close = i + 2;
+                while (close < size && text[close] != u'"')
+                    ++close;
                 // Without a closing quote no later '="' can have one either.
-                if (close < 0)
+                if (close == size)
                     break;
                 const QStringView name = attributes.sliced(runStart, i - runStart);
-                seen.append(name);
-                applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2));
+                seen.add(name);
+                applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
                 gaps.append({attributes.sliced(gapStart, runStart - gapStart), gapHasEquals});
                 gapStart = close + 1;
                 gapHasEquals = false;
@@ -576,7 +732,7 @@ ExtinfEntry parseExtinf(QStringView line) {
     gaps.append({rest, gapHasEquals || rest.contains(u'=')});
     for (const Gap& gap : gaps) {
         if (gap.hasEquals)
-            applyUnquoted(entry, gap.text, seen);
+            applyUnquoted(entry, gap.text, seen, texts);
     }
     return entry;
 }
@@ -654,37 +810,25 @@ bool isTxtFormat(QStringView content) {
     return genreSeen || (urlLines >= 2 && !stoppedByM3u);
 }
 
-std::optional<QString> toText(const std::optional<QStringView>& view) {
-    return view ? std::optional<QString>(view->toString()) : std::nullopt;
-}
-
 class ChannelSink {
 public:
-    // Entries take 150 to 250 characters in real lists: reserving for the denser end spares
-    // the list most of its regrowth; squeeze() hands back what stayed unused.
-    explicit ChannelSink(qsizetype contentSize) { channels.reserve(contentSize / 128 + 16); }
+    // Entries take 150 to 250 characters in real lists: reserving for one per 160 leaves
+    // the usual list room enough, and the slack little enough to keep. A channel moves
+    // bitwise, so growing past the guess or squeezing reallocates the block and moves none.
+    explicit ChannelSink(qsizetype contentSize) { channels_.reserve(contentSize / 160 + 16); }
 
     QList<M3u8Channel> take() {
-        if (channels.capacity() > channels.size() + channels.size() / 4 + 16)
-            channels.squeeze();
-        return std::move(channels);
+        if (channels_.capacity() > channels_.size() + channels_.size() / 4 + 16)
+            channels_.squeeze();
+        return std::move(channels_);
     }
 
-    // The group names of a playlist repeat on every entry: one shared text each.
-    QString intern(QStringView group) {
-        for (const QString& known : groups_) {
-            if (known == group)
-                return known;
-        }
-        QString text = group.toString();
-        if (groups_.size() < 64)
-            groups_.append(text);
-        return text;
-    }
+    SharedTexts& texts() { return texts_; }
 
-    // One channel per URL; the last one takes the texts over instead of sharing them.
-    void emitChannels(UnpackedUrl& unpacked, QString name, const QString& group, ExtinfEntry* entry,
-                      TextMap headers) {
+    // One channel per URL of `line`, built in place; the last one takes the texts over instead
+    // of sharing them.
+    void emitChannels(UnpackedUrl& unpacked, QString name, const QString& group,
+                      ExtinfEntry* entry, TextMap headers) {
         std::optional<QString> logo, tvgId, tvgName;
         if (entry) {
             logo = toText(entry->logo);
@@ -695,14 +839,17 @@ public:
         }
         const qsizetype count = unpacked.urls.size();
         for (qsizetype i = 0; i < count; ++i) {
-            UrlEntry& url = unpacked.urls[i];
-            M3u8Channel channel;
+            const UrlEntry& url = unpacked.urls[i];
+            M3u8Channel& channel = channels_.emplaceBack();
             channel.id = ids_.idFor(url.url);
+            channel.url = url.url.toString();
             channel.group = group;
+            if (url.label)
+                channel.lineLabel = texts_.text(*url.label);
+            if (entry)
+                channel.duration = entry->duration;
             if (i + 1 < count) {
                 channel.name = name;
-                channel.url = url.url;
-                channel.lineLabel = url.label;
                 channel.headers = headers;
                 if (entry) {
                     channel.logo = logo;
@@ -712,8 +859,6 @@ public:
                 }
             } else {
                 channel.name = std::move(name);
-                channel.url = std::move(url.url);
-                channel.lineLabel = std::move(url.label);
                 channel.headers = std::move(headers);
                 if (entry) {
                     channel.logo = std::move(logo);
@@ -722,17 +867,17 @@ public:
                     channel.extras = std::move(entry->extras);
                 }
             }
-            if (entry)
-                channel.duration = entry->duration;
-            channels.append(std::move(channel));
         }
     }
 
-    QList<M3u8Channel> channels;
-
 private:
+    static std::optional<QString> toText(const std::optional<QStringView>& view) {
+        return view ? std::optional<QString>(view->toString()) : std::nullopt;
+    }
+
+    QList<M3u8Channel> channels_;
     ChannelIds ids_;
-    QVarLengthArray<QString, 64> groups_;
+    SharedTexts texts_;
 };
 
 // The title; when it is empty the tvg name; when that is empty too, "Unknown".
@@ -747,6 +892,7 @@ QString entryName(const ExtinfEntry& entry) {
 
 M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlistName) {
     ChannelSink sink(content.size());
+    SharedTexts& texts = sink.texts();
     GroupSet groups;
     HeaderValues header;
     std::optional<QString> fileName;
@@ -755,9 +901,11 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
     std::optional<QString> stickyGroup;
 
     forEachLine(content, [&](QStringView line) {
+        if (line.size() > kMaxLineLength)
+            return true;
         if (line.startsWith(u'#')) {
             if (hasPrefix(line, u"#EXTINF:")) {
-                pending = parseExtinf(line);
+                pending = parseExtinf(line, texts);
                 // Directives written before the #EXTINF line belong to no entry.
                 pendingHeaders = pending->headers;
             } else if (hasPrefix(line, u"#EXTM3U")) {
@@ -767,18 +915,18 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
             } else if (hasPrefix(line, u"#EXTGRP:")) {
                 const QStringView group = trim(line.sliced(8));
                 if (!group.isEmpty())
-                    stickyGroup = group.toString();
+                    stickyGroup = texts.text(group);
             } else {
-                collectHeaderDirective(line, pendingHeaders);
+                collectHeaderDirective(line, pendingHeaders, texts);
             }
             return true;
         }
         if (!pending)
             return true;
-        std::optional<UnpackedUrl> unpacked = unpackUrl(line);
+        std::optional<UnpackedUrl> unpacked = unpackUrl(line, texts);
         if (!unpacked)
             return true;
-        const QString group = pending->groupTitle ? sink.intern(*pending->groupTitle)
+        const QString group = pending->groupTitle ? texts.text(*pending->groupTitle)
                               : stickyGroup       ? *stickyGroup
                                                   : kUncategorized;
         groups.add(group);
@@ -802,10 +950,13 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
 
 M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlistName) {
     ChannelSink sink(content.size());
+    SharedTexts& texts = sink.texts();
     GroupSet groups;
     QString current = kUncategorized;
 
     forEachLine(content, [&](QStringView line) {
+        if (line.size() > kMaxLineLength)
+            return true;
         if (endsWithGenre(line)) {
             QString name = line.toString();
             name.remove(u",#genre#"_s).remove(u"，#genre#"_s);
@@ -824,7 +975,7 @@ M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlis
         const QStringView name = trim(line.first(separator));
         if (name.isEmpty())
             return true;
-        std::optional<UnpackedUrl> unpacked = unpackUrl(line.sliced(separator + 1));
+        std::optional<UnpackedUrl> unpacked = unpackUrl(line.sliced(separator + 1), texts);
         if (!unpacked)
             return true;
         groups.add(current);

@@ -48,6 +48,15 @@ struct M3u8Channel {
 };
 size_t qHash(const M3u8Channel& channel, size_t seed = 0);
 
+} // namespace kestro
+
+// Every member may be moved bitwise (Qt's strings and hashes, a std::vector and optionals of
+// them point to nothing inside themselves), so a list of tens of thousands of channels grows
+// and shrinks by reallocating its block instead of moving each channel.
+Q_DECLARE_TYPEINFO(kestro::M3u8Channel, Q_RELOCATABLE_TYPE);
+
+namespace kestro {
+
 // A parsed playlist. Copies are cheap: the lists are shared until one is changed.
 struct M3u8Playlist {
     // Every channel in file order.

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace kestro {
 
@@ -21,7 +24,19 @@ struct CharsetChoice {
 // Strict decoders are stateless: a stateful one silently keeps a truncated tail to itself.
 constexpr auto kStrict = QStringDecoder::Flag::Stateless;
 
+// Whether the head of `bytes` already shows they are no UTF-8, looking at no more than a few
+// kilobytes: GBK bytes fail there, and the decoder would otherwise read everything first. The
+// head ends before an ASCII byte, where valid UTF-8 splits into two valid halves.
+bool headIsNoUtf8(const QByteArray& bytes) {
+    qsizetype end = std::min<qsizetype>(bytes.size(), 4096);
+    while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0x80)
+        --end;
+    return !QtPrivate::isValidUtf8(QByteArrayView(bytes).first(end));
+}
+
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
+    if (headIsNoUtf8(bytes))
+        return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, kStrict | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -35,29 +50,117 @@ QString lenientUtf8(const QByteArray& bytes) {
 }
 
 // Single bytes below 0x80 and two-byte pairs: a lead 0x81-0xFE and a trail 0x40-0x7E or
-// 0x80-0xFE. GB18030's four-byte sequences (a digit as second byte) are not GBK.
+// 0x80-0xFE. GB18030's four-byte sequences (a digit as second byte) are not GBK. The length
+// of the unit at `i`, or 0 when none starts there.
+qsizetype gbkUnitLength(const unsigned char* p, qsizetype i, qsizetype size) {
+    const unsigned char lead = p[i];
+    if (lead < 0x80)
+        return 1;
+    if (lead == 0x80 || lead == 0xFF || i + 1 >= size)
+        return 0;
+    const unsigned char trail = p[i + 1];
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+        return 0;
+    return 2;
+}
+
 bool isTwoByteGbk(const QByteArray& bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead == 0x80 || lead == 0xFF || i + 1 >= size)
+        const qsizetype length = gbkUnitLength(p, i, size);
+        if (length == 0)
             return false;
-        const unsigned char trail = p[i + 1];
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
-            return false;
-        i += 2;
+        i += length;
     }
     return true;
+}
+
+// What GB18030 makes of every two-byte GBK pair, asked once: ICU's converter takes several
+// times as long as the rest of a parse. Unusable (and ICU asked for every text) should the
+// converter ever not give one UTF-16 unit per pair.
+class GbkPairs {
+public:
+    static const GbkPairs& instance() {
+        static const GbkPairs pairs;
+        return pairs;
+    }
+
+    bool usable() const { return usable_; }
+    char16_t at(unsigned char lead, unsigned char trail) const {
+        return table_[size_t(lead - 0x81) * kTrails + (trail - 0x40)];
+    }
+
+private:
+    static constexpr size_t kLeads = 0xFE - 0x81 + 1;
+    static constexpr size_t kTrails = 0xFE - 0x40 + 1;
+
+    static bool isTrail(int trail) { return trail != 0x7F; }
+
+    GbkPairs() : table_(kLeads * kTrails, 0) {
+        QByteArray all;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (isTrail(trail))
+                    all.append(char(lead)).append(char(trail));
+            }
+        }
+        QStringDecoder decoder("GB18030", kStrict);
+        if (!decoder.isValid())
+            return;
+        const QString text = decoder.decode(all);
+        if (decoder.hasError() || text.size() != all.size() / 2)
+            return;
+        qsizetype next = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (isTrail(trail))
+                    table_[size_t(lead - 0x81) * kTrails + size_t(trail - 0x40)] =
+                        text[next++].unicode();
+            }
+        }
+        usable_ = true;
+    }
+
+    std::vector<char16_t> table_;
+    bool usable_ = false;
+};
+
+// The bytes through the pair table, with runs of ASCII copied eight at a time; nothing when
+// they are no two-byte GBK.
+std::optional<QString> gbkByTable(const QByteArray& bytes, const GbkPairs& pairs) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
+    for (qsizetype i = 0; i < size;) {
+        if (i + 8 <= size) {
+            quint64 eight;
+            std::memcpy(&eight, p + i, 8);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    out[k] = p[i + k];
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const qsizetype length = gbkUnitLength(p, i, size);
+        if (length == 0)
+            return std::nullopt;
+        *out++ = length == 1 ? char16_t(p[i]) : pairs.at(p[i], p[i + 1]);
+        i += length;
+    }
+    text.truncate(out - begin);
+    return text;
 }
 
 // ICU's "GBK" converter maps bytes it cannot decode without ever reporting an error, so the
 // strict form checks the two-byte structure and decodes with GB18030, which does report one.
 std::optional<QString> strictGbk(const QByteArray& bytes) {
+    if (const GbkPairs& pairs = GbkPairs::instance(); pairs.usable())
+        return gbkByTable(bytes, pairs);
     if (!isTwoByteGbk(bytes))
         return std::nullopt;
     QStringDecoder decoder("GB18030", kStrict);
@@ -69,7 +172,7 @@ std::optional<QString> strictGbk(const QByteArray& bytes) {
     return text;
 }
 
-std::optional<QString> strictBuiltIn(const QByteArray& bytes, QStringDecoder::Encoding encoding,
+std::optional<QString> strictBuiltIn(QByteArrayView bytes, QStringDecoder::Encoding encoding,
                                      int unitSize) {
     // Qt's UTF-16 and UTF-32 decoders quietly replace a cut-off last unit.
     if (bytes.size() % unitSize != 0)
@@ -89,6 +192,20 @@ std::optional<QString> strictNamed(const QByteArray& bytes, const char* name) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// A byte-order mark says more than a declaration or a guess, and UTF-16 is found no other way.
+// The UTF-8 mark stays in the text as U+FEFF; a UTF-16 one is dropped, as a declared UTF-16
+// decodes it.
+std::optional<QString> byByteOrderMark(const QByteArray& bytes) {
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return strictUtf8(bytes);
+    if (view.startsWith("\xFF\xFE"))
+        return strictBuiltIn(view.sliced(2), QStringDecoder::Utf16LE, 2);
+    if (view.startsWith("\xFE\xFF"))
+        return strictBuiltIn(view.sliced(2), QStringDecoder::Utf16BE, 2);
+    return std::nullopt;
 }
 
 std::optional<QString> declaredCharset(const std::optional<QString>& contentType) {
@@ -245,6 +362,8 @@ QString PlaylistCharset::decode(const QByteArray& bytes,
                                 const std::optional<QString>& contentType) {
     if (bytes.isEmpty())
         return QString();
+    if (std::optional<QString> text = byByteOrderMark(bytes))
+        return *std::move(text);
     bool utf8Failed = false;
     if (const std::optional<QString> charset = declaredCharset(contentType)) {
         if (const std::optional<CharsetChoice> choice = lookUp(*charset)) {

@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include "domain/sources/m3u8/m3u8_parser.h"
@@ -234,6 +235,109 @@ TEST(M3u8ParserTest, HeaderDirectives) {
                                               {"Referer", "http://r.example/"},
                                               {"X-N", "12"}}));
     EXPECT_TRUE(p.channels[2].headers.isEmpty());
+}
+
+QStringList keysOf(const TextMap& map) {
+    QStringList keys;
+    for (const auto& [key, value] : map.entries())
+        keys << key;
+    return keys;
+}
+
+TEST(M3u8ParserTest, HttpHeaderObjectsKeepOnlyScalarValues) {
+    // 120,000 nested arrays in one value used to overflow the stack when written back out.
+    const QString deep = QString(120'000, u'[') + QString(120'000, u']');
+    const M3u8Playlist p = parse(
+        QStringLiteral("#EXTM3U\n#EXTINF:-1,Deep\n#EXTHTTP:{\"Referer\":\"http://r.example/\","
+                       "\"X-Deep\":") +
+        deep +
+        QStringLiteral(",\"X-Flag\":true}\nhttp://h/1\n"
+                       "#EXTINF:-1,Shapes\n"
+                       "#EXTHTTP:{\"B\":\"1\",\"X-List\":[\"a\"],\"X-Obj\":{\"k\":\"v\"},"
+                       "\"A\":\"2\",\"B\":\"3\",\"C\":\"x\",\"C\":null,\"X-F\":1.50}\n"
+                       "http://h/2\n"));
+    ASSERT_EQ(p.channels.size(), 2);
+    EXPECT_EQ(p.channels[0].headers,
+              (TextMap{{"Referer", "http://r.example/"}, {"X-Flag", "true"}}));
+    // Arrays and objects are no headers; a repeated name keeps its first place with the last
+    // value, and a last null removes it.
+    const TextMap& shapes = p.channels[1].headers;
+    EXPECT_EQ(keysOf(shapes), (QStringList{"B", "A", "X-F"}));
+    EXPECT_EQ(shapes, (TextMap{{"B", "3"}, {"A", "2"}, {"X-F", "1.5"}}));
+}
+
+// Lines with many attributes, headers or URLs, past the sizes that are searched one by one,
+// give what short lines give: first place kept, the same winner for a repeated name.
+TEST(M3u8ParserTest, LongLinesKeepTheirResults) {
+    QString unquoted, quoted, query, joined;
+    QStringList expectedKeys, expectedUrls, expectedHeaders;
+    for (int i = 0; i < 30; ++i) {
+        unquoted += QStringLiteral("u%1=%1 ").arg(i);
+        quoted += QStringLiteral("q%1=\"%1\" ").arg(i);
+        query += QStringLiteral("&X-H%1=%1").arg(i);
+        joined += QStringLiteral("http://h/%1#http://h/%2#").arg(i).arg(i / 2);
+        expectedHeaders << QStringLiteral("X-H%1").arg(i);
+    }
+    for (int i = 0; i < 30; ++i)
+        expectedKeys << QStringLiteral("q%1").arg(i);
+    for (int i = 0; i < 30; ++i)
+        expectedKeys << QStringLiteral("u%1").arg(i);
+    QSet<QString> seen;
+    for (int i = 0; i < 30; ++i) {
+        for (const QString& url : {QStringLiteral("http://h/%1").arg(i),
+                                   QStringLiteral("http://h/%1").arg(i / 2)}) {
+            if (!seen.contains(url)) {
+                seen.insert(url);
+                expectedUrls << url;
+            }
+        }
+    }
+    // Repeats at the end: quoted later wins, unquoted first wins, quoted beats unquoted.
+    const QString attributes = unquoted + quoted +
+                               QStringLiteral("Q3=\"late\" U3=late q4=bare ====== x===y");
+    expectedKeys << "x";
+    const M3u8Playlist p = parse(QStringLiteral("#EXTINF:-1 ") + attributes +
+                                 QStringLiteral(",One\nhttp://h/one|") + query +
+                                 QStringLiteral("&x-h3=again\n#EXTINF:-1,Two\n") + joined);
+    ASSERT_EQ(p.channels.size(), 1 + expectedUrls.size());
+    const M3u8Channel& one = p.channels[0];
+    EXPECT_EQ(keysOf(one.extras), expectedKeys);
+    EXPECT_EQ(one.extras.value("q3"), "late");
+    EXPECT_EQ(one.extras.value("u3"), "3");
+    EXPECT_EQ(one.extras.value("q4"), "4");
+    EXPECT_EQ(one.extras.value("x"), "==y");
+    // Header names compare exactly: "x-h3" is a header of its own.
+    EXPECT_EQ(keysOf(one.headers), expectedHeaders + QStringList{"x-h3"});
+    QStringList twoUrls;
+    for (qsizetype i = 1; i < p.channels.size(); ++i)
+        twoUrls << p.channels[i].url;
+    EXPECT_EQ(twoUrls, expectedUrls);
+}
+
+TEST(M3u8ParserTest, OverlongLinesAreSkipped) {
+    const QString huge = QString(300'000, u'a');
+    const M3u8Playlist p = parse(QStringLiteral("#EXTM3U\n#EXTINF:-1,A\nhttp://h/") + huge +
+                                 QStringLiteral("\nhttp://h/a\n#EXTINF:-1 x=\"") + huge +
+                                 QStringLiteral("\",B\nhttp://h/b\n"));
+    // The entry waits past the skipped URL; the URL after a skipped #EXTINF has no entry.
+    EXPECT_EQ(names(p), QStringList{"A"});
+    EXPECT_EQ(urls(p), QStringList{"http://h/a"});
+}
+
+// More channels than "#EXTINF" lines, so the list grows beyond its first guess.
+TEST(M3u8ParserTest, EveryAlternativeOfManyEntriesIsKept) {
+    QString text = QStringLiteral("#EXTM3U\n");
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        text += QStringLiteral("#EXTINF:-1,C%1\nhttp://a/%1#http://b/%1#http://c/%1\n").arg(i);
+        expected << QStringLiteral("http://a/%1").arg(i) << QStringLiteral("http://b/%1").arg(i)
+                 << QStringLiteral("http://c/%1").arg(i);
+    }
+    const M3u8Playlist p = parse(text);
+    EXPECT_EQ(urls(p), expected);
+    ASSERT_EQ(p.channels.size(), 900);
+    EXPECT_EQ(p.channels[899].name, "C299");
+    EXPECT_EQ(p.channels[899].id, M3u8Channel::idForUrl("http://c/299"));
 }
 
 TEST(M3u8ParserTest, GroupsAndTheStickyGroup) {

@@ -113,6 +113,18 @@ TEST(PlaylistCharsetTest, DecodingCases) {
          QStringLiteral("\uFFFD\uFFFD\uFFFD")},
         {"the byte-order mark stays as U+FEFF", QByteArray("\xef\xbb\xbf#EXTM3U"), std::nullopt,
          QStringLiteral("\uFEFF#EXTM3U")},
+        // A byte-order mark comes before the declaration and the guesses.
+        {"UTF-16LE with its byte-order mark and no charset", QByteArray::fromHex("fffe2d4e8765"),
+         std::nullopt, kChinese},
+        {"UTF-16BE with its byte-order mark and no charset", QByteArray::fromHex("feff4e2d6587"),
+         std::nullopt, kChinese},
+        {"a UTF-16 byte-order mark over a declared GBK", QByteArray::fromHex("fffe2d4e8765"),
+         QStringLiteral("text/plain; charset=gbk"), kChinese},
+        {"a UTF-8 byte-order mark over a declared Latin-1", "\xef\xbb\xbf" + utf8,
+         QStringLiteral("text/plain; charset=iso-8859-1"), QStringLiteral("\uFEFF") + kChinese},
+        // A mark the rest does not live up to decides nothing.
+        {"a UTF-16 byte-order mark before an odd byte count", QByteArray::fromHex("fffe41"),
+         std::nullopt, QStringLiteral("\uFFFD\uFFFDA")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +161,10 @@ TEST(PlaylistCharsetTest, PlaylistsInTheirPublishedEncodings) {
          QStringLiteral("text/plain; charset=gb2312")},
         {"TXT in UTF-8 with a byte-order mark", "\xef\xbb\xbf" + txt.toUtf8(), std::nullopt},
         {"TXT in GBK", encode("GBK", txt), std::nullopt},
+        {"UTF-16LE with a byte-order mark", encode("UTF-16LE", u'\uFEFF' + m3u),
+         QStringLiteral("audio/x-mpegurl")},
+        {"TXT in UTF-16BE with a byte-order mark", encode("UTF-16BE", u'\uFEFF' + txt),
+         std::nullopt},
     };
     // The fixture really is GBK: the first group name in its two-byte form.
     ASSERT_TRUE(encode("GBK", txt).startsWith(QByteArray::fromHex("d1ebcad3c6b5b5c0")));
