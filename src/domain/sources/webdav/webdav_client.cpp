@@ -5,10 +5,14 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "domain/sources/webdav/http_date.h"
 #include "toolkit/async/run_on.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/async/thread_pools.h"
 
 namespace kestro {
@@ -51,19 +55,6 @@ HttpClientOptions clientOptions(const WebdavConfig& config) {
     if (error.kind == HttpErrorKind::cancel)
         throw error;
     throw WebDavException(QStringLiteral("Network error: ") + error.message());
-}
-
-// UTF-16 length of UTF-8 bytes, as QString::fromUtf8 would give for valid input.
-qsizetype utf16Length(const QByteArray& utf8) {
-    qsizetype length = 0;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80)
-            ++length;
-        if (byte >= 0xF0)
-            ++length; // a surrogate pair
-    }
-    return length;
 }
 
 int hexValue(char c) {
@@ -171,6 +162,167 @@ QThreadPool& parsePool() {
     return threadPool(QStringLiteral("WebDavPropfindParse"), 2);
 }
 
+// Reads a multistatus body handed over in pieces, as it arrives; the entries are the same
+// whatever the cut between the pieces.
+class PropfindReader {
+public:
+    PropfindReader() {
+        // Prefixes are matched away by hand: servers send prefixes they never declare.
+        xml_.setNamespaceProcessing(false);
+    }
+
+    // An href that cannot be decoded throws WebDavHrefError.
+    void feed(const QByteArray& piece) {
+        // Fed in slices: the reader decodes what it is given at once, and a whole large piece
+        // would be decoded into one buffer before the first token.
+        constexpr qsizetype kSlice = 64 * 1024;
+        if (piece.size() <= kSlice) {
+            addAndRead(piece);
+            return;
+        }
+        for (qsizetype at = 0; at < piece.size() && !stopped_; at += kSlice)
+            addAndRead(piece.sliced(at, std::min(kSlice, piece.size() - at)));
+    }
+
+    std::vector<WebDavEntry> takeEntries() { return std::move(entries_); }
+
+private:
+    void addAndRead(const QByteArray& slice) {
+        if (stopped_)
+            return;
+        xml_.addData(slice);
+        readAvailable();
+    }
+
+    // Reads every token the data so far holds; a malformed or cut body keeps what was complete.
+    void readAvailable() {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                    stopped_ = true;
+                return;
+            }
+            if (token == QXmlStreamReader::EndDocument) {
+                stopped_ = true;
+                return;
+            }
+            if (token == QXmlStreamReader::StartElement)
+                startElement(localName(xml_.qualifiedName()));
+            else if (token == QXmlStreamReader::Characters && field_)
+                text_ += xml_.text();
+            else if (token == QXmlStreamReader::EndElement)
+                endElement();
+        }
+    }
+
+    void startElement(QStringView name) {
+        if (depth_ == 0) {
+            if (name == u"response") {
+                block_ = ResponseBlock{};
+                depth_ = 1;
+            }
+            return;
+        }
+        ++depth_;
+        if (field_)
+            return; // markup inside a text element only adds its text
+        std::optional<QString>* wanted = nullptr;
+        if (name == u"href")
+            wanted = &block_.href;
+        else if (name == u"getcontentlength")
+            wanted = &block_.contentLength;
+        else if (name == u"getlastmodified")
+            wanted = &block_.lastModified;
+        else if (name == u"collection")
+            block_.isCollection = true;
+        if (wanted && !*wanted) { // the first occurrence counts
+            field_ = wanted;
+            fieldDepth_ = depth_;
+            text_.clear();
+        }
+    }
+
+    void endElement() {
+        if (depth_ == 0)
+            return;
+        if (field_ && depth_ == fieldDepth_) {
+            *field_ = text_;
+            field_ = nullptr;
+        }
+        if (--depth_ == 0 && block_.href)
+            entries_.push_back(entryOf(block_));
+    }
+
+    QXmlStreamReader xml_;
+    bool stopped_ = false;
+    std::vector<WebDavEntry> entries_;
+    ResponseBlock block_;
+    qsizetype depth_ = 0; // element depth inside the current response; 0 outside any
+    std::optional<QString>* field_ = nullptr; // the text element being read, at fieldDepth_
+    qsizetype fieldDepth_ = 0;
+    QString text_;
+};
+
+// A PROPFIND answer parsed on the parse pool while the UI thread receives it: the pieces are
+// read in arrival order by one task at a time, and no pool thread waits for the network.
+class PropfindStream : public std::enable_shared_from_this<PropfindStream> {
+public:
+    SharedFuture<std::vector<WebDavEntry>> result() const { return promise_.future(); }
+
+    void push(QByteArray piece) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(piece));
+        scheduleLocked();
+    }
+
+    // No more pieces come: the entries are handed over once the last one is read.
+    void finish() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        scheduleLocked();
+    }
+
+private:
+    void scheduleLocked() {
+        if (scheduled_)
+            return;
+        scheduled_ = true;
+        parsePool().start([self = shared_from_this()] { self->drain(); });
+    }
+
+    void drain() {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::lock_guard lock(mutex_);
+                if (pending_.empty()) {
+                    scheduled_ = false;
+                    if (finished_ && !promise_.isDone())
+                        promise_.complete(reader_.takeEntries());
+                    return;
+                }
+                piece = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            if (promise_.isDone())
+                continue; // failed already: the rest is dropped
+            try {
+                reader_.feed(piece);
+            } catch (...) {
+                promise_.fail(std::current_exception());
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<QByteArray> pending_;
+    bool scheduled_ = false;
+    bool finished_ = false;
+    PropfindReader reader_; // touched by the one draining task only
+    SharedFuture<std::vector<WebDavEntry>>::Promise promise_;
+};
+
 } // namespace
 
 WebDavException::WebDavException(QString message, std::optional<int> status)
@@ -256,8 +408,7 @@ HttpHeaders WebDavClient::requestHeaders() const {
 }
 
 QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteArray depth,
-                                                     bool keepBody) {
-    HttpRequest request;
+                                                     HttpRequest request) {
     request.method = "PROPFIND";
     request.url = QUrl(buildFullUrl(serverPath));
     request.headers = requestHeaders();
@@ -266,10 +417,6 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
                         QStringLiteral("application/xml; charset=utf-8"));
     request.body = kPropfindBody;
     request.challengeCredentials = challengeCredentials();
-    if (keepBody)
-        request.maxResponseBytes = kMaxReadBytes;
-    else
-        request.onChunk = [](const QByteArray&) {};
     std::optional<HttpResponse> response;
     try {
         response = co_await http_.send(std::move(request));
@@ -282,15 +429,29 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
 QCoro::Task<std::vector<WebDavEntry>> WebDavClient::propfind(QString path) {
     const QString serverPath = resolvePath(path);
     const QString fullUrl = buildFullUrl(serverPath);
-    const HttpResponse response = co_await sendPropfind(serverPath, "1", true);
+    const auto stream = std::make_shared<PropfindStream>();
+    // Only a listing's own body is parsed; an error answer is judged by its status alone.
+    const auto listed = std::make_shared<bool>(false);
+    HttpRequest request;
+    request.maxResponseBytes = kMaxReadBytes;
+    request.onHeaders = [listed](const HttpResponse& head) {
+        *listed = head.status == 207 || head.status == 200;
+    };
+    request.onChunk = [stream, listed](const QByteArray& piece) {
+        if (*listed)
+            stream->push(piece);
+    };
+    auto sending = sendPropfind(serverPath, "1", std::move(request));
+    const HttpResponse response = co_await std::move(sending);
     if (response.status != 207 && response.status != 200) {
         throw WebDavException(QStringLiteral("PROPFIND failed with status ") +
                                   QString::number(response.status) + QStringLiteral(" for ") +
                                   fullUrl,
                               response.status);
     }
-    auto parsing = parseBytes(response.body, utf16Length(response.body));
-    std::vector<WebDavEntry> entries = co_await std::move(parsing);
+    stream->finish();
+    const SharedFuture<std::vector<WebDavEntry>> parsed = stream->result();
+    std::vector<WebDavEntry> entries = co_await parsed;
     const QString own = comparable(serverPath);
     std::erase_if(entries, [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
     co_return entries;
@@ -298,7 +459,10 @@ QCoro::Task<std::vector<WebDavEntry>> WebDavClient::propfind(QString path) {
 
 QCoro::Task<WebDavServerInfo> WebDavClient::testConnection() {
     const QString serverPath = resolvePath(QStringLiteral("/"));
-    const HttpResponse response = co_await sendPropfind(serverPath, "0", false);
+    HttpRequest request;
+    request.onChunk = [](const QByteArray&) {};
+    auto sending = sendPropfind(serverPath, "0", std::move(request));
+    const HttpResponse response = co_await std::move(sending);
     if (response.status != 207 && response.status != 200) {
         throw WebDavException(QStringLiteral("Unexpected status ") +
                                   QString::number(response.status) + QStringLiteral(" from ") +
@@ -350,95 +514,24 @@ QCoro::Task<> WebDavClient::downloadToFile(QString path, QString localPath,
     }
 }
 
+const QByteArray& WebDavClient::propfindBody() {
+    return kPropfindBody;
+}
+
 void WebDavClient::dispose() {
     http_.close(true);
 }
 
 QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parsePropfindBody(QString body) {
-    const qsizetype length = body.size();
-    auto parsing = parseBytes(body.toUtf8(), length);
-    co_return co_await std::move(parsing);
-}
-
-QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parseBytes(QByteArray body, qsizetype length) {
-    if (length < kWorkerParseThreshold)
-        co_return parsePropfindBytes(body);
-    auto work = [body = std::move(body)] { return parsePropfindBytes(body); };
+    auto work = [body = std::move(body)] { return parsePropfindBytes(body.toUtf8()); };
     auto parsing = runOn(parsePool(), std::move(work));
     co_return co_await std::move(parsing);
 }
 
 std::vector<WebDavEntry> WebDavClient::parsePropfindBytes(const QByteArray& body) {
-    // Fed in slices: the reader decodes what it is given at once, and a whole large body would
-    // be decoded into one buffer before the first token.
-    constexpr qsizetype kSlice = 64 * 1024;
-    std::vector<WebDavEntry> entries;
-    QXmlStreamReader xml;
-    // Prefixes are matched away by hand: servers send prefixes they never declare.
-    xml.setNamespaceProcessing(false);
-    qsizetype fed = 0;
-    const auto feed = [&] {
-        if (fed >= body.size())
-            return false;
-        xml.addData(body.mid(fed, kSlice));
-        fed += kSlice;
-        return true;
-    };
-    feed();
-
-    ResponseBlock block;
-    qsizetype depth = 0; // element depth inside the current response; 0 outside any
-    std::optional<QString>* field = nullptr; // the text element being read, at fieldDepth
-    qsizetype fieldDepth = 0;
-    QString text;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
-                continue;
-            break; // malformed or cut: what was complete stands
-        }
-        if (token == QXmlStreamReader::EndDocument)
-            break;
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = localName(xml.qualifiedName());
-            if (depth == 0) {
-                if (name == u"response") {
-                    block = ResponseBlock{};
-                    depth = 1;
-                }
-                continue;
-            }
-            ++depth;
-            if (field)
-                continue; // markup inside a text element only adds its text
-            std::optional<QString>* wanted = nullptr;
-            if (name == u"href")
-                wanted = &block.href;
-            else if (name == u"getcontentlength")
-                wanted = &block.contentLength;
-            else if (name == u"getlastmodified")
-                wanted = &block.lastModified;
-            else if (name == u"collection")
-                block.isCollection = true;
-            if (wanted && !*wanted) { // the first occurrence counts
-                field = wanted;
-                fieldDepth = depth;
-                text.clear();
-            }
-        } else if (token == QXmlStreamReader::Characters) {
-            if (field)
-                text += xml.text();
-        } else if (token == QXmlStreamReader::EndElement && depth > 0) {
-            if (field && depth == fieldDepth) {
-                *field = text;
-                field = nullptr;
-            }
-            if (--depth == 0 && block.href)
-                entries.push_back(entryOf(block));
-        }
-    }
-    return entries;
+    PropfindReader reader;
+    reader.feed(body);
+    return reader.takeEntries();
 }
 
 } // namespace kestro

@@ -58,8 +58,6 @@ struct WebDavServerInfo {
 // path under basePath) and a full URL (serverUrl and the percent-encoded server path).
 class WebDavClient {
 public:
-    // Listings of 262,144 characters or more are parsed off the UI thread.
-    static constexpr qsizetype kWorkerParseThreshold = 262'144;
     // The largest PROPFIND body or file read into memory (a listing of some 250,000 entries).
     static constexpr qint64 kMaxReadBytes = 128ll * 1024 * 1024;
 
@@ -79,6 +77,7 @@ public:
     TextMap authHeaders() const;
 
     // The members of the folder at the user path, without the folder itself, in body order.
+    // The answer is parsed on a worker thread while it arrives.
     QCoro::Task<std::vector<WebDavEntry>> propfind(QString path);
     // A zero-depth PROPFIND of basePath.
     QCoro::Task<WebDavServerInfo> testConnection();
@@ -91,11 +90,14 @@ public:
 
     // Entries in body order; elements count by local name, whatever their prefix. A body that
     // is no well-formed XML yields the entries completed before the error; an href that cannot
-    // be decoded throws WebDavHrefError. Large bodies are parsed on a worker thread.
+    // be decoded throws WebDavHrefError. Parsed on a worker thread.
     static QCoro::Task<std::vector<WebDavEntry>> parsePropfindBody(QString body);
     // The same for a body as received (UTF-8 unless its XML declaration names another
-    // encoding), always on the calling thread.
+    // encoding), on the calling thread.
     static std::vector<WebDavEntry> parsePropfindBytes(const QByteArray& body);
+
+    // The body of every PROPFIND request: the four properties a listing reads.
+    static const QByteArray& propfindBody();
 
     // Closes the HTTP client at once; requests in flight fail with its cancellation error.
     void dispose();
@@ -105,8 +107,9 @@ private:
     // credentials are kept back for the server's challenge.
     HttpHeaders requestHeaders() const;
     std::optional<HttpCredentials> challengeCredentials() const;
-    QCoro::Task<HttpResponse> sendPropfind(QString serverPath, QByteArray depth, bool keepBody);
-    static QCoro::Task<std::vector<WebDavEntry>> parseBytes(QByteArray body, qsizetype length);
+    // Sends `request` as the PROPFIND of the server path; the caller sets how the body is taken.
+    QCoro::Task<HttpResponse> sendPropfind(QString serverPath, QByteArray depth,
+                                           HttpRequest request);
 
     WebdavConfig config_;
     HttpClient http_;

@@ -107,6 +107,44 @@ TEST(WebDavCanned, PropfindRequestAndItsAnswers) {
                   "/dav/Other, status=500)");
 }
 
+// A server that stops short of the length it announced, wherever the cut falls in the XML:
+// when the transport sees the cut the listing fails with its error, as a whole-body read did;
+// when it does not (Qt may take the close as the end, and then may not hand over every byte),
+// no entry past the cut appears.
+TEST(WebDavCanned, AnAnswerCutShortOfItsLengthFailsAsTheTransportSays) {
+    const QByteArray whole =
+        multistatus(fileResponse("/dav/a.mkv") + fileResponse("/dav/b%20c.mkv"));
+    const qsizetype second = whole.indexOf("<D:response>", 20);
+    struct Case {
+        const char* what;
+        qsizetype keep;
+        std::size_t entries;
+    };
+    const std::vector<Case> cases{
+        {"inside the second href", whole.indexOf("b%20c"), 1},
+        {"inside a tag name", second + 5, 1},
+        {"between two responses", second, 1},
+        {"before the closing multistatus", whole.lastIndexOf("</D:multistatus>"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DavStubServer server([&](const StubRequest&) {
+            StubReply reply = StubReply::multistatus(whole.left(c.keep));
+            reply.headers.emplace_back("Content-Length", QByteArray::number(whole.size()));
+            return reply;
+        });
+        WebDavClient client(configFor(server.baseUrl()));
+        try {
+            EXPECT_LE(runTask(client.propfind("/")).size(), c.entries);
+        } catch (const WebDavException& e) {
+            EXPECT_EQ(e.errorMessage, "Network error: Connection failed (Connection closed): "
+                                      "PROPFIND " +
+                                          server.baseUrl() + "/dav");
+            EXPECT_FALSE(e.status.has_value());
+        }
+    }
+}
+
 TEST(WebDavCanned, ConnectionTestReadsServerHeaders) {
     DavStubServer server([](const StubRequest& request) {
         if (request.target == "/dav")

@@ -12,6 +12,9 @@ using namespace kestro::test;
 
 namespace {
 
+// A body of this many characters is read in several slices.
+constexpr qsizetype kLargeBody = 262'144;
+
 WebdavConfig configOf(QString serverUrl, QString basePath = QStringLiteral("/")) {
     WebdavConfig config;
     config.serverUrl = std::move(serverUrl);
@@ -206,13 +209,13 @@ TEST(WebDavPropfindParse, AnUndecodableHrefThrows) {
 TEST(WebDavPropfindParse, LargeBodiesGiveTheSameEntriesOffTheCallingThread) {
     QByteArray responses;
     int count = 0;
-    while (responses.size() < WebDavClient::kWorkerParseThreshold) {
+    while (responses.size() < kLargeBody) {
         responses += fileResponse("/dav/file%20" + QByteArray::number(count) + ".mkv",
                                   QByteArray::number(count));
         ++count;
     }
     const QByteArray body = multistatus(responses);
-    ASSERT_GE(QString::fromUtf8(body).size(), WebDavClient::kWorkerParseThreshold);
+    ASSERT_GE(QString::fromUtf8(body).size(), kLargeBody);
     const std::vector<WebDavEntry> direct = WebDavClient::parsePropfindBytes(body);
     ASSERT_EQ(direct.size(), std::size_t(count));
     EXPECT_EQ(direct.back().name, "file " + QString::number(count - 1) + ".mkv");
