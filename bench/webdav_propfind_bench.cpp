@@ -91,7 +91,7 @@ double curlRunMs(const QString& url, const QString& bodyFile) {
 double kestroRunMs(WebDavClient& client, std::size_t expected) {
     const auto start = Clock::now();
     const std::vector<WebDavEntry> entries =
-        bench::await(client.propfind(QStringLiteral("/Movies")));
+        bench::await(client.propfind(QStringLiteral("/Movies"))).entries;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (entries.size() != expected)
         std::fprintf(stderr, "listed %zu entries, expected %zu\n", entries.size(), expected);

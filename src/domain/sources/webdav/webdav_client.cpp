@@ -97,6 +97,13 @@ QString decodeSegment(const QString& segment, const QString& href) {
 // The server path of an href: the path of an absolute URL, each segment percent-decoded,
 // always beginning with "/".
 QString decodeHref(const QString& text) {
+    if (text.size() > WebDavClient::kMaxHrefLength)
+        throw WebDavHrefError(
+            QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
+    if (text.count(QLatin1Char('/')) > WebDavClient::kMaxHrefSegments)
+        throw WebDavHrefError(
+            QStringLiteral("Href of more than %1 segments: ").arg(WebDavClient::kMaxHrefSegments) +
+            text.left(256));
     QString path = text;
     if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) {
         const QUrl url(text, QUrl::StrictMode);
@@ -150,7 +157,7 @@ WebDavEntry entryOf(const ResponseBlock& block) {
     if (block.contentLength) {
         bool ok = false;
         const qint64 length = block.contentLength->trimmed().toLongLong(&ok);
-        if (ok)
+        if (ok && length >= 0) // a negative size is no size
             entry.contentLength = length;
     }
     if (block.lastModified)
@@ -162,8 +169,166 @@ QThreadPool& parsePool() {
     return threadPool(QStringLiteral("WebDavPropfindParse"), 2);
 }
 
-// Reads a multistatus body handed over in pieces, as it arrives; the entries are the same
-// whatever the cut between the pieces.
+// Counts the attributes of each start tag in the raw bytes before the XML reader sees them: the
+// reader checks every attribute against the earlier ones of its element, so one tag with tens
+// of thousands of them would hold the parse for seconds. UTF-16 bodies are read by code unit;
+// any other encoding the reader takes keeps markup in ASCII bytes.
+class AttributeGuard {
+public:
+    // The offset in `bytes` of the start tag that goes over the limit, 0 when that tag began
+    // in earlier bytes, or -1 when every tag so far stays within it.
+    qsizetype scan(QByteArrayView bytes) {
+        tagStart_ = 0;
+        if (unitBytes_ == 0) {
+            // The width comes from the first two bytes; a first byte held back from a piece of
+            // one byte is read before this piece.
+            const QByteArray earlier = head_;
+            head_.append(bytes.first(std::min<qsizetype>(bytes.size(), 2 - head_.size())));
+            if (head_.size() < 2)
+                return -1;
+            detectWidth();
+            if (!earlier.isEmpty() && unitBytes_ == 2)
+                partial_ = earlier;
+            else if (!earlier.isEmpty() && !step(static_cast<unsigned char>(earlier[0]), 0))
+                return 0;
+        }
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype unitStart = std::max<qsizetype>(at - partial_.size(), 0);
+            char16_t unit = 0;
+            if (unitBytes_ == 1) {
+                unit = static_cast<unsigned char>(bytes[at++]);
+            } else {
+                partial_.append(bytes[at++]);
+                if (partial_.size() < 2)
+                    continue;
+                const auto first = static_cast<unsigned char>(partial_[0]);
+                const auto second = static_cast<unsigned char>(partial_[1]);
+                unit = bigEndian_ ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+                partial_.clear();
+            }
+            if (!step(unit, unitStart))
+                return tagStart_;
+        }
+        return -1;
+    }
+
+private:
+    enum class State {
+        text,
+        open,
+        tag,
+        quoted,
+        bang,
+        bangDash,
+        comment,
+        cdata,
+        declaration,
+        other
+    };
+
+    void detectWidth() {
+        const auto b0 = static_cast<unsigned char>(head_[0]);
+        const auto b1 = static_cast<unsigned char>(head_[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0)) {
+            unitBytes_ = 2;
+        } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<')) {
+            unitBytes_ = 2;
+            bigEndian_ = true;
+        } else {
+            unitBytes_ = 1;
+        }
+    }
+
+    // False when the unit takes a start tag over the limit.
+    bool step(char16_t c, qsizetype offset) {
+        switch (state_) {
+        case State::text:
+            if (c == u'<') {
+                state_ = State::open;
+                tagStart_ = offset;
+            }
+            break;
+        case State::open:
+            if (c == u'!') {
+                state_ = State::bang;
+            } else if (c == u'?' || c == u'/') {
+                state_ = State::other;
+            } else {
+                state_ = State::tag;
+                attributes_ = 0;
+            }
+            break;
+        case State::tag:
+            if (c == u'"' || c == u'\'') {
+                quote_ = c;
+                state_ = State::quoted;
+            } else if (c == u'=') {
+                if (++attributes_ > WebDavClient::kMaxAttributes)
+                    return false;
+            } else if (c == u'>') {
+                state_ = State::text;
+            }
+            break;
+        case State::quoted:
+            if (c == quote_)
+                state_ = State::tag;
+            break;
+        case State::bang:
+            state_ = c == u'-' ? State::bangDash : c == u'[' ? State::cdata : State::declaration;
+            closers_ = 0;
+            depth_ = 0;
+            quote_ = 0;
+            if (state_ == State::declaration)
+                return step(c, offset);
+            break;
+        case State::bangDash:
+            state_ = c == u'-' ? State::comment : State::declaration;
+            closers_ = 0;
+            break;
+        case State::comment:
+        case State::cdata: {
+            const char16_t closer = state_ == State::comment ? u'-' : u']';
+            if (c == u'>' && closers_ >= 2)
+                state_ = State::text;
+            closers_ = c == closer ? closers_ + 1 : 0;
+            break;
+        }
+        case State::declaration: // a DOCTYPE, its internal subset in brackets
+            if (quote_) {
+                if (c == quote_)
+                    quote_ = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote_ = c;
+            } else if (c == u'[') {
+                ++depth_;
+            } else if (c == u']') {
+                --depth_;
+            } else if (c == u'>' && depth_ <= 0) {
+                state_ = State::text;
+            }
+            break;
+        case State::other:
+            if (c == u'>')
+                state_ = State::text;
+            break;
+        }
+        return true;
+    }
+
+    QByteArray head_;
+    int unitBytes_ = 0;
+    bool bigEndian_ = false;
+    QByteArray partial_; // the first byte of a UTF-16 unit cut between two pieces
+    State state_ = State::text;
+    char16_t quote_ = 0;
+    int attributes_ = 0;
+    int closers_ = 0;
+    int depth_ = 0;
+    qsizetype tagStart_ = 0;
+};
+
+// Reads a multistatus body handed over in pieces, as it arrives; the entries and the error are
+// the same whatever the cut between the pieces.
 class PropfindReader {
 public:
     PropfindReader() {
@@ -184,14 +349,36 @@ public:
             addAndRead(piece.sliced(at, std::min(kSlice, piece.size() - at)));
     }
 
-    std::vector<WebDavEntry> takeEntries() { return std::move(entries_); }
+    // The entries so far; once no more pieces come, the error tells whether the body was whole.
+    WebDavListing finish() {
+        if (!error_ && !rootClosed_)
+            error_ = QStringLiteral("the answer ended before its closing multistatus");
+        return WebDavListing{std::move(entries_), std::move(error_)};
+    }
 
 private:
     void addAndRead(const QByteArray& slice) {
         if (stopped_)
             return;
-        xml_.addData(slice);
+        const qsizetype refused = guard_.scan(slice);
+        if (refused < 0) {
+            xml_.addData(slice);
+            readAvailable();
+            return;
+        }
+        // What precedes the refused tag still gives its complete entries.
+        xml_.addData(slice.first(refused));
         readAvailable();
+        stop(QStringLiteral("an element carries more than %1 attributes")
+                 .arg(WebDavClient::kMaxAttributes));
+    }
+
+    void stop(QString reason) {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        if (!rootClosed_)
+            error_ = std::move(reason);
     }
 
     // Reads every token the data so far holds; a malformed or cut body keeps what was complete.
@@ -200,23 +387,46 @@ private:
             const QXmlStreamReader::TokenType token = xml_.readNext();
             if (token == QXmlStreamReader::Invalid) {
                 if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                    stopped_ = true;
+                    stop(xml_.errorString());
                 return;
             }
             if (token == QXmlStreamReader::EndDocument) {
                 stopped_ = true;
                 return;
             }
-            if (token == QXmlStreamReader::StartElement)
+            if (token == QXmlStreamReader::StartElement) {
                 startElement(localName(xml_.qualifiedName()));
-            else if (token == QXmlStreamReader::Characters && field_)
-                text_ += xml_.text();
-            else if (token == QXmlStreamReader::EndElement)
+            } else if (token == QXmlStreamReader::Characters && field_) {
+                addText(xml_.text());
+            } else if (token == QXmlStreamReader::EndElement) {
                 endElement();
+                if (--documentDepth_ == 0) {
+                    // Whatever follows the document element is no part of the listing.
+                    rootClosed_ = true;
+                    if (!rootIsMultistatus_)
+                        error_ = QStringLiteral("the answer is no multistatus");
+                    stopped_ = true;
+                    return;
+                }
+            }
         }
     }
 
+    // A text past the bounds is never a readable href, size or date.
+    void addText(QStringView more) {
+        if (text_.size() + more.size() <= WebDavClient::kMaxHrefLength) {
+            text_ += more;
+            return;
+        }
+        if (field_ == &block_.href)
+            throw WebDavHrefError(
+                QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
+        overlong_ = true;
+    }
+
     void startElement(QStringView name) {
+        if (documentDepth_++ == 0)
+            rootIsMultistatus_ = name == u"multistatus";
         if (depth_ == 0) {
             if (name == u"response") {
                 block_ = ResponseBlock{};
@@ -240,6 +450,7 @@ private:
             field_ = wanted;
             fieldDepth_ = depth_;
             text_.clear();
+            overlong_ = false;
         }
     }
 
@@ -247,7 +458,7 @@ private:
         if (depth_ == 0)
             return;
         if (field_ && depth_ == fieldDepth_) {
-            *field_ = text_;
+            *field_ = overlong_ ? QString() : text_;
             field_ = nullptr;
         }
         if (--depth_ == 0 && block_.href)
@@ -255,20 +466,26 @@ private:
     }
 
     QXmlStreamReader xml_;
+    AttributeGuard guard_;
     bool stopped_ = false;
+    qsizetype documentDepth_ = 0;
+    bool rootIsMultistatus_ = false;
+    bool rootClosed_ = false;
+    std::optional<QString> error_;
     std::vector<WebDavEntry> entries_;
     ResponseBlock block_;
     qsizetype depth_ = 0; // element depth inside the current response; 0 outside any
     std::optional<QString>* field_ = nullptr; // the text element being read, at fieldDepth_
     qsizetype fieldDepth_ = 0;
     QString text_;
+    bool overlong_ = false;
 };
 
 // A PROPFIND answer parsed on the parse pool while the UI thread receives it: the pieces are
 // read in arrival order by one task at a time, and no pool thread waits for the network.
 class PropfindStream : public std::enable_shared_from_this<PropfindStream> {
 public:
-    SharedFuture<std::vector<WebDavEntry>> result() const { return promise_.future(); }
+    SharedFuture<WebDavListing> result() const { return promise_.future(); }
 
     void push(QByteArray piece) {
         std::lock_guard lock(mutex_);
@@ -299,7 +516,7 @@ private:
                 if (pending_.empty()) {
                     scheduled_ = false;
                     if (finished_ && !promise_.isDone())
-                        promise_.complete(reader_.takeEntries());
+                        promise_.complete(reader_.finish());
                     return;
                 }
                 piece = std::move(pending_.front());
@@ -320,7 +537,7 @@ private:
     bool scheduled_ = false;
     bool finished_ = false;
     PropfindReader reader_; // touched by the one draining task only
-    SharedFuture<std::vector<WebDavEntry>>::Promise promise_;
+    SharedFuture<WebDavListing>::Promise promise_;
 };
 
 } // namespace
@@ -426,7 +643,7 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
     co_return std::move(*response);
 }
 
-QCoro::Task<std::vector<WebDavEntry>> WebDavClient::propfind(QString path) {
+QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
     const QString serverPath = resolvePath(path);
     const QString fullUrl = buildFullUrl(serverPath);
     const auto stream = std::make_shared<PropfindStream>();
@@ -450,11 +667,16 @@ QCoro::Task<std::vector<WebDavEntry>> WebDavClient::propfind(QString path) {
                               response.status);
     }
     stream->finish();
-    const SharedFuture<std::vector<WebDavEntry>> parsed = stream->result();
-    std::vector<WebDavEntry> entries = co_await parsed;
+    const SharedFuture<WebDavListing> parsed = stream->result();
+    WebDavListing listing = co_await parsed;
     const QString own = comparable(serverPath);
-    std::erase_if(entries, [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
-    co_return entries;
+    std::erase_if(listing.entries,
+                  [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
+    if (listing.incompleteError) {
+        listing.incompleteError = QStringLiteral("Incomplete PROPFIND answer from ") + fullUrl +
+                                  QStringLiteral(": ") + *listing.incompleteError;
+    }
+    co_return listing;
 }
 
 QCoro::Task<WebDavServerInfo> WebDavClient::testConnection() {
@@ -529,9 +751,13 @@ QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parsePropfindBody(QString bo
 }
 
 std::vector<WebDavEntry> WebDavClient::parsePropfindBytes(const QByteArray& body) {
+    return parsePropfindListing(body).entries;
+}
+
+WebDavListing WebDavClient::parsePropfindListing(const QByteArray& body) {
     PropfindReader reader;
     reader.feed(body);
-    return reader.takeEntries();
+    return reader.finish();
 }
 
 } // namespace kestro

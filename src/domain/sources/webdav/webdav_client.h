@@ -28,6 +28,17 @@ struct WebDavEntry {
     bool operator==(const WebDavEntry&) const = default;
 };
 
+// The members of one folder as a PROPFIND answer gave them.
+struct WebDavListing {
+    // In body order.
+    std::vector<WebDavEntry> entries;
+    // Set when the answer stopped before its closing multistatus (cut, malformed, or refused
+    // by a limit): why. The entries are then those completed before that point.
+    std::optional<QString> incompleteError;
+
+    bool operator==(const WebDavListing&) const = default;
+};
+
 // A failed WebDAV exchange. what() is the text form
 // "WebDavException(<message>, status=<status>)", without the status part when there is none.
 class WebDavException : public KestroError {
@@ -39,7 +50,7 @@ public:
 };
 
 // An href of a PROPFIND answer that is no readable path: a malformed percent-escape, bytes that
-// are no UTF-8, or an absolute URL that does not parse.
+// are no UTF-8, an absolute URL that does not parse, or one longer than the limits.
 class WebDavHrefError : public KestroError {
 public:
     using KestroError::KestroError;
@@ -60,6 +71,12 @@ class WebDavClient {
 public:
     // The largest PROPFIND body or file read into memory (a listing of some 250,000 entries).
     static constexpr qint64 kMaxReadBytes = 128ll * 1024 * 1024;
+    // Bounds of one href; real servers stay far below them.
+    static constexpr qsizetype kMaxHrefLength = 65'536;
+    static constexpr qsizetype kMaxHrefSegments = 1'024;
+    // An element with more attributes ends the listing: the reader's duplicate check grows
+    // with the square of their number.
+    static constexpr int kMaxAttributes = 256;
 
     explicit WebDavClient(WebdavConfig config);
     WebDavClient(const WebDavClient&) = delete;
@@ -78,7 +95,7 @@ public:
 
     // The members of the folder at the user path, without the folder itself, in body order.
     // The answer is parsed on a worker thread while it arrives.
-    QCoro::Task<std::vector<WebDavEntry>> propfind(QString path);
+    QCoro::Task<WebDavListing> propfind(QString path);
     // A zero-depth PROPFIND of basePath.
     QCoro::Task<WebDavServerInfo> testConnection();
     // The whole file, with no Range.
@@ -95,6 +112,9 @@ public:
     // The same for a body as received (UTF-8 unless its XML declaration names another
     // encoding), on the calling thread.
     static std::vector<WebDavEntry> parsePropfindBytes(const QByteArray& body);
+    // As parsePropfindBytes, with the reason when the body stopped before its closing
+    // multistatus.
+    static WebDavListing parsePropfindListing(const QByteArray& body);
 
     // The body of every PROPFIND request: the four properties a listing reads.
     static const QByteArray& propfindBody();

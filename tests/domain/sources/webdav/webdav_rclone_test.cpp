@@ -88,7 +88,7 @@ protected:
 
 TEST_F(WebDavRcloneTest, ListsFoldersUnderTheBasePathWithEntitiesAndCjkNames) {
     WebDavClient client(config());
-    const std::vector<WebDavEntry> top = runTask(client.propfind("/"));
+    const std::vector<WebDavEntry> top = runTask(client.propfind("/")).entries;
     EXPECT_EQ(top.size(), 5u); // the folder's own entry is dropped
     const WebDavEntry* folder = named(top, "A&B");
     ASSERT_NE(folder, nullptr);
@@ -102,7 +102,7 @@ TEST_F(WebDavRcloneTest, ListsFoldersUnderTheBasePathWithEntitiesAndCjkNames) {
     EXPECT_TRUE(film->lastModified.has_value());
     EXPECT_NE(named(top, ".hidden.mkv"), nullptr);
 
-    const std::vector<WebDavEntry> inside = runTask(client.propfind("/A&B/"));
+    const std::vector<WebDavEntry> inside = runTask(client.propfind("/A&B/")).entries;
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_EQ(inside[0].href, "/dav/A&B/x 1.mkv");
     EXPECT_EQ(inside[0].contentLength, 5);
@@ -140,7 +140,7 @@ TEST_F(WebDavRcloneTest, BigListingsTakeTheWorkerPath) {
     ASSERT_GE(QString::fromUtf8(response.body).size(), kLargeBody);
 
     WebDavClient client(config());
-    const std::vector<WebDavEntry> entries = runTask(client.propfind("/big"));
+    const std::vector<WebDavEntry> entries = runTask(client.propfind("/big")).entries;
     ASSERT_EQ(entries.size(), std::size_t(kBigFolderFiles));
     const WebDavEntry* last = named(entries, "a rather long file name number 699.mkv");
     ASSERT_NE(last, nullptr);
