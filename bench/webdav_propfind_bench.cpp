@@ -1,7 +1,7 @@
 // PROPFIND listings: parse throughput of a 10,000-entry body (goal: at least 100 MB/s), a
 // listing of the same folder from a loopback `rclone serve webdav` through WebDavClient::propfind
 // against curl sending the same request, run alternately (goal: median of the per-pair ratios
-// <= 1.15).
+// <= 1.15), and the growth of the parse on worst-case bodies (time linear in the size).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -161,5 +161,67 @@ void BM_ListingAgainstCurl(benchmark::State& state) {
     rclone.waitForFinished(5'000);
 }
 BENCHMARK(BM_ListingAgainstCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// Worst-case bodies of about n bytes, each scaled 10 kB, 100 kB and 1 MB: time must grow
+// linearly (the BigO line of each family reports the fit).
+QByteArray wrapped(const QByteArray& response) {
+    return "<D:multistatus xmlns:D=\"DAV:\">" + response + "</D:multistatus>";
+}
+QByteArray attributesOnOneElement(qsizetype n) {
+    QByteArray attributes;
+    for (qsizetype i = 0; attributes.size() < n; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    return wrapped("<D:response" + attributes + "><D:href>/a</D:href></D:response>");
+}
+QByteArray hrefOfSlashes(qsizetype n) {
+    return wrapped("<D:response><D:href>" + QByteArray("/a").repeated(n / 2) +
+                   "</D:href></D:response>");
+}
+QByteArray hrefOfOneSegment(qsizetype n) {
+    return wrapped("<D:response><D:href>/" + QByteArray(n, 'a') + "</D:href></D:response>");
+}
+QByteArray escapesInHref(qsizetype n) {
+    return wrapped("<D:response><D:href>/" + QByteArray("%41").repeated(n / 3) +
+                   "</D:href></D:response>");
+}
+QByteArray deepNesting(qsizetype n) {
+    return wrapped("<D:response><D:href>/a</D:href>" + QByteArray("<x>").repeated(n / 7) +
+                   QByteArray("</x>").repeated(n / 7) + "</D:response>");
+}
+QByteArray longContentLength(qsizetype n) {
+    return wrapped("<D:response><D:href>/a</D:href><D:getcontentlength>" + QByteArray(n, '9') +
+                   "</D:getcontentlength></D:response>");
+}
+QByteArray manyTinyResponses(qsizetype n) {
+    return wrapped(QByteArray("<D:response><D:href>/a</D:href></D:response>").repeated(n / 44));
+}
+
+template <QByteArray (*Make)(qsizetype)> void BM_WorstCase(benchmark::State& state) {
+    const QByteArray body = Make(state.range(0));
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(WebDavClient::parsePropfindBytes(body));
+        } catch (const WebDavHrefError&) {
+            // a refused href ends the parse: that is the worst case's answer
+        }
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
+#define KESTRO_WORST_CASE(make)                                                                    \
+    BENCHMARK_TEMPLATE(BM_WorstCase, make)                                                         \
+        ->RangeMultiplier(10)                                                                      \
+        ->Range(10'000, 1'000'000)                                                                 \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Complexity(benchmark::oN)
+
+KESTRO_WORST_CASE(attributesOnOneElement);
+KESTRO_WORST_CASE(hrefOfSlashes);
+KESTRO_WORST_CASE(hrefOfOneSegment);
+KESTRO_WORST_CASE(escapesInHref);
+KESTRO_WORST_CASE(deepNesting);
+KESTRO_WORST_CASE(longContentLength);
+KESTRO_WORST_CASE(manyTinyResponses);
 
 } // namespace
