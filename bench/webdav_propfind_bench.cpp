@@ -1,11 +1,27 @@
+// PROPFIND listings: parse throughput of a 10,000-entry body (goal: at least 100 MB/s), a
+// listing of the same folder from a loopback `rclone serve webdav` through WebDavClient::propfind
+// against curl sending the same request, run alternately (goal: median of the per-pair ratios
+// <= 1.15), and the growth of the parse on worst-case bodies (time linear in the size).
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
+#include "await_task.h"
 #include "domain/sources/webdav/webdav_client.h"
 
 using namespace kestro;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A listing as rclone serves it: one collection and `entries` files with CJK and "&" names.
 QByteArray listingBody(int entries) {
@@ -47,6 +63,165 @@ void BM_ParsePropfind10000(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePropfind10000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
 
-BENCHMARK_MAIN();
+int freeLoopbackPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// curl's own time for the whole exchange, in ms; its start-up is not counted.
+double curlRunMs(const QString& url, const QString& bodyFile) {
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                QStringLiteral("-w"), QStringLiteral("%{time_total}"), QStringLiteral("-X"),
+                QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
+                QStringLiteral("-H"),
+                QStringLiteral("Content-Type: application/xml; charset=utf-8"),
+                QStringLiteral("--data-binary"), QLatin1Char('@') + bodyFile, url});
+    curl.waitForFinished(60'000);
+    return curl.readAllStandardOutput().trimmed().toDouble() * 1000.0;
+}
+
+double kestroRunMs(WebDavClient& client, std::size_t expected) {
+    const auto start = Clock::now();
+    const std::vector<WebDavEntry> entries =
+        bench::await(client.propfind(QStringLiteral("/Movies"))).entries;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (entries.size() != expected)
+        std::fprintf(stderr, "listed %zu entries, expected %zu\n", entries.size(), expected);
+    return ms;
+}
+
+void BM_ListingAgainstCurl(benchmark::State& state) {
+    constexpr int kFiles = 10'000;
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("root/Movies"));
+    for (int i = 0; i < kFiles; ++i) {
+        QFile file(
+            folder.filePath(QStringLiteral("root/Movies/電影 %1 A&B.S01E02.1080p.mkv").arg(i)));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::number(i));
+    }
+    QFile(folder.filePath(QStringLiteral("rclone.conf"))).open(QIODevice::WriteOnly);
+    const QString bodyFile = folder.filePath(QStringLiteral("propfind.xml"));
+    {
+        QFile body(bodyFile);
+        body.open(QIODevice::WriteOnly);
+        body.write(WebDavClient::propfindBody());
+    }
+    const int port = freeLoopbackPort();
+    QProcess rclone;
+    rclone.start(QStringLiteral("rclone"),
+                 {QStringLiteral("serve"), QStringLiteral("webdav"), folder.filePath("root"),
+                  QStringLiteral("--config"), folder.filePath(QStringLiteral("rclone.conf")),
+                  QStringLiteral("--addr"), QStringLiteral("127.0.0.1:%1").arg(port),
+                  QStringLiteral("--baseurl"), QStringLiteral("/dav")});
+    rclone.setReadChannel(QProcess::StandardError);
+    QByteArray log;
+    while (!log.contains("WebDav Server started") && rclone.waitForReadyRead(10'000))
+        log += rclone.readAllStandardError();
+    if (!log.contains("WebDav Server started")) {
+        state.SkipWithError("rclone did not start");
+        return;
+    }
+    WebdavConfig config;
+    config.serverUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    config.basePath = QStringLiteral("/dav");
+    WebDavClient client(config);
+    const QString url = config.serverUrl + QStringLiteral("/dav/Movies");
+    // Warm rclone's folder cache and both clients once.
+    kestroRunMs(client, kFiles);
+    curlRunMs(url, bodyFile);
+
+    std::vector<double> kestro;
+    std::vector<double> curl;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double c = curlRunMs(url, bodyFile);
+        const double k = kestroRunMs(client, kFiles);
+        curl.push_back(c);
+        kestro.push_back(k);
+        ratios.push_back(k / c);
+        state.SetIterationTime(k / 1000.0);
+    }
+    state.counters["curl_ms_p50"] = median(curl);
+    state.counters["kestro_ms_p50"] = median(kestro);
+    state.counters["ratio_p50"] = median(ratios);
+    std::printf("listing of %d entries: kestro %.2f ms, curl %.2f ms, median ratio %.3f "
+                "(goal <= 1.15)\n",
+                kFiles, median(kestro), median(curl), median(ratios));
+    client.dispose();
+    rclone.terminate();
+    rclone.waitForFinished(5'000);
+}
+BENCHMARK(BM_ListingAgainstCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// Worst-case bodies of about n bytes, each scaled 10 kB, 100 kB and 1 MB: time must grow
+// linearly (the BigO line of each family reports the fit).
+QByteArray wrapped(const QByteArray& response) {
+    return "<D:multistatus xmlns:D=\"DAV:\">" + response + "</D:multistatus>";
+}
+QByteArray attributesOnOneElement(qsizetype n) {
+    QByteArray attributes;
+    for (qsizetype i = 0; attributes.size() < n; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    return wrapped("<D:response" + attributes + "><D:href>/a</D:href></D:response>");
+}
+QByteArray hrefOfSlashes(qsizetype n) {
+    return wrapped("<D:response><D:href>" + QByteArray("/a").repeated(n / 2) +
+                   "</D:href></D:response>");
+}
+QByteArray hrefOfOneSegment(qsizetype n) {
+    return wrapped("<D:response><D:href>/" + QByteArray(n, 'a') + "</D:href></D:response>");
+}
+QByteArray escapesInHref(qsizetype n) {
+    return wrapped("<D:response><D:href>/" + QByteArray("%41").repeated(n / 3) +
+                   "</D:href></D:response>");
+}
+QByteArray deepNesting(qsizetype n) {
+    return wrapped("<D:response><D:href>/a</D:href>" + QByteArray("<x>").repeated(n / 7) +
+                   QByteArray("</x>").repeated(n / 7) + "</D:response>");
+}
+QByteArray longContentLength(qsizetype n) {
+    return wrapped("<D:response><D:href>/a</D:href><D:getcontentlength>" + QByteArray(n, '9') +
+                   "</D:getcontentlength></D:response>");
+}
+QByteArray manyTinyResponses(qsizetype n) {
+    return wrapped(QByteArray("<D:response><D:href>/a</D:href></D:response>").repeated(n / 44));
+}
+
+template <QByteArray (*Make)(qsizetype)> void BM_WorstCase(benchmark::State& state) {
+    const QByteArray body = Make(state.range(0));
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(WebDavClient::parsePropfindBytes(body));
+        } catch (const WebDavHrefError&) {
+            // a refused href ends the parse: that is the worst case's answer
+        }
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
+#define KESTRO_WORST_CASE(make)                                                                    \
+    BENCHMARK_TEMPLATE(BM_WorstCase, make)                                                         \
+        ->RangeMultiplier(10)                                                                      \
+        ->Range(10'000, 1'000'000)                                                                 \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Complexity(benchmark::oN)
+
+KESTRO_WORST_CASE(attributesOnOneElement);
+KESTRO_WORST_CASE(hrefOfSlashes);
+KESTRO_WORST_CASE(hrefOfOneSegment);
+KESTRO_WORST_CASE(escapesInHref);
+KESTRO_WORST_CASE(deepNesting);
+KESTRO_WORST_CASE(longContentLength);
+KESTRO_WORST_CASE(manyTinyResponses);
+
+} // namespace

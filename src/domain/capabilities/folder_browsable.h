@@ -21,6 +21,8 @@ struct FolderPage {
     std::vector<MediaItem> items;
     int total = 0;
     bool hasMore = false;
+    // Set when the listing stopped early: why. The items are those read before that point.
+    std::optional<QString> incompleteError;
     bool operator==(const FolderPage&) const = default;
 };
 

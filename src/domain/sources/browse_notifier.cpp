@@ -29,6 +29,7 @@ bool isFolderEntry(const MediaItem& item) {
 BrowseResult browseResultOf(const FolderPage& page) {
     BrowseResult result;
     result.path = page.path;
+    result.incompleteError = page.incompleteError;
     result.items.reserve(page.items.size());
     for (const MediaItem& item : page.items) {
         const QString path = item.path.value_or(item.id);

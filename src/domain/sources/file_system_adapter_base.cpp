@@ -122,7 +122,14 @@ QCoro::Task<FolderPage> FileSystemAdapterBase::browseFolder(QString path, SortOr
                                                             bool showHidden) {
     const bool isRoot = path.isEmpty() || path == u"/";
     const QString pagePath = isRoot ? QStringLiteral("/") : path;
-    std::vector<SourceItem> listed = co_await listFolder(pagePath);
+    std::vector<SourceItem> listed;
+    std::optional<QString> incompleteError;
+    try {
+        listed = co_await listFolder(pagePath);
+    } catch (IncompleteListingError& error) {
+        listed = std::move(error.items);
+        incompleteError = error.message();
+    }
 
     if (!showHidden) {
         std::erase_if(listed, [](const SourceItem& item) { return item.title.startsWith(u'.'); });
@@ -137,6 +144,7 @@ QCoro::Task<FolderPage> FileSystemAdapterBase::browseFolder(QString path, SortOr
         page.items.push_back(toMediaItem(item));
     page.total = int(page.items.size());
     page.hasMore = false;
+    page.incompleteError = std::move(incompleteError);
     co_return page;
 }
 

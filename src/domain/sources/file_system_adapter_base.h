@@ -2,15 +2,27 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "domain/capabilities/folder_browsable.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/sources/source_adapter.h"
 #include "domain/sources/source_item.h"
+#include "toolkit/kestro_error.h"
 #include "toolkit/text_map.h"
 
 namespace kestro {
+
+// What listFolder throws when the listing stopped early: the message says why, and the items
+// read before that point are still shown.
+class IncompleteListingError : public KestroError {
+public:
+    IncompleteListingError(const QString& reason, std::vector<SourceItem> items)
+        : KestroError(reason), items(std::move(items)) {}
+
+    std::vector<SourceItem> items;
+};
 
 // The common base of the local, SMB and WebDAV adapters: sources that are plain file trees.
 // It turns a subclass's raw listing into a filtered, sorted page of media items and builds
@@ -29,7 +41,8 @@ public:
                                                          const SourceItem& video);
 
     // Lists through listFolder, drops hidden names unless `showHidden`, keeps the media types,
-    // sorts and maps each entry with toMediaItem.
+    // sorts and maps each entry with toMediaItem. A listing cut short gives the page of what
+    // was read, with its error.
     QCoro::Task<FolderPage> browseFolder(QString path, SortOrder sortOrder = SortOrder::nameAsc,
                                          bool showHidden = false) override;
 
@@ -53,7 +66,8 @@ protected:
     // The id of the source, the sourceId of every item.
     virtual QString sourceId() const = 0;
     // The entries of one folder, unfiltered and in any order; `path` is "/" for the root. The
-    // page's parent path comes from parentPathOf, so entries only need their own fields.
+    // page's parent path comes from parentPathOf, so entries only need their own fields. A
+    // listing that stopped early throws IncompleteListingError with what it read.
     virtual QCoro::Task<std::vector<SourceItem>> listFolder(QString path) = 0;
     // Whether a video's kind, series, season, episode and year come from its name and its two
     // parent folders' names; otherwise every video is a movie.

@@ -52,6 +52,8 @@ SourceItem toSourceItem(const MediaItem& item);
 struct BrowseResult {
     QString path;
     std::vector<SourceItem> items;
+    // Set when the listing stopped early: why. The items are those read before that point.
+    std::optional<QString> incompleteError;
     bool operator==(const BrowseResult&) const = default;
 };
 

@@ -55,6 +55,7 @@ QCoro::Task<BrowseResult> browseFolderOf(SourceManager& manager, BrowseKey key,
         co_await folders.browseFolder(key.path, settings.sortOrder, settings.showHidden);
     BrowseResult result;
     result.path = page.path;
+    result.incompleteError = page.incompleteError;
     result.items.reserve(page.items.size());
     for (const MediaItem& item : page.items)
         result.items.push_back(browseEntryOf(item));

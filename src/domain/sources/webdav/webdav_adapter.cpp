@@ -64,11 +64,13 @@ QString WebDavAdapter::toUserPath(const QString& href) const {
 
 QCoro::Task<std::vector<SourceItem>> WebDavAdapter::listFolder(QString path) {
     auto listing = client_->propfind(std::move(path));
-    const std::vector<WebDavEntry> entries = co_await std::move(listing);
+    const WebDavListing listed = co_await std::move(listing);
     std::vector<SourceItem> items;
-    items.reserve(entries.size());
-    for (const WebDavEntry& entry : entries)
+    items.reserve(listed.entries.size());
+    for (const WebDavEntry& entry : listed.entries)
         items.push_back(toSourceItem(entry));
+    if (listed.incompleteError)
+        throw IncompleteListingError(*listed.incompleteError, std::move(items));
     co_return items;
 }
 

@@ -5,10 +5,14 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "domain/sources/webdav/http_date.h"
 #include "toolkit/async/run_on.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/async/thread_pools.h"
 
 namespace kestro {
@@ -53,19 +57,6 @@ HttpClientOptions clientOptions(const WebdavConfig& config) {
     throw WebDavException(QStringLiteral("Network error: ") + error.message());
 }
 
-// UTF-16 length of UTF-8 bytes, as QString::fromUtf8 would give for valid input.
-qsizetype utf16Length(const QByteArray& utf8) {
-    qsizetype length = 0;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80)
-            ++length;
-        if (byte >= 0xF0)
-            ++length; // a surrogate pair
-    }
-    return length;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -106,6 +97,13 @@ QString decodeSegment(const QString& segment, const QString& href) {
 // The server path of an href: the path of an absolute URL, each segment percent-decoded,
 // always beginning with "/".
 QString decodeHref(const QString& text) {
+    if (text.size() > WebDavClient::kMaxHrefLength)
+        throw WebDavHrefError(
+            QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
+    if (text.count(QLatin1Char('/')) > WebDavClient::kMaxHrefSegments)
+        throw WebDavHrefError(
+            QStringLiteral("Href of more than %1 segments: ").arg(WebDavClient::kMaxHrefSegments) +
+            text.left(256));
     QString path = text;
     if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) {
         const QUrl url(text, QUrl::StrictMode);
@@ -159,7 +157,7 @@ WebDavEntry entryOf(const ResponseBlock& block) {
     if (block.contentLength) {
         bool ok = false;
         const qint64 length = block.contentLength->trimmed().toLongLong(&ok);
-        if (ok)
+        if (ok && length >= 0) // a negative size is no size
             entry.contentLength = length;
     }
     if (block.lastModified)
@@ -170,6 +168,377 @@ WebDavEntry entryOf(const ResponseBlock& block) {
 QThreadPool& parsePool() {
     return threadPool(QStringLiteral("WebDavPropfindParse"), 2);
 }
+
+// Counts the attributes of each start tag in the raw bytes before the XML reader sees them: the
+// reader checks every attribute against the earlier ones of its element, so one tag with tens
+// of thousands of them would hold the parse for seconds. UTF-16 bodies are read by code unit;
+// any other encoding the reader takes keeps markup in ASCII bytes.
+class AttributeGuard {
+public:
+    // The offset in `bytes` of the start tag that goes over the limit, 0 when that tag began
+    // in earlier bytes, or -1 when every tag so far stays within it.
+    qsizetype scan(QByteArrayView bytes) {
+        tagStart_ = 0;
+        if (unitBytes_ == 0) {
+            // The width comes from the first two bytes; a first byte held back from a piece of
+            // one byte is read before this piece.
+            const QByteArray earlier = head_;
+            head_.append(bytes.first(std::min<qsizetype>(bytes.size(), 2 - head_.size())));
+            if (head_.size() < 2)
+                return -1;
+            detectWidth();
+            if (!earlier.isEmpty() && unitBytes_ == 2)
+                partial_ = earlier;
+            else if (!earlier.isEmpty() && !step(static_cast<unsigned char>(earlier[0]), 0))
+                return 0;
+        }
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype unitStart = std::max<qsizetype>(at - partial_.size(), 0);
+            char16_t unit = 0;
+            if (unitBytes_ == 1) {
+                unit = static_cast<unsigned char>(bytes[at++]);
+            } else {
+                partial_.append(bytes[at++]);
+                if (partial_.size() < 2)
+                    continue;
+                const auto first = static_cast<unsigned char>(partial_[0]);
+                const auto second = static_cast<unsigned char>(partial_[1]);
+                unit = bigEndian_ ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+                partial_.clear();
+            }
+            if (!step(unit, unitStart))
+                return tagStart_;
+        }
+        return -1;
+    }
+
+private:
+    enum class State {
+        text,
+        open,
+        tag,
+        quoted,
+        bang,
+        bangDash,
+        comment,
+        cdata,
+        declaration,
+        other
+    };
+
+    void detectWidth() {
+        const auto b0 = static_cast<unsigned char>(head_[0]);
+        const auto b1 = static_cast<unsigned char>(head_[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0)) {
+            unitBytes_ = 2;
+        } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<')) {
+            unitBytes_ = 2;
+            bigEndian_ = true;
+        } else {
+            unitBytes_ = 1;
+        }
+    }
+
+    // False when the unit takes a start tag over the limit.
+    bool step(char16_t c, qsizetype offset) {
+        switch (state_) {
+        case State::text:
+            if (c == u'<') {
+                state_ = State::open;
+                tagStart_ = offset;
+            }
+            break;
+        case State::open:
+            if (c == u'!') {
+                state_ = State::bang;
+            } else if (c == u'?' || c == u'/') {
+                state_ = State::other;
+            } else {
+                state_ = State::tag;
+                attributes_ = 0;
+            }
+            break;
+        case State::tag:
+            if (c == u'"' || c == u'\'') {
+                quote_ = c;
+                state_ = State::quoted;
+            } else if (c == u'=') {
+                if (++attributes_ > WebDavClient::kMaxAttributes)
+                    return false;
+            } else if (c == u'>') {
+                state_ = State::text;
+            }
+            break;
+        case State::quoted:
+            if (c == quote_)
+                state_ = State::tag;
+            break;
+        case State::bang:
+            state_ = c == u'-' ? State::bangDash : c == u'[' ? State::cdata : State::declaration;
+            closers_ = 0;
+            depth_ = 0;
+            quote_ = 0;
+            if (state_ == State::declaration)
+                return step(c, offset);
+            break;
+        case State::bangDash:
+            state_ = c == u'-' ? State::comment : State::declaration;
+            closers_ = 0;
+            break;
+        case State::comment:
+        case State::cdata: {
+            const char16_t closer = state_ == State::comment ? u'-' : u']';
+            if (c == u'>' && closers_ >= 2)
+                state_ = State::text;
+            closers_ = c == closer ? closers_ + 1 : 0;
+            break;
+        }
+        case State::declaration: // a DOCTYPE, its internal subset in brackets
+            if (quote_) {
+                if (c == quote_)
+                    quote_ = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote_ = c;
+            } else if (c == u'[') {
+                ++depth_;
+            } else if (c == u']') {
+                --depth_;
+            } else if (c == u'>' && depth_ <= 0) {
+                state_ = State::text;
+            }
+            break;
+        case State::other:
+            if (c == u'>')
+                state_ = State::text;
+            break;
+        }
+        return true;
+    }
+
+    QByteArray head_;
+    int unitBytes_ = 0;
+    bool bigEndian_ = false;
+    QByteArray partial_; // the first byte of a UTF-16 unit cut between two pieces
+    State state_ = State::text;
+    char16_t quote_ = 0;
+    int attributes_ = 0;
+    int closers_ = 0;
+    int depth_ = 0;
+    qsizetype tagStart_ = 0;
+};
+
+// Reads a multistatus body handed over in pieces, as it arrives; the entries and the error are
+// the same whatever the cut between the pieces.
+class PropfindReader {
+public:
+    PropfindReader() {
+        // Prefixes are matched away by hand: servers send prefixes they never declare.
+        xml_.setNamespaceProcessing(false);
+    }
+
+    // An href that cannot be decoded throws WebDavHrefError.
+    void feed(const QByteArray& piece) {
+        // Fed in slices: the reader decodes what it is given at once, and a whole large piece
+        // would be decoded into one buffer before the first token.
+        constexpr qsizetype kSlice = 64 * 1024;
+        if (piece.size() <= kSlice) {
+            addAndRead(piece);
+            return;
+        }
+        for (qsizetype at = 0; at < piece.size() && !stopped_; at += kSlice)
+            addAndRead(piece.sliced(at, std::min(kSlice, piece.size() - at)));
+    }
+
+    // The entries so far; once no more pieces come, the error tells whether the body was whole.
+    WebDavListing finish() {
+        if (!error_ && !rootClosed_)
+            error_ = QStringLiteral("the answer ended before its closing multistatus");
+        return WebDavListing{std::move(entries_), std::move(error_)};
+    }
+
+private:
+    void addAndRead(const QByteArray& slice) {
+        if (stopped_)
+            return;
+        const qsizetype refused = guard_.scan(slice);
+        if (refused < 0) {
+            xml_.addData(slice);
+            readAvailable();
+            return;
+        }
+        // What precedes the refused tag still gives its complete entries.
+        xml_.addData(slice.first(refused));
+        readAvailable();
+        stop(QStringLiteral("an element carries more than %1 attributes")
+                 .arg(WebDavClient::kMaxAttributes));
+    }
+
+    void stop(QString reason) {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        if (!rootClosed_)
+            error_ = std::move(reason);
+    }
+
+    // Reads every token the data so far holds; a malformed or cut body keeps what was complete.
+    void readAvailable() {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                    stop(xml_.errorString());
+                return;
+            }
+            if (token == QXmlStreamReader::EndDocument) {
+                stopped_ = true;
+                return;
+            }
+            if (token == QXmlStreamReader::StartElement) {
+                startElement(localName(xml_.qualifiedName()));
+            } else if (token == QXmlStreamReader::Characters && field_) {
+                addText(xml_.text());
+            } else if (token == QXmlStreamReader::EndElement) {
+                endElement();
+                if (--documentDepth_ == 0) {
+                    // Whatever follows the document element is no part of the listing.
+                    rootClosed_ = true;
+                    if (!rootIsMultistatus_)
+                        error_ = QStringLiteral("the answer is no multistatus");
+                    stopped_ = true;
+                    return;
+                }
+            }
+        }
+    }
+
+    // A text past the bounds is never a readable href, size or date.
+    void addText(QStringView more) {
+        if (text_.size() + more.size() <= WebDavClient::kMaxHrefLength) {
+            text_ += more;
+            return;
+        }
+        if (field_ == &block_.href)
+            throw WebDavHrefError(
+                QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
+        overlong_ = true;
+    }
+
+    void startElement(QStringView name) {
+        if (documentDepth_++ == 0)
+            rootIsMultistatus_ = name == u"multistatus";
+        if (depth_ == 0) {
+            if (name == u"response") {
+                block_ = ResponseBlock{};
+                depth_ = 1;
+            }
+            return;
+        }
+        ++depth_;
+        if (field_)
+            return; // markup inside a text element only adds its text
+        std::optional<QString>* wanted = nullptr;
+        if (name == u"href")
+            wanted = &block_.href;
+        else if (name == u"getcontentlength")
+            wanted = &block_.contentLength;
+        else if (name == u"getlastmodified")
+            wanted = &block_.lastModified;
+        else if (name == u"collection")
+            block_.isCollection = true;
+        if (wanted && !*wanted) { // the first occurrence counts
+            field_ = wanted;
+            fieldDepth_ = depth_;
+            text_.clear();
+            overlong_ = false;
+        }
+    }
+
+    void endElement() {
+        if (depth_ == 0)
+            return;
+        if (field_ && depth_ == fieldDepth_) {
+            *field_ = overlong_ ? QString() : text_;
+            field_ = nullptr;
+        }
+        if (--depth_ == 0 && block_.href)
+            entries_.push_back(entryOf(block_));
+    }
+
+    QXmlStreamReader xml_;
+    AttributeGuard guard_;
+    bool stopped_ = false;
+    qsizetype documentDepth_ = 0;
+    bool rootIsMultistatus_ = false;
+    bool rootClosed_ = false;
+    std::optional<QString> error_;
+    std::vector<WebDavEntry> entries_;
+    ResponseBlock block_;
+    qsizetype depth_ = 0; // element depth inside the current response; 0 outside any
+    std::optional<QString>* field_ = nullptr; // the text element being read, at fieldDepth_
+    qsizetype fieldDepth_ = 0;
+    QString text_;
+    bool overlong_ = false;
+};
+
+// A PROPFIND answer parsed on the parse pool while the UI thread receives it: the pieces are
+// read in arrival order by one task at a time, and no pool thread waits for the network.
+class PropfindStream : public std::enable_shared_from_this<PropfindStream> {
+public:
+    SharedFuture<WebDavListing> result() const { return promise_.future(); }
+
+    void push(QByteArray piece) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(piece));
+        scheduleLocked();
+    }
+
+    // No more pieces come: the entries are handed over once the last one is read.
+    void finish() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        scheduleLocked();
+    }
+
+private:
+    void scheduleLocked() {
+        if (scheduled_)
+            return;
+        scheduled_ = true;
+        parsePool().start([self = shared_from_this()] { self->drain(); });
+    }
+
+    void drain() {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::lock_guard lock(mutex_);
+                if (pending_.empty()) {
+                    scheduled_ = false;
+                    if (finished_ && !promise_.isDone())
+                        promise_.complete(reader_.finish());
+                    return;
+                }
+                piece = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            if (promise_.isDone())
+                continue; // failed already: the rest is dropped
+            try {
+                reader_.feed(piece);
+            } catch (...) {
+                promise_.fail(std::current_exception());
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<QByteArray> pending_;
+    bool scheduled_ = false;
+    bool finished_ = false;
+    PropfindReader reader_; // touched by the one draining task only
+    SharedFuture<WebDavListing>::Promise promise_;
+};
 
 } // namespace
 
@@ -256,8 +625,7 @@ HttpHeaders WebDavClient::requestHeaders() const {
 }
 
 QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteArray depth,
-                                                     bool keepBody) {
-    HttpRequest request;
+                                                     HttpRequest request) {
     request.method = "PROPFIND";
     request.url = QUrl(buildFullUrl(serverPath));
     request.headers = requestHeaders();
@@ -268,10 +636,6 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
                         QStringLiteral("application/xml; charset=utf-8"));
     request.body = kPropfindBody;
     request.challengeCredentials = challengeCredentials();
-    if (keepBody)
-        request.maxResponseBytes = kMaxReadBytes;
-    else
-        request.onChunk = [](const QByteArray&) {};
     std::optional<HttpResponse> response;
     try {
         response = co_await http_.send(std::move(request));
@@ -281,26 +645,48 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
     co_return std::move(*response);
 }
 
-QCoro::Task<std::vector<WebDavEntry>> WebDavClient::propfind(QString path) {
+QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
     const QString serverPath = resolvePath(path);
     const QString fullUrl = buildFullUrl(serverPath);
-    const HttpResponse response = co_await sendPropfind(serverPath, "1", true);
+    const auto stream = std::make_shared<PropfindStream>();
+    // Only a listing's own body is parsed; an error answer is judged by its status alone.
+    const auto listed = std::make_shared<bool>(false);
+    HttpRequest request;
+    request.maxResponseBytes = kMaxReadBytes;
+    request.onHeaders = [listed](const HttpResponse& head) {
+        *listed = head.status == 207 || head.status == 200;
+    };
+    request.onChunk = [stream, listed](const QByteArray& piece) {
+        if (*listed)
+            stream->push(piece);
+    };
+    auto sending = sendPropfind(serverPath, "1", std::move(request));
+    const HttpResponse response = co_await std::move(sending);
     if (response.status != 207 && response.status != 200) {
         throw WebDavException(QStringLiteral("PROPFIND failed with status ") +
                                   QString::number(response.status) + QStringLiteral(" for ") +
                                   fullUrl,
                               response.status);
     }
-    auto parsing = parseBytes(response.body, utf16Length(response.body));
-    std::vector<WebDavEntry> entries = co_await std::move(parsing);
+    stream->finish();
+    const SharedFuture<WebDavListing> parsed = stream->result();
+    WebDavListing listing = co_await parsed;
     const QString own = comparable(serverPath);
-    std::erase_if(entries, [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
-    co_return entries;
+    std::erase_if(listing.entries,
+                  [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
+    if (listing.incompleteError) {
+        listing.incompleteError = QStringLiteral("Incomplete PROPFIND answer from ") + fullUrl +
+                                  QStringLiteral(": ") + *listing.incompleteError;
+    }
+    co_return listing;
 }
 
 QCoro::Task<WebDavServerInfo> WebDavClient::testConnection() {
     const QString serverPath = resolvePath(QStringLiteral("/"));
-    const HttpResponse response = co_await sendPropfind(serverPath, "0", false);
+    HttpRequest request;
+    request.onChunk = [](const QByteArray&) {};
+    auto sending = sendPropfind(serverPath, "0", std::move(request));
+    const HttpResponse response = co_await std::move(sending);
     if (response.status != 207 && response.status != 200) {
         throw WebDavException(QStringLiteral("Unexpected status ") +
                                   QString::number(response.status) + QStringLiteral(" from ") +
@@ -355,95 +741,28 @@ QCoro::Task<> WebDavClient::downloadToFile(QString path, QString localPath,
     }
 }
 
+const QByteArray& WebDavClient::propfindBody() {
+    return kPropfindBody;
+}
+
 void WebDavClient::dispose() {
     http_.close(true);
 }
 
 QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parsePropfindBody(QString body) {
-    const qsizetype length = body.size();
-    auto parsing = parseBytes(body.toUtf8(), length);
-    co_return co_await std::move(parsing);
-}
-
-QCoro::Task<std::vector<WebDavEntry>> WebDavClient::parseBytes(QByteArray body, qsizetype length) {
-    if (length < kWorkerParseThreshold)
-        co_return parsePropfindBytes(body);
-    auto work = [body = std::move(body)] { return parsePropfindBytes(body); };
+    auto work = [body = std::move(body)] { return parsePropfindBytes(body.toUtf8()); };
     auto parsing = runOn(parsePool(), std::move(work));
     co_return co_await std::move(parsing);
 }
 
 std::vector<WebDavEntry> WebDavClient::parsePropfindBytes(const QByteArray& body) {
-    // Fed in slices: the reader decodes what it is given at once, and a whole large body would
-    // be decoded into one buffer before the first token.
-    constexpr qsizetype kSlice = 64 * 1024;
-    std::vector<WebDavEntry> entries;
-    QXmlStreamReader xml;
-    // Prefixes are matched away by hand: servers send prefixes they never declare.
-    xml.setNamespaceProcessing(false);
-    qsizetype fed = 0;
-    const auto feed = [&] {
-        if (fed >= body.size())
-            return false;
-        xml.addData(body.mid(fed, kSlice));
-        fed += kSlice;
-        return true;
-    };
-    feed();
+    return parsePropfindListing(body).entries;
+}
 
-    ResponseBlock block;
-    qsizetype depth = 0; // element depth inside the current response; 0 outside any
-    std::optional<QString>* field = nullptr; // the text element being read, at fieldDepth
-    qsizetype fieldDepth = 0;
-    QString text;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
-                continue;
-            break; // malformed or cut: what was complete stands
-        }
-        if (token == QXmlStreamReader::EndDocument)
-            break;
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = localName(xml.qualifiedName());
-            if (depth == 0) {
-                if (name == u"response") {
-                    block = ResponseBlock{};
-                    depth = 1;
-                }
-                continue;
-            }
-            ++depth;
-            if (field)
-                continue; // markup inside a text element only adds its text
-            std::optional<QString>* wanted = nullptr;
-            if (name == u"href")
-                wanted = &block.href;
-            else if (name == u"getcontentlength")
-                wanted = &block.contentLength;
-            else if (name == u"getlastmodified")
-                wanted = &block.lastModified;
-            else if (name == u"collection")
-                block.isCollection = true;
-            if (wanted && !*wanted) { // the first occurrence counts
-                field = wanted;
-                fieldDepth = depth;
-                text.clear();
-            }
-        } else if (token == QXmlStreamReader::Characters) {
-            if (field)
-                text += xml.text();
-        } else if (token == QXmlStreamReader::EndElement && depth > 0) {
-            if (field && depth == fieldDepth) {
-                *field = text;
-                field = nullptr;
-            }
-            if (--depth == 0 && block.href)
-                entries.push_back(entryOf(block));
-        }
-    }
-    return entries;
+WebDavListing WebDavClient::parsePropfindListing(const QByteArray& body) {
+    PropfindReader reader;
+    reader.feed(body);
+    return reader.finish();
 }
 
 } // namespace kestro

@@ -28,6 +28,17 @@ struct WebDavEntry {
     bool operator==(const WebDavEntry&) const = default;
 };
 
+// The members of one folder as a PROPFIND answer gave them.
+struct WebDavListing {
+    // In body order.
+    std::vector<WebDavEntry> entries;
+    // Set when the answer stopped before its closing multistatus (cut, malformed, or refused
+    // by a limit): why. The entries are then those completed before that point.
+    std::optional<QString> incompleteError;
+
+    bool operator==(const WebDavListing&) const = default;
+};
+
 // A failed WebDAV exchange. what() is the text form
 // "WebDavException(<message>, status=<status>)", without the status part when there is none.
 class WebDavException : public KestroError {
@@ -39,7 +50,7 @@ public:
 };
 
 // An href of a PROPFIND answer that is no readable path: a malformed percent-escape, bytes that
-// are no UTF-8, or an absolute URL that does not parse.
+// are no UTF-8, an absolute URL that does not parse, or one longer than the limits.
 class WebDavHrefError : public KestroError {
 public:
     using KestroError::KestroError;
@@ -58,10 +69,14 @@ struct WebDavServerInfo {
 // path under basePath) and a full URL (serverUrl and the percent-encoded server path).
 class WebDavClient {
 public:
-    // Listings of 262,144 characters or more are parsed off the UI thread.
-    static constexpr qsizetype kWorkerParseThreshold = 262'144;
     // The largest PROPFIND body or file read into memory (a listing of some 250,000 entries).
     static constexpr qint64 kMaxReadBytes = 128ll * 1024 * 1024;
+    // Bounds of one href; real servers stay far below them.
+    static constexpr qsizetype kMaxHrefLength = 65'536;
+    static constexpr qsizetype kMaxHrefSegments = 1'024;
+    // An element with more attributes ends the listing: the reader's duplicate check grows
+    // with the square of their number.
+    static constexpr int kMaxAttributes = 256;
 
     explicit WebDavClient(WebdavConfig config);
     WebDavClient(const WebDavClient&) = delete;
@@ -79,7 +94,8 @@ public:
     TextMap authHeaders() const;
 
     // The members of the folder at the user path, without the folder itself, in body order.
-    QCoro::Task<std::vector<WebDavEntry>> propfind(QString path);
+    // The answer is parsed on a worker thread while it arrives.
+    QCoro::Task<WebDavListing> propfind(QString path);
     // A zero-depth PROPFIND of basePath.
     QCoro::Task<WebDavServerInfo> testConnection();
     // The whole file, with no Range.
@@ -91,11 +107,17 @@ public:
 
     // Entries in body order; elements count by local name, whatever their prefix. A body that
     // is no well-formed XML yields the entries completed before the error; an href that cannot
-    // be decoded throws WebDavHrefError. Large bodies are parsed on a worker thread.
+    // be decoded throws WebDavHrefError. Parsed on a worker thread.
     static QCoro::Task<std::vector<WebDavEntry>> parsePropfindBody(QString body);
     // The same for a body as received (UTF-8 unless its XML declaration names another
-    // encoding), always on the calling thread.
+    // encoding), on the calling thread.
     static std::vector<WebDavEntry> parsePropfindBytes(const QByteArray& body);
+    // As parsePropfindBytes, with the reason when the body stopped before its closing
+    // multistatus.
+    static WebDavListing parsePropfindListing(const QByteArray& body);
+
+    // The body of every PROPFIND request: the four properties a listing reads.
+    static const QByteArray& propfindBody();
 
     // Closes the HTTP client at once; requests in flight fail with its cancellation error.
     void dispose();
@@ -105,8 +127,9 @@ private:
     // credentials are kept back for the server's challenge.
     HttpHeaders requestHeaders() const;
     std::optional<HttpCredentials> challengeCredentials() const;
-    QCoro::Task<HttpResponse> sendPropfind(QString serverPath, QByteArray depth, bool keepBody);
-    static QCoro::Task<std::vector<WebDavEntry>> parseBytes(QByteArray body, qsizetype length);
+    // Sends `request` as the PROPFIND of the server path; the caller sets how the body is taken.
+    QCoro::Task<HttpResponse> sendPropfind(QString serverPath, QByteArray depth,
+                                           HttpRequest request);
 
     WebdavConfig config_;
     HttpClient http_;

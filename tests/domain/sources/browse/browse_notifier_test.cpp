@@ -21,6 +21,7 @@ public:
     explicit FolderAdapter(QString name) : name(std::move(name)) {}
     QString name;
     std::map<QString, std::vector<MediaItem>> folders;
+    std::map<QString, QString> cutShort; // folders whose listing stopped early, and why
     QStringList listed;
 
     QCoro::Task<FolderPage> browseFolder(QString path, SortOrder, bool) override {
@@ -28,7 +29,10 @@ public:
         const auto found = folders.find(path);
         if (found == folders.end())
             throw KestroError(QStringLiteral("no such folder"));
-        co_return FolderPage{path, std::nullopt, found->second, int(found->second.size()), false};
+        FolderPage page{path, std::nullopt, found->second, int(found->second.size()), false};
+        if (const auto cut = cutShort.find(path); cut != cutShort.end())
+            page.incompleteError = cut->second;
+        co_return page;
     }
     QCoro::Task<ConnectionResult> testConnection() override { co_return ConnectionResult{}; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override {
@@ -166,6 +170,18 @@ TEST_F(BrowseNotifierTest, FailuresLeaveTheLastGoodListingAndNeverReachTheCaller
     manager.accessFails = true;
     runTask(notifier.browse("/a", true));
     EXPECT_EQ(notifier.state().currentPath, "/a");
+}
+
+TEST_F(BrowseNotifierTest, AListingCutShortIsShownWithItsError) {
+    runTask(notifier.init(false));
+    adapter->cutShort["/a"] = QStringLiteral("the answer ended early");
+    runTask(notifier.browse("/a", false));
+    ASSERT_TRUE(notifier.state().result.has_value());
+    EXPECT_EQ(notifier.state().result->items.size(), 1u);
+    EXPECT_EQ(notifier.state().result->incompleteError, "the answer ended early");
+
+    runTask(notifier.browse("/", false));
+    EXPECT_FALSE(notifier.state().result->incompleteError.has_value());
 }
 
 TEST_F(BrowseNotifierTest, AnAdapterWithoutFoldersChangesNothing) {

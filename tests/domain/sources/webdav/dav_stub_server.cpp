@@ -80,7 +80,7 @@ void DavStubServer::serve(QTcpSocket* socket) {
         out += "Connection: close\r\n\r\n";
         if (request->method != "HEAD")
             out += reply.body;
-        socket->write(out);
+        socket->write(reply.raw.isEmpty() ? out : reply.raw);
         socket->disconnectFromHost();
     });
 }

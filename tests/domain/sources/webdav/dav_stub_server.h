@@ -25,6 +25,8 @@ struct StubReply {
     int status = 207;
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // When set, sent as the whole answer, head included, instead of one built from the above.
+    QByteArray raw;
 
     static StubReply multistatus(QByteArray body) {
         return {207, std::move(body), {{"Content-Type", "application/xml; charset=utf-8"}}};

@@ -128,6 +128,22 @@ TEST(WebDavAdapter, BrowsesFoldersIntoMediaItems) {
     EXPECT_THROW(runTask(adapter.browseFolder("/Gone")), WebDavException);
 }
 
+TEST(WebDavAdapter, AListingCutShortGivesThePageOfWhatArrivedWithItsError) {
+    const QByteArray whole =
+        multistatus(response("/dav/", true) + response("/dav/b.mkv", false, "1") +
+                    response("/dav/a.mkv", false, "2") + response("/dav/c.mkv", false, "3"));
+    DavStubServer server([&](const StubRequest&) {
+        return StubReply::multistatus(whole.left(whole.indexOf("/dav/c.mkv")));
+    });
+    WebDavAdapter adapter(sourceOf(configFor(server.baseUrl())));
+    const FolderPage page = runTask(adapter.browseFolder("/"));
+    EXPECT_EQ(pathsOf(page), (std::vector<QString>{"/a.mkv", "/b.mkv"}));
+    EXPECT_EQ(page.total, 2);
+    ASSERT_TRUE(page.incompleteError.has_value());
+    EXPECT_TRUE(page.incompleteError->startsWith("Incomplete PROPFIND answer from " +
+                                                 server.baseUrl() + "/dav: "));
+}
+
 TEST(WebDavAdapter, PlaybackHandlesCarryTheAuthHeaders) {
     struct Case {
         WebDavAuthType type;

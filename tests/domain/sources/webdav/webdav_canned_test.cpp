@@ -79,7 +79,7 @@ TEST(WebDavCanned, PropfindRequestAndItsAnswers) {
     });
     WebDavClient client(configFor(server.baseUrl()));
 
-    const std::vector<WebDavEntry> movies = runTask(client.propfind("/Movies"));
+    const std::vector<WebDavEntry> movies = runTask(client.propfind("/Movies")).entries;
     EXPECT_EQ(movies, (std::vector<WebDavEntry>{{"/dav/Movies/a b.mkv", "a b.mkv", false, 3, {}}}));
     const StubRequest& sent = server.requests().back();
     EXPECT_EQ(sent.method, "PROPFIND");
@@ -92,19 +92,103 @@ TEST(WebDavCanned, PropfindRequestAndItsAnswers) {
                          "    <D:getlastmodified/>\n  </D:prop>\n</D:propfind>");
 
     // The folder's own entry goes whether its href ends in "/" or not.
-    EXPECT_EQ(runTask(client.propfind("Plain")).size(), 1u);
+    EXPECT_EQ(runTask(client.propfind("Plain")).entries.size(), 1u);
     // Absolute-URL hrefs give the same entries as plain paths.
-    const std::vector<WebDavEntry> absolute = runTask(client.propfind("/Absolute/"));
+    const std::vector<WebDavEntry> absolute = runTask(client.propfind("/Absolute/")).entries;
     EXPECT_EQ(absolute,
               (std::vector<WebDavEntry>{{"/dav/Absolute/a b.mkv", "a b.mkv", false, 3, {}}}));
     // A malformed body yields what came before the error.
-    EXPECT_EQ(runTask(client.propfind("/Broken")).size(), 1u);
+    EXPECT_EQ(runTask(client.propfind("/Broken")).entries.size(), 1u);
 
     const WebDavException failed = webDavFailure(client.propfind("/Other"));
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(QString::fromUtf8(failed.what()),
               "WebDavException(PROPFIND failed with status 500 for " + server.baseUrl() +
                   "/dav/Other, status=500)");
+}
+
+// A server that stops short of the length it announced, wherever the cut falls in the XML:
+// when the transport sees the cut the listing fails with its error, as a whole-body read did;
+// when it does not (Qt may take the close as the end, and then may not hand over every byte),
+// no entry past the cut appears and the listing says it is incomplete.
+TEST(WebDavCanned, AnAnswerCutShortOfItsLengthFailsAsTheTransportSays) {
+    const QByteArray whole =
+        multistatus(fileResponse("/dav/a.mkv") + fileResponse("/dav/b%20c.mkv"));
+    const qsizetype second = whole.indexOf("<D:response>", 20);
+    struct Case {
+        const char* what;
+        qsizetype keep;
+        std::size_t entries;
+    };
+    const std::vector<Case> cases{
+        {"inside the second href", whole.indexOf("b%20c"), 1},
+        {"inside a tag name", second + 5, 1},
+        {"between two responses", second, 1},
+        {"before the closing multistatus", whole.lastIndexOf("</D:multistatus>"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DavStubServer server([&](const StubRequest&) {
+            StubReply reply = StubReply::multistatus(whole.left(c.keep));
+            reply.headers.emplace_back("Content-Length", QByteArray::number(whole.size()));
+            return reply;
+        });
+        WebDavClient client(configFor(server.baseUrl()));
+        try {
+            const WebDavListing listing = runTask(client.propfind("/"));
+            EXPECT_LE(listing.entries.size(), c.entries);
+            EXPECT_TRUE(listing.incompleteError.has_value());
+        } catch (const WebDavException& e) {
+            EXPECT_EQ(e.errorMessage, "Network error: Connection failed (Connection closed): "
+                                      "PROPFIND " +
+                                          server.baseUrl() + "/dav");
+            EXPECT_FALSE(e.status.has_value());
+        }
+    }
+}
+
+// Answers whose HTTP framing is broken in ways the transport lets pass: the entries completed
+// before the damage stand, and the listing says it is incomplete and why.
+TEST(WebDavCanned, BrokenFramingGivesAnIncompleteListing) {
+    const QByteArray whole = multistatus(fileResponse("/dav/a.mkv") + fileResponse("/dav/b.mkv"));
+    const QByteArray cut = whole.left(whole.indexOf("/dav/b.mkv"));
+    const QByteArray head = "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n";
+    struct Case {
+        const char* what;
+        QByteArray raw;
+    };
+    const std::vector<Case> cases{
+        {"a body that ends before its closing multistatus",
+         head + "Content-Length: " + QByteArray::number(cut.size()) + "\r\n\r\n" + cut},
+        {"two Content-Length headers",
+         head + "Content-Length: " + QByteArray::number(cut.size()) +
+             "\r\nContent-Length: " + QByteArray::number(whole.size()) + "\r\n\r\n" + whole},
+        {"an absurd chunk size", head + "Transfer-Encoding: chunked\r\n\r\n" +
+                                     QByteArray::number(cut.size(), 16) + "\r\n" + cut +
+                                     "\r\nFFFFFFFFFFFFFFFFFF\r\n" + whole},
+        {"a close-delimited body cut short", head + "Connection: close\r\n\r\n" + cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DavStubServer server([&](const StubRequest&) {
+            StubReply reply;
+            reply.raw = c.raw;
+            return reply;
+        });
+        WebDavClient client(configFor(server.baseUrl()));
+        try {
+            const WebDavListing listing = runTask(client.propfind("/"));
+            EXPECT_EQ(listing.entries,
+                      (std::vector<WebDavEntry>{{"/dav/a.mkv", "a.mkv", false, 3, {}}}));
+            ASSERT_TRUE(listing.incompleteError.has_value());
+            EXPECT_TRUE(listing.incompleteError->startsWith("Incomplete PROPFIND answer from " +
+                                                            server.baseUrl() + "/dav: "))
+                << listing.incompleteError->toStdString();
+        } catch (const WebDavException& e) {
+            // A transport that refuses the framing outright fails the listing instead.
+            EXPECT_TRUE(e.errorMessage.startsWith("Network error: ")) << e.what();
+        }
+    }
 }
 
 TEST(WebDavCanned, ConnectionTestReadsServerHeaders) {
@@ -134,7 +218,7 @@ TEST(WebDavCanned, BearerTokensAndTransportFailures) {
     WebdavConfig config = configFor(server.baseUrl(), WebDavAuthType::bearer);
     config.bearerToken = QStringLiteral("tok");
     WebDavClient client(config);
-    EXPECT_EQ(runTask(client.propfind("/")).size(), 1u);
+    EXPECT_EQ(runTask(client.propfind("/")).entries.size(), 1u);
     config.bearerToken = QStringLiteral("other");
     WebDavClient refused(config);
     EXPECT_EQ(webDavFailure(refused.propfind("/")).status, 401);
@@ -175,7 +259,7 @@ TEST(WebDavCanned, DigestServersGetDigestAndNeverTheBasicPassword) {
     });
 
     WebDavClient lister(configFor(dav.baseUrl(), WebDavAuthType::digest));
-    EXPECT_EQ(runTask(lister.propfind("/")).size(), 1u);
+    EXPECT_EQ(runTask(lister.propfind("/")).entries.size(), 1u);
     ASSERT_EQ(dav.requests().size(), 2u);
     EXPECT_TRUE(dav.requests()[1].header("Authorization").startsWith("Digest "));
 
@@ -230,7 +314,7 @@ TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
 
         config.serverUrl = davOrigin.baseUrl();
         WebDavClient lister(config);
-        EXPECT_EQ(runTask(lister.propfind("/")).size(), 1u);
+        EXPECT_EQ(runTask(lister.propfind("/")).entries.size(), 1u);
         EXPECT_TRUE(davOrigin.requests().back().hasHeader("Authorization"));
         EXPECT_EQ(davTarget.requests().back().method, "PROPFIND");
         EXPECT_FALSE(davTarget.requests().back().hasHeader("Authorization"));

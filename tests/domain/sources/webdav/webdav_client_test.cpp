@@ -12,6 +12,9 @@ using namespace kestro::test;
 
 namespace {
 
+// A body of this many characters is read in several slices.
+constexpr qsizetype kLargeBody = 262'144;
+
 WebdavConfig configOf(QString serverUrl, QString basePath = QStringLiteral("/")) {
     WebdavConfig config;
     config.serverUrl = std::move(serverUrl);
@@ -203,16 +206,132 @@ TEST(WebDavPropfindParse, AnUndecodableHrefThrows) {
     }
 }
 
+TEST(WebDavPropfindParse, HostileBodiesStopAtTheirLimitsAndSayWhy) {
+    const auto attributes = [](int count, const QByteArray& value = "") {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+        return text;
+    };
+    const QByteArray first = fileResponse("/a.mkv");
+    const QByteArray second = fileResponse("/b.mkv");
+    const QByteArray bomb = "<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
+                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
+    struct Case {
+        const char* what;
+        QByteArray body;
+        std::size_t entries;
+        std::optional<QString> error; // a part of the error, or none for a whole body
+    };
+    const std::vector<Case> cases{
+        {"whole", multistatus(first + second), 2, std::nullopt},
+        {"24,000 attributes on one response",
+         multistatus(first + "<D:response" + attributes(24'000) + ">" + second.mid(12)), 1,
+         "more than 256 attributes"},
+        {"256 attributes are still read",
+         multistatus(first + "<D:response" + attributes(256) + ">" + second.mid(12)), 2,
+         std::nullopt},
+        {"equals signs in values, comments and CDATA are no attributes",
+         multistatus(first + "<!--" + QByteArray(300, '=') + "--><D:response" +
+                     attributes(2, QByteArray(300, '=')) + "><D:href><![CDATA[/b.mkv" +
+                     QByteArray(300, '=') + "]]></D:href></D:response>"),
+         2, std::nullopt},
+        {"cut before the closing multistatus", multistatus(first + second).chopped(16), 2,
+         "ended before its closing multistatus"},
+        {"cut inside the second response", multistatus(first + second).chopped(40), 1,
+         "ended before its closing multistatus"},
+        {"empty", "", 0, "ended before its closing multistatus"},
+        {"a bare ampersand", multistatus(first + fileResponse("/c&d.mkv")), 1, "Expected ';'"},
+        {"well-formed but no multistatus", "<html><body>Login</body></html>", 0, "no multistatus"},
+        {"entities past the expansion limit",
+         multistatus(first + "<D:response><D:href>/&d;&d;&d;&d;&d;</D:href></D:response>")
+             .insert(38, bomb),
+         1, "expansion limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WebDavListing listing = WebDavClient::parsePropfindListing(c.body);
+        EXPECT_EQ(listing.entries.size(), c.entries);
+        EXPECT_EQ(listing.incompleteError.has_value(), c.error.has_value());
+        if (listing.incompleteError && c.error) {
+            EXPECT_TRUE(listing.incompleteError->contains(*c.error))
+                << listing.incompleteError->toStdString();
+        }
+    }
+}
+
+TEST(WebDavPropfindParse, UtfSixteenBodiesAreGuardedByCodeUnit) {
+    const auto utf16 = [](const QByteArray& utf8, bool bigEndian, bool bom) {
+        const QString text = QString::fromUtf8(utf8);
+        QByteArray bytes;
+        if (bom)
+            bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xFF);
+            bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                               : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        return bytes;
+    };
+    QByteArray many;
+    for (int i = 0; i < 300; ++i)
+        many += " a" + QByteArray::number(i) + "=\"\"";
+    const QByteArray declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+    const QByteArray plain = declared + multistatus(fileResponse("/電影.mkv")).mid(38);
+    const QByteArray crowded = declared + multistatus(fileResponse("/a.mkv") + "<D:response" +
+                                                      many + ">" + fileResponse("/b.mkv").mid(12))
+                                              .mid(38);
+    // The reader itself finds big-endian text only by its byte-order mark.
+    for (const auto& [bigEndian, bom] : {std::pair{false, false}, {false, true}, {true, true}}) {
+        {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (bom ? " with" : " without") +
+                         " a byte-order mark");
+            const WebDavListing read =
+                WebDavClient::parsePropfindListing(utf16(plain, bigEndian, bom));
+            EXPECT_EQ(read.entries,
+                      (std::vector<WebDavEntry>{{"/電影.mkv", "電影.mkv", false, 1, {}}}));
+            EXPECT_FALSE(read.incompleteError.has_value());
+            const WebDavListing refused =
+                WebDavClient::parsePropfindListing(utf16(crowded, bigEndian, bom));
+            EXPECT_EQ(refused.entries.size(), 1u);
+            EXPECT_TRUE(refused.incompleteError.has_value());
+        }
+    }
+}
+
+TEST(WebDavPropfindParse, SizesAndHrefsOutsideTheirBounds) {
+    const QByteArray negative = multistatus(fileResponse("/a.mkv", " -123 "));
+    EXPECT_EQ(WebDavClient::parsePropfindBytes(negative).front().contentLength, std::nullopt);
+    const QByteArray zero = multistatus(fileResponse("/a.mkv", "0"));
+    EXPECT_EQ(WebDavClient::parsePropfindBytes(zero).front().contentLength, 0);
+
+    const QByteArray longest = "/" + QByteArray(WebDavClient::kMaxHrefLength - 1, 'a');
+    EXPECT_EQ(WebDavClient::parsePropfindBytes(multistatus(fileResponse(longest))).size(), 1u);
+    const QByteArray deepest = QByteArray("/a").repeated(WebDavClient::kMaxHrefSegments);
+    EXPECT_EQ(WebDavClient::parsePropfindBytes(multistatus(fileResponse(deepest))).size(), 1u);
+    for (const QByteArray& href :
+         {QByteArray("/" + QByteArray(WebDavClient::kMaxHrefLength, 'a')),
+          QByteArray("/" + QByteArray(WebDavClient::kMaxHrefLength * 4, '%')),
+          QByteArray("/a").repeated(WebDavClient::kMaxHrefSegments + 1)}) {
+        SCOPED_TRACE(href.size());
+        EXPECT_THROW(WebDavClient::parsePropfindBytes(multistatus(fileResponse(href))),
+                     WebDavHrefError);
+    }
+}
+
 TEST(WebDavPropfindParse, LargeBodiesGiveTheSameEntriesOffTheCallingThread) {
     QByteArray responses;
     int count = 0;
-    while (responses.size() < WebDavClient::kWorkerParseThreshold) {
+    while (responses.size() < kLargeBody) {
         responses += fileResponse("/dav/file%20" + QByteArray::number(count) + ".mkv",
                                   QByteArray::number(count));
         ++count;
     }
     const QByteArray body = multistatus(responses);
-    ASSERT_GE(QString::fromUtf8(body).size(), WebDavClient::kWorkerParseThreshold);
+    ASSERT_GE(QString::fromUtf8(body).size(), kLargeBody);
     const std::vector<WebDavEntry> direct = WebDavClient::parsePropfindBytes(body);
     ASSERT_EQ(direct.size(), std::size_t(count));
     EXPECT_EQ(direct.back().name, "file " + QString::number(count - 1) + ".mkv");

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kBigFolderFiles = 700;
 constexpr qint64 kLargeFileBytes = 48ll * 1024 * 1024;
+// A body of this many characters is read in several slices.
+constexpr qsizetype kLargeBody = 262'144;
 
 int freeLoopbackPort() {
     QTcpServer probe;
@@ -86,7 +88,7 @@ protected:
 
 TEST_F(WebDavRcloneTest, ListsFoldersUnderTheBasePathWithEntitiesAndCjkNames) {
     WebDavClient client(config());
-    const std::vector<WebDavEntry> top = runTask(client.propfind("/"));
+    const std::vector<WebDavEntry> top = runTask(client.propfind("/")).entries;
     EXPECT_EQ(top.size(), 5u); // the folder's own entry is dropped
     const WebDavEntry* folder = named(top, "A&B");
     ASSERT_NE(folder, nullptr);
@@ -100,7 +102,7 @@ TEST_F(WebDavRcloneTest, ListsFoldersUnderTheBasePathWithEntitiesAndCjkNames) {
     EXPECT_TRUE(film->lastModified.has_value());
     EXPECT_NE(named(top, ".hidden.mkv"), nullptr);
 
-    const std::vector<WebDavEntry> inside = runTask(client.propfind("/A&B/"));
+    const std::vector<WebDavEntry> inside = runTask(client.propfind("/A&B/")).entries;
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_EQ(inside[0].href, "/dav/A&B/x 1.mkv");
     EXPECT_EQ(inside[0].contentLength, 5);
@@ -135,10 +137,10 @@ TEST_F(WebDavRcloneTest, BigListingsTakeTheWorkerPath) {
     request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/dav/big/").arg(port));
     request.headers = {{"Depth", "1"}, {"Authorization", "Basic YWxpY2U6czNjcmV0"}};
     const HttpResponse response = runTask(raw.send(request));
-    ASSERT_GE(QString::fromUtf8(response.body).size(), WebDavClient::kWorkerParseThreshold);
+    ASSERT_GE(QString::fromUtf8(response.body).size(), kLargeBody);
 
     WebDavClient client(config());
-    const std::vector<WebDavEntry> entries = runTask(client.propfind("/big"));
+    const std::vector<WebDavEntry> entries = runTask(client.propfind("/big")).entries;
     ASSERT_EQ(entries.size(), std::size_t(kBigFolderFiles));
     const WebDavEntry* last = named(entries, "a rather long file name number 699.mkv");
     ASSERT_NE(last, nullptr);
