@@ -356,10 +356,6 @@ QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<State> s) {
 
     HttpRequest request;
     request.url = QUrl(s->config.playlistUrl);
-    if (s->config.headers) { // the configured headers may carry the playlist's credentials
-        for (const auto& [name, value] : s->config.headers->entries())
-            request.secretHeaders.append(name);
-    }
     request.deadline = HttpDeadlines::playlist;
     if (keptMeta && keptMeta->etag)
         request.headers.set(u"if-none-match"_s, *keptMeta->etag);
