@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <unistd.h>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -23,30 +23,25 @@ constexpr qint64 kIdleAfterFirstFrameMs = 10'000;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Launch {
-    double wallMs = -1;  // to the first frame
-    double cpuMs = 0;    // user and system time of every thread, to the first frame
-    double rssMiB = 0;   // resident set kIdleAfterFirstFrameMs after the first frame
-    double anonMiB = 0;  // of which anonymous memory
+    double wallMs = -1; // to the first frame
+    double cpuMs = 0;   // user and system time of every thread, to the first frame
+    double rssMiB = 0;  // resident set kIdleAfterFirstFrameMs after the first frame
+    double anonMiB = 0; // of which anonymous memory
 };
 
 QString binary(const char* name) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
 }
 
-// utime + stime from /proc/<pid>/stat: it counts threads that have ended too, unlike a sum
-// over the live threads, and unlike the parent's rusage it stops at the moment it is read.
+// The child's CPU clock: user and system time of all its threads, ended ones included, in
+// nanoseconds, up to the moment it is read (the child's rusage after it is killed would count the
+// idle wait too, and /proc/<pid>/stat counts in 10 ms ticks).
 double cpuMsOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    clockid_t clock{};
+    timespec spent{};
+    if (::clock_getcpuclockid(pid_t(pid), &clock) != 0 || ::clock_gettime(clock, &spent) != 0)
         return 0;
-    const QByteArray line = stat.readAll();
-    // The command name may hold spaces; the fields that follow it are plain numbers.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // State is field 3 of stat(5), so utime (14) and stime (15) are at 11 and 12 here.
-    if (fields.size() < 13)
-        return 0;
-    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
 }
 
 // One "Name:   1234 kB" value of /proc/<pid>/status, in MiB.
