@@ -34,6 +34,7 @@
 #include "router/app_router.h"
 #include "router/router_qml.h"
 #include "toolkit/app_host.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/texture_item.h"
 #include "velune/player/native/core/native_library.h"
@@ -50,6 +51,12 @@ QtMessageHandler previousMessageHandler = nullptr;
 // The process's one main database: created by its start-up step, never closed, destroyed with
 // the application object.
 AppDatabase* mainDatabase = nullptr;
+
+// Settled at the first frame of the root view; work that frame has no use for waits for it.
+SharedFuture<void>::Promise& firstFrameDrawn() {
+    static SharedFuture<void>::Promise promise;
+    return promise;
+}
 
 // Qt's critical and fatal messages are the toolkit's errors: log them and flush at once, so
 // the entry survives a crash that follows.
@@ -135,9 +142,11 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                      [] { return SourceBytesLoader::clearTempFiles(); });
     sequence.started(QStringLiteral("legacy caches"),
                      []() -> QCoro::Task<> { co_await AppStorage::deleteLegacyCaches(); });
-    // Built off the UI thread before the first open; verified playback waits for it, bounded.
-    sequence.started(QStringLiteral("CA bundle"),
-                     [] { return CaBundleManager::instance().build(); });
+    // Built off the UI thread after the first frame; verified playback waits for it, bounded,
+    // and an open before the first frame starts it.
+    sequence.started(QStringLiteral("CA bundle"), [] {
+        return CaBundleManager::instance().buildAfter(firstFrameDrawn().future());
+    });
     sequence.synchronous(QStringLiteral("error hooks"), installErrorHooks);
     sequence.awaited(QStringLiteral("thumbnail paths"), [] { return ThumbnailPathHelper::init(); });
     sequence.awaited(QStringLiteral("preferred orientations"), [] {
@@ -191,8 +200,12 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.awaited(QStringLiteral("locale"), []() -> QCoro::Task<> {
         applyStoredLocale(*co_await PreferencesStore::shared());
     });
-    sequence.synchronous(QStringLiteral("first frame callback"),
-                         [&window] { KestroAppViewModel::markFirstFrameOnceAttached(window); });
+    sequence.synchronous(QStringLiteral("first frame callback"), [&window] {
+        KestroAppViewModel::markFirstFrameOnceAttached(window, [] {
+            if (!firstFrameDrawn().isDone())
+                firstFrameDrawn().complete();
+        });
+    });
     sequence.synchronous(QStringLiteral("run app"), [&window] {
         LocaleSettings::instance().attachEngine(&window.engine());
         exposeRouterToQml(window.engine(), appProviderContainer()->read(routerProvider));

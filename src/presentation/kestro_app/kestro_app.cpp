@@ -135,11 +135,12 @@ void KestroAppViewModel::dependenciesResolved(QSizeF viewSize) {
           QStringLiteral("DeviceUtils.setDefaultOrientation"));
 }
 
-void KestroAppViewModel::markFirstFrameOnceAttached(AppWindow& window) {
+void KestroAppViewModel::markFirstFrameOnceAttached(AppWindow& window,
+                                                    std::function<void()> drawn) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(
         window.window(), &QQuickWindow::frameSwapped, &window,
-        [connection, &window] {
+        [connection, &window, drawn = std::move(drawn)] {
             QObject::disconnect(*connection);
             debugConsole(QStringLiteral("[Startup] first frame of the root view"));
             if (auto* root = window.content()) {
@@ -147,6 +148,8 @@ void KestroAppViewModel::markFirstFrameOnceAttached(AppWindow& window) {
                     app->afterFirstFrame();
                 }
             }
+            if (drawn)
+                drawn();
         },
         Qt::QueuedConnection);
 }

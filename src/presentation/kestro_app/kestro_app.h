@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
+#include <functional>
 #include <optional>
 
 #include "core/lifecycle/app_lifecycle_state.h"
@@ -35,8 +36,9 @@ public:
     void dependenciesResolved(QSizeF viewSize);
     bool orientationApplied() const { return orientationApplied_; }
 
-    // Writes one debug-console line at the first frame after the root view is attached.
-    static void markFirstFrameOnceAttached(AppWindow& window);
+    // Writes one debug-console line at the first frame after the root view is attached, then
+    // calls `drawn` (start-up's work that waits for that frame).
+    static void markFirstFrameOnceAttached(AppWindow& window, std::function<void()> drawn = {});
 
     std::optional<Timestamp> pausedAt() const { return pausedAt_; }
 

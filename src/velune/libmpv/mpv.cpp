@@ -3,6 +3,8 @@
 #include <QFile>
 #include <dlfcn.h>
 
+#include "velune/libmpv/library_file.h"
+
 namespace kestro::velune {
 
 MpvSymbolMissingError::MpvSymbolMissingError(const QString& symbol)
@@ -19,17 +21,14 @@ MpvSymbolLookup openMpvLibrary(const QString& path) {
 }
 
 QStringList missingMpvFunctions(const QString& path) {
+    // Read from the file rather than loaded: a check at start-up must not map libmpv's
+    // dependency tree.
+    std::optional<QSet<QByteArray>> defined;
+    if (const std::optional<QString> file = locateLibrary(path))
+        defined = definedSymbols(*file);
     QStringList missing;
-    MpvSymbolLookup lookup;
-    try {
-        lookup = openMpvLibrary(path);
-    } catch (const MpvLibraryOpenError&) {
-        for (const char* name : kMpvFunctionNames)
-            missing << QLatin1String(name);
-        return missing;
-    }
     for (const char* name : kMpvFunctionNames) {
-        if (!lookup(name))
+        if (!defined || !defined->contains(QByteArray(name)))
             missing << QLatin1String(name);
     }
     return missing;

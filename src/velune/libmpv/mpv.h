@@ -113,7 +113,7 @@ using MpvSymbolLookup = std::function<void*(const char* name)>;
 MpvSymbolLookup openMpvLibrary(const QString& path);
 
 // The functions of `kMpvFunctionNames` that the library under `path` lacks (all of them when it
-// does not open).
+// cannot be found), read from its file without loading it.
 QStringList missingMpvFunctions(const QString& path);
 
 // Typed access to libmpv's client functions over an opened library. Each function is looked up

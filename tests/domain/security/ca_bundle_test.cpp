@@ -157,6 +157,44 @@ TEST_F(CaBundleManagerTest, ADecisionWaitsBoundedForABuildInFlight) {
     EXPECT_TRUE(test::runTask(slow.usableBundlePathAfterBuild()).has_value());
 }
 
+TEST_F(CaBundleManagerTest, AHeldBuildWaitsForItsMomentUnlessADecisionNeedsItFirst) {
+    const QList<QSslCertificate> list = anchors();
+    auto gathered = std::make_shared<std::atomic<int>>(0);
+    const auto counting = [list, gathered] {
+        ++*gathered;
+        return list;
+    };
+
+    // Held: nothing is gathered until the moment comes, then the bundle is built once.
+    CaBundleManager held(counting, directory());
+    SharedFuture<void>::Promise moment;
+    const auto waiting = test::startTask(held.buildAfter(moment.future()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(held.isBuilding());
+    EXPECT_EQ(*gathered, 0);
+    moment.complete();
+    test::runTask(waiting.wait());
+    EXPECT_TRUE(held.usableBundlePath().has_value());
+    EXPECT_EQ(*gathered, 1);
+
+    // A decision before the moment starts the build and gets the bundle; the moment then
+    // builds nothing more.
+    gathered->store(0);
+    CaBundleManager needed(counting, directory());
+    SharedFuture<void>::Promise later;
+    const auto holding = test::startTask(needed.buildAfter(later.future()));
+    EXPECT_TRUE(test::runTask(needed.usableBundlePathAfterBuild()).has_value());
+    later.complete();
+    test::runTask(holding.wait());
+    EXPECT_EQ(*gathered, 1);
+
+    // Without a held build a decision builds nothing, as before.
+    CaBundleManager idle(counting, directory());
+    EXPECT_EQ(test::runTask(idle.usableBundlePathAfterBuild()), std::nullopt);
+    EXPECT_FALSE(idle.isBuilding());
+    EXPECT_EQ(*gathered, 1);
+}
+
 TEST_F(CaBundleManagerTest, RestoreOnlyTouchesTheCurrentBundle) {
     const QList<QSslCertificate> list = anchors();
     CaBundleManager manager([list] { return list; }, directory());

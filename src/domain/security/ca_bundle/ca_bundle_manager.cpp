@@ -97,8 +97,28 @@ void CaBundleManager::finishWorkAtExit() {
 }
 
 QCoro::Task<> CaBundleManager::build() {
+    startBuild();
+    const SharedFuture<void> building = building_;
+    co_await building.wait();
+}
+
+void CaBundleManager::startBuild() {
+    held_ = false;
     if (!isBuilding())
         building_ = SharedFuture<void>::fromTask(runBuild());
+}
+
+QCoro::Task<> CaBundleManager::buildAfter(SharedFuture<void> due) {
+    held_ = true;
+    try {
+        co_await due;
+    } catch (...) {
+        // Whatever became of the moment, the bundle is still wanted.
+    }
+    // A decision that came first has started the build already: share it.
+    if (held_) {
+        startBuild();
+    }
     const SharedFuture<void> building = building_;
     co_await building.wait();
 }
@@ -141,6 +161,8 @@ std::optional<QString> CaBundleManager::usableBundlePath() const {
 }
 
 QCoro::Task<std::optional<QString>> CaBundleManager::usableBundlePathAfterBuild() {
+    if (held_)
+        startBuild();
     if (isBuilding()) {
         const SharedFuture<void> building = building_;
         try {

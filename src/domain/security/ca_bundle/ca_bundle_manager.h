@@ -51,6 +51,10 @@ public:
     // certificates; only then does it become the current bundle. Calls during a build share
     // it. Never fails: a failed build is logged and leaves the current bundle as it was.
     QCoro::Task<> build();
+    // Holds the build back until `due` settles (start-up passes the first frame, which has no
+    // use for the bundle), then builds as build() does. A TLS decision that comes meanwhile
+    // starts the build at once and waits for it as for any build in flight.
+    QCoro::Task<> buildAfter(SharedFuture<void> due);
     bool isBuilding() const;
 
     // The current bundle's path while the bundle is usable, else nothing.
@@ -73,6 +77,7 @@ public:
 private:
     static void finishWorkAtExit();
     QCoro::Task<> runBuild();
+    void startBuild();
     QCoro::Task<bool> runRestore(QString path);
 
     TrustAnchorSource anchors_;
@@ -87,6 +92,7 @@ private:
     bool rejected_ = false;
     QSet<QString> reportedEvents_;
     SharedFuture<void> building_;
+    bool held_ = false; // a build waits for buildAfter's moment
     SharedFuture<bool> restoring_;
 };
 

@@ -1,8 +1,8 @@
 #include "velune/player/native/core/native_library.h"
 
-#include <QFile>
-#include <dlfcn.h>
 #include <mutex>
+
+#include "velune/libmpv/library_file.h"
 
 namespace kestro::velune {
 
@@ -18,8 +18,9 @@ Recorded& recorded() {
     return state;
 }
 
+// Found as the loader would find it, without loading it: that waits for the first player.
 bool opens(const QString& name) {
-    return ::dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL) != nullptr;
+    return locateLibrary(name).has_value();
 }
 
 } // namespace

@@ -32,9 +32,10 @@ public:
     // The message when none of them opens.
     static QString platformNotFoundMessage();
 
-    // Tries the variable's library, then the candidates; the first that opens is recorded, once
-    // for the process. With a path recorded earlier it returns at once; when nothing opens and
-    // none was recorded it throws LibmpvNotFoundError. The opened library is never closed.
+    // Tries the variable's library, then the candidates; the first that the loader would open
+    // is recorded, once for the process. Only its file is looked at: the library is loaded, and
+    // never closed, by its first user (MPV::open). With a path recorded earlier it returns at
+    // once; when nothing opens and none was recorded it throws LibmpvNotFoundError.
     static void ensureInitialized();
     // The same search over given names (tests).
     static void ensureInitialized(const std::optional<QString>& overridePath,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <dlfcn.h>
 
 #include "core/logging/debug_console.h"
 #include "support/temp_dir.h"
@@ -96,6 +97,20 @@ TEST(VeluneTest, TheRealLibraryPassesTheCheckOnce) {
     EXPECT_NO_THROW(Velune::ensureInitialized());
     EXPECT_EQ(NativeLibrary::path(), QStringLiteral("libmpv.so.2"));
     EXPECT_NO_THROW(Velune::ensureInitialized());
+}
+
+TEST(VeluneTest, TheCheckLoadsNothingUntilTheFirstUserOpensTheLibrary) {
+    EnvGuard env;
+    env.unset(NativeLibrary::kPathVariable);
+    const auto loaded = [] {
+        return ::dlopen("libmpv.so.2", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+    };
+    ASSERT_FALSE(loaded());
+    Velune::ensureInitialized();
+    EXPECT_FALSE(loaded()) << "start-up has no use for libmpv's dependency tree";
+    const std::unique_ptr<MPV> mpv = MPV::open(NativeLibrary::path());
+    EXPECT_TRUE(loaded());
+    EXPECT_STREQ(mpv->mpv_error_string(0), "success");
 }
 
 } // namespace
