@@ -400,7 +400,6 @@ QCoro::Task<> NativePlayer::create() {
         {"duration", MPV_FORMAT_DOUBLE},
         {"playlist-playing-pos", MPV_FORMAT_INT64},
         {"volume", MPV_FORMAT_DOUBLE},
-        {"speed", MPV_FORMAT_DOUBLE},
         {"core-idle", MPV_FORMAT_FLAG},
         {"paused-for-cache", MPV_FORMAT_FLAG},
         {"demuxer-cache-time", MPV_FORMAT_DOUBLE},
@@ -408,7 +407,6 @@ QCoro::Task<> NativePlayer::create() {
         {"audio-params", MPV_FORMAT_NODE},
         {"audio-bitrate", MPV_FORMAT_DOUBLE},
         {"audio-device", MPV_FORMAT_NODE},
-        {"audio-device-list", MPV_FORMAT_NODE},
         {"video-params", MPV_FORMAT_NODE},
         {"track-list", MPV_FORMAT_NODE},
         {"eof-reached", MPV_FORMAT_FLAG},
@@ -416,6 +414,9 @@ QCoro::Task<> NativePlayer::create() {
         {"sub-text", MPV_FORMAT_NODE},
         {"secondary-sub-text", MPV_FORMAT_NODE},
     };
+    // Left out until asked for: "audio-device-list", whose first read makes libmpv probe every
+    // audio output (observeAudioDevices), and "speed", which nothing reads (the rate changes only
+    // through setRate).
     for (const auto& [name, format] : observed)
         mpv_->mpv_observe_property(handle_, observationId(QString::fromLatin1(name)), name, format);
 
@@ -1253,6 +1254,15 @@ QCoro::Task<> NativePlayer::observeProperty(QString name, PropertyListener liste
     observedCallbacks_.emplace(name, std::move(listener));
     const QByteArray nameUtf8 = name.toUtf8();
     mpv_->mpv_observe_property(handle_, observationId(name), nameUtf8.constData(), MPV_FORMAT_NONE);
+}
+
+QCoro::Task<> NativePlayer::observeAudioDevices() {
+    co_await guard();
+    if (audioDevicesObserved_)
+        co_return;
+    audioDevicesObserved_ = true;
+    mpv_->mpv_observe_property(handle_, observationId(QStringLiteral("audio-device-list")),
+                               "audio-device-list", MPV_FORMAT_NODE);
 }
 
 QCoro::Task<QString> NativePlayer::getProperty(QString name) {

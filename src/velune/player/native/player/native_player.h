@@ -99,6 +99,10 @@ public:
     // Run at the start of the "on_load" and "on_unload" hooks, in order.
     void addLoadHook(Hook hook) { loadHooks_.push_back(std::move(hook)); }
     void addUnloadHook(Hook hook) { unloadHooks_.push_back(std::move(hook)); }
+    // Starts the updates of the state's audio devices from libmpv's "audio-device-list"; until
+    // then the state keeps the default list. Its first read makes libmpv probe every audio
+    // output, so no player asks for it at creation. Once per player; later calls do nothing.
+    QCoro::Task<> observeAudioDevices();
 
     // Completes when the creation sequence has ended.
     SharedFuture<void> creation() const { return creation_; }
@@ -174,6 +178,7 @@ private:
     bool disposed_ = false;
     bool isPlayingChangeAllowed_ = false;
     bool isBufferingStateChangeAllowed_ = true;
+    bool audioDevicesObserved_ = false;
     std::vector<Media> openedMedias_;
     // What libmpv was given for each opened media (the final address after redirects): held so
     // that the media cache keeps the headers the load hook looks up.
