@@ -424,8 +424,22 @@ QCoro::Task<> NativePlayer::create() {
     if (!level.isEmpty())
         mpv_->mpv_request_log_messages(handle_, level.constData());
 
-    mpv_->mpv_hook_add(handle_, "on_load");
+    if (!loadHooks_.empty())
+        addLoadHookToCore();
     mpv_->mpv_hook_add(handle_, "on_unload");
+}
+
+void NativePlayer::addLoadHookToCore() {
+    // Before creation the hook goes in with the core; after disposal the core may be gone.
+    if (loadHookAdded_ || !handle_ || disposed_)
+        return;
+    loadHookAdded_ = true;
+    mpv_->mpv_hook_add(handle_, "on_load");
+}
+
+void NativePlayer::addLoadHook(Hook hook) {
+    loadHooks_.push_back(std::move(hook));
+    addLoadHookToCore();
 }
 
 // ---- request bookkeeping
@@ -987,6 +1001,10 @@ QCoro::Task<> NativePlayer::openUnlocked(Media media, bool play) {
         throw RequestHeaderError(*unsafe);
     loadedMedias_.clear();
     const QString target = co_await resolveForOpen(media);
+    // Added before the load goes out: libmpv runs the hook for every file loaded after it.
+    if (const std::optional<TextMap>& headers = loadedMedias_.back().httpHeaders();
+        headers && !headers->isEmpty())
+        addLoadHookToCore();
 
     openedMedias_ = {media};
     const Playlist playlist{openedMedias_, 0};
