@@ -1,14 +1,18 @@
-// Open to first frame (the first playback-restart event) of a local clip: through the native
-// player against a bare libmpv handle with the same options, in the same process, each run
-// of one directly after a run of the other. Prints the median ratio (goal <= 1.10).
+// Open to first frame (the first playback-restart event) of local clips: through the native
+// player against a bare libmpv handle with the same options, in the same process, in pairs
+// whose order alternates. Pairs are added until the median of the per-pair ratios settles;
+// that median is the figure (goal <= 1.10 on each clip).
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -24,28 +28,50 @@ using namespace kestro;
 using namespace kestro::velune;
 using Clock = std::chrono::steady_clock;
 
+// Pairs are taken in rounds; the run ends once the median ratio after each of the last three
+// rounds lies within kSettled, and never before kMinPairs or after kMaxPairs. On a loaded
+// machine single pairs scatter by tens of percent, so it takes many.
+constexpr int kRound = 20;
+constexpr int kMinPairs = 80;
+constexpr int kMaxPairs = 300;
+constexpr double kSettled = 0.01;
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-QString makeClip(const QString& folder) {
-    const QString path = folder + QStringLiteral("/clip.mkv");
+QString makeClip(const QString& folder, const QString& size) {
+    const QString path = folder + QStringLiteral("/clip-%1.mkv").arg(size);
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc2=size=640x360:rate=25:duration=5"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc2=size=%1:rate=25:duration=5").arg(size),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=440:duration=5"), QStringLiteral("-c:v"),
                   QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
-    ffmpeg.waitForFinished(120'000);
-    return ffmpeg.exitCode() == 0 ? path : QString();
+    ffmpeg.waitForFinished(300'000);
+    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 ? path
+                                                                                 : QString();
+}
+
+// Sleeps in the UI loop until something is posted to it, as the app's own loop does: spinning
+// it would take a core from libmpv's decoders and slow the native side only.
+void waitUntil(const std::function<bool()>& done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void settle(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Watches a core's playback-restart events through a weak client of its own, as any other
-// worker of the core does.
+// worker of the core does, and wakes the UI loop for each.
 class RestartWatcher {
 public:
     explicit RestartWatcher(mpv_handle* core) : clients_(CoreClients::of(core)) {
@@ -58,6 +84,8 @@ public:
                 if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
                     last_.store(Clock::now().time_since_epoch().count());
                     ++count_;
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {},
+                                              Qt::QueuedConnection);
                 }
             }
             mpv.mpv_destroy(client_);
@@ -101,7 +129,6 @@ mpv_handle* bareHandle(const MPV& mpv, const QString& configDir, const QString& 
         {"ytdl", "no"},
         {"config", "yes"},
         {"config-dir", config.constData()},
-        {"cache-dir", cache.constData()},
         {"cache-dir", cache.constData()},
         {"idle", "yes"},
         {"pause", "no"},
@@ -162,23 +189,20 @@ double nativeRunMs(NativePlayer& player, RestartWatcher& watcher, const QString&
     bench::await(player.stop());
     // As for the bare handle: the last file is unloaded before timing starts.
     while (bench::await(player.getProperty(QStringLiteral("idle-active"))) != "yes")
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(50);
-    while (Clock::now() < settle)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle(std::chrono::milliseconds(2));
+    settle(std::chrono::milliseconds(50));
     const int before = watcher.count();
     const Clock::time_point start = Clock::now();
     const SharedFuture<void> opened = SharedFuture<void>::fromTask(player.open(Media(path)));
-    while (watcher.count() == before)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitUntil([&] { return watcher.count() != before; });
     const double ms = std::chrono::duration<double, std::milli>(watcher.last() - start).count();
     bench::await(opened.wait());
     return ms;
 }
 
-void BM_OpenToFirstFrame(benchmark::State& state) {
+void openToFirstFrame(benchmark::State& state, const QString& size) {
     QTemporaryDir folder;
-    const QString path = makeClip(folder.path());
+    const QString path = makeClip(folder.path(), size);
     if (path.isEmpty()) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;
@@ -202,26 +226,62 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     std::vector<double> native;
     std::vector<double> plain;
     std::vector<double> ratios;
+    std::vector<double> roundMedians;
     for (auto _ : state) {
-        const double b = bareRunMs(mpv, bare, pathUtf8);
-        const double n = nativeRunMs(player, *watcher, path);
-        plain.push_back(b);
-        native.push_back(n);
-        ratios.push_back(n / b);
-        state.SetIterationTime(n / 1000.0);
+        for (;;) {
+            const bool bareFirst = ratios.size() % 2 == 0;
+            double b = 0;
+            double n = 0;
+            if (bareFirst) {
+                b = bareRunMs(mpv, bare, pathUtf8);
+                n = nativeRunMs(player, *watcher, path);
+            } else {
+                n = nativeRunMs(player, *watcher, path);
+                b = bareRunMs(mpv, bare, pathUtf8);
+            }
+            plain.push_back(b);
+            native.push_back(n);
+            ratios.push_back(n / b);
+            if (ratios.size() % kRound != 0)
+                continue;
+            roundMedians.push_back(median(ratios));
+            const std::size_t rounds = roundMedians.size();
+            const auto [low, high] =
+                std::minmax_element(roundMedians.end() - std::min<std::size_t>(rounds, 3),
+                                    roundMedians.end());
+            const bool settled = rounds >= 3 && *high - *low < kSettled;
+            if ((settled && int(ratios.size()) >= kMinPairs) || int(ratios.size()) >= kMaxPairs)
+                break;
+        }
+        state.SetIterationTime(median(native) / 1000.0);
     }
+    state.counters["pairs"] = double(ratios.size());
     state.counters["bare_ms_p50"] = median(plain);
     state.counters["native_ms_p50"] = median(native);
     state.counters["ratio_p50"] = median(ratios);
-    std::printf("open to first frame: native %.2f ms, bare %.2f ms, median ratio %.3f "
-                "(goal <= 1.10)\n",
-                median(native), median(plain), median(ratios));
+    std::printf("open to first frame, %s clip: native %.2f ms, bare %.2f ms, median ratio %.3f "
+                "over %zu pairs (goal <= 1.10)\n",
+                qPrintable(size), median(native), median(plain), median(ratios), ratios.size());
 
     watcher.reset();
     mpv.mpv_terminate_destroy(bare);
     bench::await(player.dispose());
 }
-BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_OpenToFirstFrame_640x360(benchmark::State& state) {
+    openToFirstFrame(state, QStringLiteral("640x360"));
+}
+void BM_OpenToFirstFrame_1920x1080(benchmark::State& state) {
+    openToFirstFrame(state, QStringLiteral("1920x1080"));
+}
+BENCHMARK(BM_OpenToFirstFrame_640x360)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_OpenToFirstFrame_1920x1080)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -402,7 +402,6 @@ QCoro::Task<> NativePlayer::create() {
         {"duration", MPV_FORMAT_DOUBLE},
         {"playlist-playing-pos", MPV_FORMAT_INT64},
         {"volume", MPV_FORMAT_DOUBLE},
-        {"speed", MPV_FORMAT_DOUBLE},
         {"core-idle", MPV_FORMAT_FLAG},
         {"paused-for-cache", MPV_FORMAT_FLAG},
         {"demuxer-cache-time", MPV_FORMAT_DOUBLE},
@@ -410,7 +409,6 @@ QCoro::Task<> NativePlayer::create() {
         {"audio-params", MPV_FORMAT_NODE},
         {"audio-bitrate", MPV_FORMAT_DOUBLE},
         {"audio-device", MPV_FORMAT_NODE},
-        {"audio-device-list", MPV_FORMAT_NODE},
         {"video-params", MPV_FORMAT_NODE},
         {"track-list", MPV_FORMAT_NODE},
         {"eof-reached", MPV_FORMAT_FLAG},
@@ -418,6 +416,9 @@ QCoro::Task<> NativePlayer::create() {
         {"sub-text", MPV_FORMAT_NODE},
         {"secondary-sub-text", MPV_FORMAT_NODE},
     };
+    // Left out until asked for: "audio-device-list", whose first read makes libmpv probe every
+    // audio output (observeAudioDevices), and "speed", which nothing reads (the rate changes only
+    // through setRate).
     for (const auto& [name, format] : observed)
         mpv_->mpv_observe_property(handle_, observationId(QString::fromLatin1(name)), name, format);
 
@@ -425,8 +426,22 @@ QCoro::Task<> NativePlayer::create() {
     if (!level.isEmpty())
         mpv_->mpv_request_log_messages(handle_, level.constData());
 
-    mpv_->mpv_hook_add(handle_, "on_load");
+    if (!loadHooks_.empty())
+        addLoadHookToCore();
     mpv_->mpv_hook_add(handle_, "on_unload");
+}
+
+void NativePlayer::addLoadHookToCore() {
+    // Before creation the hook goes in with the core; after disposal the core may be gone.
+    if (loadHookAdded_ || !handle_ || disposed_)
+        return;
+    loadHookAdded_ = true;
+    mpv_->mpv_hook_add(handle_, "on_load");
+}
+
+void NativePlayer::addLoadHook(Hook hook) {
+    loadHooks_.push_back(std::move(hook));
+    addLoadHookToCore();
 }
 
 // ---- request bookkeeping
@@ -988,6 +1003,10 @@ QCoro::Task<> NativePlayer::openUnlocked(Media media, bool play) {
         throw RequestHeaderError(*unsafe);
     loadedMedias_.clear();
     const QString target = co_await resolveForOpen(media);
+    // Added before the load goes out: libmpv runs the hook for every file loaded after it.
+    if (const std::optional<TextMap>& headers = loadedMedias_.back().httpHeaders();
+        headers && !headers->isEmpty())
+        addLoadHookToCore();
 
     openedMedias_ = {media};
     const Playlist playlist{openedMedias_, 0};
@@ -1255,6 +1274,15 @@ QCoro::Task<> NativePlayer::observeProperty(QString name, PropertyListener liste
     observedCallbacks_.emplace(name, std::move(listener));
     const QByteArray nameUtf8 = name.toUtf8();
     mpv_->mpv_observe_property(handle_, observationId(name), nameUtf8.constData(), MPV_FORMAT_NONE);
+}
+
+QCoro::Task<> NativePlayer::observeAudioDevices() {
+    co_await guard();
+    if (audioDevicesObserved_)
+        co_return;
+    audioDevicesObserved_ = true;
+    mpv_->mpv_observe_property(handle_, observationId(QStringLiteral("audio-device-list")),
+                               "audio-device-list", MPV_FORMAT_NODE);
 }
 
 QCoro::Task<QString> NativePlayer::getProperty(QString name) {

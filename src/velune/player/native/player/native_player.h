@@ -96,9 +96,15 @@ public:
     // The core's address, once the player is initialised; still answered after disposal.
     QCoro::Task<qint64> handle() override;
 
-    // Run at the start of the "on_load" and "on_unload" hooks, in order.
-    void addLoadHook(Hook hook) { loadHooks_.push_back(std::move(hook)); }
+    // Run at the start of the "on_load" and "on_unload" hooks, in order. libmpv's "on_load"
+    // hook holds each file back for a trip through the UI loop, so it is added only once it is
+    // needed: by the first load hook, or by the first open of a media with request headers.
+    void addLoadHook(Hook hook);
     void addUnloadHook(Hook hook) { unloadHooks_.push_back(std::move(hook)); }
+    // Starts the updates of the state's audio devices from libmpv's "audio-device-list"; until
+    // then the state keeps the default list. Its first read makes libmpv probe every audio
+    // output, so no player asks for it at creation. Once per player; later calls do nothing.
+    QCoro::Task<> observeAudioDevices();
 
     // Completes when the creation sequence has ended.
     SharedFuture<void> creation() const { return creation_; }
@@ -156,6 +162,7 @@ private:
     void handleLogMessage(const mpv_event_log_message* message);
     QCoro::Task<> handleHook(const mpv_event_hook* hook);
     QCoro::Task<> runHooks(const std::vector<Hook>& hooks, const char* kind);
+    void addLoadHookToCore();
     void writeRequestHeaders();
     void clearLoadedFileSettings();
     QCoro::Task<> updateFileBitrate();
@@ -174,6 +181,8 @@ private:
     bool disposed_ = false;
     bool isPlayingChangeAllowed_ = false;
     bool isBufferingStateChangeAllowed_ = true;
+    bool loadHookAdded_ = false;
+    bool audioDevicesObserved_ = false;
     std::vector<Media> openedMedias_;
     // What libmpv was given for each opened media (the final address after redirects): held so
     // that the media cache keeps the headers the load hook looks up.

@@ -71,6 +71,18 @@ TEST_F(NativePlayerNetworkTest, HeadersGoWithTheirFileAndNotWithTheNext) {
     }
 }
 
+TEST_F(NativePlayerNetworkTest, HeadersReachTheServerWhenEarlierFilesHadNone) {
+    NativePlayer& p = makePlayer();
+    openAndLoad(p, Media(source.url(QStringLiteral("/second.mkv")).toString()));
+
+    const TextMap headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer abc")}};
+    openAndLoad(p, Media(source.url(QStringLiteral("/first.mkv")).toString(), headers));
+    const std::vector<RecordedRequest> requests = engineRequests(source, "/first.mkv");
+    ASSERT_FALSE(requests.empty());
+    for (const RecordedRequest& request : requests)
+        EXPECT_EQ(request.header("Authorization"), "Bearer abc");
+}
+
 TEST_F(NativePlayerNetworkTest, HeadersWithLineBreaksAreRefused) {
     NativePlayer& p = makePlayer();
     const struct {

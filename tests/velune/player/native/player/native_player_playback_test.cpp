@@ -170,6 +170,20 @@ TEST_F(NativePlayerTest, StopEmptiesThePlaylistAndResetsTheState) {
     EXPECT_EQ(p.state(), expected);
 }
 
+TEST_F(NativePlayerTest, TheAudioDeviceListIsReadOnlyOnceAskedFor) {
+    NativePlayer& p = makePlayer();
+    runTask(p.open(Media(clip({.duration = 2000ms}))));
+    ASSERT_TRUE(until([&] { return p.state().position > 0us; }));
+    // Nobody asked: the state keeps its default device, without libmpv's description.
+    ASSERT_EQ(p.state().audioDevices.size(), 1u);
+    EXPECT_EQ(p.state().audioDevices.front().description, QString());
+
+    runTask(p.observeAudioDevices());
+    runTask(p.observeAudioDevices());
+    ASSERT_TRUE(until([&] { return !p.state().audioDevices.front().description.isEmpty(); }));
+    EXPECT_EQ(p.state().audioDevices.front().name, QStringLiteral("auto"));
+}
+
 TEST_F(NativePlayerTest, BadCommandIsLoggedWithLibmpvsCode) {
     NativePlayer& p = makePlayer();
     Recorder<PlayerLog> log(p.stream().log);
