@@ -11,6 +11,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 targets=(
   filename_parser:20
   sidecar_matching:20
+  playlist:40
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"
