@@ -12,6 +12,7 @@ targets=(
   filename_parser:20
   sidecar_matching:20
   playlist:40
+  m3u8_type_detector:25
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"
