@@ -13,6 +13,7 @@ targets=(
   sidecar_matching:20
   playlist:40
   m3u8_type_detector:25
+  propfind:40
   source_config:25
 )
 out=build/fuzz
