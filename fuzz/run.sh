@@ -15,6 +15,7 @@ targets=(
   m3u8_type_detector:25
   propfind:40
   source_config:25
+  secret_envelope:25
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"
