@@ -48,9 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(result.suggestedName == result.iptvPlaylist->name);
     }
     require(result.hlsVariants.isEmpty() || result.type == M3u8ContentType::hlsMasterPlaylist);
+    // Against an absolute address every variant has one; QUrl resolves some URIs against a
+    // relative base to nothing, and no fetched playlist has a relative base.
+    const bool absoluteBase = !QUrl(baseUrl.value_or(url)).isRelative();
     for (qsizetype i = 0; i < result.hlsVariants.size(); ++i) {
         const HlsVariant& variant = result.hlsVariants[i];
-        require(!variant.url.isEmpty() && variant.bandwidth >= 0);
+        require((!absoluteBase || !variant.url.isEmpty()) && variant.bandwidth >= 0);
         require(i == 0 || result.hlsVariants[i - 1].bandwidth >= variant.bandwidth);
         require(!variant.frameRate || std::isfinite(*variant.frameRate));
         variant.displayLabel();
