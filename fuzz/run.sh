@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with the "fuzz" preset and runs each for a bounded time from its
-# seeds. A crash, a sanitizer report or an input that runs longer than 10 s fails the run.
-# KESTRO_FUZZ_SECONDS sets the time per target (default 60). libFuzzer's own output goes to
+# seeds (and its dictionary under fuzz/dict/, when there is one). A crash, a sanitizer report or
+# an input that runs longer than 10 s fails the run, which names the input kept.
+# Each target has its own time in seconds below, chosen so that the build from a cold compiler
+# cache and all runs fit CI's fuzz budget of about 8 minutes on two cores; KESTRO_FUZZ_SECONDS
+# sets one time for every target instead. libFuzzer's own output goes to
 # build/fuzz/<target>.log and is shown only when a target fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-seconds="${KESTRO_FUZZ_SECONDS:-60}"
+targets=(
+  filename_parser:20
+  sidecar_matching:20
+  playlist:40
+  m3u8_type_detector:25
+  propfind:40
+  source_config:25
+  secret_envelope:25
+)
 out=build/fuzz
 mkdir -p "$out/artifacts"
 if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"; } >"$out/build.log" 2>&1; then
@@ -13,15 +24,21 @@ if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"; } >"$ou
   echo "fuzz: the fuzz targets did not build" >&2
   exit 1
 fi
-for target in filename_parser sidecar_matching; do
+for entry in "${targets[@]}"; do
+  target="${entry%%:*}"
+  seconds="${KESTRO_FUZZ_SECONDS:-${entry##*:}}"
   # New inputs go to the build folder's corpus; the seeds in the tree stay as they are.
   mkdir -p "$out/corpus/$target"
   log="$out/$target.log"
+  dict=()
+  [[ -f "fuzz/dict/$target.dict" ]] && dict=(-dict="fuzz/dict/$target.dict")
   if ! "$out/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" \
+      -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" "${dict[@]}" \
       "$out/corpus/$target" "fuzz/seeds/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
-    echo "fuzz: ${target} failed; the input is kept under $out/artifacts" >&2
+    kept="$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)"
+    echo "fuzz: ${target} failed; the input is kept in ${kept:-$out/artifacts}" >&2
+    echo "fuzz: replay it with $out/bin/${target}_fuzz ${kept:-<input>}" >&2
     exit 1
   fi
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
