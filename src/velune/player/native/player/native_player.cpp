@@ -402,6 +402,8 @@ QCoro::Task<> NativePlayer::create() {
         {"duration", MPV_FORMAT_DOUBLE},
         {"playlist-playing-pos", MPV_FORMAT_INT64},
         {"volume", MPV_FORMAT_DOUBLE},
+        // Watched though no branch reads it: the rate in the state changes only through setRate.
+        {"speed", MPV_FORMAT_DOUBLE},
         {"core-idle", MPV_FORMAT_FLAG},
         {"paused-for-cache", MPV_FORMAT_FLAG},
         {"demuxer-cache-time", MPV_FORMAT_DOUBLE},
@@ -417,8 +419,7 @@ QCoro::Task<> NativePlayer::create() {
         {"secondary-sub-text", MPV_FORMAT_NODE},
     };
     // Left out until asked for: "audio-device-list", whose first read makes libmpv probe every
-    // audio output (observeAudioDevices), and "speed", which nothing reads (the rate changes only
-    // through setRate).
+    // audio output (observeAudioDevices).
     for (const auto& [name, format] : observed)
         mpv_->mpv_observe_property(handle_, observationId(QString::fromLatin1(name)), name, format);
 
