@@ -267,9 +267,12 @@ SecretValue SecretEnvelope::open(const SecretLocator& locator, const QByteArray&
                                  const SealedSecret& sealed) {
     if (sealed.v != kVersion)
         throw SecretEnvelopeException(SecretEnvelopeFailure::unsupportedVersion);
-    // The kid comes from a stored row: a NUL in it is a damaged envelope, not a caller's error.
-    if (sealed.kid.contains(QChar(0)))
+    // The kid and the locator come from a stored row: no envelope was ever sealed with a NUL in
+    // them, so one there is a damaged row, not a caller's error.
+    if (sealed.kid.contains(QChar(0)) || locator.ownerId.contains(QChar(0)) ||
+        locator.field.contains(QChar(0))) {
         throw SecretEnvelopeException(SecretEnvelopeFailure::malformed);
+    }
     QByteArray plaintext = decrypt(dek, sealed.nonce, sealed.ct, aad(locator, sealed.kid));
     try {
         SecretValue value = decodePlaintext(plaintext);

@@ -102,6 +102,12 @@ TEST(SecretEnvelopeTest, AadAndKeyCheckFollowTheFixedLayout) {
     EXPECT_EQ(failureOf(kPassword, keyBytes(),
                         SealedSecret{1, nulKid, sealedPassword.nonce, sealedPassword.ct}),
               SecretEnvelopeFailure::malformed);
+    // So is a row read back with a NUL in its owner id or field name.
+    for (const SecretLocator& nulPlace :
+         {SecretLocator{SecretScope::source, kPassword.ownerId + QChar(0), kPassword.field},
+          SecretLocator{SecretScope::source, kPassword.ownerId, kPassword.field + QChar(0)}}) {
+        EXPECT_EQ(failureOf(nulPlace, keyBytes(), sealedPassword), SecretEnvelopeFailure::malformed);
+    }
 
     // A key check never opens as a secret, and a secret never passes as a key check.
     EXPECT_EQ(failureOf(kPassword, keyBytes(), SealedSecret{1, kKid, check.nonce, check.ct}),
