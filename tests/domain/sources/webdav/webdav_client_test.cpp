@@ -11,6 +11,7 @@
 
 using namespace kestro;
 using namespace kestro::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -537,6 +538,14 @@ TEST(HttpDate, ReadsTheThreeFormsInUtc) {
         {"Sun Nov  6 08:49:37 1994", "1994-11-06T08:49:37.000000Z"},
         {"Tue, 15 Dec 2026 16:35:36 GMT", "2026-12-15T16:35:36.000000Z"},
         {"Thu, 29 Feb 2024 23:59:59 GMT", "2024-02-29T23:59:59.000000Z"},
+        {"Wed Nov 16 08:49:37 1994", "1994-11-16T08:49:37.000000Z"},
+        {"Sunday, 06-Nov-70 08:49:37 GMT", "1970-11-06T08:49:37.000000Z"},
+        {"Sun, 06 Nov 1994 08:49:37 GMT\n", "1994-11-06T08:49:37.000000Z"},
+        {"Sun, 06 Nov 1994 08:49:37 GMT ", std::nullopt},
+        {"Sun Nov   6 08:49:37 1994", std::nullopt},
+        {"Sunday, 06 Nov 1994 08:49:37 GMT", std::nullopt},
+        {"Sun, 06 nov 1994 08:49:37 GMT", std::nullopt},
+        {u"Sun, \u0660\u0666 Nov 1994 08:49:37 GMT"_s, std::nullopt},
         {"Fri, 30 Feb 2024 00:00:00 GMT", std::nullopt},
         {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
         {"Sun, 06 Nov 1994 08:49:37 +0000", std::nullopt},
