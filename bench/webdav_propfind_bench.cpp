@@ -1,7 +1,8 @@
-// PROPFIND listings: parse throughput of a 10,000-entry body (goal: at least 100 MB/s), a
-// listing of the same folder from a loopback `rclone serve webdav` through WebDavClient::propfind
-// against curl sending the same request, run alternately (goal: median of the per-pair ratios
-// <= 1.15), and the growth of the parse on worst-case bodies (time linear in the size).
+// PROPFIND listings: parse throughput of a 10,000-entry body (goal: at least 100 MB/s; the XML
+// reader alone beside it), a listing of the same folder from a loopback `rclone serve webdav`
+// through WebDavClient::propfind against curl sending the same request, run alternately (goal:
+// median of the per-pair ratios <= 1.15), and the growth of the parse on worst-case bodies (time
+// linear in the size).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "await_task.h"
+#include "domain/sources/webdav/propfind_reader.h"
 #include "domain/sources/webdav/webdav_client.h"
 
 using namespace kestro;
@@ -50,18 +52,32 @@ QByteArray listingBody(int entries) {
     return body + "</D:multistatus>";
 }
 
-void BM_ParsePropfind10000(benchmark::State& state) {
+// Parse throughput of the 10,000-entry body through `readers`, in MB/s.
+template <PropfindReader::Readers readers> void BM_ParsePropfind10000(benchmark::State& state) {
     const QByteArray body = listingBody(10'000);
+    Clock::duration spent{};
     for (auto _ : state) {
-        auto entries = WebDavClient::parsePropfindBytes(body);
-        benchmark::DoNotOptimize(entries);
+        const auto start = Clock::now();
+        PropfindReader reader(readers);
+        reader.feed(body);
+        auto listing = reader.finish();
+        benchmark::DoNotOptimize(listing);
+        spent += Clock::now() - start;
     }
     const double megabytes = double(body.size()) / (1024.0 * 1024.0);
     state.counters["body_MB"] = megabytes;
     state.counters["MB_per_s"] =
         benchmark::Counter(double(state.iterations()) * megabytes, benchmark::Counter::kIsRate);
+    const double rate =
+        double(state.iterations()) * megabytes / std::chrono::duration<double>(spent).count();
+    const bool quick = readers == PropfindReader::Readers::quickFirst;
+    std::printf("parse alone (%s): %.1f MB/s%s\n", quick ? "quick reader" : "XML reader", rate,
+                quick ? " (goal >= 100)" : "");
 }
-BENCHMARK(BM_ParsePropfind10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::quickFirst)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::xmlStreamOnly)
+    ->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

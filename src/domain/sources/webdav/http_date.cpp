@@ -2,26 +2,91 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTime>
 #include <QTimeZone>
+#include <array>
 
 namespace kestro {
 
 namespace {
 
-const QStringList& monthNames() {
-    static const QStringList names{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return names;
-}
+constexpr std::array<QLatin1StringView, 12> kMonths{
+    QLatin1StringView("Jan"), QLatin1StringView("Feb"), QLatin1StringView("Mar"),
+    QLatin1StringView("Apr"), QLatin1StringView("May"), QLatin1StringView("Jun"),
+    QLatin1StringView("Jul"), QLatin1StringView("Aug"), QLatin1StringView("Sep"),
+    QLatin1StringView("Oct"), QLatin1StringView("Nov"), QLatin1StringView("Dec")};
+constexpr std::array<QLatin1StringView, 7> kDays{QLatin1StringView("Mon"), QLatin1StringView("Tue"),
+                                                 QLatin1StringView("Wed"), QLatin1StringView("Thu"),
+                                                 QLatin1StringView("Fri"), QLatin1StringView("Sat"),
+                                                 QLatin1StringView("Sun")};
+constexpr std::array<QLatin1StringView, 7> kLongDays{
+    QLatin1StringView("Monday"),   QLatin1StringView("Tuesday"), QLatin1StringView("Wednesday"),
+    QLatin1StringView("Thursday"), QLatin1StringView("Friday"),  QLatin1StringView("Saturday"),
+    QLatin1StringView("Sunday")};
 
-std::optional<Timestamp> makeUtc(int year, const QString& monthName, int day, int hour, int minute,
+// Reads one of the fixed date forms from the start of a text, left to right. Read by hand: a
+// listing has a date per entry, and regular expressions cost more than the rest of the entry.
+class Reader {
+public:
+    explicit Reader(QStringView text) : text_(text) {}
+
+    bool literal(QLatin1StringView expected) {
+        if (!text_.sliced(at_).startsWith(expected))
+            return false;
+        at_ += expected.size();
+        return true;
+    }
+
+    // ASCII digits only, as the forms write them; a leading space stands for a zero when
+    // `spacePadded`.
+    bool number(int count, int& value, bool spacePadded = false) {
+        if (text_.size() - at_ < count)
+            return false;
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = text_[at_ + i].unicode();
+            if (spacePadded && i == 0 && c == u' ')
+                continue;
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c - u'0');
+        }
+        at_ += count;
+        return true;
+    }
+
+    template <std::size_t N>
+    bool oneOf(const std::array<QLatin1StringView, N>& names, int* index = nullptr) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (literal(names[i])) {
+                if (index)
+                    *index = int(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool clock(int& hour, int& minute, int& second) {
+        return number(2, hour) && literal(QLatin1StringView(":")) && number(2, minute) &&
+               literal(QLatin1StringView(":")) && number(2, second);
+    }
+
+    // The end of the text, or a last line feed before it.
+    bool atEnd() const {
+        return at_ == text_.size() || (at_ == text_.size() - 1 && text_[at_] == u'\n');
+    }
+
+private:
+    QStringView text_;
+    qsizetype at_ = 0;
+};
+
+std::optional<Timestamp> makeUtc(int year, int monthIndex, int day, int hour, int minute,
                                  int second) {
-    const int month = int(monthNames().indexOf(monthName)) + 1;
-    const QDate date(year, month, day);
+    const QDate date(year, monthIndex + 1, day);
     const QTime time(hour, minute, second);
-    if (month == 0 || !date.isValid() || !time.isValid())
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
     const QDateTime moment(date, time, QTimeZone::utc());
     return Timestamp::fromMicros(moment.toMSecsSinceEpoch() * 1000, true);
@@ -30,38 +95,31 @@ std::optional<Timestamp> makeUtc(int year, const QString& monthName, int day, in
 } // namespace
 
 std::optional<Timestamp> parseHttpDate(QStringView text) {
-    static const QString months =
-        QStringLiteral("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)");
-    static const QString clock = QStringLiteral("(\\d{2}):(\\d{2}):(\\d{2})");
-    static const QRegularExpression rfc1123(QStringLiteral("^(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun), "
-                                                           "(\\d{2}) ") +
-                                            months + QStringLiteral(" (\\d{4}) ") + clock +
-                                            QStringLiteral(" GMT$"));
-    static const QRegularExpression rfc850(
-        QStringLiteral("^(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
-                       "(\\d{2})-") +
-        months + QStringLiteral("-(\\d{2}) ") + clock + QStringLiteral(" GMT$"));
-    static const QRegularExpression asctime(QStringLiteral("^(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun) ") +
-                                            months + QStringLiteral(" ([ \\d]\\d) ") + clock +
-                                            QStringLiteral(" (\\d{4})$"));
-
-    const auto number = [](const QRegularExpressionMatch& match, int group) {
-        return match.capturedView(group).trimmed().toInt();
-    };
-    if (const auto match = rfc1123.match(text); match.hasMatch()) {
-        return makeUtc(number(match, 3), match.captured(2), number(match, 1), number(match, 4),
-                       number(match, 5), number(match, 6));
-    }
-    if (const auto match = rfc850.match(text); match.hasMatch()) {
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    const QLatin1StringView space(" ");
+    if (Reader r(text); r.oneOf(kDays) && r.literal(QLatin1StringView(", ")) && r.number(2, day) &&
+                        r.literal(space) && r.oneOf(kMonths, &month) && r.literal(space) &&
+                        r.number(4, year) && r.literal(space) && r.clock(hour, minute, second) &&
+                        r.literal(QLatin1StringView(" GMT")) && r.atEnd())
+        return makeUtc(year, month, day, hour, minute, second);
+    if (Reader r(text); r.oneOf(kLongDays) && r.literal(QLatin1StringView(", ")) &&
+                        r.number(2, day) && r.literal(QLatin1StringView("-")) &&
+                        r.oneOf(kMonths, &month) && r.literal(QLatin1StringView("-")) &&
+                        r.number(2, year) && r.literal(space) && r.clock(hour, minute, second) &&
+                        r.literal(QLatin1StringView(" GMT")) && r.atEnd()) {
         // Two-digit years: 70-99 are the 1900s, 00-69 the 2000s.
-        const int yy = number(match, 3);
-        return makeUtc(yy < 70 ? 2000 + yy : 1900 + yy, match.captured(2), number(match, 1),
-                       number(match, 4), number(match, 5), number(match, 6));
+        return makeUtc(year < 70 ? 2000 + year : 1900 + year, month, day, hour, minute, second);
     }
-    if (const auto match = asctime.match(text); match.hasMatch()) {
-        return makeUtc(number(match, 6), match.captured(1), number(match, 2), number(match, 3),
-                       number(match, 4), number(match, 5));
-    }
+    if (Reader r(text); r.oneOf(kDays) && r.literal(space) && r.oneOf(kMonths, &month) &&
+                        r.literal(space) && r.number(2, day, true) && r.literal(space) &&
+                        r.clock(hour, minute, second) && r.literal(space) && r.number(4, year) &&
+                        r.atEnd())
+        return makeUtc(year, month, day, hour, minute, second);
     return std::nullopt;
 }
 

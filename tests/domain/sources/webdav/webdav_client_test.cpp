@@ -1,14 +1,17 @@
 #include <QThread>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "domain/sources/webdav/http_date.h"
+#include "domain/sources/webdav/propfind_reader.h"
 #include "domain/sources/webdav/webdav_client.h"
 #include "support/run_task.h"
 
 using namespace kestro;
 using namespace kestro::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -206,13 +209,14 @@ TEST(WebDavPropfindParse, AnUndecodableHrefThrows) {
     }
 }
 
+QByteArray attributes(int count, const QByteArray& value = "") {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return text;
+}
+
 TEST(WebDavPropfindParse, HostileBodiesStopAtTheirLimitsAndSayWhy) {
-    const auto attributes = [](int count, const QByteArray& value = "") {
-        QByteArray text;
-        for (int i = 0; i < count; ++i)
-            text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
-        return text;
-    };
     const QByteArray first = fileResponse("/a.mkv");
     const QByteArray second = fileResponse("/b.mkv");
     const QByteArray bomb = "<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
@@ -338,6 +342,191 @@ TEST(WebDavPropfindParse, LargeBodiesGiveTheSameEntriesOffTheCallingThread) {
     EXPECT_EQ(runTask(WebDavClient::parsePropfindBody(QString::fromUtf8(body))), direct);
 }
 
+// A listing as a reader gave it, or the href error it threw.
+struct Outcome {
+    WebDavListing listing;
+    std::optional<std::string> thrown;
+    bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+    *out << outcome.listing.entries.size() << " entries";
+    for (const WebDavEntry& entry : outcome.listing.entries)
+        *out << " [" << entry.href.toStdString() << "]";
+    if (outcome.listing.incompleteError)
+        *out << ", incomplete: " << outcome.listing.incompleteError->toStdString();
+    if (outcome.thrown)
+        *out << ", threw " << *outcome.thrown;
+}
+
+// Reads `pieces` in order; `quick` tells whether the quick reader kept the body to its end.
+Outcome read(PropfindReader::Readers readers, const std::vector<QByteArray>& pieces,
+             bool* quick = nullptr) {
+    PropfindReader reader(readers);
+    Outcome outcome;
+    try {
+        for (const QByteArray& piece : pieces)
+            reader.feed(piece);
+        outcome.listing = reader.finish();
+    } catch (const WebDavHrefError& error) {
+        outcome.thrown = error.what();
+    }
+    if (quick)
+        *quick = reader.readsQuickly();
+    return outcome;
+}
+
+std::vector<QByteArray> piecesOf(const QByteArray& body, qsizetype size) {
+    std::vector<QByteArray> pieces;
+    for (qsizetype at = 0; at < body.size(); at += size)
+        pieces.push_back(body.mid(at, size));
+    return pieces;
+}
+
+TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
+    const QByteArray first = fileResponse("/a.mkv");
+    const QByteArray second = fileResponse("/b.mkv");
+    const QByteArray folder = "<D:response><D:href>/dav/</D:href><D:propstat><D:prop>"
+                              "<D:resourcetype><D:collection xmlns:D=\"DAV:\"/></D:resourcetype>"
+                              "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT"
+                              "</D:getlastmodified></D:prop></D:propstat></D:response>";
+    struct Case {
+        const char* what;
+        QByteArray body;
+        bool quick; // whether the quick reader keeps the whole body
+    };
+    const std::vector<Case> cases{
+        // what servers send
+        {"a folder and two files", multistatus(folder + first + second), true},
+        {"the default namespace",
+         "<multistatus xmlns=\"DAV:\"><response><href>/a.mkv</href><propstat><prop>"
+         "<getcontentlength>5</getcontentlength></prop></propstat></response></multistatus>",
+         true},
+        {"CDATA, an absolute URL, CJK and a length that is no number",
+         multistatus("<D:response><D:href><![CDATA[https://host:8443/dav/My%20Films/]]>"
+                     "</D:href><D:propstat><D:prop><D:resourcetype><lp1:collection/>"
+                     "</D:resourcetype></D:prop></D:propstat></D:response>" +
+                     fileResponse("/dav/%E9%9B%BB%E5%BD%B1/電影 ü.mkv", "lots")),
+         true},
+        {"pretty-printed with CR LF", multistatus("\r\n  " + first + "\r\n\t" + second + "\r\n"),
+         true},
+        {"an empty multistatus", "<D:multistatus xmlns:D=\"DAV:\"/>", true},
+        {"standalone declaration and single quotes",
+         "<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>\n<D:multistatus "
+         "xmlns:D='DAV:'>" +
+             first + "</D:multistatus >",
+         true},
+        {"anything after the document element is no part of it",
+         multistatus(first) + "<garbage &nbsp; <!DOCTYPE", true},
+        // references, prefixes, comments and instructions
+        {"the five entities and character references",
+         multistatus(fileResponse("/&lt;&gt;&amp;&apos;&quot;&#x41;&#66;&#x10348;&#233;&#xE9;.mkv",
+                                  "&#49;&#x32;3")),
+         true},
+        {"prefixes rebound and undeclared",
+         "<a:multistatus xmlns:a=\"DAV:\"><a:response xmlns:a=\"urn:other\" xmlns:b=\"DAV:\">"
+         "<b:href>/x.mkv</b:href><zz:propstat><a:prop><b:getcontentlength>7</b:getcontentlength>"
+         "<q:resourcetype><b:collection/></q:resourcetype></a:prop></zz:propstat></a:response>"
+         "</a:multistatus>",
+         true},
+        {"an empty namespace declaration", multistatus("<D:response xmlns:D=\"\">" + first.mid(12)),
+         true},
+        {"comments and instructions inside fields and props",
+         multistatus("<!-- before --><D:response><?php echo 1 ?><D:href>/a<!-- a > b -->b"
+                     "<?x y?>.mkv</D:href><D:propstat><!----><D:prop><D:getcontentlength> 1"
+                     "<!-- - -->2 </D:getcontentlength></D:prop></D:propstat></D:response>"),
+         true},
+        {"markup inside a field adds only its text",
+         multistatus("<D:response><D:href>/a<i x='1'>b<b/></i>c</D:href></D:response>"), true},
+        {"attributes with > and quotes in their values",
+         multistatus("<D:response a=\">\" b='\">' c=\"&gt;&#62;\"  d =  'x'>" + first.mid(12)),
+         true},
+        {"256 attributes are still read",
+         multistatus(first + "<D:response" + attributes(256) + ">" + second.mid(12)), true},
+        {"\"]]\" in text and CDATA",
+         multistatus(fileResponse("/a]].mkv") + "<D:response><D:href><![CDATA[/b]]]]></D:href>"
+                                                "</D:response>"),
+         true},
+        // left to the XML reader
+        {"a carriage return inside an href", multistatus(fileResponse("/a\r\nb.mkv")), false},
+        {"a reference to a carriage return in an href", multistatus(fileResponse("/a&#13;b")),
+         false},
+        {"another encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><D:multistatus xmlns:D=\"DAV:\">" +
+             fileResponse("/caf\xe9.mkv") + "</D:multistatus>",
+         false},
+        {"UTF-16", QByteArray("<\0D\0:\0m\0/\0>\0", 12), false},
+        {"a byte-order mark", "\xEF\xBB\xBF" + multistatus(first), false},
+        {"a DOCTYPE", "<!DOCTYPE m>" + multistatus(first).mid(38), false},
+        {"entities past the expansion limit",
+         multistatus(first + "<D:response><D:href>/&d;&d;</D:href></D:response>")
+             .insert(38, "<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
+                         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"),
+         false},
+        {"an entity nobody declared", multistatus(first + fileResponse("/a&nbsp;b")), false},
+        {"a bare ampersand", multistatus(first + fileResponse("/c&d.mkv")), false},
+        {"a character reference to no character", multistatus(first + fileResponse("/&#0;")),
+         false},
+        {"a control character", multistatus(first + fileResponse("/a\x01.mkv")), false},
+        {"bytes that are no UTF-8", multistatus(first + fileResponse("/a\xC0\xAF.mkv")), false},
+        {"\"]]>\" in text", multistatus(first + fileResponse("/a]]>b")), false},
+        {"\"--\" in a comment", multistatus(first + "<!-- a -- b -->" + second), false},
+        {"mismatched tags", multistatus(first + "<D:response><D:href>/x</D:ref>"), false},
+        {"a duplicate attribute", multistatus(first + "<D:response a='1' a='2'>" + second.mid(12)),
+         false},
+        {"attributes without space between them",
+         multistatus(first + "<D:response a='1'b='2'>" + second.mid(12)), false},
+        {"300 attributes on one response",
+         multistatus(first + "<D:response" + attributes(300) + ">" + second.mid(12)), false},
+        {"a declaration not at the start", " " + multistatus(first), false},
+        {"an instruction named xml", multistatus(first + "<?XML x?>" + second), false},
+        {"a name with two colons", multistatus(first + "<a:b:c/>" + second), false},
+        {"text before the document element", "x" + multistatus(first).mid(38), false},
+        {"a document element that is no multistatus", "<html><body>Login</body></html>", true},
+        {"cut inside the second response", multistatus(first + second).chopped(40), false},
+        {"empty", "", false},
+        {"not XML at all", "<html>Server error", false},
+        {"a comment longer than any tag, left to the XML reader when it is cut",
+         multistatus(first + "<!--" + QByteArray(70'000, 'x') + "-->" + second), true},
+        // href errors
+        {"an undecodable href", multistatus(first + fileResponse("/bad%zz.mkv")), true},
+        {"an href past its length",
+         multistatus(first + fileResponse("/" + QByteArray(WebDavClient::kMaxHrefLength, 'a'))),
+         true},
+        {"an undecodable href after malformed markup",
+         multistatus(first + "<D:response><D:href>/x</D:ref>" + fileResponse("/bad%zz.mkv")),
+         false},
+    };
+    // The XML reader itself gives a cut body's encoding faults and "]]>" differently by where
+    // the cuts fall, so each cut is judged against the XML reader given the same pieces.
+    const auto same = [](const std::vector<QByteArray>& pieces) {
+        return read(PropfindReader::Readers::quickFirst, pieces) ==
+               read(PropfindReader::Readers::xmlStreamOnly, pieces);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome expected = read(PropfindReader::Readers::xmlStreamOnly, {c.body});
+        bool quick = false;
+        EXPECT_EQ(read(PropfindReader::Readers::quickFirst, {c.body}, &quick), expected);
+        // The quick reader's own outcome is the one under test: a body it gave up on proves
+        // only the hand-over.
+        if (!expected.thrown && c.quick != quick)
+            ADD_FAILURE() << "the quick reader " << (quick ? "kept" : "gave up on") << " the body";
+        EXPECT_TRUE(same(piecesOf(c.body, 1000)));
+        if (c.body.size() > 4096)
+            continue;
+        EXPECT_TRUE(same(piecesOf(c.body, 1)));
+        for (qsizetype cut = 1; cut < c.body.size(); ++cut) {
+            if (!same({c.body.first(cut), c.body.sliced(cut)})) {
+                ADD_FAILURE() << "differs when cut at " << cut;
+                break;
+            }
+        }
+    }
+}
+
 TEST(HttpDate, ReadsTheThreeFormsInUtc) {
     struct Case {
         QString text;
@@ -349,6 +538,14 @@ TEST(HttpDate, ReadsTheThreeFormsInUtc) {
         {"Sun Nov  6 08:49:37 1994", "1994-11-06T08:49:37.000000Z"},
         {"Tue, 15 Dec 2026 16:35:36 GMT", "2026-12-15T16:35:36.000000Z"},
         {"Thu, 29 Feb 2024 23:59:59 GMT", "2024-02-29T23:59:59.000000Z"},
+        {"Wed Nov 16 08:49:37 1994", "1994-11-16T08:49:37.000000Z"},
+        {"Sunday, 06-Nov-70 08:49:37 GMT", "1970-11-06T08:49:37.000000Z"},
+        {"Sun, 06 Nov 1994 08:49:37 GMT\n", "1994-11-06T08:49:37.000000Z"},
+        {"Sun, 06 Nov 1994 08:49:37 GMT ", std::nullopt},
+        {"Sun Nov   6 08:49:37 1994", std::nullopt},
+        {"Sunday, 06 Nov 1994 08:49:37 GMT", std::nullopt},
+        {"Sun, 06 nov 1994 08:49:37 GMT", std::nullopt},
+        {u"Sun, \u0660\u0666 Nov 1994 08:49:37 GMT"_s, std::nullopt},
         {"Fri, 30 Feb 2024 00:00:00 GMT", std::nullopt},
         {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
         {"Sun, 06 Nov 1994 08:49:37 +0000", std::nullopt},

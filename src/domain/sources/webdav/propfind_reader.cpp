@@ -1,0 +1,1050 @@
+#include "domain/sources/webdav/propfind_reader.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "domain/sources/webdav/http_date.h"
+
+namespace kestro {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decodes one path segment; a broken escape or bytes that are no UTF-8 throw.
+QString decodeSegment(const QString& segment, const QString& href) {
+    if (!segment.contains(QLatin1Char('%')))
+        return segment;
+    const QByteArray encoded = segment.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            bytes.append(encoded[i]);
+            continue;
+        }
+        const bool complete = i + 2 < encoded.size();
+        const int high = complete ? hexValue(encoded[i + 1]) : -1;
+        const int low = complete ? hexValue(encoded[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            throw WebDavHrefError(QStringLiteral("Malformed percent-escape in href: ") + href);
+        bytes.append(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + href);
+    return decoded;
+}
+
+// The server path of an href: the path of an absolute URL, each segment percent-decoded,
+// always beginning with "/".
+QString decodeHref(const QString& text) {
+    if (text.size() > WebDavClient::kMaxHrefLength)
+        throw WebDavHrefError(
+            QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
+    if (text.count(QLatin1Char('/')) > WebDavClient::kMaxHrefSegments)
+        throw WebDavHrefError(
+            QStringLiteral("Href of more than %1 segments: ").arg(WebDavClient::kMaxHrefSegments) +
+            text.left(256));
+    QString path = text;
+    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid())
+            throw WebDavHrefError(QStringLiteral("Unreadable URL in href: ") + text);
+        path = url.path(QUrl::FullyEncoded);
+    }
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = decodeSegment(segment, text);
+    QString decoded = segments.join(QLatin1Char('/'));
+    if (decoded.isEmpty())
+        return QStringLiteral("/");
+    if (!decoded.startsWith(QLatin1Char('/')))
+        decoded.prepend(QLatin1Char('/'));
+    return decoded;
+}
+
+QString lastSegment(const QString& href) {
+    const QStringList segments = href.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return segments.isEmpty() ? QStringLiteral("/") : segments.last();
+}
+
+QStringView localName(QStringView qualified) {
+    const qsizetype colon = qualified.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? qualified : qualified.mid(colon + 1);
+}
+
+// One response element while it is read.
+struct ResponseBlock {
+    std::optional<QString> href;
+    bool isCollection = false;
+    std::optional<QString> contentLength;
+    std::optional<QString> lastModified;
+};
+
+WebDavEntry entryOf(const ResponseBlock& block) {
+    WebDavEntry entry;
+    entry.href = decodeHref(block.href->trimmed());
+    entry.name = lastSegment(entry.href);
+    entry.isCollection = block.isCollection;
+    if (block.contentLength) {
+        bool ok = false;
+        const qint64 length = block.contentLength->trimmed().toLongLong(&ok);
+        if (ok && length >= 0) // a negative size is no size
+            entry.contentLength = length;
+    }
+    if (block.lastModified)
+        entry.lastModified = parseHttpDate(QStringView(*block.lastModified).trimmed());
+    return entry;
+}
+
+// Counts the attributes of each start tag in the raw bytes before the XML reader sees them: the
+// reader checks every attribute against the earlier ones of its element, so one tag with tens
+// of thousands of them would hold the parse for seconds. UTF-16 bodies are read by code unit;
+// any other encoding the reader takes keeps markup in ASCII bytes.
+class AttributeGuard {
+public:
+    // The offset in `bytes` of the start tag that goes over the limit, 0 when that tag began
+    // in earlier bytes, or -1 when every tag so far stays within it.
+    qsizetype scan(QByteArrayView bytes) {
+        tagStart_ = 0;
+        if (unitBytes_ == 0) {
+            // The width comes from the first two bytes; a first byte held back from a piece of
+            // one byte is read before this piece.
+            const QByteArray earlier = head_;
+            head_.append(bytes.first(std::min<qsizetype>(bytes.size(), 2 - head_.size())));
+            if (head_.size() < 2)
+                return -1;
+            detectWidth();
+            if (!earlier.isEmpty() && unitBytes_ == 2)
+                partial_ = earlier;
+            else if (!earlier.isEmpty() && !step(static_cast<unsigned char>(earlier[0]), 0))
+                return 0;
+        }
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype unitStart = std::max<qsizetype>(at - partial_.size(), 0);
+            char16_t unit = 0;
+            if (unitBytes_ == 1) {
+                unit = static_cast<unsigned char>(bytes[at++]);
+            } else {
+                partial_.append(bytes[at++]);
+                if (partial_.size() < 2)
+                    continue;
+                const auto first = static_cast<unsigned char>(partial_[0]);
+                const auto second = static_cast<unsigned char>(partial_[1]);
+                unit = bigEndian_ ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+                partial_.clear();
+            }
+            if (!step(unit, unitStart))
+                return tagStart_;
+        }
+        return -1;
+    }
+
+private:
+    enum class State {
+        text,
+        open,
+        tag,
+        quoted,
+        bang,
+        bangDash,
+        comment,
+        cdata,
+        declaration,
+        other
+    };
+
+    void detectWidth() {
+        const auto b0 = static_cast<unsigned char>(head_[0]);
+        const auto b1 = static_cast<unsigned char>(head_[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0)) {
+            unitBytes_ = 2;
+        } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<')) {
+            unitBytes_ = 2;
+            bigEndian_ = true;
+        } else {
+            unitBytes_ = 1;
+        }
+    }
+
+    // False when the unit takes a start tag over the limit.
+    bool step(char16_t c, qsizetype offset) {
+        switch (state_) {
+        case State::text:
+            if (c == u'<') {
+                state_ = State::open;
+                tagStart_ = offset;
+            }
+            break;
+        case State::open:
+            if (c == u'!') {
+                state_ = State::bang;
+            } else if (c == u'?' || c == u'/') {
+                state_ = State::other;
+            } else {
+                state_ = State::tag;
+                attributes_ = 0;
+            }
+            break;
+        case State::tag:
+            if (c == u'"' || c == u'\'') {
+                quote_ = c;
+                state_ = State::quoted;
+            } else if (c == u'=') {
+                if (++attributes_ > WebDavClient::kMaxAttributes)
+                    return false;
+            } else if (c == u'>') {
+                state_ = State::text;
+            }
+            break;
+        case State::quoted:
+            if (c == quote_)
+                state_ = State::tag;
+            break;
+        case State::bang:
+            state_ = c == u'-' ? State::bangDash : c == u'[' ? State::cdata : State::declaration;
+            closers_ = 0;
+            depth_ = 0;
+            quote_ = 0;
+            if (state_ == State::declaration)
+                return step(c, offset);
+            break;
+        case State::bangDash:
+            state_ = c == u'-' ? State::comment : State::declaration;
+            closers_ = 0;
+            break;
+        case State::comment:
+        case State::cdata: {
+            const char16_t closer = state_ == State::comment ? u'-' : u']';
+            if (c == u'>' && closers_ >= 2)
+                state_ = State::text;
+            closers_ = c == closer ? closers_ + 1 : 0;
+            break;
+        }
+        case State::declaration: // a DOCTYPE, its internal subset in brackets
+            if (quote_) {
+                if (c == quote_)
+                    quote_ = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote_ = c;
+            } else if (c == u'[') {
+                ++depth_;
+            } else if (c == u']') {
+                --depth_;
+            } else if (c == u'>' && depth_ <= 0) {
+                state_ = State::text;
+            }
+            break;
+        case State::other:
+            if (c == u'>')
+                state_ = State::text;
+            break;
+        }
+        return true;
+    }
+
+    QByteArray head_;
+    int unitBytes_ = 0;
+    bool bigEndian_ = false;
+    QByteArray partial_; // the first byte of a UTF-16 unit cut between two pieces
+    State state_ = State::text;
+    char16_t quote_ = 0;
+    int attributes_ = 0;
+    int closers_ = 0;
+    int depth_ = 0;
+    qsizetype tagStart_ = 0;
+};
+
+// The elements a listing reads, by local name whatever their prefix.
+enum class Element {
+    multistatus,
+    response,
+    href,
+    getcontentlength,
+    getlastmodified,
+    collection,
+    other
+};
+
+template <typename Name> Element elementOf(Name name) {
+    if (name == QLatin1StringView("response"))
+        return Element::response;
+    if (name == QLatin1StringView("href"))
+        return Element::href;
+    if (name == QLatin1StringView("getcontentlength"))
+        return Element::getcontentlength;
+    if (name == QLatin1StringView("getlastmodified"))
+        return Element::getlastmodified;
+    if (name == QLatin1StringView("collection"))
+        return Element::collection;
+    if (name == QLatin1StringView("multistatus"))
+        return Element::multistatus;
+    return Element::other;
+}
+
+// Builds the entries from the element events of either reader.
+class ListingBuilder {
+public:
+    // Whether text now belongs to an href, size or date.
+    bool wantsText() const { return field_ != nullptr; }
+
+    void startElement(Element name) {
+        if (documentDepth_++ == 0)
+            rootIsMultistatus_ = name == Element::multistatus;
+        if (depth_ == 0) {
+            if (name == Element::response) {
+                block_ = ResponseBlock{};
+                depth_ = 1;
+            }
+            return;
+        }
+        ++depth_;
+        if (field_)
+            return; // markup inside a text element only adds its text
+        std::optional<QString>* wanted = nullptr;
+        if (name == Element::href)
+            wanted = &block_.href;
+        else if (name == Element::getcontentlength)
+            wanted = &block_.contentLength;
+        else if (name == Element::getlastmodified)
+            wanted = &block_.lastModified;
+        else if (name == Element::collection)
+            block_.isCollection = true;
+        if (wanted && !*wanted) { // the first occurrence counts
+            field_ = wanted;
+            fieldDepth_ = depth_;
+            text_.clear();
+            overlong_ = false;
+        }
+    }
+
+    // A text past the bounds is never a readable href, size or date.
+    void addText(QStringView more) {
+        if (text_.size() + more.size() <= WebDavClient::kMaxHrefLength) {
+            text_ += more;
+            return;
+        }
+        if (field_ == &block_.href)
+            throw WebDavHrefError(
+                QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
+        overlong_ = true;
+    }
+
+    // True when this closes the document element.
+    bool endElement() {
+        if (depth_ > 0) {
+            if (field_ && depth_ == fieldDepth_) {
+                *field_ = overlong_ ? QString() : text_;
+                field_ = nullptr;
+            }
+            if (--depth_ == 0 && block_.href)
+                entries_.push_back(entryOf(block_));
+        }
+        return --documentDepth_ == 0;
+    }
+
+    // Why a whole document is no listing, if it is none.
+    std::optional<QString> rootError() const {
+        if (rootIsMultistatus_)
+            return std::nullopt;
+        return QStringLiteral("the answer is no multistatus");
+    }
+
+    std::vector<WebDavEntry> takeEntries() { return std::move(entries_); }
+
+private:
+    qsizetype documentDepth_ = 0;
+    bool rootIsMultistatus_ = false;
+    std::vector<WebDavEntry> entries_;
+    ResponseBlock block_;
+    qsizetype depth_ = 0; // element depth inside the current response; 0 outside any
+    std::optional<QString>* field_ = nullptr; // the text element being read, at fieldDepth_
+    qsizetype fieldDepth_ = 0;
+    QString text_;
+    bool overlong_ = false;
+};
+
+} // namespace
+
+// The body as QXmlStreamReader reads it, in the encoding its declaration names.
+class PropfindReader::XmlStream {
+public:
+    XmlStream() {
+        // Prefixes are matched away by hand: servers send prefixes they never declare.
+        xml_.setNamespaceProcessing(false);
+    }
+
+    void feed(const QByteArray& piece) {
+        // Fed in slices: the reader decodes what it is given at once, and a whole large piece
+        // would be decoded into one buffer before the first token.
+        constexpr qsizetype kSlice = 64 * 1024;
+        if (piece.size() <= kSlice) {
+            addAndRead(piece);
+            return;
+        }
+        for (qsizetype at = 0; at < piece.size() && !stopped_; at += kSlice)
+            addAndRead(piece.sliced(at, std::min(kSlice, piece.size() - at)));
+    }
+
+    WebDavListing finish() {
+        if (!error_ && !rootClosed_)
+            error_ = QStringLiteral("the answer ended before its closing multistatus");
+        return WebDavListing{builder_.takeEntries(), std::move(error_)};
+    }
+
+private:
+    void addAndRead(const QByteArray& slice) {
+        if (stopped_)
+            return;
+        const qsizetype refused = guard_.scan(slice);
+        if (refused < 0) {
+            xml_.addData(slice);
+            readAvailable();
+            return;
+        }
+        // What precedes the refused tag still gives its complete entries.
+        xml_.addData(slice.first(refused));
+        readAvailable();
+        stop(QStringLiteral("an element carries more than %1 attributes")
+                 .arg(WebDavClient::kMaxAttributes));
+    }
+
+    void stop(QString reason) {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        if (!rootClosed_)
+            error_ = std::move(reason);
+    }
+
+    // Reads every token the data so far holds; a malformed or cut body keeps what was complete.
+    void readAvailable() {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                    stop(xml_.errorString());
+                return;
+            }
+            if (token == QXmlStreamReader::EndDocument) {
+                stopped_ = true;
+                return;
+            }
+            if (token == QXmlStreamReader::StartElement) {
+                builder_.startElement(elementOf(localName(xml_.qualifiedName())));
+            } else if (token == QXmlStreamReader::Characters && builder_.wantsText()) {
+                builder_.addText(xml_.text());
+            } else if (token == QXmlStreamReader::EndElement && builder_.endElement()) {
+                // Whatever follows the document element is no part of the listing.
+                rootClosed_ = true;
+                error_ = builder_.rootError();
+                stopped_ = true;
+                return;
+            }
+        }
+    }
+
+    QXmlStreamReader xml_;
+    AttributeGuard guard_;
+    ListingBuilder builder_;
+    bool stopped_ = false;
+    bool rootClosed_ = false;
+    std::optional<QString> error_;
+};
+
+namespace {
+
+bool isNameStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isNameChar(unsigned char c) {
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+// The length of the UTF-8 sequence of an XML character at `at`: 0 when the bytes are no such
+// character, -1 when they stop before its end.
+int utf8Length(const char* p, std::size_t n, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(p[at]);
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED) // no surrogates
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (at + k >= n)
+            return -1;
+        const auto c = static_cast<unsigned char>(p[at + k]);
+        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
+            return 0;
+    }
+    // U+FFFE and U+FFFF are no XML characters.
+    if (lead == 0xEF && static_cast<unsigned char>(p[at + 1]) == 0xBF &&
+        static_cast<unsigned char>(p[at + 2]) >= 0xBE)
+        return 0;
+    return length;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The character of a reference between '&' and ';': one of the five predefined entities or a
+// character reference to an XML character; 0 for anything else.
+char32_t referenced(std::string_view name) {
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "amp")
+        return '&';
+    if (name == "apos")
+        return '\'';
+    if (name == "quot")
+        return '"';
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > (hex ? 6u : 7u))
+        return 0;
+    char32_t value = 0;
+    for (const char d : digits) {
+        int digit = -1;
+        if (d >= '0' && d <= '9')
+            digit = d - '0';
+        else if (hex && d >= 'a' && d <= 'f')
+            digit = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F')
+            digit = d - 'A' + 10;
+        if (digit < 0)
+            return 0;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+    }
+    const bool xmlChar =
+        value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+        (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    return xmlChar ? value : 0;
+}
+
+// The longest reference the quick reader takes ("&#x10FFFF;").
+constexpr std::size_t kMaxReference = 10;
+// Markup longer than this is left to QXmlStreamReader; multistatus tags are far shorter.
+constexpr std::size_t kMaxMarkup = 64 * 1024;
+
+} // namespace
+
+// The quick reader: plain UTF-8 XML as servers send multistatus answers, checked as strictly as
+// QXmlStreamReader checks it, and read in one pass over the pieces.
+class PropfindReader::Quick {
+public:
+    enum class State { reading, done, unsure };
+
+    State state() const { return state_; }
+
+    State feed(QByteArrayView piece) {
+        if (state_ != State::reading)
+            return state_;
+        std::size_t consumed = 0;
+        if (carry_.empty()) {
+            consumed = read(piece.data(), std::size_t(piece.size()));
+            if (state_ == State::reading)
+                carry_.assign(piece.data() + consumed, std::size_t(piece.size()) - consumed);
+        } else {
+            carry_.append(piece.data(), std::size_t(piece.size()));
+            consumed = read(carry_.data(), carry_.size());
+            carry_.erase(0, consumed);
+        }
+        if (state_ == State::reading)
+            flushText();
+        return state_;
+    }
+
+    WebDavListing listing() { return WebDavListing{builder_.takeEntries(), builder_.rootError()}; }
+
+private:
+    // Reads what `p` holds; the result is where the part kept for the next piece begins.
+    std::size_t read(const char* p, std::size_t n) {
+        std::size_t i = 0;
+        while (i < n && state_ == State::reading) {
+            if (p[i] == '<') {
+                const std::size_t end = markupEnd(p, n, i);
+                if (end == 0) {
+                    if (n - i > kMaxMarkup)
+                        state_ = State::unsure;
+                    return i;
+                }
+                markup(p + i, end - i);
+                i = end;
+                start_ = false;
+            } else if (names_.empty()) {
+                // Before the document element only whitespace, comments and instructions.
+                if (!isSpace(static_cast<unsigned char>(p[i])))
+                    state_ = State::unsure;
+                ++i;
+                start_ = false;
+            } else {
+                const std::size_t stop = text(p, n, i);
+                if (stop == i && p[i] != '<')
+                    return i; // a reference or character cut by the end of the piece
+                i = stop;
+            }
+        }
+        return i;
+    }
+
+    // One past the '>' that closes the markup at `at`, or 0 when it is not complete yet.
+    std::size_t markupEnd(const char* p, std::size_t n, std::size_t at) {
+        const std::size_t from = at + scanned_;
+        const auto find = [&](std::string_view closer, std::size_t first) -> std::size_t {
+            const std::size_t start =
+                std::max(first, from >= closer.size() ? from - closer.size() + 1 : 0);
+            const std::string_view rest(p + std::min(start, n), n - std::min(start, n));
+            const std::size_t found = rest.find(closer);
+            if (found == std::string_view::npos) {
+                scanned_ = n - at;
+                return 0;
+            }
+            scanned_ = 0;
+            return start + found + closer.size();
+        };
+        if (n - at < 2)
+            return 0;
+        if (p[at + 1] == '?')
+            return find("?>", at + 2);
+        if (p[at + 1] == '!') {
+            const std::string_view head(p + at, std::min<std::size_t>(n - at, 9));
+            if (head.starts_with("<!--"))
+                return find("-->", at + 4);
+            if (head.starts_with("<![CDATA["))
+                return find("]]>", at + 9);
+            if (std::string_view("<!--").starts_with(head) ||
+                std::string_view("<![CDATA[").starts_with(head))
+                return 0;
+            state_ = State::unsure; // a DOCTYPE or other declaration
+            return n;
+        }
+        for (std::size_t j = std::max(at + 1, from); j < n; ++j) {
+            const char c = p[j];
+            if (quote_) {
+                if (c == quote_)
+                    quote_ = 0;
+            } else if (c == '"' || c == '\'') {
+                quote_ = c;
+            } else if (c == '>') {
+                scanned_ = 0;
+                return j + 1;
+            }
+        }
+        scanned_ = n - at;
+        return 0;
+    }
+
+    void markup(const char* p, std::size_t n) {
+        if (state_ != State::reading)
+            return;
+        brackets_ = 0;
+        const std::string_view token(p, n);
+        if (token.starts_with("<?"))
+            instruction(token);
+        else if (token.starts_with("<!--"))
+            comment(token.substr(4, n - 7));
+        else if (token.starts_with("<![CDATA["))
+            cdata(token.substr(9, n - 12));
+        else if (token.starts_with("</"))
+            endTag(token.substr(2, n - 3));
+        else
+            startTag(token.substr(1, n - 2));
+    }
+
+    void unsure() { state_ = State::unsure; }
+
+    // A name of ASCII characters, with at most one inner colon; its length, 0 when there is
+    // none at `at`.
+    static std::size_t nameLength(std::string_view s, std::size_t at) {
+        std::size_t i = at;
+        bool colon = false;
+        for (;;) {
+            if (i >= s.size() || !isNameStart(static_cast<unsigned char>(s[i])))
+                return 0;
+            ++i;
+            while (i < s.size() && isNameChar(static_cast<unsigned char>(s[i])))
+                ++i;
+            if (i < s.size() && s[i] == ':' && !colon) {
+                colon = true;
+                ++i;
+                continue;
+            }
+            return i - at;
+        }
+    }
+
+    // Checks characters outside text: each an XML character, in UTF-8.
+    bool plainChars(std::string_view s) const {
+        for (std::size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x80) {
+                const int length = utf8Length(s.data(), s.size(), i);
+                if (length <= 0)
+                    return false;
+                i += std::size_t(length);
+            } else {
+                if (c < 0x20 && !isSpace(c))
+                    return false;
+                ++i;
+            }
+        }
+        return true;
+    }
+
+    void instruction(std::string_view token) {
+        const std::string_view body = token.substr(2, token.size() - 4);
+        std::size_t target = 0;
+        while (target < body.size() && isNameChar(static_cast<unsigned char>(body[target])))
+            ++target;
+        if (target == 0 || !isNameStart(static_cast<unsigned char>(body[0])))
+            return unsure();
+        const std::string_view name = body.substr(0, target);
+        const std::string_view rest = body.substr(target);
+        if (!rest.empty() && !isSpace(static_cast<unsigned char>(rest[0])))
+            return unsure();
+        if (name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
+            (name[2] | 0x20) == 'l') {
+            if (name == "xml" && start_ && declaration(rest))
+                return;
+            return unsure();
+        }
+        if (!plainChars(rest))
+            unsure();
+    }
+
+    // The XML declaration: version 1.0, UTF-8 if an encoding is named, a standalone flag.
+    static bool declaration(std::string_view s) {
+        std::size_t i = 0;
+        const auto space = [&] {
+            const std::size_t was = i;
+            while (i < s.size() && isSpace(static_cast<unsigned char>(s[i])))
+                ++i;
+            return i > was;
+        };
+        const auto pseudo = [&](std::string_view name, auto accept) {
+            const std::size_t was = i;
+            if (!space() || s.substr(i, name.size()) != name) {
+                i = was;
+                return false;
+            }
+            i += name.size();
+            space();
+            if (i >= s.size() || s[i] != '=')
+                return false;
+            ++i;
+            space();
+            if (i >= s.size() || (s[i] != '"' && s[i] != '\''))
+                return false;
+            const std::size_t close = s.find(s[i], i + 1);
+            if (close == std::string_view::npos || !accept(s.substr(i + 1, close - i - 1)))
+                return false;
+            i = close + 1;
+            return true;
+        };
+        if (!pseudo("version", [](std::string_view v) { return v == "1.0"; }))
+            return false;
+        const std::size_t afterVersion = i;
+        const auto utf8 = [](std::string_view v) {
+            return v.size() == 5 && (v[0] | 0x20) == 'u' && (v[1] | 0x20) == 't' &&
+                   (v[2] | 0x20) == 'f' && v[3] == '-' && v[4] == '8';
+        };
+        if (!pseudo("encoding", utf8) && i != afterVersion)
+            return false;
+        const std::size_t afterEncoding = i;
+        if (!pseudo("standalone", [](std::string_view v) { return v == "yes" || v == "no"; }) &&
+            i != afterEncoding)
+            return false;
+        space();
+        return i == s.size();
+    }
+
+    void comment(std::string_view content) {
+        if (content.find("--") != std::string_view::npos || content.ends_with('-') ||
+            !plainChars(content))
+            unsure();
+    }
+
+    void cdata(std::string_view content) {
+        if (names_.empty() || !plainChars(content))
+            return unsure();
+        if (builder_.wantsText()) {
+            if (content.find('\r') != std::string_view::npos)
+                return unsure(); // line ends inside a field are left to the XML reader
+            text_.append(content);
+        }
+    }
+
+    // Checks an attribute value: XML characters, no '<', and references it knows.
+    bool attributeValue(std::string_view value) const {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '<')
+                return false;
+            if (value[i] == '&') {
+                const std::size_t semicolon = value.find(';', i + 1);
+                if (semicolon == std::string_view::npos ||
+                    referenced(value.substr(i + 1, semicolon - i - 1)) == 0)
+                    return false;
+                i = semicolon;
+            }
+        }
+        return plainChars(value);
+    }
+
+    void startTag(std::string_view s) {
+        bool empty = false;
+        if (s.ends_with('/')) {
+            empty = true;
+            s.remove_suffix(1);
+        }
+        const std::size_t length = nameLength(s, 0);
+        if (length == 0)
+            return unsure();
+        const std::string_view name = s.substr(0, length);
+        std::size_t i = length;
+        attributes_.clear();
+        for (;;) {
+            const std::size_t beforeSpace = i;
+            while (i < s.size() && isSpace(static_cast<unsigned char>(s[i])))
+                ++i;
+            if (i == s.size())
+                break;
+            const std::size_t attribute = nameLength(s, i);
+            if (i == beforeSpace || attribute == 0)
+                return unsure();
+            const std::string_view attributeName = s.substr(i, attribute);
+            i += attribute;
+            while (i < s.size() && isSpace(static_cast<unsigned char>(s[i])))
+                ++i;
+            if (i >= s.size() || s[i] != '=')
+                return unsure();
+            ++i;
+            while (i < s.size() && isSpace(static_cast<unsigned char>(s[i])))
+                ++i;
+            if (i >= s.size() || (s[i] != '"' && s[i] != '\''))
+                return unsure();
+            const std::size_t close = s.find(s[i], i + 1);
+            if (close == std::string_view::npos || !attributeValue(s.substr(i + 1, close - i - 1)))
+                return unsure();
+            i = close + 1;
+            // Duplicates and crowded elements get the XML reader's own answer.
+            if (attributes_.size() >= std::size_t(WebDavClient::kMaxAttributes) ||
+                std::find(attributes_.begin(), attributes_.end(), attributeName) !=
+                    attributes_.end())
+                return unsure();
+            attributes_.push_back(attributeName);
+        }
+        flushText();
+        const std::size_t colon = name.find(':');
+        const std::string_view local =
+            colon == std::string_view::npos ? name : name.substr(colon + 1);
+        builder_.startElement(elementOf(QLatin1StringView(local.data(), qsizetype(local.size()))));
+        if (empty) {
+            if (builder_.endElement() && names_.empty())
+                state_ = State::done;
+            return;
+        }
+        nameEnds_.push_back(names_.size());
+        names_.append(name);
+    }
+
+    void endTag(std::string_view s) {
+        const std::size_t length = nameLength(s, 0);
+        std::size_t i = length;
+        while (i < s.size() && isSpace(static_cast<unsigned char>(s[i])))
+            ++i;
+        if (length == 0 || i != s.size() || names_.empty())
+            return unsure();
+        const std::size_t open = nameEnds_.back();
+        if (std::string_view(names_).substr(open) != s.substr(0, length))
+            return unsure();
+        names_.resize(open);
+        nameEnds_.pop_back();
+        flushText();
+        if (builder_.endElement())
+            state_ = State::done;
+    }
+
+    // Reads text from `at` up to the next '<'; the result is where it stopped, `at` itself when
+    // a reference or character is cut by the end of the piece.
+    std::size_t text(const char* p, std::size_t n, std::size_t at) {
+        const bool wanted = builder_.wantsText();
+        std::size_t run = at;
+        std::size_t i = at;
+        const auto keep = [&] {
+            if (wanted)
+                text_.append(p + run, i - run);
+        };
+        while (i < n) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c == '<')
+                break;
+            if (c == '&') {
+                keep();
+                const std::string_view rest(p + i + 1, std::min(n - i - 1, kMaxReference));
+                const std::size_t semicolon = rest.find(';');
+                if (semicolon == std::string_view::npos) {
+                    if (n - i - 1 < kMaxReference)
+                        return i;
+                    unsure();
+                    return i;
+                }
+                const char32_t character = referenced(rest.substr(0, semicolon));
+                if (character == 0 || (wanted && character == '\r')) {
+                    unsure();
+                    return i;
+                }
+                if (wanted)
+                    appendUtf8(text_, character);
+                brackets_ = 0;
+                i += semicolon + 2;
+                run = i;
+                continue;
+            }
+            if (c >= 0x80) {
+                const int length = utf8Length(p, n, i);
+                if (length <= 0) {
+                    keep();
+                    if (length == 0)
+                        unsure();
+                    return i;
+                }
+                brackets_ = 0;
+                i += std::size_t(length);
+                continue;
+            }
+            if ((c < 0x20 && c != '\t' && c != '\n' && (c != '\r' || wanted)) ||
+                (c == '>' && brackets_ >= 2)) {
+                unsure(); // a control character, a line end in a field, or "]]>"
+                return i;
+            }
+            brackets_ = c == ']' ? brackets_ + 1 : 0;
+            ++i;
+        }
+        keep();
+        return i;
+    }
+
+    void flushText() {
+        if (text_.empty())
+            return;
+        builder_.addText(QString::fromUtf8(text_.data(), qsizetype(text_.size())));
+        text_.clear();
+    }
+
+    State state_ = State::reading;
+    ListingBuilder builder_;
+    std::string carry_;       // the start of what the last piece cut
+    std::size_t scanned_ = 0; // how far into carried markup its end has been looked for
+    char quote_ = 0;          // the quote open at that point of a carried tag
+    bool start_ = true;       // nothing read yet: the XML declaration may come
+    std::string names_;       // the open elements' names, one after the other
+    std::vector<std::size_t> nameEnds_;
+    std::vector<std::string_view> attributes_;
+    std::string text_; // field text not yet handed to the builder
+    int brackets_ = 0; // ']' just before in the text
+};
+
+PropfindReader::PropfindReader(Readers readers) {
+    if (readers == Readers::quickFirst)
+        quick_ = std::make_unique<Quick>();
+    else
+        xml_ = std::make_unique<XmlStream>();
+}
+
+PropfindReader::~PropfindReader() = default;
+
+void PropfindReader::feed(const QByteArray& piece) {
+    if (xml_) {
+        xml_->feed(piece);
+        return;
+    }
+    if (quick_->state() == Quick::State::done)
+        return; // whatever follows the document element is no part of the listing
+    pieces_.push_back(piece);
+    Quick::State state = Quick::State::unsure;
+    try {
+        state = quick_->feed(piece);
+    } catch (const WebDavHrefError&) {
+        // the XML reader decides whether the href or an earlier fault ends the listing
+    }
+    if (state == Quick::State::unsure)
+        handOver();
+    else if (state == Quick::State::done)
+        pieces_ = {};
+}
+
+WebDavListing PropfindReader::finish() {
+    if (quick_ && quick_->state() == Quick::State::done)
+        return quick_->listing();
+    if (!xml_)
+        handOver(); // a body that ends early says why in the XML reader's words
+    return xml_->finish();
+}
+
+void PropfindReader::handOver() {
+    quick_.reset();
+    xml_ = std::make_unique<XmlStream>();
+    const std::vector<QByteArray> pieces = std::move(pieces_);
+    pieces_ = {};
+    for (const QByteArray& piece : pieces)
+        xml_->feed(piece);
+}
+
+} // namespace kestro

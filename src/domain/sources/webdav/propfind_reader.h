@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+#include "domain/sources/webdav/webdav_client.h"
+
+namespace kestro {
+
+// Reads a multistatus body handed over in pieces, as it arrives; the entries and the error are
+// the same whatever the cut between the pieces. A quick reader of our own takes the UTF-8
+// bodies servers send. Whatever it is not certain of (a DOCTYPE, another encoding, an unknown
+// entity, markup it does not know, an attribute or href limit, a body that ends early) hands
+// the whole body from its first byte to QXmlStreamReader, whose outcome is then the listing's.
+class PropfindReader {
+public:
+    enum class Readers { quickFirst, xmlStreamOnly };
+
+    explicit PropfindReader(Readers readers = Readers::quickFirst);
+    PropfindReader(const PropfindReader&) = delete;
+    PropfindReader& operator=(const PropfindReader&) = delete;
+    ~PropfindReader();
+
+    // An href that cannot be decoded throws WebDavHrefError.
+    void feed(const QByteArray& piece);
+    // The entries so far; once no more pieces come, the error tells whether the body was whole.
+    WebDavListing finish();
+    // Whether the quick reader has kept the body so far.
+    bool readsQuickly() const { return quick_ != nullptr; }
+
+    class Quick;
+    class XmlStream;
+
+private:
+    void handOver();
+
+    std::unique_ptr<Quick> quick_;
+    std::unique_ptr<XmlStream> xml_;
+    // The pieces the quick reader has read, kept (shared, not copied) until it has read the
+    // whole document, so that the XML reader can start again from the first byte.
+    std::vector<QByteArray> pieces_;
+};
+
+} // namespace kestro
