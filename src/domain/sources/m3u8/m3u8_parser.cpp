@@ -701,32 +701,34 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     const QChar* text = attributes.data();
     const qsizetype size = attributes.size();
     qsizetype gapStart = 0;
-    qsizetype runStart = 0;
     bool gapHasEquals = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (isNameChar(c))
-            continue;
-        if (c == u'=') {
-            if (runStart < i && i + 1 < size && text[i + 1] == u'"') {
-                qsizetype close = i + 2;
-                while (close < size && text[close] != u'"')
-                    ++close;
-                // Without a closing quote no later '="' can have one either.
-                if (close == size)
-                    break;
-                const QStringView name = attributes.sliced(runStart, i - runStart);
-                seen.add(name);
-                applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
-                gaps.append({attributes.sliced(gapStart, runStart - gapStart), gapHasEquals});
-                gapStart = close + 1;
-                gapHasEquals = false;
-                i = close;
-            } else {
-                gapHasEquals = true;
-            }
+    // Only "=" starts anything: the loop runs from one to the next and looks back for the name.
+    for (qsizetype i = 0;;) {
+        while (i < size && text[i] != u'=')
+            ++i;
+        if (i == size)
+            break;
+        qsizetype nameStart = i;
+        while (nameStart > 0 && isNameChar(text[nameStart - 1].unicode()))
+            --nameStart;
+        if (nameStart < i && i + 1 < size && text[i + 1] == u'"') {
+            qsizetype close = i + 2;
+            while (close < size && text[close] != u'"')
+                ++close;
+            // Without a closing quote no later '="' can have one either.
+            if (close == size)
+                break;
+            const QStringView name = attributes.sliced(nameStart, i - nameStart);
+            seen.add(name);
+            applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
+            gaps.append({attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals});
+            gapStart = close + 1;
+            gapHasEquals = false;
+            i = close + 1;
+        } else {
+            gapHasEquals = true;
+            ++i;
         }
-        runStart = i + 1;
     }
     const QStringView rest = attributes.sliced(gapStart);
     gaps.append({rest, gapHasEquals || rest.contains(u'=')});
@@ -907,7 +909,7 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
             if (hasPrefix(line, u"#EXTINF:")) {
                 pending = parseExtinf(line, texts);
                 // Directives written before the #EXTINF line belong to no entry.
-                pendingHeaders = pending->headers;
+                pendingHeaders = std::move(pending->headers);
             } else if (hasPrefix(line, u"#EXTM3U")) {
                 readHeaderLine(line, header);
             } else if (hasPrefix(line, u"#PLAYLIST:")) {
