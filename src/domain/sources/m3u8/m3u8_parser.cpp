@@ -669,17 +669,22 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, Shared
 ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     const QStringView body = line.sliced(8); // after "#EXTINF:"
     // The first comma outside double quotes; each quote toggles the inside state, and a
-    // quote never closed hides every comma after it. One plain pass: the stretches between
-    // quotes are too short for a search call each to pay.
+    // quote never closed hides every comma after it. Plain loops, the stretches between
+    // quotes being too short for a search call each to pay; a quoted stretch is skipped to
+    // its closing quote, which looks at one thing per character instead of carrying the
+    // inside state through every one.
     qsizetype comma = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < body.size(); ++i) {
+    const qsizetype bodySize = body.size();
+    for (qsizetype i = 0; i < bodySize; ++i) {
         const char16_t c = body[i].unicode();
-        if (c == u'"') {
-            quoted = !quoted;
-        } else if (c == u',' && !quoted) {
+        if (c == u',') {
             comma = i;
             break;
+        }
+        if (c == u'"') {
+            ++i;
+            while (i < bodySize && body[i] != u'"')
+                ++i;
         }
     }
     const QStringView attributes = comma < 0 ? body : body.first(comma);
