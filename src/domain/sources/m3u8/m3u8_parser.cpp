@@ -700,9 +700,11 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     struct Gap {
         QStringView text;
         bool hasEquals;
+        // The name of the quoted attribute after the stretch; empty after the last one.
+        QStringView quotedName;
     };
-    SeenNames seen;
     QVarLengthArray<Gap, 8> gaps;
+    bool anyEquals = false;
     const QChar* text = attributes.data();
     const qsizetype size = attributes.size();
     qsizetype gapStart = 0;
@@ -724,9 +726,9 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
             if (close == size)
                 break;
             const QStringView name = attributes.sliced(nameStart, i - nameStart);
-            seen.add(name);
             applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
-            gaps.append({attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals});
+            gaps.append({attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals, name});
+            anyEquals = anyEquals || gapHasEquals;
             gapStart = close + 1;
             gapHasEquals = false;
             i = close + 1;
@@ -736,7 +738,17 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
         }
     }
     const QStringView rest = attributes.sliced(gapStart);
-    gaps.append({rest, gapHasEquals || rest.contains(u'=')});
+    gaps.append({rest, gapHasEquals || rest.contains(u'='), {}});
+    anyEquals = anyEquals || gaps.back().hasEquals;
+    // Most entries have quoted attributes only; the names are gathered just when an unquoted
+    // one could repeat them.
+    if (!anyEquals)
+        return entry;
+    SeenNames seen;
+    for (const Gap& gap : gaps) {
+        if (!gap.quotedName.isEmpty())
+            seen.add(gap.quotedName);
+    }
     for (const Gap& gap : gaps) {
         if (gap.hasEquals)
             applyUnquoted(entry, gap.text, seen, texts);
