@@ -414,14 +414,24 @@ private:
 
 std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
     const QStringView line = trim(rawLine);
-    // Most lines are one plain URL: one look at every character settles that.
-    unsigned marks = 0;
-    for (QChar c : line) {
-        const char16_t u = c.unicode();
-        marks |= unsigned(u == u'#') | unsigned(u == u'|') << 1 | unsigned(u == u'$') << 2;
+    // Most lines are one plain URL: one look at every character settles that. Whole blocks
+    // of a fixed length first, which the compiler turns into vector compares.
+    unsigned hash = 0, other = 0;
+    const char16_t* units = line.utf16();
+    const qsizetype size = line.size();
+    constexpr qsizetype kBlock = 16;
+    qsizetype at = 0;
+    const auto look = [&](char16_t u) {
+        hash |= unsigned(u == u'#');
+        other |= unsigned(u == u'|') | unsigned(u == u'$');
+    };
+    for (; at + kBlock <= size; at += kBlock) {
+        for (qsizetype k = 0; k < kBlock; ++k)
+            look(units[at + k]);
     }
-    const bool hash = marks & 1;
-    const bool special = marks != 0;
+    for (; at < size; ++at)
+        look(units[at]);
+    const bool special = (hash | other) != 0;
     if (!special) {
         if (!M3u8Parser::isStreamUrl(line))
             return std::nullopt;
