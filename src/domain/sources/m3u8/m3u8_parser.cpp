@@ -414,14 +414,24 @@ private:
 
 std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
     const QStringView line = trim(rawLine);
-    // Most lines are one plain URL: one look at every character settles that.
-    unsigned marks = 0;
-    for (QChar c : line) {
-        const char16_t u = c.unicode();
-        marks |= unsigned(u == u'#') | unsigned(u == u'|') << 1 | unsigned(u == u'$') << 2;
+    // Most lines are one plain URL: one look at every character settles that. Whole blocks
+    // of a fixed length first, which the compiler turns into vector compares.
+    unsigned hash = 0, other = 0;
+    const char16_t* units = line.utf16();
+    const qsizetype size = line.size();
+    constexpr qsizetype kBlock = 16;
+    qsizetype at = 0;
+    const auto look = [&](char16_t u) {
+        hash |= unsigned(u == u'#');
+        other |= unsigned(u == u'|') | unsigned(u == u'$');
+    };
+    for (; at + kBlock <= size; at += kBlock) {
+        for (qsizetype k = 0; k < kBlock; ++k)
+            look(units[at + k]);
     }
-    const bool hash = marks & 1;
-    const bool special = marks != 0;
+    for (; at < size; ++at)
+        look(units[at]);
+    const bool special = (hash | other) != 0;
     if (!special) {
         if (!M3u8Parser::isStreamUrl(line))
             return std::nullopt;
@@ -669,17 +679,22 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, Shared
 ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     const QStringView body = line.sliced(8); // after "#EXTINF:"
     // The first comma outside double quotes; each quote toggles the inside state, and a
-    // quote never closed hides every comma after it. One plain pass: the stretches between
-    // quotes are too short for a search call each to pay.
+    // quote never closed hides every comma after it. Plain loops, the stretches between
+    // quotes being too short for a search call each to pay; a quoted stretch is skipped to
+    // its closing quote, which looks at one thing per character instead of carrying the
+    // inside state through every one.
     qsizetype comma = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < body.size(); ++i) {
+    const qsizetype bodySize = body.size();
+    for (qsizetype i = 0; i < bodySize; ++i) {
         const char16_t c = body[i].unicode();
-        if (c == u'"') {
-            quoted = !quoted;
-        } else if (c == u',' && !quoted) {
+        if (c == u',') {
             comma = i;
             break;
+        }
+        if (c == u'"') {
+            ++i;
+            while (i < bodySize && body[i] != u'"')
+                ++i;
         }
     }
     const QStringView attributes = comma < 0 ? body : body.first(comma);
@@ -695,41 +710,55 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     struct Gap {
         QStringView text;
         bool hasEquals;
+        // The name of the quoted attribute after the stretch; empty after the last one.
+        QStringView quotedName;
     };
-    SeenNames seen;
     QVarLengthArray<Gap, 8> gaps;
+    bool anyEquals = false;
     const QChar* text = attributes.data();
     const qsizetype size = attributes.size();
     qsizetype gapStart = 0;
-    qsizetype runStart = 0;
     bool gapHasEquals = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (isNameChar(c))
-            continue;
-        if (c == u'=') {
-            if (runStart < i && i + 1 < size && text[i + 1] == u'"') {
-                qsizetype close = i + 2;
-                while (close < size && text[close] != u'"')
-                    ++close;
-                // Without a closing quote no later '="' can have one either.
-                if (close == size)
-                    break;
-                const QStringView name = attributes.sliced(runStart, i - runStart);
-                seen.add(name);
-                applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
-                gaps.append({attributes.sliced(gapStart, runStart - gapStart), gapHasEquals});
-                gapStart = close + 1;
-                gapHasEquals = false;
-                i = close;
-            } else {
-                gapHasEquals = true;
-            }
+    // Only "=" starts anything: the loop runs from one to the next and looks back for the name.
+    for (qsizetype i = 0;;) {
+        while (i < size && text[i] != u'=')
+            ++i;
+        if (i == size)
+            break;
+        qsizetype nameStart = i;
+        while (nameStart > 0 && isNameChar(text[nameStart - 1].unicode()))
+            --nameStart;
+        if (nameStart < i && i + 1 < size && text[i + 1] == u'"') {
+            qsizetype close = i + 2;
+            while (close < size && text[close] != u'"')
+                ++close;
+            // Without a closing quote no later '="' can have one either.
+            if (close == size)
+                break;
+            const QStringView name = attributes.sliced(nameStart, i - nameStart);
+            applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
+            gaps.append({attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals, name});
+            anyEquals = anyEquals || gapHasEquals;
+            gapStart = close + 1;
+            gapHasEquals = false;
+            i = close + 1;
+        } else {
+            gapHasEquals = true;
+            ++i;
         }
-        runStart = i + 1;
     }
     const QStringView rest = attributes.sliced(gapStart);
-    gaps.append({rest, gapHasEquals || rest.contains(u'=')});
+    gaps.append({rest, gapHasEquals || rest.contains(u'='), {}});
+    anyEquals = anyEquals || gaps.back().hasEquals;
+    // Most entries have quoted attributes only; the names are gathered just when an unquoted
+    // one could repeat them.
+    if (!anyEquals)
+        return entry;
+    SeenNames seen;
+    for (const Gap& gap : gaps) {
+        if (!gap.quotedName.isEmpty())
+            seen.add(gap.quotedName);
+    }
     for (const Gap& gap : gaps) {
         if (gap.hasEquals)
             applyUnquoted(entry, gap.text, seen, texts);
@@ -907,7 +936,7 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
             if (hasPrefix(line, u"#EXTINF:")) {
                 pending = parseExtinf(line, texts);
                 // Directives written before the #EXTINF line belong to no entry.
-                pendingHeaders = pending->headers;
+                pendingHeaders = std::move(pending->headers);
             } else if (hasPrefix(line, u"#EXTM3U")) {
                 readHeaderLine(line, header);
             } else if (hasPrefix(line, u"#PLAYLIST:")) {

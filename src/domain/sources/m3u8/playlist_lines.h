@@ -23,28 +23,38 @@ inline QStringView trim(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
+// The first "\n" or "\r" at or after `from`, or the size. Whole blocks are tested without a
+// branch per unit (the compiler turns that into vector compares), so the text is read once
+// for both breaks.
+inline qsizetype lineBreak(QStringView text, qsizetype from) {
+    constexpr qsizetype kBlock = 16;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    for (; i + kBlock <= size; i += kBlock) {
+        unsigned found = 0;
+        for (qsizetype k = 0; k < kBlock; ++k)
+            found |= unsigned(units[i + k] == u'\n') | unsigned(units[i + k] == u'\r');
+        if (found)
+            break;
+    }
+    for (; i < size; ++i) {
+        if (units[i] == u'\n' || units[i] == u'\r')
+            return i;
+    }
+    return size;
+}
+
 // Calls `visit` with every trimmed, non-empty line until it answers false. Lines end at "\n",
 // "\r" or "\r\n"; the empty stretch between "\r" and "\n" is skipped like every empty line.
 template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
-    qsizetype pos = 0;
     const qsizetype size = text.size();
-    // Most files have no "\r" at all; then no line needs searching for one.
-    const bool hasCarriageReturn = text.contains(u'\r');
-    while (pos <= size) {
-        qsizetype newline = text.indexOf(u'\n', pos);
-        if (newline < 0)
-            newline = size;
-        QStringView segment = text.sliced(pos, newline - pos);
-        for (;;) {
-            const qsizetype cr = hasCarriageReturn ? segment.indexOf(u'\r') : -1;
-            const QStringView line = trim(cr < 0 ? segment : segment.first(cr));
-            if (!line.isEmpty() && !visit(line))
-                return;
-            if (cr < 0)
-                break;
-            segment = segment.sliced(cr + 1);
-        }
-        pos = newline + 1;
+    for (qsizetype pos = 0; pos <= size;) {
+        const qsizetype end = lineBreak(text, pos);
+        const QStringView line = trim(text.sliced(pos, end - pos));
+        if (!line.isEmpty() && !visit(line))
+            return;
+        pos = end + 1;
     }
 }
 
