@@ -594,6 +594,10 @@ public:
     State state() const { return state_; }
 
     State feed(QByteArrayView piece) {
+        if (state_ == State::done) {
+            afterDocument(std::string_view(piece.data(), std::size_t(piece.size())));
+            return state_;
+        }
         if (state_ != State::reading)
             return state_;
         std::size_t consumed = 0;
@@ -601,10 +605,15 @@ public:
             consumed = read(piece.data(), std::size_t(piece.size()));
             if (state_ == State::reading)
                 carry_.assign(piece.data() + consumed, std::size_t(piece.size()) - consumed);
+            else if (state_ == State::done)
+                afterDocument(std::string_view(piece.data() + consumed,
+                                               std::size_t(piece.size()) - consumed));
         } else {
             carry_.append(piece.data(), std::size_t(piece.size()));
             consumed = read(carry_.data(), carry_.size());
             carry_.erase(0, consumed);
+            if (state_ == State::done)
+                afterDocument(carry_);
         }
         if (state_ == State::reading)
             flushText();
@@ -897,7 +906,7 @@ private:
         builder_.startElement(elementOf(QLatin1StringView(local.data(), qsizetype(local.size()))));
         if (empty) {
             if (builder_.endElement() && names_.empty())
-                state_ = State::done;
+                documentEnded();
             return;
         }
         nameEnds_.push_back(names_.size());
@@ -918,7 +927,24 @@ private:
         nameEnds_.pop_back();
         flushText();
         if (builder_.endElement())
-            state_ = State::done;
+            documentEnded();
+    }
+
+    // Past the document element a body holds whitespace only; anything else (a comment, an
+    // instruction, stray bytes) is for the XML reader to judge.
+    void afterDocument(std::string_view rest) {
+        if (!std::all_of(rest.begin(), rest.end(),
+                         [](char c) { return isSpace(static_cast<unsigned char>(c)); })) {
+            unsure();
+        }
+    }
+
+    // A document that is no multistatus is rare, and what the XML reader says of it depends on
+    // what follows: the XML reader gives the verdict in its own words.
+    void documentEnded() {
+        if (builder_.rootError())
+            return unsure();
+        state_ = State::done;
     }
 
     // Reads text from `at` up to the next '<'; the result is where it stopped, `at` itself when
@@ -1015,8 +1041,6 @@ void PropfindReader::feed(const QByteArray& piece) {
         xml_->feed(piece);
         return;
     }
-    if (quick_->state() == Quick::State::done)
-        return; // whatever follows the document element is no part of the listing
     pieces_.push_back(piece);
     Quick::State state = Quick::State::unsure;
     try {
@@ -1026,8 +1050,6 @@ void PropfindReader::feed(const QByteArray& piece) {
     }
     if (state == Quick::State::unsure)
         handOver();
-    else if (state == Quick::State::done)
-        pieces_ = {};
 }
 
 WebDavListing PropfindReader::finish() {

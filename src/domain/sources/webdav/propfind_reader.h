@@ -37,8 +37,8 @@ private:
 
     std::unique_ptr<Quick> quick_;
     std::unique_ptr<XmlStream> xml_;
-    // The pieces the quick reader has read, kept (shared, not copied) until it has read the
-    // whole document, so that the XML reader can start again from the first byte.
+    // The pieces the quick reader has read, kept (shared, not copied) until the body ends, so
+    // that the XML reader can start again from the first byte.
     std::vector<QByteArray> pieces_;
 };
 
