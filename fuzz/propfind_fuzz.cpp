@@ -1,12 +1,13 @@
-// Feeds arbitrary PROPFIND answers to the listing parser: it must never crash or hang, fail only
-// with its href error, give entries that hold together, and keep for a cut body exactly the
-// entries completed before the cut.
+// Feeds arbitrary PROPFIND answers to the listing reader: it must never crash or hang, fail only
+// with its href error, give entries that hold together, keep for a cut body exactly the entries
+// completed before the cut, and read every body, cut into pieces anywhere, exactly as the
+// XML-stream reader alone reads the same pieces.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "domain/sources/webdav/webdav_client.h"
+#include "domain/sources/webdav/propfind_reader.h"
 #include "fuzz_input.h"
 
 using namespace kestro;
@@ -14,9 +15,13 @@ using fuzz::require;
 
 namespace {
 
-std::optional<std::vector<WebDavEntry>> parsed(const QByteArray& body) {
+// The listing of the body fed in the given pieces, or nothing when an href does not decode.
+std::optional<WebDavListing> read(const QByteArrayList& pieces, PropfindReader::Readers readers) {
     try {
-        return WebDavClient::parsePropfindBytes(body);
+        PropfindReader reader(readers);
+        for (const QByteArray& piece : pieces)
+            reader.feed(piece);
+        return reader.finish();
     } catch (const WebDavHrefError&) {
         return std::nullopt;
     }
@@ -31,19 +36,28 @@ bool startsWith(const std::vector<WebDavEntry>& all, const std::vector<WebDavEnt
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::InputReader input(data, size);
     const std::uint8_t cut = input.byte();
-    // One body in eight is moved past the reader's first slice, so that markup and multi-byte
-    // characters straddle the slices the body is fed in.
+    const std::uint8_t split = input.byte();
+    // One body in eight is moved past 64 KiB, so that markup and multi-byte characters straddle
+    // the limit of what the quick reader carries over between pieces.
     const bool shifted = (cut & 7) == 7;
     QByteArray body = input.rest();
     if (shifted) {
         const qsizetype gap = body.indexOf('>') + 1;
         body.insert(gap, QByteArray(std::max<qsizetype>(0, 64 * 1024 - gap - 7), ' '));
     }
+    // The pieces a server's chunks could make: cut every `split + 1` bytes, in at most 256
+    // pieces (the XML reader's own cost grows with their number).
+    QByteArrayList pieces;
+    const qsizetype step = std::max(qsizetype(split) + 1, body.size() / 256 + 1);
+    for (qsizetype at = 0; at < body.size(); at += step)
+        pieces.append(body.mid(at, step));
 
-    const auto entries = parsed(body);
-    if (!entries)
+    const auto quick = read(pieces, PropfindReader::Readers::quickFirst);
+    const auto xml = read(pieces, PropfindReader::Readers::xmlStreamOnly);
+    require(quick == xml);
+    if (!quick)
         return 0;
-    for (const WebDavEntry& entry : *entries) {
+    for (const WebDavEntry& entry : quick->entries) {
         require(entry.href.startsWith(QLatin1Char('/')));
         require(!entry.name.isEmpty());
         require(entry.name == QStringLiteral("/") || !entry.name.contains(QLatin1Char('/')));
@@ -54,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::isUtf8(body))
         return 0;
     const qsizetype at = body.size() * qsizetype(cut >> 3) / 31;
-    const auto head = parsed(body.first(at));
-    require(head && startsWith(*entries, *head));
+    const auto head = read({body.first(at)}, PropfindReader::Readers::quickFirst);
+    require(head && startsWith(quick->entries, head->entries));
     return 0;
 }
