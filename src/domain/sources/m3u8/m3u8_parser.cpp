@@ -490,7 +490,8 @@ public:
                 QChar::isLowSurrogate(url[i + 1].unicode())) {
                 c = QChar::surrogateToUcs4(char16_t(c), url[++i].unicode());
             } else if (QChar::isSurrogate(c)) {
-                c = 0xFFFD;
+                // A lone surrogate is rare: Qt's own conversion says what it becomes.
+                return M3u8Channel::idForUrl(url.toString());
             }
             if (c < 0x800) {
                 *out++ = char(0xC0 | (c >> 6));

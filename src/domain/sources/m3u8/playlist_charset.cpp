@@ -181,6 +181,17 @@ std::optional<QString> strictBuiltIn(QByteArrayView bytes, QStringDecoder::Encod
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
+    // They also pass a lone surrogate through, which no UTF-8 form (the stored lists, the
+    // channel ids) can hold: it reads as U+FFFD, as a lenient decoder would make it.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
     return text;
 }
 

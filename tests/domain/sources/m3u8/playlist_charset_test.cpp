@@ -122,6 +122,10 @@ TEST(PlaylistCharsetTest, DecodingCases) {
          QStringLiteral("text/plain; charset=gbk"), kChinese},
         {"a UTF-8 byte-order mark over a declared Latin-1", "\xef\xbb\xbf" + utf8,
          QStringLiteral("text/plain; charset=iso-8859-1"), QStringLiteral("\uFEFF") + kChinese},
+        {"a lone surrogate in UTF-16 reads as U+FFFD", QByteArray::fromHex("fffe4100dcde4200"),
+         std::nullopt, QStringLiteral("A\uFFFDB")},
+        {"a declared UTF-16 keeps its surrogate pairs", QByteArray::fromHex("3dd800de"),
+         QStringLiteral("text/plain; charset=utf-16le"), QStringLiteral("\U0001F600")},
         // A mark the rest does not live up to decides nothing.
         {"a UTF-16 byte-order mark before an odd byte count", QByteArray::fromHex("fffe41"),
          std::nullopt, QStringLiteral("\uFFFD\uFFFDA")},
