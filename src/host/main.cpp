@@ -5,6 +5,7 @@
 #include <QSGRendererInterface>
 #include <clocale>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "host/host_main_window.h"
 #include "toolkit/app_host.h"
@@ -13,6 +14,9 @@
 using namespace kestro;
 
 int main(int argc, char** argv) {
+    // Whatever the process writes, from the window's shader cache on, is its user's alone; App
+    // sets the same mode for itself, as tests start it without this host.
+    ::umask(077);
     // Video is drawn with OpenGL into textures that the scene graph shares.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
