@@ -5,7 +5,9 @@
 # Each target has its own time in seconds below, chosen so that the build from a cold compiler
 # cache and all runs fit CI's fuzz budget of about 8 minutes on two cores; KESTRO_FUZZ_SECONDS
 # sets one time for every target instead. libFuzzer's own output goes to
-# build/fuzz/<target>.log and is shown only when a target fails.
+# build/fuzz/<target>.log and is shown only when a target fails. The seed is fixed
+# (KESTRO_FUZZ_SEED, default 1) so that a run can be repeated: CI tries the same inputs each time,
+# and a failure found once is found again.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 targets=(
@@ -27,12 +29,13 @@ fi
 for entry in "${targets[@]}"; do
   target="${entry%%:*}"
   seconds="${KESTRO_FUZZ_SECONDS:-${entry##*:}}"
+  seed="${KESTRO_FUZZ_SEED:-1}"
   # New inputs go to the build folder's corpus; the seeds in the tree stay as they are.
   mkdir -p "$out/corpus/$target"
   log="$out/$target.log"
   dict=()
   [[ -f "fuzz/dict/$target.dict" ]] && dict=(-dict="fuzz/dict/$target.dict")
-  if ! "$out/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$out/bin/${target}_fuzz" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" "${dict[@]}" \
       "$out/corpus/$target" "fuzz/seeds/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
