@@ -368,6 +368,31 @@ TEST(M3u8ParserTest, SameUrlInTwoEntriesSharesTheId) {
     EXPECT_NE(p.channels[0], p.channels[1]);
 }
 
+// Ids are hashed from the parser's own UTF-8; one playlist also reuses the digest between URLs.
+TEST(M3u8ParserTest, IdsMatchTheUrlsIdWhateverItsCharacters) {
+    const QString loneSurrogate = QStringLiteral("http://h/lone-") + QChar(char16_t(0xD800)) + "x";
+    const QStringList list = {
+        QStringLiteral("http://h/ascii"),
+        QStringLiteral("http://h/caf\u00E9"),
+        QStringLiteral("http://h/\u9891\u9053"),
+        QStringLiteral("http://a.example/\u7EBF\U0001F600"),
+        loneSurrogate,
+        QStringLiteral("http://h/") + QString(3000, QChar(u'\u00E9')),
+        QStringLiteral("http://h/a"),
+    };
+    QString text = QStringLiteral("#EXTM3U\n");
+    for (const QString& url : list)
+        text += QStringLiteral("#EXTINF:-1,Ch\n") + url + '\n';
+    const M3u8Playlist p = parse(text);
+    ASSERT_EQ(urls(p), list);
+    for (const M3u8Channel& channel : p.channels) {
+        SCOPED_TRACE(channel.url.toStdString());
+        EXPECT_EQ(channel.id, M3u8Channel::idForUrl(channel.url));
+    }
+    // A pair is one four-byte character, not two three-byte halves.
+    EXPECT_EQ(p.channels[3].id, "fc8f4286400c9a4c");
+}
+
 TEST(M3u8ParserTest, PlaylistNameAndHeaderValues) {
     const QString text = QStringLiteral("#EXTM3U refresh=90 refresh_at=\"2024-05-01T06:00:00\"\n"
                                         "#PLAYLIST: My List \n"
