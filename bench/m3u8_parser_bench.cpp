@@ -23,6 +23,7 @@
 
 #include "domain/sources/m3u8/m3u8_parser.h"
 #include "domain/sources/m3u8/playlist_charset.h"
+#include "worst_case.h"
 
 namespace {
 
@@ -282,8 +283,7 @@ BENCHMARK(BM_ResidentPerMegabyte)->Arg(150'000)->Unit(benchmark::kMillisecond)->
 // Worst cases, each one line of 10k, 100k and 200k characters under an entry (the reader skips
 // lines past 256k): time must grow linearly (the BigO line of each family reports the fit).
 QString entryWith(const QString& extinf, const QString& url = QStringLiteral("http://h/s")) {
-    return QStringLiteral("#EXTM3U\n#EXTINF:-1 ") + extinf + QStringLiteral(",T\n") + url +
-           u'\n';
+    return QStringLiteral("#EXTM3U\n#EXTINF:-1 ") + extinf + QStringLiteral(",T\n") + url + u'\n';
 }
 QString equalsRun(qsizetype n) {
     return entryWith(QString(n, u'='));
@@ -326,20 +326,14 @@ QString nestedHeaderValue(qsizetype n) {
 }
 
 template <QString (*Make)(qsizetype)> void BM_WorstCase(benchmark::State& state) {
-    const QString input = Make(state.range(0));
-    for (auto _ : state)
+    kestro::bench::measureWorstCase(state, Make(state.range(0)), [](const QString& input) {
         benchmark::DoNotOptimize(M3u8Parser::parse(input));
-    state.SetComplexityN(state.range(0));
-    state.SetBytesProcessed(state.iterations() * input.size());
+    });
 }
 
 #define KESTRO_WORST_CASE(make)                                                                    \
     BENCHMARK_TEMPLATE(BM_WorstCase, make)                                                         \
-        ->Arg(10'000)                                                                              \
-        ->Arg(100'000)                                                                             \
-        ->Arg(200'000)                                                                             \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Complexity(benchmark::oN)
+        ->Apply(kestro::bench::worstCaseAt<10'000, 100'000, 200'000>)
 
 KESTRO_WORST_CASE(equalsRun);
 KESTRO_WORST_CASE(unquotedAttributes);

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/logging/log_redaction.h"
+#include "worst_case.h"
 
 namespace {
 
@@ -125,19 +126,14 @@ QString needlesWithoutSeparator(qsizetype n) {
 }
 
 template <QString (*Make)(qsizetype)> void BM_WorstCase(benchmark::State& state) {
-    const QString input = Make(state.range(0));
-    for (auto _ : state)
+    kestro::bench::measureWorstCase(state, Make(state.range(0)), [](const QString& input) {
         benchmark::DoNotOptimize(redactFreeText(input));
-    state.SetComplexityN(state.range(0));
-    state.SetBytesProcessed(state.iterations() * input.size());
+    });
 }
 
 #define KESTRO_WORST_CASE(make)                                                                    \
     BENCHMARK_TEMPLATE(BM_WorstCase, make)                                                         \
-        ->RangeMultiplier(10)                                                                      \
-        ->Range(10'000, 1'000'000)                                                                 \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Complexity(benchmark::oN)
+        ->Apply(kestro::bench::worstCaseAt<10'000, 100'000, 1'000'000>)
 
 KESTRO_WORST_CASE(longUrlRun);
 KESTRO_WORST_CASE(longQuotedValue);

@@ -18,6 +18,7 @@
 #include "await_task.h"
 #include "domain/sources/webdav/propfind_reader.h"
 #include "domain/sources/webdav/webdav_client.h"
+#include "worst_case.h"
 
 using namespace kestro;
 
@@ -213,24 +214,18 @@ QByteArray manyTinyResponses(qsizetype n) {
 }
 
 template <QByteArray (*Make)(qsizetype)> void BM_WorstCase(benchmark::State& state) {
-    const QByteArray body = Make(state.range(0));
-    for (auto _ : state) {
+    kestro::bench::measureWorstCase(state, Make(state.range(0)), [](const QByteArray& body) {
         try {
             benchmark::DoNotOptimize(WebDavClient::parsePropfindBytes(body));
         } catch (const WebDavHrefError&) {
             // a refused href ends the parse: that is the worst case's answer
         }
-    }
-    state.SetComplexityN(state.range(0));
-    state.SetBytesProcessed(state.iterations() * body.size());
+    });
 }
 
 #define KESTRO_WORST_CASE(make)                                                                    \
     BENCHMARK_TEMPLATE(BM_WorstCase, make)                                                         \
-        ->RangeMultiplier(10)                                                                      \
-        ->Range(10'000, 1'000'000)                                                                 \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Complexity(benchmark::oN)
+        ->Apply(kestro::bench::worstCaseAt<10'000, 100'000, 1'000'000>)
 
 KESTRO_WORST_CASE(attributesOnOneElement);
 KESTRO_WORST_CASE(hrefOfSlashes);
