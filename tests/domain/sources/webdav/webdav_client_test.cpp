@@ -209,6 +209,12 @@ TEST(WebDavPropfindParse, AnUndecodableHrefThrows) {
     }
 }
 
+// Entities that expand a thousandfold: past what the XML reader allows.
+const QByteArray kEntityBomb = "<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
+                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                               "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
+
 QByteArray attributes(int count, const QByteArray& value = "") {
     QByteArray text;
     for (int i = 0; i < count; ++i)
@@ -219,10 +225,6 @@ QByteArray attributes(int count, const QByteArray& value = "") {
 TEST(WebDavPropfindParse, HostileBodiesStopAtTheirLimitsAndSayWhy) {
     const QByteArray first = fileResponse("/a.mkv");
     const QByteArray second = fileResponse("/b.mkv");
-    const QByteArray bomb = "<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
-                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
     struct Case {
         const char* what;
         QByteArray body;
@@ -251,7 +253,7 @@ TEST(WebDavPropfindParse, HostileBodiesStopAtTheirLimitsAndSayWhy) {
         {"well-formed but no multistatus", "<html><body>Login</body></html>", 0, "no multistatus"},
         {"entities past the expansion limit",
          multistatus(first + "<D:response><D:href>/&d;&d;&d;&d;&d;</D:href></D:response>")
-             .insert(38, bomb),
+             .insert(38, kEntityBomb),
          1, "expansion limit"},
     };
     for (const Case& c : cases) {
@@ -459,10 +461,7 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
         {"a DOCTYPE", "<!DOCTYPE m>" + multistatus(first).mid(38), false},
         {"entities past the expansion limit",
          multistatus(first + "<D:response><D:href>/&d;&d;</D:href></D:response>")
-             .insert(38, "<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\">"
-                         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"),
+             .insert(38, kEntityBomb),
          false},
         {"an entity nobody declared", multistatus(first + fileResponse("/a&nbsp;b")), false},
         {"a bare ampersand", multistatus(first + fileResponse("/c&d.mkv")), false},
