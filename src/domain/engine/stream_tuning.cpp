@@ -100,6 +100,10 @@ bool isRemoteStreamUrl(const QString& url) {
     return isRemoteWithScheme(url, kNetworkSchemes);
 }
 
+bool isNetworkStreamScheme(const QString& scheme) {
+    return kNetworkSchemes.contains(scheme);
+}
+
 StreamTuningKind classifyForTuning(const QString& url) {
     if (isRemoteHttpStreamUrl(url))
         return StreamTuningKind::remoteHttp;

@@ -18,6 +18,8 @@ enum class StreamTuningKind {
 QString toString(StreamTuningKind kind); // "StreamTuningKind.remoteHttp"
 
 StreamTuningKind classifyForTuning(const QString& url);
+// One of the network schemes the tuning knows (lower case: http, https, rtsp, rtmp, udp ...).
+bool isNetworkStreamScheme(const QString& scheme);
 // The URL parses, its scheme is a network scheme (http, https, rtsp, rtmp, udp, srt, mms, ...)
 // and its host is not loopback.
 bool isRemoteStreamUrl(const QString& url);

@@ -9,6 +9,7 @@
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/video_plugin_registration.h"
 #include "toolkit/plugin_registry.h"
 #include "toolkit/texture_item.h"
 #include "toolkit/texture_registry.h"
@@ -17,7 +18,6 @@
 #include "velune/velune.h"
 #include "velune_video/video_controller/native_video_controller.h"
 #include "velune_video/video_controller/video_controller.h"
-#include "velune_video_plugin.h"
 
 namespace kestro::velune {
 namespace {
@@ -33,12 +33,7 @@ protected:
     static void SetUpTestSuite() {
         Velune::ensureInitialized();
         TextureItem::registerQmlType();
-        static const bool registered = [] {
-            veluneVideoPluginRegisterWithRegistrar(
-                PluginRegistry::instance().registrarFor(QStringLiteral("VeluneVideoPlugin")));
-            return true;
-        }();
-        (void)registered;
+        test::registerVideoPluginOnce();
     }
 
     void TearDown() override {

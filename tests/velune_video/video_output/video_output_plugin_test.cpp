@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/run_task.h"
+#include "support/video_plugin_registration.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/plugin_registry.h"
@@ -16,7 +17,6 @@
 #include "velune/player/native/core/core_clients.h"
 #include "velune/player/native/core/initializer.h"
 #include "velune/velune.h"
-#include "velune_video_plugin.h"
 
 namespace kestro::velune {
 namespace {
@@ -31,12 +31,7 @@ class VideoOutputPluginTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Velune::ensureInitialized();
-        static const bool registered = [] {
-            veluneVideoPluginRegisterWithRegistrar(
-                PluginRegistry::instance().registrarFor(QStringLiteral("VeluneVideoPlugin")));
-            return true;
-        }();
-        (void)registered;
+        test::registerVideoPluginOnce();
     }
 
     void SetUp() override {

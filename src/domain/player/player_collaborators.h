@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+#include "domain/engine/subtitle_decoder_knowledge.h"
+#include "domain/player/player_state.h"
+#include "domain/subtitle/mpv_video_output_path.h"
+
+namespace kestro {
+
+class PlayerNotifier;
+
+// The video verdicts' side of the session: picture checks, route judging, the decoder-error
+// router and the file-end error handling. The session makes one at construction and calls it
+// where those verdicts hook in; NeutralPlayerVerdicts stands in until that machinery exists.
+class PlayerVerdicts {
+public:
+    virtual ~PlayerVerdicts() = default;
+    // The loaded file is about to go (an open or a stop).
+    virtual void fileLeaving() = 0;
+    // Per-file verdict state back to its start, at an open's reset.
+    virtual void resetForFile(qint64 epoch) = 0;
+    // The route verdict for an open's path; none when unknown, so the load is judged.
+    virtual std::optional<UnsupportedVideo> knownUnsupported(const QString& path) = 0;
+    // Every position report, and whether it was published.
+    virtual void positionReported(bool published) = 0;
+    // The video parameters of the current file carry a pixel format.
+    virtual void framesArrived(qint64 epoch, bool firstInFile) = 0;
+    // An engine error line that is not a screenshot failure.
+    virtual void errorLine(const QString& line, qint64 epoch) = 0;
+    // The current file ended with an error; true leaves it to a re-open.
+    virtual bool handledElsewhere(qint64 epoch, int error) = 0;
+    virtual void fileEnded(qint64 epoch, int error) = 0;
+    virtual void dispose() = 0;
+};
+
+// Publishes engine error lines as they are and a file-end error once per file.
+class NeutralPlayerVerdicts final : public PlayerVerdicts {
+public:
+    explicit NeutralPlayerVerdicts(PlayerNotifier& session) : session_(session) {}
+
+    void fileLeaving() override {}
+    void resetForFile(qint64) override {}
+    std::optional<UnsupportedVideo> knownUnsupported(const QString&) override {
+        return std::nullopt;
+    }
+    void positionReported(bool) override {}
+    void framesArrived(qint64, bool) override {}
+    void errorLine(const QString& line, qint64 epoch) override;
+    bool handledElsewhere(qint64, int) override { return false; }
+    void fileEnded(qint64 epoch, int error) override;
+    void dispose() override {}
+
+private:
+    PlayerNotifier& session_;
+};
+
+// The subtitle and texture wiring's side of the session: the texture canvas, text-overlay
+// hand-over, subtitle effects and ownership answers. NeutralPlayerSubtitles answers as a
+// session without the texture canvas does.
+class PlayerSubtitles {
+public:
+    virtual ~PlayerSubtitles() = default;
+    // Whether the texture canvas is in use for text subtitles.
+    virtual bool canvasOn() = 0;
+    // The texture high-performance answer for the start-up line.
+    virtual bool useHighPerfMode() = 0;
+    // An open's subtitle-canvas steps, before it loads.
+    virtual QCoro::Task<> beforeOpen(bool isLive) = 0;
+    // The engine has no media loaded any more.
+    virtual QCoro::Task<> mediaUnloaded() = 0;
+    // A page took the player over.
+    virtual QCoro::Task<> resetForPage() = 0;
+    // An open's reset: a new file begins at the channel's start-file count.
+    virtual void newFile(int startFileCount) = 0;
+    virtual void subtitleLines(const QStringList& lines) = 0;
+    // Whether the subtitle effects are to be simplified.
+    virtual bool simplifyEffects() = 0;
+    virtual bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) = 0;
+    virtual bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) = 0;
+    virtual bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap,
+                                   bool knownUndecodable, MpvVideoOutputPath path) = 0;
+    virtual QCoro::Task<SubtitleDecodeCheck> verifyAfterSelect(QString trackId,
+                                                               std::optional<QString> codec) = 0;
+    virtual void dispose() = 0;
+};
+
+class NeutralPlayerSubtitles final : public PlayerSubtitles {
+public:
+    bool canvasOn() override { return false; }
+    bool useHighPerfMode() override { return false; }
+    QCoro::Task<> beforeOpen(bool isLive) override;
+    QCoro::Task<> mediaUnloaded() override;
+    QCoro::Task<> resetForPage() override;
+    void newFile(int) override {}
+    void subtitleLines(const QStringList&) override {}
+    bool simplifyEffects() override { return false; }
+    bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) override;
+    bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) override;
+    bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap,
+                           bool knownUndecodable, MpvVideoOutputPath path) override;
+    QCoro::Task<SubtitleDecodeCheck> verifyAfterSelect(QString trackId,
+                                                       std::optional<QString> codec) override;
+    void dispose() override {}
+};
+
+} // namespace kestro

@@ -1,0 +1,171 @@
+// The session over the real libmpv, with its video output in a window under Xvfb, playing
+// clips made by ffmpeg.
+#include <gtest/gtest.h>
+
+#include "core/logging/file_log_service.h"
+#include "domain/player/player_service.h"
+#include "domain/player/session_fixture.h"
+#include "support/clip_maker.h"
+#include "support/qml_window_fixture.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "support/video_plugin_registration.h"
+#include "toolkit/plugin_registry.h"
+#include "toolkit/texture_item.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/velune.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PlayerSessionEngineTest : public TempDirTest {
+protected:
+    static void SetUpTestSuite() {
+        velune::Velune::ensureInitialized();
+        TextureItem::registerQmlType();
+        registerVideoPluginOnce();
+    }
+
+    void SetUp() override {
+        TempDirTest::SetUp();
+        logMark_ = SessionLog::instance().mark();
+        ASSERT_TRUE(window.show());
+        session = std::make_unique<PlayerNotifier>(PlayerSessionSetup{});
+        auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
+        runTask(native.initialized().wait());
+        runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        QObject::connect(session.get(), &PlayerNotifier::ended,
+                         [this](const PlaybackEndSignal&) { ++endings; });
+        QObject::connect(session.get(), &PlayerNotifier::interrupted,
+                         [this](const PlaybackEndSignal&) { ++endings; });
+        QObject::connect(session.get(), &PlayerNotifier::playbackError,
+                         [this](const QString& line) { errors << line; });
+        QObject::connect(session.get(), &PlayerNotifier::engagementChanges,
+                         [this](bool engaged) { engagements.push_back(engaged); });
+    }
+
+    void TearDown() override {
+        if (session) {
+            auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
+            const SharedFuture<void> gone = native.coreDestroyed();
+            session->dispose();
+            session.reset();
+            runTask(gone.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
+        }
+    }
+
+    QString clip() {
+        return ClipMaker(temp.path()).make(ClipSpec{.duration = 3s}, QStringLiteral("three.mkv"));
+    }
+
+    QCoro::Task<PlayerOpenOutcome> open(const QString& url, std::optional<PlayerLease> lease) {
+        return session->open(url, std::move(lease), QStringLiteral("Clip"),
+                             PlaybackTlsPolicy::notApplicable);
+    }
+
+    QStringList logLines(const QString& needle) const {
+        return SessionLog::instance().since(logMark_, needle);
+    }
+
+    static bool until(const std::function<bool()>& predicate,
+                      std::chrono::milliseconds timeout = 20s) {
+        return processEventsUntil(predicate, timeout);
+    }
+
+    QmlWindowFixture window;
+    std::unique_ptr<PlayerNotifier> session;
+    int endings = 0;
+    QStringList errors;
+    std::vector<bool> engagements;
+    qint64 logMark_ = 0;
+};
+
+TEST_F(PlayerSessionEngineTest, AnOpenUnderALeasePlaysToOneEnd) {
+    const QString path = clip();
+    const PlayerLease lease = session->acquire();
+    int ended = 0;
+    QObject::connect(session.get(), &PlayerNotifier::ended,
+                     [&](const PlaybackEndSignal&) { ++ended; });
+    EXPECT_EQ(runTask(open(path, lease), 20s), PlayerOpenOutcome::opened);
+    ASSERT_TRUE(until([&] { return session->state().duration > 2900ms; }));
+    EXPECT_LT(session->state().duration, 3100ms);
+    ASSERT_TRUE(until([&] { return session->state().position > 500ms; }));
+    ASSERT_TRUE(until([&] { return ended == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(endings, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(session->state().error);
+    EXPECT_TRUE(session->state().isCompleted);
+    EXPECT_FALSE(session->player().state().tracks.video.empty());
+    EXPECT_EQ(session->state().currentMediaUrl, path);
+    EXPECT_EQ(session->state().videoWidth, 320);
+}
+
+TEST_F(PlayerSessionEngineTest, OpensInARowStaleLeasesAndRefusedAddresses) {
+    const QString path = clip();
+    const QString second = ClipMaker(temp.path()).make(ClipSpec{.duration = 3s}, QStringLiteral("other.mkv"));
+    const PlayerLease lease = session->acquire();
+    const SharedFuture<PlayerOpenOutcome> first = startTask(open(path, lease));
+    const SharedFuture<PlayerOpenOutcome> next = startTask(open(second, lease));
+    ASSERT_TRUE(until([&] { return first.isFinished() && next.isFinished(); }));
+    EXPECT_EQ(runTask(first.wait()), PlayerOpenOutcome::superseded);
+    EXPECT_EQ(runTask(next.wait()), PlayerOpenOutcome::opened);
+    EXPECT_EQ(session->state().currentMediaUrl, second);
+    ASSERT_TRUE(until([&] { return session->state().duration > 2900ms; }));
+
+    // A stale lease changes nothing.
+    const PlayerLease newer = session->acquire();
+    ASSERT_TRUE(until([&] { return !session->state().currentMediaUrl; }));
+    EXPECT_EQ(runTask(open(path, newer), 20s), PlayerOpenOutcome::opened);
+    EXPECT_EQ(runTask(open(second, lease)), PlayerOpenOutcome::superseded);
+    EXPECT_EQ(session->state().currentMediaUrl, path);
+
+    // Engine protocols that would reach local files are refused; the old media stays loaded.
+    for (const QString& url : {QStringLiteral("edl://%3%/etc/passwd"),
+                               QStringLiteral("av://lavfi:color=c=red:s=16x16:d=1")}) {
+        EXPECT_EQ(runTask(open(url, newer)), PlayerOpenOutcome::failed) << url.toStdString();
+        EXPECT_EQ(session->state().currentMediaUrl, path);
+    }
+    runTask(session->seek(1s));
+    ASSERT_TRUE(until([&] { return session->player().state().position >= 900ms; }));
+    EXPECT_EQ(session->player().state().playlist.medias.size(), 1u);
+}
+
+TEST_F(PlayerSessionEngineTest, AFileUrlLoadsItsPathAndTheWarmUpLeavesNoTrace) {
+    runTask(session->warmUp(), 20s);
+    EXPECT_TRUE(logLines("warm-up open failed").isEmpty());
+    EXPECT_TRUE(logLines("warm-up stop failed").isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(session->state().error);
+    EXPECT_FALSE(session->state().currentMediaUrl);
+    EXPECT_FALSE(session->state().isPlaying);
+    EXPECT_EQ(endings, 0);
+    EXPECT_TRUE(engagements.empty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+
+    const QString path = clip();
+    const QString url = QUrl::fromLocalFile(path).toString();
+    const PlayerLease lease = session->acquire();
+    EXPECT_EQ(runTask(open(url, lease), 20s), PlayerOpenOutcome::opened);
+    EXPECT_EQ(session->state().currentMediaUrl, url);
+    ASSERT_TRUE(until([&] { return session->state().duration > 2900ms; }));
+    EXPECT_EQ(logLines("Converted file URI to path: " + path).size(), 1);
+}
+
+TEST_F(PlayerSessionEngineTest, TheOpenLineMasksTokens) {
+    const PlayerLease lease = session->acquire();
+    // Nothing listens there: the open fails in the engine, after the line was written.
+    const QString url = QStringLiteral("http://127.0.0.1:9/video.mkv?api_key=sekret123&x=1");
+    try {
+        runTask(open(url, lease), 20s);
+    } catch (...) {
+    }
+    const QStringList lines = logLines("open() called with url: ");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines[0].contains("sekret123")) << lines[0].toStdString();
+}
+
+} // namespace
+} // namespace kestro::test
