@@ -20,6 +20,8 @@
 #include "core/storage/private_files.h"
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
+#include "domain/diagnostics/engine_log_settings.h"
+#include "domain/player/remote_switches.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "domain/security/vault_providers.h"
 #include "domain/sources/registry/source_registry.h"
@@ -138,6 +140,11 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         if (held)
             co_await fileLog().initialize();
     });
+    // Before any player exists: the player reads the switch once, when it is made.
+    sequence.awaited(QStringLiteral("engine log settings"),
+                     [] { return EngineLogSettings::load(); });
+    // Not awaited; the runtime's hooks may fire while start-up goes on.
+    sequence.started(QStringLiteral("remote switches"), [] { return RemoteSwitches::install(); });
     sequence.started(QStringLiteral("preview files"),
                      [] { return SourceBytesLoader::clearTempFiles(); });
     sequence.started(QStringLiteral("legacy caches"),
@@ -202,8 +209,10 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     });
     sequence.synchronous(QStringLiteral("first frame callback"), [&window] {
         KestroAppViewModel::markFirstFrameOnceAttached(window, [] {
-            if (!firstFrameDrawn().isDone())
+            if (!firstFrameDrawn().isDone()) {
                 firstFrameDrawn().complete();
+                spawn(RemoteSwitches::checkAfterFirstFrame(), QStringLiteral("remote flags check"));
+            }
         });
     });
     sequence.synchronous(QStringLiteral("run app"), [&window] {

@@ -3,7 +3,8 @@
 namespace kestro {
 
 const Provider<AudioSessionController> audioSessionControllerProvider{
-    "audioSessionControllerProvider", [](ProviderContainer&) -> std::shared_ptr<AudioSessionController> {
+    "audioSessionControllerProvider",
+    [](ProviderContainer&) -> std::shared_ptr<AudioSessionController> {
         return std::make_shared<NoopAudioSessionController>();
     }};
 

@@ -22,8 +22,8 @@ QString toName(TransportStatus status) {
 
 QString AudioSessionTransport::toString() const {
     return QStringLiteral("AudioSessionTransport(") + toName(status) + QStringLiteral(", ") +
-           velune::value_text::of(position) + QStringLiteral(", x") +
-           velune::value_text::of(rate) + QStringLiteral(", duration: ") +
+           velune::value_text::of(position) + QStringLiteral(", x") + velune::value_text::of(rate) +
+           QStringLiteral(", duration: ") +
            (duration ? velune::value_text::of(*duration) : QStringLiteral("null")) +
            QLatin1Char(')');
 }

@@ -39,8 +39,7 @@ std::unique_ptr<Subscription> wireMpvLogStream(velune::Player& player) {
     return wireMpvLogStream(player.stream().log);
 }
 
-std::unique_ptr<Subscription>
-wireMpvLogStream(const velune::StateStream<velune::PlayerLog>& log) {
+std::unique_ptr<Subscription> wireMpvLogStream(const velune::StateStream<velune::PlayerLog>& log) {
     auto collapser = std::make_shared<MpvLogCollapser>();
     return log.listen([collapser](const velune::PlayerLog& message) {
         if (!isLoggableMpvLevel(message.level))
@@ -50,8 +49,9 @@ wireMpvLogStream(const velune::StateStream<velune::PlayerLog>& log) {
         if (dropped < 0)
             return;
         if (dropped > 0) {
-            emitLine(message, QStringLiteral("(previous message repeated %1 more time(s) within 1s)")
-                                  .arg(dropped));
+            emitLine(message,
+                     QStringLiteral("(previous message repeated %1 more time(s) within 1s)")
+                         .arg(dropped));
         }
         emitLine(message, message.text);
     });

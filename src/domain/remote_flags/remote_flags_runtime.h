@@ -27,8 +27,7 @@ using FlagArms = std::map<RemoteFlag, bool>;
 class RemoteFlagsRuntime {
 public:
     // Told of each recorded change: the flag, its decision and the document rev.
-    using DecisionHook =
-        std::function<void(const RemoteFlag&, const FlagDecision&, int rev)>;
+    using DecisionHook = std::function<void(const RemoteFlag&, const FlagDecision&, int rev)>;
     // Told of the arms whenever a flag's on value changes.
     using ArmsHook = std::function<void(const FlagArms&)>;
 

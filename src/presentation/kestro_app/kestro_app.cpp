@@ -13,6 +13,7 @@
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "core/startup/changelog.h"
+#include "domain/player/remote_switches.h"
 #include "domain/security/sweeper_providers.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app_providers.h"
@@ -44,6 +45,7 @@ void KestroAppViewModel::handleLifecycleState(AppLifecycleState state) {
     fileLog().info(kTag, QStringLiteral("AppLifecycleState changed to: ") + toWire(state));
     switch (state) {
     case AppLifecycleState::resumed:
+        RemoteSwitches::onResume();
         spawn(resumeHandling(), QStringLiteral("resume handling"));
         break;
     case AppLifecycleState::inactive:

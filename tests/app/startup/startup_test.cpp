@@ -27,6 +27,8 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "device facts",
                                "storage layout and log",
                                "database location",
+                               "engine log settings",
+                               "remote switches",
                                "preview files",
                                "legacy caches",
                                "CA bundle",
