@@ -7,6 +7,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel.h"
+#include "domain/engine/player_object_watch.h"
 #include "toolkit/async/delete_later.h"
 #include "toolkit/async/spawn.h"
 #include "velune/player/native/player/native_player.h"
@@ -40,7 +41,7 @@ QCoro::Task<QString> readOrEmptyFrom(QPointer<MpvChannel> channel, QString name)
 
 // `alive` turns false when the player object goes.
 QCoro::Task<std::optional<MpvPlayingFile>> readNativePlayingFile(velune::NativePlayer* player,
-                                                                 std::shared_ptr<bool> alive) {
+                                                                 std::shared_ptr<const bool> alive) {
     if (!*alive)
         co_return std::nullopt;
     const SharedFuture<MpvChannel*> opened = MpvChannel::ofNative(*player);
@@ -59,31 +60,20 @@ QCoro::Task<std::optional<MpvPlayingFile>> noPlayingFile() { co_return std::null
 QCoro::Task<> nothingToRelease() { co_return; }
 
 // Every live player's instance, keyed by its platform player (which the front owns for its
-// whole life). An entry goes with its player: its token rides on the player's release
-// callbacks, which are destroyed with the player object.
+// whole life). An entry goes with its player object.
 std::unordered_map<const velune::PlatformPlayer*, std::shared_ptr<PlayerTracks>>& views() {
     static std::unordered_map<const velune::PlatformPlayer*, std::shared_ptr<PlayerTracks>> table;
     return table;
 }
 
-struct ViewToken {
-    explicit ViewToken(const velune::PlatformPlayer* owner) : player(owner) {}
-    ViewToken(const ViewToken&) = delete;
-    ViewToken& operator=(const ViewToken&) = delete;
-
-    const velune::PlatformPlayer* player;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-
-    ~ViewToken() {
-        *alive = false;
-        const auto found = views().find(player);
-        if (found == views().end())
-            return;
-        const std::shared_ptr<PlayerTracks> tracks = found->second;
-        views().erase(found);
-        tracks->dispose();
-    }
-};
+void dropViewOf(const velune::PlatformPlayer* player) {
+    const auto found = views().find(player);
+    if (found == views().end())
+        return;
+    const std::shared_ptr<PlayerTracks> tracks = found->second;
+    views().erase(found);
+    tracks->dispose();
+}
 
 } // namespace
 
@@ -155,18 +145,19 @@ std::shared_ptr<PlayerTracks> PlayerTracks::of(velune::Player& player) {
     velune::PlatformPlayer* const platform = &player.platform();
     if (const auto found = views().find(platform); found != views().end())
         return found->second;
-    auto token = std::make_shared<ViewToken>(platform);
+    std::shared_ptr<const bool> alive =
+        whenPlayerObjectGone(*platform, [platform] { dropViewOf(platform); });
     PlayingFileReader reader;
     if (auto* native = dynamic_cast<velune::NativePlayer*>(platform)) {
-        reader = [native, alive = token->alive] { return readNativePlayingFile(native, alive); };
+        reader = [native, alive] { return readNativePlayingFile(native, alive); };
     } else {
         reader = [] { return noPlayingFile(); };
     }
     std::shared_ptr<PlayerTracks> tracks(new PlayerTracks(player, std::move(reader)),
                                          DeleteLater{});
-    // The player's disposal ends the streams at once; the token keeps the entry until the
-    // player object goes, so that the player keeps its one instance.
-    platform->addReleaseCallback([token, weak = std::weak_ptr<PlayerTracks>(tracks)] {
+    // The player's disposal ends the streams at once; the entry stays until the player object
+    // goes, so that the player keeps its one instance.
+    platform->addReleaseCallback([weak = std::weak_ptr<PlayerTracks>(tracks)] {
         if (const std::shared_ptr<PlayerTracks> live = weak.lock())
             live->dispose();
         return nothingToRelease();
