@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/logging/file_log_service.h"
+#include "domain/engine/player_object_watch.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 #include "velune/player/native/player/native_player.h"
@@ -44,36 +45,26 @@ QCoro::Task<> observeOnPlayer(velune::NativePlayer& player, QPointer<MpvChannel>
     }
 }
 
-// The channel of every live native player. An entry goes with its player: its token rides on
-// the player's release callbacks, which are destroyed with the player object.
+// The channel of every live native player. An entry goes with its player object.
 std::unordered_map<const velune::NativePlayer*, SharedFuture<MpvChannel*>>& channels() {
     static std::unordered_map<const velune::NativePlayer*, SharedFuture<MpvChannel*>> registry;
     return registry;
 }
 
-struct RegistryToken {
-    explicit RegistryToken(const velune::NativePlayer* owner) : player(owner) {}
-    RegistryToken(const RegistryToken&) = delete;
-    RegistryToken& operator=(const RegistryToken&) = delete;
-
-    const velune::NativePlayer* player;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-
-    ~RegistryToken() {
-        *alive = false;
-        const auto found = channels().find(player);
-        if (found == channels().end())
-            return;
-        const SharedFuture<MpvChannel*> channel = found->second;
-        channels().erase(found);
-        if (channel.isFinished()) {
-            if (MpvChannel* opened = channel.qfuture().result())
-                opened->deleteLater();
-        }
+void dropChannelOf(const velune::NativePlayer* player) {
+    const auto found = channels().find(player);
+    if (found == channels().end())
+        return;
+    const SharedFuture<MpvChannel*> channel = found->second;
+    channels().erase(found);
+    if (channel.isFinished()) {
+        if (MpvChannel* opened = channel.qfuture().result())
+            opened->deleteLater();
     }
-};
+}
 
-QCoro::Task<MpvChannel*> openFor(velune::NativePlayer& player, std::shared_ptr<bool> playerAlive) {
+QCoro::Task<MpvChannel*> openFor(velune::NativePlayer& player,
+                                 std::shared_ptr<const bool> playerAlive) {
     auto* channel = new MpvChannel();
     velune::NativePlayer* const target = &player;
     MpvChannel::HandleSource handle = [target] { return target->handle(); };
@@ -127,11 +118,8 @@ MpvSyncFallbackBackend::read(QStringList names, std::chrono::milliseconds /*time
 SharedFuture<MpvChannel*> MpvChannel::ofNative(velune::NativePlayer& player) {
     if (const auto found = channels().find(&player); found != channels().end())
         return found->second;
-    auto token = std::make_shared<RegistryToken>(&player);
-    std::shared_ptr<bool> alive = token->alive;
-    // Does nothing at disposal: it only carries the token, which goes with the player object.
-    player.addReleaseCallback(
-        [token]() -> QCoro::Task<> { return []() -> QCoro::Task<> { co_return; }(); });
+    const velune::NativePlayer* const key = &player;
+    std::shared_ptr<const bool> alive = whenPlayerObjectGone(player, [key] { dropChannelOf(key); });
     SharedFuture<MpvChannel*> channel = SharedFuture<MpvChannel*>::fromTask(openFor(player, alive));
     channels().emplace(&player, channel);
     return channel;
