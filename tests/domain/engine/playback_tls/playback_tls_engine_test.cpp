@@ -366,11 +366,40 @@ TEST_F(PlaybackTlsEngineTest, MalformedBundleDegradesToOneUnverifiedReopen) {
     EXPECT_EQ(target->url, url);
     EXPECT_EQ(target->caFile, caFile);
 
+    // The re-open verifies against the system's trust store, which does not know the test CA:
+    // GnuTLS refuses the server, and with no bundle of its own the open blames nobody.
     const PlaybackTlsDecision degraded = degradedAfterBundleRejected(target->url);
     const OpenOutcome reopened =
         core_.open(tracker_, 5, degraded, target->url, StreamTuningKind::localOrLoopback);
-    EXPECT_TRUE(reopened.played) << describe(reopened).toStdString();
+    const std::string reopenLog = describe(reopened).toStdString();
+    EXPECT_FALSE(reopened.played) << reopenLog;
+    EXPECT_TRUE(reopened.tlsLines.contains(QStringLiteral("tls: Peer certificate failed verification")))
+        << reopenLog;
     EXPECT_TRUE(reopened.actions.empty());
+}
+
+// https that should verify but has no usable bundle is verified against the system's trust
+// store: a server only the test CA vouches for is refused, a refusal nobody is told about.
+TEST_F(PlaybackTlsEngineTest, VerifyPolicyWithoutABundleUsesTheSystemTrustStore) {
+    const QString dir = temp.filePath("no-bundle");
+    CaBundleManager unbuilt([] { return QList<QSslCertificate>{}; },
+                            [dir]() -> QCoro::Task<QString> { co_return dir; });
+    for (TlsFileServer* server : {rightName_, selfSigned_}) {
+        const QString url = server->url("clip.mkv");
+        const PlaybackTlsDecision decision =
+            runTask(decidePlaybackTls(PlaybackTlsPolicy::verify, url, &unbuilt));
+        ASSERT_EQ(decision.mode, PlaybackTlsMode::unverifiedPlatformPending);
+        ASSERT_EQ(decision.lavfOptionsFor(url), QStringLiteral("tls_verify=1"));
+        const OpenOutcome outcome =
+            core_.open(tracker_, 1, decision, url, StreamTuningKind::localOrLoopback);
+        const std::string log = describe(outcome).toStdString();
+        EXPECT_FALSE(outcome.played) << log;
+        EXPECT_TRUE(
+            outcome.tlsLines.contains(QStringLiteral("tls: Peer certificate failed verification")))
+            << log;
+        EXPECT_TRUE(outcome.actions.empty()) << log;
+        EXPECT_TRUE(outcome.errorLine) << log;
+    }
 }
 
 } // namespace
