@@ -46,6 +46,25 @@ QString EngineOverrides::toString() const {
     return text + QLatin1Char(')');
 }
 
+EngineOverrides EngineOverrides::withoutStrip() const {
+    if (!simplifySubtitleEffects)
+        return *this;
+    EngineOverrides stripped;
+    stripped.options = options;
+    for (const QString& rule : rules) {
+        if (!stripRules.contains(rule))
+            stripped.rules << rule;
+    }
+    return stripped;
+}
+
+RemoteVerdict EngineOverrides::fullAssEffectsVerdict() const {
+    if (!simplifySubtitleEffects)
+        return {};
+    return {hard ? RemoteVerdictKind::hardBlock : RemoteVerdictKind::softBlock, ruleId,
+            std::nullopt};
+}
+
 const TextMap& kEngineOverrideWhitelist() {
     static const TextMap whitelist{
         {QStringLiteral("hwdec"),

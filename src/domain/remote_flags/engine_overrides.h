@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "domain/remote_flags/flag_catalogue.h"
 #include "toolkit/text_map.h"
 
 namespace kestro {
@@ -32,6 +33,12 @@ struct EngineOverrides {
 
     // No options and no simplification.
     bool isEmpty() const { return options.isEmpty() && !simplifySubtitleEffects; }
+    // A copy without the subtitle-effects strip: simplify, hard and the rule off, and the rules
+    // that gave only the strip left out.
+    EngineOverrides withoutStrip() const;
+    // The strip as a verdict on full subtitle effects: none without it, else a hard or soft
+    // block under its rule, so that a soft strip yields to the user's explicit "on".
+    RemoteVerdict fullAssEffectsVerdict() const;
     // "EngineOverrides({hwdec: no}, simplify subtitle effects)"
     QString toString() const;
     bool operator==(const EngineOverrides&) const = default;

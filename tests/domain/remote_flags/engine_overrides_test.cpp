@@ -86,3 +86,46 @@ TEST(EngineOverrideWhitelistKeys, AreExactlyTheSix) {
 }
 
 } // namespace
+
+namespace {
+
+EngineOverrides stripFixture(bool hard) {
+    EngineOverrides overrides;
+    overrides.options = {{"hwdec", "no"}};
+    overrides.simplifySubtitleEffects = true;
+    overrides.hard = hard;
+    overrides.ruleId = QStringLiteral("s2");
+    overrides.rules = {"h1", "s1", "s2"};
+    overrides.stripRules = {"s1", "s2"};
+    return overrides;
+}
+
+TEST(EngineOverrides, WithoutStripKeepsOptionsAndDropsOnlyStripRules) {
+    EngineOverrides expected;
+    expected.options = {{"hwdec", "no"}};
+    expected.rules = {"h1"};
+    EXPECT_EQ(stripFixture(true).withoutStrip(), expected);
+
+    EngineOverrides noStrip;
+    noStrip.options = {{"vd-lavc-threads", "2"}};
+    noStrip.rules = {"t1"};
+    noStrip.stripRules = {"t1"}; // left alone: nothing is stripped without simplification
+    EXPECT_EQ(noStrip.withoutStrip(), noStrip);
+}
+
+TEST(EngineOverrides, FullAssEffectsVerdictFollowsTheStrip) {
+    EXPECT_EQ(EngineOverrides{}.fullAssEffectsVerdict(), RemoteVerdict{});
+    EXPECT_EQ(stripFixture(true).fullAssEffectsVerdict(),
+              (RemoteVerdict{RemoteVerdictKind::hardBlock, QStringLiteral("s2"), std::nullopt}));
+    EXPECT_EQ(stripFixture(false).fullAssEffectsVerdict(),
+              (RemoteVerdict{RemoteVerdictKind::softBlock, QStringLiteral("s2"), std::nullopt}));
+    // A soft strip yields to the user's explicit "on"; a hard one does not.
+    EXPECT_TRUE(decideFlag(true, stripFixture(false).fullAssEffectsVerdict(), true,
+                           {UserChoice::on, SelfHealState::none})
+                    .on);
+    EXPECT_FALSE(decideFlag(true, stripFixture(true).fullAssEffectsVerdict(), true,
+                            {UserChoice::on, SelfHealState::none})
+                     .on);
+}
+
+} // namespace

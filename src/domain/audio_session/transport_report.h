@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "domain/audio_session/audio_session_types.h"
+
+namespace kestro {
+
+// Whether a transport snapshot is worth reporting after `previous` (none before the first
+// report), `elapsed` after that report: always when status, rate or duration changed, else
+// only when the playhead is a second or more away from where the clock put it.
+bool shouldReportTransport(const std::optional<AudioSessionTransport>& previous,
+                           const AudioSessionTransport& next, std::chrono::microseconds elapsed);
+
+} // namespace kestro
