@@ -17,7 +17,6 @@
 #include "data/database/daos/source_dao.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
-#include "support/log_tail.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
@@ -225,7 +224,20 @@ protected:
     }
 
     // Log lines written since the previous call that contain `needle`.
-    QStringList newLogLines(const QString& needle) { return logTail_.newLines(needle); }
+    QStringList newLogLines(const QString& needle) {
+        runTask(fileLog().flush());
+        QFile file(fileLog().currentFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QStringList lines;
+        for (qsizetype i = seenLines_; i < all.size(); ++i) {
+            if (all[i].contains(needle))
+                lines << all[i];
+        }
+        seenLines_ = std::max<qsizetype>(0, all.size() - 1);
+        return lines;
+    }
     void skipLogLines() { newLogLines(QStringLiteral("\x01")); }
 
     void waitForReleases() {
@@ -259,7 +271,7 @@ protected:
         });
 
 private:
-    LogTail logTail_;
+    qsizetype seenLines_ = 0;
 };
 
 } // namespace kestro::test
