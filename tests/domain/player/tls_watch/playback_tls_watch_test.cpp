@@ -8,11 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
 #include "domain/player/playback_tls_watch.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
-#include "support/log_tail.h"
+#include "support/app_log_tail.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/scoped_instance.h"
@@ -37,18 +36,6 @@ QCoro::Task<TlsProbeResult> answerProbe(std::optional<TlsProbeResult> result) {
 
 class PlaybackTlsWatchTest : public test::TempDirTest {
 protected:
-    static void SetUpTestSuite() {
-        logHome_ = new test::TempDir();
-        xdg_ = new test::XdgEnvGuard(logHome_->path());
-        resolution_.emplace(AppStorageResolution{});
-        runTask(fileLog().initialize());
-    }
-    static void TearDownTestSuite() {
-        resolution_.reset();
-        delete xdg_;
-        delete logHome_;
-    }
-
     void SetUp() override {
         const QString dir = temp.filePath("bundles");
         bundles_ = std::make_unique<CaBundleManager>(
@@ -73,16 +60,21 @@ protected:
         watch_->beginOpen(epoch, decision);
         watch_->arm(kUrl, std::nullopt, false);
     }
+    // The service's lines since the previous look.
+    QStringList newLines() {
+        const QStringList lines = log_.lines(QStringLiteral("[PlayerService]"));
+        log_.skip();
+        return lines;
+    }
     // Turns the loop until the failure's diagnosis is in and queued reports have arrived.
     void settle(const std::shared_ptr<PlaybackTlsFailure>& failure) {
         ASSERT_TRUE(processEventsUntil([&] { return failure->diagnosis().has_value(); }));
         processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
     }
 
-    static inline test::TempDir* logHome_ = nullptr;
-    static inline test::XdgEnvGuard* xdg_ = nullptr;
-    static inline std::optional<ScopedInstance<AppStorageResolution>> resolution_;
-    test::LogTail log_;
+    // The log's folder is resolved afresh for each test.
+    ScopedInstance<AppStorageResolution> resolution_{AppStorageResolution{}};
+    test::AppLogTail log_;
     std::unique_ptr<CaBundleManager> bundles_;
     std::optional<TlsProbeResult> probeAnswer_ =
         TlsProbeResult{TlsCertificateProblem::selfSigned, TlsOsTrust::no, TlsFailureHop::origin};
@@ -107,7 +99,7 @@ TEST_F(PlaybackTlsWatchTest, RefusedCertificateIsReportedOnceFromTheLoopAndDiagn
     EXPECT_FALSE(failure->afterStart()); // phase open
     EXPECT_EQ(failure->diagnosis(), probeAnswer_);
     EXPECT_EQ(probedUrls_, QStringList{kUrl});
-    EXPECT_EQ(log_.newLines("[PlayerService]").size(), 3);
+    EXPECT_EQ(newLines().size(), 3);
 
     // After the first position the next open's refusal is midstream.
     open(4, verified());
@@ -127,7 +119,7 @@ TEST_F(PlaybackTlsWatchTest, ProbeThatFailsStillCompletesTheDiagnosisAsUnknownAt
     EXPECT_EQ(failure->diagnosis(), TlsProbeResult::unknownAt(TlsFailureHop::origin));
     EXPECT_EQ(runTask(failure->diagnosisFuture().wait()),
               TlsProbeResult::unknownAt(TlsFailureHop::origin));
-    const QStringList lines = log_.newLines("[PlayerService]");
+    const QStringList lines = newLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("TLS: PlaybackTlsDecision(verify \u2192 verified)")))
         << lines[0].toStdString();
@@ -157,7 +149,7 @@ TEST_F(PlaybackTlsWatchTest, MissingBundleIsRestoredAndAnUnusableOneRejectedBefo
     ASSERT_TRUE(target);
     EXPECT_EQ(target->epoch, 5);
     EXPECT_EQ(target->caFile, bundle);
-    EXPECT_TRUE(log_.newLines("[PlayerService]")
+    EXPECT_TRUE(newLines()
                     .last()
                     .endsWith(QStringLiteral("TLS: GnuTLS rejected the CA bundle (open 5, before "
                                              "playback: re-opening unverified once it fails)")));
@@ -168,7 +160,7 @@ TEST_F(PlaybackTlsWatchTest, MissingBundleIsRestoredAndAnUnusableOneRejectedBefo
     watch_->playbackStarted();
     watch_->onEngineLog(kFfmpeg, kUnparsable);
     EXPECT_FALSE(watch_->takeDegradedReopen(QStringLiteral("Failed to open ") + kUrl));
-    EXPECT_TRUE(log_.newLines("[PlayerService]")
+    EXPECT_TRUE(newLines()
                     .last()
                     .endsWith(QStringLiteral("TLS: GnuTLS rejected the CA bundle (open 6, "
                                              "midstream: left to reconnect/recovery)")));
