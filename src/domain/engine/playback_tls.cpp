@@ -97,9 +97,16 @@ QString toString(TlsLogSignal signal) {
 }
 
 std::optional<QString> PlaybackTlsDecision::lavfOptionsFor(const QString& url) const {
-    if (!caFile || !isVerifyingMode(mode) || !carriesTlsOptions(url))
+    if (!carriesTlsOptions(url))
         return std::nullopt;
-    return tlsLavfOptions(*caFile);
+    if (caFile && isVerifyingMode(mode))
+        return tlsLavfOptions(*caFile);
+    // https that should verify but has no usable bundle is still verified, against the
+    // system's trust store, which GnuTLS loads when no CA file is named.
+    if (mode == PlaybackTlsMode::unverifiedPlatformPending ||
+        mode == PlaybackTlsMode::degradedBundleRejected)
+        return QStringLiteral("tls_verify=1");
+    return std::nullopt;
 }
 
 QString PlaybackTlsDecision::toString() const {

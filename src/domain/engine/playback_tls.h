@@ -46,8 +46,11 @@ struct PlaybackTlsDecision {
     // The CA bundle to verify against.
     std::optional<QString> caFile;
 
-    // The FFmpeg TLS options of an http(s) open of a verified or plain-http decision that
-    // carries a CA file; nothing otherwise (the engine's global "tls-verify" then governs).
+    // The FFmpeg TLS options of an http(s) open: verification against the CA file for a
+    // verified or plain-http decision that carries one; verification against the system's
+    // trust store ("tls_verify=1") for https under the verify policy without a usable bundle
+    // and for the re-open after a rejected bundle; nothing otherwise (the engine's global
+    // "tls-verify" then governs).
     std::optional<QString> lavfOptionsFor(const QString& url) const;
     // "PlaybackTlsDecision(verify → verified)"
     QString toString() const;

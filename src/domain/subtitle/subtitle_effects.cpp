@@ -54,4 +54,15 @@ std::vector<EngineOptionWrite> subtitleEffectsWrites(const std::optional<QString
     return writes;
 }
 
+bool assFilterMayBeOnAfter(bool before, int code, const QString& value) {
+    if (value == QLatin1String("yes"))
+        return true;
+    if (code == 0)
+        return false;
+    // libmpv's own error codes: the write was refused and changed nothing.
+    if (code >= -20 && code <= -1)
+        return before;
+    return true;
+}
+
 } // namespace kestro

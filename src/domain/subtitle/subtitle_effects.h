@@ -34,4 +34,9 @@ std::optional<QString> mpvSubAssOverrideArg(const std::optional<QString>& engine
 std::vector<EngineOptionWrite> subtitleEffectsWrites(const std::optional<QString>& engineDefault,
                                                      bool simplify, bool wasSimplified);
 
+// Whether the simplified-effects filter may be on after "sub-filter-regex-enable" = `value` was
+// answered with `code`: on for "yes"; off once "no" was accepted; unchanged when libmpv refused
+// it; possibly on when the outcome is unknown.
+bool assFilterMayBeOnAfter(bool before, int code, const QString& value);
+
 } // namespace kestro

@@ -4,10 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSslCertificate>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "domain/engine/playback_tls.h"
@@ -18,6 +15,8 @@
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
+#include "support/tls_file_server.h"
 #include "velune/libmpv/mpv.h"
 #include "velune/player/native/core/native_library.h"
 
@@ -27,84 +26,6 @@ using kestro::velune::MPV;
 using kestro::velune::NativeLibrary;
 
 namespace {
-
-void openssl(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForFinished(60'000) || process.exitCode() != 0)
-        throw std::runtime_error("openssl failed: " + process.readAll().toStdString());
-}
-
-// A certificate authority and leaves it signs, made with openssl in a folder.
-struct TestPki {
-    explicit TestPki(const QString& dir) : dir(dir) {
-        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                 "/CN=Kestro Test CA", "-keyout", path("ca.key"), "-out", path("ca.pem")});
-        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                 "/CN=127.0.0.1", "-keyout", path("self.key"), "-out", path("self.pem")});
-        leaf("right", "IP:127.0.0.1");
-        leaf("wrong", "DNS:wrong.example");
-    }
-    QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
-
-    void leaf(const QString& name, const QString& altName) const {
-        QFile ext(path(name + ".ext"));
-        if (!ext.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the extension file");
-        ext.write("subjectAltName=" + altName.toUtf8() + "\n");
-        ext.close();
-        openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name + ".example",
-                 "-keyout", path(name + ".key"), "-out", path(name + ".csr")});
-        openssl({"x509", "-req", "-in", path(name + ".csr"), "-CA", path("ca.pem"), "-CAkey",
-                 path("ca.key"), "-CAcreateserial", "-days", "2", "-extfile", path(name + ".ext"),
-                 "-out", path(name + ".pem")});
-    }
-
-    QString dir;
-};
-
-// `openssl s_server -WWW` on 127.0.0.1 serving the files of a folder with one certificate. Its
-// output goes to a file, so a full pipe can never stall it.
-class TlsFileServer {
-public:
-    TlsFileServer(const QString& root, const QString& cert, const QString& key,
-                  const QString& outputFile) {
-        process_.setWorkingDirectory(root);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.setStandardOutputFile(outputFile);
-        process_.start(QStringLiteral("openssl"),
-                       {"s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-WWW",
-                        "-http_server_binmode"});
-        const QRegularExpression accept(QStringLiteral(R"(ACCEPT 127\.0\.0\.1:(\d+))"));
-        QString output;
-        QElapsedTimer timer;
-        timer.start();
-        while (port_ == 0 && timer.elapsed() < 20'000 && process_.state() != QProcess::NotRunning) {
-            QFile file(outputFile);
-            if (file.open(QIODevice::ReadOnly))
-                output = QString::fromUtf8(file.readAll());
-            const QRegularExpressionMatch match = accept.match(output);
-            if (match.hasMatch())
-                port_ = match.captured(1).toInt();
-            else
-                QThread::msleep(20);
-        }
-        if (port_ == 0)
-            throw std::runtime_error("s_server did not start: " + output.toStdString());
-    }
-    ~TlsFileServer() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    QString url(const QString& file) const {
-        return QStringLiteral("https://127.0.0.1:%1/%2").arg(port_).arg(file);
-    }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
 
 struct OpenOutcome {
     bool played = false;
@@ -215,7 +136,7 @@ protected:
     static void SetUpTestSuite() {
         NativeLibrary::ensureInitialized();
         suiteDir_ = new TempDir();
-        pki_ = new TestPki(suiteDir_->makeDir("pki"));
+        pki_ = &TestPki::shared();
         const QString root = suiteDir_->makeDir("www");
         // The default clip: two seconds of video and audio.
         clip_ = new QString(ClipMaker(root).make({}, "clip.mkv"));
@@ -231,7 +152,6 @@ protected:
         delete selfSigned_;
         delete rightName_;
         delete wrongName_;
-        delete pki_;
         delete clip_;
         delete suiteDir_;
     }
@@ -259,7 +179,7 @@ protected:
     }
 
     static inline TempDir* suiteDir_ = nullptr;
-    static inline TestPki* pki_ = nullptr;
+    static inline const TestPki* pki_ = nullptr;
     static inline QString* clip_ = nullptr;
     static inline TlsFileServer* selfSigned_ = nullptr;
     static inline TlsFileServer* rightName_ = nullptr;
@@ -446,11 +366,40 @@ TEST_F(PlaybackTlsEngineTest, MalformedBundleDegradesToOneUnverifiedReopen) {
     EXPECT_EQ(target->url, url);
     EXPECT_EQ(target->caFile, caFile);
 
+    // The re-open verifies against the system's trust store, which does not know the test CA:
+    // GnuTLS refuses the server, and with no bundle of its own the open blames nobody.
     const PlaybackTlsDecision degraded = degradedAfterBundleRejected(target->url);
     const OpenOutcome reopened =
         core_.open(tracker_, 5, degraded, target->url, StreamTuningKind::localOrLoopback);
-    EXPECT_TRUE(reopened.played) << describe(reopened).toStdString();
+    const std::string reopenLog = describe(reopened).toStdString();
+    EXPECT_FALSE(reopened.played) << reopenLog;
+    EXPECT_TRUE(reopened.tlsLines.contains(QStringLiteral("tls: Peer certificate failed verification")))
+        << reopenLog;
     EXPECT_TRUE(reopened.actions.empty());
+}
+
+// https that should verify but has no usable bundle is verified against the system's trust
+// store: a server only the test CA vouches for is refused, a refusal nobody is told about.
+TEST_F(PlaybackTlsEngineTest, VerifyPolicyWithoutABundleUsesTheSystemTrustStore) {
+    const QString dir = temp.filePath("no-bundle");
+    CaBundleManager unbuilt([] { return QList<QSslCertificate>{}; },
+                            [dir]() -> QCoro::Task<QString> { co_return dir; });
+    for (TlsFileServer* server : {rightName_, selfSigned_}) {
+        const QString url = server->url("clip.mkv");
+        const PlaybackTlsDecision decision =
+            runTask(decidePlaybackTls(PlaybackTlsPolicy::verify, url, &unbuilt));
+        ASSERT_EQ(decision.mode, PlaybackTlsMode::unverifiedPlatformPending);
+        ASSERT_EQ(decision.lavfOptionsFor(url), QStringLiteral("tls_verify=1"));
+        const OpenOutcome outcome =
+            core_.open(tracker_, 1, decision, url, StreamTuningKind::localOrLoopback);
+        const std::string log = describe(outcome).toStdString();
+        EXPECT_FALSE(outcome.played) << log;
+        EXPECT_TRUE(
+            outcome.tlsLines.contains(QStringLiteral("tls: Peer certificate failed verification")))
+            << log;
+        EXPECT_TRUE(outcome.actions.empty()) << log;
+        EXPECT_TRUE(outcome.errorLine) << log;
+    }
 }
 
 } // namespace

@@ -93,12 +93,17 @@ TEST_F(PlaybackTlsDecisionTest, ModesWithAndWithoutAUsableBundle) {
             const bool attached = withBundle && c.carriesCaFile;
             EXPECT_EQ(decision.caFile, attached ? manager.usableBundlePath() : std::nullopt)
                 << c.url;
-            // Only a decision that carries the bundle gives the engine TLS options, and the
-            // tuned option texts then carry them too.
+            // A decision that carries the bundle gives the engine TLS options, and the tuned
+            // option texts then carry them too; https that should verify but has no bundle is
+            // verified against the system's trust store.
+            const bool systemStore = mode == PlaybackTlsMode::unverifiedPlatformPending;
             const std::optional<QString> lavf = decision.lavfOptionsFor(url);
-            EXPECT_EQ(lavf.has_value(), attached) << c.url;
+            EXPECT_EQ(lavf.has_value(), attached || systemStore) << c.url;
+            if (systemStore)
+                EXPECT_EQ(lavf, QStringLiteral("tls_verify=1")) << c.url;
             const QString stream = streamLavfOptions(classifyForTuning(url), lavf);
-            EXPECT_EQ(stream.contains(QLatin1String("tls_verify=1")), attached) << c.url;
+            EXPECT_EQ(stream.contains(QLatin1String("tls_verify=1")), attached || systemStore)
+                << c.url;
         }
     };
     decideAll(false);
@@ -127,7 +132,10 @@ TEST(PlaybackTlsDecision, OptionsTextsAndDegradedReopen) {
     const PlaybackTlsDecision degraded{PlaybackTlsPolicy::verify,
                                        PlaybackTlsMode::degradedBundleRejected,
                                        QStringLiteral("/c/ca.pem")};
-    EXPECT_EQ(degraded.lavfOptionsFor("https://a.example.com/v"), std::nullopt);
+    // The re-open after a rejected bundle never names a CA file again: the system's trust
+    // store verifies it.
+    EXPECT_EQ(degraded.lavfOptionsFor("https://a.example.com/v"), QStringLiteral("tls_verify=1"));
+    EXPECT_EQ(degraded.lavfOptionsFor("rtmp://a.example.com/v"), std::nullopt);
 
     EXPECT_EQ(degradedAfterBundleRejected("https://a.example.com/v"),
               (PlaybackTlsDecision{PlaybackTlsPolicy::verify,
@@ -192,6 +200,39 @@ PlaybackTlsTracker armedTracker(bool withCaFile = true,
 const QString kUntrusted = QStringLiteral("tls: Peer certificate failed verification\n");
 const QString kMissing = QStringLiteral("tls: Error while reading file.\n");
 const QString kMalformed = QStringLiteral("tls: ASN1 parser: Error in TAG.\n");
+
+// What each mode gives the engine for an https, an http and an rtmp URL, with and without a CA
+// file: the bundle only where the open verifies against it, the system's trust store where https
+// should verify without one, nothing where the open is unverified or TLS does not apply.
+TEST(PlaybackTlsDecision, TlsOptionsPerMode) {
+    const QString ca = QStringLiteral("/c/ca.pem");
+    const std::optional<QString> bundle = tlsLavfOptions(ca);
+    const std::optional<QString> system = QStringLiteral("tls_verify=1");
+    struct Case {
+        PlaybackTlsMode mode;
+        std::optional<QString> withCa; // for https and http alike
+        std::optional<QString> withoutCa;
+    };
+    const std::vector<Case> cases{
+        {PlaybackTlsMode::verified, bundle, std::nullopt},
+        {PlaybackTlsMode::unencryptedHttp, bundle, std::nullopt},
+        {PlaybackTlsMode::unverifiedPlatformPending, system, system},
+        {PlaybackTlsMode::degradedBundleRejected, system, system},
+        {PlaybackTlsMode::unverifiedPolicy, std::nullopt, std::nullopt},
+        {PlaybackTlsMode::unverifiedUserOptOut, std::nullopt, std::nullopt},
+        {PlaybackTlsMode::notApplicable, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string mode = toString(c.mode).toStdString();
+        const PlaybackTlsDecision withCa{PlaybackTlsPolicy::verify, c.mode, ca};
+        const PlaybackTlsDecision withoutCa{PlaybackTlsPolicy::verify, c.mode, std::nullopt};
+        EXPECT_EQ(withCa.lavfOptionsFor("https://a.example.com/v"), c.withCa) << mode;
+        EXPECT_EQ(withoutCa.lavfOptionsFor("https://a.example.com/v"), c.withoutCa) << mode;
+        EXPECT_EQ(withCa.lavfOptionsFor("rtmp://a.example.com/v"), std::nullopt) << mode;
+        EXPECT_EQ(withoutCa.lavfOptionsFor("rtmp://a.example.com/v"), std::nullopt) << mode;
+        EXPECT_EQ(withCa.lavfOptionsFor("http://a.example.com/v"), c.withCa) << mode;
+    }
+}
 
 TEST(PlaybackTlsTracker, IgnoresLinesItIsNotWatchingFor) {
     PlaybackTlsTracker unarmed;

@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "domain/subtitle/subtitle_effects.h"
 
@@ -70,6 +71,32 @@ TEST(SimplifiedAssDropList, PatternsDropEffectsAndKeepDialogue) {
     EXPECT_FALSE(dropped(R"({\pos(10,10)}A whole spoken line)"));
     EXPECT_FALSE(dropped(R"({\i1}Plain dialogue{\i0} goes on)"));
     EXPECT_FALSE(dropped("No tags at all"));
+}
+
+} // namespace
+
+namespace {
+
+// Whether the filter may still be on after a "sub-filter-regex-enable" write: only an accepted
+// "no" turns it off for sure, and a write libmpv refused changed nothing.
+TEST(AssFilterMayBeOnAfter, FollowsTheValueAndTheReply) {
+    struct Case {
+        bool before;
+        int code;
+        const char* value;
+        bool after;
+    };
+    for (const Case& c : std::vector<Case>{{false, 0, "yes", true},
+                                           {false, -4, "yes", true},
+                                           {true, 0, "no", false},
+                                           {true, -4, "no", true},
+                                           {false, -20, "no", false},
+                                           {false, -1000, "no", true},
+                                           {false, -1001, "no", true},
+                                           {false, 3, "no", true}}) {
+        EXPECT_EQ(assFilterMayBeOnAfter(c.before, c.code, c.value), c.after)
+            << c.before << " " << c.code << " " << c.value;
+    }
 }
 
 } // namespace

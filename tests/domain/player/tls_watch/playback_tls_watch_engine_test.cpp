@@ -1,0 +1,188 @@
+// The TLS watch and the stream tuning on a real player against `openssl s_server` on loopback,
+// as the session runs an open: decision, tuning, arm, load, and the engine's own log lines.
+// FFmpeg's lines reach only the oldest live libmpv core of the process, so the suite's one
+// player is the only core this process makes.
+#include <QSslCertificate>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "domain/engine/mpv_channel.h"
+#include "domain/player/engine_writes.h"
+#include "domain/player/playback_tls_watch.h"
+#include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "support/clip_maker.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "support/test_pki.h"
+#include "support/tls_file_server.h"
+#include "toolkit/async/async_mutex.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/player/player.h"
+#include "velune/velune.h"
+
+namespace kestro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::processEventsUntil;
+using test::runTask;
+
+QCoro::Task<TlsProbeResult> probeTrustingTheTestCa(QString url) {
+    ServerCertificateProbeOptions options;
+    options.trustedCas = QSslCertificate::fromPath(test::TestPki::shared().path("ca.pem"));
+    QCoro::Task<TlsProbeResult> probing = probeServerCertificate(std::move(url), options);
+    co_return co_await std::move(probing);
+}
+
+class PlaybackTlsWatchEngineTest : public test::TempDirTest {
+protected:
+    static void SetUpTestSuite() {
+        velune::Velune::ensureInitialized();
+        suiteDir_ = new test::TempDir();
+        const test::TestPki& pki = test::TestPki::shared();
+        const QString root = suiteDir_->makeDir("www");
+        test::ClipMaker(root).make({}, "clip.mkv");
+        const auto serve = [&](const QString& name) {
+            return new test::TlsFileServer(root, pki.path(name + ".pem"), pki.path(name + ".key"),
+                                           suiteDir_->filePath(name + ".log"));
+        };
+        selfSigned_ = serve("self");
+        rightName_ = serve("right");
+
+        const QString bundleDir = suiteDir_->filePath("bundles");
+        const QString caPath = pki.path("ca.pem");
+        testCa_ = new CaBundleManager([caPath] { return QSslCertificate::fromPath(caPath); },
+                                      [bundleDir]() -> QCoro::Task<QString> { co_return bundleDir; });
+        runTask(testCa_->build());
+        const QString emptyDir = suiteDir_->filePath("no-bundle");
+        noBundle_ = new CaBundleManager([] { return QList<QSslCertificate>{}; },
+                                        [emptyDir]() -> QCoro::Task<QString> { co_return emptyDir; });
+
+        velune::PlayerConfiguration configuration;
+        configuration.logLevel = velune::MPVLogLevel::warn;
+        player_ = new velune::Player(configuration);
+        auto& native = dynamic_cast<velune::NativePlayer&>(player_->platform());
+        runTask(native.initialized().wait());
+        runTask(native.setProperty("ao", "null"));
+        // As the session starts its engine: TLS is verified only where an open asks for it.
+        runTask(native.setProperty("tls-verify", "no"));
+        channel_ = runTask(MpvChannel::of(*player_).wait());
+    }
+    static void TearDownTestSuite() {
+        runTask(player_->dispose());
+        const SharedFuture<void> destroyed =
+            dynamic_cast<velune::NativePlayer&>(player_->platform()).coreDestroyed();
+        runTask(destroyed.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
+        delete player_;
+        delete noBundle_;
+        delete testCa_;
+        delete selfSigned_;
+        delete rightName_;
+        delete suiteDir_;
+    }
+
+    void SetUp() override {
+        logs_ = player_->stream().log.listen([this](const velune::PlayerLog& line) {
+            watch_->onEngineLog(line.prefix, line.text);
+        });
+        positions_ = player_->stream().position.listen([this](std::chrono::microseconds position) {
+            if (position > 0us) {
+                watch_->playbackStarted();
+                played_ = true;
+            }
+        });
+        QObject::connect(channel_, &MpvChannel::fileEvent, watch_.get(),
+                         [this](const MpvFileEvent& event) {
+                             if (const auto* ended = std::get_if<MpvFileEnded>(&event))
+                                 endings_.push_back(*ended);
+                         });
+        QObject::connect(watch_.get(), &PlaybackTlsWatch::tlsFailed,
+                         [this](std::shared_ptr<PlaybackTlsFailure> failure) {
+                             failures_.push_back(std::move(failure));
+                         });
+    }
+    void TearDown() override {
+        runTask(player_->stop());
+        processEventsUntil([] { return false; }, 300ms);
+    }
+
+    // Runs an open as the session does and waits until it plays, ends or is refused.
+    void open(const QString& url, PlaybackTlsPolicy policy, CaBundleManager* bundles) {
+        const PlaybackTlsDecision decision = runTask(decidePlaybackTls(policy, url, bundles));
+        watch_->beginOpen(++epoch_, decision);
+        ASSERT_TRUE(runTask(writes_.applyStreamTuning(url, false, decision)));
+        watch_->arm(url, std::nullopt, false);
+        runTask(player_->open(velune::Media(url)));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return played_ || !endings_.empty() || !failures_.empty(); }, 30s));
+    }
+
+    static inline test::TempDir* suiteDir_ = nullptr;
+    static inline test::TlsFileServer* selfSigned_ = nullptr;
+    static inline test::TlsFileServer* rightName_ = nullptr;
+    static inline CaBundleManager* testCa_ = nullptr;
+    static inline CaBundleManager* noBundle_ = nullptr;
+    static inline velune::Player* player_ = nullptr;
+    static inline MpvChannel* channel_ = nullptr;
+    static inline qint64 epoch_ = 0;
+
+    std::unique_ptr<PlaybackTlsWatch> watch_ =
+        std::make_unique<PlaybackTlsWatch>(testCa_, probeTrustingTheTestCa);
+    AsyncMutex subAssChain_;
+    EngineWrites writes_{{[] { return MpvChannel::of(*player_); }, [] { return true; },
+                          [] { return MpvVideoOutputPath::textureDefault; },
+                          [](const EngineOverrides&) { return false; }, [](bool) {}},
+                         subAssChain_};
+    std::unique_ptr<Subscription> logs_;
+    std::unique_ptr<Subscription> positions_;
+    bool played_ = false;
+    std::vector<MpvFileEnded> endings_;
+    std::vector<std::shared_ptr<PlaybackTlsFailure>> failures_;
+};
+
+TEST_F(PlaybackTlsWatchEngineTest, SelfSignedServerIsOneFailureBeforePlaybackAndIsDiagnosed) {
+    open(selfSigned_->url("clip.mkv"), PlaybackTlsPolicy::verify, testCa_);
+    ASSERT_EQ(failures_.size(), 1u);
+    const std::shared_ptr<PlaybackTlsFailure> failure = failures_[0];
+    EXPECT_FALSE(failure->afterStart()); // phase open
+    EXPECT_EQ(failure->epoch(), epoch_);
+    EXPECT_TRUE(processEventsUntil([&] { return failure->diagnosis().has_value(); }, 30s));
+    EXPECT_EQ(failure->diagnosis()->problem, TlsCertificateProblem::selfSigned)
+        << failure->toString().toStdString();
+    // The engine's later lines of the same refusal are not reported again.
+    processEventsUntil([&] { return !endings_.empty(); }, 10s);
+    EXPECT_EQ(failures_.size(), 1u);
+    EXPECT_FALSE(played_);
+}
+
+TEST_F(PlaybackTlsWatchEngineTest, ServerTheBundleVouchesForPlays) {
+    open(rightName_->url("clip.mkv"), PlaybackTlsPolicy::verify, testCa_);
+    EXPECT_TRUE(played_);
+    EXPECT_TRUE(failures_.empty());
+    EXPECT_EQ(watch_->tlsDecision()->mode, PlaybackTlsMode::verified);
+}
+
+// Without a usable bundle the open is verified against the system's trust store, which does not
+// know the test CA: the engine refuses the file, and the watch has nobody to blame.
+TEST_F(PlaybackTlsWatchEngineTest, VerifyPolicyWithoutABundleEndsInTheEnginesTlsError) {
+    open(rightName_->url("clip.mkv"), PlaybackTlsPolicy::verify, noBundle_);
+    EXPECT_TRUE(processEventsUntil([&] { return !endings_.empty(); }, 30s));
+    ASSERT_EQ(endings_.size(), 1u);
+    EXPECT_EQ(endings_[0].reason, 4); // error
+    EXPECT_EQ(endings_[0].error, -13);
+    EXPECT_FALSE(played_);
+    EXPECT_TRUE(failures_.empty());
+    EXPECT_EQ(watch_->tlsFailure(), nullptr);
+}
+
+TEST_F(PlaybackTlsWatchEngineTest, LegacyUnverifiedSourcePlaysFromASelfSignedServer) {
+    open(selfSigned_->url("clip.mkv"), PlaybackTlsPolicy::legacyUnverified, testCa_);
+    EXPECT_TRUE(played_);
+    EXPECT_TRUE(failures_.empty());
+}
+
+} // namespace
+} // namespace kestro
