@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "domain/engine/subtitle_decoder_knowledge.h"
+#include "domain/remote_flags/engine_overrides.h"
 #include "domain/player/player_state.h"
 #include "domain/subtitle/mpv_video_output_path.h"
 
@@ -78,8 +79,8 @@ public:
     // An open's reset: a new file begins at the channel's start-file count.
     virtual void newFile(int startFileCount) = 0;
     virtual void subtitleLines(const QStringList& lines) = 0;
-    // Whether the subtitle effects are to be simplified.
-    virtual bool simplifyEffects() = 0;
+    // Whether these engine overrides have the subtitle effects simplified.
+    virtual bool simplifyEffects(const EngineOverrides& overrides) = 0;
     virtual bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) = 0;
     virtual bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) = 0;
     virtual bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap,
@@ -98,7 +99,7 @@ public:
     QCoro::Task<> resetForPage() override;
     void newFile(int) override {}
     void subtitleLines(const QStringList&) override {}
-    bool simplifyEffects() override { return false; }
+    bool simplifyEffects(const EngineOverrides&) override { return false; }
     bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) override;
     bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) override;
     bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap,

@@ -15,6 +15,7 @@
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_channel_video_io.h"
 #include "domain/engine/screenshot.h"
+#include "domain/diagnostics/mpv_log_stream.h"
 #include "domain/engine/stream_tuning.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
@@ -204,6 +205,24 @@ PlayerNotifier::PlayerNotifier(PlayerSessionSetup setup, QObject* parent)
                                     : std::make_unique<NeutralPlayerVerdicts>(*this);
     subtitles_ = setup_.makeSubtitles ? setup_.makeSubtitles(*this)
                                       : std::make_unique<NeutralPlayerSubtitles>();
+    tlsWatch_ = std::make_unique<PlaybackTlsWatch>(setup_.caBundles, setup_.certificateProbe);
+    connect(tlsWatch_.get(), &PlaybackTlsWatch::tlsFailed, this,
+            [this](std::shared_ptr<PlaybackTlsFailure> failure) {
+                if (!disposed_)
+                    emit tlsFailed(std::move(failure));
+            });
+    EngineWrites::Session writing;
+    writing.channel = [this] { return *channelFuture_; };
+    writing.isNative = [this] { return channelFuture_.has_value(); };
+    writing.outputPath = [this] { return outputPath_; };
+    writing.simplifyEffects = [this](const EngineOverrides& overrides) {
+        return subtitles_->simplifyEffects(overrides);
+    };
+    writing.noteEffectsSimplified = [this](bool simplified) {
+        if (state().subtitleEffectsSimplified != simplified)
+            publishState(state().copyWith().error(state().error).subtitleEffectsSimplified(simplified));
+    };
+    writes_ = std::make_unique<EngineWrites>(std::move(writing), subAssChain_);
     fileEndWatch_ = std::make_unique<FileEndWatch>(
         [this](qint64 epoch, int error) { verdicts_->fileEnded(epoch, error); },
         [this](qint64 epoch, int error) { return verdicts_->handledElsewhere(epoch, error); });
@@ -229,6 +248,7 @@ void PlayerNotifier::startEngine() {
     configuration.renderSubtitles = true;
     configuration.logLevel = engineLogCapture_ ? velune::MPVLogLevel::warn : velune::MPVLogLevel::error;
     player_ = setup_.engine.makePlayer(std::move(configuration));
+    tracks_ = PlayerTracks::of(*player_);
 
     if (setup_.engine.channelOf) {
         try {
@@ -258,6 +278,17 @@ void PlayerNotifier::startEngine() {
           QStringLiteral("PlayerService.sub-visibility"));
     spawn(mpvSet(QStringLiteral("tls-verify"), QStringLiteral("no")),
           QStringLiteral("PlayerService.tls-verify"));
+    // Without an audio-track output here the decision is off; it is kept for the overlay.
+    aoDecision_ = writes_->decideAo();
+    // No start-up write names "hwdec-image-format", so the decoding comparison stays unarmed.
+    hwdecAbRequested_.reset();
+
+    velune::PlayerStream& stream = player_->stream();
+    subscriptions_.push_back(stream.log.listen([this](const velune::PlayerLog& entry) {
+        tlsWatch_->onEngineLog(entry.prefix, entry.text);
+    }));
+    if (engineLogCapture_)
+        subscriptions_.push_back(wireMpvLogStream(*player_));
 
     const std::optional<DevicePerformanceInfo>& performance = DeviceUtils::performanceInfo();
     fileLog().info(kTag, QStringLiteral("Device performance: ") +
@@ -273,7 +304,6 @@ void PlayerNotifier::startEngine() {
     if (subtitles_->canvasOn())
         publishState(state().copyWith().textureCanvas(true));
 
-    velune::PlayerStream& stream = player_->stream();
     subscriptions_.push_back(stream.playing.listen([this](bool p) { onPlaying(p); }));
     subscriptions_.push_back(stream.buffering.listen([this](bool b) { onBuffering(b); }));
     subscriptions_.push_back(stream.completed.listen([this](bool c) { onCompleted(c); }));
@@ -397,7 +427,7 @@ void PlayerNotifier::onPosition(microseconds position) {
     const microseconds previous = enginePosition_;
     enginePosition_ = position;
     if (position > 0us)
-        tlsTracker_.playbackStarted();
+        tlsWatch_->playbackStarted();
     if (hwdecReportDue_ && position >= 2s)
         hwdecReportDue_ = false;
     const bool jump = std::chrono::abs(position - previous) >= 400ms;
@@ -586,6 +616,7 @@ QCoro::Task<> PlayerNotifier::stopMedia(qint64 epoch, bool parkAsPaused) {
 
 QCoro::Task<> PlayerNotifier::stopPlayer() {
     const QPointer<PlayerNotifier> self(this);
+    tracks_->mediaChanging();
     QCoro::Task<> stopping = player_->stop();
     co_await std::move(stopping);
     if (self)
@@ -701,9 +732,7 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     }
 
     // Reset for the new file.
-    tlsTracker_.beginOpen(epoch);
-    tlsTracker_.setDecision(decision);
-    fileLog().info(kTag, QStringLiteral("TLS: ") + decision.toString());
+    tlsWatch_->beginOpen(epoch, decision);
     hwdecReportDue_ = hwdecAbRequested_.has_value();
     intent_.openFocusAnswered(granted);
     isLive_ = isLive;
@@ -740,12 +769,12 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     }
     fileLog().info(kTag, QStringLiteral("Opening direct playback..."));
 
-    QCoro::Task<bool> tuning = applyStreamTuning(path, isLive, decision);
+    QCoro::Task<bool> tuning = writes_->applyStreamTuning(path, isLive, decision);
     const bool tuned = co_await std::move(tuning);
     if (!self)
         co_return PlayerOpenOutcome::superseded;
     if (tuned) {
-        QCoro::Task<> overriding = applyEngineOverrides();
+        QCoro::Task<> overriding = writes_->applyEngineOverrides();
         co_await std::move(overriding);
         if (!self)
             co_return PlayerOpenOutcome::superseded;
@@ -757,8 +786,9 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
         co_return co_await std::move(refusing);
     }
     const microseconds loadStart = monotonicNow();
-    tlsTracker_.arm(path, httpHeaders, isLive);
+    tlsWatch_->arm(path, httpHeaders, isLive);
     fileEndWatch_->begin(epoch);
+    tracks_->mediaChanging();
     QCoro::Task<> loading = player_->open(velune::Media(path, httpHeaders), intent_.wantsPlay());
     co_await std::move(loading);
     if (!self)
@@ -786,6 +816,7 @@ QCoro::Task<PlayerOpenOutcome> PlayerNotifier::refuseUnverifiableOpen() {
 QCoro::Task<> PlayerNotifier::warmUp() {
     const QPointer<PlayerNotifier> self(this);
     const qint64 epoch = ownership_.beginWarmUp();
+    tracks_->mediaChanging();
     try {
         QCoro::Task<> opening = player_->open(velune::Media(QString::fromLatin1(kWarmUpUrl)), false);
         co_await std::move(opening);
@@ -810,30 +841,8 @@ QCoro::Task<> PlayerNotifier::warmUp() {
 }
 
 QCoro::Task<bool> PlayerNotifier::mpvSet(QString name, QString value) {
-    if (!channelFuture_)
-        co_return false;
-    const SharedFuture<MpvChannel*> arriving = *channelFuture_;
-    MpvChannel* channel = nullptr;
-    try {
-        channel = co_await arriving;
-    } catch (...) {
-        co_return false;
-    }
-    QCoro::Task<int> setting = channel->set(name, value);
-    const int code = co_await std::move(setting);
-    if (code != kMpvReplyAccepted) {
-        fileLog().warning(kTag, QStringLiteral("mpv ") + name + u'=' + value +
-                                    QStringLiteral(" failed: ") + QString::number(code));
-    }
-    co_return code == kMpvReplyAccepted;
-}
-
-QCoro::Task<bool> PlayerNotifier::applyStreamTuning(QString, bool, PlaybackTlsDecision) {
-    co_return true;
-}
-
-QCoro::Task<> PlayerNotifier::applyEngineOverrides() {
-    co_return;
+    QCoro::Task<bool> writing = writes_->mpvSet(std::move(name), std::move(value));
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<bool> PlayerNotifier::writeEngineVolume() {
@@ -1051,11 +1060,11 @@ double PlayerNotifier::cacheBufferingState() const {
 }
 
 std::optional<PlaybackTlsDecision> PlayerNotifier::tlsDecision() const {
-    return tlsTracker_.decision();
+    return tlsWatch_->tlsDecision();
 }
 
 std::shared_ptr<PlaybackTlsFailure> PlayerNotifier::tlsFailure() const {
-    return tlsTracker_.failure();
+    return tlsWatch_->tlsFailure();
 }
 
 bool PlayerNotifier::mpvOwnsAllSubtitles() const {
@@ -1139,7 +1148,9 @@ void PlayerNotifier::dispose() {
     for (std::unique_ptr<Subscription>& subscription : subscriptions_)
         subscription.reset();
     subscriptions_.clear();
+    tracks_->dispose();
     verdicts_->dispose();
+    tlsWatch_->dispose();
     if (channel_)
         disconnect(channel_, nullptr, this, nullptr);
     subtitles_->dispose();

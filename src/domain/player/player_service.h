@@ -15,11 +15,15 @@
 #include "domain/engine/mpv_decoder_capability.h"
 #include "domain/engine/playback_tls.h"
 #include "domain/player/file_end_watch.h"
+#include "domain/player/engine_writes.h"
 #include "domain/player/playback_intent.h"
+#include "domain/player/playback_tls_watch.h"
 #include "domain/player/player_collaborators.h"
 #include "domain/player/player_ownership.h"
 #include "domain/player/player_state.h"
+#include "domain/player/player_tracks.h"
 #include "domain/subtitle/mpv_video_output_path.h"
+#include "toolkit/async/async_mutex.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/state/notifier.h"
@@ -73,8 +77,10 @@ struct PlayerSessionSetup {
     PlayerEngine engine = PlayerEngine::libmpv();
     // The process-wide engine-log switch, read once at engine start.
     bool engineLogCapture = false;
-    // The CA bundles the TLS decision reads; the process's manager when null.
+    // The CA bundles the TLS decision and the TLS watch read; the process's manager when null.
     CaBundleManager* caBundles = nullptr;
+    // Diagnoses a refused server certificate; the real probe when empty.
+    PlaybackTlsWatch::CertificateProbe certificateProbe;
     // The later subsystems' sides; the neutral ones when empty.
     std::function<std::unique_ptr<PlayerVerdicts>(PlayerNotifier&)> makeVerdicts;
     std::function<std::unique_ptr<PlayerSubtitles>(PlayerNotifier&)> makeSubtitles;
@@ -163,6 +169,8 @@ public:
     bool videoFramesSeen() const { return videoFramesSeen_; }
     // The channel once it arrived; null before or without one.
     MpvChannel* channel() const { return channel_; }
+    const std::shared_ptr<PlayerTracks>& tracks() const { return tracks_; }
+    const EngineWrites& engineWrites() const { return *writes_; }
     const std::optional<AudioSessionTransport>& lastTransport() const { return lastTransport_; }
 
     // For the verdicts: an engine error line for the page to show.
@@ -182,6 +190,8 @@ signals:
     void interrupted(const kestro::PlaybackEndSignal& signal);
     void playbackError(const QString& line);
     void playRefused();
+    // The engine refused the server certificate of an armed open.
+    void tlsFailed(std::shared_ptr<kestro::PlaybackTlsFailure> failure);
     void mediaReloaded();
 
 private:
@@ -215,10 +225,7 @@ private:
     QCoro::Task<> stopPlayer();
     QCoro::Task<PlayerOpenOutcome> refuseUnverifiableOpen();
 
-    // The engine writes: one option through the engine channel; true when it was accepted.
     QCoro::Task<bool> mpvSet(QString name, QString value);
-    QCoro::Task<bool> applyStreamTuning(QString path, bool isLive, PlaybackTlsDecision decision);
-    QCoro::Task<> applyEngineOverrides();
     QCoro::Task<bool> writeEngineVolume();
 
     // Audio focus and transport.
@@ -239,7 +246,7 @@ private:
     std::chrono::microseconds enginePosition_{0};
     std::chrono::microseconds positionClockStart_{0};
     std::optional<qint64> lastPositionPublishedAt_;
-    PlaybackTlsTracker tlsTracker_;
+    std::unique_ptr<PlaybackTlsWatch> tlsWatch_;
     std::chrono::microseconds lastBuffer_{0};
     std::chrono::microseconds lastSampleAt_{0};
     double assumedBitRate_ = 0;
@@ -271,6 +278,11 @@ private:
     bool channelAnswers_ = false;
     bool videoFramesSeen_ = false;
     std::optional<Timestamp> lastTrackSwitchAt_;
+    std::shared_ptr<PlayerTracks> tracks_;
+    // The one chain of "sub-ass-override" turns.
+    AsyncMutex subAssChain_;
+    std::unique_ptr<EngineWrites> writes_;
+    std::optional<FlagDecision> aoDecision_;
     std::unique_ptr<FileEndWatch> fileEndWatch_;
     std::unique_ptr<PlayerVerdicts> verdicts_;
     std::unique_ptr<PlayerSubtitles> subtitles_;

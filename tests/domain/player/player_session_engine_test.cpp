@@ -98,7 +98,12 @@ TEST_F(PlayerSessionEngineTest, AnOpenUnderALeasePlaysToOneEnd) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_FALSE(session->state().error);
     EXPECT_TRUE(session->state().isCompleted);
-    EXPECT_FALSE(session->player().state().tracks.video.empty());
+    // libmpv holds the last frame: the published tracks stay, and that is told once.
+    ASSERT_TRUE(session->tracks()->tracks());
+    EXPECT_FALSE(session->tracks()->tracks()->video.empty());
+    EXPECT_TRUE(until([&] { return logLines("(keep-open end of file)").size() == 1; }, 5s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logLines("(keep-open end of file)").size(), 1);
     EXPECT_EQ(session->state().currentMediaUrl, path);
     EXPECT_EQ(session->state().videoWidth, 320);
 }

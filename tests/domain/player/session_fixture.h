@@ -188,7 +188,7 @@ public:
     }
     void newFile(int count) override { calls << QStringLiteral("newFile(%1)").arg(count); }
     void subtitleLines(const QStringList&) override { calls << QStringLiteral("lines"); }
-    bool simplifyEffects() override { return false; }
+    bool simplifyEffects(const EngineOverrides&) override { return false; }
     bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) override {
         return neutral_.mpvOwnsAllSubtitles(path);
     }
@@ -313,7 +313,7 @@ protected:
 
     // Lets queued replies, signals and resumed coroutines run.
     void settle() {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 40; ++i)
             QCoreApplication::processEvents();
     }
 
