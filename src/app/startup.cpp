@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
@@ -21,8 +22,11 @@
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
 #include "domain/diagnostics/engine_log_settings.h"
+#include "domain/player/player_providers.h"
 #include "domain/player/remote_switches.h"
+#include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "domain/security/sweeper_providers.h"
 #include "domain/security/vault_providers.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_bytes_loader.h"
@@ -30,6 +34,7 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app.h"
+#include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/library_providers.h"
@@ -189,6 +194,11 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         }
         // The sweeper's source owners, before the sweeper is first read after the first frame.
         installSourceSecretOwners(*container);
+        ProviderContainer* registry = container.get();
+        container->provide(playerStopProvider, std::make_shared<PlayerStop>([registry] {
+                               return registry->read(playerProvider).stop();
+                           }));
+        container->provide(appBusyProvider, std::make_shared<AppBusyProbe>(playerKeepsAppBusy));
         setAppProviderContainer(std::move(container));
     });
     // Opened while start-up goes on; its failures end in the vault's own status, never here.
@@ -203,6 +213,18 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         ProviderContainer& container = *appProviderContainer();
         if (container.exists(smbThumbnailServiceProvider))
             container.read(thumbnailCompletionProvider);
+    });
+    // The session is made first, so that its libmpv core is the process's oldest: FFmpeg's own
+    // log lines reach only that one. The warm-up waits for the remote flags (or their time-out).
+    sequence.started(QStringLiteral("player warm-up"), []() -> QCoro::Task<> {
+        PlayerNotifier& player = appProviderContainer()->read(playerProvider);
+        const QPointer<PlayerNotifier> session(&player);
+        QCoro::Task<bool> flagsReady = RemoteFlagsRuntime::instance().ready();
+        co_await std::move(flagsReady);
+        if (!session)
+            co_return;
+        QCoro::Task<> warming = session->warmUp();
+        co_await std::move(warming);
     });
     sequence.awaited(QStringLiteral("locale"), []() -> QCoro::Task<> {
         applyStoredLocale(*co_await PreferencesStore::shared());

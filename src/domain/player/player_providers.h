@@ -1,11 +1,20 @@
 #pragma once
 
 #include "domain/player/play_queue_manager.h"
+#include "domain/player/player_service.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
 
 // The app's one play queue.
 extern const Provider<PlayQueueManager> playQueueProvider;
+
+// The process's one playback session, made at its first read with the audio-session controller
+// and the engine-log switch as they are then, and kept for the life of the registry.
+extern const Provider<PlayerNotifier> playerProvider;
+
+// Whether playback keeps the app busy: playing, buffering or holding media. It never makes the
+// session; any failure while looking counts as busy.
+bool playerKeepsAppBusy(ProviderContainer& container);
 
 } // namespace kestro

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "domain/audio_session/audio_session_controller.h"
+#include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_decoder_capability.h"
 #include "domain/engine/playback_tls.h"
 #include "domain/player/file_end_watch.h"
@@ -39,7 +40,6 @@ class VideoController;
 namespace kestro {
 
 class CaBundleManager;
-class MpvChannel;
 
 // What `open` came to.
 enum class PlayerOpenOutcome { opened, superseded, failed };

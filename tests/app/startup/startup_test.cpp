@@ -41,6 +41,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "state registry",
                                "vault",
                                "thumbnail completion",
+                               "player warm-up",
                                "locale",
                                "first frame callback",
                                "run app"};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "domain/player/player_providers.h"
 #include "domain/player/session_fixture.h"
 
 namespace kestro::test {
@@ -491,6 +492,26 @@ TEST_F(PlayerSessionTest, NothingIsEmittedAfterDispose) {
     session->acquire();
     settle();
     EXPECT_EQ(emitted, 1);
+}
+
+TEST_F(PlayerSessionTest, ThePlayerKeepsTheAppBusyOnlyOnceMadeAndPlayingOrHoldingMedia) {
+    ProviderContainer container;
+    EXPECT_FALSE(playerKeepsAppBusy(container));
+    EXPECT_FALSE(container.exists(playerProvider)) << "looking never makes the session";
+
+    start();
+    container.provide(playerProvider,
+                      std::shared_ptr<PlayerNotifier>(session.get(), [](PlayerNotifier*) {}));
+    EXPECT_FALSE(playerKeepsAppBusy(container));
+    engine->buffering(true);
+    engine->playing(true);
+    EXPECT_TRUE(playerKeepsAppBusy(container));
+    engine->playing(false);
+    EXPECT_FALSE(playerKeepsAppBusy(container));
+    ASSERT_EQ(openNow(QStringLiteral("/media/a.mkv")), PlayerOpenOutcome::opened);
+    EXPECT_TRUE(playerKeepsAppBusy(container));
+    runTask(session->stop());
+    EXPECT_FALSE(playerKeepsAppBusy(container));
 }
 
 } // namespace
