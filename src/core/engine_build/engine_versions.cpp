@@ -1,5 +1,6 @@
 #include "core/engine_build/engine_versions.h"
 
+#include <QRegularExpression>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -72,6 +73,12 @@ SharedFuture<std::optional<EngineVersions>> loadedEngineVersions() {
         promise.complete(std::nullopt);
     }
     return *loaded;
+}
+
+QString engineTagOf(const QString& mpvVersion) {
+    static const QRegularExpression release(QStringLiteral("\\bv?(\\d+\\.\\d+(?:\\.\\d+)*)"));
+    const QRegularExpressionMatch match = release.match(mpvVersion);
+    return match.hasMatch() ? QLatin1Char('v') + match.captured(1) : QString();
 }
 
 } // namespace kestro

@@ -28,4 +28,8 @@ std::optional<EngineVersions> readEngineVersions(const velune::MPV& mpv);
 // Velune::ensureInitialized found libmpv (asked again on the next call) or when the read fails.
 SharedFuture<std::optional<EngineVersions>> loadedEngineVersions();
 
+// The engine's tag from libmpv's "mpv-version": "v0.35.1" for "mpv 0.35.1"; empty when it
+// names no release.
+QString engineTagOf(const QString& mpvVersion);
+
 } // namespace kestro

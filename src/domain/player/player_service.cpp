@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/device/device_utils.h"
+#include "core/engine_build/engine_versions.h"
 #include "core/lifecycle/app_lifecycle_state.h"
 #include "core/logging/file_log_service.h"
 #include "domain/audio_session/audio_focus_gate.h"
@@ -16,6 +17,7 @@
 #include "domain/engine/mpv_channel_video_io.h"
 #include "domain/engine/screenshot.h"
 #include "domain/diagnostics/mpv_log_stream.h"
+#include "domain/diagnostics/release_analytics.h"
 #include "domain/engine/stream_tuning.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
@@ -537,6 +539,11 @@ QCoro::Task<> PlayerNotifier::loadDecoderKnowledge() {
             mpv = versions->value(QStringLiteral("mpv-version"));
             ffmpeg = versions->value(QStringLiteral("ffmpeg-version"));
             mpvVersion_ = mpv;
+            // The engine that runs: the system's libmpv, not a shipped build.
+            if (!mpv.isEmpty() && !ffmpeg.isEmpty()) {
+                spawn(ReleaseAnalytics::reportEngineProfile(engineTagOf(mpv), ffmpeg, mpv),
+                      QStringLiteral("PlayerService.engineProfile"));
+            }
         }
         QCoro::Task<MpvDecoderCapability> capabilityRead = readMpvDecoderCapabilityFrom(channel);
         const MpvDecoderCapability capability = co_await std::move(capabilityRead);

@@ -1,6 +1,5 @@
 #include "domain/player/remote_switches.h"
 
-#include <QRegularExpression>
 #include <optional>
 
 #include "core/engine_build/engine_versions.h"
@@ -25,9 +24,7 @@ QCoro::Task<QString> engineLabel() {
     const std::optional<EngineVersions> versions = co_await loading;
     if (!versions)
         co_return QString();
-    static const QRegularExpression release(QStringLiteral("\\bv?(\\d+\\.\\d+(?:\\.\\d+)*)"));
-    const QRegularExpressionMatch match = release.match(versions->mpvVersion);
-    co_return match.hasMatch() ? QLatin1Char('v') + match.captured(1) : QString();
+    co_return engineTagOf(versions->mpvVersion);
 }
 
 QCoro::Task<> reportArm(RemoteFlag flag, FlagDecision decision, int rev) {
