@@ -2,7 +2,6 @@
 // as the session runs an open: decision, tuning, arm, load, and the engine's own log lines.
 // FFmpeg's lines reach only the oldest live libmpv core of the process, so the suite's one
 // player is the only core this process makes.
-#include <QSslCertificate>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,11 +12,9 @@
 #include "domain/player/engine_writes.h"
 #include "domain/player/playback_tls_watch.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
-#include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
-#include "support/test_pki.h"
-#include "support/tls_file_server.h"
+#include "support/tls_playback_site.h"
 #include "toolkit/async/async_mutex.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/player/player.h"
@@ -30,36 +27,11 @@ using namespace std::chrono_literals;
 using test::processEventsUntil;
 using test::runTask;
 
-QCoro::Task<TlsProbeResult> probeTrustingTheTestCa(QString url) {
-    ServerCertificateProbeOptions options;
-    options.trustedCas = QSslCertificate::fromPath(test::TestPki::shared().path("ca.pem"));
-    QCoro::Task<TlsProbeResult> probing = probeServerCertificate(std::move(url), options);
-    co_return co_await std::move(probing);
-}
-
 class PlaybackTlsWatchEngineTest : public test::TempDirTest {
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();
-        suiteDir_ = new test::TempDir();
-        const test::TestPki& pki = test::TestPki::shared();
-        const QString root = suiteDir_->makeDir("www");
-        test::ClipMaker(root).make({}, "clip.mkv");
-        const auto serve = [&](const QString& name) {
-            return new test::TlsFileServer(root, pki.path(name + ".pem"), pki.path(name + ".key"),
-                                           suiteDir_->filePath(name + ".log"));
-        };
-        selfSigned_ = serve("self");
-        rightName_ = serve("right");
-
-        const QString bundleDir = suiteDir_->filePath("bundles");
-        const QString caPath = pki.path("ca.pem");
-        testCa_ = new CaBundleManager([caPath] { return QSslCertificate::fromPath(caPath); },
-                                      [bundleDir]() -> QCoro::Task<QString> { co_return bundleDir; });
-        runTask(testCa_->build());
-        const QString emptyDir = suiteDir_->filePath("no-bundle");
-        noBundle_ = new CaBundleManager([] { return QList<QSslCertificate>{}; },
-                                        [emptyDir]() -> QCoro::Task<QString> { co_return emptyDir; });
+        site_ = new test::TlsPlaybackSite();
 
         velune::PlayerConfiguration configuration;
         configuration.logLevel = velune::MPVLogLevel::warn;
@@ -77,11 +49,7 @@ protected:
             dynamic_cast<velune::NativePlayer&>(player_->platform()).coreDestroyed();
         runTask(destroyed.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
         delete player_;
-        delete noBundle_;
-        delete testCa_;
-        delete selfSigned_;
-        delete rightName_;
-        delete suiteDir_;
+        delete site_;
     }
 
     void SetUp() override {
@@ -120,17 +88,13 @@ protected:
             [&] { return played_ || !endings_.empty() || !failures_.empty(); }, 30s));
     }
 
-    static inline test::TempDir* suiteDir_ = nullptr;
-    static inline test::TlsFileServer* selfSigned_ = nullptr;
-    static inline test::TlsFileServer* rightName_ = nullptr;
-    static inline CaBundleManager* testCa_ = nullptr;
-    static inline CaBundleManager* noBundle_ = nullptr;
+    static inline test::TlsPlaybackSite* site_ = nullptr;
     static inline velune::Player* player_ = nullptr;
     static inline MpvChannel* channel_ = nullptr;
     static inline qint64 epoch_ = 0;
 
     std::unique_ptr<PlaybackTlsWatch> watch_ =
-        std::make_unique<PlaybackTlsWatch>(testCa_, probeTrustingTheTestCa);
+        std::make_unique<PlaybackTlsWatch>(site_->testCa(), test::TlsPlaybackSite::probeTrustingTheTestCa);
     AsyncMutex subAssChain_;
     EngineWrites writes_{{[] { return MpvChannel::of(*player_); }, [] { return true; },
                           [] { return MpvVideoOutputPath::textureDefault; },
@@ -144,7 +108,7 @@ protected:
 };
 
 TEST_F(PlaybackTlsWatchEngineTest, SelfSignedServerIsOneFailureBeforePlaybackAndIsDiagnosed) {
-    open(selfSigned_->url("clip.mkv"), PlaybackTlsPolicy::verify, testCa_);
+    open(site_->selfSignedUrl(), PlaybackTlsPolicy::verify, site_->testCa());
     ASSERT_EQ(failures_.size(), 1u);
     const std::shared_ptr<PlaybackTlsFailure> failure = failures_[0];
     EXPECT_FALSE(failure->afterStart()); // phase open
@@ -159,7 +123,7 @@ TEST_F(PlaybackTlsWatchEngineTest, SelfSignedServerIsOneFailureBeforePlaybackAnd
 }
 
 TEST_F(PlaybackTlsWatchEngineTest, ServerTheBundleVouchesForPlays) {
-    open(rightName_->url("clip.mkv"), PlaybackTlsPolicy::verify, testCa_);
+    open(site_->rightNameUrl(), PlaybackTlsPolicy::verify, site_->testCa());
     EXPECT_TRUE(played_);
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(watch_->tlsDecision()->mode, PlaybackTlsMode::verified);
@@ -168,7 +132,7 @@ TEST_F(PlaybackTlsWatchEngineTest, ServerTheBundleVouchesForPlays) {
 // Without a usable bundle the open is verified against the system's trust store, which does not
 // know the test CA: the engine refuses the file, and the watch has nobody to blame.
 TEST_F(PlaybackTlsWatchEngineTest, VerifyPolicyWithoutABundleEndsInTheEnginesTlsError) {
-    open(rightName_->url("clip.mkv"), PlaybackTlsPolicy::verify, noBundle_);
+    open(site_->rightNameUrl(), PlaybackTlsPolicy::verify, site_->noBundle());
     EXPECT_TRUE(processEventsUntil([&] { return !endings_.empty(); }, 30s));
     ASSERT_EQ(endings_.size(), 1u);
     EXPECT_EQ(endings_[0].reason, 4); // error
@@ -179,7 +143,7 @@ TEST_F(PlaybackTlsWatchEngineTest, VerifyPolicyWithoutABundleEndsInTheEnginesTls
 }
 
 TEST_F(PlaybackTlsWatchEngineTest, LegacyUnverifiedSourcePlaysFromASelfSignedServer) {
-    open(selfSigned_->url("clip.mkv"), PlaybackTlsPolicy::legacyUnverified, testCa_);
+    open(site_->selfSignedUrl(), PlaybackTlsPolicy::legacyUnverified, site_->testCa());
     EXPECT_TRUE(played_);
     EXPECT_TRUE(failures_.empty());
 }
