@@ -663,19 +663,19 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
                           std::optional<QString> title, PlaybackTlsPolicy tlsPolicy,
                           std::optional<TextMap> httpHeaders, bool isLive) {
     const QPointer<PlayerNotifier> self(this);
-    const std::optional<qint64> admitted = ownership_.beginOpen(lease);
-    if (!admitted) {
+    if (!ownership_.admits(lease)) {
         fileLog().info(kTag, QStringLiteral("open() refused: ") + toString(lease) +
                                  QStringLiteral(" no longer holds the player"));
         co_return PlayerOpenOutcome::superseded;
     }
-    const qint64 epoch = *admitted;
+    // Refused before it takes an epoch or the holder: whatever is loaded or loading stays.
     if (const std::optional<QString> scheme = unsupportedSchemeOf(url)) {
         const QString error = QStringLiteral("Unsupported address: ") + *scheme;
         fileLog().warning(kTag, QStringLiteral("open() refused: ") + error);
         publishState(state().copyWith().error(error));
         co_return PlayerOpenOutcome::failed;
     }
+    const qint64 epoch = *ownership_.beginOpen(lease);
     verdicts_->fileLeaving();
     const microseconds openStart = monotonicNow();
     const bool wantsPlay = intent_.beginOpen();

@@ -134,7 +134,9 @@ TEST_F(PlayerSessionTest, AnOpenWaitsOutTheDecoderReleaseSinceTheLastStop) {
 
 TEST_F(PlayerSessionTest, AddressesOutsideFilesAndNetworkSchemesAreRefusedBeforeAnyUnload) {
     start();
-    ASSERT_EQ(openNow(QStringLiteral("/media/kept.mkv")), PlayerOpenOutcome::opened);
+    const PlayerLease lease = session->acquire();
+    ASSERT_EQ(openNow(QStringLiteral("/media/kept.mkv"), lease), PlayerOpenOutcome::opened);
+    const qint64 epoch = session->mediaEpoch();
     const int stops = engine->stops;
     const size_t opens = engine->opens.size();
     const struct {
@@ -153,6 +155,9 @@ TEST_F(PlayerSessionTest, AddressesOutsideFilesAndNetworkSchemesAreRefusedBefore
     }
     EXPECT_EQ(engine->stops, stops);
     EXPECT_EQ(engine->opens.size(), opens);
+    // Nor do they take the player from its holder or start a new epoch.
+    EXPECT_TRUE(session->holds(lease));
+    EXPECT_EQ(session->mediaEpoch(), epoch);
     for (const char* url : {"https://example.invalid/a.m3u8", "rtsp://cam.lan/live", "udp://239.0.0.1:1234"}) {
         timers.advance(100ms);
         EXPECT_NE(openNow(QString::fromLatin1(url)), PlayerOpenOutcome::failed) << url;
