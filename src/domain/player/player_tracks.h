@@ -117,4 +117,3 @@ private:
 } // namespace kestro
 
 Q_DECLARE_METATYPE(kestro::PublishedTracks)
-Q_DECLARE_METATYPE(kestro::velune::Track)

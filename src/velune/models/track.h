@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -99,3 +100,5 @@ struct Tracks {
 };
 
 } // namespace kestro::velune
+
+Q_DECLARE_METATYPE(kestro::velune::Track)
