@@ -54,12 +54,14 @@ protected:
 
         const QString bundleDir = suiteDir_->filePath("bundles");
         const QString caPath = pki.path("ca.pem");
-        testCa_ = new CaBundleManager([caPath] { return QSslCertificate::fromPath(caPath); },
-                                      [bundleDir]() -> QCoro::Task<QString> { co_return bundleDir; });
+        testCa_ =
+            new CaBundleManager([caPath] { return QSslCertificate::fromPath(caPath); },
+                                [bundleDir]() -> QCoro::Task<QString> { co_return bundleDir; });
         runTask(testCa_->build());
         const QString emptyDir = suiteDir_->filePath("no-bundle");
-        noBundle_ = new CaBundleManager([] { return QList<QSslCertificate>{}; },
-                                        [emptyDir]() -> QCoro::Task<QString> { co_return emptyDir; });
+        noBundle_ =
+            new CaBundleManager([] { return QList<QSslCertificate>{}; },
+                                [emptyDir]() -> QCoro::Task<QString> { co_return emptyDir; });
 
         velune::PlayerConfiguration configuration;
         configuration.logLevel = velune::MPVLogLevel::warn;
@@ -85,9 +87,8 @@ protected:
     }
 
     void SetUp() override {
-        logs_ = player_->stream().log.listen([this](const velune::PlayerLog& line) {
-            watch_->onEngineLog(line.prefix, line.text);
-        });
+        logs_ = player_->stream().log.listen(
+            [this](const velune::PlayerLog& line) { watch_->onEngineLog(line.prefix, line.text); });
         positions_ = player_->stream().position.listen([this](std::chrono::microseconds position) {
             if (position > 0us) {
                 watch_->playbackStarted();
