@@ -11,8 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/clip_maker.h"
-
 namespace kestro::test {
 
 namespace {
@@ -74,7 +72,9 @@ QString make() {
         hash.addData(step.fileContent);
     }
     const QString key = QString::fromLatin1(hash.result().toHex().left(24));
-    const QDir cache(QDir::cleanPath(ClipMaker::cacheDir() + QStringLiteral("/../test-pki")));
+    // Beside the build's bin/ folder, as the clip cache is.
+    const QDir cache(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../test-pki")));
     if (!QDir().mkpath(cache.path()))
         throw std::runtime_error("cannot create the certificate cache");
     const QString dir = cache.filePath(key);
