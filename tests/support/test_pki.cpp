@@ -11,8 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/clip_maker.h"
-
 namespace kestro::test {
 
 namespace {
@@ -37,11 +35,11 @@ std::vector<Step> recipe() {
     };
     for (const auto& [name, altName] : std::vector<std::pair<QString, QString>>{
              {"right", "IP:127.0.0.1"}, {"wrong", "DNS:wrong.example"}}) {
-        steps.push_back({{"req", "-newkey", "rsa:2048", "-nodes", "-subj",
-                          "/CN=" + name + ".example", "-keyout", name + ".key", "-out",
-                          name + ".csr"},
-                         name + ".ext",
-                         "subjectAltName=" + altName.toUtf8() + "\n"});
+        steps.push_back(
+            {{"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name + ".example",
+              "-keyout", name + ".key", "-out", name + ".csr"},
+             name + ".ext",
+             "subjectAltName=" + altName.toUtf8() + "\n"});
         steps.push_back({{"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                           "-CAcreateserial", "-days", kDays, "-extfile", name + ".ext", "-out",
                           name + ".pem"}});
@@ -52,7 +50,8 @@ std::vector<Step> recipe() {
 void run(const Step& step, const QString& dir) {
     if (!step.fileName.isEmpty()) {
         QFile file(dir + QLatin1Char('/') + step.fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(step.fileContent) != step.fileContent.size())
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(step.fileContent) != step.fileContent.size())
             throw std::runtime_error("cannot write " + step.fileName.toStdString());
     }
     QProcess process;
@@ -73,7 +72,9 @@ QString make() {
         hash.addData(step.fileContent);
     }
     const QString key = QString::fromLatin1(hash.result().toHex().left(24));
-    const QDir cache(QDir::cleanPath(ClipMaker::cacheDir() + QStringLiteral("/../test-pki")));
+    // Beside the build's bin/ folder, as the clip cache is.
+    const QDir cache(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../test-pki")));
     if (!QDir().mkpath(cache.path()))
         throw std::runtime_error("cannot create the certificate cache");
     const QString dir = cache.filePath(key);
@@ -82,8 +83,8 @@ QString make() {
 
     // Made in a folder of its own, then renamed into place: a parallel process never sees half
     // a set, and the one that comes second keeps the first one's.
-    const QString building =
-        cache.filePath(QStringLiteral("%1.tmp-%2").arg(key).arg(QCoreApplication::applicationPid()));
+    const QString building = cache.filePath(
+        QStringLiteral("%1.tmp-%2").arg(key).arg(QCoreApplication::applicationPid()));
     QDir(building).removeRecursively();
     if (!QDir().mkpath(building))
         throw std::runtime_error("cannot create " + building.toStdString());

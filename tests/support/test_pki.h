@@ -7,8 +7,9 @@ namespace kestro::test {
 // Keys and certificates made with openssl: a certificate authority ("ca"), a self-signed
 // certificate for 127.0.0.1 ("self"), and two leaves the authority signs, "right" for the
 // address 127.0.0.1 and "wrong" for the name wrong.example. Each name has its ".pem" and
-// ".key". Key generation costs seconds, so the set is made once per build tree, in a folder
-// beside the clip cache keyed by the commands that make it, and every test process shares it.
+// ".key". Key generation costs seconds, so the set is made once per build tree, in test-pki/
+// beside the build's bin/ folder, keyed by the commands that make it, and every test process
+// shares it.
 class TestPki {
 public:
     // The shared set, made by the first process that asks for it.

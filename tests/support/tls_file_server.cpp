@@ -13,9 +13,8 @@ TlsFileServer::TlsFileServer(const QString& root, const QString& cert, const QSt
     process_.setWorkingDirectory(root);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(outputFile);
-    process_.start(QStringLiteral("openssl"),
-                   {"s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-WWW",
-                    "-http_server_binmode"});
+    process_.start(QStringLiteral("openssl"), {"s_server", "-accept", "127.0.0.1:0", "-cert", cert,
+                                               "-key", key, "-WWW", "-http_server_binmode"});
     const QRegularExpression accept(QStringLiteral(R"(ACCEPT 127\.0\.0\.1:(\d+))"));
     QString output;
     QElapsedTimer timer;

@@ -35,7 +35,8 @@ QString writesText(const std::vector<EngineOptionWrite>& writes) {
 } // namespace
 
 FlagDecision AoAudiotrackSwitch::decide() {
-    const RemoteVerdict verdict = RemoteFlagsRuntime::instance().verdictFor(RemoteFlag::aoAudiotrack);
+    const RemoteVerdict verdict =
+        RemoteFlagsRuntime::instance().verdictFor(RemoteFlag::aoAudiotrack);
     return decideFlag(false, verdict, false);
 }
 
@@ -80,7 +81,8 @@ QCoro::Task<bool> EngineWrites::mpvSet(QString name, QString value) {
 }
 
 EngineWrites::MpvSet EngineWrites::mpvSetFunction() {
-    return [this](QString name, QString value) { return mpvSet(std::move(name), std::move(value)); };
+    return
+        [this](QString name, QString value) { return mpvSet(std::move(name), std::move(value)); };
 }
 
 QCoro::Task<bool> EngineWrites::applyStreamTuning(QString path, bool isLive,
@@ -146,7 +148,7 @@ QCoro::Task<bool> EngineWrites::tune(QString path, bool isLive, PlaybackTlsDecis
                              (tlsOptions && decision.caFile ? QStringLiteral("+ca") : QString()));
     if (!tlsOptions)
         co_return true;
-    co_return streamOk && demuxerOk;
+    co_return streamOk&& demuxerOk;
 }
 
 QCoro::Task<> EngineWrites::applyEngineOverrides() {
@@ -165,8 +167,9 @@ QCoro::Task<> EngineWrites::writeEngineOverrides(std::shared_ptr<bool> alive) {
     const std::optional<EngineVoKind> kind = engineVoKindFor(session_.outputPath());
     EngineOverrides overrides;
     if (kind) {
-        overrides = session_.overridesFor ? session_.overridesFor(*kind)
-                                          : RemoteFlagsRuntime::instance().engineOverridesFor(*kind);
+        overrides = session_.overridesFor
+                        ? session_.overridesFor(*kind)
+                        : RemoteFlagsRuntime::instance().engineOverridesFor(*kind);
     }
     const bool simplify = session_.simplifyEffects(overrides);
     if (overrides.isEmpty() && !simplify && applied_.isEmpty() && !effectsSimplified_ &&
@@ -276,8 +279,8 @@ QCoro::Task<> EngineWrites::writeEngineOverridesOn(std::shared_ptr<bool> alive,
     if (!plan.writes.empty()) {
         const QString rules = overrides.rules.isEmpty() ? QStringLiteral("-")
                                                         : overrides.rules.join(QLatin1Char('+'));
-        const QString text =
-            QStringLiteral("engine_overrides ") + rules + QStringLiteral(": ") + writesText(plan.writes);
+        const QString text = QStringLiteral("engine_overrides ") + rules + QStringLiteral(": ") +
+                             writesText(plan.writes);
         if (failed.isEmpty()) {
             fileLog().info(kTag, text);
         } else {

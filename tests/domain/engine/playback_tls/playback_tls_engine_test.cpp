@@ -373,7 +373,8 @@ TEST_F(PlaybackTlsEngineTest, MalformedBundleDegradesToOneUnverifiedReopen) {
         core_.open(tracker_, 5, degraded, target->url, StreamTuningKind::localOrLoopback);
     const std::string reopenLog = describe(reopened).toStdString();
     EXPECT_FALSE(reopened.played) << reopenLog;
-    EXPECT_TRUE(reopened.tlsLines.contains(QStringLiteral("tls: Peer certificate failed verification")))
+    EXPECT_TRUE(
+        reopened.tlsLines.contains(QStringLiteral("tls: Peer certificate failed verification")))
         << reopenLog;
     EXPECT_TRUE(reopened.actions.empty());
 }

@@ -36,7 +36,8 @@ protected:
         runTask(player_->dispose());
         const SharedFuture<void> destroyed =
             dynamic_cast<velune::NativePlayer&>(player_->platform()).coreDestroyed();
-        runTask(destroyed.wait(), velune::NativePlayer::coreDestroyDelay() + std::chrono::seconds(10));
+        runTask(destroyed.wait(),
+                velune::NativePlayer::coreDestroyDelay() + std::chrono::seconds(10));
         delete player_;
     }
 
@@ -77,8 +78,8 @@ protected:
 TEST_F(EngineWritesEngineTest, RemoteHttpsTuningIsHeldAsTheEngineReadsIt) {
     const QString ca = QStringLiteral("/var/cache/k/ca,1.pem");
     const PlaybackTlsDecision verified{PlaybackTlsPolicy::verify, PlaybackTlsMode::verified, ca};
-    ASSERT_TRUE(runTask(
-        writes_.applyStreamTuning(QStringLiteral("https://media.example.com/a.mkv"), true, verified)));
+    ASSERT_TRUE(runTask(writes_.applyStreamTuning(QStringLiteral("https://media.example.com/a.mkv"),
+                                                  true, verified)));
 
     // The whitelist stays one value, the CA path keeps its comma, and "file" is not in it.
     const QMap<QString, QString> demuxer = readMap("demuxer-lavf-o");

@@ -101,8 +101,9 @@ struct TuningCase {
 };
 
 TEST_F(EngineWritesTest, TuningPerKindOfUrl) {
-    const QStringList normal{"cache=auto", "demuxer-max-bytes=32MiB", "demuxer-max-back-bytes=32MiB",
-                             "demuxer-seekable-cache=auto", "stream-buffer-size=128KiB"};
+    const QStringList normal{"cache=auto", "demuxer-max-bytes=32MiB",
+                             "demuxer-max-back-bytes=32MiB", "demuxer-seekable-cache=auto",
+                             "stream-buffer-size=128KiB"};
     const PlaybackTlsDecision none{PlaybackTlsPolicy::notApplicable, PlaybackTlsMode::notApplicable,
                                    std::nullopt};
     const PlaybackTlsDecision verified{PlaybackTlsPolicy::verify, PlaybackTlsMode::verified, kCa};
@@ -117,17 +118,22 @@ TEST_F(EngineWritesTest, TuningPerKindOfUrl) {
          StreamTuningKind::remoteHttp, tlsLavfOptions(kCa),
          "Stream tuning: kind=StreamTuningKind.remoteHttp live=true network-timeout=10 "
          "tls=PlaybackTlsMode.verified+ca"},
-        {"https without a bundle", "https://media.example.com/a.mkv", false, pending, normal, StreamTuningKind::remoteHttp, QStringLiteral("tls_verify=1"),
+        {"https without a bundle", "https://media.example.com/a.mkv", false, pending, normal,
+         StreamTuningKind::remoteHttp, QStringLiteral("tls_verify=1"),
          "Stream tuning: kind=StreamTuningKind.remoteHttp live=false network-timeout=30 "
          "tls=PlaybackTlsMode.unverifiedPlatformPending"},
         {"rtsp", "rtsp://cam.example.com/s", true, none, normal, StreamTuningKind::otherRemote,
          std::nullopt,
          "Stream tuning: kind=StreamTuningKind.otherRemote live=true network-timeout=10 "
          "tls=PlaybackTlsMode.notApplicable"},
-        {"SMB stream proxy", "http://127.0.0.1:8123/stream/a.mkv", false, none,
+        {"SMB stream proxy",
+         "http://127.0.0.1:8123/stream/a.mkv",
+         false,
+         none,
          {"cache=yes", "demuxer-max-bytes=128MiB", "demuxer-max-back-bytes=32MiB",
           "demuxer-seekable-cache=yes", "stream-buffer-size=4MiB"},
-         StreamTuningKind::localOrLoopback, std::nullopt,
+         StreamTuningKind::localOrLoopback,
+         std::nullopt,
          "Stream tuning: kind=StreamTuningKind.localOrLoopback live=false network-timeout=0 "
          "tls=PlaybackTlsMode.notApplicable"},
     };
@@ -136,8 +142,7 @@ TEST_F(EngineWritesTest, TuningPerKindOfUrl) {
         backend_->writes.clear();
         EXPECT_TRUE(runTask(writes_.applyStreamTuning(c.url, c.live, c.decision)));
         QStringList expected{"http-header-fields="};
-        expected << c.cache
-                 << "stream-lavf-o=" + streamLavfOptions(c.kind, c.tls)
+        expected << c.cache << "stream-lavf-o=" + streamLavfOptions(c.kind, c.tls)
                  << "demuxer-lavf-o=" + demuxerLavfOptions(c.kind, c.tls)
                  << "network-timeout=" + networkTimeout(c.kind, c.live);
         EXPECT_EQ(backend_->written(), expected);
@@ -178,7 +183,6 @@ TEST_F(EngineWritesTest, OnlyAnOpenThatNeedsTlsOptionsIsStoppedByAFailedTuning) 
     EXPECT_TRUE(lines[0].contains("engine gone")) << lines[0].toStdString();
 }
 
-
 // The writes a pass made, as "name=value", from the index on.
 QStringList writtenFrom(const test::ReplyingBackend& backend, std::size_t from) {
     QStringList list = backend.written();
@@ -197,7 +201,8 @@ TEST_F(EngineWritesTest, OverridesKeepTheEnginesOwnValuesAndPutThemBackWhenDropp
     EXPECT_EQ(backend_->written(), (QStringList{"hwdec=no", "demuxer-max-bytes=64MiB"}));
     for (const test::ReplyingBackend::Write& write : backend_->writes)
         EXPECT_EQ(write.repliesBefore, 0) << write.name.toStdString() << " waited for a reply";
-    EXPECT_EQ(writes_.appliedOverrides(), (TextMap{{"hwdec", "no"}, {"demuxer-max-bytes", "64MiB"}}));
+    EXPECT_EQ(writes_.appliedOverrides(),
+              (TextMap{{"hwdec", "no"}, {"demuxer-max-bytes", "64MiB"}}));
     EXPECT_EQ(writes_.savedEngineValues(), (TextMap{{"hwdec", "auto-safe"}}));
     QStringList lines = newLines();
     ASSERT_EQ(lines.size(), 1);
@@ -261,9 +266,10 @@ TEST_F(EngineWritesTest, RefusedWritesAreNamedAndARefusedRestoreIsTriedAgain) {
 TEST_F(EngineWritesTest, SimplifiedEffectsGoOnTogetherAndComeOffWithTheEnginesDefault) {
     simplify_ = true;
     runTask(writes_.applyEngineOverrides());
-    EXPECT_EQ(backend_->written(),
-              (QStringList{"sub-filter-regex-plain=no", "sub-filter-regex=" + kSimplifiedAssDropList,
-                           "sub-filter-regex-enable=yes", "sub-ass-override=strip"}));
+    EXPECT_EQ(
+        backend_->written(),
+        (QStringList{"sub-filter-regex-plain=no", "sub-filter-regex=" + kSimplifiedAssDropList,
+                     "sub-filter-regex-enable=yes", "sub-ass-override=strip"}));
     for (const test::ReplyingBackend::Write& write : backend_->writes)
         EXPECT_EQ(write.repliesBefore, 0) << write.name.toStdString() << " waited for a reply";
     EXPECT_TRUE(writes_.effectsSimplified());
@@ -296,8 +302,12 @@ struct EffectsReplyCase {
 TEST_F(EngineWritesTest, EffectsRepliesDecideWhatIsInForce) {
     const std::vector<EffectsReplyCase> cases{
         {"accepted", {}, true, false, {}, true},
-        {"override refused", {{"sub-ass-override", -4}}, false, false,
-         {"sub-filter-regex-enable=no"}, false},
+        {"override refused",
+         {{"sub-ass-override", -4}},
+         false,
+         false,
+         {"sub-filter-regex-enable=no"},
+         false},
         {"override unanswered", {{"sub-ass-override", kMpvReplyTimedOut}}, true, true, {}, true},
         {"filter refused", {{"sub-filter-regex", -7}}, true, false, {}, true},
     };
@@ -316,7 +326,8 @@ TEST_F(EngineWritesTest, EffectsRepliesDecideWhatIsInForce) {
         const QStringList effects = newLines("[SubtitleEffects]");
         if (c.codes.contains("sub-filter-regex")) {
             ASSERT_EQ(effects.size(), 1);
-            EXPECT_TRUE(effects[0].endsWith("simplified-effects filter not written: sub-filter-regex"))
+            EXPECT_TRUE(
+                effects[0].endsWith("simplified-effects filter not written: sub-filter-regex"))
                 << effects[0].toStdString();
         } else {
             EXPECT_TRUE(effects.isEmpty()) << effects.join('\n').toStdString();

@@ -53,9 +53,8 @@ protected:
     }
 
     void SetUp() override {
-        logs_ = player_->stream().log.listen([this](const velune::PlayerLog& line) {
-            watch_->onEngineLog(line.prefix, line.text);
-        });
+        logs_ = player_->stream().log.listen(
+            [this](const velune::PlayerLog& line) { watch_->onEngineLog(line.prefix, line.text); });
         positions_ = player_->stream().position.listen([this](std::chrono::microseconds position) {
             if (position > 0us) {
                 watch_->playbackStarted();

@@ -121,14 +121,14 @@ TEST_F(PlaybackTlsWatchTest, ProbeThatFailsStillCompletesTheDiagnosisAsUnknownAt
               TlsProbeResult::unknownAt(TlsFailureHop::origin));
     const QStringList lines = newLines();
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("TLS: PlaybackTlsDecision(verify \u2192 verified)")))
+    EXPECT_TRUE(
+        lines[0].endsWith(QStringLiteral("TLS: PlaybackTlsDecision(verify \u2192 verified)")))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(
         QStringLiteral("TLS: mpv rejected the server certificate (open 7); playback refused")))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(
-        QStringLiteral("TLS diagnosis (open 7): ") +
-        TlsProbeResult::unknownAt(TlsFailureHop::origin).toString()))
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("TLS diagnosis (open 7): ") +
+                                  TlsProbeResult::unknownAt(TlsFailureHop::origin).toString()))
         << lines[2].toStdString();
 }
 
@@ -149,10 +149,9 @@ TEST_F(PlaybackTlsWatchTest, MissingBundleIsRestoredAndAnUnusableOneRejectedBefo
     ASSERT_TRUE(target);
     EXPECT_EQ(target->epoch, 5);
     EXPECT_EQ(target->caFile, bundle);
-    EXPECT_TRUE(newLines()
-                    .last()
-                    .endsWith(QStringLiteral("TLS: GnuTLS rejected the CA bundle (open 5, before "
-                                             "playback: re-opening unverified once it fails)")));
+    EXPECT_TRUE(newLines().last().endsWith(
+        QStringLiteral("TLS: GnuTLS rejected the CA bundle (open 5, before "
+                       "playback: re-opening unverified once it fails)")));
 
     // The next open that still carries the bundle: a rejection after playback started is left
     // to the engine.
@@ -160,17 +159,16 @@ TEST_F(PlaybackTlsWatchTest, MissingBundleIsRestoredAndAnUnusableOneRejectedBefo
     watch_->playbackStarted();
     watch_->onEngineLog(kFfmpeg, kUnparsable);
     EXPECT_FALSE(watch_->takeDegradedReopen(QStringLiteral("Failed to open ") + kUrl));
-    EXPECT_TRUE(newLines()
-                    .last()
-                    .endsWith(QStringLiteral("TLS: GnuTLS rejected the CA bundle (open 6, "
-                                             "midstream: left to reconnect/recovery)")));
+    EXPECT_TRUE(
+        newLines().last().endsWith(QStringLiteral("TLS: GnuTLS rejected the CA bundle (open 6, "
+                                                  "midstream: left to reconnect/recovery)")));
 }
 
 TEST_F(PlaybackTlsWatchTest, NothingIsReportedWithoutABundleOrOnceTheWatchIsDisposed) {
     // Verified against the system's store, without a bundle of the open's own: the engine's
     // refusal ends the open through its file-end error alone.
-    for (PlaybackTlsMode mode : {PlaybackTlsMode::unverifiedPlatformPending,
-                                 PlaybackTlsMode::degradedBundleRejected}) {
+    for (PlaybackTlsMode mode :
+         {PlaybackTlsMode::unverifiedPlatformPending, PlaybackTlsMode::degradedBundleRejected}) {
         open(1, {PlaybackTlsPolicy::verify, mode, std::nullopt});
         watch_->onEngineLog(kFfmpeg, kRefused);
         watch_->onEngineLog(kFfmpeg, kUnparsable);
