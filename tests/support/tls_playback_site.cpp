@@ -35,7 +35,8 @@ TlsPlaybackSite::~TlsPlaybackSite() = default;
 
 QCoro::Task<TlsProbeResult> TlsPlaybackSite::probeTrustingTheTestCa(QString url) {
     ServerCertificateProbeOptions options;
-    options.trustedCas = QSslCertificate::fromPath(TestPki::shared().path(QStringLiteral("ca.pem")));
+    options.trustedCas =
+        QSslCertificate::fromPath(TestPki::shared().path(QStringLiteral("ca.pem")));
     QCoro::Task<TlsProbeResult> probing = probeServerCertificate(std::move(url), options);
     co_return co_await std::move(probing);
 }

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "domain/engine/subtitle_decoder_knowledge.h"
-#include "domain/remote_flags/engine_overrides.h"
 #include "domain/player/player_state.h"
+#include "domain/remote_flags/engine_overrides.h"
 #include "domain/subtitle/mpv_video_output_path.h"
 
 namespace kestro {

@@ -6,8 +6,7 @@
 namespace kestro {
 
 const Provider<PlayQueueManager> playQueueProvider{
-    "playQueueProvider",
-    [](ProviderContainer&) { return std::make_shared<PlayQueueManager>(); }};
+    "playQueueProvider", [](ProviderContainer&) { return std::make_shared<PlayQueueManager>(); }};
 
 const Provider<PlayerNotifier> playerProvider{
     "playerProvider", [](ProviderContainer& container) {

@@ -13,11 +13,11 @@
 #include "core/logging/file_log_service.h"
 #include "domain/audio_session/audio_focus_gate.h"
 #include "domain/audio_session/transport_report.h"
+#include "domain/diagnostics/mpv_log_stream.h"
+#include "domain/diagnostics/release_analytics.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_channel_video_io.h"
 #include "domain/engine/screenshot.h"
-#include "domain/diagnostics/mpv_log_stream.h"
-#include "domain/diagnostics/release_analytics.h"
 #include "domain/engine/stream_tuning.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
@@ -222,7 +222,8 @@ PlayerNotifier::PlayerNotifier(PlayerSessionSetup setup, QObject* parent)
     };
     writing.noteEffectsSimplified = [this](bool simplified) {
         if (state().subtitleEffectsSimplified != simplified)
-            publishState(state().copyWith().error(state().error).subtitleEffectsSimplified(simplified));
+            publishState(
+                state().copyWith().error(state().error).subtitleEffectsSimplified(simplified));
     };
     writes_ = std::make_unique<EngineWrites>(std::move(writing), subAssChain_);
     fileEndWatch_ = std::make_unique<FileEndWatch>(
@@ -248,7 +249,8 @@ void PlayerNotifier::startEngine() {
     velune::PlayerConfiguration configuration;
     configuration.videoOutput = QStringLiteral("null");
     configuration.renderSubtitles = true;
-    configuration.logLevel = engineLogCapture_ ? velune::MPVLogLevel::warn : velune::MPVLogLevel::error;
+    configuration.logLevel =
+        engineLogCapture_ ? velune::MPVLogLevel::warn : velune::MPVLogLevel::error;
     player_ = setup_.engine.makePlayer(std::move(configuration));
     tracks_ = PlayerTracks::of(*player_);
 
@@ -318,14 +320,12 @@ void PlayerNotifier::startEngine() {
         stream.videoParams.listen([this](const velune::VideoParams& v) { onVideoParams(v); }));
     subscriptions_.push_back(
         stream.subtitle.listen([this](const std::array<QString, 2>& s) { onSubtitle(s); }));
-    subscriptions_.push_back(stream.width.listen([this](const std::optional<int>& w) {
-        publishState(state().copyWith().videoWidth(w));
-    }));
-    subscriptions_.push_back(stream.height.listen([this](const std::optional<int>& h) {
-        publishState(state().copyWith().videoHeight(h));
-    }));
-    subscriptions_.push_back(stream.audioBitrate.listen(
-        [this](const std::optional<double>& b) { onAudioBitrate(b); }));
+    subscriptions_.push_back(stream.width.listen(
+        [this](const std::optional<int>& w) { publishState(state().copyWith().videoWidth(w)); }));
+    subscriptions_.push_back(stream.height.listen(
+        [this](const std::optional<int>& h) { publishState(state().copyWith().videoHeight(h)); }));
+    subscriptions_.push_back(
+        stream.audioBitrate.listen([this](const std::optional<double>& b) { onAudioBitrate(b); }));
 
     decoderKnowledgeLoaded_ = SharedFuture<void>::fromTask(loadDecoderKnowledge());
     const SharedFuture<void> loaded = decoderKnowledgeLoaded_;
@@ -562,8 +562,8 @@ QCoro::Task<> PlayerNotifier::loadDecoderKnowledge() {
                   QStringLiteral(" dts=") + boolText(codecs.contains(QStringLiteral("dts")));
     }
     fileLog().info(QStringLiteral("Decoder"), QStringLiteral("lib mpv=") + mpv +
-                                                  QStringLiteral(" ffmpeg=") + ffmpeg +
-                                                  u' ' + summary);
+                                                  QStringLiteral(" ffmpeg=") + ffmpeg + u' ' +
+                                                  summary);
 }
 
 PlayerLease PlayerNotifier::acquire() {
@@ -630,11 +630,9 @@ QCoro::Task<> PlayerNotifier::stopPlayer() {
         decoderReleaseStart_ = monotonicNow();
 }
 
-QCoro::Task<PlayerOpenOutcome> PlayerNotifier::open(QString url, std::optional<PlayerLease> lease,
-                                                    std::optional<QString> title,
-                                                    PlaybackTlsPolicy tlsPolicy,
-                                                    std::optional<TextMap> httpHeaders,
-                                                    bool isLive) {
+QCoro::Task<PlayerOpenOutcome>
+PlayerNotifier::open(QString url, std::optional<PlayerLease> lease, std::optional<QString> title,
+                     PlaybackTlsPolicy tlsPolicy, std::optional<TextMap> httpHeaders, bool isLive) {
     const QPointer<PlayerNotifier> self(this);
     ++openDepth_;
     reportEngagement();
@@ -696,15 +694,16 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     lastPositionPublishedAt_.reset();
 
     if (state().currentMediaUrl) {
-        fileLog().debug(kTag, QStringLiteral("Stopping previous playback before opening new media"));
+        fileLog().debug(kTag,
+                        QStringLiteral("Stopping previous playback before opening new media"));
         QCoro::Task<> unloading = stopPlayer();
         co_await std::move(unloading);
         if (!self)
             co_return PlayerOpenOutcome::superseded;
     }
 
-    const SharedFuture<bool> focus = wantsPlay ? SharedFuture<bool>::fromTask(requestFocus())
-                                               : SharedFuture<bool>::ready(true);
+    const SharedFuture<bool> focus =
+        wantsPlay ? SharedFuture<bool>::fromTask(requestFocus()) : SharedFuture<bool>::ready(true);
     const std::optional<UnsupportedVideo> unsupported =
         isLive ? std::nullopt : verdicts_->knownUnsupported(path);
 
@@ -718,8 +717,7 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
         const microseconds elapsed = monotonicNow() - *decoderReleaseStart_;
         const microseconds wait = std::max<microseconds>(0us, kDecoderRelease - elapsed);
         if (wait > 0us) {
-            QCoro::Task<> releasing =
-                delay(std::chrono::ceil<milliseconds>(wait), setup_.timers);
+            QCoro::Task<> releasing = delay(std::chrono::ceil<milliseconds>(wait), setup_.timers);
             co_await std::move(releasing);
             if (!self)
                 co_return PlayerOpenOutcome::superseded;
@@ -825,7 +823,8 @@ QCoro::Task<> PlayerNotifier::warmUp() {
     const qint64 epoch = ownership_.beginWarmUp();
     tracks_->mediaChanging();
     try {
-        QCoro::Task<> opening = player_->open(velune::Media(QString::fromLatin1(kWarmUpUrl)), false);
+        QCoro::Task<> opening =
+            player_->open(velune::Media(QString::fromLatin1(kWarmUpUrl)), false);
         co_await std::move(opening);
     } catch (...) {
         fileLog().debug(kTag, QStringLiteral("warm-up open failed: ") +
@@ -834,8 +833,8 @@ QCoro::Task<> PlayerNotifier::warmUp() {
     if (!self)
         co_return;
     if (!ownership_.isCurrent(epoch)) {
-        fileLog().info(kTag,
-                       QStringLiteral("warm-up superseded; leaving its unload to the newer caller"));
+        fileLog().info(
+            kTag, QStringLiteral("warm-up superseded; leaving its unload to the newer caller"));
         co_return;
     }
     try {
@@ -971,8 +970,8 @@ QCoro::Task<> PlayerNotifier::setVolume(double volume) {
 
 QCoro::Task<> PlayerNotifier::setMuted(bool muted) {
     const QPointer<PlayerNotifier> self(this);
-    QCoro::Task<bool> writing = mpvSet(QStringLiteral("mute"),
-                                       muted ? QStringLiteral("yes") : QStringLiteral("no"));
+    QCoro::Task<bool> writing =
+        mpvSet(QStringLiteral("mute"), muted ? QStringLiteral("yes") : QStringLiteral("no"));
     const bool written = co_await std::move(writing);
     if (written && self && !disposed_)
         publishState(state().copyWith().isMuted(muted));

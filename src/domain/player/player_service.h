@@ -15,8 +15,8 @@
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_decoder_capability.h"
 #include "domain/engine/playback_tls.h"
-#include "domain/player/file_end_watch.h"
 #include "domain/player/engine_writes.h"
+#include "domain/player/file_end_watch.h"
 #include "domain/player/playback_intent.h"
 #include "domain/player/playback_tls_watch.h"
 #include "domain/player/player_collaborators.h"
@@ -155,7 +155,8 @@ public:
     bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap) const;
     QCoro::Task<SubtitleDecodeCheck> verifyAfterSelect(QString trackId,
                                                        std::optional<QString> codec);
-    std::optional<ImageSubtitleBlock> imageSubtitleBlockFor(const std::optional<QString>& codec) const;
+    std::optional<ImageSubtitleBlock>
+    imageSubtitleBlockFor(const std::optional<QString>& codec) const;
 
     // Read-only accessors for the pages.
     velune::Player& player() const { return *player_; }

@@ -19,8 +19,8 @@ template <typename T> void keepUnlessGiven(std::optional<T>& field, std::optiona
 } // namespace
 
 QString VideoUndecodable::toString() const {
-    QString text = QStringLiteral("VideoUndecodable(") +
-                   (codec.isEmpty() ? QStringLiteral("?") : codec);
+    QString text =
+        QStringLiteral("VideoUndecodable(") + (codec.isEmpty() ? QStringLiteral("?") : codec);
     if (bitDepth)
         text += QStringLiteral(" %1-bit").arg(*bitDepth);
     if (midStream)
@@ -63,8 +63,8 @@ QString formatPlaybackDuration(microseconds duration) {
     const qint64 totalSeconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
     const qint64 totalMinutes = std::chrono::duration_cast<std::chrono::minutes>(duration).count();
     const qint64 hours = std::chrono::duration_cast<std::chrono::hours>(duration).count();
-    const QString minutesAndSeconds = twoDigits(totalMinutes - 60 * hours) + u':' +
-                                      twoDigits(totalSeconds - 60 * totalMinutes);
+    const QString minutesAndSeconds =
+        twoDigits(totalMinutes - 60 * hours) + u':' + twoDigits(totalSeconds - 60 * totalMinutes);
     if (hours < 1)
         return minutesAndSeconds;
     return twoDigits(hours) + u':' + minutesAndSeconds;

@@ -110,7 +110,8 @@ TEST_F(PlayerSessionEngineTest, AnOpenUnderALeasePlaysToOneEnd) {
 
 TEST_F(PlayerSessionEngineTest, OpensInARowStaleLeasesAndRefusedAddresses) {
     const QString path = clip();
-    const QString second = ClipMaker(temp.path()).make(ClipSpec{.duration = 3s}, QStringLiteral("other.mkv"));
+    const QString second =
+        ClipMaker(temp.path()).make(ClipSpec{.duration = 3s}, QStringLiteral("other.mkv"));
     const PlayerLease lease = session->acquire();
     const SharedFuture<PlayerOpenOutcome> first = startTask(open(path, lease));
     const SharedFuture<PlayerOpenOutcome> next = startTask(open(second, lease));

@@ -24,9 +24,13 @@ TEST_F(PlayerSessionTest, StartsTheEngineAsConfiguredAndPublishesTheDefaultState
     EXPECT_TRUE(session->canRenderNatively(QStringLiteral("hdmv_pgs_subtitle"), true));
     EXPECT_FALSE(session->imageSubtitleBlockFor(QStringLiteral("hdmv_pgs_subtitle")));
     ASSERT_EQ(logLines("Device performance: ").size(), 1);
-    EXPECT_TRUE(logLines("Device performance: ")[0].endsWith("useHighPerfMode: false, platform: linux"));
+    EXPECT_TRUE(
+        logLines("Device performance: ")[0].endsWith("useHighPerfMode: false, platform: linux"));
     EXPECT_TRUE(session->decoderKnowledgeLoaded().isFinished());
-    EXPECT_EQ(logLines("[Decoder] lib mpv= ffmpeg= decoders=unknown (every codec counts as decodable)").size(), 1);
+    EXPECT_EQ(
+        logLines("[Decoder] lib mpv= ffmpeg= decoders=unknown (every codec counts as decodable)")
+            .size(),
+        1);
     EXPECT_FALSE(session->state().currentMediaUrl);
     EXPECT_FALSE(session->isEngagedNow());
 }
@@ -92,7 +96,8 @@ TEST_F(PlayerSessionTest, TwoOpensInARowLeaveOnlyTheSecond) {
     settle();
     ASSERT_EQ(engine->opens.size(), 1u);
     EXPECT_TRUE(session->isEngagedNow());
-    const SharedFuture<PlayerOpenOutcome> second = startTask(open(QStringLiteral("/media/two.mkv")));
+    const SharedFuture<PlayerOpenOutcome> second =
+        startTask(open(QStringLiteral("/media/two.mkv")));
     settle();
     loading.complete();
     engine->gate.reset();
@@ -121,8 +126,9 @@ TEST_F(PlayerSessionTest, AnOpenWaitsOutTheDecoderReleaseSinceTheLastStop) {
         runTask(session->stop());
         clock.advance(c.sinceStop);
         timers.started.clear();
-        const SharedFuture<PlayerOpenOutcome> opening = startTask(session->open(
-            QStringLiteral("/media/a.mkv"), std::nullopt, std::nullopt, PlaybackTlsPolicy::notApplicable));
+        const SharedFuture<PlayerOpenOutcome> opening =
+            startTask(session->open(QStringLiteral("/media/a.mkv"), std::nullopt, std::nullopt,
+                                    PlaybackTlsPolicy::notApplicable));
         settle();
         EXPECT_EQ(timers.started, c.delays) << c.sinceStop.count();
         timers.advance(100ms);
@@ -158,7 +164,8 @@ TEST_F(PlayerSessionTest, AddressesOutsideFilesAndNetworkSchemesAreRefusedBefore
     // Nor do they take the player from its holder or start a new epoch.
     EXPECT_TRUE(session->holds(lease));
     EXPECT_EQ(session->mediaEpoch(), epoch);
-    for (const char* url : {"https://example.invalid/a.m3u8", "rtsp://cam.lan/live", "udp://239.0.0.1:1234"}) {
+    for (const char* url :
+         {"https://example.invalid/a.m3u8", "rtsp://cam.lan/live", "udp://239.0.0.1:1234"}) {
         timers.advance(100ms);
         EXPECT_NE(openNow(QString::fromLatin1(url)), PlayerOpenOutcome::failed) << url;
     }
@@ -176,7 +183,8 @@ TEST_F(PlayerSessionTest, FileUrlsLoadAsPathsAndTheStateKeepsTheUrl) {
     for (const auto& c : cases) {
         timers.advance(100ms);
         ASSERT_EQ(openNow(QString::fromLatin1(c.url)), PlayerOpenOutcome::opened) << c.url;
-        EXPECT_EQ(engine->opens.back().uri, velune::Media::normalizeURI(QString::fromLatin1(c.loaded)));
+        EXPECT_EQ(engine->opens.back().uri,
+                  velune::Media::normalizeURI(QString::fromLatin1(c.loaded)));
         EXPECT_EQ(session->state().currentMediaUrl, QString::fromLatin1(c.url));
     }
     EXPECT_EQ(logLines("Converted file URI to path: /media/My Clip.mkv").size(), 1);
@@ -297,9 +305,9 @@ TEST_F(PlayerSessionTest, TheEndIsACompletionWithinTheTailWindow) {
         microseconds position;
         microseconds duration;
         bool completion;
-    } cases[] = {{94s, 100s, false},         {95s, 100s, true},          {7140s, 7200s, true},
-                 {7139s, 7200s, false},      {1782s, 1800s, true},       {1781s, 1800s, false},
-                 {0s, 0s, false},            {10s, 0s, false}};
+    } cases[] = {{94s, 100s, false},    {95s, 100s, true},    {7140s, 7200s, true},
+                 {7139s, 7200s, false}, {1782s, 1800s, true}, {1781s, 1800s, false},
+                 {0s, 0s, false},       {10s, 0s, false}};
     std::vector<PlaybackEndSignal> endedSignals;
     int interruptions = 0;
     QObject::connect(session.get(), &PlayerNotifier::ended,
@@ -338,9 +346,11 @@ TEST_F(PlayerSessionTest, NoStreamsSelectedEndsTheFileOnlyWithoutTheAsyncChannel
             EXPECT_TRUE(verdicts->calls.isEmpty());
             EXPECT_FALSE(session->state().fileEndError);
         } else {
-            EXPECT_EQ(verdicts->calls.first(), QStringLiteral("fileEnded(%1,-16)").arg(session->mediaEpoch()));
+            EXPECT_EQ(verdicts->calls.first(),
+                      QStringLiteral("fileEnded(%1,-16)").arg(session->mediaEpoch()));
             EXPECT_EQ(session->state().fileEndError, (FileEndError{-16, std::nullopt}));
-            EXPECT_EQ(session->state().error, QStringLiteral(" No video or audio streams selected. "));
+            EXPECT_EQ(session->state().error,
+                      QStringLiteral(" No video or audio streams selected. "));
         }
         session->dispose();
         session.reset();
@@ -358,8 +368,9 @@ TEST_F(PlayerSessionTest, ErrorLinesAndFileEndsReachTheVerdictsOncePerFile) {
 
     engine->error(QStringLiteral("Taking screenshot failed."));
     engine->error(QStringLiteral("Failed to recognize file format."));
-    EXPECT_EQ(verdicts->calls.filter(QStringLiteral("errorLine")),
-              QStringList{QStringLiteral("errorLine(Failed to recognize file format.,%1)").arg(epoch)});
+    EXPECT_EQ(
+        verdicts->calls.filter(QStringLiteral("errorLine")),
+        QStringList{QStringLiteral("errorLine(Failed to recognize file format.,%1)").arg(epoch)});
     EXPECT_EQ(session->state().error, QStringLiteral("Failed to recognize file format."));
 
     channel->deliverFileEvent(MpvFileStarted{1});
@@ -398,7 +409,8 @@ TEST_F(PlayerSessionTest, TransportWritesAndSeeks) {
         double volume;
         double stored;
         const char* written;
-    } volumes[] = {{1.7, 1.0, "100.0"}, {0.25, 0.25, "25.0"}, {-1.0, 0.0, "0.0"}, {0.3333, 0.3333, "33.3"}};
+    } volumes[] = {
+        {1.7, 1.0, "100.0"}, {0.25, 0.25, "25.0"}, {-1.0, 0.0, "0.0"}, {0.3333, 0.3333, "33.3"}};
     for (const auto& c : volumes) {
         runTask(session->setVolume(c.volume));
         EXPECT_DOUBLE_EQ(session->state().volume, c.stored);
@@ -427,9 +439,9 @@ TEST_F(PlayerSessionTest, TransportWritesAndSeeks) {
 
 TEST_F(PlayerSessionTest, TransportSnapshotsFollowTheSession) {
     start();
-    const SharedFuture<PlayerOpenOutcome> opening = startTask(
-        session->open(QStringLiteral("udp://239.0.0.1:1234"), std::nullopt, std::nullopt,
-                      PlaybackTlsPolicy::legacyUnverified, std::nullopt, true));
+    const SharedFuture<PlayerOpenOutcome> opening =
+        startTask(session->open(QStringLiteral("udp://239.0.0.1:1234"), std::nullopt, std::nullopt,
+                                PlaybackTlsPolicy::legacyUnverified, std::nullopt, true));
     settle();
     EXPECT_EQ(runTask(opening.wait()), PlayerOpenOutcome::opened);
     engine->duration(3600s);
@@ -472,7 +484,8 @@ TEST_F(PlayerSessionTest, TheWarmUpLeavesAPagesMediaAlone) {
     settle();
     engine->gate.reset();
     const PlayerLease lease = session->acquire();
-    const SharedFuture<PlayerOpenOutcome> opening = startTask(open(QStringLiteral("/media/a.mkv"), lease));
+    const SharedFuture<PlayerOpenOutcome> opening =
+        startTask(open(QStringLiteral("/media/a.mkv"), lease));
     loading.complete();
     timers.advance(100ms);
     settle();

@@ -40,7 +40,8 @@ TEST(PlayerStateTest, ACopyDropsTheErrorUnlessGivenAndClearFlagsWin) {
     EXPECT_FALSE(cleared.fileEndError);
 
     // None given keeps the old value; the video size has no clear flag.
-    const PlayerState unchanged = state.copyWith().videoWidth(std::nullopt).currentMediaTitle(std::nullopt);
+    const PlayerState unchanged =
+        state.copyWith().videoWidth(std::nullopt).currentMediaTitle(std::nullopt);
     EXPECT_EQ(unchanged.videoWidth, 640);
     EXPECT_EQ(unchanged.currentMediaTitle, QStringLiteral("B"));
 }
@@ -49,7 +50,7 @@ TEST(PlayerStateTest, FormatsTimesProgressAndSpeeds) {
     const struct {
         std::chrono::microseconds position;
         const char* text;
-    } times[] = {{0s, "00:00"},     {65s, "01:05"},        {3599s, "59:59"},
+    } times[] = {{0s, "00:00"},       {65s, "01:05"},      {3599s, "59:59"},
                  {3600s, "01:00:00"}, {3725s, "01:02:05"}, {100h + 1s, "100:00:01"},
                  {1999ms, "00:01"}};
     for (const auto& c : times) {
@@ -61,9 +62,10 @@ TEST(PlayerStateTest, FormatsTimesProgressAndSpeeds) {
     const struct {
         std::optional<double> speed;
         const char* text;
-    } speeds[] = {{std::nullopt, ""},       {0.0, ""},           {-5.0, ""},
-                  {1023.0, "1023 B/s"},     {1024.0, "1 KB/s"},  {1536.0, "2 KB/s"},
-                  {2560.0, "3 KB/s"},       {1048576.0, "1.0 MB/s"}, {1572864.0, "1.5 MB/s"}};
+    } speeds[] = {
+        {std::nullopt, ""},     {0.0, ""},          {-5.0, ""},         {1023.0, "1023 B/s"},
+        {1024.0, "1 KB/s"},     {1536.0, "2 KB/s"}, {2560.0, "3 KB/s"}, {1048576.0, "1.0 MB/s"},
+        {1572864.0, "1.5 MB/s"}};
     for (const auto& c : speeds) {
         PlayerState state;
         state.networkSpeed = c.speed;
@@ -83,8 +85,10 @@ TEST(PlayerStateTest, FormatsTimesProgressAndSpeeds) {
 
 TEST(PlayerStateTest, VerdictTextForms) {
     EXPECT_EQ((FileEndError{-13, VideoUndecodable{QStringLiteral("hevc"), 10, true}}.toString()),
-              QStringLiteral("FileEndError(-13 loading failed, VideoUndecodable(hevc 10-bit, mid-stream))"));
-    EXPECT_EQ((FileEndError{-16, std::nullopt}.toString()), QStringLiteral("FileEndError(-16 nothing to play)"));
+              QStringLiteral(
+                  "FileEndError(-13 loading failed, VideoUndecodable(hevc 10-bit, mid-stream))"));
+    EXPECT_EQ((FileEndError{-16, std::nullopt}.toString()),
+              QStringLiteral("FileEndError(-16 nothing to play)"));
     EXPECT_EQ((FileEndError{-2, std::nullopt}.toString()), QStringLiteral("FileEndError(-2)"));
     EXPECT_EQ((UnsupportedVideo{QString(), UnsupportedVideoKind::codec}.toString()),
               QStringLiteral("unnamed codec"));

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <deque>
+#include <gtest/gtest.h>
 #include <map>
 
 #include "core/logging/file_log_service.h"
@@ -126,8 +126,7 @@ public:
 private:
     void reply(quint64 id, int code) {
         QMetaObject::invokeMethod(
-            &channel_, [this, id, code] { channel_.deliverReply(id, code); },
-            Qt::QueuedConnection);
+            &channel_, [this, id, code] { channel_.deliverReply(id, code); }, Qt::QueuedConnection);
     }
     MpvChannel& channel_;
 };
@@ -264,9 +263,7 @@ private:
 // A session over a scripted player and channel, on a scripted clock.
 class SessionFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        logMark_ = SessionLog::instance().mark();
-    }
+    void SetUp() override { logMark_ = SessionLog::instance().mark(); }
     void TearDown() override {
         if (session)
             session->dispose();
