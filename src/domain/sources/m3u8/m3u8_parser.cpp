@@ -73,6 +73,21 @@ template <size_t N> bool isName(QStringView name, const char16_t (&lower)[N]) {
     return true;
 }
 
+// `text` lower-cased as QString::toLower does it: in `ascii` when it is all ASCII, the usual
+// case, which makes no string; else in `other`.
+QStringView lowerCase(QStringView text, QVarLengthArray<char16_t, 32>& ascii, QString& other) {
+    ascii.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            other = text.toString().toLower();
+            return other;
+        }
+        ascii[i] = foldAscii(c);
+    }
+    return QStringView(ascii.data(), ascii.size());
+}
+
 bool isNameChar(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
            c == u'_' || c == u'-';
@@ -102,23 +117,32 @@ using TextHash = UnitHash<false>;
 class SharedTexts {
 public:
     QString text(QStringView view) {
-        if (view.size() > kLongest)
-            return view.toString();
-        if (const auto found = texts_.find(view); found != texts_.end())
-            return found->second;
-        QString text = view.toString();
-        if (texts_.size() < kMostTexts)
-            texts_.emplace(QStringView(text), text);
+        QString spare;
+        const QString& text = this->text(view, spare);
+        if (&text == &spare)
+            return spare;
         return text;
     }
 
-    // The lower-cased form of an attribute name (ASCII name characters), without a copy
-    // when it is known.
+    // The same without a copy: the shared text, or `spare` holding one that is not shared.
+    const QString& text(QStringView view, QString& spare) {
+        if (view.size() <= kLongest) {
+            if (const auto found = texts_.find(view); found != texts_.end())
+                return found->second;
+            if (texts_.size() < kMostTexts) {
+                QString text = view.toString();
+                return texts_.emplace(QStringView(text), text).first->second;
+            }
+        }
+        spare = view.toString();
+        return spare;
+    }
+
+    // The lower-cased form of an attribute name, without a copy when it is known.
     QString lowerName(QStringView name) {
-        QVarLengthArray<char16_t, 32> folded(name.size());
-        for (qsizetype i = 0; i < name.size(); ++i)
-            folded[i] = foldAscii(name[i].unicode());
-        return text(QStringView(folded.data(), folded.size()));
+        QVarLengthArray<char16_t, 32> folded;
+        QString spare;
+        return text(lowerCase(name, folded, spare));
     }
 
 private:
@@ -296,7 +320,9 @@ void collectHeaderDirective(QStringView line, TextMap& headers, SharedTexts& tex
         const QStringView rest = line.sliced(11);
         const qsizetype eq = rest.indexOf(u'=');
         if (eq > 0) {
-            const QString option = trim(rest.first(eq)).toString().toLower();
+            QVarLengthArray<char16_t, 32> folded;
+            QString spare;
+            const QStringView option = lowerCase(trim(rest.first(eq)), folded, spare);
             if (headerForAlias(option))
                 putHeader(headers, option, rest.sliced(eq + 1), texts);
         }
@@ -320,8 +346,10 @@ void collectHeaderDirective(QStringView line, TextMap& headers, SharedTexts& tex
         const QStringView rest = line.sliced(10);
         const qsizetype eq = rest.indexOf(u'=');
         if (eq > 0) {
-            const QString property = trim(rest.first(eq)).toString().toLower();
-            if (property.endsWith(u"stream_headers"_s) || property.endsWith(u"manifest_headers"_s))
+            QVarLengthArray<char16_t, 32> folded;
+            QString spare;
+            const QStringView property = lowerCase(trim(rest.first(eq)), folded, spare);
+            if (property.endsWith(u"stream_headers") || property.endsWith(u"manifest_headers"))
                 putHeaderQuery(headers, rest.sliced(eq + 1), texts);
         }
     }
@@ -476,7 +504,8 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
 // of thousands of them.
 class ChannelIds {
 public:
-    QString idFor(QStringView url) {
+    // Writes the 16 hex digits of the id of a channel with `url` to `hex`.
+    void writeId(QStringView url, char16_t* hex) {
         // At most three bytes per UTF-16 unit (a surrogate pair makes four from two).
         utf8_.resize(size_t(url.size()) * 3);
         char* out = utf8_.data();
@@ -491,7 +520,9 @@ public:
                 c = QChar::surrogateToUcs4(char16_t(c), url[++i].unicode());
             } else if (QChar::isSurrogate(c)) {
                 // A lone surrogate is rare: Qt's own conversion says what it becomes.
-                return M3u8Channel::idForUrl(url.toString());
+                const QString id = M3u8Channel::idForUrl(url.toString());
+                std::copy_n(id.utf16(), 16, hex);
+                return;
             }
             if (c < 0x800) {
                 *out++ = char(0xC0 | (c >> 6));
@@ -512,14 +543,11 @@ public:
         hash_.addData(QByteArrayView(utf8_.data(), length));
         const QByteArrayView digest = hash_.resultView();
         static constexpr char16_t kHex[] = u"0123456789abcdef";
-        QString id(16, Qt::Uninitialized);
-        QChar* hex = id.data();
         for (int i = 0; i < 8; ++i) {
             const auto byte = static_cast<unsigned char>(digest[i]);
-            hex[2 * i] = QChar(kHex[byte >> 4]);
-            hex[2 * i + 1] = QChar(kHex[byte & 0x0F]);
+            hex[2 * i] = kHex[byte >> 4];
+            hex[2 * i + 1] = kHex[byte & 0x0F];
         }
-        return id;
     }
 
 private:
@@ -840,6 +868,47 @@ bool isTxtFormat(QStringView content) {
     return genreSeen || (urlLines >= 2 && !stoppedByM3u);
 }
 
+// ---- channels
+
+// The texts of one channel in one allocation instead of one per field: each field's string
+// shares the block at its own offset, followed by the null Qt keeps after every string. A
+// field changed later detaches as any shared text does; the block goes with its last field.
+class TextBlock {
+public:
+    // Room for `fields` strings of `units` characters in all; exactly that many are added.
+    TextBlock(int fields, qsizetype units) : fields_(fields) {
+        const auto [header, data] = QTypedArrayData<char16_t>::allocate(units + fields);
+        Q_CHECK_PTR(data);
+        // One reference for each string to come, set once instead of counted up one by one.
+        header->ref_.storeRelaxed(fields);
+        header_ = header;
+        next_ = data;
+    }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+    ~TextBlock() { Q_ASSERT(fields_ == 0); }
+
+    // A field of `size` characters, which `fill` writes.
+    template <typename Fill> QString add(qsizetype size, Fill&& fill) {
+        Q_ASSERT(fields_ > 0);
+        --fields_;
+        char16_t* at = next_;
+        fill(at);
+        at[size] = u'\0';
+        next_ = at + size + 1;
+        return QString(QString::DataPointer(header_, at, size));
+    }
+    QString add(QStringView text) {
+        return add(text.size(),
+                   [text](char16_t* at) { std::copy_n(text.utf16(), text.size(), at); });
+    }
+
+private:
+    QTypedArrayData<char16_t>* header_ = nullptr;
+    char16_t* next_ = nullptr;
+    int fields_;
+};
+
 class ChannelSink {
 public:
     // Entries take 150 to 250 characters in real lists: reserving for one per 160 leaves
@@ -856,30 +925,52 @@ public:
     SharedTexts& texts() { return texts_; }
 
     // One channel per URL of `line`, built in place; the last one takes the texts over instead
-    // of sharing them.
-    void emitChannels(UnpackedUrl& unpacked, QString name, const QString& group,
+    // of sharing them. Each channel's id and URL, and the first one's entry texts, are in one
+    // block per channel.
+    void emitChannels(UnpackedUrl& unpacked, QStringView name, const QString& group,
                       ExtinfEntry* entry, TextMap headers) {
+        QString nameText;
         std::optional<QString> logo, tvgId, tvgName;
-        if (entry) {
-            logo = toText(entry->logo);
-            tvgId = toText(entry->tvgId);
-            // The tvg name is mostly the title again: share the text then.
-            tvgName = entry->tvgName && *entry->tvgName == name ? std::optional(name)
-                                                                : toText(entry->tvgName);
-        }
+        // The tvg name is mostly the title again: share the text then.
+        const bool tvgNameIsName = entry && entry->tvgName && *entry->tvgName == name;
         const qsizetype count = unpacked.urls.size();
         for (qsizetype i = 0; i < count; ++i) {
             const UrlEntry& url = unpacked.urls[i];
+            int fields = 2;
+            qsizetype units = kIdLength + url.url.size();
+            if (i == 0) {
+                const auto room = [&](QStringView text) {
+                    ++fields;
+                    units += text.size();
+                };
+                room(name);
+                if (entry) {
+                    roomForOptional(entry->logo, room);
+                    roomForOptional(entry->tvgId, room);
+                    if (!tvgNameIsName)
+                        roomForOptional(entry->tvgName, room);
+                }
+            }
+            TextBlock block(fields, units);
             M3u8Channel& channel = channels_.emplaceBack();
-            channel.id = ids_.idFor(url.url);
-            channel.url = url.url.toString();
+            channel.id = block.add(kIdLength, [&](char16_t* hex) { ids_.writeId(url.url, hex); });
+            channel.url = block.add(url.url);
+            if (i == 0) {
+                nameText = block.add(name);
+                if (entry) {
+                    logo = optionalText(entry->logo, block);
+                    tvgId = optionalText(entry->tvgId, block);
+                    tvgName = tvgNameIsName ? std::optional(nameText)
+                                            : optionalText(entry->tvgName, block);
+                }
+            }
             channel.group = group;
             if (url.label)
                 channel.lineLabel = texts_.text(*url.label);
             if (entry)
                 channel.duration = entry->duration;
             if (i + 1 < count) {
-                channel.name = name;
+                channel.name = nameText;
                 channel.headers = headers;
                 if (entry) {
                     channel.logo = logo;
@@ -888,7 +979,7 @@ public:
                     channel.extras = entry->extras;
                 }
             } else {
-                channel.name = std::move(name);
+                channel.name = std::move(nameText);
                 channel.headers = std::move(headers);
                 if (entry) {
                     channel.logo = std::move(logo);
@@ -901,8 +992,19 @@ public:
     }
 
 private:
-    static std::optional<QString> toText(const std::optional<QStringView>& view) {
-        return view ? std::optional<QString>(view->toString()) : std::nullopt;
+    static constexpr qsizetype kIdLength = 16;
+
+    // An empty value stays Qt's shared empty text, as its own string would be.
+    template <typename Room>
+    static void roomForOptional(const std::optional<QStringView>& view, const Room& room) {
+        if (view && !view->isEmpty())
+            room(*view);
+    }
+    static std::optional<QString> optionalText(const std::optional<QStringView>& view,
+                                               TextBlock& block) {
+        if (!view)
+            return std::nullopt;
+        return view->isEmpty() ? view->toString() : block.add(*view);
     }
 
     QList<M3u8Channel> channels_;
@@ -911,13 +1013,12 @@ private:
 };
 
 // The title; when it is empty the tvg name; when that is empty too, "Unknown".
-QString entryName(const ExtinfEntry& entry) {
+QStringView entryName(const ExtinfEntry& entry) {
     if (!entry.title.isEmpty())
-        return entry.title.toString();
+        return entry.title;
     if (entry.tvgName && !entry.tvgName->isEmpty())
-        return entry.tvgName->toString();
-    static const QString unknown = QStringLiteral("Unknown");
-    return unknown;
+        return *entry.tvgName;
+    return u"Unknown";
 }
 
 M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlistName) {
@@ -956,7 +1057,8 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
         std::optional<UnpackedUrl> unpacked = unpackUrl(line, texts);
         if (!unpacked)
             return true;
-        const QString group = pending->groupTitle ? texts.text(*pending->groupTitle)
+        QString unsharedGroup;
+        const QString& group = pending->groupTitle ? texts.text(*pending->groupTitle, unsharedGroup)
                               : stickyGroup       ? *stickyGroup
                                                   : kUncategorized;
         groups.add(group);
@@ -1009,7 +1111,7 @@ M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlis
         if (!unpacked)
             return true;
         groups.add(current);
-        sink.emitChannels(*unpacked, name.toString(), current, nullptr,
+        sink.emitChannels(*unpacked, name, current, nullptr,
                           std::move(unpacked->headers));
         return true;
     });

@@ -393,6 +393,37 @@ TEST(M3u8ParserTest, IdsMatchTheUrlsIdWhateverItsCharacters) {
     EXPECT_EQ(p.channels[3].id, "fc8f4286400c9a4c");
 }
 
+// A channel's texts share one block: each must still be kept, changed and freed on its own.
+TEST(M3u8ParserTest, ChannelTextsStayIndependent) {
+    const QString text = QStringLiteral(
+        "#EXTM3U\n#EXTINF:-1 tvg-id=\"t1\" tvg-name=\"TV\" tvg-logo=\"http://l/1.png\",One\n"
+        "http://a/1#http://a/2\n");
+    QString name, url, logo;
+    {
+        M3u8Playlist p = parse(text);
+        ASSERT_EQ(p.channels.size(), 2);
+        const M3u8Channel second = p.channels[1];
+        p.channels[0].name.append(QStringLiteral("-changed"));
+        p.channels[0].url.prepend(QStringLiteral("x"));
+        EXPECT_EQ(p.channels[0].name, "One-changed");
+        EXPECT_EQ(p.channels[0].url, "xhttp://a/1");
+        EXPECT_EQ(p.channels[0].id, M3u8Channel::idForUrl("http://a/1"));
+        EXPECT_EQ(p.channels[1].name, "One");
+        EXPECT_EQ(second.tvgId, "t1");
+        EXPECT_EQ(second.logo, "http://l/1.png");
+        name = p.channels[1].name;
+        url = p.channels[1].url;
+        logo = *p.channels[1].logo;
+    }
+    // The last holders of the blocks grow them in place.
+    name.prepend(QStringLiteral(">"));
+    url.append(QStringLiteral("?b=2"));
+    logo.append(QString(200, u'z'));
+    EXPECT_EQ(name, ">One");
+    EXPECT_EQ(url, "http://a/2?b=2");
+    EXPECT_EQ(logo, QStringLiteral("http://l/1.png") + QString(200, u'z'));
+}
+
 TEST(M3u8ParserTest, PlaylistNameAndHeaderValues) {
     const QString text = QStringLiteral("#EXTM3U refresh=90 refresh_at=\"2024-05-01T06:00:00\"\n"
                                         "#PLAYLIST: My List \n"
