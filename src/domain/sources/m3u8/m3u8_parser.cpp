@@ -1,6 +1,5 @@
 #include "domain/sources/m3u8/m3u8_parser.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "domain/sources/m3u8/channel_ids.h"
 #include "domain/sources/m3u8/playlist_date_time.h"
 #include "domain/sources/m3u8/playlist_lines.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
@@ -498,63 +498,6 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
     return result;
 }
 
-// ---- channel ids
-
-// Hashes URLs without a fresh buffer and digest object per channel: a large playlist has tens
-// of thousands of them.
-class ChannelIds {
-public:
-    // Writes the 16 hex digits of the id of a channel with `url` to `hex`.
-    void writeId(QStringView url, char16_t* hex) {
-        // At most three bytes per UTF-16 unit (a surrogate pair makes four from two).
-        utf8_.resize(size_t(url.size()) * 3);
-        char* out = utf8_.data();
-        for (qsizetype i = 0; i < url.size(); ++i) {
-            char32_t c = url[i].unicode();
-            if (c < 0x80) {
-                *out++ = char(c);
-                continue;
-            }
-            if (QChar::isHighSurrogate(c) && i + 1 < url.size() &&
-                QChar::isLowSurrogate(url[i + 1].unicode())) {
-                c = QChar::surrogateToUcs4(char16_t(c), url[++i].unicode());
-            } else if (QChar::isSurrogate(c)) {
-                // A lone surrogate is rare: Qt's own conversion says what it becomes.
-                const QString id = M3u8Channel::idForUrl(url.toString());
-                std::copy_n(id.utf16(), 16, hex);
-                return;
-            }
-            if (c < 0x800) {
-                *out++ = char(0xC0 | (c >> 6));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                *out++ = char(0xE0 | (c >> 12));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else {
-                *out++ = char(0xF0 | (c >> 18));
-                *out++ = char(0x80 | ((c >> 12) & 0x3F));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-            }
-        }
-        const qsizetype length = out - utf8_.data();
-        hash_.reset();
-        hash_.addData(QByteArrayView(utf8_.data(), length));
-        const QByteArrayView digest = hash_.resultView();
-        static constexpr char16_t kHex[] = u"0123456789abcdef";
-        for (int i = 0; i < 8; ++i) {
-            const auto byte = static_cast<unsigned char>(digest[i]);
-            hex[2 * i] = kHex[byte >> 4];
-            hex[2 * i + 1] = kHex[byte & 0x0F];
-        }
-    }
-
-private:
-    std::string utf8_;
-    QCryptographicHash hash_{QCryptographicHash::Md5};
-};
-
 // ---- groups
 
 class GroupSet {
@@ -917,6 +860,7 @@ public:
     explicit ChannelSink(qsizetype contentSize) { channels_.reserve(contentSize / 160 + 16); }
 
     QList<M3u8Channel> take() {
+        ids_.finish();
         if (channels_.capacity() > channels_.size() + channels_.size() / 4 + 16)
             channels_.squeeze();
         return std::move(channels_);
@@ -953,7 +897,7 @@ public:
             }
             TextBlock block(fields, units);
             M3u8Channel& channel = channels_.emplaceBack();
-            channel.id = block.add(kIdLength, [&](char16_t* hex) { ids_.writeId(url.url, hex); });
+            channel.id = block.add(kIdLength, [&](char16_t* hex) { ids_.add(url.url, hex); });
             channel.url = block.add(url.url);
             if (i == 0) {
                 nameText = block.add(name);

@@ -368,10 +368,11 @@ TEST(M3u8ParserTest, SameUrlInTwoEntriesSharesTheId) {
     EXPECT_NE(p.channels[0], p.channels[1]);
 }
 
-// Ids are hashed from the parser's own UTF-8; one playlist also reuses the digest between URLs.
+// Ids are hashed from the parser's own UTF-8, several URLs at a time: URLs whose padded UTF-8
+// ends in different MD5 blocks share a batch, and the last batch is not full.
 TEST(M3u8ParserTest, IdsMatchTheUrlsIdWhateverItsCharacters) {
     const QString loneSurrogate = QStringLiteral("http://h/lone-") + QChar(char16_t(0xD800)) + "x";
-    const QStringList list = {
+    QStringList list = {
         QStringLiteral("http://h/ascii"),
         QStringLiteral("http://h/caf\u00E9"),
         QStringLiteral("http://h/\u9891\u9053"),
@@ -379,7 +380,13 @@ TEST(M3u8ParserTest, IdsMatchTheUrlsIdWhateverItsCharacters) {
         loneSurrogate,
         QStringLiteral("http://h/") + QString(3000, QChar(u'\u00E9')),
         QStringLiteral("http://h/a"),
+        // Two-byte characters put the UTF-8 form past a block end the UTF-16 one stays before.
+        QStringLiteral("http://h/") + QString(25, QChar(u'\u00E9')),
     };
+    for (int i = 0; i < 190; ++i) {
+        const int length = 10 + (i * 37) % 191;
+        list << QStringLiteral("http://h/") + QString(length - 9, QChar(u'a' + i % 26));
+    }
     QString text = QStringLiteral("#EXTM3U\n");
     for (const QString& url : list)
         text += QStringLiteral("#EXTINF:-1,Ch\n") + url + '\n';

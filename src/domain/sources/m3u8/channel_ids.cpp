@@ -1,0 +1,189 @@
+#include "domain/sources/m3u8/channel_ids.h"
+
+#include <QChar>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+
+#include "domain/sources/m3u8/m3u8_playlist.h"
+
+namespace kestro {
+
+namespace {
+
+// One 32-bit word per lane; the compiler maps it onto the target's vector registers.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+
+constexpr std::uint32_t kSines[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
+    0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
+    0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d,
+    0x02441453, 0xd8a1e681, 0xe7d3fbc8, 0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
+    0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122,
+    0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
+    0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
+    0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
+    0xeb86d391,
+};
+constexpr int kShifts[64] = {
+    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
+    14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+    4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+};
+constexpr std::uint32_t kStart[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+// One MD5 block in every lane. Unrolled whole, so that each step's word, constant and shift
+// are fixed.
+[[gnu::always_inline]] inline void compress(Lanes (&state)[4], const Lanes (&words)[16]) {
+    Lanes a = state[0], b = state[1], c = state[2], d = state[3];
+#pragma GCC unroll 64
+    for (int i = 0; i < 64; ++i) {
+        Lanes f;
+        int word;
+        if (i < 16) {
+            f = (b & c) | (~b & d);
+            word = i;
+        } else if (i < 32) {
+            f = (d & b) | (~d & c);
+            word = (5 * i + 1) % 16;
+        } else if (i < 48) {
+            f = b ^ c ^ d;
+            word = (3 * i + 5) % 16;
+        } else {
+            f = c ^ (b | ~d);
+            word = (7 * i) % 16;
+        }
+        const Lanes sum = a + f + kSines[i] + words[word];
+        a = d;
+        d = c;
+        c = b;
+        b = b + ((sum << kShifts[i]) | (sum >> (32 - kShifts[i])));
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+}
+
+std::uint32_t littleEndianWord(const char* at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+// MD5's padding after the `length` bytes at `message`: a one bit, zeros up to 8 bytes short of
+// a whole block, the length in bits. Answers the number of blocks.
+size_t pad(char* message, size_t length) {
+    const size_t blocks = (length + 8) / 64 + 1;
+    char* end = message + blocks * 64;
+    message[length] = char(0x80);
+    std::fill(message + length + 1, end - 8, '\0');
+    const std::uint64_t bits = std::uint64_t(length) * 8;
+    for (int i = 0; i < 8; ++i)
+        end[i - 8] = char((bits >> (8 * i)) & 0xFF);
+    return blocks;
+}
+
+} // namespace
+
+void ChannelIds::add(QStringView url, char16_t* hex) {
+    std::string& message = messages_[size_t(pending_)];
+    // At most three bytes per UTF-16 unit (a surrogate pair makes four from two), and the
+    // padding; the buffer only grows, so it is not cleared for each URL.
+    const size_t room = size_t(url.size()) * 3 + 72;
+    if (message.size() < room)
+        message.resize(room);
+    char* out = message.data();
+    const char16_t* units = url.utf16();
+    const qsizetype size = url.size();
+    qsizetype i = 0;
+    // ASCII in whole blocks first, which the compiler turns into vector moves.
+    constexpr qsizetype kBlock = 16;
+    for (; i + kBlock <= size; i += kBlock) {
+        unsigned any = 0;
+        for (qsizetype k = 0; k < kBlock; ++k)
+            any |= units[i + k];
+        if (any >= 0x80)
+            break;
+        for (qsizetype k = 0; k < kBlock; ++k)
+            out[k] = char(units[i + k]);
+        out += kBlock;
+    }
+    for (; i < size; ++i) {
+        char32_t c = units[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate is rare: Qt's own conversion says what it becomes.
+            const QString id = M3u8Channel::idForUrl(url.toString());
+            std::copy_n(id.utf16(), 16, hex);
+            return;
+        }
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    lengths_[size_t(pending_)] = size_t(out - message.data());
+    targets_[size_t(pending_)] = hex;
+    if (++pending_ == kLanes)
+        finish();
+}
+
+void ChannelIds::finish() {
+    if (pending_ == 0)
+        return;
+    size_t blocks[kLanes] = {};
+    size_t most = 0;
+    for (int lane = 0; lane < pending_; ++lane) {
+        blocks[lane] = pad(messages_[size_t(lane)].data(), lengths_[size_t(lane)]);
+        most = std::max(most, blocks[lane]);
+    }
+    Lanes state[4];
+    for (int k = 0; k < 4; ++k)
+        state[k] = Lanes{} + kStart[k];
+    for (size_t block = 0; block < most; ++block) {
+        Lanes words[16] = {};
+        Lanes active = {};
+        for (int lane = 0; lane < pending_; ++lane) {
+            if (block >= blocks[lane])
+                continue;
+            active[lane] = ~0u;
+            const char* at = messages_[size_t(lane)].data() + block * 64;
+            for (int w = 0; w < 16; ++w)
+                words[w][lane] = littleEndianWord(at + 4 * w);
+        }
+        Lanes next[4] = {state[0], state[1], state[2], state[3]};
+        compress(next, words);
+        // A lane whose message has ended keeps its digest.
+        for (int k = 0; k < 4; ++k)
+            state[k] = (next[k] & active) | (state[k] & ~active);
+    }
+    // The id is the first 8 bytes of the digest: the first two words, low byte first.
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (int lane = 0; lane < pending_; ++lane) {
+        char16_t* hex = targets_[size_t(lane)];
+        for (int i = 0; i < 8; ++i) {
+            const unsigned byte = (state[i / 4][lane] >> (8 * (i % 4))) & 0xFF;
+            hex[2 * i] = kHex[byte >> 4];
+            hex[2 * i + 1] = kHex[byte & 0x0F];
+        }
+    }
+    pending_ = 0;
+}
+
+} // namespace kestro
