@@ -29,6 +29,8 @@ constexpr qsizetype kMaxLineLength = 256 * 1024;
 
 // ---- characters
 
+using playlist_lines::findUnit;
+using playlist_lines::findEither;
 using playlist_lines::forEachLine;
 using playlist_lines::isBlank;
 using playlist_lines::trim;
@@ -651,23 +653,20 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, Shared
 ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     const QStringView body = line.sliced(8); // after "#EXTINF:"
     // The first comma outside double quotes; each quote toggles the inside state, and a
-    // quote never closed hides every comma after it. Plain loops, the stretches between
-    // quotes being too short for a search call each to pay; a quoted stretch is skipped to
-    // its closing quote, which looks at one thing per character instead of carrying the
-    // inside state through every one.
+    // quote never closed hides every comma after it. A quoted stretch is skipped to its
+    // closing quote.
     qsizetype comma = -1;
+    const char16_t* bodyUnits = body.utf16();
     const qsizetype bodySize = body.size();
-    for (qsizetype i = 0; i < bodySize; ++i) {
-        const char16_t c = body[i].unicode();
-        if (c == u',') {
+    for (qsizetype i = findEither(bodyUnits, 0, bodySize, u',', u'"'); i < bodySize;) {
+        if (bodyUnits[i] == u',') {
             comma = i;
             break;
         }
-        if (c == u'"') {
-            ++i;
-            while (i < bodySize && body[i] != u'"')
-                ++i;
-        }
+        const qsizetype close = findUnit(bodyUnits, i + 1, bodySize, u'"');
+        if (close == bodySize)
+            break;
+        i = findEither(bodyUnits, close + 1, bodySize, u',', u'"');
     }
     const QStringView attributes = comma < 0 ? body : body.first(comma);
 
@@ -687,23 +686,20 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     };
     QVarLengthArray<Gap, 8> gaps;
     bool anyEquals = false;
-    const QChar* text = attributes.data();
+    const char16_t* text = attributes.utf16();
     const qsizetype size = attributes.size();
     qsizetype gapStart = 0;
     bool gapHasEquals = false;
     // Only "=" starts anything: the loop runs from one to the next and looks back for the name.
     for (qsizetype i = 0;;) {
-        while (i < size && text[i] != u'=')
-            ++i;
+        i = findUnit(text, i, size, u'=');
         if (i == size)
             break;
         qsizetype nameStart = i;
-        while (nameStart > 0 && isNameChar(text[nameStart - 1].unicode()))
+        while (nameStart > 0 && isNameChar(text[nameStart - 1]))
             --nameStart;
         if (nameStart < i && i + 1 < size && text[i + 1] == u'"') {
-            qsizetype close = i + 2;
-            while (close < size && text[close] != u'"')
-                ++close;
+            const qsizetype close = findUnit(text, i + 2, size, u'"');
             // Without a closing quote no later '="' can have one either.
             if (close == size)
                 break;

@@ -3,6 +3,10 @@
 #include <QChar>
 #include <QStringView>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestro::playlist_lines {
 
 // White space as trimming sees it; a byte-order mark counts too, so one in front of the first
@@ -23,26 +27,36 @@ inline QStringView trim(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
-// The first "\n" or "\r" at or after `from`, or the size. Whole blocks are tested without a
-// branch per unit (the compiler turns that into vector compares), so the text is read once
-// for both breaks.
-inline qsizetype lineBreak(QStringView text, qsizetype from) {
-    constexpr qsizetype kBlock = 16;
-    const char16_t* units = text.utf16();
-    const qsizetype size = text.size();
+// The first `a` or `b` in `units` at or after `from`, or `size`. Eight units at a time where
+// the target has SSE2 (every x86-64), so that a long stretch costs a few compares.
+inline qsizetype findEither(const char16_t* units, qsizetype from, qsizetype size, char16_t a,
+                            char16_t b) {
     qsizetype i = from;
-    for (; i + kBlock <= size; i += kBlock) {
-        unsigned found = 0;
-        for (qsizetype k = 0; k < kBlock; ++k)
-            found |= unsigned(units[i + k] == u'\n') | unsigned(units[i + k] == u'\r');
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi16(short(a));
+    const __m128i wantB = _mm_set1_epi16(short(b));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, wantA), _mm_cmpeq_epi16(chunk, wantB)));
         if (found)
-            break;
+            return i + __builtin_ctz(unsigned(found)) / 2;
     }
+#endif
     for (; i < size; ++i) {
-        if (units[i] == u'\n' || units[i] == u'\r')
+        if (units[i] == a || units[i] == b)
             return i;
     }
     return size;
+}
+
+inline qsizetype findUnit(const char16_t* units, qsizetype from, qsizetype size, char16_t unit) {
+    return findEither(units, from, size, unit, unit);
+}
+
+// The first "\n" or "\r" at or after `from`, or the size: the text is read once for both.
+inline qsizetype lineBreak(QStringView text, qsizetype from) {
+    return findEither(text.utf16(), from, text.size(), u'\n', u'\r');
 }
 
 // Calls `visit` with every trimmed, non-empty line until it answers false. Lines end at "\n",

@@ -127,6 +127,27 @@ TEST(M3u8ParserTest, ExtinfAttributeCases) {
     }
 }
 
+// The marks of an #EXTINF line are searched for several characters at a time: each must be
+// found wherever it falls among them, and a quote never closed must still hide the comma.
+TEST(M3u8ParserTest, ExtinfMarksAtEveryOffset) {
+    for (int shift = 0; shift < 20; ++shift) {
+        SCOPED_TRACE(shift);
+        const QString pad(shift, u'x');
+        const QString value = QStringLiteral("v,") + pad;
+        const M3u8Playlist p = parse(QStringLiteral("#EXTM3U\n#EXTINF:-1 a") + pad +
+                                     QStringLiteral("=\"") + value +
+                                     QStringLiteral("\" tvg-id=\"") + pad +
+                                     QStringLiteral("\",T") + pad +
+                                     QStringLiteral("\nhttp://h/1\n#EXTINF:-1 b=\"") + pad +
+                                     QStringLiteral(",U\nhttp://h/2\n"));
+        ASSERT_EQ(p.channels.size(), 2);
+        EXPECT_EQ(p.channels[0].name, QStringLiteral("T") + pad);
+        EXPECT_EQ(p.channels[0].tvgId, pad);
+        EXPECT_EQ(p.channels[0].extras.value(QStringLiteral("a") + pad.toLower()), value);
+        EXPECT_EQ(p.channels[1].name, "Unknown");
+    }
+}
+
 TEST(M3u8ParserTest, PendingEntriesAndUrlLines) {
     const M3u8Playlist p = parse(QStringLiteral("#EXTM3U\n"
                                                 "http://orphan.example/no-entry\n"
