@@ -3,7 +3,12 @@
 #include <QChar>
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "domain/sources/m3u8/m3u8_playlist.h"
 
@@ -66,10 +71,33 @@ constexpr std::uint32_t kStart[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325
     state[3] += d;
 }
 
-std::uint32_t littleEndianWord(const char* at) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
+// The 16 words of one block of each lane's message, each word across the lanes: MD5 reads
+// its words low byte first.
+void gatherWords(const char* const (&rows)[4], Lanes (&words)[16]) {
+#if defined(__SSE2__)
+    // x86 is little-endian: a 4x4 transpose of each 16 bytes of the four rows.
+    for (int group = 0; group < 4; ++group) {
+        __m128i row[4];
+        for (int lane = 0; lane < 4; ++lane)
+            row[lane] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[lane] + 16 * group));
+        const __m128i low01 = _mm_unpacklo_epi32(row[0], row[1]);
+        const __m128i low23 = _mm_unpacklo_epi32(row[2], row[3]);
+        const __m128i high01 = _mm_unpackhi_epi32(row[0], row[1]);
+        const __m128i high23 = _mm_unpackhi_epi32(row[2], row[3]);
+        words[4 * group] = std::bit_cast<Lanes>(_mm_unpacklo_epi64(low01, low23));
+        words[4 * group + 1] = std::bit_cast<Lanes>(_mm_unpackhi_epi64(low01, low23));
+        words[4 * group + 2] = std::bit_cast<Lanes>(_mm_unpacklo_epi64(high01, high23));
+        words[4 * group + 3] = std::bit_cast<Lanes>(_mm_unpackhi_epi64(high01, high23));
+    }
+#else
+    for (int lane = 0; lane < 4; ++lane) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(rows[lane]);
+        for (int w = 0; w < 16; ++w, bytes += 4) {
+            words[w][lane] = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                             std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
+        }
+    }
+#endif
 }
 
 // MD5's padding after the `length` bytes at `message`: a one bit, zeros up to 8 bytes short of
@@ -98,18 +126,19 @@ void ChannelIds::add(QStringView url, char16_t* hex) {
     const char16_t* units = url.utf16();
     const qsizetype size = url.size();
     qsizetype i = 0;
-    // ASCII in whole blocks first, which the compiler turns into vector moves.
-    constexpr qsizetype kBlock = 16;
-    for (; i + kBlock <= size; i += kBlock) {
-        unsigned any = 0;
-        for (qsizetype k = 0; k < kBlock; ++k)
-            any |= units[i + k];
-        if (any >= 0x80)
+#if defined(__SSE2__)
+    // ASCII sixteen units at a time, while there is nothing else.
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    for (; i + 16 <= size; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF)
             break;
-        for (qsizetype k = 0; k < kBlock; ++k)
-            out[k] = char(units[i + k]);
-        out += kBlock;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+        out += 16;
     }
+#endif
     for (; i < size; ++i) {
         char32_t c = units[i];
         if (c < 0x80) {
@@ -156,17 +185,18 @@ void ChannelIds::finish() {
     Lanes state[4];
     for (int k = 0; k < 4; ++k)
         state[k] = Lanes{} + kStart[k];
+    // What a lane without a message, or past its end, reads.
+    static constexpr char kNothing[64] = {};
     for (size_t block = 0; block < most; ++block) {
-        Lanes words[16] = {};
+        const char* rows[kLanes];
         Lanes active = {};
-        for (int lane = 0; lane < pending_; ++lane) {
-            if (block >= blocks[lane])
-                continue;
-            active[lane] = ~0u;
-            const char* at = messages_[size_t(lane)].data() + block * 64;
-            for (int w = 0; w < 16; ++w)
-                words[w][lane] = littleEndianWord(at + 4 * w);
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const bool going = lane < pending_ && block < blocks[lane];
+            rows[lane] = going ? messages_[size_t(lane)].data() + block * 64 : kNothing;
+            active[lane] = going ? ~0u : 0u;
         }
+        Lanes words[16];
+        gatherWords(rows, words);
         Lanes next[4] = {state[0], state[1], state[2], state[3]};
         compress(next, words);
         // A lane whose message has ended keeps its digest.

@@ -18,6 +18,7 @@ public:
     void finish();
 
 private:
+    // As many as the lanes of the vector the digests run in.
     static constexpr int kLanes = 4;
 
     // The pending URLs in UTF-8, padded to whole MD5 blocks by finish().
