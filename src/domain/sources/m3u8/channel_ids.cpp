@@ -102,15 +102,41 @@ void gatherWords(const char* const (&rows)[4], Lanes (&words)[16]) {
 
 // MD5's padding after the `length` bytes at `message`: a one bit, zeros up to 8 bytes short of
 // a whole block, the length in bits. Answers the number of blocks.
+// `message` has room for 72 bytes after them, the most the padding takes.
 size_t pad(char* message, size_t length) {
     const size_t blocks = (length + 8) / 64 + 1;
     char* end = message + blocks * 64;
+    // A fixed length, which the compiler writes as a few vector stores.
+    std::fill_n(message + length, 72, '\0');
     message[length] = char(0x80);
-    std::fill(message + length + 1, end - 8, '\0');
     const std::uint64_t bits = std::uint64_t(length) * 8;
     for (int i = 0; i < 8; ++i)
         end[i - 8] = char((bits >> (8 * i)) & 0xFF);
     return blocks;
+}
+
+// The 16 hex digits of the 8 bytes of `bytes`, low byte first.
+void writeHex(std::uint64_t bytes, char16_t* hex) {
+#if defined(__SSE2__)
+    const __m128i value = _mm_set_epi64x(0, static_cast<long long>(bytes));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    // Each byte's high digit, then its low one.
+    const __m128i digits = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(value, 4), nibble),
+                                             _mm_and_si128(value, nibble));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9)),
+                                          _mm_set1_epi8('a' - '0' - 10));
+    const __m128i text = _mm_add_epi8(_mm_add_epi8(digits, _mm_set1_epi8('0')), letters);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hex), _mm_unpacklo_epi8(text, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hex + 8),
+                     _mm_unpackhi_epi8(text, _mm_setzero_si128()));
+#else
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        const unsigned byte = (bytes >> (8 * i)) & 0xFF;
+        hex[2 * i] = kHex[byte >> 4];
+        hex[2 * i + 1] = kHex[byte & 0x0F];
+    }
+#endif
 }
 
 } // namespace
@@ -204,15 +230,8 @@ void ChannelIds::finish() {
             state[k] = (next[k] & active) | (state[k] & ~active);
     }
     // The id is the first 8 bytes of the digest: the first two words, low byte first.
-    static constexpr char16_t kHex[] = u"0123456789abcdef";
-    for (int lane = 0; lane < pending_; ++lane) {
-        char16_t* hex = targets_[size_t(lane)];
-        for (int i = 0; i < 8; ++i) {
-            const unsigned byte = (state[i / 4][lane] >> (8 * (i % 4))) & 0xFF;
-            hex[2 * i] = kHex[byte >> 4];
-            hex[2 * i + 1] = kHex[byte & 0x0F];
-        }
-    }
+    for (int lane = 0; lane < pending_; ++lane)
+        writeHex(state[0][lane] | std::uint64_t(state[1][lane]) << 32, targets_[size_t(lane)]);
     pending_ = 0;
 }
 
