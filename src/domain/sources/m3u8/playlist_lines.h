@@ -14,7 +14,10 @@ namespace kestro::playlist_lines {
 inline bool isBlank(char16_t c) {
     if (c < 0x80)
         return c == u' ' || (c >= 0x09 && c <= 0x0D);
-    return c == 0xFEFF || QChar::isSpace(c);
+    // Unicode has no space past U+3000, where most non-Latin names end (CJK ideographs).
+    if (c > 0x3000)
+        return c == 0xFEFF;
+    return QChar::isSpace(c);
 }
 
 inline QStringView trim(QStringView text) {
