@@ -29,8 +29,7 @@ constexpr qsizetype kMaxLineLength = 256 * 1024;
 
 // ---- characters
 
-using playlist_lines::findUnit;
-using playlist_lines::findEither;
+using playlist_lines::findFirst;
 using playlist_lines::forEachLine;
 using playlist_lines::isBlank;
 using playlist_lines::trim;
@@ -650,34 +649,10 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, Shared
     }
 }
 
-ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
-    const QStringView body = line.sliced(8); // after "#EXTINF:"
-    // The first comma outside double quotes; each quote toggles the inside state, and a
-    // quote never closed hides every comma after it. A quoted stretch is skipped to its
-    // closing quote.
-    qsizetype comma = -1;
-    const char16_t* bodyUnits = body.utf16();
-    const qsizetype bodySize = body.size();
-    for (qsizetype i = findEither(bodyUnits, 0, bodySize, u',', u'"'); i < bodySize;) {
-        if (bodyUnits[i] == u',') {
-            comma = i;
-            break;
-        }
-        const qsizetype close = findUnit(bodyUnits, i + 1, bodySize, u'"');
-        if (close == bodySize)
-            break;
-        i = findEither(bodyUnits, close + 1, bodySize, u',', u'"');
-    }
-    const QStringView attributes = comma < 0 ? body : body.first(comma);
-
-    ExtinfEntry entry;
-    if (comma >= 0)
-        entry.title = trim(body.sliced(comma + 1));
-    entry.duration = leadingDuration(attributes);
-
-    // Quoted attributes first, in order (a later duplicate wins), in one pass: a name is the
-    // run of name characters before '="', its value runs to the next quote. The stretches
-    // between them are then searched for unquoted ones.
+// The quoted attributes of an #EXTINF line, in order (a later duplicate wins): a name is the
+// run of name characters before '="', its value runs to the next quote. The stretches between
+// them are kept for the unquoted ones.
+struct QuotedAttributes {
     struct Gap {
         QStringView text;
         bool hasEquals;
@@ -686,27 +661,44 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     };
     QVarLengthArray<Gap, 8> gaps;
     bool anyEquals = false;
+};
+
+// Reads the quoted attributes of `text` into `entry`. Only "=" starts anything: the loop runs
+// from one to the next and looks back for the name. With `UntilComma`, `text` is the whole
+// body and the first comma outside quotes ends it, found on the way: that answers the
+// attributes' end (or the body's size). It answers -1 instead at a quote that opens no
+// attribute, after which quotes no longer pair the same way for both readings.
+template <bool UntilComma>
+qsizetype readQuoted(QStringView attributes, ExtinfEntry& entry, QuotedAttributes& quoted,
+                     SharedTexts& texts) {
     const char16_t* text = attributes.utf16();
-    const qsizetype size = attributes.size();
+    qsizetype size = attributes.size();
     qsizetype gapStart = 0;
     bool gapHasEquals = false;
-    // Only "=" starts anything: the loop runs from one to the next and looks back for the name.
     for (qsizetype i = 0;;) {
-        i = findUnit(text, i, size, u'=');
+        i = UntilComma ? findFirst(text, i, size, u'=', u',', u'"')
+                       : findFirst(text, i, size, u'=');
         if (i == size)
             break;
+        if (UntilComma && text[i] == u',') {
+            size = i;
+            break;
+        }
+        if (UntilComma && text[i] == u'"')
+            return -1;
         qsizetype nameStart = i;
         while (nameStart > 0 && isNameChar(text[nameStart - 1]))
             --nameStart;
         if (nameStart < i && i + 1 < size && text[i + 1] == u'"') {
-            const qsizetype close = findUnit(text, i + 2, size, u'"');
-            // Without a closing quote no later '="' can have one either.
+            const qsizetype close = findFirst(text, i + 2, size, u'"');
+            // Without a closing quote no later '="' can have one either, and no comma counts.
             if (close == size)
                 break;
             const QStringView name = attributes.sliced(nameStart, i - nameStart);
             applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
-            gaps.append({attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals, name});
-            anyEquals = anyEquals || gapHasEquals;
+            quoted.gaps.append(
+                {attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals, name});
+            quoted.anyEquals = quoted.anyEquals || gapHasEquals;
             gapStart = close + 1;
             gapHasEquals = false;
             i = close + 1;
@@ -715,19 +707,58 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
             ++i;
         }
     }
-    const QStringView rest = attributes.sliced(gapStart);
-    gaps.append({rest, gapHasEquals || rest.contains(u'='), {}});
-    anyEquals = anyEquals || gaps.back().hasEquals;
+    const QStringView rest = attributes.first(size).sliced(gapStart);
+    quoted.gaps.append({rest, gapHasEquals || rest.contains(u'='), {}});
+    quoted.anyEquals = quoted.anyEquals || quoted.gaps.back().hasEquals;
+    return size;
+}
+
+// The first comma outside double quotes, or -1; each quote toggles the inside state, and a
+// quote never closed hides every comma after it.
+qsizetype commaOutsideQuotes(QStringView body) {
+    const char16_t* units = body.utf16();
+    const qsizetype size = body.size();
+    for (qsizetype i = findFirst(units, 0, size, u',', u'"'); i < size;) {
+        if (units[i] == u',')
+            return i;
+        const qsizetype close = findFirst(units, i + 1, size, u'"');
+        if (close == size)
+            return -1;
+        i = findFirst(units, close + 1, size, u',', u'"');
+    }
+    return -1;
+}
+
+ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
+    const QStringView body = line.sliced(8); // after "#EXTINF:"
+    ExtinfEntry entry;
+    QuotedAttributes quoted;
+    // Usually every quote opens or closes an attribute value: one pass then finds the title's
+    // comma and the attributes together. Otherwise the comma is found first, and the
+    // attributes before it read alone.
+    qsizetype end = readQuoted<true>(body, entry, quoted, texts);
+    if (end < 0) {
+        entry = ExtinfEntry();
+        quoted = QuotedAttributes();
+        const qsizetype comma = commaOutsideQuotes(body);
+        end = comma < 0 ? body.size() : comma;
+        readQuoted<false>(body.first(end), entry, quoted, texts);
+    }
+    const QStringView attributes = body.first(end);
+    if (end < body.size())
+        entry.title = trim(body.sliced(end + 1));
+    entry.duration = leadingDuration(attributes);
+
     // Most entries have quoted attributes only; the names are gathered just when an unquoted
     // one could repeat them.
-    if (!anyEquals)
+    if (!quoted.anyEquals)
         return entry;
     SeenNames seen;
-    for (const Gap& gap : gaps) {
+    for (const QuotedAttributes::Gap& gap : quoted.gaps) {
         if (!gap.quotedName.isEmpty())
             seen.add(gap.quotedName);
     }
-    for (const Gap& gap : gaps) {
+    for (const QuotedAttributes::Gap& gap : quoted.gaps) {
         if (gap.hasEquals)
             applyUnquoted(entry, gap.text, seen, texts);
     }
@@ -999,8 +1030,8 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
             return true;
         QString unsharedGroup;
         const QString& group = pending->groupTitle ? texts.text(*pending->groupTitle, unsharedGroup)
-                              : stickyGroup       ? *stickyGroup
-                                                  : kUncategorized;
+                               : stickyGroup       ? *stickyGroup
+                                                   : kUncategorized;
         groups.add(group);
         TextMap headers = std::move(pendingHeaders);
         mergeHeaders(headers, unpacked->headers);
@@ -1051,8 +1082,7 @@ M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlis
         if (!unpacked)
             return true;
         groups.add(current);
-        sink.emitChannels(*unpacked, name, current, nullptr,
-                          std::move(unpacked->headers));
+        sink.emitChannels(*unpacked, name, current, nullptr, std::move(unpacked->headers));
         return true;
     });
 

@@ -30,36 +30,30 @@ inline QStringView trim(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
-// The first `a` or `b` in `units` at or after `from`, or `size`. Eight units at a time where
+// The first of `wanted` in `units` at or after `from`, or `size`. Eight units at a time where
 // the target has SSE2 (every x86-64), so that a long stretch costs a few compares.
-inline qsizetype findEither(const char16_t* units, qsizetype from, qsizetype size, char16_t a,
-                            char16_t b) {
+template <typename... Units>
+inline qsizetype findFirst(const char16_t* units, qsizetype from, qsizetype size, Units... wanted) {
     qsizetype i = from;
 #if defined(__SSE2__)
-    const __m128i wantA = _mm_set1_epi16(short(a));
-    const __m128i wantB = _mm_set1_epi16(short(b));
     for (; i + 8 <= size; i += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const int found = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, wantA), _mm_cmpeq_epi16(chunk, wantB)));
-        if (found)
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(wanted))))), ...);
+        if (const int found = _mm_movemask_epi8(hits))
             return i + __builtin_ctz(unsigned(found)) / 2;
     }
 #endif
     for (; i < size; ++i) {
-        if (units[i] == a || units[i] == b)
+        if (((units[i] == wanted) || ...))
             return i;
     }
     return size;
 }
 
-inline qsizetype findUnit(const char16_t* units, qsizetype from, qsizetype size, char16_t unit) {
-    return findEither(units, from, size, unit, unit);
-}
-
 // The first "\n" or "\r" at or after `from`, or the size: the text is read once for both.
 inline qsizetype lineBreak(QStringView text, qsizetype from) {
-    return findEither(text.utf16(), from, text.size(), u'\n', u'\r');
+    return findFirst(text.utf16(), from, text.size(), u'\n', u'\r');
 }
 
 // Calls `visit` with every trimmed, non-empty line until it answers false. Lines end at "\n",

@@ -113,6 +113,21 @@ TEST(M3u8ParserTest, ExtinfAttributeCases) {
          std::nullopt,
          std::nullopt,
          {{"catchup-source", "?a=1&b=2"}}},
+        // Quotes that open no attribute still pair for the title's comma: after a value, before
+        // any name, or after an "=" with no name.
+        {"#EXTINF:-1 a=1\" tvg-name=\"c,d\",T",
+         "d\",T",
+         -1,
+         std::nullopt,
+         std::nullopt,
+         {{"a", "1"}}},
+        {"#EXTINF:-1 \"quoted, lead\" group-title=\"G\" b=2,T",
+         "T",
+         -1,
+         std::nullopt,
+         "G",
+         {{"b", "2"}}},
+        {"#EXTINF:-1 =\"x\" group-title=\"G\",T", "T", -1, std::nullopt, "G", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extinf);
