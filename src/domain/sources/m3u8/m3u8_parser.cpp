@@ -443,25 +443,11 @@ private:
 
 std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
     const QStringView line = trim(rawLine);
-    // Most lines are one plain URL: one look at every character settles that. Whole blocks
-    // of a fixed length first, which the compiler turns into vector compares.
-    unsigned hash = 0, other = 0;
+    // Most lines are one plain URL: one search for the marks of anything else settles that.
     const char16_t* units = line.utf16();
     const qsizetype size = line.size();
-    constexpr qsizetype kBlock = 16;
-    qsizetype at = 0;
-    const auto look = [&](char16_t u) {
-        hash |= unsigned(u == u'#');
-        other |= unsigned(u == u'|') | unsigned(u == u'$');
-    };
-    for (; at + kBlock <= size; at += kBlock) {
-        for (qsizetype k = 0; k < kBlock; ++k)
-            look(units[at + k]);
-    }
-    for (; at < size; ++at)
-        look(units[at]);
-    const bool special = (hash | other) != 0;
-    if (!special) {
+    const qsizetype mark = findFirst(units, 0, size, u'#', u'|', u'$');
+    if (mark == size) {
         if (!M3u8Parser::isStreamUrl(line))
             return std::nullopt;
         UnpackedUrl plain;
@@ -469,7 +455,7 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
         return plain;
     }
     QVarLengthArray<SplitUrl, 4> candidates;
-    if (hash) {
+    if (findFirst(units, mark, size, u'#') < size) {
         bool allStreams = true;
         for (QStringView part : line.tokenize(u'#')) {
             if (trim(part).isEmpty())
