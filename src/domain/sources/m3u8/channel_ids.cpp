@@ -38,37 +38,53 @@ constexpr int kShifts[64] = {
 };
 constexpr std::uint32_t kStart[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-// One MD5 block in every lane. Unrolled whole, so that each step's word, constant and shift
-// are fixed.
-[[gnu::always_inline]] inline void compress(Lanes (&state)[4], const Lanes (&words)[16]) {
-    Lanes a = state[0], b = state[1], c = state[2], d = state[3];
+// One MD5 block in every lane of each group. Unrolled whole, so that each step's word,
+// constant and shift are fixed; the groups' chains are independent and run interleaved.
+template <int Groups>
+[[gnu::always_inline]] inline void compress(Lanes (&state)[Groups][4],
+                                            const Lanes (&words)[Groups][16]) {
+    Lanes a[Groups], b[Groups], c[Groups], d[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        a[g] = state[g][0];
+        b[g] = state[g][1];
+        c[g] = state[g][2];
+        d[g] = state[g][3];
+    }
 #pragma GCC unroll 64
     for (int i = 0; i < 64; ++i) {
-        Lanes f;
         int word;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
+        if (i < 16)
             word = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
+        else if (i < 32)
             word = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
+        else if (i < 48)
             word = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
+        else
             word = (7 * i) % 16;
+#pragma GCC unroll 4
+        for (int g = 0; g < Groups; ++g) {
+            Lanes f;
+            if (i < 16)
+                f = (b[g] & c[g]) | (~b[g] & d[g]);
+            else if (i < 32)
+                f = (d[g] & b[g]) | (~d[g] & c[g]);
+            else if (i < 48)
+                f = b[g] ^ c[g] ^ d[g];
+            else
+                f = c[g] ^ (b[g] | ~d[g]);
+            const Lanes sum = a[g] + f + kSines[i] + words[g][word];
+            a[g] = d[g];
+            d[g] = c[g];
+            c[g] = b[g];
+            b[g] = b[g] + ((sum << kShifts[i]) | (sum >> (32 - kShifts[i])));
         }
-        const Lanes sum = a + f + kSines[i] + words[word];
-        a = d;
-        d = c;
-        c = b;
-        b = b + ((sum << kShifts[i]) | (sum >> (32 - kShifts[i])));
     }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+    for (int g = 0; g < Groups; ++g) {
+        state[g][0] += a[g];
+        state[g][1] += b[g];
+        state[g][2] += c[g];
+        state[g][3] += d[g];
+    }
 }
 
 // The 16 words of one block of each lane's message, each word across the lanes: MD5 reads
@@ -202,36 +218,51 @@ void ChannelIds::add(QStringView url, char16_t* hex) {
 void ChannelIds::finish() {
     if (pending_ == 0)
         return;
+    constexpr int kGroups = kLanes / 4;
     size_t blocks[kLanes] = {};
     size_t most = 0;
     for (int lane = 0; lane < pending_; ++lane) {
         blocks[lane] = pad(messages_[size_t(lane)].data(), lengths_[size_t(lane)]);
         most = std::max(most, blocks[lane]);
     }
-    Lanes state[4];
-    for (int k = 0; k < 4; ++k)
-        state[k] = Lanes{} + kStart[k];
+    Lanes state[kGroups][4];
+    for (int g = 0; g < kGroups; ++g) {
+        for (int k = 0; k < 4; ++k)
+            state[g][k] = Lanes{} + kStart[k];
+    }
     // What a lane without a message, or past its end, reads.
     static constexpr char kNothing[64] = {};
     for (size_t block = 0; block < most; ++block) {
-        const char* rows[kLanes];
-        Lanes active = {};
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const bool going = lane < pending_ && block < blocks[lane];
-            rows[lane] = going ? messages_[size_t(lane)].data() + block * 64 : kNothing;
-            active[lane] = going ? ~0u : 0u;
+        Lanes words[kGroups][16];
+        Lanes active[kGroups];
+        for (int g = 0; g < kGroups; ++g) {
+            const char* rows[4];
+            for (int k = 0; k < 4; ++k) {
+                const int lane = 4 * g + k;
+                const bool going = lane < pending_ && block < blocks[lane];
+                rows[k] = going ? messages_[size_t(lane)].data() + block * 64 : kNothing;
+                active[g][k] = going ? ~0u : 0u;
+            }
+            gatherWords(rows, words[g]);
         }
-        Lanes words[16];
-        gatherWords(rows, words);
-        Lanes next[4] = {state[0], state[1], state[2], state[3]};
+        Lanes next[kGroups][4];
+        for (int g = 0; g < kGroups; ++g) {
+            for (int k = 0; k < 4; ++k)
+                next[g][k] = state[g][k];
+        }
         compress(next, words);
         // A lane whose message has ended keeps its digest.
-        for (int k = 0; k < 4; ++k)
-            state[k] = (next[k] & active) | (state[k] & ~active);
+        for (int g = 0; g < kGroups; ++g) {
+            for (int k = 0; k < 4; ++k)
+                state[g][k] = (next[g][k] & active[g]) | (state[g][k] & ~active[g]);
+        }
     }
     // The id is the first 8 bytes of the digest: the first two words, low byte first.
-    for (int lane = 0; lane < pending_; ++lane)
-        writeHex(state[0][lane] | std::uint64_t(state[1][lane]) << 32, targets_[size_t(lane)]);
+    for (int lane = 0; lane < pending_; ++lane) {
+        const Lanes(&digest)[4] = state[lane / 4];
+        writeHex(digest[0][lane % 4] | std::uint64_t(digest[1][lane % 4]) << 32,
+                 targets_[size_t(lane)]);
+    }
     pending_ = 0;
 }
 

@@ -7,8 +7,8 @@
 namespace kestro {
 
 // The ids of a parse's channels, as M3u8Channel::idForUrl gives them, made several at a time:
-// the MD5 behind an id is one long chain of dependent steps, so the URLs of four channels are
-// digested side by side in the lanes of one vector.
+// the MD5 behind an id is one long chain of dependent steps, so the URLs of eight channels are
+// digested side by side in the lanes of two vectors, whose chains run interleaved.
 class ChannelIds {
 public:
     // Writes the 16 hex digits of the id of a channel with `url` to `hex`, at the latest by
@@ -18,8 +18,8 @@ public:
     void finish();
 
 private:
-    // As many as the lanes of the vector the digests run in.
-    static constexpr int kLanes = 4;
+    // Four to a vector.
+    static constexpr int kLanes = 8;
 
     // The pending URLs in UTF-8, padded to whole MD5 blocks by finish().
     std::array<std::string, kLanes> messages_;
