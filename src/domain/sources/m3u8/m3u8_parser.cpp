@@ -649,8 +649,8 @@ struct QuotedAttributes {
     bool anyEquals = false;
 };
 
-// Reads the quoted attributes of `text` into `entry`. Only "=" starts anything: the loop runs
-// from one to the next and looks back for the name. With `UntilComma`, `text` is the whole
+// Reads the quoted attributes of `attributes` into `entry`. Only "=" starts anything: the loop
+// runs from one to the next and looks back for the name. With `UntilComma`, `attributes` is the
 // body and the first comma outside quotes ends it, found on the way: that answers the
 // attributes' end (or the body's size). It answers -1 instead at a quote that opens no
 // attribute, after which quotes no longer pair the same way for both readings.
