@@ -1,6 +1,5 @@
 #include "domain/sources/m3u8/m3u8_parser.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "domain/sources/m3u8/channel_ids.h"
 #include "domain/sources/m3u8/playlist_date_time.h"
 #include "domain/sources/m3u8/playlist_lines.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
@@ -29,6 +29,7 @@ constexpr qsizetype kMaxLineLength = 256 * 1024;
 
 // ---- characters
 
+using playlist_lines::findFirst;
 using playlist_lines::forEachLine;
 using playlist_lines::isBlank;
 using playlist_lines::trim;
@@ -73,6 +74,21 @@ template <size_t N> bool isName(QStringView name, const char16_t (&lower)[N]) {
     return true;
 }
 
+// `text` lower-cased as QString::toLower does it: in `ascii` when it is all ASCII, the usual
+// case, which makes no string; else in `other`.
+QStringView lowerCase(QStringView text, QVarLengthArray<char16_t, 32>& ascii, QString& other) {
+    ascii.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            other = text.toString().toLower();
+            return other;
+        }
+        ascii[i] = foldAscii(c);
+    }
+    return QStringView(ascii.data(), ascii.size());
+}
+
 bool isNameChar(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
            c == u'_' || c == u'-';
@@ -102,23 +118,32 @@ using TextHash = UnitHash<false>;
 class SharedTexts {
 public:
     QString text(QStringView view) {
-        if (view.size() > kLongest)
-            return view.toString();
-        if (const auto found = texts_.find(view); found != texts_.end())
-            return found->second;
-        QString text = view.toString();
-        if (texts_.size() < kMostTexts)
-            texts_.emplace(QStringView(text), text);
+        QString spare;
+        const QString& text = this->text(view, spare);
+        if (&text == &spare)
+            return spare;
         return text;
     }
 
-    // The lower-cased form of an attribute name (ASCII name characters), without a copy
-    // when it is known.
+    // The same without a copy: the shared text, or `spare` holding one that is not shared.
+    const QString& text(QStringView view, QString& spare) {
+        if (view.size() <= kLongest) {
+            if (const auto found = texts_.find(view); found != texts_.end())
+                return found->second;
+            if (texts_.size() < kMostTexts) {
+                QString text = view.toString();
+                return texts_.emplace(QStringView(text), text).first->second;
+            }
+        }
+        spare = view.toString();
+        return spare;
+    }
+
+    // The lower-cased form of an attribute name, without a copy when it is known.
     QString lowerName(QStringView name) {
-        QVarLengthArray<char16_t, 32> folded(name.size());
-        for (qsizetype i = 0; i < name.size(); ++i)
-            folded[i] = foldAscii(name[i].unicode());
-        return text(QStringView(folded.data(), folded.size()));
+        QVarLengthArray<char16_t, 32> folded;
+        QString spare;
+        return text(lowerCase(name, folded, spare));
     }
 
 private:
@@ -296,7 +321,9 @@ void collectHeaderDirective(QStringView line, TextMap& headers, SharedTexts& tex
         const QStringView rest = line.sliced(11);
         const qsizetype eq = rest.indexOf(u'=');
         if (eq > 0) {
-            const QString option = trim(rest.first(eq)).toString().toLower();
+            QVarLengthArray<char16_t, 32> folded;
+            QString spare;
+            const QStringView option = lowerCase(trim(rest.first(eq)), folded, spare);
             if (headerForAlias(option))
                 putHeader(headers, option, rest.sliced(eq + 1), texts);
         }
@@ -320,8 +347,10 @@ void collectHeaderDirective(QStringView line, TextMap& headers, SharedTexts& tex
         const QStringView rest = line.sliced(10);
         const qsizetype eq = rest.indexOf(u'=');
         if (eq > 0) {
-            const QString property = trim(rest.first(eq)).toString().toLower();
-            if (property.endsWith(u"stream_headers"_s) || property.endsWith(u"manifest_headers"_s))
+            QVarLengthArray<char16_t, 32> folded;
+            QString spare;
+            const QStringView property = lowerCase(trim(rest.first(eq)), folded, spare);
+            if (property.endsWith(u"stream_headers") || property.endsWith(u"manifest_headers"))
                 putHeaderQuery(headers, rest.sliced(eq + 1), texts);
         }
     }
@@ -414,25 +443,11 @@ private:
 
 std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
     const QStringView line = trim(rawLine);
-    // Most lines are one plain URL: one look at every character settles that. Whole blocks
-    // of a fixed length first, which the compiler turns into vector compares.
-    unsigned hash = 0, other = 0;
+    // Most lines are one plain URL: one search for the marks of anything else settles that.
     const char16_t* units = line.utf16();
     const qsizetype size = line.size();
-    constexpr qsizetype kBlock = 16;
-    qsizetype at = 0;
-    const auto look = [&](char16_t u) {
-        hash |= unsigned(u == u'#');
-        other |= unsigned(u == u'|') | unsigned(u == u'$');
-    };
-    for (; at + kBlock <= size; at += kBlock) {
-        for (qsizetype k = 0; k < kBlock; ++k)
-            look(units[at + k]);
-    }
-    for (; at < size; ++at)
-        look(units[at]);
-    const bool special = (hash | other) != 0;
-    if (!special) {
+    const qsizetype mark = findFirst(units, 0, size, u'#', u'|', u'$');
+    if (mark == size) {
         if (!M3u8Parser::isStreamUrl(line))
             return std::nullopt;
         UnpackedUrl plain;
@@ -440,7 +455,7 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
         return plain;
     }
     QVarLengthArray<SplitUrl, 4> candidates;
-    if (hash) {
+    if (findFirst(units, mark, size, u'#') < size) {
         bool allStreams = true;
         for (QStringView part : line.tokenize(u'#')) {
             if (trim(part).isEmpty())
@@ -469,63 +484,6 @@ std::optional<UnpackedUrl> unpackUrl(QStringView rawLine, SharedTexts& texts) {
         return std::nullopt;
     return result;
 }
-
-// ---- channel ids
-
-// Hashes URLs without a fresh buffer and digest object per channel: a large playlist has tens
-// of thousands of them.
-class ChannelIds {
-public:
-    QString idFor(QStringView url) {
-        // At most three bytes per UTF-16 unit (a surrogate pair makes four from two).
-        utf8_.resize(size_t(url.size()) * 3);
-        char* out = utf8_.data();
-        for (qsizetype i = 0; i < url.size(); ++i) {
-            char32_t c = url[i].unicode();
-            if (c < 0x80) {
-                *out++ = char(c);
-                continue;
-            }
-            if (QChar::isHighSurrogate(c) && i + 1 < url.size() &&
-                QChar::isLowSurrogate(url[i + 1].unicode())) {
-                c = QChar::surrogateToUcs4(char16_t(c), url[++i].unicode());
-            } else if (QChar::isSurrogate(c)) {
-                // A lone surrogate is rare: Qt's own conversion says what it becomes.
-                return M3u8Channel::idForUrl(url.toString());
-            }
-            if (c < 0x800) {
-                *out++ = char(0xC0 | (c >> 6));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                *out++ = char(0xE0 | (c >> 12));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else {
-                *out++ = char(0xF0 | (c >> 18));
-                *out++ = char(0x80 | ((c >> 12) & 0x3F));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-            }
-        }
-        const qsizetype length = out - utf8_.data();
-        hash_.reset();
-        hash_.addData(QByteArrayView(utf8_.data(), length));
-        const QByteArrayView digest = hash_.resultView();
-        static constexpr char16_t kHex[] = u"0123456789abcdef";
-        QString id(16, Qt::Uninitialized);
-        QChar* hex = id.data();
-        for (int i = 0; i < 8; ++i) {
-            const auto byte = static_cast<unsigned char>(digest[i]);
-            hex[2 * i] = QChar(kHex[byte >> 4]);
-            hex[2 * i + 1] = QChar(kHex[byte & 0x0F]);
-        }
-        return id;
-    }
-
-private:
-    std::string utf8_;
-    QCryptographicHash hash_{QCryptographicHash::Md5};
-};
 
 // ---- groups
 
@@ -677,37 +635,10 @@ void applyUnquoted(ExtinfEntry& entry, QStringView text, SeenNames& seen, Shared
     }
 }
 
-ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
-    const QStringView body = line.sliced(8); // after "#EXTINF:"
-    // The first comma outside double quotes; each quote toggles the inside state, and a
-    // quote never closed hides every comma after it. Plain loops, the stretches between
-    // quotes being too short for a search call each to pay; a quoted stretch is skipped to
-    // its closing quote, which looks at one thing per character instead of carrying the
-    // inside state through every one.
-    qsizetype comma = -1;
-    const qsizetype bodySize = body.size();
-    for (qsizetype i = 0; i < bodySize; ++i) {
-        const char16_t c = body[i].unicode();
-        if (c == u',') {
-            comma = i;
-            break;
-        }
-        if (c == u'"') {
-            ++i;
-            while (i < bodySize && body[i] != u'"')
-                ++i;
-        }
-    }
-    const QStringView attributes = comma < 0 ? body : body.first(comma);
-
-    ExtinfEntry entry;
-    if (comma >= 0)
-        entry.title = trim(body.sliced(comma + 1));
-    entry.duration = leadingDuration(attributes);
-
-    // Quoted attributes first, in order (a later duplicate wins), in one pass: a name is the
-    // run of name characters before '="', its value runs to the next quote. The stretches
-    // between them are then searched for unquoted ones.
+// The quoted attributes of an #EXTINF line, in order (a later duplicate wins): a name is the
+// run of name characters before '="', its value runs to the next quote. The stretches between
+// them are kept for the unquoted ones.
+struct QuotedAttributes {
     struct Gap {
         QStringView text;
         bool hasEquals;
@@ -716,30 +647,44 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
     };
     QVarLengthArray<Gap, 8> gaps;
     bool anyEquals = false;
-    const QChar* text = attributes.data();
-    const qsizetype size = attributes.size();
+};
+
+// Reads the quoted attributes of `attributes` into `entry`. Only "=" starts anything: the loop
+// runs from one to the next and looks back for the name. With `UntilComma`, `attributes` is the
+// body and the first comma outside quotes ends it, found on the way: that answers the
+// attributes' end (or the body's size). It answers -1 instead at a quote that opens no
+// attribute, after which quotes no longer pair the same way for both readings.
+template <bool UntilComma>
+qsizetype readQuoted(QStringView attributes, ExtinfEntry& entry, QuotedAttributes& quoted,
+                     SharedTexts& texts) {
+    const char16_t* text = attributes.utf16();
+    qsizetype size = attributes.size();
     qsizetype gapStart = 0;
     bool gapHasEquals = false;
-    // Only "=" starts anything: the loop runs from one to the next and looks back for the name.
     for (qsizetype i = 0;;) {
-        while (i < size && text[i] != u'=')
-            ++i;
+        i = UntilComma ? findFirst(text, i, size, u'=', u',', u'"')
+                       : findFirst(text, i, size, u'=');
         if (i == size)
             break;
+        if (UntilComma && text[i] == u',') {
+            size = i;
+            break;
+        }
+        if (UntilComma && text[i] == u'"')
+            return -1;
         qsizetype nameStart = i;
-        while (nameStart > 0 && isNameChar(text[nameStart - 1].unicode()))
+        while (nameStart > 0 && isNameChar(text[nameStart - 1]))
             --nameStart;
         if (nameStart < i && i + 1 < size && text[i + 1] == u'"') {
-            qsizetype close = i + 2;
-            while (close < size && text[close] != u'"')
-                ++close;
-            // Without a closing quote no later '="' can have one either.
+            const qsizetype close = findFirst(text, i + 2, size, u'"');
+            // Without a closing quote no later '="' can have one either, and no comma counts.
             if (close == size)
                 break;
             const QStringView name = attributes.sliced(nameStart, i - nameStart);
             applyAttribute(entry, name, attributes.sliced(i + 2, close - i - 2), texts);
-            gaps.append({attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals, name});
-            anyEquals = anyEquals || gapHasEquals;
+            quoted.gaps.append(
+                {attributes.sliced(gapStart, nameStart - gapStart), gapHasEquals, name});
+            quoted.anyEquals = quoted.anyEquals || gapHasEquals;
             gapStart = close + 1;
             gapHasEquals = false;
             i = close + 1;
@@ -748,19 +693,58 @@ ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
             ++i;
         }
     }
-    const QStringView rest = attributes.sliced(gapStart);
-    gaps.append({rest, gapHasEquals || rest.contains(u'='), {}});
-    anyEquals = anyEquals || gaps.back().hasEquals;
+    const QStringView rest = attributes.first(size).sliced(gapStart);
+    quoted.gaps.append({rest, gapHasEquals || rest.contains(u'='), {}});
+    quoted.anyEquals = quoted.anyEquals || quoted.gaps.back().hasEquals;
+    return size;
+}
+
+// The first comma outside double quotes, or -1; each quote toggles the inside state, and a
+// quote never closed hides every comma after it.
+qsizetype commaOutsideQuotes(QStringView body) {
+    const char16_t* units = body.utf16();
+    const qsizetype size = body.size();
+    for (qsizetype i = findFirst(units, 0, size, u',', u'"'); i < size;) {
+        if (units[i] == u',')
+            return i;
+        const qsizetype close = findFirst(units, i + 1, size, u'"');
+        if (close == size)
+            return -1;
+        i = findFirst(units, close + 1, size, u',', u'"');
+    }
+    return -1;
+}
+
+ExtinfEntry parseExtinf(QStringView line, SharedTexts& texts) {
+    const QStringView body = line.sliced(8); // after "#EXTINF:"
+    ExtinfEntry entry;
+    QuotedAttributes quoted;
+    // Usually every quote opens or closes an attribute value: one pass then finds the title's
+    // comma and the attributes together. Otherwise the comma is found first, and the
+    // attributes before it read alone.
+    qsizetype end = readQuoted<true>(body, entry, quoted, texts);
+    if (end < 0) {
+        entry = ExtinfEntry();
+        quoted = QuotedAttributes();
+        const qsizetype comma = commaOutsideQuotes(body);
+        end = comma < 0 ? body.size() : comma;
+        readQuoted<false>(body.first(end), entry, quoted, texts);
+    }
+    const QStringView attributes = body.first(end);
+    if (end < body.size())
+        entry.title = trim(body.sliced(end + 1));
+    entry.duration = leadingDuration(attributes);
+
     // Most entries have quoted attributes only; the names are gathered just when an unquoted
     // one could repeat them.
-    if (!anyEquals)
+    if (!quoted.anyEquals)
         return entry;
     SeenNames seen;
-    for (const Gap& gap : gaps) {
+    for (const QuotedAttributes::Gap& gap : quoted.gaps) {
         if (!gap.quotedName.isEmpty())
             seen.add(gap.quotedName);
     }
-    for (const Gap& gap : gaps) {
+    for (const QuotedAttributes::Gap& gap : quoted.gaps) {
         if (gap.hasEquals)
             applyUnquoted(entry, gap.text, seen, texts);
     }
@@ -840,6 +824,47 @@ bool isTxtFormat(QStringView content) {
     return genreSeen || (urlLines >= 2 && !stoppedByM3u);
 }
 
+// ---- channels
+
+// The texts of one channel in one allocation instead of one per field: each field's string
+// shares the block at its own offset, followed by the null Qt keeps after every string. A
+// field changed later detaches as any shared text does; the block goes with its last field.
+class TextBlock {
+public:
+    // Room for `fields` strings of `units` characters in all; exactly that many are added.
+    TextBlock(int fields, qsizetype units) : fields_(fields) {
+        const auto [header, data] = QTypedArrayData<char16_t>::allocate(units + fields);
+        Q_CHECK_PTR(data);
+        // One reference for each string to come, set once instead of counted up one by one.
+        header->ref_.storeRelaxed(fields);
+        header_ = header;
+        next_ = data;
+    }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+    ~TextBlock() { Q_ASSERT(fields_ == 0); }
+
+    // A field of `size` characters, which `fill` writes.
+    template <typename Fill> QString add(qsizetype size, Fill&& fill) {
+        Q_ASSERT(fields_ > 0);
+        --fields_;
+        char16_t* at = next_;
+        fill(at);
+        at[size] = u'\0';
+        next_ = at + size + 1;
+        return QString(QString::DataPointer(header_, at, size));
+    }
+    QString add(QStringView text) {
+        return add(text.size(),
+                   [text](char16_t* at) { std::copy_n(text.utf16(), text.size(), at); });
+    }
+
+private:
+    QTypedArrayData<char16_t>* header_ = nullptr;
+    char16_t* next_ = nullptr;
+    int fields_;
+};
+
 class ChannelSink {
 public:
     // Entries take 150 to 250 characters in real lists: reserving for one per 160 leaves
@@ -848,6 +873,7 @@ public:
     explicit ChannelSink(qsizetype contentSize) { channels_.reserve(contentSize / 160 + 16); }
 
     QList<M3u8Channel> take() {
+        ids_.finish();
         if (channels_.capacity() > channels_.size() + channels_.size() / 4 + 16)
             channels_.squeeze();
         return std::move(channels_);
@@ -856,30 +882,52 @@ public:
     SharedTexts& texts() { return texts_; }
 
     // One channel per URL of `line`, built in place; the last one takes the texts over instead
-    // of sharing them.
-    void emitChannels(UnpackedUrl& unpacked, QString name, const QString& group,
+    // of sharing them. Each channel's id and URL, and the first one's entry texts, are in one
+    // block per channel.
+    void emitChannels(UnpackedUrl& unpacked, QStringView name, const QString& group,
                       ExtinfEntry* entry, TextMap headers) {
+        QString nameText;
         std::optional<QString> logo, tvgId, tvgName;
-        if (entry) {
-            logo = toText(entry->logo);
-            tvgId = toText(entry->tvgId);
-            // The tvg name is mostly the title again: share the text then.
-            tvgName = entry->tvgName && *entry->tvgName == name ? std::optional(name)
-                                                                : toText(entry->tvgName);
-        }
+        // The tvg name is mostly the title again: share the text then.
+        const bool tvgNameIsName = entry && entry->tvgName && *entry->tvgName == name;
         const qsizetype count = unpacked.urls.size();
         for (qsizetype i = 0; i < count; ++i) {
             const UrlEntry& url = unpacked.urls[i];
+            int fields = 2;
+            qsizetype units = kIdLength + url.url.size();
+            if (i == 0) {
+                const auto room = [&](QStringView text) {
+                    ++fields;
+                    units += text.size();
+                };
+                room(name);
+                if (entry) {
+                    roomForOptional(entry->logo, room);
+                    roomForOptional(entry->tvgId, room);
+                    if (!tvgNameIsName)
+                        roomForOptional(entry->tvgName, room);
+                }
+            }
+            TextBlock block(fields, units);
             M3u8Channel& channel = channels_.emplaceBack();
-            channel.id = ids_.idFor(url.url);
-            channel.url = url.url.toString();
+            channel.id = block.add(kIdLength, [&](char16_t* hex) { ids_.add(url.url, hex); });
+            channel.url = block.add(url.url);
+            if (i == 0) {
+                nameText = block.add(name);
+                if (entry) {
+                    logo = optionalText(entry->logo, block);
+                    tvgId = optionalText(entry->tvgId, block);
+                    tvgName = tvgNameIsName ? std::optional(nameText)
+                                            : optionalText(entry->tvgName, block);
+                }
+            }
             channel.group = group;
             if (url.label)
                 channel.lineLabel = texts_.text(*url.label);
             if (entry)
                 channel.duration = entry->duration;
             if (i + 1 < count) {
-                channel.name = name;
+                channel.name = nameText;
                 channel.headers = headers;
                 if (entry) {
                     channel.logo = logo;
@@ -888,7 +936,7 @@ public:
                     channel.extras = entry->extras;
                 }
             } else {
-                channel.name = std::move(name);
+                channel.name = std::move(nameText);
                 channel.headers = std::move(headers);
                 if (entry) {
                     channel.logo = std::move(logo);
@@ -901,8 +949,19 @@ public:
     }
 
 private:
-    static std::optional<QString> toText(const std::optional<QStringView>& view) {
-        return view ? std::optional<QString>(view->toString()) : std::nullopt;
+    static constexpr qsizetype kIdLength = 16;
+
+    // An empty value stays Qt's shared empty text, as its own string would be.
+    template <typename Room>
+    static void roomForOptional(const std::optional<QStringView>& view, const Room& room) {
+        if (view && !view->isEmpty())
+            room(*view);
+    }
+    static std::optional<QString> optionalText(const std::optional<QStringView>& view,
+                                               TextBlock& block) {
+        if (!view)
+            return std::nullopt;
+        return view->isEmpty() ? view->toString() : block.add(*view);
     }
 
     QList<M3u8Channel> channels_;
@@ -911,13 +970,12 @@ private:
 };
 
 // The title; when it is empty the tvg name; when that is empty too, "Unknown".
-QString entryName(const ExtinfEntry& entry) {
+QStringView entryName(const ExtinfEntry& entry) {
     if (!entry.title.isEmpty())
-        return entry.title.toString();
+        return entry.title;
     if (entry.tvgName && !entry.tvgName->isEmpty())
-        return entry.tvgName->toString();
-    static const QString unknown = QStringLiteral("Unknown");
-    return unknown;
+        return *entry.tvgName;
+    return u"Unknown";
 }
 
 M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlistName) {
@@ -956,9 +1014,10 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
         std::optional<UnpackedUrl> unpacked = unpackUrl(line, texts);
         if (!unpacked)
             return true;
-        const QString group = pending->groupTitle ? texts.text(*pending->groupTitle)
-                              : stickyGroup       ? *stickyGroup
-                                                  : kUncategorized;
+        QString unsharedGroup;
+        const QString& group = pending->groupTitle ? texts.text(*pending->groupTitle, unsharedGroup)
+                               : stickyGroup       ? *stickyGroup
+                                                   : kUncategorized;
         groups.add(group);
         TextMap headers = std::move(pendingHeaders);
         mergeHeaders(headers, unpacked->headers);
@@ -1009,8 +1068,7 @@ M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlis
         if (!unpacked)
             return true;
         groups.add(current);
-        sink.emitChannels(*unpacked, name.toString(), current, nullptr,
-                          std::move(unpacked->headers));
+        sink.emitChannels(*unpacked, name, current, nullptr, std::move(unpacked->headers));
         return true;
     });
 

@@ -3,6 +3,10 @@
 #include <QChar>
 #include <QStringView>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestro::playlist_lines {
 
 // White space as trimming sees it; a byte-order mark counts too, so one in front of the first
@@ -10,7 +14,10 @@ namespace kestro::playlist_lines {
 inline bool isBlank(char16_t c) {
     if (c < 0x80)
         return c == u' ' || (c >= 0x09 && c <= 0x0D);
-    return c == 0xFEFF || QChar::isSpace(c);
+    // Unicode has no space past U+3000, where most non-Latin names end (CJK ideographs).
+    if (c > 0x3000)
+        return c == 0xFEFF;
+    return QChar::isSpace(c);
 }
 
 inline QStringView trim(QStringView text) {
@@ -23,26 +30,30 @@ inline QStringView trim(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
-// The first "\n" or "\r" at or after `from`, or the size. Whole blocks are tested without a
-// branch per unit (the compiler turns that into vector compares), so the text is read once
-// for both breaks.
-inline qsizetype lineBreak(QStringView text, qsizetype from) {
-    constexpr qsizetype kBlock = 16;
-    const char16_t* units = text.utf16();
-    const qsizetype size = text.size();
+// The first of `wanted` in `units` at or after `from`, or `size`. Eight units at a time where
+// the target has SSE2 (every x86-64), so that a long stretch costs a few compares.
+template <typename... Units>
+inline qsizetype findFirst(const char16_t* units, qsizetype from, qsizetype size, Units... wanted) {
     qsizetype i = from;
-    for (; i + kBlock <= size; i += kBlock) {
-        unsigned found = 0;
-        for (qsizetype k = 0; k < kBlock; ++k)
-            found |= unsigned(units[i + k] == u'\n') | unsigned(units[i + k] == u'\r');
-        if (found)
-            break;
+#if defined(__SSE2__)
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(wanted))))), ...);
+        if (const int found = _mm_movemask_epi8(hits))
+            return i + __builtin_ctz(unsigned(found)) / 2;
     }
+#endif
     for (; i < size; ++i) {
-        if (units[i] == u'\n' || units[i] == u'\r')
+        if (((units[i] == wanted) || ...))
             return i;
     }
     return size;
+}
+
+// The first "\n" or "\r" at or after `from`, or the size: the text is read once for both.
+inline qsizetype lineBreak(QStringView text, qsizetype from) {
+    return findFirst(text.utf16(), from, text.size(), u'\n', u'\r');
 }
 
 // Calls `visit` with every trimmed, non-empty line until it answers false. Lines end at "\n",

@@ -113,6 +113,21 @@ TEST(M3u8ParserTest, ExtinfAttributeCases) {
          std::nullopt,
          std::nullopt,
          {{"catchup-source", "?a=1&b=2"}}},
+        // Quotes that open no attribute still pair for the title's comma: after a value, before
+        // any name, or after an "=" with no name.
+        {"#EXTINF:-1 a=1\" tvg-name=\"c,d\",T",
+         "d\",T",
+         -1,
+         std::nullopt,
+         std::nullopt,
+         {{"a", "1"}}},
+        {"#EXTINF:-1 \"quoted, lead\" group-title=\"G\" b=2,T",
+         "T",
+         -1,
+         std::nullopt,
+         "G",
+         {{"b", "2"}}},
+        {"#EXTINF:-1 =\"x\" group-title=\"G\",T", "T", -1, std::nullopt, "G", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extinf);
@@ -124,6 +139,27 @@ TEST(M3u8ParserTest, ExtinfAttributeCases) {
         EXPECT_EQ(p.channels[0].tvgName, c.tvgName);
         EXPECT_EQ(p.channels[0].group, c.group.value_or("Uncategorized"));
         EXPECT_EQ(p.channels[0].extras, c.extras);
+    }
+}
+
+// The marks of an #EXTINF line are searched for several characters at a time: each must be
+// found wherever it falls among them, and a quote never closed must still hide the comma.
+TEST(M3u8ParserTest, ExtinfMarksAtEveryOffset) {
+    for (int shift = 0; shift < 20; ++shift) {
+        SCOPED_TRACE(shift);
+        const QString pad(shift, u'x');
+        const QString value = QStringLiteral("v,") + pad;
+        const M3u8Playlist p = parse(QStringLiteral("#EXTM3U\n#EXTINF:-1 a") + pad +
+                                     QStringLiteral("=\"") + value +
+                                     QStringLiteral("\" tvg-id=\"") + pad +
+                                     QStringLiteral("\",T") + pad +
+                                     QStringLiteral("\nhttp://h/1\n#EXTINF:-1 b=\"") + pad +
+                                     QStringLiteral(",U\nhttp://h/2\n"));
+        ASSERT_EQ(p.channels.size(), 2);
+        EXPECT_EQ(p.channels[0].name, QStringLiteral("T") + pad);
+        EXPECT_EQ(p.channels[0].tvgId, pad);
+        EXPECT_EQ(p.channels[0].extras.value(QStringLiteral("a") + pad.toLower()), value);
+        EXPECT_EQ(p.channels[1].name, "Unknown");
     }
 }
 
@@ -368,10 +404,11 @@ TEST(M3u8ParserTest, SameUrlInTwoEntriesSharesTheId) {
     EXPECT_NE(p.channels[0], p.channels[1]);
 }
 
-// Ids are hashed from the parser's own UTF-8; one playlist also reuses the digest between URLs.
+// Ids are hashed from the parser's own UTF-8, several URLs at a time: URLs whose padded UTF-8
+// ends in different MD5 blocks share a batch, and the last batch is not full.
 TEST(M3u8ParserTest, IdsMatchTheUrlsIdWhateverItsCharacters) {
     const QString loneSurrogate = QStringLiteral("http://h/lone-") + QChar(char16_t(0xD800)) + "x";
-    const QStringList list = {
+    QStringList list = {
         QStringLiteral("http://h/ascii"),
         QStringLiteral("http://h/caf\u00E9"),
         QStringLiteral("http://h/\u9891\u9053"),
@@ -379,7 +416,13 @@ TEST(M3u8ParserTest, IdsMatchTheUrlsIdWhateverItsCharacters) {
         loneSurrogate,
         QStringLiteral("http://h/") + QString(3000, QChar(u'\u00E9')),
         QStringLiteral("http://h/a"),
+        // Two-byte characters put the UTF-8 form past a block end the UTF-16 one stays before.
+        QStringLiteral("http://h/") + QString(25, QChar(u'\u00E9')),
     };
+    for (int i = 0; i < 190; ++i) {
+        const int length = 10 + (i * 37) % 191;
+        list << QStringLiteral("http://h/") + QString(length - 9, QChar(u'a' + i % 26));
+    }
     QString text = QStringLiteral("#EXTM3U\n");
     for (const QString& url : list)
         text += QStringLiteral("#EXTINF:-1,Ch\n") + url + '\n';
@@ -391,6 +434,37 @@ TEST(M3u8ParserTest, IdsMatchTheUrlsIdWhateverItsCharacters) {
     }
     // A pair is one four-byte character, not two three-byte halves.
     EXPECT_EQ(p.channels[3].id, "fc8f4286400c9a4c");
+}
+
+// A channel's texts share one block: each must still be kept, changed and freed on its own.
+TEST(M3u8ParserTest, ChannelTextsStayIndependent) {
+    const QString text = QStringLiteral(
+        "#EXTM3U\n#EXTINF:-1 tvg-id=\"t1\" tvg-name=\"TV\" tvg-logo=\"http://l/1.png\",One\n"
+        "http://a/1#http://a/2\n");
+    QString name, url, logo;
+    {
+        M3u8Playlist p = parse(text);
+        ASSERT_EQ(p.channels.size(), 2);
+        const M3u8Channel second = p.channels[1];
+        p.channels[0].name.append(QStringLiteral("-changed"));
+        p.channels[0].url.prepend(QStringLiteral("x"));
+        EXPECT_EQ(p.channels[0].name, "One-changed");
+        EXPECT_EQ(p.channels[0].url, "xhttp://a/1");
+        EXPECT_EQ(p.channels[0].id, M3u8Channel::idForUrl("http://a/1"));
+        EXPECT_EQ(p.channels[1].name, "One");
+        EXPECT_EQ(second.tvgId, "t1");
+        EXPECT_EQ(second.logo, "http://l/1.png");
+        name = p.channels[1].name;
+        url = p.channels[1].url;
+        logo = *p.channels[1].logo;
+    }
+    // The last holders of the blocks grow them in place.
+    name.prepend(QStringLiteral(">"));
+    url.append(QStringLiteral("?b=2"));
+    logo.append(QString(200, u'z'));
+    EXPECT_EQ(name, ">One");
+    EXPECT_EQ(url, "http://a/2?b=2");
+    EXPECT_EQ(logo, QStringLiteral("http://l/1.png") + QString(200, u'z'));
 }
 
 TEST(M3u8ParserTest, PlaylistNameAndHeaderValues) {
