@@ -99,8 +99,9 @@ TEST_F(PlaybackTlsDecisionTest, ModesWithAndWithoutAUsableBundle) {
             const bool systemStore = mode == PlaybackTlsMode::unverifiedPlatformPending;
             const std::optional<QString> lavf = decision.lavfOptionsFor(url);
             EXPECT_EQ(lavf.has_value(), attached || systemStore) << c.url;
-            if (systemStore)
+            if (systemStore) {
                 EXPECT_EQ(lavf, QStringLiteral("tls_verify=1")) << c.url;
+            }
             const QString stream = streamLavfOptions(classifyForTuning(url), lavf);
             EXPECT_EQ(stream.contains(QLatin1String("tls_verify=1")), attached || systemStore)
                 << c.url;
