@@ -415,6 +415,65 @@ TEST(DownloadRecordTest, TextAndJsonFormsOfBothRecordsAreExact) {
     }
 }
 
+// Converts to any member's type, so that `T{AnyMember{}, ...}` compiles with as many values as
+// the aggregate T has members and no more.
+struct AnyMember {
+    template <typename T> operator T() const;
+};
+
+template <typename T, typename... Given> constexpr size_t memberCount() {
+    if constexpr (requires { T{Given{}..., AnyMember{}}; })
+        return memberCount<T, Given..., AnyMember>();
+    else
+        return sizeof...(Given);
+}
+
+template <typename Form> constexpr size_t fieldCount(const Form& form) {
+    return std::tuple_size_v<std::remove_cvref_t<decltype(form.fields)>>;
+}
+
+// A member added to a record but not to its field list would drop out of every form.
+static_assert(fieldCount(kDownloadItemFields) == memberCount<DownloadItem>());
+static_assert(fieldCount(kDownloadItemFields) == memberCount<DownloadRow>());
+static_assert(fieldCount(kDownloadRequestFields) == memberCount<DownloadRequest>());
+
+TEST(DownloadRecordTest, AnItemReadFromItsRowKeepsEveryFieldAndReadsAnUnknownStatusAsPending) {
+    const DownloadRow row{
+        .id = "d1",
+        .sourceId = "s1",
+        .sourceType = "emby",
+        .sourcePath = "item-7",
+        .localPath = "/l/Show/e1.mkv",
+        .fileSize = 2048,
+        .downloadedSize = 1024,
+        .title = "Pilot",
+        .mediaRefId = "s1:item-7",
+        .seriesId = "ser",
+        .seasonId = "sea",
+        .episodeNumber = 3,
+        .status = "paused",
+        .error = "timed out",
+        .progress = 0.5,
+        .createdAt = Timestamp::fromMicros(1'500'000, true),
+        .updatedAt = Timestamp::fromMicros(2'000'000, true),
+        .completedAt = Timestamp::fromMicros(3'250'000, true),
+    };
+    EXPECT_EQ(DownloadItem::fromRow(row), fullItem());
+
+    const std::vector<std::pair<QString, DownloadStatus>> statuses = {
+        {"downloading", DownloadStatus::downloading},
+        {"completed", DownloadStatus::completed},
+        {"failed", DownloadStatus::failed},
+        {"Paused", DownloadStatus::pending},
+        {"", DownloadStatus::pending},
+    };
+    for (const auto& [text, status] : statuses) {
+        DownloadRow withStatus = row;
+        withStatus.status = text;
+        EXPECT_EQ(DownloadItem::fromRow(withStatus).status, status) << text.toStdString();
+    }
+}
+
 TEST(DownloadRowTest, RecordJsonHasEighteenMembersAndTheChangeSetReplacesItsError) {
     DownloadRow d;
     d.id = QStringLiteral("d1");
