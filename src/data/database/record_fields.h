@@ -30,6 +30,7 @@ template <typename Row, typename Changes, typename T> struct RecordField {
 
     // The column name without a copy: the literal lives as long as the program.
     QString columnName() const { return QString::fromRawData(column.data(), column.size()); }
+    const T& of(const Row& record) const { return record.*row; }
 };
 
 template <typename Row, typename Changes, typename T>
@@ -38,14 +39,8 @@ constexpr RecordField<Row, Changes, T> field(QStringView column, const char* nam
     return {column, name, row, slot};
 }
 
-// A table's field list, written once beside its two records: the row read back and the change
-// set written. The names are the records' string-form class names.
-template <typename Row, typename Changes, typename... Fields> struct RecordFields {
-    using RowType = Row;
-    using ChangesType = Changes;
-
-    const char* rowName;
-    const char* changesName;
+// The fields of a list in their order, walked one by one.
+template <typename... Fields> struct FieldList {
     std::tuple<Fields...> fields;
 
     template <typename F> constexpr void forEach(F&& f) const {
@@ -53,10 +48,60 @@ template <typename Row, typename Changes, typename... Fields> struct RecordField
     }
 };
 
+// A table's field list, written once beside its two records: the row read back and the change
+// set written. The names are the records' string-form class names.
+template <typename Row, typename Changes, typename... Fields>
+struct RecordFields : FieldList<Fields...> {
+    using RowType = Row;
+    using ChangesType = Changes;
+
+    const char* rowName;
+    const char* changesName;
+};
+
 template <typename Row, typename Changes, typename... Fields>
 constexpr RecordFields<Row, Changes, Fields...>
 recordFields(const char* rowName, const char* changesName, Fields... fields) {
-    return {rowName, changesName, std::tuple<Fields...>(fields...)};
+    return {{std::tuple<Fields...>(fields...)}, rowName, changesName};
+}
+
+// One field of a record with no table of its own (a value record): its name (JSON key and
+// string label) and the record's member.
+template <typename Record, typename T> struct ValueField {
+    const char* name;
+    T Record::*member;
+
+    const T& of(const Record& record) const { return record.*member; }
+};
+
+template <typename Record, typename T>
+constexpr ValueField<Record, T> valueField(const char* name, T Record::*member) {
+    return {name, member};
+}
+
+// A field of a value record that mirrors a table row (DownloadItem and DownloadRow): also the
+// row's member it is read from, of the same type or of one the record converts.
+template <typename Record, typename T, typename Row, typename U>
+struct TwinField : ValueField<Record, T> {
+    U Row::*row;
+};
+
+template <typename Record, typename T, typename Row, typename U>
+constexpr TwinField<Record, T, Row, U> twinField(const char* name, T Record::*member, U Row::*row) {
+    return {{name, member}, row};
+}
+
+// A value record's field list, written once beside the record; the name is its string-form
+// class name.
+template <typename Record, typename... Fields> struct ValueFields : FieldList<Fields...> {
+    using RecordType = Record;
+
+    const char* recordName;
+};
+
+template <typename Record, typename... Fields>
+constexpr ValueFields<Record, Fields...> valueFields(const char* recordName, Fields... fields) {
+    return {{std::tuple<Fields...>(fields...)}, recordName};
 }
 
 namespace record_detail {
@@ -110,6 +155,23 @@ inline QString label(const char* name) {
     return QLatin1String(name) + QStringLiteral(": ");
 }
 
+template <typename Form, typename Record, typename ValueJson>
+nlohmann::ordered_json fieldsJson(const Form& form, const Record& record, ValueJson jsonOf) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    form.forEach([&](const auto& f) { j[f.name] = jsonOf(f.of(record)); });
+    return j;
+}
+
+template <typename Form, typename Record, typename ValueText>
+QString fieldsText(const char* name, const Form& form, const Record& record, ValueText textOf) {
+    QStringList fields;
+    form.forEach([&](const auto& f) { fields.append(label(f.name) + textOf(f.of(record))); });
+    return recordText(QLatin1String(name), fields);
+}
+
+inline constexpr auto anyJson = [](const auto& value) { return jsonValue(value); };
+inline constexpr auto anyText = [](const auto& value) { return fieldText(value); };
+
 } // namespace record_detail
 
 // The generic forms of a row: read by column, written as its columns (an absent optional
@@ -142,27 +204,17 @@ ColumnMap rowColumns(const Form& form, const typename Form::RowType& record) {
 }
 
 // A record built on the row (TagModel) passes its own value form and name.
-template <typename Form, typename ValueJson>
+template <typename Form, typename ValueJson = decltype(record_detail::anyJson)>
 nlohmann::ordered_json rowJson(const Form& form, const typename Form::RowType& record,
-                               ValueJson valueJson) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    form.forEach([&](const auto& f) { j[f.name] = valueJson(record.*(f.row)); });
-    return j;
-}
-
-template <typename Form>
-nlohmann::ordered_json rowJson(const Form& form, const typename Form::RowType& record) {
-    return rowJson(form, record, [](const auto& value) { return jsonValue(value); });
+                               ValueJson jsonOf = record_detail::anyJson) {
+    return record_detail::fieldsJson(form, record, jsonOf);
 }
 
 template <typename Form>
 QString rowText(const Form& form, const typename Form::RowType& record,
                 const char* name = nullptr) {
-    QStringList fields;
-    form.forEach([&](const auto& f) {
-        fields.append(record_detail::label(f.name) + fieldText(record.*(f.row)));
-    });
-    return recordText(QLatin1String(name ? name : form.rowName), fields);
+    return record_detail::fieldsText(name ? name : form.rowName, form, record,
+                                     record_detail::anyText);
 }
 
 template <typename Form>
@@ -170,6 +222,36 @@ size_t rowHash(const Form& form, const typename Form::RowType& record, size_t se
     FieldHash hash(seed);
     form.forEach([&](const auto& f) { hash.add(record.*(f.row)); });
     return hash.value();
+}
+
+// The generic forms of a value record: JSON under the field names and `Name(field: value, ...)`,
+// each value in the form `jsonOf` or `textOf` gives (any record's by default).
+template <typename Form, typename ValueJson = decltype(record_detail::anyJson)>
+nlohmann::ordered_json valueJson(const Form& form, const typename Form::RecordType& record,
+                                 ValueJson jsonOf = record_detail::anyJson) {
+    return record_detail::fieldsJson(form, record, jsonOf);
+}
+
+template <typename Form, typename ValueText = decltype(record_detail::anyText)>
+QString valueText(const Form& form, const typename Form::RecordType& record,
+                  ValueText textOf = record_detail::anyText) {
+    return record_detail::fieldsText(form.recordName, form, record, textOf);
+}
+
+// A value record read from its twin row: a field of the row's type is copied, any other goes
+// through `convert` (the row's value to the record's).
+template <typename Form, typename Row, typename Convert>
+typename Form::RecordType recordFromTwin(const Form& form, const Row& row, Convert convert) {
+    typename Form::RecordType record;
+    form.forEach([&](const auto& f) {
+        using T = std::remove_cvref_t<decltype(f.of(record))>;
+        const auto& value = row.*(f.row);
+        if constexpr (std::is_same_v<T, std::remove_cvref_t<decltype(value)>>)
+            record.*(f.member) = value;
+        else
+            record.*(f.member) = convert(value);
+    });
+    return record;
 }
 
 // The generic forms of a change set: present slots in field order (a present null as NULL),

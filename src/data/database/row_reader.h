@@ -119,6 +119,18 @@ template <typename T> nlohmann::ordered_json jsonValue(const std::optional<T>& v
     return v ? jsonValue(*v) : nlohmann::ordered_json(nullptr);
 }
 
+// The JSON forms of the records the app passes around (TagModel, DownloadItem): the same but
+// for timestamps, which go as ISO-8601 text.
+template <typename T> nlohmann::ordered_json isoJsonValue(const T& v) {
+    return jsonValue(v);
+}
+inline nlohmann::ordered_json isoJsonValue(const Timestamp& v) {
+    return v.toIso8601().toStdString();
+}
+template <typename T> nlohmann::ordered_json isoJsonValue(const std::optional<T>& v) {
+    return v ? isoJsonValue(*v) : nlohmann::ordered_json(nullptr);
+}
+
 // String forms: `Name(field: value, field: value)`; a change set shows absent slots as "absent".
 QString fieldText(const QString& v);
 QString fieldText(qint64 v);

@@ -1,30 +1,27 @@
 #include "data/models/download_record.h"
 
-#include <QStringList>
 #include <QUuid>
 #include <utility>
 
-#include "data/database/row_reader.h"
 #include "toolkit/clock.h"
 
 namespace kestro {
 
 namespace {
 
-template <typename T> nlohmann::ordered_json jsonOpt(const std::optional<T>& v) {
-    if (!v)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>) {
-        return v->toStdString();
-    } else if constexpr (std::is_same_v<T, Timestamp>) {
-        return v->toIso8601().toStdString();
-    } else {
-        return *v;
-    }
+// The status goes by its name; the other values as in any record, times as ISO-8601 text.
+template <typename T> nlohmann::ordered_json itemJson(const T& value) {
+    if constexpr (std::is_same_v<T, DownloadStatus>)
+        return toWire(value).toStdString();
+    else
+        return isoJsonValue(value);
 }
 
-QString field(const char* name, const QString& valueText) {
-    return QLatin1String(name) + QStringLiteral(": ") + valueText;
+template <typename T> QString itemText(const T& value) {
+    if constexpr (std::is_same_v<T, DownloadStatus>)
+        return toWire(value);
+    else
+        return fieldText(value);
 }
 
 } // namespace
@@ -78,73 +75,26 @@ DownloadItem DownloadItem::create(QString sourceId, QString sourceType, QString 
     return item;
 }
 
+DownloadItem DownloadItem::fromRow(const DownloadRow& row) {
+    return recordFromTwin(kDownloadItemFields, row, [](const QString& status) {
+        return downloadStatusFromWire(status).value_or(DownloadStatus::pending);
+    });
+}
+
 nlohmann::ordered_json DownloadItem::toJson() const {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["id"] = id.toStdString();
-    j["sourceId"] = sourceId.toStdString();
-    j["sourceType"] = sourceType.toStdString();
-    j["sourcePath"] = sourcePath.toStdString();
-    j["localPath"] = localPath.toStdString();
-    j["title"] = title.toStdString();
-    j["fileSize"] = jsonOpt(fileSize);
-    j["downloadedSize"] = downloadedSize;
-    j["mediaRefId"] = jsonOpt(mediaRefId);
-    j["seriesId"] = jsonOpt(seriesId);
-    j["seasonId"] = jsonOpt(seasonId);
-    j["episodeNumber"] = jsonOpt(episodeNumber);
-    j["status"] = toWire(status).toStdString();
-    j["error"] = jsonOpt(error);
-    j["progress"] = progress;
-    j["createdAt"] = createdAt.toIso8601().toStdString();
-    j["updatedAt"] = updatedAt.toIso8601().toStdString();
-    j["completedAt"] = jsonOpt(completedAt);
-    return j;
+    return valueJson(kDownloadItemFields, *this, [](const auto& value) { return itemJson(value); });
 }
 
 QString DownloadItem::toString() const {
-    return recordText(
-        QStringLiteral("DownloadItem"),
-        {field("id", fieldText(id)), field("sourceId", fieldText(sourceId)),
-         field("sourceType", fieldText(sourceType)), field("sourcePath", fieldText(sourcePath)),
-         field("localPath", fieldText(localPath)), field("title", fieldText(title)),
-         field("fileSize", fieldText(fileSize)), field("downloadedSize", fieldText(downloadedSize)),
-         field("mediaRefId", fieldText(mediaRefId)), field("seriesId", fieldText(seriesId)),
-         field("seasonId", fieldText(seasonId)), field("episodeNumber", fieldText(episodeNumber)),
-         field("status", toWire(status)), field("error", fieldText(error)),
-         field("progress", fieldText(progress)), field("createdAt", fieldText(createdAt)),
-         field("updatedAt", fieldText(updatedAt)), field("completedAt", fieldText(completedAt))});
+    return valueText(kDownloadItemFields, *this, [](const auto& value) { return itemText(value); });
 }
 
 nlohmann::ordered_json DownloadRequest::toJson() const {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["sourceId"] = sourceId.toStdString();
-    j["sourceType"] = sourceType.toStdString();
-    j["sourcePath"] = sourcePath.toStdString();
-    j["title"] = title.toStdString();
-    j["fileSize"] = jsonOpt(fileSize);
-    j["mediaRefId"] = jsonOpt(mediaRefId);
-    j["seriesId"] = jsonOpt(seriesId);
-    j["seasonId"] = jsonOpt(seasonId);
-    j["episodeNumber"] = jsonOpt(episodeNumber);
-    j["seriesName"] = jsonOpt(seriesName);
-    j["seasonNumber"] = jsonOpt(seasonNumber);
-    j["totalSeasons"] = jsonOpt(totalSeasons);
-    j["embyItemId"] = jsonOpt(embyItemId);
-    j["imageUrl"] = jsonOpt(imageUrl);
-    return j;
+    return valueJson(kDownloadRequestFields, *this);
 }
 
 QString DownloadRequest::toString() const {
-    return recordText(
-        QStringLiteral("DownloadRequest"),
-        {field("sourceId", fieldText(sourceId)), field("sourceType", fieldText(sourceType)),
-         field("sourcePath", fieldText(sourcePath)), field("title", fieldText(title)),
-         field("fileSize", fieldText(fileSize)), field("mediaRefId", fieldText(mediaRefId)),
-         field("seriesId", fieldText(seriesId)), field("seasonId", fieldText(seasonId)),
-         field("episodeNumber", fieldText(episodeNumber)),
-         field("seriesName", fieldText(seriesName)), field("seasonNumber", fieldText(seasonNumber)),
-         field("totalSeasons", fieldText(totalSeasons)), field("embyItemId", fieldText(embyItemId)),
-         field("imageUrl", fieldText(imageUrl))});
+    return valueText(kDownloadRequestFields, *this);
 }
 
 } // namespace kestro

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/database/record_fields.h"
+#include "data/database/rows/download_row.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
@@ -45,6 +47,10 @@ struct DownloadItem {
                                std::optional<QString> seasonId = std::nullopt,
                                std::optional<qint64> episodeNumber = std::nullopt);
 
+    // The "downloads" row's values as they are; a status text that names no status reads as
+    // pending.
+    static DownloadItem fromRow(const DownloadRow& row);
+
     // Field names as keys; the status by name, times as ISO-8601 local texts.
     nlohmann::ordered_json toJson() const;
     QString toString() const;
@@ -72,5 +78,44 @@ struct DownloadRequest {
     QString toString() const;
     bool operator==(const DownloadRequest&) const = default;
 };
+
+// The fields of DownloadItem in order: name (JSON key and string label), member, and the member
+// of the "downloads" row it is read from.
+inline constexpr auto kDownloadItemFields = valueFields<DownloadItem>(
+    "DownloadItem", twinField("id", &DownloadItem::id, &DownloadRow::id),
+    twinField("sourceId", &DownloadItem::sourceId, &DownloadRow::sourceId),
+    twinField("sourceType", &DownloadItem::sourceType, &DownloadRow::sourceType),
+    twinField("sourcePath", &DownloadItem::sourcePath, &DownloadRow::sourcePath),
+    twinField("localPath", &DownloadItem::localPath, &DownloadRow::localPath),
+    twinField("title", &DownloadItem::title, &DownloadRow::title),
+    twinField("fileSize", &DownloadItem::fileSize, &DownloadRow::fileSize),
+    twinField("downloadedSize", &DownloadItem::downloadedSize, &DownloadRow::downloadedSize),
+    twinField("mediaRefId", &DownloadItem::mediaRefId, &DownloadRow::mediaRefId),
+    twinField("seriesId", &DownloadItem::seriesId, &DownloadRow::seriesId),
+    twinField("seasonId", &DownloadItem::seasonId, &DownloadRow::seasonId),
+    twinField("episodeNumber", &DownloadItem::episodeNumber, &DownloadRow::episodeNumber),
+    twinField("status", &DownloadItem::status, &DownloadRow::status),
+    twinField("error", &DownloadItem::error, &DownloadRow::error),
+    twinField("progress", &DownloadItem::progress, &DownloadRow::progress),
+    twinField("createdAt", &DownloadItem::createdAt, &DownloadRow::createdAt),
+    twinField("updatedAt", &DownloadItem::updatedAt, &DownloadRow::updatedAt),
+    twinField("completedAt", &DownloadItem::completedAt, &DownloadRow::completedAt));
+
+// The fields of DownloadRequest in order: name (JSON key and string label) and member.
+inline constexpr auto kDownloadRequestFields = valueFields<DownloadRequest>(
+    "DownloadRequest", valueField("sourceId", &DownloadRequest::sourceId),
+    valueField("sourceType", &DownloadRequest::sourceType),
+    valueField("sourcePath", &DownloadRequest::sourcePath),
+    valueField("title", &DownloadRequest::title),
+    valueField("fileSize", &DownloadRequest::fileSize),
+    valueField("mediaRefId", &DownloadRequest::mediaRefId),
+    valueField("seriesId", &DownloadRequest::seriesId),
+    valueField("seasonId", &DownloadRequest::seasonId),
+    valueField("episodeNumber", &DownloadRequest::episodeNumber),
+    valueField("seriesName", &DownloadRequest::seriesName),
+    valueField("seasonNumber", &DownloadRequest::seasonNumber),
+    valueField("totalSeasons", &DownloadRequest::totalSeasons),
+    valueField("embyItemId", &DownloadRequest::embyItemId),
+    valueField("imageUrl", &DownloadRequest::imageUrl));
 
 } // namespace kestro

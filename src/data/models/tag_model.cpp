@@ -9,12 +9,7 @@ QRgb TagModel::colorValue() const {
 }
 
 nlohmann::ordered_json TagModel::toJson() const {
-    return rowJson(kTagFields, *this, [](const auto& value) -> nlohmann::ordered_json {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, Timestamp>)
-            return value.toIso8601().toStdString();
-        else
-            return jsonValue(value);
-    });
+    return rowJson(kTagFields, *this, [](const auto& value) { return isoJsonValue(value); });
 }
 
 QString TagModel::toString() const {

@@ -298,6 +298,182 @@ TEST(DownloadRecordTest, JsonFormsUseFieldNamesStatusNamesAndIsoTimes) {
     EXPECT_EQ(downloadStatusFromWire(QStringLiteral("Pending")), std::nullopt);
 }
 
+// Every field set to a value of its own, so that a field dropped from a form shows.
+DownloadItem fullItem() {
+    return {
+        .id = "d1",
+        .sourceId = "s1",
+        .sourceType = "emby",
+        .sourcePath = "item-7",
+        .localPath = "/l/Show/e1.mkv",
+        .title = "Pilot",
+        .fileSize = 2048,
+        .downloadedSize = 1024,
+        .mediaRefId = "s1:item-7",
+        .seriesId = "ser",
+        .seasonId = "sea",
+        .episodeNumber = 3,
+        .status = DownloadStatus::paused,
+        .error = "timed out",
+        .progress = 0.5,
+        .createdAt = Timestamp::fromMicros(1'500'000, true),
+        .updatedAt = Timestamp::fromMicros(2'000'000, true),
+        .completedAt = Timestamp::fromMicros(3'250'000, true),
+    };
+}
+
+DownloadRequest fullRequest() {
+    return {
+        .sourceId = "s1",
+        .sourceType = "jellyfin",
+        .sourcePath = "item-7",
+        .title = "Pilot",
+        .fileSize = 2048,
+        .mediaRefId = "s1:item-7",
+        .seriesId = "ser",
+        .seasonId = "sea",
+        .episodeNumber = 3,
+        .seriesName = "Show",
+        .seasonNumber = 2,
+        .totalSeasons = 4,
+        .embyItemId = "e-7",
+        .imageUrl = "http://127.0.0.1/p.jpg",
+    };
+}
+
+struct TextFormCase {
+    std::string name;
+    QString text;
+    std::string json;
+    QString expectedText;
+    std::string expectedJson;
+};
+
+TEST(DownloadRecordTest, TextAndJsonFormsOfBothRecordsAreExact) {
+    DownloadItem empty;
+    empty.createdAt = Timestamp::fromMicros(0, true);
+    empty.updatedAt = Timestamp::fromMicros(0, true);
+    const auto formsOf = [](std::string name, const auto& record, const char* text,
+                            std::string json) {
+        return TextFormCase{std::move(name), record.toString(), record.toJson().dump(),
+                            QString::fromUtf8(text), std::move(json)};
+    };
+    const std::vector<TextFormCase> cases = {
+        formsOf("full item", fullItem(),
+                "DownloadItem(id: d1, sourceId: s1, sourceType: emby, sourcePath: item-7, "
+                "localPath: /l/Show/e1.mkv, title: Pilot, fileSize: 2048, downloadedSize: 1024, "
+                "mediaRefId: s1:item-7, seriesId: ser, seasonId: sea, episodeNumber: 3, "
+                "status: paused, error: timed out, progress: 0.5, "
+                "createdAt: 1970-01-01T00:00:01.500000Z, "
+                "updatedAt: 1970-01-01T00:00:02.000000Z, completedAt: 1970-01-01T00:00:03.250000Z)",
+                R"({"id":"d1","sourceId":"s1","sourceType":"emby","sourcePath":"item-7",)"
+                R"("localPath":"/l/Show/e1.mkv","title":"Pilot","fileSize":2048,)"
+                R"("downloadedSize":1024,)"
+                R"("mediaRefId":"s1:item-7","seriesId":"ser","seasonId":"sea","episodeNumber":3,)"
+                R"("status":"paused","error":"timed out","progress":0.5,)"
+                R"("createdAt":"1970-01-01T00:00:01.500000Z",)"
+                R"("updatedAt":"1970-01-01T00:00:02.000000Z",)"
+                R"("completedAt":"1970-01-01T00:00:03.250000Z"})"),
+        formsOf(
+            "empty item", empty,
+            "DownloadItem(id: , sourceId: , sourceType: , sourcePath: , localPath: , title: , "
+            "fileSize: null, downloadedSize: 0, mediaRefId: null, seriesId: null, seasonId: null, "
+            "episodeNumber: null, status: pending, error: null, progress: 0, "
+            "createdAt: 1970-01-01T00:00:00.000000Z, updatedAt: 1970-01-01T00:00:00.000000Z, "
+            "completedAt: null)",
+            R"({"id":"","sourceId":"","sourceType":"","sourcePath":"","localPath":"","title":"",)"
+            R"("fileSize":null,"downloadedSize":0,"mediaRefId":null,"seriesId":null,)"
+            R"("seasonId":null,"episodeNumber":null,"status":"pending","error":null,)"
+            R"("progress":0.0,)"
+            R"("createdAt":"1970-01-01T00:00:00.000000Z",)"
+            R"("updatedAt":"1970-01-01T00:00:00.000000Z",)"
+            R"("completedAt":null})"),
+        formsOf("full request", fullRequest(),
+                "DownloadRequest(sourceId: s1, sourceType: jellyfin, sourcePath: item-7, "
+                "title: Pilot, "
+                "fileSize: 2048, mediaRefId: s1:item-7, seriesId: ser, seasonId: sea, "
+                "episodeNumber: 3, seriesName: Show, seasonNumber: 2, totalSeasons: 4, embyItemId: "
+                "e-7, "
+                "imageUrl: http://127.0.0.1/p.jpg)",
+                R"({"sourceId":"s1","sourceType":"jellyfin","sourcePath":"item-7","title":"Pilot",)"
+                R"("fileSize":2048,"mediaRefId":"s1:item-7","seriesId":"ser","seasonId":"sea",)"
+                R"("episodeNumber":3,"seriesName":"Show","seasonNumber":2,"totalSeasons":4,)"
+                R"("embyItemId":"e-7","imageUrl":"http://127.0.0.1/p.jpg"})"),
+        formsOf("empty request", DownloadRequest{},
+                "DownloadRequest(sourceId: , sourceType: , sourcePath: , title: , fileSize: null, "
+                "mediaRefId: null, seriesId: null, seasonId: null, episodeNumber: null, "
+                "seriesName: null, seasonNumber: null, totalSeasons: null, embyItemId: null, "
+                "imageUrl: null)",
+                R"({"sourceId":"","sourceType":"","sourcePath":"","title":"","fileSize":null,)"
+                R"("mediaRefId":null,"seriesId":null,"seasonId":null,"episodeNumber":null,)"
+                R"("seriesName":null,"seasonNumber":null,"totalSeasons":null,"embyItemId":null,)"
+                R"("imageUrl":null})"),
+    };
+    for (const TextFormCase& c : cases) {
+        EXPECT_EQ(c.text, c.expectedText) << c.name;
+        EXPECT_EQ(c.json, c.expectedJson) << c.name;
+    }
+}
+
+// Converts to any member's type, so that `T{AnyMember{}, ...}` compiles with as many values as
+// the aggregate T has members and no more.
+struct AnyMember {
+    template <typename T> operator T() const;
+};
+
+template <typename T, typename... Given> constexpr size_t memberCount() {
+    if constexpr (requires { T{Given{}..., AnyMember{}}; })
+        return memberCount<T, Given..., AnyMember>();
+    else
+        return sizeof...(Given);
+}
+
+template <typename Form> constexpr size_t fieldCount(const Form& form) {
+    return std::tuple_size_v<std::remove_cvref_t<decltype(form.fields)>>;
+}
+
+// A member added to a record but not to its field list would drop out of every form.
+static_assert(fieldCount(kDownloadItemFields) == memberCount<DownloadItem>());
+static_assert(fieldCount(kDownloadItemFields) == memberCount<DownloadRow>());
+static_assert(fieldCount(kDownloadRequestFields) == memberCount<DownloadRequest>());
+
+TEST(DownloadRecordTest, AnItemReadFromItsRowKeepsEveryFieldAndReadsAnUnknownStatusAsPending) {
+    const DownloadRow row{
+        .id = "d1",
+        .sourceId = "s1",
+        .sourceType = "emby",
+        .sourcePath = "item-7",
+        .localPath = "/l/Show/e1.mkv",
+        .fileSize = 2048,
+        .downloadedSize = 1024,
+        .title = "Pilot",
+        .mediaRefId = "s1:item-7",
+        .seriesId = "ser",
+        .seasonId = "sea",
+        .episodeNumber = 3,
+        .status = "paused",
+        .error = "timed out",
+        .progress = 0.5,
+        .createdAt = Timestamp::fromMicros(1'500'000, true),
+        .updatedAt = Timestamp::fromMicros(2'000'000, true),
+        .completedAt = Timestamp::fromMicros(3'250'000, true),
+    };
+    EXPECT_EQ(DownloadItem::fromRow(row), fullItem());
+
+    const std::vector<std::pair<QString, DownloadStatus>> statuses = {
+        {"downloading", DownloadStatus::downloading},
+        {"completed", DownloadStatus::completed},
+        {"failed", DownloadStatus::failed},
+        {"Paused", DownloadStatus::pending},
+        {"", DownloadStatus::pending},
+    };
+    for (const auto& [text, status] : statuses) {
+        DownloadRow withStatus = row;
+        withStatus.status = text;
+        EXPECT_EQ(DownloadItem::fromRow(withStatus).status, status) << text.toStdString();
+    }
+}
+
 TEST(DownloadRowTest, RecordJsonHasEighteenMembersAndTheChangeSetReplacesItsError) {
     DownloadRow d;
     d.id = QStringLiteral("d1");
