@@ -55,9 +55,15 @@ const QString kAsyncErrorTag = QStringLiteral("AsyncError");
 
 QtMessageHandler previousMessageHandler = nullptr;
 
-// The process's one main database: created by its start-up step, never closed, destroyed with
-// the application object.
-AppDatabase* mainDatabase = nullptr;
+// The main database from its start-up step until the registry takes it over; the registry
+// owns it from then on, and a restart within the process hands it to the next registry.
+std::unique_ptr<AppDatabase> openedDatabase;
+
+// The database the current registry owns, if start-up got that far.
+std::shared_ptr<AppDatabase> registryDatabase() {
+    ProviderContainer* current = appProviderContainer();
+    return current ? current->shared(databaseProvider) : nullptr;
+}
 
 // Settled at the first frame of the root view; work that frame has no use for waits for it.
 SharedFuture<void>::Promise& firstFrameDrawn() {
@@ -170,10 +176,9 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                      []() -> QCoro::Task<> { co_await PreferencesStore::shared(); });
     // The connection opens on its own thread at the first statement.
     sequence.synchronous(QStringLiteral("database"), [] {
-        if (mainDatabase)
+        if (openedDatabase || registryDatabase())
             return;
-        mainDatabase = AppDatabase::openMain().release();
-        mainDatabase->setParent(QCoreApplication::instance());
+        openedDatabase = AppDatabase::openMain();
     });
     // Only starts creating the cache folder; the index is located at the first image request.
     sequence.synchronous(QStringLiteral("image cache"), [] {
@@ -182,16 +187,17 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     });
     sequence.awaited(QStringLiteral("state registry"), []() -> QCoro::Task<> {
         PreferencesStore* store = co_await PreferencesStore::shared();
+        std::shared_ptr<AppDatabase> database =
+            openedDatabase ? std::shared_ptr<AppDatabase>(std::move(openedDatabase))
+                           : registryDatabase();
         // A restart within the process disposes the previous registry before the new one.
         setAppProviderContainer(nullptr);
         auto container = std::make_unique<ProviderContainer>();
         // The store is opened once per process and outlives every registry.
         container->provide(sharedPreferencesProvider,
                            std::shared_ptr<PreferencesStore>(store, [](PreferencesStore*) {}));
-        if (mainDatabase) {
-            container->provide(databaseProvider,
-                               std::shared_ptr<AppDatabase>(mainDatabase, [](AppDatabase*) {}));
-        }
+        if (database)
+            container->provide(databaseProvider, std::move(database));
         // The sweeper's source owners, before the sweeper is first read after the first frame.
         installSourceSecretOwners(*container);
         ProviderContainer* registry = container.get();
@@ -256,6 +262,9 @@ int startApp(AppHost& host) {
     // Before any SQLite connection of the process exists.
     configureSqliteTempDirectory();
     auto* window = new AppWindow(host.window, QCoreApplication::instance());
+    // The registry's services (the player, the database's connection thread) end while the
+    // application object still stands.
+    qAddPostRoutine([] { setAppProviderContainer(nullptr); });
     spawn(
         [window]() -> QCoro::Task<> {
             try {

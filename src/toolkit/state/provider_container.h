@@ -138,6 +138,13 @@ public:
         store(key, std::move(value));
     }
 
+    // What the provider holds, shared with the caller; none when nothing was made or provided.
+    // It lets a replacement registry take over a value the old one owns.
+    template <typename T> std::shared_ptr<T> shared(const Provider<T>& provider) const {
+        auto found = entries_.find(Key{&provider.identity_, {}});
+        return found == entries_.end() ? nullptr : std::static_pointer_cast<T>(found->second.value);
+    }
+
     template <typename T> bool exists(const Provider<T>& provider) const {
         return entries_.contains(Key{&provider.identity_, {}});
     }

@@ -102,6 +102,20 @@ TEST_F(ProviderContainerTest, OverridesReplaceFactoriesAndEarlierValues) {
     EXPECT_EQ(&container.read(database), replacement.get());
 }
 
+TEST_F(ProviderContainerTest, AValueSharedIntoTheNextRegistryOutlivesTheFirstOne) {
+    auto first = std::make_unique<ProviderContainer>();
+    EXPECT_EQ(first->shared(cache), nullptr);
+    Plain& made = first->read(cache);
+
+    auto next = std::make_unique<ProviderContainer>();
+    next->provide(cache, first->shared(cache));
+    first.reset();
+    EXPECT_TRUE(disposals.empty()) << "the next registry still owns it";
+    EXPECT_EQ(&next->read(cache), &made);
+    next.reset();
+    EXPECT_EQ(disposals, Log{"destroy cache"});
+}
+
 TEST_F(ProviderContainerTest, ASlotReadBeforeItIsProvidedThrowsItsMessage) {
     ProviderContainer container;
     try {
