@@ -9,6 +9,18 @@
 
 namespace kestro::test {
 
+QQuickItem* findVisualItem(QQuickItem* root, const QString& objectName) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findVisualItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 QmlWindowFixture::QmlWindowFixture(QSize size)
     : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));

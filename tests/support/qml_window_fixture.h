@@ -21,6 +21,10 @@ namespace kestro::test {
 // QQmlEngine. A loaded component's root item fills the window; show() waits until the window is
 // exposed and has drawn, and grab() reads back what is on screen for pixel checks. Load failures
 // fail the running test.
+// The first item named `objectName` at or below `root` in the visual tree. Unlike findChild, it
+// finds the items that a Repeater or a view made, which are no QObject children of the scene.
+QQuickItem* findVisualItem(QQuickItem* root, const QString& objectName);
+
 class QmlWindowFixture {
 public:
     explicit QmlWindowFixture(QSize size = QSize(800, 600));
