@@ -8,6 +8,8 @@ FocusScope {
 
     property AppRoute route
     property QtObject controller
+    // Arrows move among this route's own controls only.
+    TVFocusTraversal.root: true
 
     StackView.onRemoved: {
         if (host.controller)

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Kestro
 
 // The stand-alone view start-up shows while the library cannot be opened: the dark theme
-// around the storage-failure page.
-FocusScope {
+// around the storage-failure page, whose buttons the arrows move between.
+TVFocusManagerScope {
     id: root
     property QtObject viewModel
 

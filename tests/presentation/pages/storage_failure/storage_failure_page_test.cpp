@@ -387,6 +387,24 @@ TEST_F(StorageFailurePageTest, ChineseTexts) {
     EXPECT_FALSE(done.isFinished());
 }
 
+TEST_F(StorageFailurePageTest, ArrowsMoveBetweenTheButtons) {
+    auto* vm = new StorageFailureViewModel(failureOf(AppStorageFailure::databaseMissing), {}, {}, [] {});
+    QQuickItem* page =
+        appWindow->setContent(QStringLiteral("StorageFailureApp"),
+                              {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(vm)}});
+    ASSERT_NE(page, nullptr);
+    vm->setParent(page);
+    ASSERT_TRUE(shown("startNewLibraryButton"));
+    EXPECT_TRUE(item("retryButton")->hasActiveFocus());
+
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_TRUE(item("startNewLibraryButton")->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_TRUE(item("startNewLibraryButton")->hasActiveFocus()) << "nothing further right";
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    EXPECT_TRUE(item("retryButton")->hasActiveFocus());
+}
+
 TEST_F(StorageFailurePageTest, TheNewLibraryDialog) {
     ScriptedAction startNew;
     int resolved = 0;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace kestro {
+
+// `TVFocusTraversal.root: true` marks an item whose stops are all an arrow key may reach from
+// inside it: a route host (so a dialog's arrows never reach the page under it), a dialog, a
+// card that holds the focus.
+class TVFocusTraversalAttached : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool root READ root WRITE setRoot NOTIFY rootChanged)
+    QML_ANONYMOUS
+public:
+    using QObject::QObject;
+    bool root() const { return root_; }
+    void setRoot(bool root);
+
+signals:
+    void rootChanged();
+
+private:
+    bool root_ = false;
+};
+
+class TVFocusTraversal : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("TVFocusTraversal only gives the attached property root.")
+    QML_ATTACHED(TVFocusTraversalAttached)
+public:
+    static TVFocusTraversalAttached* qmlAttachedProperties(QObject* object);
+
+    // The nearest item from `item` upwards (itself included) marked as a root, else `fallback`.
+    static QQuickItem* rootOf(QQuickItem* item, QQuickItem* fallback);
+};
+
+} // namespace kestro
