@@ -5,7 +5,7 @@
 
 namespace kestro {
 
-// The platform's audio-session controller; the no-op one until a desktop session replaces it.
+// The platform's audio-session controller: MPRIS on the session bus.
 extern const Provider<AudioSessionController> audioSessionControllerProvider;
 
 } // namespace kestro

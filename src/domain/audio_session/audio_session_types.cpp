@@ -28,4 +28,42 @@ QString AudioSessionTransport::toString() const {
            QLatin1Char(')');
 }
 
+QString AudioSessionMetadata::toString() const {
+    return QStringLiteral("AudioSessionMetadata(isLive: ") + velune::value_text::of(isLive) +
+           QStringLiteral(", artwork: ") + QString::number(artwork ? artwork->size() : 0) +
+           QStringLiteral(" B)");
+}
+
+QString AudioSessionActions::toString() const {
+    return QStringLiteral("AudioSessionActions(next: ") + velune::value_text::of(next) +
+           QStringLiteral(", previous: ") + velune::value_text::of(previous) +
+           QStringLiteral(", seek: ") + velune::value_text::of(seek) + QLatin1Char(')');
+}
+
+namespace {
+
+std::optional<QString> nonBlank(const QString& text) {
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+AudioSessionMetadata vodSessionMetadata(const QString& title, const QString& subtitle) {
+    std::optional<QString> second = nonBlank(subtitle);
+    if (second && (second->contains(QLatin1Char('/')) || second->contains(QLatin1Char('\\'))))
+        second.reset();
+    return {title, second, std::nullopt, false};
+}
+
+AudioSessionMetadata liveSessionMetadata(const QString& title, const QString& group,
+                                         const QString& programmeTitle) {
+    std::optional<QString> second = nonBlank(programmeTitle);
+    if (!second)
+        second = nonBlank(group);
+    return {title, second, std::nullopt, true};
+}
+
 } // namespace kestro

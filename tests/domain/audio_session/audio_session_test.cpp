@@ -3,6 +3,7 @@
 
 #include "domain/audio_session/audio_focus_gate.h"
 #include "domain/audio_session/audio_session_providers.h"
+#include "domain/audio_session/mpris_audio_session_controller.h"
 #include "domain/audio_session/transport_report.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "support/run_task.h"
@@ -66,10 +67,10 @@ TEST(AudioSessionTransport, TextForm) {
               "AudioSessionTransport(idle, 0:00:00.000000, x1.0, duration: null)");
 }
 
-TEST(AudioSessionController, TheRegistryHandsOutTheNoopControllerThatGrantsFocus) {
+TEST(AudioSessionController, TheRegistryHandsOutTheMprisControllerThatGrantsFocus) {
     ProviderContainer container;
     AudioSessionController& controller = container.read(audioSessionControllerProvider);
-    EXPECT_NE(dynamic_cast<NoopAudioSessionController*>(&controller), nullptr);
+    EXPECT_NE(dynamic_cast<MprisAudioSessionController*>(&controller), nullptr);
     EXPECT_EQ(runTask(controller.requestFocus()), AudioFocusResult::granted);
     controller.updateTransport(kPlaying);
 }

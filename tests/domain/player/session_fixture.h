@@ -223,6 +223,11 @@ public:
         }
         co_return answer;
     }
+    // The player session opens no sessions: the pages do.
+    std::shared_ptr<AudioSessionLease> openSession(const AudioSessionMetadata&,
+                                                   const AudioSessionActions&) override {
+        return std::make_shared<NoopAudioSessionLease>();
+    }
     void updateTransport(const AudioSessionTransport& transport) override {
         transports.push_back(transport);
     }
