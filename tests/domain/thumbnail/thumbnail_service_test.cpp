@@ -212,6 +212,17 @@ TEST_F(ThumbnailServiceTest, HeroImagesAreSavedDeletedAndOutliveClearingTheCache
     runTask(db->mediaRefDao().updateHeroThumbnail("s1:/a.mkv", "hero_screenshots/gone.jpg"));
     runTask(s.deleteHeroScreenshot("s1:/a.mkv"));
     EXPECT_EQ(ref("s1:/a.mkv")->heroThumbnail, std::nullopt);
+
+    // A source's hero files go by their stored values; the rows are the caller's.
+    runTask(db->mediaRefDao().ensureMediaRef("s2:/b.mkv", "s2", "/b.mkv", "B"));
+    const std::optional<QString> other =
+        runTask(s.saveHeroScreenshot("s2", "/b.mkv", bandedStill(640, 360, 0)));
+    ASSERT_TRUE(other);
+    runTask(s.saveHeroScreenshot("s1", "/a.mkv", bandedStill(640, 360, 0)));
+    runTask(s.deleteHeroScreenshotsBySourceId("s2"));
+    EXPECT_FALSE(QFileInfo::exists(*other));
+    EXPECT_TRUE(ref("s2:/b.mkv")->heroThumbnail);
+    EXPECT_TRUE(QFileInfo::exists(*hero));
 }
 
 } // namespace
