@@ -1,6 +1,13 @@
 #include "domain/thumbnail/thumbnail_providers.h"
 
+#include "data/database/database_providers.h"
+
 namespace kestro {
+
+const Provider<ThumbnailService> thumbnailServiceProvider{
+    "thumbnailServiceProvider", [](ProviderContainer& c) {
+        return std::make_shared<ThumbnailService>(c.read(databaseProvider));
+    }};
 
 const Provider<SmbThumbnailService> smbThumbnailServiceProvider{
     "smbThumbnailServiceProvider", "smbThumbnailServiceProvider is provided by the thumbnails "
