@@ -24,6 +24,11 @@
 namespace kestro {
 namespace {
 
+// A history entry and its media reference are keyed by the source and the path in it.
+QString mediaRefIdOf(const QString& sourceId, const QString& path) {
+    return sourceId + u':' + path;
+}
+
 using std::chrono::milliseconds;
 
 void logInfo(const QString& message) {
@@ -281,7 +286,7 @@ QCoro::Task<> HistoryNotifier::load() {
 
 QCoro::Task<> HistoryNotifier::recordPlayback(HistoryPlayback playback) {
     QPointer<HistoryNotifier> alive(this);
-    const QString id = playback.sourceId + u':' + playback.path;
+    const QString id = mediaRefIdOf(playback.sourceId, playback.path);
     const bool finished =
         playback.duration.count() >= 1 && reachesFinish(playback.position, playback.duration);
     logInfo(QStringLiteral("recordPlayback: mediaRefId=") + id + QStringLiteral(", pos=") +
@@ -293,20 +298,18 @@ QCoro::Task<> HistoryNotifier::recordPlayback(HistoryPlayback playback) {
     logInfo(QStringLiteral("recordPlayback: upsertHistory completed"));
     if (!alive)
         co_return;
-    if (!playback.title.isEmpty()) {
-        QCoro::Task<> saving = saveMediaRefIfNeeded(std::move(playback.metadata), playback.path,
-                                                    playback.sourceId, playback.title);
-        co_await std::move(saving);
-        if (!alive)
-            co_return;
-    }
+    QCoro::Task<> saving = saveMediaRefIfNeeded(std::move(playback.metadata), playback.path,
+                                                playback.sourceId, playback.title);
+    co_await std::move(saving);
+    if (!alive)
+        co_return;
     QCoro::Task<> loading = load();
     co_await std::move(loading);
 }
 
 QCoro::Task<> HistoryNotifier::updatePosition(HistoryPlayback playback) {
     QPointer<HistoryNotifier> alive(this);
-    const QString id = playback.sourceId + u':' + playback.path;
+    const QString id = mediaRefIdOf(playback.sourceId, playback.path);
     QCoro::Task<std::optional<PlayHistoryRow>> reading =
         db_.historyDao().getHistoryByMediaRefId(id);
     const std::optional<PlayHistoryRow> existing = co_await std::move(reading);
@@ -326,13 +329,11 @@ QCoro::Task<> HistoryNotifier::updatePosition(HistoryPlayback playback) {
     co_await std::move(updating);
     if (!alive)
         co_return;
-    if (!playback.title.isEmpty()) {
-        QCoro::Task<> saving = saveMediaRefIfNeeded(std::move(playback.metadata), playback.path,
-                                                    playback.sourceId, playback.title);
-        co_await std::move(saving);
-        if (!alive)
-            co_return;
-    }
+    QCoro::Task<> saving = saveMediaRefIfNeeded(std::move(playback.metadata), playback.path,
+                                                playback.sourceId, playback.title);
+    co_await std::move(saving);
+    if (!alive)
+        co_return;
     if (playback.duration.count() > 0) {
         if (reachesFinish(playback.position, playback.duration)) {
             QCoro::Task<qint64> marking = db_.historyDao().markAsFinished(id);
@@ -365,7 +366,10 @@ QCoro::Task<> HistoryNotifier::updatePosition(HistoryPlayback playback) {
 
 QCoro::Task<> HistoryNotifier::saveMediaRefIfNeeded(std::optional<nlohmann::ordered_json> metadata,
                                                     QString path, QString sourceId, QString title) {
-    const QString id = sourceId + u':' + path;
+    // An untitled playback leaves the stored reference as it is.
+    if (title.isEmpty())
+        co_return;
+    const QString id = mediaRefIdOf(sourceId, path);
     QCoro::Task<std::optional<MediaRefRow>> reading = db_.mediaRefDao().getMediaRefById(id);
     const std::optional<MediaRefRow> stored = co_await std::move(reading);
     std::optional<QString> json;
@@ -410,7 +414,7 @@ QCoro::Task<std::optional<HistoryItem>> HistoryNotifier::itemOf(QString mediaRef
 
 QCoro::Task<std::optional<HistoryItem>> HistoryNotifier::getHistoryItem(QString sourceId,
                                                                         QString path) {
-    const QString id = sourceId + u':' + path;
+    const QString id = mediaRefIdOf(sourceId, path);
     logInfo(QStringLiteral("getHistoryItem query: mediaRefId=") + id);
     QCoro::Task<std::optional<PlayHistoryRow>> reading =
         db_.historyDao().getHistoryByMediaRefId(id);
@@ -437,13 +441,13 @@ QCoro::Task<> HistoryNotifier::reloadAfter(QCoro::Task<qint64> write) {
 
 QCoro::Task<> HistoryNotifier::markAsFinished(HistoryItemKey item) {
     QCoro::Task<> marking =
-        reloadAfter(db_.historyDao().markAsFinished(item.sourceId + u':' + item.path));
+        reloadAfter(db_.historyDao().markAsFinished(mediaRefIdOf(item.sourceId, item.path)));
     co_await std::move(marking);
 }
 
 QCoro::Task<> HistoryNotifier::clearResumePosition(HistoryItemKey item) {
     QCoro::Task<> clearing =
-        reloadAfter(db_.historyDao().clearPosition(item.sourceId + u':' + item.path));
+        reloadAfter(db_.historyDao().clearPosition(mediaRefIdOf(item.sourceId, item.path)));
     co_await std::move(clearing);
 }
 
