@@ -41,6 +41,10 @@ void RouterViewController::setRouter(AppRouter* router) {
     router_ = router;
 }
 
+SnackBarQueue* RouterViewController::snackBars() const {
+    return router_ ? &router_->snackBars() : nullptr;
+}
+
 void RouterViewController::componentComplete() {
     if (!router_)
         router_ = routerOfEngine(qmlEngine(this));
@@ -60,7 +64,9 @@ void RouterViewController::componentComplete() {
         pageHosts_.clear();
         modalHosts_.clear();
         savedFocus_.clear();
+        emit routerChanged();
     });
+    emit routerChanged();
     sync();
 }
 

@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QUrl>
 
+#include "router/snack_bar_queue.h"
+
 namespace kestro {
 
 class AppRoute;
@@ -29,6 +31,7 @@ class RouterViewController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem* modalLayer MEMBER modalLayer_)
     Q_PROPERTY(QQmlComponent* pageHost MEMBER pageHost_)
     Q_PROPERTY(QQmlComponent* modalHost MEMBER modalHost_)
+    Q_PROPERTY(kestro::SnackBarQueue* snackBars READ snackBars NOTIFY routerChanged)
 public:
     explicit RouterViewController(QObject* parent = nullptr);
     ~RouterViewController() override;
@@ -38,6 +41,8 @@ public:
 
     // Shows a router other than the engine's (tests); call before the component completes.
     void setRouter(AppRouter* router);
+    // The router's snack bars, which the view shows above the pages; nullptr without a router.
+    SnackBarQueue* snackBars() const;
 
     // Called by a page host once the StackView let go of it.
     Q_INVOKABLE void hostRemoved(QQuickItem* host);
@@ -45,6 +50,7 @@ public:
     Q_INVOKABLE void barrierTapped(QObject* route);
 
 signals:
+    void routerChanged();
     // `target` nullptr replaces the whole stack. `transition` is "default", "none" or "fade".
     void pushRequested(QQuickItem* item, const QString& transition, bool immediate);
     void popRequested(QQuickItem* target, const QString& transition, bool immediate);
