@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE void hostRemoved(QQuickItem* host);
     // A tap on an overlay route's barrier.
     Q_INVOKABLE void barrierTapped(QObject* route);
+    // A key that the overlay route's content left: answers whether the route took it. A back
+    // key closes the route unless it is not back-dismissible.
+    Q_INVOKABLE bool modalKeyPressed(QObject* route, int key, bool autoRepeat);
 
 signals:
     void routerChanged();

@@ -64,6 +64,23 @@ QList<QQuickItem*> visualItemsNamed(QQuickItem* root, const QString& name) {
     return found;
 }
 
+// A sheet whose content keeps the back key to itself (a form with unsaved input).
+const QByteArray kRefusingSheet = R"(
+import QtQuick
+FocusScope {
+    objectName: "refusingSheet"
+    width: 200
+    height: 100
+    Item {
+        objectName: "sheetField"
+        focus: true
+        width: 10
+        height: 10
+        Keys.onEscapePressed: (event) => { event.accepted = true }
+    }
+}
+)";
+
 class RouterViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -228,6 +245,44 @@ TEST_F(RouterViewTest, ClosingAModalGivesTheFocusBack) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(focused(), "pageSecond");
     EXPECT_EQ(currentPage(), page);
+}
+
+TEST_F(RouterViewTest, ABackKeyClosesAModalUnlessItRefuses) {
+    router->attachPageUrl("browser", pageUrl);
+    router->push("/browser/s1");
+    ASSERT_TRUE(settled());
+    currentPage()->findChild<QQuickItem*>("pageSecond")->forceActiveFocus();
+    const QUrl refusingUrl = QUrl::fromLocalFile(temp.writeFile("Refusing.qml", kRefusingSheet));
+
+    struct Case {
+        const char* what;
+        RouteComponent content;
+        bool backDismissible;
+        Qt::Key key;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"escape", sheet(), true, Qt::Key_Escape, true},
+        {"remote back", sheet(), true, Qt::Key_Back, true},
+        {"not back-dismissible", sheet(), false, Qt::Key_Escape, false},
+        {"content accepts back", RouteComponent{refusingUrl, {}, {}}, true, Qt::Key_Escape, false},
+        {"another key", sheet(), true, Qt::Key_Space, false},
+    };
+    for (const Case& c : cases) {
+        ModalOptions options;
+        options.backDismissible = c.backDismissible;
+        AppRoute* modal = router->openModal(c.content, options);
+        ASSERT_TRUE(processEventsUntil([&] { return focused() == "sheetField"; })) << c.what;
+        QTest::keyClick(&fixture->window(), c.key);
+        EXPECT_EQ(modal->isActive(), !c.closes) << c.what;
+        if (modal->isActive()) {
+            EXPECT_EQ(focused(), "sheetField") << c.what;
+            router->removeRoute(modal);
+        }
+        // The focus is back on the item of the page that had it before the modal opened.
+        EXPECT_TRUE(processEventsUntil([&] { return focused() == "pageSecond"; })) << c.what;
+        EXPECT_EQ(router->currentRoute()->name(), "browser") << c.what;
+    }
 }
 
 TEST_F(RouterViewTest, SnackBarsShowOneAtATimeDockedOrFloatingInTheirColours) {
