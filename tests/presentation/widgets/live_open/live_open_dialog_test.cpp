@@ -84,7 +84,7 @@ TEST_F(LiveOpenDialogTest, FadesInAfter300MsAndOffersCancelOnceOpaque) {
     timers.advance(1ms);
     ASSERT_NE(cancelButton(), nullptr);
     EXPECT_EQ(card()->height(), heightBefore) << "the button's place was kept";
-    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "liveOpenCancel"; }))
+    EXPECT_TRUE(processEventsUntil([&] { return cancelButton()->hasActiveFocus(); }))
         << app.focused();
 
     QTest::mouseClick(&app.window(), Qt::LeftButton, {},

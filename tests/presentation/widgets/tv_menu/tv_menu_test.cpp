@@ -116,7 +116,7 @@ TEST_F(TVMenuTest, RowsShowTheirChoiceColourIconAndDivider) {
     menu[1].color = QColor(Qt::red);
     menu[2].icon = QStringLiteral("delete");
     const auto chosen = test::startTask(showTVMenu(app.router(), menu, {}, QColor(Qt::darkBlue)));
-    ASSERT_TRUE(focusOn("tvMenuRow1"));
+    ASSERT_TRUE(processEventsUntil([&] { return row(1) && row(1)->hasActiveFocus(); }));
     QQuickItem* view = test::findVisualItem(app.window().contentItem(), QStringLiteral("tvMenu"));
     ASSERT_TRUE(view);
     const QColor primary = view->property("backgroundColor").value<QColor>();
