@@ -195,10 +195,13 @@ void VideoViewModel::applyAfterFrame(VideoViewParameters next) {
 
 QCoro::Task<> VideoViewModel::applyLater(QPointer<VideoViewModel> self, quint64 generation,
                                          VideoViewParameters next) {
-    if (QQuickWindow* window = self->window_)
-        co_await afterNextFrame(window);
-    else
-        co_await delay(std::chrono::milliseconds(0));
+    if (QQuickWindow* window = self->window_) {
+        QCoro::Task<bool> drawn = afterNextFrame(window);
+        co_await std::move(drawn);
+    } else {
+        QCoro::Task<> nextTurn = delay(std::chrono::milliseconds(0));
+        co_await std::move(nextTurn);
+    }
     if (self && self->applyGeneration_ == generation)
         self->parameters_.set(next); // skipped once the notifier is disposed
 }

@@ -52,7 +52,8 @@ QCoro::Task<> VideoController::start(QPointer<VideoController> self, Player* pla
     auto* native = dynamic_cast<NativePlayer*>(&player->platform());
     try {
         // After the next frame the UI draws, or at once when no window draws.
-        co_await afterNextFrame(exposedWindow());
+        QCoro::Task<bool> drawn = afterNextFrame(exposedWindow());
+        co_await std::move(drawn);
         QCoro::Task<std::shared_ptr<NativeVideoController>> creation =
             NativeVideoController::create(*player, std::move(configuration));
         std::shared_ptr<NativeVideoController> output = co_await std::move(creation);
