@@ -23,6 +23,15 @@ Item {
     readonly property bool ringShown: activeFocus
         && (DeviceUtils.isTV(Window.width, Window.height) || Theme.keyboardHighlight)
 
+    readonly property var glyphs: ({
+        "arrow_upward": "\u21E7",
+        "keyboard_capslock": "\u21EA",
+        "chevron_left": "\u2039",
+        "chevron_right": "\u203A",
+        "space_bar": "\u2423",
+        "backspace": "\u232B"
+    })
+
     signal activated()
 
     implicitWidth: 44
@@ -77,7 +86,8 @@ Item {
 
         Text {
             anchors.centerIn: parent
-            text: key.label.length > 0 ? key.label : key.icon
+            // Keys without a label show their icon's picture.
+            text: key.label.length > 0 ? key.label : (key.glyphs[key.icon] || "")
             color: key.ringShown ? "white" : Theme.textPrimary
             font.bold: key.ringShown
             font.family: key.keyStyle === "character" ? "monospace" : ""

@@ -114,5 +114,22 @@ TEST_F(TVKeyboardViewTest, SelectOpensTheKeyboardWhoseKeysEditTheFieldUntilDone)
     EXPECT_EQ(page->property("submits").toInt(), 1) << "done submits the text";
 }
 
+TEST_F(TVKeyboardViewTest, SystemImeServesTheFieldUntilItLosesTheFocus) {
+    click(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return focused() == "tvKey:g"; }));
+    test::findVisualItem(window->contentItem(), "tvKey:System IME:language")->forceActiveFocus();
+    click(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return routes() == pageRoutes; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window->activeFocusItem() == field(); }))
+        << "the field takes the focus again; on " << focused();
+    EXPECT_FALSE(field()->property("readOnly").toBool()) << "the system's input method edits it";
+    click(Qt::Key_X);
+    EXPECT_EQ(field()->property("text").toString(), QStringLiteral("abx"));
+
+    field()->setFocus(false);
+    window->contentItem()->forceActiveFocus();
+    EXPECT_TRUE(field()->property("readOnly").toBool()) << "the next focus starts with the keyboard";
+}
+
 } // namespace
 } // namespace kestro
