@@ -29,29 +29,36 @@ Item {
     Keys.onPressed: (event) => root.step(event, true)
     Keys.onReleased: (event) => root.step(event, false)
 
-    Flickable {
-        id: flick
-        objectName: "remoteScrollableTextFlickable"
+    // The kit's ring while focused by keys, or always on a TV.
+    TVFocusRing {
         anchors.fill: parent
-        clip: true
-        contentWidth: width
-        contentHeight: edit.implicitHeight
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        focused: root.ringShown
+        borderRadius: 8
 
-        TextEdit {
-            id: edit
-            width: flick.width
-            text: root.text
-            color: root.color
-            font.family: "monospace"
-            font.pixelSize: root.fontSize
-            wrapMode: TextEdit.Wrap
-            readOnly: true
-            selectByMouse: true
-            cursorVisible: false
-            // The view holds the focus, so the keys scroll rather than move a caret.
-            activeFocusOnPress: false
+        Flickable {
+            id: flick
+            objectName: "remoteScrollableTextFlickable"
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: edit.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            TextEdit {
+                id: edit
+                width: flick.width
+                text: root.text
+                color: root.color
+                font.family: "monospace"
+                font.pixelSize: root.fontSize
+                wrapMode: TextEdit.Wrap
+                readOnly: true
+                selectByMouse: true
+                cursorVisible: false
+                // The view holds the focus, so the keys scroll rather than move a caret.
+                activeFocusOnPress: false
+            }
         }
     }
 

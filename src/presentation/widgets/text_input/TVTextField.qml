@@ -81,6 +81,14 @@ TextField {
             Qt.callLater(() => { if (field.activeFocus) RemoteScroll.ensureVisible(field) })
     }
 
+    // The ring around the whole field while it has the focus.
+    TVFocusRing {
+        anchors.fill: parent
+        focused: field.ringShown
+        borderRadius: 12
+        Item { anchors.fill: parent }
+    }
+
     TapHandler {
         enabled: controller.builtInKeyboard
         onTapped: field.openKeyboard()
