@@ -65,9 +65,9 @@ ScrollStep scrollableBodyStep(int key, KeyPhase phase, std::optional<ScrollPosit
 
 ScrollStep scrollableNotesStep(int key, KeyPhase phase, std::optional<ScrollPosition> position) {
     if (phase == KeyPhase::up || !position) return {};
-    if (key == Qt::Key_Down && position->offset < position->max)
+    if (key == Qt::Key_Down && position->extentAfter() > kEdgeSlack)
         return scrollBy(*position, kViewportShare * position->viewport);
-    if (key == Qt::Key_Up && position->offset > position->min)
+    if (key == Qt::Key_Up && position->extentBefore() > kEdgeSlack)
         return scrollBy(*position, -kViewportShare * position->viewport);
     return {};
 }

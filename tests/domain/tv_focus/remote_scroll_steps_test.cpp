@@ -76,6 +76,7 @@ TEST(RemoteScrollStepsTest, NotesScrollAndPassOnAtTheirEnds) {
         {"down scrolls 60 %", Qt::Key_Down, down, at(0), {true, 240, false}},
         {"down clamps", Qt::Key_Down, KeyPhase::repeat, at(500), {true, 600, false}},
         {"down at the end passes to the buttons", Qt::Key_Down, down, at(600), {}},
+        {"a fraction of a pixel short of the end is the end", Qt::Key_Down, down, at(599.7), {}},
         {"up at the top passes", Qt::Key_Up, down, at(0), {}},
         {"up scrolls back", Qt::Key_Up, down, at(300), {true, 60, false}},
         {"other keys pass", Qt::Key_Right, down, at(300), {}},

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/device/device_utils.h"
 #include "core/localization/locale_settings.h"
 #include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/providers/app_providers.h"
@@ -13,6 +14,7 @@
 #include "support/app_view_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
 namespace {
@@ -65,6 +67,37 @@ TEST_F(ReleaseNotesViewTest, TheWhatsNewOpenerShowsTheNotesUntilGotIt) {
     select();
     EXPECT_TRUE(processEventsUntil([&] { return routes() == pageRoutes; }));
     EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "opener"; }));
+}
+
+TEST_F(ReleaseNotesViewTest, OnATVLongNotesTakeTheFocusAndScrollBeforeItMovesOn) {
+    DeviceFacts tv;
+    tv.isTV = true;
+    ScopedInstance<DeviceFacts> facts{tv};
+    app.container().provide(routerProvider, std::shared_ptr<AppRouter>(&app.router(), [](AppRouter*) {}));
+    provideWhatsNewOpener(app.container());
+    QString notes;
+    for (int i = 0; i < 80; ++i) notes += QStringLiteral("- change %1\n").arg(i);
+    app.container().read(whatsNewOpenerProvider)(notes, QStringLiteral("2.0.0"));
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "whatsNewGotIt"; })) << app.focused();
+    QQuickItem* viewer = app.item("whatsNewNotes");
+    ASSERT_TRUE(processEventsUntil([&] { return viewer->property("activeFocusOnTab").toBool(); }))
+        << "notes longer than their box take the focus on a TV";
+
+    QTest::keyClick(&app.window(), Qt::Key_Up);
+    ASSERT_EQ(app.focused(), "whatsNewNotes");
+    QQuickItem* flick = app.item("notesFlickable");
+    const double step = 0.6 * flick->height();
+    QTest::keyClick(&app.window(), Qt::Key_Down);
+    EXPECT_TRUE(processEventsUntil([&] { return std::abs(flick->property("contentY").toDouble() - step) < 0.5; }))
+        << flick->property("contentY").toDouble() << " for a step of " << step;
+    const double max = flick->property("contentHeight").toDouble() - flick->height();
+    for (int i = 0; i < 50 && app.focused() == "whatsNewNotes"; ++i) {
+        const double target = std::min(flick->property("contentY").toDouble() + step, max);
+        QTest::keyClick(&app.window(), Qt::Key_Down);
+        processEventsUntil([&] { return std::abs(flick->property("contentY").toDouble() - target) < 0.5; });
+    }
+    EXPECT_EQ(app.focused(), "whatsNewGotIt") << "at the bottom Down moves on to the button; at "
+        << flick->property("contentY").toDouble() << " of " << max;
 }
 
 TEST_F(ReleaseNotesViewTest, TheUpdateDialogRefusesBackWhileTheDownloadRunsAndItsButtonsDrive) {
