@@ -60,10 +60,11 @@ FocusScope {
 
         RowLayout {
             spacing: 12
-            Text {
+            Icon {
                 objectName: "updateDialogIcon"
-                text: update.icon
-                visible: false
+                name: update.icon
+                size: 28
+                color: update.bodyKind === "error" ? Theme.error : Theme.primary
             }
             Text {
                 objectName: "updateDialogTitle"
@@ -194,18 +195,14 @@ FocusScope {
             Repeater {
                 // Laid out right to left: the last button stands at the right edge.
                 model: update.actions.slice().reverse()
-                TVFocusable {
+                DialogActionButton {
                     required property var modelData
                     objectName: "update-action:" + modelData.label
+                    label: modelData.label
+                    role: modelData.primary ? "primary" : "neutral"
                     autofocus: modelData.autofocus
                     focus: modelData.autofocus
-                    onSelect: dialog.run(modelData.id)
-                    Button {
-                        text: modelData.label
-                        focusPolicy: Qt.NoFocus
-                        highlighted: modelData.primary
-                        onClicked: dialog.run(modelData.id)
-                    }
+                    onPressed: dialog.run(modelData.id)
                 }
             }
         }

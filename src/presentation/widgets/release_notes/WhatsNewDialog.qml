@@ -42,10 +42,10 @@ FocusScope {
                 Layout.preferredHeight: 40
                 radius: 12
                 color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.15)
-                Text {
+                Icon {
                     anchors.centerIn: parent
-                    text: "\u2728"
-                    font.pixelSize: 20
+                    name: "new_releases"
+                    size: 24
                     color: Theme.primary
                 }
             }

@@ -23,15 +23,6 @@ Item {
     readonly property bool ringShown: activeFocus
         && (DeviceUtils.isTV(Window.width, Window.height) || Theme.keyboardHighlight)
 
-    readonly property var glyphs: ({
-        "arrow_upward": "\u21E7",
-        "keyboard_capslock": "\u21EA",
-        "chevron_left": "\u2039",
-        "chevron_right": "\u203A",
-        "space_bar": "\u2423",
-        "backspace": "\u232B"
-    })
-
     signal activated()
 
     implicitWidth: 44
@@ -84,10 +75,17 @@ Item {
             return lit ? "#475569" : "#334155"
         }
 
+        Icon {
+            anchors.centerIn: parent
+            visible: key.label.length === 0
+            name: key.icon
+            size: 22
+            color: key.ringShown ? "white" : Theme.textPrimary
+        }
         Text {
             anchors.centerIn: parent
-            // Keys without a label show their icon's picture.
-            text: key.label.length > 0 ? key.label : (key.glyphs[key.icon] || "")
+            visible: key.label.length > 0
+            text: key.label
             color: key.ringShown ? "white" : Theme.textPrimary
             font.bold: key.ringShown
             font.family: key.keyStyle === "character" ? "monospace" : ""

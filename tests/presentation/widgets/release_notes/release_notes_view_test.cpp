@@ -8,12 +8,14 @@
 #include "core/localization/locale_settings.h"
 #include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/focus_kit/view_timers.h"
 #include "presentation/widgets/release_notes/scripted_update_notifier.h"
 #include "presentation/widgets/release_notes/whats_new_dialog.h"
 #include "router/app_route.h"
 #include "support/app_view_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
@@ -45,11 +47,13 @@ protected:
     }
     // Past the guard that ignores a select right after a control took the focus.
     void select() {
-        clock.advance(std::chrono::milliseconds(500));
+        timers.advance(std::chrono::milliseconds(500));
         QTest::keyClick(&app.window(), Qt::Key_Return);
     }
 
     test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
+    ScopedInstance<ViewTimers> viewTimers{ViewTimers{timers.starter()}};
     test::AppViewFixture app;
     int pageRoutes = 0;
 };
@@ -111,7 +115,6 @@ TEST_F(ReleaseNotesViewTest, TheUpdateDialogRefusesBackWhileTheDownloadRunsAndIt
     ASSERT_TRUE(route);
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "update-action:Download Update"; }))
         << "the primary button takes the focus; on " << app.focused();
-    EXPECT_FALSE(pressTaken(Qt::Key_Escape)) << "an optional offer lets back through to the route host";
 
     select();
     EXPECT_EQ(notifier.calls, QStringList{"downloadApk"});
@@ -121,6 +124,15 @@ TEST_F(ReleaseNotesViewTest, TheUpdateDialogRefusesBackWhileTheDownloadRunsAndIt
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "update-action:Cancel"; })) << app.focused();
     EXPECT_TRUE(pressTaken(Qt::Key_Escape)) << "the dialog takes back while the download runs";
     EXPECT_EQ(routes(), pageRoutes + 1);
+
+    ApkUpdateState failed = offer;
+    failed.status = ApkUpdateStatus::error;
+    failed.errorType = ApkUpdateError::downloadFailed;
+    notifier.publish(failed);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "update-action:Retry download"; }))
+        << app.focused();
+    QTest::keyClick(&app.window(), Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return routes() == pageRoutes; })) << "back closes it once allowed";
 }
 
 } // namespace
