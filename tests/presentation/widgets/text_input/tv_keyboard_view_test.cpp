@@ -89,6 +89,17 @@ TEST_F(TVKeyboardViewTest, SelectOpensTheKeyboardWhoseKeysEditTheFieldUntilDone)
     EXPECT_EQ(page->property("submits").toInt(), 1) << "done submits the text";
 }
 
+TEST_F(TVKeyboardViewTest, BackDismissesTheKeyboardAndKeepsItsEdits) {
+    click(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return focused() == "tvKey:g"; }));
+    click(Qt::Key_Return);
+    click(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return routes() == pageRoutes; }));
+    EXPECT_EQ(field()->property("text").toString(), QStringLiteral("abg"));
+    EXPECT_EQ(page->property("submits").toInt(), 0) << "a dismissed keyboard submits nothing";
+    EXPECT_TRUE(field()->property("readOnly").toBool());
+}
+
 TEST_F(TVKeyboardViewTest, SystemImeServesTheFieldUntilItLosesTheFocus) {
     click(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return focused() == "tvKey:g"; }));
