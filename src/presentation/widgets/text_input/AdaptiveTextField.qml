@@ -16,6 +16,8 @@ FocusScope {
     property string inputType: "text"
     property bool preferSystemIme: false
     property bool showFocusRing: true
+    // The TV field's border: "outline", "underline" or "none".
+    property string borderKind: "outline"
     property bool autofocus: false
     readonly property Item field: loader.item
 
@@ -59,6 +61,7 @@ FocusScope {
             inputType: root.inputType
             preferSystemIme: root.preferSystemIme
             showFocusRing: root.showFocusRing
+            borderKind: root.borderKind
             onEdited: (text) => root.edited(text)
             onSubmitted: (text) => root.submitted(text)
             onEditingComplete: root.editingComplete()

@@ -15,6 +15,10 @@ TextField {
     property string inputType: "text"
     property bool preferSystemIme: false
     property bool showFocusRing: true
+    // The field's border: "outline", "underline" or "none". Around a border the ring is the
+    // focused border itself; a field without one gets the ring around its whole box.
+    property string borderKind: "outline"
+    readonly property bool usesOuterRing: showFocusRing && borderKind === "none"
     readonly property bool ringShown: showFocusRing && activeFocus
     readonly property alias builtInKeyboard: controller.builtInKeyboard
 
@@ -81,10 +85,25 @@ TextField {
             Qt.callLater(() => { if (field.activeFocus) RemoteScroll.ensureVisible(field) })
     }
 
-    // The ring around the whole field while it has the focus.
+    background: TVFocusRingInputBorder {
+        objectName: "tvTextFieldBorder"
+        implicitWidth: 200
+        implicitHeight: 40
+        kind: field.borderKind === "underline" ? TVFocusRingInputBorder.Underline
+            : field.borderKind === "none" ? TVFocusRingInputBorder.None : TVFocusRingInputBorder.Outline
+        borderWidth: field.activeFocus ? 2 : 1
+        borderColor: field.activeFocus ? Theme.primary : Theme.divider
+        borderRadius: 8
+        gapStart: -1
+        focused: field.ringShown && !field.usesOuterRing
+        ringOpacity: 1
+    }
+
+    // The ring around the whole field, for a field without a border.
     TVFocusRing {
+        objectName: "tvTextFieldOuterRing"
         anchors.fill: parent
-        focused: field.ringShown
+        focused: field.ringShown && field.usesOuterRing
         borderRadius: 12
         Item { anchors.fill: parent }
     }

@@ -219,5 +219,26 @@ TEST_F(TextFieldTest, TheTVFieldLeavesByTheArrowsAtTheCaretEnds) {
     EXPECT_EQ(focused(), "above") << "up leaves from anywhere";
 }
 
+TEST_F(TextFieldTest, TheTVFieldsRingIsItsFocusedBorderOrSurroundsAFieldWithoutOne) {
+    DeviceFacts tv;
+    tv.isTV = true;
+    ScopedInstance<DeviceFacts> facts{tv};
+    load();
+    QQuickItem* adaptive = test::findVisualItem(scene, "adaptive");
+    QQuickItem* border = test::findVisualItem(field, "tvTextFieldBorder");
+    QQuickItem* outer = test::findVisualItem(field, "tvTextFieldOuterRing");
+    ASSERT_TRUE(border && outer);
+    const auto rings = [&] {
+        return std::make_pair(border->property("focused").toBool(), outer->property("focused").toBool());
+    };
+    EXPECT_EQ(rings(), std::make_pair(false, false)) << "no ring without the focus";
+    field->forceActiveFocus();
+    EXPECT_EQ(rings(), std::make_pair(true, false)) << "an outline field rings its own border";
+    adaptive->setProperty("borderKind", "none");
+    EXPECT_EQ(rings(), std::make_pair(false, true)) << "a field without a border is ringed whole";
+    adaptive->setProperty("showFocusRing", false);
+    EXPECT_EQ(rings(), std::make_pair(false, false));
+}
+
 } // namespace
 } // namespace kestro
