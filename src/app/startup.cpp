@@ -38,6 +38,7 @@
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/library_providers.h"
+#include "presentation/widgets/release_notes/whats_new_dialog.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
 #include "toolkit/app_host.h"
@@ -205,6 +206,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                return registry->read(playerProvider).stop();
                            }));
         container->provide(appBusyProvider, std::make_shared<AppBusyProbe>(playerKeepsAppBusy));
+        provideWhatsNewOpener(*container);
         setAppProviderContainer(std::move(container));
     });
     // Opened while start-up goes on; its failures end in the vault's own status, never here.

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "toolkit/state/provider_container.h"
+
+namespace kestro {
+
+// The package-update flow's states, in the order the update channels' service defines them.
+enum class ApkUpdateStatus {
+    idle,
+    checking,
+    available,
+    downloading,
+    verifying,
+    readyToInstall,
+    awaitingPermission,
+    redownloading,
+    error,
+    upToDate
+};
+
+enum class ApkUpdateError {
+    none,
+    offline,
+    serverUnavailable,
+    invalidManifest,
+    integrityFailed,
+    downloadFailed,
+    installFailed,
+    withdrawn
+};
+
+// The offered release.
+struct AndroidUpdateInfo {
+    QString version;
+    std::int64_t apkSize = 0;
+    // Markdown notes by language code.
+    QMap<QString, QString> releaseNotes;
+
+    // The notes in the language, else in English, else empty.
+    QString getLocalizedNotes(const QString& languageCode) const;
+    bool operator==(const AndroidUpdateInfo&) const = default;
+};
+
+// One snapshot of the flow. `totalBytes` below 1 means no size was announced.
+struct ApkUpdateState {
+    ApkUpdateStatus status = ApkUpdateStatus::idle;
+    std::optional<AndroidUpdateInfo> updateInfo;
+    double downloadProgress = 0;
+    std::int64_t receivedBytes = 0;
+    std::int64_t totalBytes = 0;
+    double bytesPerSecond = 0;
+    int downloadAttempt = 1;
+    ApkUpdateError errorType = ApkUpdateError::none;
+    bool isMandatory = false;
+    bool checkingBeforeInstall = false;
+
+    bool operator==(const ApkUpdateState&) const = default;
+};
+
+// The package-update state holder the update dialog shows and drives. Its working belongs to
+// the update service, which no desktop build has: this build offers updates through its
+// native updater, so nothing provides it and the dialog never opens.
+class ApkUpdateNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual const ApkUpdateState& state() const = 0;
+
+    virtual QCoro::Task<> checkForUpdate() = 0;
+    virtual QCoro::Task<> downloadApk() = 0;
+    virtual void cancelDownload() = 0;
+    // True when the system installer was launched.
+    virtual QCoro::Task<bool> installApk() = 0;
+    virtual void cancelInstallCheck() = 0;
+    virtual QCoro::Task<bool> retryInstallAfterPermission() = 0;
+    virtual QCoro::Task<> remindLater() = 0;
+    virtual QCoro::Task<> skipCurrentVersion() = 0;
+    virtual void reset() = 0;
+
+signals:
+    // A new snapshot was published.
+    void stateChanged();
+};
+
+extern const Provider<ApkUpdateNotifier> apkUpdateProvider;
+
+// A short size: "0 B" below 1, else B, KB, MB or GB (at most three divisions by 1024), with one
+// decimal below 100 once divided. 1536 → "1.5 KB", 150000 → "146 KB".
+QString formatUpdateBytes(double bytes);
+
+// The detail line under the download bar: sizes, rate and seconds left, joined by " · ", or
+// "Calculating…" with none of them.
+QString updateDownloadDetailLine(const ApkUpdateState& state);
+
+// The percentage of the download, truncated toward zero.
+int updateDownloadPercent(const ApkUpdateState& state);
+
+} // namespace kestro

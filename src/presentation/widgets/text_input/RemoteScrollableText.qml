@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestro
+
+// A focusable block of selectable monospaced text, such as a log or a crash record. The arrows
+// scroll it by 100 px and the page keys by 500 before the focus moves on; down never leaves it.
+Item {
+    id: root
+
+    property string text
+    property color color: Theme.textPrimary
+    property real fontSize: 13
+    readonly property alias flickable: flick
+    readonly property bool ringShown: activeFocus
+        && (DeviceUtils.isTV(Window.width, Window.height) || Theme.keyboardHighlight)
+
+    activeFocusOnTab: true
+    focus: true
+
+    function step(event, pressed) {
+        const answer = RemoteScroll.textStep(event.key, pressed, event.isAutoRepeat, flick)
+        event.accepted = answer.handled
+        if (answer.target !== undefined) {
+            scroll.stop()
+            scroll.to = answer.target
+            scroll.start()
+        }
+    }
+    Keys.onPressed: (event) => root.step(event, true)
+    Keys.onReleased: (event) => root.step(event, false)
+
+    // The kit's ring while focused by keys, or always on a TV.
+    TVFocusRing {
+        anchors.fill: parent
+        focused: root.ringShown
+        borderRadius: 8
+
+        Flickable {
+            id: flick
+            objectName: "remoteScrollableTextFlickable"
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: edit.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            TextEdit {
+                id: edit
+                width: flick.width
+                text: root.text
+                color: root.color
+                font.family: "monospace"
+                font.pixelSize: root.fontSize
+                wrapMode: TextEdit.Wrap
+                readOnly: true
+                selectByMouse: true
+                cursorVisible: false
+                // The view holds the focus, so the keys scroll rather than move a caret.
+                activeFocusOnPress: false
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: scroll
+        target: flick
+        property: "contentY"
+        duration: 100
+        easing.type: Easing.OutQuad
+    }
+}

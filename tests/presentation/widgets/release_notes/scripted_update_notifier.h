@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QStringList>
+
+#include "domain/update/apk_update.h"
+
+namespace kestro::test {
+
+// An update flow that records the calls it gets and publishes the states a test sets.
+class ScriptedUpdateNotifier : public ApkUpdateNotifier {
+public:
+    ApkUpdateState current;
+    QStringList calls;
+
+    void publish(ApkUpdateState next) {
+        current = std::move(next);
+        emit stateChanged();
+    }
+
+    const ApkUpdateState& state() const override { return current; }
+    QCoro::Task<> checkForUpdate() override { return record("checkForUpdate"); }
+    QCoro::Task<> downloadApk() override { return record("downloadApk"); }
+    void cancelDownload() override { calls << QStringLiteral("cancelDownload"); }
+    QCoro::Task<bool> installApk() override { return recordBool("installApk"); }
+    void cancelInstallCheck() override { calls << QStringLiteral("cancelInstallCheck"); }
+    QCoro::Task<bool> retryInstallAfterPermission() override {
+        return recordBool("retryInstallAfterPermission");
+    }
+    QCoro::Task<> remindLater() override { return record("remindLater"); }
+    QCoro::Task<> skipCurrentVersion() override { return record("skipCurrentVersion"); }
+    void reset() override { calls << QStringLiteral("reset"); }
+
+private:
+    QCoro::Task<> record(const char* name) {
+        calls << QString::fromLatin1(name);
+        co_return;
+    }
+    QCoro::Task<bool> recordBool(const char* name) {
+        calls << QString::fromLatin1(name);
+        co_return true;
+    }
+};
+
+} // namespace kestro::test
