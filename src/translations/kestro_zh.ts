@@ -735,8 +735,7 @@
     </message>
     <message id="watchNext.caughtUp">
         <source>You're all caught up</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>已经全部看完了</translation>
+        <translation>已全部看完</translation>
     </message>
     <message id="watchNext.removed">
         <source>Removed from Continue Watching</source>
@@ -766,42 +765,34 @@
     </message>
     <message id="watchNext.actions.goToSeries">
         <source>Go to series</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>前往剧集</translation>
+        <translation>查看剧集</translation>
     </message>
     <message id="watchNext.actions.remove">
         <source>Remove from Continue Watching</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>从“继续观看”中移除</translation>
+        <translation>从「继续观看」中移除</translation>
     </message>
     <message id="watchNext.actions.clearPosition">
         <source>Clear resume position</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>清除播放进度</translation>
     </message>
     <message id="watchNext.actions.markPrevious">
         <source>Mark all previous as watched</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>将之前的剧集全部标记为已观看</translation>
+        <translation>把之前的剧集全部标记为已观看</translation>
     </message>
     <message id="watchNext.actions.markUnwatched">
         <source>Mark as unwatched</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>标记为未观看</translation>
     </message>
     <message id="watchNext.actions.markWatched">
         <source>Mark as watched</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>标记为已观看</translation>
     </message>
     <message id="watchNext.actions.playFromStart">
         <source>Play from the beginning</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>从头播放</translation>
     </message>
     <message id="watchNext.actions.play">
         <source>Play</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>播放</translation>
     </message>
     <message id="watchNext.markPrevious.nothingToMark">
@@ -815,7 +806,6 @@
     </message>
     <message id="watchNext.markPrevious.confirm">
         <source>Mark as watched</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>标记为已观看</translation>
     </message>
     <message id="watchNext.markPrevious.partial">
