@@ -1,0 +1,74 @@
+#include "support/app_view_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "core/image_cache/kestro_image_provider.h"
+#include "core/localization/locale_settings.h"
+#include "presentation/providers/app_providers.h"
+#include "router/router_qml.h"
+#include "support/run_task.h"
+
+namespace kestro::test {
+
+AppViewFixture::AppViewFixture() {
+    setAppProviderContainer(std::make_unique<ProviderContainer>());
+    container_ = appProviderContainer();
+    router_ = std::make_unique<AppRouter>();
+    view_ = std::make_unique<QmlWindowFixture>(QSize(1024, 768));
+    KestroImageProvider::install(view_->engine());
+    LocaleSettings::instance().attachEngine(&view_->engine());
+    exposeRouterToQml(view_->engine(), *router_);
+    QQuickItem* root = view_->loadType(QStringLiteral("KestroApp"),
+                                       {{QStringLiteral("app"), QVariant::fromValue<QObject*>(&app_)}});
+    if (!root)
+        return;
+    // As AppWindow::setContent does: the root scope takes the focus and hands it on.
+    root->forceActiveFocus();
+    EXPECT_TRUE(view_->show()) << "the window was not shown";
+}
+
+AppViewFixture::~AppViewFixture() {
+    view_.reset();
+    router_.reset();
+    setAppProviderContainer(nullptr);
+}
+
+QUrl AppViewFixture::writeQml(const QString& name, const QByteArray& qml) {
+    return QUrl::fromLocalFile(temp_.writeFile(name, qml));
+}
+
+QQuickItem* AppViewFixture::showPage(const QByteArray& qml, const QString& pageName) {
+    const QUrl url = writeQml(QStringLiteral("Page%1.qml").arg(++pages_), qml);
+    router_->pushPage(RouteComponent{url, {}, {}});
+    QQuickItem* page = nullptr;
+    const bool shown = processEventsUntil([&] {
+        page = findVisualItem(view_->window().contentItem(), pageName);
+        return page != nullptr;
+    });
+    if (!shown) {
+        ADD_FAILURE() << "the page did not come";
+        return nullptr;
+    }
+    // The navigator's StackView is busy while the push transition runs.
+    QQuickItem* stack = page;
+    while (stack && !stack->inherits("QQuickStackView"))
+        stack = stack->parentItem();
+    EXPECT_TRUE(processEventsUntil([&] { return !stack || !stack->property("busy").toBool(); }))
+        << "the push transition did not end";
+    EXPECT_TRUE(view_->waitForFrame());
+    return page;
+}
+
+QQuickItem* AppViewFixture::item(const QString& objectName) const {
+    QQuickItem* found = findVisualItem(view_->window().contentItem(), objectName);
+    if (!found)
+        ADD_FAILURE() << "no item named " << objectName.toStdString();
+    return found;
+}
+
+std::string AppViewFixture::focused() const {
+    QQuickItem* item = view_->window().activeFocusItem();
+    return item ? item->objectName().toStdString() : "<none>";
+}
+
+} // namespace kestro::test
