@@ -18,9 +18,11 @@ RouteComponent notFoundPage(const QString& location) {
 
 } // namespace
 
-AppRouter::AppRouter(std::shared_ptr<RouteObserver> telemetryObserver, QObject* parent)
+AppRouter::AppRouter(std::shared_ptr<RouteObserver> telemetryObserver, QObject* parent,
+                     CancellableTimerStarter snackBarTimers)
     : QObject(parent), appRouteObserver_(std::make_shared<AppRouteObserver>()),
-      playbackRouteObserver_(std::make_shared<PlaybackRouteObserver>()) {
+      playbackRouteObserver_(std::make_shared<PlaybackRouteObserver>()),
+      snackBars_(std::move(snackBarTimers)) {
     observers_.push_back(appRouteObserver_);
     observers_.push_back(playbackRouteObserver_);
     if (telemetryObserver) {

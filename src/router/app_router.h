@@ -18,6 +18,8 @@
 #include "router/app_route.h"
 #include "router/route_observer.h"
 #include "router/route_table.h"
+#include "router/snack_bar_queue.h"
+#include "toolkit/async/cancellable_timer.h"
 
 namespace kestro {
 
@@ -41,9 +43,10 @@ class AppRouter : public QObject {
     Q_OBJECT
 public:
     // `telemetryObserver` is the telemetry client's navigator observer, given only when the
-    // client is initialised; it is wrapped in the page-view filter.
+    // client is initialised; it is wrapped in the page-view filter. The snack bars' durations
+    // run on `snackBarTimers` (QTimer when empty).
     explicit AppRouter(std::shared_ptr<RouteObserver> telemetryObserver = nullptr,
-                       QObject* parent = nullptr);
+                       QObject* parent = nullptr, CancellableTimerStarter snackBarTimers = {});
     ~AppRouter() override;
 
     // Attaches a route's page: a type of the QML module "Kestro" (or a QML file). With a valid
@@ -101,6 +104,8 @@ public:
     AppRouteObserver& appRouteObserver() { return *appRouteObserver_; }
     PlaybackRouteObserver& playbackRouteObserver() { return *playbackRouteObserver_; }
     const RootNavigatorKey& rootNavigatorKey() const { return rootNavigatorKey_; }
+    // The app's one snack-bar queue, shown by the navigator's view.
+    SnackBarQueue& snackBars() { return snackBars_; }
 
     // The view that shows this navigator; set by RouterView.qml.
     void setNavigatorView(QQuickItem* view);
@@ -132,6 +137,7 @@ private:
     std::shared_ptr<PlaybackRouteObserver> playbackRouteObserver_;
     std::vector<std::shared_ptr<RouteObserver>> observers_;
     RootNavigatorKey rootNavigatorKey_;
+    SnackBarQueue snackBars_;
 };
 
 } // namespace kestro

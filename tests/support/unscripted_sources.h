@@ -147,6 +147,13 @@ public:
     QCoro::Task<bool> clearResumePosition(QString) override { throw unscripted(); }
     QCoro::Task<std::vector<MediaItem>> search(QString, int) override { throw unscripted(); }
     QCoro::Task<> verifySavedLogin() override { throw unscripted(); }
+    QCoro::Task<MediaServerItemDetails> getItemDetailsLegacy(QString) override {
+        throw unscripted();
+    }
+    QCoro::Task<std::vector<SourceItem>> getEpisodesLegacy(QString) override {
+        throw unscripted();
+    }
+    QCoro::Task<SeriesEntry> getSeriesEntry(QString, bool) override { throw unscripted(); }
 
 private:
     static std::logic_error unscripted() {

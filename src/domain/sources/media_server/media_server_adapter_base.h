@@ -10,9 +10,21 @@
 #include "domain/capabilities/progress_syncable.h"
 #include "domain/capabilities/searchable.h"
 #include "domain/capabilities/streamable.h"
+#include "domain/history/series_entry.h"
+#include "domain/media/media_item.h"
 #include "domain/sources/source_adapter.h"
+#include "domain/sources/source_item.h"
 
 namespace kestro {
+
+// A server item's details as the older screens read them: the item and its two images.
+struct MediaServerItemDetails {
+    MediaItem item;
+    // The primary image at most 400 px wide.
+    QString posterUrl;
+    // The backdrop at most 1920 px wide.
+    QString backdropUrl;
+};
 
 // The common base of the Emby and Jellyfin adapters.
 class MediaServerAdapterBase : public SourceAdapter,
@@ -29,6 +41,13 @@ class MediaServerAdapterBase : public SourceAdapter,
 public:
     // A cheap authenticated call, so that a refused saved login reaches the login observer.
     virtual QCoro::Task<> verifySavedLogin() = 0;
+    // Server errors reach the caller.
+    virtual QCoro::Task<MediaServerItemDetails> getItemDetailsLegacy(QString itemId) = 0;
+    // The season's episodes as browse entries; each path ends with "/" + the episode id.
+    virtual QCoro::Task<std::vector<SourceItem>> getEpisodesLegacy(QString seasonId) = 0;
+    // Which episode the series opens on, cached per series unless `forceRefresh`. Never
+    // fails: any failure answers the empty entry, which is not cached.
+    virtual QCoro::Task<SeriesEntry> getSeriesEntry(QString seriesId, bool forceRefresh) = 0;
 };
 
 } // namespace kestro

@@ -1,0 +1,38 @@
+#include "router/snack_bar_queue.h"
+
+#include <chrono>
+
+namespace kestro {
+
+SnackBarQueue::SnackBarQueue(CancellableTimerStarter timers, QObject* parent)
+    : QObject(parent), timers_(orQtTimers(std::move(timers))) {}
+
+SnackBarQueue::~SnackBarQueue() = default;
+
+void SnackBarQueue::show(const SnackBarRequest& request) {
+    waiting_.push_back(request);
+    if (!showing_)
+        showNext();
+}
+
+void SnackBarQueue::hideCurrent() {
+    if (!showing_)
+        return;
+    expiry_.reset();
+    showing_ = false;
+    showNext();
+    if (!showing_)
+        emit currentChanged();
+}
+
+void SnackBarQueue::showNext() {
+    if (waiting_.empty())
+        return;
+    current_ = waiting_.front();
+    waiting_.pop_front();
+    showing_ = true;
+    expiry_ = timers_(std::chrono::milliseconds(current_.durationMs), [this] { hideCurrent(); });
+    emit currentChanged();
+}
+
+} // namespace kestro

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <memory>
+
+#include "toolkit/async/cancellable_timer.h"
+
+namespace kestro {
+
+// One short message at the foot of the window.
+struct SnackBarRequest {
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(int durationMs MEMBER durationMs)
+    Q_PROPERTY(bool floating MEMBER floating)
+    Q_PROPERTY(bool error MEMBER error)
+public:
+    QString text;
+    int durationMs = 4000;
+    bool floating = false; // a card above the content; docked along the bottom edge otherwise
+    bool error = false;    // drawn in the theme's error colour
+
+    bool operator==(const SnackBarRequest&) const = default;
+};
+
+// The app's snack bars: one shown at a time, each for its duration, the rest waiting in the
+// order they were asked for. RouterView shows the current one above every page.
+class SnackBarQueue : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The snack-bar queue belongs to the router")
+    Q_PROPERTY(bool showing READ isShowing NOTIFY currentChanged)
+    Q_PROPERTY(kestro::SnackBarRequest current READ current NOTIFY currentChanged)
+public:
+    explicit SnackBarQueue(CancellableTimerStarter timers = {}, QObject* parent = nullptr);
+    ~SnackBarQueue() override;
+
+    // Shows the request now when no bar is up, else after those before it.
+    void show(const SnackBarRequest& request);
+    // Takes the current bar down early; the next one waiting comes up.
+    Q_INVOKABLE void hideCurrent();
+
+    bool isShowing() const { return showing_; }
+    // The bar on screen; an empty request while none is.
+    SnackBarRequest current() const { return showing_ ? current_ : SnackBarRequest{}; }
+    // The requests waiting behind the current one.
+    int waiting() const { return static_cast<int>(waiting_.size()); }
+
+signals:
+    void currentChanged();
+
+private:
+    void showNext();
+
+    CancellableTimerStarter timers_;
+    std::deque<SnackBarRequest> waiting_;
+    SnackBarRequest current_;
+    bool showing_ = false;
+    std::shared_ptr<void> expiry_;
+};
+
+} // namespace kestro
