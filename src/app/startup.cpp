@@ -131,7 +131,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         // Before any view loads: the storage-failure page imports the module first.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         TextureItem::registerQmlType();
-        registerBundledFontLicense();
+        registerBundledFontLicenses();
     });
     sequence.synchronous(QStringLiteral("player binding"),
                          [] { velune::Velune::ensureInitialized(); });

@@ -13,6 +13,12 @@ FocusScope {
 
     visible: route !== null && !route.covered
 
+    // Content that refuses back accepts the key before it gets here.
+    Keys.onPressed: (event) => {
+        if (host.controller && host.controller.modalKeyPressed(host.route, event.key, event.isAutoRepeat))
+            event.accepted = true
+    }
+
     Rectangle {
         anchors.fill: parent
         color: host.route ? host.route.barrierColor : "transparent"

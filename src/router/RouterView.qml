@@ -101,6 +101,39 @@ FocusScope {
         PauseAnimation { duration: 300 }
     }
 
+    // The current snack bar, over the pages and under the dialogs: docked along the bottom edge,
+    // or floating as a card above it.
+    Rectangle {
+        id: snackBar
+        objectName: "routerSnackBar"
+
+        readonly property QtObject queue: controller.snackBars
+        readonly property bool floating: visible && queue.current.floating
+
+        visible: queue !== null && queue.showing
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: floating ? 16 : 0
+        width: floating ? Math.min(parent.width - 32, 600) : parent.width
+        height: Math.max(48, snackBarText.implicitHeight + 28)
+        radius: floating ? Theme.snackBarTheme.radius : 0
+        color: visible && queue.current.error ? Theme.error : Theme.snackBarTheme.background
+
+        Text {
+            id: snackBarText
+            objectName: "routerSnackBarText"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 16
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            color: snackBar.visible && snackBar.queue.current.error ? Theme.white : Theme.snackBarTheme.text
+            text: snackBar.visible ? snackBar.queue.current.text : ""
+        }
+    }
+
     Item {
         id: modalLayer
         objectName: "routerModalLayer"

@@ -41,6 +41,7 @@ struct ModalOptions {
     QString name; // the route's name, such as "iptv-opening"; empty for an unnamed route
     QColor barrierColor = QColor(0, 0, 0, 138);
     bool barrierDismissible = true; // a tap on the barrier closes the route
+    bool backDismissible = true;    // a back key closes the route
 };
 
 // One entry of the navigator's stack: a page (from the route table, or pushed as a component)
@@ -58,6 +59,7 @@ class AppRoute : public QObject {
     Q_PROPERTY(QString transition READ transitionName CONSTANT)
     Q_PROPERTY(QColor barrierColor READ barrierColor CONSTANT)
     Q_PROPERTY(bool barrierDismissible READ barrierDismissible CONSTANT)
+    Q_PROPERTY(bool backDismissible READ backDismissible CONSTANT)
     Q_PROPERTY(bool active READ isActive NOTIFY activeChanged)
     Q_PROPERTY(bool current READ isCurrent NOTIFY currentChanged)
     Q_PROPERTY(bool covered READ isCovered NOTIFY coveredChanged)
@@ -81,6 +83,7 @@ public:
     QString transitionName() const { return toWire(transition_); }
     QColor barrierColor() const { return barrierColor_; }
     bool barrierDismissible() const { return barrierDismissible_; }
+    bool backDismissible() const { return backDismissible_; }
 
     RouteContent content() const { return content_; }
     // The page type the route table names ("PlayerPage"); empty for other routes.
@@ -130,6 +133,7 @@ private:
     RouteTransition transition_ = RouteTransition::platformDefault;
     QColor barrierColor_;
     bool barrierDismissible_ = false;
+    bool backDismissible_ = false;
     RouteContent content_ = RouteContent::empty;
     QString pageType_;
     RouteComponent component_;

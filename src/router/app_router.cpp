@@ -193,6 +193,7 @@ AppRoute* AppRouter::openModal(const RouteComponent& content, const ModalOptions
     route->modal_ = true;
     route->barrierColor_ = options.barrierColor;
     route->barrierDismissible_ = options.barrierDismissible;
+    route->backDismissible_ = options.backDismissible;
     route->content_ = RouteContent::page;
     route->component_ = content;
     route->arguments_ = content.properties;

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include "core/logging/debug_console.h"
+#include "domain/tv_focus/tv_remote_keys.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
 
@@ -41,6 +42,10 @@ void RouterViewController::setRouter(AppRouter* router) {
     router_ = router;
 }
 
+SnackBarQueue* RouterViewController::snackBars() const {
+    return router_ ? &router_->snackBars() : nullptr;
+}
+
 void RouterViewController::componentComplete() {
     if (!router_)
         router_ = routerOfEngine(qmlEngine(this));
@@ -60,7 +65,9 @@ void RouterViewController::componentComplete() {
         pageHosts_.clear();
         modalHosts_.clear();
         savedFocus_.clear();
+        emit routerChanged();
     });
+    emit routerChanged();
     sync();
 }
 
@@ -309,6 +316,16 @@ void RouterViewController::hostRemoved(QQuickItem* host) {
         dropHost(host, route);
         return;
     }
+}
+
+bool RouterViewController::modalKeyPressed(QObject* object, int key, bool autoRepeat) {
+    auto* route = qobject_cast<AppRoute*>(object);
+    if (!router_ || !route || !TVRemoteKeys::isBackKey(key))
+        return false;
+    // A held back key closes one route, not every route under it in turn.
+    if (!autoRepeat && route->backDismissible() && route->isCurrent())
+        router_->pop();
+    return true;
 }
 
 void RouterViewController::barrierTapped(QObject* object) {

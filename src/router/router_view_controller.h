@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QUrl>
 
+#include "router/snack_bar_queue.h"
+
 namespace kestro {
 
 class AppRoute;
@@ -29,6 +31,7 @@ class RouterViewController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem* modalLayer MEMBER modalLayer_)
     Q_PROPERTY(QQmlComponent* pageHost MEMBER pageHost_)
     Q_PROPERTY(QQmlComponent* modalHost MEMBER modalHost_)
+    Q_PROPERTY(kestro::SnackBarQueue* snackBars READ snackBars NOTIFY routerChanged)
 public:
     explicit RouterViewController(QObject* parent = nullptr);
     ~RouterViewController() override;
@@ -38,13 +41,19 @@ public:
 
     // Shows a router other than the engine's (tests); call before the component completes.
     void setRouter(AppRouter* router);
+    // The router's snack bars, which the view shows above the pages; nullptr without a router.
+    SnackBarQueue* snackBars() const;
 
     // Called by a page host once the StackView let go of it.
     Q_INVOKABLE void hostRemoved(QQuickItem* host);
     // A tap on an overlay route's barrier.
     Q_INVOKABLE void barrierTapped(QObject* route);
+    // A key that the overlay route's content left: answers whether the route took it. A back
+    // key closes the route unless it is not back-dismissible.
+    Q_INVOKABLE bool modalKeyPressed(QObject* route, int key, bool autoRepeat);
 
 signals:
+    void routerChanged();
     // `target` nullptr replaces the whole stack. `transition` is "default", "none" or "fade".
     void pushRequested(QQuickItem* item, const QString& transition, bool immediate);
     void popRequested(QQuickItem* target, const QString& transition, bool immediate);

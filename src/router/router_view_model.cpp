@@ -140,6 +140,8 @@ AppRoute* RouterViewModel::openModal(const QVariant& component, const QVariantMa
     if (opts.contains(QStringLiteral("barrierDismissible"))) {
         modal.barrierDismissible = opts.value(QStringLiteral("barrierDismissible")).toBool();
     }
+    if (opts.contains(QStringLiteral("backDismissible")))
+        modal.backDismissible = opts.value(QStringLiteral("backDismissible")).toBool();
     return guarded("openModal", [&](AppRouter& r) { return r.openModal(*content, modal); });
 }
 

@@ -42,7 +42,7 @@ public:
     Q_INVOKABLE void popRouteAndAbove(QObject* route);
     Q_INVOKABLE bool removeRoute(QObject* route, const QVariant& result = {});
     // `component` is a Component or the name of a type of the module "Kestro". `options` may
-    // hold "name", "barrierColor" and "barrierDismissible".
+    // hold "name", "barrierColor", "barrierDismissible" and "backDismissible".
     Q_INVOKABLE kestro::AppRoute* openModal(const QVariant& component,
                                             const QVariantMap& properties = {},
                                             const QVariantMap& options = {});

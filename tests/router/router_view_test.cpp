@@ -1,3 +1,5 @@
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -7,10 +9,13 @@
 #include "router/router_qml.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 
 using namespace kestro;
 using kestro::test::processEventsUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -59,12 +64,29 @@ QList<QQuickItem*> visualItemsNamed(QQuickItem* root, const QString& name) {
     return found;
 }
 
+// A sheet whose content keeps the back key to itself (a form with unsaved input).
+const QByteArray kRefusingSheet = R"(
+import QtQuick
+FocusScope {
+    objectName: "refusingSheet"
+    width: 200
+    height: 100
+    Item {
+        objectName: "sheetField"
+        focus: true
+        width: 10
+        height: 10
+        Keys.onEscapePressed: (event) => { event.accepted = true }
+    }
+}
+)";
+
 class RouterViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pageUrl = QUrl::fromLocalFile(temp.writeFile("TestPage.qml", kTestPage));
         sheetUrl = QUrl::fromLocalFile(temp.writeFile("TestSheet.qml", kTestSheet));
-        router = std::make_unique<AppRouter>();
+        router = std::make_unique<AppRouter>(nullptr, nullptr, timers.starter());
         fixture = std::make_unique<test::QmlWindowFixture>();
         exposeRouterToQml(fixture->engine(), *router);
         view = fixture->loadType("RouterView");
@@ -111,6 +133,8 @@ protected:
         QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, scenePoint.toPoint());
     }
 
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
     test::TempDir temp;
     QUrl pageUrl;
     QUrl sheetUrl;
@@ -221,6 +245,76 @@ TEST_F(RouterViewTest, ClosingAModalGivesTheFocusBack) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(focused(), "pageSecond");
     EXPECT_EQ(currentPage(), page);
+}
+
+TEST_F(RouterViewTest, ABackKeyClosesAModalUnlessItRefuses) {
+    router->attachPageUrl("browser", pageUrl);
+    router->push("/browser/s1");
+    ASSERT_TRUE(settled());
+    currentPage()->findChild<QQuickItem*>("pageSecond")->forceActiveFocus();
+    const QUrl refusingUrl = QUrl::fromLocalFile(temp.writeFile("Refusing.qml", kRefusingSheet));
+
+    struct Case {
+        const char* what;
+        RouteComponent content;
+        bool backDismissible;
+        Qt::Key key;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"escape", sheet(), true, Qt::Key_Escape, true},
+        {"remote back", sheet(), true, Qt::Key_Back, true},
+        {"not back-dismissible", sheet(), false, Qt::Key_Escape, false},
+        {"content accepts back", RouteComponent{refusingUrl, {}, {}}, true, Qt::Key_Escape, false},
+        {"another key", sheet(), true, Qt::Key_Space, false},
+    };
+    for (const Case& c : cases) {
+        ModalOptions options;
+        options.backDismissible = c.backDismissible;
+        AppRoute* modal = router->openModal(c.content, options);
+        ASSERT_TRUE(processEventsUntil([&] { return focused() == "sheetField"; })) << c.what;
+        QTest::keyClick(&fixture->window(), c.key);
+        EXPECT_EQ(modal->isActive(), !c.closes) << c.what;
+        if (modal->isActive()) {
+            EXPECT_EQ(focused(), "sheetField") << c.what;
+            router->removeRoute(modal);
+        }
+        // The focus is back on the item of the page that had it before the modal opened.
+        EXPECT_TRUE(processEventsUntil([&] { return focused() == "pageSecond"; })) << c.what;
+        EXPECT_EQ(router->currentRoute()->name(), "browser") << c.what;
+    }
+}
+
+TEST_F(RouterViewTest, SnackBarsShowOneAtATimeDockedOrFloatingInTheirColours) {
+    auto* bar = view->findChild<QQuickItem*>("routerSnackBar");
+    auto* text = view->findChild<QQuickItem*>("routerSnackBarText");
+    ASSERT_TRUE(bar && text);
+    const auto theme = [&](const char* token) {
+        QQmlExpression expression(qmlContext(bar), bar, QString::fromLatin1(token));
+        return expression.evaluate().value<QColor>();
+    };
+    EXPECT_FALSE(bar->isVisible());
+
+    router->snackBars().show({.text = "Saved"});
+    router->snackBars().show(
+        {.text = "Failed to play", .durationMs = 2000, .floating = true, .error = true});
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(text->property("text").toString(), "Saved");
+    // Docked: the whole width, on the bottom edge.
+    EXPECT_EQ(bar->width(), view->width());
+    EXPECT_EQ(bar->y() + bar->height(), view->height());
+    EXPECT_EQ(bar->property("color").value<QColor>(), theme("Theme.snackBarTheme.background"));
+
+    timers.advance(4s);
+    EXPECT_EQ(text->property("text").toString(), "Failed to play");
+    // Floating: a card clear of the edges, in the error colour.
+    EXPECT_LT(bar->width(), view->width());
+    EXPECT_LT(bar->y() + bar->height(), view->height());
+    EXPECT_EQ(bar->property("color").value<QColor>(), theme("Theme.error"));
+    EXPECT_NE(theme("Theme.error"), theme("Theme.snackBarTheme.background"));
+
+    timers.advance(2s);
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(RouterViewTest, PopRouteAndAboveClosesTheSheetAndThePlayer) {

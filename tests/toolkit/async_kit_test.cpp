@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
+#include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/await_signal.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/run_on.h"
@@ -101,6 +103,27 @@ TEST_F(AsyncKitTest, AwaitSignalOrTimeoutTellsTheSignalFromTheLimitAndAGoneSende
         awaitSignalOrTimeout(gone.get(), &QObject::objectNameChanged, 1s, timers.starter()));
     gone.reset();
     EXPECT_FALSE(runTask(destroyed.wait()));
+    EXPECT_EQ(timers.pending(), 0);
+}
+
+TEST_F(AsyncKitTest, AfterNextFrameWaitsForADrawnFrameAndAtMostItsLimit) {
+    test::QmlWindowFixture shown(QSize(100, 100));
+    ASSERT_TRUE(shown.loadSource("import QtQuick\nRectangle { color: \"red\" }"));
+    ASSERT_TRUE(shown.show());
+    const int before = shown.framesSwapped();
+    // The helper asks for the frame itself: nothing else changes in the window.
+    EXPECT_TRUE(runTask(afterNextFrame(&shown.window(), 1s, timers.starter())));
+    EXPECT_GT(shown.framesSwapped(), before);
+
+    // A window that is not shown never draws: the limit ends the wait.
+    QQuickWindow hidden;
+    const auto waiting = startTask(afterNextFrame(&hidden, 1s, timers.starter()));
+    test::processEventsFor(20ms);
+    EXPECT_FALSE(waiting.isFinished());
+    timers.advance(1s);
+    EXPECT_FALSE(runTask(waiting.wait()));
+
+    EXPECT_FALSE(runTask(afterNextFrame(nullptr, 1s, timers.starter())));
     EXPECT_EQ(timers.pending(), 0);
 }
 

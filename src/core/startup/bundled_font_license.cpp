@@ -6,11 +6,22 @@
 
 namespace kestro {
 
-void registerBundledFontLicense() {
-    LicenseRegistry::addLicense({QStringLiteral("Noto Sans CJK")}, [] {
-        QFile file(QStringLiteral(":/assets/licenses/noto_sans_cjk.txt"));
+namespace {
+
+void addLicenseFile(const QString& package, const QString& resource) {
+    LicenseRegistry::addLicense({package}, [resource] {
+        QFile file(resource);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     });
+}
+
+} // namespace
+
+void registerBundledFontLicenses() {
+    addLicenseFile(QStringLiteral("Noto Sans CJK"),
+                   QStringLiteral(":/assets/licenses/noto_sans_cjk.txt"));
+    addLicenseFile(QStringLiteral("Material Icons"),
+                   QStringLiteral(":/assets/licenses/material_icons.txt"));
 }
 
 } // namespace kestro

@@ -2,7 +2,8 @@
 
 namespace kestro {
 
-// Registers the licence of the built-in CJK font with the licence registry.
-void registerBundledFontLicense();
+// Registers the licences of the built-in fonts (the CJK text font, the icon font) with the
+// licence registry.
+void registerBundledFontLicenses();
 
 } // namespace kestro

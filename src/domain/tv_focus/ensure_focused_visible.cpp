@@ -40,11 +40,10 @@ bool scrolls(const QQuickItem* flickable, const Axis& axis) {
 
 } // namespace
 
-std::vector<FocusScroll> focusedVisibleScrolls(QQuickItem* item) {
+std::vector<FocusScroll> focusedVisibleScrolls(QQuickItem* item, std::optional<double> alignment) {
     std::vector<FocusScroll> steps;
     if (!item)
         return steps;
-    std::optional<double> alignment;
     // How far the inner scrolls will move the item, so the outer ones aim at where it will be.
     QPointF shift;
     for (QQuickItem* ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
@@ -81,8 +80,8 @@ std::vector<FocusScroll> focusedVisibleScrolls(QQuickItem* item) {
     return steps;
 }
 
-void ensureFocusedVisible(QQuickItem* item) {
-    for (const FocusScroll& step : focusedVisibleScrolls(item)) {
+void ensureFocusedVisible(QQuickItem* item, std::optional<double> alignment) {
+    for (const FocusScroll& step : focusedVisibleScrolls(item, alignment)) {
         const QString name = QStringLiteral("ensureFocusedVisible.") + QString::fromLatin1(step.property);
         if (auto* running = step.flickable->findChild<QPropertyAnimation*>(name, Qt::FindDirectChildrenOnly)) {
             running->stop();

@@ -1,8 +1,9 @@
 #include "velune_video/video/video_view_model.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 
+#include "toolkit/async/after_next_frame.h"
+#include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "velune/player/player.h"
 #include "velune_video/video_controller/platform_video_controller.h"
@@ -76,7 +77,6 @@ VideoViewModel::VideoViewModel(Player& player, VideoController* controller,
 }
 
 VideoViewModel::~VideoViewModel() {
-    disconnect(pendingApply_);
     for (const QMetaObject::Connection& connection : outputConnections_)
         disconnect(connection);
     subscriptions_.clear();
@@ -186,20 +186,24 @@ void VideoViewModel::setDescription(VideoDescription description) {
         applyAfterFrame(std::move(next));
 }
 
-// A new description is applied once, after the frame being drawn, never in its middle.
+// A new description is applied once, after the frame being drawn, never in its middle; a
+// newer one takes its place.
 void VideoViewModel::applyAfterFrame(VideoViewParameters next) {
-    disconnect(pendingApply_);
-    auto apply = [this, next] {
-        disconnect(pendingApply_);
-        parameters_.set(next); // skipped once the notifier is disposed
-    };
-    if (window_) {
-        pendingApply_ =
-            connect(window_, &QQuickWindow::frameSwapped, this, apply, Qt::QueuedConnection);
-        window_->update();
+    spawn(applyLater(QPointer<VideoViewModel>(this), ++applyGeneration_, std::move(next)),
+          QStringLiteral("VideoViewModel.applyAfterFrame"));
+}
+
+QCoro::Task<> VideoViewModel::applyLater(QPointer<VideoViewModel> self, quint64 generation,
+                                         VideoViewParameters next) {
+    if (QQuickWindow* window = self->window_) {
+        QCoro::Task<bool> drawn = afterNextFrame(window);
+        co_await std::move(drawn);
     } else {
-        QTimer::singleShot(0, this, apply);
+        QCoro::Task<> nextTurn = delay(std::chrono::milliseconds(0));
+        co_await std::move(nextTurn);
     }
+    if (self && self->applyGeneration_ == generation)
+        self->parameters_.set(next); // skipped once the notifier is disposed
 }
 
 void VideoViewModel::onApplicationStateChanged(Qt::ApplicationState state) {

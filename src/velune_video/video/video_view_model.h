@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QColor>
 #include <QMetaObject>
 #include <QObject>
@@ -124,6 +125,8 @@ private:
     void relayout();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void applyAfterFrame(VideoViewParameters next);
+    static QCoro::Task<> applyLater(QPointer<VideoViewModel> self, quint64 generation,
+                                    VideoViewParameters next);
 
     Player* player_;
     VideoDescription description_;
@@ -139,7 +142,7 @@ private:
     QSizeF viewSize_;
     VideoBoxLayout layout_;
     QPointer<QQuickWindow> window_;
-    QMetaObject::Connection pendingApply_;
+    quint64 applyGeneration_ = 0;
     SubtitleViewModel* subtitle_ = nullptr;
 };
 

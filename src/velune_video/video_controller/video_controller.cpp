@@ -4,7 +4,7 @@
 #include <QQuickWindow>
 
 #include "core/logging/debug_console.h"
-#include "toolkit/async/await_signal.h"
+#include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 #include "velune/player/native/player/native_player.h"
@@ -15,9 +15,6 @@ namespace kestro::velune {
 
 namespace {
 
-// A window that is not exposed draws nothing, so waiting on it would never end.
-constexpr std::chrono::milliseconds kFrameWait{1000};
-
 QQuickWindow* exposedWindow() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         auto* quick = qobject_cast<QQuickWindow*>(window);
@@ -25,17 +22,6 @@ QQuickWindow* exposedWindow() {
             return quick;
     }
     return nullptr;
-}
-
-// Completes after the next frame the UI draws, or at once when no window draws.
-QCoro::Task<> afterNextFrame() {
-    QQuickWindow* window = exposedWindow();
-    if (!window)
-        co_return;
-    QCoro::Task<bool> drawing =
-        awaitSignalOrTimeout(window, &QQuickWindow::frameSwapped, kFrameWait);
-    window->update();
-    co_await std::move(drawing);
 }
 
 QCoro::Task<> removeMirrors(std::shared_ptr<std::vector<QMetaObject::Connection>> mirrors) {
@@ -65,7 +51,9 @@ QCoro::Task<> VideoController::start(QPointer<VideoController> self, Player* pla
                                      SharedFuture<PlatformVideoController*>::Promise platform) {
     auto* native = dynamic_cast<NativePlayer*>(&player->platform());
     try {
-        co_await afterNextFrame();
+        // After the next frame the UI draws, or at once when no window draws.
+        QCoro::Task<bool> drawn = afterNextFrame(exposedWindow());
+        co_await std::move(drawn);
         QCoro::Task<std::shared_ptr<NativeVideoController>> creation =
             NativeVideoController::create(*player, std::move(configuration));
         std::shared_ptr<NativeVideoController> output = co_await std::move(creation);

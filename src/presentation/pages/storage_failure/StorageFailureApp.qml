@@ -10,7 +10,7 @@ TVFocusManagerScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: Theme.background
     }
 
     StorageFailurePage {

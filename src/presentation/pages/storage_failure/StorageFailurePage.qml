@@ -1,24 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Kestro
 
 FocusScope {
     id: page
     property QtObject viewModel
 
-    readonly property color backgroundColor: "#0F172A"
-    readonly property color surfaceColor: "#1E293B"
-    readonly property color textColor: "#F8FAFC"
-    readonly property color secondaryTextColor: "#CBD5E1"
-    readonly property color mutedTextColor: "#94A3B8"
-    readonly property color errorColor: "#EF4444"
-    readonly property color warningColor: "#FBBF24"
-    readonly property color primaryColor: "#3B82F6"
-    readonly property color neutralColor: "#334155"
-
     Rectangle {
         anchors.fill: parent
-        color: page.backgroundColor
+        color: Theme.background
     }
 
     Flickable {
@@ -43,12 +34,12 @@ FocusScope {
                 height: 56
                 radius: 28
                 color: "transparent"
-                border.color: page.errorColor
+                border.color: Theme.error
                 border.width: 4
                 Text {
                     anchors.centerIn: parent
                     text: "!"
-                    color: page.errorColor
+                    color: Theme.error
                     font.pixelSize: 32
                     font.bold: true
                 }
@@ -60,7 +51,7 @@ FocusScope {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: qsTrId("app.storageError.title")
-                color: page.textColor
+                color: Theme.textPrimary
                 font.pixelSize: 24
                 font.bold: true
             }
@@ -71,7 +62,7 @@ FocusScope {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: page.viewModel ? page.viewModel.explanation : ""
-                color: page.secondaryTextColor
+                color: Theme.textSecondary
                 font.pixelSize: 15
                 lineHeight: 1.3
             }
@@ -83,7 +74,7 @@ FocusScope {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: qsTrId("app.storageError.stillFailing")
-                color: page.warningColor
+                color: Theme.warning
                 font.pixelSize: 14
             }
 
@@ -93,41 +84,17 @@ FocusScope {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: page.viewModel ? page.viewModel.errorCodeLine : ""
-                color: page.mutedTextColor
+                color: Theme.textTertiary
                 font.pixelSize: 13
             }
 
-            RowLayout {
+            // Built anew when the set of buttons changes, so that Retry takes the focus again.
+            Loader {
                 id: buttons
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
-                spacing: 12
-
-                Button {
-                    id: retryButton
-                    objectName: "retryButton"
-                    text: qsTrId("common.retry")
-                    focus: true
-                    enabled: page.viewModel ? !page.viewModel.busy : false
-                    palette.button: page.primaryColor
-                    palette.buttonText: page.textColor
-                    onClicked: page.viewModel.retry()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                }
-
-                Button {
-                    id: startNewButton
-                    objectName: "startNewLibraryButton"
-                    visible: page.offersNewLibrary
-                    text: qsTrId("app.storageError.startNew")
-                    enabled: page.viewModel ? !page.viewModel.busy : false
-                    palette.button: page.neutralColor
-                    palette.buttonText: page.textColor
-                    onClicked: page.viewModel.confirmNewLibrary()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                }
+                focus: true
+                sourceComponent: page.offersNewLibrary ? twoButtons : oneButton
             }
 
             // Fixed height, so the layout does not jump while an action runs.
@@ -145,72 +112,84 @@ FocusScope {
         }
     }
 
-    // When the set of buttons changes, Retry takes the focus again.
     readonly property bool offersNewLibrary: viewModel ? viewModel.offersNewLibrary : false
-    onOffersNewLibraryChanged: retryButton.forceActiveFocus()
+    readonly property bool busy: viewModel ? viewModel.busy : true
 
-    readonly property bool confirmingNewLibrary: viewModel ? viewModel.confirmingNewLibrary : false
-    onConfirmingNewLibraryChanged: {
-        if (confirmingNewLibrary)
-            confirmDialog.open()
-        else
-            confirmDialog.close()
+    component RetryButton: DialogActionButton {
+        objectName: "retryButton"
+        label: qsTrId("common.retry")
+        role: "primary"
+        autofocus: true
+        onPressed: {
+            if (!page.busy)
+                page.viewModel.retry()
+        }
+    }
+    Component {
+        id: oneButton
+        RetryButton {}
+    }
+    Component {
+        id: twoButtons
+        Row {
+            spacing: 12
+            RetryButton {}
+            DialogActionButton {
+                id: startNewButton
+                objectName: "startNewLibraryButton"
+                label: qsTrId("app.storageError.startNew")
+                role: "neutral"
+                onPressed: {
+                    if (!page.busy)
+                        page.viewModel.confirmNewLibrary()
+                }
+                Connections {
+                    target: page
+                    // Back from the confirmation, the focus returns to the button that opened it.
+                    function onConfirmingNewLibraryChanged() {
+                        if (!page.confirmingNewLibrary)
+                            startNewButton.forceActiveFocus()
+                    }
+                }
+            }
+        }
     }
 
-    Dialog {
-        id: confirmDialog
-        objectName: "startNewLibraryDialog"
-        modal: true
-        anchors.centerIn: parent
-        width: Math.min(440, page.width - 48)
-        padding: 20
-        topPadding: 12
-        closePolicy: Popup.CloseOnEscape
-        title: qsTrId("app.storageError.startNewTitle")
-        onOpened: cancelButton.forceActiveFocus()
-        onAccepted: page.viewModel.answerNewLibrary(true)
-        // Closed any other way (Cancel, Escape) is a no.
-        onClosed: Qt.callLater(function() {
-            if (page.viewModel && page.viewModel.confirmingNewLibrary)
-                page.viewModel.answerNewLibrary(false)
-        })
+    readonly property bool confirmingNewLibrary: viewModel ? viewModel.confirmingNewLibrary : false
 
-        background: Rectangle {
-            color: page.surfaceColor
-            radius: 12
-        }
-        header: Label {
-            text: confirmDialog.title
-            color: page.textColor
-            font.pixelSize: 18
-            font.bold: true
-            padding: 20
-            bottomPadding: 0
-        }
-
-        contentItem: Text {
-            text: qsTrId("app.storageError.startNewMessage")
-            color: page.secondaryTextColor
-            wrapMode: Text.Wrap
-            font.pixelSize: 14
-        }
-
-        footer: DialogButtonBox {
-            background: Item {}
-            Button {
-                id: cancelButton
-                objectName: "startNewLibraryCancel"
-                text: qsTrId("common.cancel")
-                palette.button: page.neutralColor
-                palette.buttonText: page.textColor
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+    // The confirmation over the page, with a barrier that takes every pointer event. Closed
+    // any other way than by its confirm button (Cancel, Escape, back) is a no.
+    Loader {
+        id: confirmation
+        anchors.fill: parent
+        active: page.confirmingNewLibrary
+        onLoaded: item.forceActiveFocus()
+        sourceComponent: FocusScope {
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                    event.accepted = true
+                    page.viewModel.answerNewLibrary(false)
+                }
             }
-            Button {
-                objectName: "startNewLibraryConfirm"
-                text: qsTrId("app.storageError.startNewConfirm")
-                palette.button: page.primaryColor
-                palette.buttonText: page.textColor
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.54)
+            }
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onWheel: (wheel) => { wheel.accepted = true }
+            }
+            ExitConfirmDialog {
+                objectName: "startNewLibraryDialog"
+                anchors.fill: parent
+                focus: true
+                title: qsTrId("app.storageError.startNewTitle")
+                message: qsTrId("app.storageError.startNewMessage")
+                cancelLabel: qsTrId("common.cancel")
+                confirmLabel: qsTrId("app.storageError.startNewConfirm")
+                cancelAction: () => page.viewModel.answerNewLibrary(false)
+                confirmAction: () => page.viewModel.answerNewLibrary(true)
             }
         }
     }

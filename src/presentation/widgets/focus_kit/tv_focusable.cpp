@@ -2,71 +2,17 @@
 
 #include <QKeyEvent>
 #include <QMetaMethod>
-#include <QPainter>
-#include <QPropertyAnimation>
-#include <QQuickWindow>
 
-#include "core/device/device_utils.h"
 #include "domain/tv_focus/ensure_focused_visible.h"
 #include "domain/tv_focus/tv_focus_providers.h"
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/providers/app_providers.h"
-#include "presentation/widgets/focus_kit/tv_focus_ring.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/clock.h"
 
 namespace kestro {
 
-namespace {
-
-// The glow of a focused wrapper: the focus colour at 40 %, a 16 px blur radius, spread 2.
-constexpr qreal kGlowSigma = 16 * 0.57735 + 0.5;
-constexpr qreal kGlowSpread = 2;
-constexpr qreal kGlowAlpha = 0.4;
-
-qreal effectReach() {
-    return std::ceil(kGlowSpread + 3 * kGlowSigma);
-}
-
-} // namespace
-
-TVFocusEffectLayer::TVFocusEffectLayer(Kind kind, QQuickItem* box)
-    : BoxLayer(box, kind == Kind::glow ? effectReach() : 0), kind_(kind) {
-    setOpacity(0);
-    setZ(kind == Kind::glow ? -1 : 1e6);
-}
-
-void TVFocusEffectLayer::setLook(QColor color, qreal radius, qreal borderWidth) {
-    color_ = color;
-    radius_ = radius;
-    borderWidth_ = borderWidth;
-    update();
-}
-
-void TVFocusEffectLayer::paint(QPainter* painter) {
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (kind_ == Kind::border) {
-        const QRectF box = boxRect();
-        const QRectF inner = box.adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
-        QPainterPath ring = roundedRectPath(box, CornerRadii::all(radius_));
-        ring.addPath(roundedRectPath(inner, CornerRadii::all(std::max(0.0, radius_ - borderWidth_))));
-        ring.setFillRule(Qt::OddEvenFill);
-        painter->fillPath(ring, color_);
-        return;
-    }
-    const QRectF spread = boxRect().adjusted(-kGlowSpread, -kGlowSpread, kGlowSpread, kGlowSpread);
-    QColor color = color_;
-    color.setAlphaF(color.alphaF() * kGlowAlpha);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QImage glow = blurredRoundedRect(spread.size(), CornerRadii::all(radius_ + kGlowSpread), kGlowSigma,
-                                           color, ratio);
-    painter->drawImage(spread.topLeft() - QPointF(3 * kGlowSigma, 3 * kGlowSigma), glow);
-}
-
-TVFocusable::TVFocusable(QQuickItem* parent) : QQuickItem(parent) {
-    setActiveFocusOnTab(true);
-    setAcceptedMouseButtons(Qt::LeftButton);
-}
+TVFocusable::TVFocusable(QQuickItem* parent) : FocusKitControl(parent) {}
 
 TVFocusable::~TVFocusable() {
     QObject::disconnect(scrollAfterFrame_);
@@ -81,58 +27,34 @@ TVFocusManager* TVFocusable::focusManager(bool create) const {
     return &container->read(tvFocusManagerProvider);
 }
 
-void TVFocusable::setAutofocus(bool autofocus) {
-    if (autofocus_ == autofocus)
-        return;
-    autofocus_ = autofocus;
-    emit autofocusChanged();
+void TVFocusable::changeLook() {
+    applyEffect();
+    emit lookChanged();
 }
 
 void TVFocusable::setEnableFocusEffect(bool enable) {
-    if (enableFocusEffect_ == enable)
-        return;
-    enableFocusEffect_ = enable;
-    applyEffect();
-    emit lookChanged();
+    if (std::exchange(enableFocusEffect_, enable) != enable)
+        changeLook();
 }
 
 void TVFocusable::setFocusScale(qreal scale) {
-    if (focusScale_ == scale)
-        return;
-    focusScale_ = scale;
-    applyEffect();
-    emit lookChanged();
+    if (std::exchange(focusScale_, scale) != scale)
+        changeLook();
 }
 
 void TVFocusable::setBorderRadius(qreal radius) {
-    if (borderRadius_ == radius)
-        return;
-    borderRadius_ = radius;
-    applyEffect();
-    emit lookChanged();
-}
-
-void TVFocusable::setFocusColor(const QColor& color) {
-    if (focusColor_ == color)
-        return;
-    focusColor_ = color;
-    applyEffect();
-    emit lookChanged();
+    if (std::exchange(borderRadius_, radius) != radius)
+        changeLook();
 }
 
 void TVFocusable::setBorderWidth(qreal width) {
-    if (borderWidth_ == width)
-        return;
-    borderWidth_ = width;
-    applyEffect();
-    emit lookChanged();
+    if (std::exchange(borderWidth_, width) != width)
+        changeLook();
 }
 
 void TVFocusable::setAnimationDuration(int millis) {
-    if (animationDuration_ == millis)
-        return;
-    animationDuration_ = millis;
-    emit lookChanged();
+    if (std::exchange(animationDuration_, millis) != millis)
+        emit lookChanged();
 }
 
 void TVFocusable::setCanRequestFocus(bool can) {
@@ -144,73 +66,32 @@ void TVFocusable::setCanRequestFocus(bool can) {
     emit canRequestFocusChanged();
 }
 
-bool TVFocusable::showsFocusEffect() const {
-    if (!enableFocusEffect_)
-        return false;
-    const QSizeF viewSize = window() ? QSizeF(window()->size()) : QSizeF();
-    return DeviceUtils::isTV(viewSize);
-}
-
 bool TVFocusable::hasLongPress() const {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&TVFocusable::longPress);
     return isSignalConnected(signal);
 }
 
-void TVFocusable::componentComplete() {
-    QQuickItem::componentComplete();
-    if (autofocus_ && canRequestFocus_)
-        setFocus(true);
-}
-
 void TVFocusable::itemChange(ItemChange change, const ItemChangeData& value) {
-    if (change == ItemChildAddedChange && !qobject_cast<BoxLayer*>(value.item))
+    if (change == ItemChildAddedChange && !isOwnLayer(value.item))
         adoptWrappedContent(this, content_, value.item);
-    if (change == ItemActiveFocusHasChanged && focused_ != hasActiveFocus())
-        handleFocusChange(hasActiveFocus());
-    QQuickItem::itemChange(change, value);
+    FocusKitControl::itemChange(change, value);
 }
 
 void TVFocusable::handleFocusChange(bool hasFocus) {
-    focused_ = hasFocus;
     if (hasFocus) {
         focusedAt_ = Clock::instance().monotonic();
         if (TVFocusManager* manager = focusManager(true))
             manager->updateCurrentFocus(this);
         afterNextFrame(this, scrollAfterFrame_, [this] { ensureFocusedVisible(this); });
     } else {
-        pressStartedAt_.reset();
+        hold_.cancel();
     }
-    applyEffect();
-    emit isFocusedChanged();
     emit focusChange(hasFocus);
 }
 
-void TVFocusable::animate(QObject* target, const QByteArray& property, qreal to) {
-    const QString name = QStringLiteral("tvFocusEffect.") + QString::fromLatin1(property);
-    delete target->findChild<QPropertyAnimation*>(name, Qt::FindDirectChildrenOnly);
-    auto* animation = new QPropertyAnimation(target, property, target);
-    animation->setObjectName(name);
-    animation->setDuration(animationDuration_);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(to);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
 void TVFocusable::applyEffect() {
-    const bool effect = showsFocusEffect();
-    if (!effect && !glow_)
-        return;
-    if (!glow_) {
-        glow_ = new TVFocusEffectLayer(TVFocusEffectLayer::Kind::glow, this);
-        border_ = new TVFocusEffectLayer(TVFocusEffectLayer::Kind::border, this);
-    }
-    // Unfocused, the border stays as wide but transparent, so the layout never moves.
-    glow_->setLook(focusColor_, borderRadius_, borderWidth_);
-    border_->setLook(focusColor_, borderRadius_, borderWidth_);
-    const bool on = effect && focused_;
-    animate(glow_, "opacity", on ? 1 : 0);
-    animate(border_, "opacity", on ? 1 : 0);
-    animate(this, "scale", on ? focusScale_ : 1);
+    showFocusEffect(showsFocusEffect() && isFocused(),
+                    {focusColor(), borderRadius_, borderWidth_, animationDuration_, focusScale_});
 }
 
 void TVFocusable::keyPressEvent(QKeyEvent* event) {
@@ -222,10 +103,9 @@ void TVFocusable::keyPressEvent(QKeyEvent* event) {
     const TVFocusManager* manager = focusManager(false);
     if (manager && manager->isInNavigationCooldown())
         return;
-    const std::chrono::microseconds now = Clock::instance().monotonic();
-    if (focusedAt_ && now - *focusedAt_ < kAfterFocusGuard)
+    if (focusedAt_ && Clock::instance().monotonic() - *focusedAt_ < kAfterFocusGuard)
         return;
-    pressStartedAt_ = now;
+    hold_.press();
 }
 
 void TVFocusable::keyReleaseEvent(QKeyEvent* event) {
@@ -234,39 +114,27 @@ void TVFocusable::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    const std::optional<std::chrono::microseconds> startedAt = std::exchange(pressStartedAt_, std::nullopt);
-    if (!startedAt)
-        return;
-    if (Clock::instance().monotonic() - *startedAt >= kLongPress && hasLongPress())
+    switch (hold_.release(hasLongPress())) {
+    case SelectHold::Release::longPress:
         emit longPress();
-    else
+        break;
+    case SelectHold::Release::tap:
         emit select();
+        break;
+    case SelectHold::Release::none:
+        break;
+    }
 }
 
-void TVFocusable::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    pointerLongPressFired_ = false;
-    pointerLongPress_ = ViewTimers::start(kPointerLongPress, [this] {
-        pointerLongPress_.reset();
-        // Without a long-press handler a long hold stays a tap.
-        if (!hasLongPress())
-            return;
-        pointerLongPressFired_ = true;
-        emit longPress();
-    });
+void TVFocusable::pointerTap() {
+    emit select();
 }
 
-void TVFocusable::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    pointerLongPress_.reset();
-    if (!pointerLongPressFired_ && contains(event->position()))
-        emit select();
-    pointerLongPressFired_ = false;
-}
-
-void TVFocusable::mouseUngrabEvent() {
-    pointerLongPress_.reset();
-    pointerLongPressFired_ = false;
+bool TVFocusable::pointerLongPress() {
+    if (!hasLongPress())
+        return false;
+    emit longPress();
+    return true;
 }
 
 } // namespace kestro

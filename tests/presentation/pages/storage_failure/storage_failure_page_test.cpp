@@ -17,7 +17,10 @@
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "toolkit/async/shared_future.h"
 
+#include "presentation/widgets/focus_kit/view_timers.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "toolkit/state/scoped_instance.h"
 using namespace kestro;
 using Answer = std::optional<AppStorageException>;
@@ -219,9 +222,12 @@ protected:
             return nullptr;
         return content->findChild<QQuickItem*>(QString::fromLatin1(name));
     }
+    // A text's text, a button's label.
     QString text(const char* name) const {
         QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QString();
+        if (!found)
+            return QString();
+        return found->property(found->property("label").isValid() ? "label" : "text").toString();
     }
     bool shown(const char* name) const {
         QQuickItem* found = item(name);
@@ -422,18 +428,18 @@ TEST_F(StorageFailurePageTest, TheNewLibraryDialog) {
     EXPECT_EQ(text("startNewLibraryButton"), "Start a New Library");
 
     click("startNewLibraryButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("startNewLibraryCancel"); }, 5000));
-    EXPECT_TRUE(item("startNewLibraryCancel")->hasActiveFocus());
-    EXPECT_EQ(text("startNewLibraryConfirm"), "Start New Library");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("exitConfirmCancel"); }, 5000));
+    EXPECT_TRUE(item("exitConfirmCancel")->hasActiveFocus());
+    EXPECT_EQ(text("exitConfirmConfirm"), "Start New Library");
 
-    click("startNewLibraryCancel");
+    click("exitConfirmCancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->confirmingNewLibrary(); }, 5000));
     settle();
     EXPECT_EQ(startNew.calls, 0);
 
     click("startNewLibraryButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("startNewLibraryConfirm"); }, 5000));
-    click("startNewLibraryConfirm");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("exitConfirmConfirm"); }, 5000));
+    click("exitConfirmConfirm");
     ASSERT_TRUE(QTest::qWaitFor([&] { return startNew.calls == 1; }, 5000));
     EXPECT_TRUE(vm->busy());
 
@@ -445,6 +451,57 @@ TEST_F(StorageFailurePageTest, TheNewLibraryDialog) {
     EXPECT_FALSE(shown("startNewLibraryButton"));
     EXPECT_TRUE(item("retryButton")->hasActiveFocus());
     EXPECT_EQ(resolved, 0);
+}
+
+TEST_F(StorageFailurePageTest, RetryAndTheNewLibraryByKeys) {
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
+    ScopedInstance<ViewTimers> viewTimers{ViewTimers{timers.starter()}};
+    ScriptedAction retry;
+    ScriptedAction startNew;
+    auto* vm = new StorageFailureViewModel(failureOf(AppStorageFailure::databaseMissing), retry.action(),
+                                           startNew.action(), [] {});
+    QQuickItem* page =
+        appWindow->setContent(QStringLiteral("StorageFailureApp"),
+                              {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(vm)}});
+    ASSERT_NE(page, nullptr);
+    vm->setParent(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("retryButton")->hasActiveFocus(); }, 5000));
+    auto key = [&](Qt::Key k) { QTest::keyClick(window.get(), k); };
+
+    key(Qt::Key_Return);
+    EXPECT_EQ(retry.calls, 0) << "the press that came with the page is swallowed";
+    timers.advance(std::chrono::milliseconds(450));
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    EXPECT_EQ(retry.calls, 1) << "once while busy";
+    retry.answer(failureOf(AppStorageFailure::databaseMissing, "still gone"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("storageFailureStillFailing"); }, 5000));
+
+    key(Qt::Key_Right);
+    ASSERT_TRUE(item("startNewLibraryButton")->hasActiveFocus());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("exitConfirmCancel"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("exitConfirmCancel")->hasActiveFocus(); }, 5000));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(vm->confirmingNewLibrary()) << "Cancel's guard swallows the press that opened the card";
+    timers.advance(std::chrono::milliseconds(450));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vm->confirmingNewLibrary(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("startNewLibraryButton")->hasActiveFocus(); }, 5000))
+        << "the focus is back on the opener";
+    EXPECT_EQ(startNew.calls, 0);
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("exitConfirmConfirm"); }, 5000));
+    timers.advance(std::chrono::milliseconds(450));
+    key(Qt::Key_Left);
+    EXPECT_TRUE(item("exitConfirmCancel")->hasActiveFocus()) << "the arrows stay in the card";
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    ASSERT_TRUE(item("exitConfirmConfirm")->hasActiveFocus());
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return startNew.calls == 1; }, 5000));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "core/device/device_utils.h"
 #include "domain/tv_focus/tv_focus_providers.h"
+#include "presentation/widgets/focus_kit/focus_kit_scene.h"
 #include "presentation/widgets/focus_kit/tv_focus_ring.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "support/app_view_fixture.h"
@@ -51,17 +52,11 @@ FocusScope {
 }
 )";
 
-class TVFocusableTest : public ::testing::Test {
+class TVFocusableTest : public test::FocusKitScene {
 protected:
     void SetUp() override {
-        page = app.showPage(kGallery);
-        ASSERT_TRUE(page);
+        ASSERT_TRUE(show(kGallery));
         ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "a"; })) << app.focused();
-    }
-    QString events() {
-        const QString text = page->property("events").toString().trimmed();
-        page->setProperty("events", QString());
-        return text;
     }
     void focusAndWait(const char* name, std::chrono::milliseconds wait) {
         app.item(QStringLiteral("c"))->forceActiveFocus(); // somewhere else first
@@ -74,16 +69,6 @@ protected:
         QTest::keyRelease(&app.window(), key);
     }
     TVFocusManager& manager() { return app.container().read(tvFocusManagerProvider); }
-    QPoint centreOf(const char* name) {
-        QQuickItem* item = app.item(QString::fromLatin1(name));
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-
-    test::ScriptedClock clock;
-    test::ScriptedTimers timers{clock};
-    ScopedInstance<ViewTimers> viewTimers{ViewTimers{timers.starter()}};
-    test::AppViewFixture app;
-    QQuickItem* page = nullptr;
 };
 
 TEST_F(TVFocusableTest, ASelectActsOnlyOutsideTheGuardsAndAHoldOfSixHundredMillisecondsIsALongPress) {

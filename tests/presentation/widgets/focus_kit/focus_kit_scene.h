@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QQuickItem>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "presentation/widgets/focus_kit/view_timers.h"
+#include "support/app_view_fixture.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
+#include "toolkit/state/scoped_instance.h"
+
+namespace kestro::test {
+
+// A scene of kit controls shown as a page of the app's root view, on a scripted clock with
+// scripted view timers. Scenes note what ran in their page's `events` text.
+class FocusKitScene : public ::testing::Test {
+protected:
+    QQuickItem* show(const QByteArray& qml) {
+        page = app.showPage(qml);
+        return page;
+    }
+    // What ran since the last call, and starts afresh.
+    QString events() {
+        const QString text = page->property("events").toString().trimmed();
+        page->setProperty("events", QString());
+        return text;
+    }
+    void focus(const char* name) { app.item(QString::fromLatin1(name))->forceActiveFocus(); }
+    QPoint centreOf(const char* name) {
+        QQuickItem* item = app.item(QString::fromLatin1(name));
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    ScriptedClock clock;
+    ScriptedTimers timers{clock};
+    ScopedInstance<ViewTimers> viewTimers{ViewTimers{timers.starter()}};
+    AppViewFixture app;
+    QQuickItem* page = nullptr;
+};
+
+} // namespace kestro::test
