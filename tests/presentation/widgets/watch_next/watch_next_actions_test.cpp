@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/localization/locale_settings.h"
+#include "presentation/widgets/icon/icon_font.h"
 #include "presentation/widgets/watch_next/watch_next_actions.h"
 #include "router/app_router.h"
 #include "support/run_task.h"
@@ -35,8 +36,10 @@ TEST_F(WatchNextRowsTest, RowsFollowTheGivenOrderWithTheirLooks) {
          std::nullopt, false},
     };
     ASSERT_EQ(rows.size(), expected.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i], expected[i]) << rows[i].label.toStdString();
+        EXPECT_FALSE(IconFont::glyph(rows[i].icon).isEmpty()) << "no icon " << rows[i].icon.toStdString();
+    }
 
     // Without the promise to keep the marks the removal row has no hint.
     const std::vector<WatchNextActionRow> bare = watchNextActionRows({A::removeFromRow}, false);
