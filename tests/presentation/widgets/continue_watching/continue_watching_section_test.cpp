@@ -11,6 +11,7 @@
 #include "domain/thumbnail/thumbnail_service.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/home_providers.h"
+#include "presentation/widgets/watch_next/watch_next_actions.h"
 #include "support/app_view_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -88,6 +89,11 @@ protected:
         processEventsUntil([] { return false; }, 20ms);
         return app.container().read(heroBackdropUrlProvider).state();
     }
+    // The name of the window's activeFocusItem.
+    std::string focused() {
+        QQuickItem* item = app.window().activeFocusItem();
+        return item ? item->objectName().toStdString() : "<none>";
+    }
     int page() { return app.item("section")->property("currentPage").toInt(); }
     void holdSelect(std::chrono::milliseconds held) {
         QTest::keyPress(&app.window(), Qt::Key_Return);
@@ -118,8 +124,8 @@ TEST_F(ContinueWatchingSectionTest, AnEmptyListShowsNothingAndPublishesNoBackdro
 
 TEST_F(ContinueWatchingSectionTest, OneEntryIsAStandaloneFocusedSpotlight) {
     ASSERT_NE(showHome({entry("a", QString("hero_screenshots/a.jpg"))}), nullptr);
-    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "heroSpotlightFocus"; }))
-        << app.focused();
+    EXPECT_TRUE(processEventsUntil([&] { return focused() == "heroSpotlightFocus"; }))
+        << focused();
     EXPECT_FALSE(app.item("cinemaLineIndicator")->isVisible());
     EXPECT_FALSE(app.item("spotlightStrip")->isVisible());
     // 1024 × 768, wide: (1024 − 64) × 9 / 16 = 540, limited to 45 % of 768.
@@ -129,8 +135,8 @@ TEST_F(ContinueWatchingSectionTest, OneEntryIsAStandaloneFocusedSpotlight) {
 
 TEST_F(ContinueWatchingSectionTest, ASelectResumesAndALongSelectOpensTheActions) {
     ASSERT_NE(showHome({entry("a"), entry("b")}), nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "spotlightStrip"; }))
-        << app.focused();
+    ASSERT_TRUE(processEventsUntil([&] { return focused() == "spotlightStrip"; }))
+        << focused();
     struct Case {
         std::chrono::milliseconds held;
         bool opensActions;
@@ -143,7 +149,7 @@ TEST_F(ContinueWatchingSectionTest, ASelectResumesAndALongSelectOpensTheActions)
             ASSERT_TRUE(processEventsUntil([&] { return app.router().currentRoute()->isModal(); }));
             EXPECT_TRUE(noSnackBar());
             app.router().pop();
-            ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "spotlightStrip"; }));
+            ASSERT_TRUE(processEventsUntil([&] { return focused() == "spotlightStrip"; }));
         } else {
             ASSERT_TRUE(processEventsUntil([&] { return !snackBar().isEmpty(); }));
             EXPECT_TRUE(snackBar().startsWith("Failed to play: ") &&
@@ -160,11 +166,47 @@ TEST_F(ContinueWatchingSectionTest, ASelectResumesAndALongSelectOpensTheActions)
     EXPECT_FALSE(app.router().currentRoute()->isModal());
 }
 
+TEST_F(ContinueWatchingSectionTest, TheChosenActionMarksWatchedOrRemovesTheGroup) {
+    HistoryNotifier& history = app.container().read(historyProvider);
+    // In two folders, so two groups; the newer, /y/b, is on the first page.
+    for (const char* path : {"/x/a", "/y/b"}) {
+        HistoryPlayback playback;
+        playback.sourceId = "s1";
+        playback.path = path;
+        playback.title = QString(path).section('/', -1);
+        playback.position = 30s;
+        playback.duration = 100s;
+        runTask(history.recordPlayback(playback));
+        clock.advance(1min);
+    }
+    ASSERT_EQ(history.state().continueWatching.size(), 2u);
+    ASSERT_EQ(history.state().continueWatching.front().mediaRefId, "s1:/y/b");
+    ASSERT_NE(showHome(history.state().continueWatching), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return focused() == "spotlightStrip"; }));
+    auto choose = [&](WatchNextAction action) {
+        holdSelect(700ms);
+        ASSERT_TRUE(processEventsUntil([&] { return app.router().currentRoute()->isModal(); }));
+        app.router().pop(int(action));
+    };
+
+    choose(WatchNextAction::markWatched);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto b = runTask(history.getHistoryItem("s1", "/y/b"));
+        return b && b->finished;
+    }));
+
+    choose(WatchNextAction::removeFromRow);
+    EXPECT_TRUE(processEventsUntil([&] { return snackBar() == "Removed from Continue Watching"; }))
+        << snackBar().toStdString();
+    EXPECT_EQ(runTask(history.getHistoryItem("s1", "/y/b")), std::nullopt);
+    EXPECT_NE(runTask(history.getHistoryItem("s1", "/x/a")), std::nullopt);
+}
+
 TEST_F(ContinueWatchingSectionTest, ArrowsPageTheStripAndTheBackdropFollows) {
     ASSERT_NE(showHome({entry("a", QString("hero_screenshots/a.jpg")),
                         entry("b", std::nullopt, QString("thumbnails/b.jpg")), entry("c")}),
               nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "spotlightStrip"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return focused() == "spotlightStrip"; }));
     EXPECT_EQ(backdrop(), "hero_screenshots/a.jpg");
     EXPECT_TRUE(app.item("cinemaLineIndicator")->isVisible());
 
@@ -178,7 +220,7 @@ TEST_F(ContinueWatchingSectionTest, ArrowsPageTheStripAndTheBackdropFollows) {
     QTest::keyClick(&app.window(), Qt::Key_Right);
     processEventsUntil([] { return false; }, 400ms);
     EXPECT_EQ(page(), 2);
-    EXPECT_EQ(app.focused(), "spotlightStrip");
+    EXPECT_EQ(focused(), "spotlightStrip");
 
     // A new list returns to the first page.
     list->set({entry("d", QString("hero_screenshots/d.jpg")), entry("a")});

@@ -72,6 +72,11 @@ protected:
         QTest::mouseRelease(&app.window(), Qt::LeftButton, {}, start - QPoint(360, 0));
         processEventsUntil([] { return false; }, 400ms);
     }
+    // The name of the window's activeFocusItem.
+    std::string focused() {
+        QQuickItem* item = app.window().activeFocusItem();
+        return item ? item->objectName().toStdString() : "<none>";
+    }
     QQuickItem* surfaceOf(const char* card) {
         return findVisualItem(app.item(card), "videoItemCardFocus");
     }
@@ -99,7 +104,7 @@ TEST_F(VideoItemCardTest, ShowsThreeOfItsTagsTakesSelectAndSwipesOnlyWithAnActio
     }));
 
     // The first card took the focus; a select runs its tap.
-    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "videoItemCardFocus"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return focused() == "videoItemCardFocus"; }));
     processEventsUntil([] { return false; }, 450ms); // past the guard after taking the focus
     QTest::keyClick(&app.window(), Qt::Key_Return);
     EXPECT_TRUE(processEventsUntil([&] { return page->property("taps").toInt() == 1; }));
