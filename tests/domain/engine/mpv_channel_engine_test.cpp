@@ -300,8 +300,9 @@ private:
 
 TEST_F(MpvChannelEngineTest, GlyphMissingFromEveryFontIsReportedAtMostOncePerSecond) {
     open({{"vo", "libmpv"}, {"ao", "null"}});
-    // A code point no installed font has, in the clip's own subtitle track.
-    const QString text = QStringLiteral("Kestro ") + QString::fromUcs4(U"\U0010FFFD") + " end";
+    // A code point no installed font has, in the clip's own subtitle track (the icon font
+    // maps U+10FFFD, so the one before it).
+    const QString text = QStringLiteral("Kestro ") + QString::fromUcs4(U"\U0010FFFC") + " end";
     const QString path =
         clip({.duration = 3000ms, .subtitle = test::ClipSubtitle{.cues = {{0ms, 3000ms, text}}}});
     std::vector<StampedGlyphFailure> reports;
@@ -327,7 +328,7 @@ TEST_F(MpvChannelEngineTest, GlyphMissingFromEveryFontIsReportedAtMostOncePerSec
                      e->event_id != MPV_EVENT_NONE; e = core->mpv().mpv_wait_event(logs.get(), 0)) {
                     const auto* line = static_cast<mpv_event_log_message*>(e->data);
                     if (e->event_id == MPV_EVENT_LOG_MESSAGE &&
-                        QByteArray(line->text).contains("0x10FFFD"))
+                        QByteArray(line->text).contains("0x10FFFC"))
                         ++loggedLines;
                 }
                 return endedWith(0);
@@ -341,8 +342,8 @@ TEST_F(MpvChannelEngineTest, GlyphMissingFromEveryFontIsReportedAtMostOncePerSec
     EXPECT_GT(loggedLines, static_cast<int>(reports.size())) << "the pump passed every line on";
     EXPECT_LE(static_cast<double>(reports.size()), 1 + std::floor(seconds));
     for (const StampedGlyphFailure& report : reports) {
-        EXPECT_EQ(report.failure.codepoint, 0x10FFFD);
-        EXPECT_TRUE(report.failure.message.contains("0x10FFFD"));
+        EXPECT_EQ(report.failure.codepoint, 0x10FFFC);
+        EXPECT_TRUE(report.failure.message.contains("0x10FFFC"));
         EXPECT_EQ(report.startFileCount, 1);
         EXPECT_EQ(report.sid, std::optional<QString>("1"));
     }
