@@ -694,8 +694,7 @@
     </message>
     <message id="watchNext.earlierBadge">
         <source>PICKED UP EARLIER</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>之前看过</translation>
+        <translation>此前看过</translation>
     </message>
     <message id="watchNext.positionUnknown">
         <source>Couldn't work out where you left off</source>
@@ -739,8 +738,7 @@
     </message>
     <message id="watchNext.removed">
         <source>Removed from Continue Watching</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>已从“继续观看”中移除</translation>
+        <translation>已从「继续观看」移除</translation>
     </message>
     <message id="watchNext.clear">
         <source>Clear</source>
@@ -2426,8 +2424,7 @@
     </message>
     <message id="danmaku.langNotice.title">
         <source>Chinese danmaku only</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>弹幕仅提供中文</translation>
+        <translation>仅支持中文弹幕</translation>
     </message>
     <message id="danmaku.langNotice.message">
         <source>Danmaku comments are currently available in Chinese only. Do you still want to enable danmaku?</source>

@@ -110,6 +110,11 @@ int thumbnailVersion() {
     return currentThumbnailVersion;
 }
 
+ThumbnailVersionSignal& ThumbnailVersionSignal::instance() {
+    static ThumbnailVersionSignal signal;
+    return signal;
+}
+
 void invalidateThumbnailUrl(const QString& mediaRefId) {
     ProviderContainer* container = appProviderContainer();
     debugConsole(QStringLiteral("[AppProviders] invalidateThumbnailUrl: %1 (container: %2)")
@@ -117,6 +122,7 @@ void invalidateThumbnailUrl(const QString& mediaRefId) {
     if (!container)
         return;
     ++currentThumbnailVersion;
+    emit ThumbnailVersionSignal::instance().raised();
     // Image views key their sources on the version, so the raised version is what makes Qt's
     // image cache load the file again; there is no per-file eviction to call.
     ThumbnailUrlEntry* entry = container->peek(thumbnailUrlProvider, mediaRefId);

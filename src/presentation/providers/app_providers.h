@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -47,6 +48,16 @@ extern const ProviderFamily<ThumbnailUrlEntry, QString> thumbnailUrlProvider;
 // Raised by every invalidation; thumbnail views put it into their image sources so a raised
 // version reloads every visible thumbnail.
 int thumbnailVersion();
+
+// Announces every rise of thumbnailVersion(), for views that show local thumbnails.
+class ThumbnailVersionSignal : public QObject {
+    Q_OBJECT
+public:
+    static ThumbnailVersionSignal& instance();
+
+signals:
+    void raised();
+};
 
 // Makes every view that shows the thumbnail of the media reference load it again.
 void invalidateThumbnailUrl(const QString& mediaRefId);

@@ -8,11 +8,19 @@
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/tv_focus_traversal.h"
+#include "presentation/widgets/x11_repeat_pairs.h"
 
 namespace kestro {
 
 TVFocusManagerScope::TVFocusManagerScope(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemIsFocusScope);
+}
+
+void TVFocusManagerScope::itemChange(ItemChange change, const ItemChangeData& value) {
+    // Every key of the app's window reaches the items with X11's auto-repeat told right.
+    if (change == ItemSceneChange)
+        X11RepeatPairs::installOn(value.window);
+    QQuickItem::itemChange(change, value);
 }
 
 bool TVFocusManagerScope::handleGlobalKeyEvent(const QKeyEvent& event) {

@@ -16,6 +16,7 @@ public:
     explicit TVFocusManagerScope(QQuickItem* parent = nullptr);
 
 protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 

@@ -2,11 +2,15 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QQuickWindow>
 #include <cmath>
 
 #include "core/device/device_utils.h"
+#include "toolkit/async/after_next_frame.h"
+#include "toolkit/async/await_signal.h"
+#include "toolkit/async/spawn.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/clock.h"
 
@@ -21,6 +25,22 @@ constexpr qreal kGlowAlpha = 0.4;
 
 qreal effectReach() {
     return std::ceil(kGlowSpread + 3 * kGlowSigma);
+}
+
+constexpr std::chrono::seconds kFrameWait{1};
+
+QCoro::Task<> runAfterNextFrame(QPointer<QQuickItem> item, std::function<void()> work) {
+    // A control made by QML joins its window only after it is complete.
+    if (!item->window()) {
+        QCoro::Task<bool> placed = awaitSignalOrTimeout(item.data(), &QQuickItem::windowChanged, kFrameWait);
+        co_await std::move(placed);
+        if (!item)
+            co_return;
+    }
+    QCoro::Task<bool> drawn = afterNextFrame(item->window(), kFrameWait);
+    co_await std::move(drawn);
+    if (item)
+        work();
 }
 
 } // namespace
@@ -132,6 +152,10 @@ void FocusKitControl::itemChange(ItemChange change, const ItemChangeData& value)
         emit isFocusedChanged();
     }
     QQuickItem::itemChange(change, value);
+}
+
+void FocusKitControl::whenFrameDrawn(std::function<void()> work) {
+    spawn(runAfterNextFrame(QPointer<QQuickItem>(this), std::move(work)), QStringLiteral("FocusKitControl.whenFrameDrawn"));
 }
 
 void FocusKitControl::mousePressEvent(QMouseEvent* event) {

@@ -106,6 +106,9 @@ protected:
     };
     // Fades the TV border and glow (and the zoom) in or out.
     void showFocusEffect(bool shown, const EffectLook& look);
+    // Runs `work` once the window has drawn its next frame, when layout and scroll positions
+    // have settled, unless the control is gone by then.
+    void whenFrameDrawn(std::function<void()> work);
     // Brings the TV effect up to date with the focus and the look.
     virtual void applyEffect() = 0;
     // Whether `child`, an item just added, is one of the control's own layers.

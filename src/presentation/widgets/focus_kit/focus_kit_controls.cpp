@@ -25,10 +25,6 @@ bool isSelect(const QKeyEvent& event, KeyPhase phase) {
 
 FocusableListTileItem::FocusableListTileItem(QQuickItem* parent) : FocusKitControl(parent) {}
 
-FocusableListTileItem::~FocusableListTileItem() {
-    QObject::disconnect(scrollAfterFrame_);
-}
-
 bool FocusableListTileItem::hasLongPress() const {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&FocusableListTileItem::longPress);
     return isSignalConnected(signal);
@@ -40,7 +36,10 @@ void FocusableListTileItem::handleFocusChange(bool hasFocus) {
         return;
     }
     // A row always centres: the 85 % rule of taller views does not apply to it.
-    afterNextFrame(this, scrollAfterFrame_, [this] { ensureFocusedVisible(this, 0.5); });
+    whenFrameDrawn([this] {
+        if (isFocused())
+            ensureFocusedVisible(this, 0.5);
+    });
 }
 
 void FocusableListTileItem::applyEffect() {
@@ -133,10 +132,6 @@ DialogActionButtonItem::DialogActionButtonItem(QQuickItem* parent) : FocusKitCon
     connect(this, &FocusKitControl::isFocusedChanged, this, &DialogActionButtonItem::showsRingChanged);
 }
 
-DialogActionButtonItem::~DialogActionButtonItem() {
-    QObject::disconnect(autofocusAfterFrame_);
-}
-
 bool DialogActionButtonItem::showsRing() const {
     return isFocused() && TVFocusTokens::showRing(isTV());
 }
@@ -156,7 +151,7 @@ void DialogActionButtonItem::componentComplete() {
     // active; either way before the next frame, by which time the button takes it itself.
     autofocusPending_ = true;
     setFocus(true);
-    afterNextFrame(this, autofocusAfterFrame_, [this] {
+    whenFrameDrawn([this] {
         if (autofocusPending_ && !hasActiveFocus())
             forceActiveFocus(Qt::OtherFocusReason);
         autofocusPending_ = false;

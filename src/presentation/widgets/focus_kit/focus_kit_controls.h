@@ -19,7 +19,6 @@ class FocusableListTileItem : public FocusKitControl {
     QML_ELEMENT
 public:
     explicit FocusableListTileItem(QQuickItem* parent = nullptr);
-    ~FocusableListTileItem() override;
 
 signals:
     // A tap or a short select press.
@@ -40,7 +39,6 @@ private:
     bool hasLongPress() const;
 
     SelectHold hold_;
-    QMetaObject::Connection scrollAfterFrame_;
 };
 
 // The behaviour of FocusableSwitch.qml: a select release toggles it, once for each press made
@@ -95,7 +93,6 @@ public:
     static constexpr std::chrono::milliseconds kAutofocusGuard{400};
 
     explicit DialogActionButtonItem(QQuickItem* parent = nullptr);
-    ~DialogActionButtonItem() override;
 
     bool hovered() const { return hovered_; }
     bool showsRing() const;
@@ -124,7 +121,6 @@ private:
     bool hovered_ = false;
     bool autofocusPending_ = false;
     std::shared_ptr<void> guard_;
-    QMetaObject::Connection autofocusAfterFrame_;
 };
 
 } // namespace kestro

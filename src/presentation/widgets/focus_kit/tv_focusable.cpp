@@ -15,7 +15,6 @@ namespace kestro {
 TVFocusable::TVFocusable(QQuickItem* parent) : FocusKitControl(parent) {}
 
 TVFocusable::~TVFocusable() {
-    QObject::disconnect(scrollAfterFrame_);
     if (TVFocusManager* manager = focusManager(false))
         manager->unregisterFocusNode(this);
 }
@@ -82,7 +81,10 @@ void TVFocusable::handleFocusChange(bool hasFocus) {
         focusedAt_ = Clock::instance().monotonic();
         if (TVFocusManager* manager = focusManager(true))
             manager->updateCurrentFocus(this);
-        afterNextFrame(this, scrollAfterFrame_, [this] { ensureFocusedVisible(this); });
+        whenFrameDrawn([this] {
+            if (isFocused())
+                ensureFocusedVisible(this);
+        });
     } else {
         hold_.cancel();
     }

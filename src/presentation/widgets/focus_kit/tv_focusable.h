@@ -86,7 +86,6 @@ private:
     SelectHold hold_;
     std::optional<std::chrono::microseconds> focusedAt_;
     QPointer<QQuickItem> content_;
-    QMetaObject::Connection scrollAfterFrame_;
 };
 
 } // namespace kestro

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPointer>
-#include <QQuickItem>
 #include <functional>
 
 #include "toolkit/async/cancellable_timer.h"
@@ -18,10 +16,5 @@ struct ViewTimers {
     // Starts a one-shot timer on the installed seam; dropping the answer cancels it.
     static std::shared_ptr<void> start(std::chrono::milliseconds delay, std::function<void()> fire);
 };
-
-// Runs `work` once the item's window has built its next frame, when layout and scrolling
-// positions are settled. A newer request on the same `pending` handle replaces an older one;
-// nothing runs once the item is gone.
-void afterNextFrame(QQuickItem* item, QMetaObject::Connection& pending, std::function<void()> work);
 
 } // namespace kestro

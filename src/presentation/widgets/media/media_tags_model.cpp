@@ -1,0 +1,36 @@
+#include "presentation/widgets/media/media_tags_model.h"
+
+#include "domain/tag/tag_providers.h"
+#include "presentation/providers/app_providers.h"
+
+namespace kestro {
+
+MediaTagsModel::MediaTagsModel(QObject* parent) : QObject(parent) {}
+
+void MediaTagsModel::setMediaRefId(const QString& id) {
+    if (id == mediaRefId_)
+        return;
+    mediaRefId_ = id;
+    disconnect(connection_);
+    stream_ = nullptr;
+    if (ProviderContainer* container = appProviderContainer(); container && !id.isEmpty()) {
+        stream_ = &container->read(watchMediaTagsProvider, id);
+        connection_ = connect(stream_, &NotifierBase::changed, this, &MediaTagsModel::changed);
+    }
+    emit changed();
+}
+
+QVariantList MediaTagsModel::tags() const {
+    QVariantList shown;
+    if (!stream_ || !stream_->state().hasValue())
+        return shown;
+    for (const TagModel& tag : *stream_->state().valueOrNull()) {
+        if (shown.size() == kShownTags)
+            break;
+        shown << QVariantMap{{QStringLiteral("name"), tag.name},
+                             {QStringLiteral("colorHex"), tag.color}};
+    }
+    return shown;
+}
+
+} // namespace kestro

@@ -1,0 +1,29 @@
+#pragma once
+
+class QWindow;
+struct _XDisplay;
+
+namespace kestro::test {
+
+// Keys typed through the X server itself (XTEST), on a connection of its own to $DISPLAY, so
+// that a held key comes with the server's own auto-repeat: on X11 pairs of an auto-repeat
+// release and press between the first press and the real release.
+class XKeyboard {
+public:
+    XKeyboard();
+    ~XKeyboard();
+    XKeyboard(const XKeyboard&) = delete;
+    XKeyboard& operator=(const XKeyboard&) = delete;
+
+    // A display with the XTEST extension.
+    bool usable() const;
+    // Gives the window the keyboard, as a window manager would on a click.
+    void focus(const QWindow& window);
+    // Presses or releases the key of an X keysym (XK_Return from <X11/keysym.h>).
+    void key(unsigned long keysym, bool down);
+
+private:
+    _XDisplay* display_ = nullptr;
+};
+
+} // namespace kestro::test
