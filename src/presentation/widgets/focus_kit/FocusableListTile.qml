@@ -1,14 +1,16 @@
 import QtQuick
 import Kestro
 
-// A list row that is one focus stop: `leading`, a title with an optional subtitle, and
-// `trailing`. It acts on a tap or a select release (onTap), and on a long press or a select
+// A list row that is one focus stop: `leading` (or else the `icon` of that name), a title with
+// an optional subtitle, and `trailing`. It acts on a tap or a select release (onTap), and on a long press or a select
 // held 600 ms (onLongPress).
 FocusableListTileItem {
     id: tile
 
     property string title
     property string subtitle
+    property string icon
+    property color iconColor: Theme.iconTheme.color
     property Component leading: null
     property Component trailing: null
     property color titleColor: Theme.textPrimary
@@ -26,7 +28,15 @@ FocusableListTileItem {
         anchors.left: parent.left
         anchors.leftMargin: tile.contentPadding
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: tile.leading
+        sourceComponent: tile.leading ? tile.leading : tile.icon.length > 0 ? iconView : null
+    }
+
+    Component {
+        id: iconView
+        Icon {
+            name: tile.icon
+            color: tile.iconColor
+        }
     }
 
     Column {

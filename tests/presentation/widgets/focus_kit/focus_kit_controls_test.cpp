@@ -41,7 +41,7 @@ FocusScope {
             onTap: page.events += "tile.tap "
             onLongPress: page.events += "tile.long "
         }
-        FocusableListTile { objectName: "plain"; title: "Plain"; width: 300; onTap: page.events += "plain.tap " }
+        FocusableListTile { objectName: "plain"; title: "Plain"; icon: "check"; width: 300; onTap: page.events += "plain.tap " }
         FocusableListTile { objectName: "off"; title: "Off"; width: 300; enabled: false; onTap: page.events += "off.tap " }
         FocusableSwitch {
             objectName: "switch"; value: page.switchValue
