@@ -12,20 +12,26 @@ namespace {
 constexpr double kCharacterWidth = 44;
 constexpr double kRightKeyWidth = 112;
 
-TVKeySpec character(const QString& label, double width = kCharacterWidth) {
-    return TVKeySpec{std::nullopt, label, width};
+TVKeySlot character(const QString& label, double width = kCharacterWidth) {
+    return TVKeySlot{std::nullopt, label, width};
 }
-TVKeySpec action(TVKeyAction a, double width) { return TVKeySpec{a, QString(), width}; }
-TVKeySpec gap() { return TVKeySpec{std::nullopt, QString(), 0}; }
-TVKeySpec filler(double width) { return TVKeySpec{std::nullopt, QString(), width}; }
+TVKeySlot action(TVKeyAction a, double width) {
+    return TVKeySlot{a, QString(), width};
+}
+TVKeySlot gap() {
+    return TVKeySlot{std::nullopt, QString(), 0};
+}
+TVKeySlot filler(double width) {
+    return TVKeySlot{std::nullopt, QString(), width};
+}
 
-void appendCharacters(std::vector<TVKeySpec>& keys, const QStringList& labels) {
-    for (const QString& label : labels) keys.push_back(character(label));
+void appendCharacters(std::vector<TVKeySlot>& keys, const QStringList& labels) {
+    for (const QString& label : labels)
+        keys.push_back(character(label));
 }
 
 // A main row: its digit block, its middle block and its right key.
-TVKeyRow mainRow(int key, const QStringList& digits, const QStringList& middle,
-                 TVKeyAction right) {
+TVKeyRow mainRow(int key, const QStringList& digits, const QStringList& middle, TVKeyAction right) {
     TVKeyRow row{key, {}};
     appendCharacters(row.keys, digits);
     row.keys.push_back(gap());
@@ -54,16 +60,20 @@ bool isLetter(const QString& label) {
 }
 
 bool printable(const QString& text) {
-    if (text.isEmpty()) return false;
+    if (text.isEmpty())
+        return false;
     for (const char32_t codePoint : text.toUcs4()) {
-        if (codePoint < 32 || codePoint == 127) return false;
+        if (codePoint < 32 || codePoint == 127)
+            return false;
     }
     return true;
 }
 
 } // namespace
 
-bool useBuiltInTVKeyboard() { return DeviceFacts::instance().isTV; }
+bool useBuiltInTVKeyboard() {
+    return DeviceFacts::instance().isTV;
+}
 
 TVKeyboardKind tvKeyboardKindFor(TextInputType inputType) {
     switch (inputType) {
@@ -80,12 +90,13 @@ TVKeyboardKind tvKeyboardKindFor(TextInputType inputType) {
 
 double tvKeyRowWidth(const TVKeyRow& row) {
     double width = 0;
-    const TVKeySpec* previous = nullptr;
-    for (const TVKeySpec& slot : row.keys) {
+    const TVKeySlot* previous = nullptr;
+    for (const TVKeySlot& slot : row.keys) {
         if (slot.isGap()) {
             width += kTVKeyGapWidth;
         } else {
-            if (previous && !previous->isGap()) width += kTVKeySpacing;
+            if (previous && !previous->isGap())
+                width += kTVKeySpacing;
             width += slot.width;
         }
         previous = &slot;
@@ -107,13 +118,13 @@ QString tvKeyboardInitialKey(TVKeyboardKind kind, bool textEmpty) {
     return QStringLiteral("g");
 }
 
-bool tvKeyRepeats(const TVKeySpec& spec) {
-    return spec.action == TVKeyAction::backspace || spec.action == TVKeyAction::caretLeft ||
-           spec.action == TVKeyAction::caretRight;
+bool tvKeyRepeats(const TVKeySlot& key) {
+    return key.action == TVKeyAction::backspace || key.action == TVKeyAction::caretLeft ||
+           key.action == TVKeyAction::caretRight;
 }
 
-bool tvKeyActsOnRelease(const TVKeySpec& spec) {
-    return spec.action == TVKeyAction::done || spec.action == TVKeyAction::systemIme;
+bool tvKeyActsOnRelease(const TVKeySlot& key) {
+    return key.action == TVKeyAction::done || key.action == TVKeyAction::systemIme;
 }
 
 TVKeyboardPanelModel::TVKeyboardPanelModel(TextEditingValue& value, TVKeyboardKind kind,
@@ -125,12 +136,12 @@ TVKeyboardPanelModel::TVKeyboardPanelModel(TextEditingValue& value, TVKeyboardKi
 std::optional<TVKeyRow> TVKeyboardPanelModel::contextRow() const {
     switch (kind_) {
     case TVKeyboardKind::url:
-        return TVKeyRow{0,
-                        {character(QStringLiteral("http://"), 156), gap(),
-                         character(QStringLiteral("https://"), 156),
-                         character(QStringLiteral(".com"), 100),
-                         character(QStringLiteral(".m3u8"), 100), character(QStringLiteral("/")),
-                         character(QStringLiteral(":")), character(QStringLiteral("192.168."), 180)}};
+        return TVKeyRow{
+            0,
+            {character(QStringLiteral("http://"), 156), gap(),
+             character(QStringLiteral("https://"), 156), character(QStringLiteral(".com"), 100),
+             character(QStringLiteral(".m3u8"), 100), character(QStringLiteral("/")),
+             character(QStringLiteral(":")), character(QStringLiteral("192.168."), 180)}};
     case TVKeyboardKind::host:
         return TVKeyRow{0,
                         {character(QStringLiteral("192.168."), 156), gap(),
@@ -141,13 +152,15 @@ std::optional<TVKeyRow> TVKeyboardPanelModel::contextRow() const {
     }
     // The toggle sits at the right edge, where the right-hand keys are.
     if (obscureText_)
-        return TVKeyRow{0, {filler(728), gap(), action(TVKeyAction::togglePassword, kRightKeyWidth)}};
+        return TVKeyRow{0,
+                        {filler(728), gap(), action(TVKeyAction::togglePassword, kRightKeyWidth)}};
     return std::nullopt;
 }
 
 std::vector<TVKeyRow> TVKeyboardPanelModel::rows() const {
     std::vector<TVKeyRow> rows;
-    if (auto context = contextRow()) rows.push_back(std::move(*context));
+    if (auto context = contextRow())
+        rows.push_back(std::move(*context));
     rows.push_back(mainRow(1, QStringLiteral("1 2 3").split(u' '), middleBlock(layer_, 0),
                            TVKeyAction::backspace));
     rows.push_back(mainRow(2, QStringLiteral("4 5 6").split(u' '), middleBlock(layer_, 1),
@@ -168,12 +181,12 @@ std::vector<TVKeyRow> TVKeyboardPanelModel::rows() const {
     return rows;
 }
 
-QString TVKeyboardPanelModel::labelOf(const TVKeySpec& spec) const {
-    if (!spec.action) {
-        return shift_ != TVKeyboardShift::off && isLetter(spec.label) ? spec.label.toUpper()
-                                                                      : spec.label;
+QString TVKeyboardPanelModel::labelOf(const TVKeySlot& key) const {
+    if (!key.action) {
+        return shift_ != TVKeyboardShift::off && isLetter(key.label) ? key.label.toUpper()
+                                                                     : key.label;
     }
-    switch (*spec.action) {
+    switch (*key.action) {
     case TVKeyAction::layer:
         return layer_ == TVKeyboardLayer::letters ? QStringLiteral("#+=") : QStringLiteral("abc");
     case TVKeyAction::clear:
@@ -189,18 +202,23 @@ QString TVKeyboardPanelModel::labelOf(const TVKeySpec& spec) const {
     }
 }
 
-TVKeyStyle TVKeyboardPanelModel::styleOf(const TVKeySpec& spec) const {
-    if (!spec.action) return TVKeyStyle::character;
-    if (spec.action == TVKeyAction::done) return TVKeyStyle::primary;
-    if (spec.action == TVKeyAction::clear && !undoText_) return TVKeyStyle::destructive;
+TVKeyStyle TVKeyboardPanelModel::styleOf(const TVKeySlot& key) const {
+    if (!key.action)
+        return TVKeyStyle::character;
+    if (key.action == TVKeyAction::done)
+        return TVKeyStyle::primary;
+    if (key.action == TVKeyAction::clear && !undoText_)
+        return TVKeyStyle::destructive;
     return TVKeyStyle::action;
 }
 
-bool TVKeyboardPanelModel::isOn(const TVKeySpec& spec) const {
-    if (spec.action == TVKeyAction::shift)
+bool TVKeyboardPanelModel::isOn(const TVKeySlot& key) const {
+    if (key.action == TVKeyAction::shift)
         return shift_ != TVKeyboardShift::off && layer_ == TVKeyboardLayer::letters;
-    if (spec.action == TVKeyAction::layer) return layer_ == TVKeyboardLayer::symbols;
-    if (spec.action == TVKeyAction::togglePassword) return !obscured_;
+    if (key.action == TVKeyAction::layer)
+        return layer_ == TVKeyboardLayer::symbols;
+    if (key.action == TVKeyAction::togglePassword)
+        return !obscured_;
     return false;
 }
 
@@ -212,19 +230,22 @@ void TVKeyboardPanelModel::edit(const std::function<void(TVKeyboardEditing&)>& c
     const QString before = value_.text;
     change(editing_);
     undoText_.reset();
-    if (value_.text != before && onChanged_) onChanged_(value_.text);
+    if (value_.text != before && onChanged_)
+        onChanged_(value_.text);
 }
 
-std::optional<TVKeyboardOutcome> TVKeyboardPanelModel::perform(const TVKeySpec& spec) {
-    if (!spec.action) {
-        if (!spec.isKey()) return std::nullopt;
-        const QString label = labelOf(spec);
+std::optional<TVKeyboardOutcome> TVKeyboardPanelModel::perform(const TVKeySlot& key) {
+    if (!key.action) {
+        if (!key.isKey())
+            return std::nullopt;
+        const QString label = labelOf(key);
         edit([&](TVKeyboardEditing& e) { e.insert(label); });
         // A multi-character key ("http://", ".com") leaves a one-shot shift armed.
-        if (shift_ == TVKeyboardShift::once && spec.label.size() == 1) shift_ = TVKeyboardShift::off;
+        if (shift_ == TVKeyboardShift::once && key.label.size() == 1)
+            shift_ = TVKeyboardShift::off;
         return std::nullopt;
     }
-    switch (*spec.action) {
+    switch (*key.action) {
     case TVKeyAction::shift:
         if (layer_ == TVKeyboardLayer::symbols) {
             layer_ = TVKeyboardLayer::letters;
@@ -273,12 +294,14 @@ std::optional<TVKeyboardOutcome> TVKeyboardPanelModel::perform(const TVKeySpec& 
 }
 
 bool TVKeyboardPanelModel::typeHardwareKey(int key, const QString& text, KeyPhase phase) {
-    if (phase == KeyPhase::up) return false;
+    if (phase == KeyPhase::up)
+        return false;
     if (key == Qt::Key_Backspace) {
         edit([](TVKeyboardEditing& e) { e.backspace(); });
         return true;
     }
-    if (!printable(text)) return false;
+    if (!printable(text))
+        return false;
     edit([&](TVKeyboardEditing& e) { e.insert(text); });
     return true;
 }
@@ -292,13 +315,16 @@ void TVKeyPress::select(KeyPhase phase) {
     switch (phase) {
     case KeyPhase::down:
         pressed_ = true;
-        if (repeats_) scheduleRepeat(kFirstRepeat);
-        if (!actsOnRelease_) press_();
+        if (repeats_)
+            scheduleRepeat(kFirstRepeat);
+        if (!actsOnRelease_)
+            press_();
         break;
     case KeyPhase::up: {
         const bool wasPressed = pressed_;
         stop();
-        if (wasPressed && actsOnRelease_) press_();
+        if (wasPressed && actsOnRelease_)
+            press_();
         break;
     }
     case KeyPhase::repeat:
@@ -306,7 +332,9 @@ void TVKeyPress::select(KeyPhase phase) {
     }
 }
 
-void TVKeyPress::focusLost() { stop(); }
+void TVKeyPress::focusLost() {
+    stop();
+}
 
 void TVKeyPress::stop() {
     pressed_ = false;
@@ -315,7 +343,8 @@ void TVKeyPress::stop() {
 
 void TVKeyPress::scheduleRepeat(std::chrono::milliseconds delay) {
     holdTimer_ = timers_(delay, [this] {
-        if (!pressed_) return;
+        if (!pressed_)
+            return;
         scheduleRepeat(kRepeat);
         press_();
     });

@@ -46,21 +46,21 @@ TVKeyboardKind tvKeyboardKindFor(TextInputType inputType);
 
 // One slot of a row: a character key (its label is what it inserts), an action key, an empty
 // filler (no label, no action, a width) or the gap between blocks (width 0).
-struct TVKeySpec {
+struct TVKeySlot {
     std::optional<TVKeyAction> action;
     QString label;
     double width = 44;
 
     bool isGap() const { return !action && label.isEmpty() && width == 0; }
     bool isKey() const { return action || !label.isEmpty(); }
-    bool operator==(const TVKeySpec&) const = default;
+    bool operator==(const TVKeySlot&) const = default;
 };
 
 struct TVKeyRow {
     // 0 for the context row, 1 to 4 for the main rows, whether or not a context row shows, so
     // a row keeps its focus nodes when the context row comes or goes.
     int key = 0;
-    std::vector<TVKeySpec> keys;
+    std::vector<TVKeySlot> keys;
 };
 
 inline constexpr double kTVKeyGapWidth = 24;
@@ -74,8 +74,8 @@ double tvKeyRowWidth(const TVKeyRow& row);
 QString tvKeyboardInitialKey(TVKeyboardKind kind, bool textEmpty);
 
 // Backspace and the caret keys repeat while held; Done and System IME act on release.
-bool tvKeyRepeats(const TVKeySpec& spec);
-bool tvKeyActsOnRelease(const TVKeySpec& spec);
+bool tvKeyRepeats(const TVKeySlot& key);
+bool tvKeyActsOnRelease(const TVKeySlot& key);
 
 // The state of one open keyboard over the value of the field that opened it: layer, shift,
 // masking and the undo of the last Clear. Fresh at each opening.
@@ -86,13 +86,13 @@ public:
 
     std::vector<TVKeyRow> rows() const;
     // What a key shows: upper-case letters while shifted, the action texts of the table.
-    QString labelOf(const TVKeySpec& spec) const;
-    TVKeyStyle styleOf(const TVKeySpec& spec) const;
-    bool isOn(const TVKeySpec& spec) const;
+    QString labelOf(const TVKeySlot& key) const;
+    TVKeyStyle styleOf(const TVKeySlot& key) const;
+    bool isOn(const TVKeySlot& key) const;
     QString initialKey() const;
 
     // Presses a key; Done and System IME answer the outcome that closes the keyboard.
-    std::optional<TVKeyboardOutcome> perform(const TVKeySpec& spec);
+    std::optional<TVKeyboardOutcome> perform(const TVKeySlot& key);
 
     // A key typed on a physical keyboard that the focused key left: Backspace deletes, printable
     // text is inserted (without consuming a one-shot shift). False when it is not taken.

@@ -15,7 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Family (man, woman, girl) joined by zero-width joiners; a thumbs-up with a skin tone.
-const QString kFamily = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+const QString kFamily =
+    QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
 const QString kThumb = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
 // "e" with a combining acute and a combining dot below.
 const QString kAccented = QStringLiteral("e\u0301\u0323");
@@ -35,31 +36,103 @@ struct EditCase {
 TEST(TVKeyboardEditingTest, EditsAndCaretStepsGoByGraphemeClusters) {
     const QString cjk = QStringLiteral("中文字");
     const std::vector<EditCase> cases = {
-        {"backspace takes a ZWJ family at once", QStringLiteral("a") + kFamily, -1, -1,
-         EditCase::backspace, {}, QStringLiteral("a"), 1},
-        {"backspace takes an emoji with its modifier", kThumb + kThumb, 8, 8, EditCase::backspace,
-         {}, kThumb, 4},
-        {"backspace takes a letter with its combining marks", QStringLiteral("x") + kAccented, 4, 4,
-         EditCase::backspace, {}, QStringLiteral("x"), 1},
-        {"backspace takes one CJK character", cjk, 2, 2, EditCase::backspace, {},
-         QStringLiteral("中字"), 1},
-        {"backspace takes a flag's two regional indicators", kFlag + QStringLiteral("z"), 4, 4,
-         EditCase::backspace, {}, QStringLiteral("z"), 0},
-        {"backspace at the start changes nothing", QStringLiteral("ab"), 0, 0, EditCase::backspace,
-         {}, QStringLiteral("ab"), 0},
-        {"backspace deletes a reversed selection", QStringLiteral("abcd"), 3, 1,
-         EditCase::backspace, {}, QStringLiteral("ad"), 1},
-        {"left steps over the family", QStringLiteral("a") + kFamily, -1, -1, EditCase::left, {},
-         QStringLiteral("a") + kFamily, 1},
-        {"left collapses a selection before its start", QStringLiteral("a") + kAccented + "bc",
-         4, 6, EditCase::left, {}, QStringLiteral("a") + kAccented + "bc", 1},
-        {"left at the start stays", QStringLiteral("ab"), 0, 0, EditCase::left, {},
-         QStringLiteral("ab"), 0},
-        {"right steps over combining marks", kAccented + QStringLiteral("b"), 0, 0,
-         EditCase::right, {}, kAccented + QStringLiteral("b"), 3},
+        {"backspace takes a ZWJ family at once",
+         QStringLiteral("a") + kFamily,
+         -1,
+         -1,
+         EditCase::backspace,
+         {},
+         QStringLiteral("a"),
+         1},
+        {"backspace takes an emoji with its modifier",
+         kThumb + kThumb,
+         8,
+         8,
+         EditCase::backspace,
+         {},
+         kThumb,
+         4},
+        {"backspace takes a letter with its combining marks",
+         QStringLiteral("x") + kAccented,
+         4,
+         4,
+         EditCase::backspace,
+         {},
+         QStringLiteral("x"),
+         1},
+        {"backspace takes one CJK character",
+         cjk,
+         2,
+         2,
+         EditCase::backspace,
+         {},
+         QStringLiteral("中字"),
+         1},
+        {"backspace takes a flag's two regional indicators",
+         kFlag + QStringLiteral("z"),
+         4,
+         4,
+         EditCase::backspace,
+         {},
+         QStringLiteral("z"),
+         0},
+        {"backspace at the start changes nothing",
+         QStringLiteral("ab"),
+         0,
+         0,
+         EditCase::backspace,
+         {},
+         QStringLiteral("ab"),
+         0},
+        {"backspace deletes a reversed selection",
+         QStringLiteral("abcd"),
+         3,
+         1,
+         EditCase::backspace,
+         {},
+         QStringLiteral("ad"),
+         1},
+        {"left steps over the family",
+         QStringLiteral("a") + kFamily,
+         -1,
+         -1,
+         EditCase::left,
+         {},
+         QStringLiteral("a") + kFamily,
+         1},
+        {"left collapses a selection before its start",
+         QStringLiteral("a") + kAccented + "bc",
+         4,
+         6,
+         EditCase::left,
+         {},
+         QStringLiteral("a") + kAccented + "bc",
+         1},
+        {"left at the start stays",
+         QStringLiteral("ab"),
+         0,
+         0,
+         EditCase::left,
+         {},
+         QStringLiteral("ab"),
+         0},
+        {"right steps over combining marks",
+         kAccented + QStringLiteral("b"),
+         0,
+         0,
+         EditCase::right,
+         {},
+         kAccented + QStringLiteral("b"),
+         3},
         {"right past a selection's end", cjk, 0, 1, EditCase::right, {}, cjk, 2},
-        {"right at the end stays", QStringLiteral("ab"), 2, 2, EditCase::right, {},
-         QStringLiteral("ab"), 2},
+        {"right at the end stays",
+         QStringLiteral("ab"),
+         2,
+         2,
+         EditCase::right,
+         {},
+         QStringLiteral("ab"),
+         2},
         {"an invalid selection inserts at the end", QStringLiteral("ab"), 1, 9, EditCase::insert,
          QStringLiteral("c"), QStringLiteral("abc"), 3},
         {"insert replaces the selection", QStringLiteral("hello"), 1, 4, EditCase::insert,
@@ -89,15 +162,18 @@ TEST(TVKeyboardEditingTest, EditsAndCaretStepsGoByGraphemeClusters) {
     }
 }
 
-TVKeySpec findKey(const TVKeyboardPanelModel& panel, const QString& label) {
+TVKeySlot findKey(const TVKeyboardPanelModel& panel, const QString& label) {
     for (const TVKeyRow& row : panel.rows())
-        for (const TVKeySpec& slot : row.keys)
-            if (!slot.action && slot.label == label) return slot;
+        for (const TVKeySlot& slot : row.keys)
+            if (!slot.action && slot.label == label)
+                return slot;
     ADD_FAILURE() << "no key " << label.toStdString();
     return {};
 }
 
-TVKeySpec actionKey(TVKeyAction action) { return TVKeySpec{action, QString(), 44}; }
+TVKeySlot actionKey(TVKeyAction action) {
+    return TVKeySlot{action, QString(), 44};
+}
 
 class TVKeyboardPanelTest : public ::testing::Test {
 protected:
@@ -122,7 +198,8 @@ TEST_F(TVKeyboardPanelTest, EveryFullRowIsAsWideAsTheKeyboardColumn) {
     for (const auto& layout : layouts) {
         TVKeyboardPanelModel model = panel(layout.kind, layout.obscure);
         for (bool symbols : {false, true}) {
-            if (symbols) model.perform(actionKey(TVKeyAction::layer));
+            if (symbols)
+                model.perform(actionKey(TVKeyAction::layer));
             const std::vector<TVKeyRow> rows = model.rows();
             ASSERT_EQ(static_cast<int>(rows.size()), 4 + layout.contextRows);
             for (const TVKeyRow& row : rows) {
@@ -135,7 +212,7 @@ TEST_F(TVKeyboardPanelTest, EveryFullRowIsAsWideAsTheKeyboardColumn) {
     }
     // A masked url field gets no password toggle: its context row holds the url keys.
     for (const TVKeyRow& row : panel(TVKeyboardKind::url, true).rows())
-        for (const TVKeySpec& slot : row.keys)
+        for (const TVKeySlot& slot : row.keys)
             EXPECT_NE(slot.action, TVKeyAction::togglePassword);
 }
 
@@ -173,7 +250,7 @@ TEST_F(TVKeyboardPanelTest, ShiftAndLayersFollowTheirSteps) {
 TEST_F(TVKeyboardPanelTest, ClearOffersAnUndoUntilTheNextEdit) {
     value = {QStringLiteral("abc"), 3, 3};
     TVKeyboardPanelModel model = panel();
-    const TVKeySpec clear = actionKey(TVKeyAction::clear);
+    const TVKeySlot clear = actionKey(TVKeyAction::clear);
     EXPECT_EQ(model.styleOf(clear), TVKeyStyle::destructive);
     model.perform(clear);
     EXPECT_EQ(value.text, QString());
@@ -254,7 +331,8 @@ protected:
     test::ScriptedTimers timers{clock};
     int presses = 0;
     TVKeyPress key(bool repeats, bool actsOnRelease) {
-        return TVKeyPress(repeats, actsOnRelease, [this] { ++presses; }, timers.starter());
+        return TVKeyPress(
+            repeats, actsOnRelease, [this] { ++presses; }, timers.starter());
     }
 };
 

@@ -139,20 +139,20 @@ FocusScope {
                         model: row.modelData.count
                         delegate: TVKeyboardKey {
                             required property int index
-                            readonly property var spec: { keyboard.revision; return keyboard.keyAt(row.rowKey, index) }
-                            readonly property var nextSpec: { keyboard.revision; return keyboard.keyAt(row.rowKey, index + 1) }
-                            objectName: "tvKey:" + spec.label + (spec.icon ? ":" + spec.icon : "")
-                            label: spec.label
-                            icon: spec.icon
-                            keyStyle: spec.style
-                            isOn: spec.on
-                            isKey: spec.isKey
-                            width: spec.width
-                            repeats: spec.repeats
-                            actsOnRelease: spec.actsOnRelease
+                            readonly property var keySlot: { keyboard.revision; return keyboard.keyAt(row.rowKey, index) }
+                            readonly property var nextSlot: { keyboard.revision; return keyboard.keyAt(row.rowKey, index + 1) }
+                            objectName: "tvKey:" + keySlot.label + (keySlot.icon ? ":" + keySlot.icon : "")
+                            label: keySlot.label
+                            icon: keySlot.icon
+                            keyStyle: keySlot.style
+                            isOn: keySlot.on
+                            isKey: keySlot.isKey
+                            width: keySlot.width
+                            repeats: keySlot.repeats
+                            actsOnRelease: keySlot.actsOnRelease
                             // 12 between two adjacent keys; a gap brings its own room.
-                            rightSpace: !spec.isGap && nextSpec.width !== undefined && !nextSpec.isGap ? 12 : 0
-                            autofocus: spec.isKey && !spec.icon && spec.label === keyboard.initialKey
+                            rightSpace: !keySlot.isGap && nextSlot.width !== undefined && !nextSlot.isGap ? 12 : 0
+                            autofocus: keySlot.isKey && !keySlot.icon && keySlot.label === keyboard.initialKey
                             wrapLeft: index === 0 && keys.count > 1 ? keys.itemAt(keys.count - 1) : null
                             wrapRight: index === keys.count - 1 && keys.count > 1 ? keys.itemAt(0) : null
                             onActivated: {

@@ -12,9 +12,10 @@ namespace {
 const char* const kKindNames[] = {"text", "url", "host", "number"};
 const char* const kStyleNames[] = {"character", "action", "primary", "destructive"};
 
-QString iconOf(const TVKeyboardPanelModel& model, const TVKeySpec& spec) {
-    if (!spec.action) return QString();
-    switch (*spec.action) {
+QString iconOf(const TVKeyboardPanelModel& model, const TVKeySlot& key) {
+    if (!key.action)
+        return QString();
+    switch (*key.action) {
     case TVKeyAction::shift:
         return model.shift() == TVKeyboardShift::locked ? QStringLiteral("keyboard_capslock")
                                                         : QStringLiteral("arrow_upward");
@@ -43,13 +44,16 @@ QString iconOf(const TVKeyboardPanelModel& model, const TVKeySpec& spec) {
 int graphemeCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
+    while (finder.toNextBoundary() > 0)
+        ++count;
     return count;
 }
 
 } // namespace
 
-TVKeyboardViewModel::TVKeyboardViewModel(QObject* parent) : QObject(parent) { rebuild(); }
+TVKeyboardViewModel::TVKeyboardViewModel(QObject* parent) : QObject(parent) {
+    rebuild();
+}
 
 void TVKeyboardViewModel::rebuild() {
     model_ = std::make_unique<TVKeyboardPanelModel>(
@@ -64,7 +68,8 @@ void TVKeyboardViewModel::touch() {
 }
 
 void TVKeyboardViewModel::setText(const QString& text) {
-    if (value_.text == text) return;
+    if (value_.text == text)
+        return;
     const int end = static_cast<int>(text.size());
     value_ = {text, end, end};
     touch();
@@ -84,7 +89,8 @@ void TVKeyboardViewModel::setKind(const QString& kind) {
 }
 
 void TVKeyboardViewModel::setObscureText(bool obscure) {
-    if (obscureText_ == obscure) return;
+    if (obscureText_ == obscure)
+        return;
     obscureText_ = obscure;
     rebuild();
 }
@@ -98,7 +104,7 @@ QVariantList TVKeyboardViewModel::layout() const {
     return rows;
 }
 
-std::optional<TVKeySpec> TVKeyboardViewModel::specAt(int rowKey, int index) const {
+std::optional<TVKeySlot> TVKeyboardViewModel::slotAt(int rowKey, int index) const {
     for (const TVKeyRow& row : model_->rows()) {
         if (row.key == rowKey && index >= 0 && index < static_cast<int>(row.keys.size()))
             return row.keys[index];
@@ -107,19 +113,20 @@ std::optional<TVKeySpec> TVKeyboardViewModel::specAt(int rowKey, int index) cons
 }
 
 QVariantMap TVKeyboardViewModel::keyAt(int rowKey, int index) const {
-    const std::optional<TVKeySpec> spec = specAt(rowKey, index);
-    if (!spec) return {};
+    const std::optional<TVKeySlot> key = slotAt(rowKey, index);
+    if (!key)
+        return {};
     return QVariantMap{
-        {QStringLiteral("label"), model_->labelOf(*spec)},
-        {QStringLiteral("icon"), iconOf(*model_, *spec)},
+        {QStringLiteral("label"), model_->labelOf(*key)},
+        {QStringLiteral("icon"), iconOf(*model_, *key)},
         {QStringLiteral("style"),
-         QString::fromLatin1(kStyleNames[static_cast<int>(model_->styleOf(*spec))])},
-        {QStringLiteral("on"), model_->isOn(*spec)},
-        {QStringLiteral("isKey"), spec->isKey()},
-        {QStringLiteral("isGap"), spec->isGap()},
-        {QStringLiteral("width"), spec->isGap() ? kTVKeyGapWidth : spec->width},
-        {QStringLiteral("repeats"), tvKeyRepeats(*spec)},
-        {QStringLiteral("actsOnRelease"), tvKeyActsOnRelease(*spec)},
+         QString::fromLatin1(kStyleNames[static_cast<int>(model_->styleOf(*key))])},
+        {QStringLiteral("on"), model_->isOn(*key)},
+        {QStringLiteral("isKey"), key->isKey()},
+        {QStringLiteral("isGap"), key->isGap()},
+        {QStringLiteral("width"), key->isGap() ? kTVKeyGapWidth : key->width},
+        {QStringLiteral("repeats"), tvKeyRepeats(*key)},
+        {QStringLiteral("actsOnRelease"), tvKeyActsOnRelease(*key)},
     };
 }
 
@@ -136,30 +143,36 @@ QString TVKeyboardViewModel::afterCaret() const {
 }
 
 QString TVKeyboardViewModel::press(int rowKey, int index) {
-    const std::optional<TVKeySpec> spec = specAt(rowKey, index);
-    if (!spec) return QString();
-    const std::optional<TVKeyboardOutcome> outcome = model_->perform(*spec);
+    const std::optional<TVKeySlot> key = slotAt(rowKey, index);
+    if (!key)
+        return QString();
+    const std::optional<TVKeyboardOutcome> outcome = model_->perform(*key);
     touch();
-    if (outcome == TVKeyboardOutcome::done) return QStringLiteral("done");
-    if (outcome == TVKeyboardOutcome::useSystemIme) return QStringLiteral("useSystemIme");
+    if (outcome == TVKeyboardOutcome::done)
+        return QStringLiteral("done");
+    if (outcome == TVKeyboardOutcome::useSystemIme)
+        return QStringLiteral("useSystemIme");
     return QString();
 }
 
 bool TVKeyboardViewModel::typeKey(int key, const QString& text, bool pressed, bool autoRepeat) {
     const auto phase = qmlKeyPhase(pressed, autoRepeat);
-    if (!phase || !model_->typeHardwareKey(key, text, *phase)) return false;
+    if (!phase || !model_->typeHardwareKey(key, text, *phase))
+        return false;
     touch();
     return true;
 }
 
 TVKeyPress& TVKeyPressHandler::press() {
     if (!press_)
-        press_ = std::make_unique<TVKeyPress>(repeats_, actsOnRelease_, [this] { emit activated(); });
+        press_ =
+            std::make_unique<TVKeyPress>(repeats_, actsOnRelease_, [this] { emit activated(); });
     return *press_;
 }
 
 bool TVKeyPressHandler::handleKey(int key, bool pressed, bool autoRepeat) {
-    if (!TVRemoteKeys::isSelectKey(key)) return false;
+    if (!TVRemoteKeys::isSelectKey(key))
+        return false;
     const auto phase = qmlKeyPhase(pressed, autoRepeat);
     if (phase) {
         press().select(*phase);
@@ -168,10 +181,13 @@ bool TVKeyPressHandler::handleKey(int key, bool pressed, bool autoRepeat) {
     return true;
 }
 
-void TVKeyPressHandler::tap() { press().tap(); }
+void TVKeyPressHandler::tap() {
+    press().tap();
+}
 
 void TVKeyPressHandler::focusLost() {
-    if (!press_) return;
+    if (!press_)
+        return;
     press_->focusLost();
     emit downChanged();
 }

@@ -64,7 +64,7 @@ signals:
 private:
     void rebuild();
     void touch();
-    std::optional<TVKeySpec> specAt(int rowKey, int index) const;
+    std::optional<TVKeySlot> slotAt(int rowKey, int index) const;
     QString masked(const QString& text) const;
 
     TextEditingValue value_;
