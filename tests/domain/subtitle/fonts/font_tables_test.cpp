@@ -48,6 +48,15 @@ std::vector<Table> soundTables() {
             head(1000), os2(800, 200)};
 }
 
+// A format-12 subtable in a table at 44, then a cmap at 72 whose one record points
+// 0xFFFFFFE4 bytes on: past the file, or back at 44 when the sum is taken in 32 bits.
+QByteArray wrappingCmap() {
+    QByteArray records;
+    be16(records, 0), be16(records, 1);
+    be16(records, 3), be16(records, 10), be32(records, 0xFFFFFFE4u);
+    return face({{"zzzz", format12({{0x41, 0x5A, 1}})}, {"cmap", records}});
+}
+
 TEST(FontTablesTest, DamagedFilesAnswerNothingAndSoundPartsStillAnswer) {
     struct Case {
         const char* name;
@@ -87,10 +96,8 @@ TEST(FontTablesTest, DamagedFilesAnswerNothingAndSoundPartsStillAnswer) {
          face({cmap({{3, 10, format12({{0x41, 0x5A, 1}}, 0x15555556u)}})}), 0, unopenable},
         {"format 12 groups past the file",
          face({cmap({{3, 10, format12({{0x41, 0x5A, 1}}, 1000)}})}), 0, unopenable},
-        {"cmap subtable offset near 2^32",
-         face({cmap({{3, 10, format12({{0x41, 0x5A, 1}})}})}).replace(
-             QByteArray::fromHex("0003000a0000000c"), QByteArray::fromHex("0003000afffffff8")),
-         0, unopenable},
+        // The subtable offset wraps, in 32 bits, onto a sound subtable before the cmap.
+        {"cmap subtable offset near 2^32", wrappingCmap(), 0, unopenable},
         {"head with unitsPerEm 0", face({head(0), os2(800, 200)}), 0, unopenable},
         {"OS/2 of 70 bytes takes hhea", face({head(1000), os2(800, 200, 70), hhea(900, -300)}),
          0, {1, {}, {}, 1.2}},
