@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/storage/bundled_subtitle_fonts.h"
 #include "domain/engine/bare_core.h"
 #include "domain/engine/core_test_clients.h"
 #include "domain/engine/mpv_channel.h"
@@ -219,8 +220,18 @@ TEST_F(MpvChannelEngineTest, ChannelFallsBackWhenTheCoreHasNoClientOwner) {
 }
 
 TEST_F(MpvChannelEngineTest, GlyphMissingFromEveryFontIsReportedAtMostOncePerSecond) {
-    open({{"vo", "libmpv"}, {"ao", "null"}});
-    // A code point no installed font has, in the clip's own subtitle track.
+    // libass draws with the bundled font alone: an installed font claiming the code point
+    // (an icon font's private-use ranges, say) would hide the failure.
+    const QString engineFolder = temp.filePath(QStringLiteral("engine_config"));
+    ASSERT_EQ(mirrorBundledSubtitleFonts(engineFolder, bundledSubtitleFontsDirectory()),
+              std::nullopt);
+    open({{"vo", "libmpv"},
+          {"ao", "null"},
+          {"config", "yes"},
+          {"config-dir", engineFolder},
+          {"sub-font-provider", "none"},
+          {"sub-font", "Noto Sans CJK SC"}});
+    // A code point the font does not have, in the clip's own subtitle track.
     const QString text = QStringLiteral("Kestro ") + QString::fromUcs4(U"\U0010FFFD") + " end";
     const QString path =
         clip({.duration = 3000ms, .subtitle = test::ClipSubtitle{.cues = {{0ms, 3000ms, text}}}});
