@@ -104,4 +104,9 @@ bool SubtitleState::showTesselOverlay() const {
     return mpvOwnsAllSubtitles ? !selectedTrack->mpvCanRender : true;
 }
 
+SubtitleNotifier::SubtitleNotifier(CancellableTimerStarter timers, QObject* parent)
+    : Notifier<SubtitleState>(SubtitleState{}, parent), timers_(orQtTimers(std::move(timers))) {}
+
+SubtitleNotifier::~SubtitleNotifier() = default;
+
 } // namespace kestro

@@ -181,6 +181,7 @@ public:
     bool isDisposed() const { return disposed_; }
 
 private:
+    CancellableTimerStarter timers_;
     bool disposed_ = false;
 };
 
