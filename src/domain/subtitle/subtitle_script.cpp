@@ -219,8 +219,11 @@ std::optional<SubtitleScript> subtitleScriptOfFace(const QString& family,
         if (tag == u"ko" || tag.startsWith(u"ko-"))
             return Script::korean;
     }
-    const QStringList words = lowerFamily.split(QRegularExpression(QStringLiteral("\\s+")),
-                                                Qt::SkipEmptyParts);
+    // Unicode white space spelled out: PCRE2's \s misses U+00A0 and its kin.
+    static const QRegularExpression space(QStringLiteral(
+        "[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+        "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]+"));
+    const QStringList words = lowerFamily.split(space, Qt::SkipEmptyParts);
     static const QHash<QString, Script> lastWords{{QStringLiteral("sc"), Script::hans},
                                                   {QStringLiteral("tc"), Script::hant},
                                                   {QStringLiteral("hk"), Script::hantHk},

@@ -1,10 +1,14 @@
 // The engine's minor version as version-dependent choices read it from "mpv-version".
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/engine_build/engine_versions.h"
+#include "velune/libmpv/mpv.h"
+#include "velune/player/native/core/native_library.h"
+#include "velune/velune.h"
 
 namespace kestro {
 namespace {
@@ -35,6 +39,14 @@ TEST(ParseMpvMinorTest, ReadsReleasesAndKnownCommitsOnly) {
          }) {
         EXPECT_EQ(parseMpvMinor(QString::fromUtf8(c.version)), c.minor) << c.version;
     }
+}
+
+TEST(ParseMpvMinorTest, TheLoadedLibrarysVersionHasAMinor) {
+    velune::Velune::ensureInitialized();
+    const std::unique_ptr<velune::MPV> mpv = velune::MPV::open(velune::NativeLibrary::path());
+    const std::optional<EngineVersions> read = readEngineVersions(*mpv);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(parseMpvMinor(read->mpvVersion).has_value()) << read->mpvVersion.toStdString();
 }
 
 } // namespace

@@ -71,6 +71,7 @@ TEST(SubtitleScriptOfFace, LocalesThenLastWordOfTheFamily) {
              {"Sample Serif TC", {}, Script::hant},
              {"Sample  Sans\tHK", {}, Script::hantHk},
              {"Sample HC", {}, Script::hantHk},
+             {QString::fromUtf8("Sample\u00A0Serif\u3000JP"), {}, Script::japanese},
              {"Sample JP", {}, Script::japanese},
              {"Sample KR", {}, Script::korean},
              {"Sample SC Bold", {}, std::nullopt},
