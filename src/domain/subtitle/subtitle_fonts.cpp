@@ -4,19 +4,20 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <exception>
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/bundled_subtitle_fonts.h"
 #include "domain/diagnostics/cjk_font_info.h"
 #include "domain/subtitle/libass_glyph_failure.h"
+#include "domain/subtitle/subtitle_style.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 
-const std::vector<std::uint32_t> kBaseProbeCodepoints = {
+const std::vector<char32_t> kBaseProbeCodepoints = {
     0x0041, 0x0067, 0x0039, 0x4E2D, 0x7684, 0x662F, 0x6211, 0x4E0D, 0x8FD9, 0x4EEC, 0x9019, 0x5011,
 };
 
@@ -25,14 +26,23 @@ namespace {
 const QString kTag = QStringLiteral("SubtitleFonts");
 constexpr double kUnmeasuredWinHeightPerEm = 1.448;
 
-// libass's size for a family: round(height per em × 0.04 × 720), as an integer text.
-QString mpvSubFontSizeArg(double winHeightPerEm) {
-    return QString::number(std::llround(winHeightPerEm * 0.04 * 720));
+// The fourteen scripts in the order coverage is judged in.
+constexpr std::array<SubtitleScript, 14> kScripts = {
+    SubtitleScript::hans,     SubtitleScript::hant,       SubtitleScript::hantHk,
+    SubtitleScript::japanese, SubtitleScript::korean,     SubtitleScript::latin1,
+    SubtitleScript::latinExtended, SubtitleScript::vietnamese, SubtitleScript::cyrillic,
+    SubtitleScript::greek,    SubtitleScript::arabic,     SubtitleScript::hebrew,
+    SubtitleScript::thai,     SubtitleScript::devanagari,
+};
+
+// "hantHk" of "SubtitleScript.hantHk".
+QString scriptName(SubtitleScript script) {
+    return toString(script).section(QLatin1Char('.'), 1);
 }
 
-bool containsAll(const CodepointCoverage& coverage, const std::vector<std::uint32_t>& codepoints) {
+bool containsAll(const CodepointCoverage& coverage, const std::vector<char32_t>& codepoints) {
     return std::all_of(codepoints.begin(), codepoints.end(),
-                       [&](std::uint32_t cp) { return coverage.contains(cp); });
+                       [&](char32_t cp) { return coverage.contains(cp); });
 }
 
 // A face of the fonts folder with the family it names, when it names one.
@@ -110,7 +120,7 @@ Measured measureScripts(const QString& defaultFamily, const Face& base,
     SubtitleFontSetup sofar;
     sofar.defaultFamily = defaultFamily;
     sofar.familiesPerScript = m.families;
-    for (const SubtitleScript script : kSubtitleScripts) {
+    for (const SubtitleScript script : kScripts) {
         const bool byDefault = sofar.familyFor(script) == defaultFamily && baseCoverage &&
                                containsAll(*baseCoverage, subtitleScriptProbes(script));
         if (measured.contains(script) || byDefault ||
@@ -220,10 +230,10 @@ QString SubtitleFontSetup::toString() const {
         text += QStringLiteral(" in ") + *fontsDirectory;
     if (!familiesPerScript.empty())
         text += QStringLiteral(", per script ") +
-                mapText(familiesPerScript, subtitleScriptName, [](const QString& f) { return f; });
+                mapText(familiesPerScript, scriptName, [](const QString& f) { return f; });
     QStringList covered;
     for (const SubtitleScript script : coveredScripts)
-        covered << subtitleScriptName(script);
+        covered << scriptName(script);
     text += QStringLiteral(", covers ") + covered.join(QLatin1Char('/'));
     if (!winHeightPerEm.empty())
         text += QStringLiteral(", win/em ") +
@@ -232,13 +242,22 @@ QString SubtitleFontSetup::toString() const {
     return text + QStringLiteral(")");
 }
 
-std::vector<std::uint32_t> coveredCodePoints(const QString& file, int faceIndex) {
+std::optional<std::vector<EngineOptionWrite>>
+subtitleFontWrite(const SubtitleFontSetup& setup, const QString& currentFamily,
+                  const std::optional<QString>& language, const std::optional<QString>& title) {
+    const QString family = setup.familyFor(subtitleScriptFor(language, title));
+    if (family == currentFamily)
+        return std::nullopt;
+    return setup.fontWrites(family);
+}
+
+std::vector<char32_t> coveredCodePoints(const QString& file, int faceIndex) {
     const std::optional<CodepointCoverage> coverage = readCodepointCoverage(file, faceIndex);
-    std::vector<std::uint32_t> covered;
+    std::vector<char32_t> covered;
     if (!coverage)
         return covered;
     std::copy_if(kBaseProbeCodepoints.begin(), kBaseProbeCodepoints.end(),
-                 std::back_inserter(covered), [&](std::uint32_t cp) { return coverage->contains(cp); });
+                 std::back_inserter(covered), [&](char32_t cp) { return coverage->contains(cp); });
     return covered;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,10 +44,16 @@ struct SubtitleFontSetup {
 
 // The twelve code points a base face must cover: Latin letters, a digit, common simplified
 // Chinese and the traditional forms of the last two.
-extern const std::vector<std::uint32_t> kBaseProbeCodepoints;
+extern const std::vector<char32_t> kBaseProbeCodepoints;
+
+// The writes that switch the engine to the family of the track's script (language and title),
+// or none when that family is the one in use.
+std::optional<std::vector<EngineOptionWrite>>
+subtitleFontWrite(const SubtitleFontSetup& setup, const QString& currentFamily,
+                  const std::optional<QString>& language, const std::optional<QString>& title);
 
 // The base probes the face's coverage holds, in probe order; none when it has no coverage.
-std::vector<std::uint32_t> coveredCodePoints(const QString& file, int faceIndex);
+std::vector<char32_t> coveredCodePoints(const QString& file, int faceIndex);
 
 // Prepares the font set over `directory` (log tag "SubtitleFonts"): the faces of its files,
 // the first candidate covering the base probes as default family, then the other scripts.

@@ -2,15 +2,13 @@
 
 #include <QString>
 #include <QStringList>
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace kestro {
 
-// The writing system a subtitle track or a font face is made for; a track that needs no
-// special script has none.
+// The writing system a subtitle needs a font for. Simplified and traditional Chinese, Japanese
+// and Korean share code points but want their own glyph forms.
 enum class SubtitleScript {
     hans,
     hant,
@@ -28,27 +26,18 @@ enum class SubtitleScript {
     devanagari,
 };
 
-// Every script, in the enumeration's order (the order coverage is judged in).
-inline constexpr std::array<SubtitleScript, 14> kSubtitleScripts = {
-    SubtitleScript::hans,       SubtitleScript::hant,          SubtitleScript::hantHk,
-    SubtitleScript::japanese,   SubtitleScript::korean,        SubtitleScript::latin1,
-    SubtitleScript::latinExtended, SubtitleScript::vietnamese, SubtitleScript::cyrillic,
-    SubtitleScript::greek,      SubtitleScript::arabic,        SubtitleScript::hebrew,
-    SubtitleScript::thai,       SubtitleScript::devanagari,
-};
-
-// The value's name: "hans", "hantHk", …
-QString subtitleScriptName(SubtitleScript script);
-// "SubtitleScript." and the value's name.
+// "SubtitleScript.hantHk".
 QString toString(SubtitleScript script);
 
-// The script a font face is made for, from its family name and the language tags it declares:
-// none for a "mono" family; then the Chinese, Japanese and Korean tags; then the last word of
-// the family (SC, TC, HK or HC, JP, KR).
+// The script a track needs by its language tag and title; none for plain Latin or when nothing
+// tells. Either argument may be absent.
+std::optional<SubtitleScript> subtitleScriptFor(const std::optional<QString>& language,
+                                                const std::optional<QString>& title);
+// The script a font face is made for, by its family name and the language tags recorded for it
+// (empty when it has none); none for monospaced families and faces that name none.
 std::optional<SubtitleScript> subtitleScriptOfFace(const QString& family,
                                                    const QStringList& locales);
-
-// The code points that show whether a font covers the script.
-const std::vector<std::uint32_t>& subtitleScriptProbes(SubtitleScript script);
+// The code points whose glyphs show that a font covers the script.
+const std::vector<char32_t>& subtitleScriptProbes(SubtitleScript script);
 
 } // namespace kestro

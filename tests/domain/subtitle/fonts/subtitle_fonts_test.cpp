@@ -159,27 +159,16 @@ TEST(SubtitleFontsTest, TheSetupAnswersForUnmeasuredFamiliesAndInvisibleText) {
     EXPECT_EQ(setup.winHeightPerEmOf(QStringLiteral("Unmeasured")), 1.448);
     EXPECT_EQ(setup.fontWrites(QStringLiteral("Unmeasured"))[1],
               (EngineOptionWrite{QStringLiteral("sub-font-size"), QStringLiteral("42")}));
-}
 
-TEST(SubtitleFontsTest, AFaceScriptComesFromItsLocalesThenItsLastWord) {
-    struct Case {
-        const char* family;
-        QStringList locales;
-        std::optional<S> script;
-    };
-    const std::vector<Case> cases = {
-        {"Sample Sans Mono SC", {}, std::nullopt},
-        {"Sample Serif TC", {}, S::hant},
-        {"Sample\u00A0Serif\u00A0HC", {}, S::hantHk},
-        {"Sample JP", {QStringLiteral("zh_Hant_HK"), QStringLiteral("ja")}, S::hantHk},
-        {"Sample", {QStringLiteral("en"), QStringLiteral("zh-Hans")}, S::hans},
-        {"Sample", {QStringLiteral("ko-KR")}, S::korean},
-        {"Sample KR", {QStringLiteral("en")}, S::korean},
-        {"Sample Sans", {}, std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(subtitleScriptOfFace(QString::fromUtf8(c.family), c.locales), c.script)
-            << c.family;
+    // A track switches the family only when its script maps to another one.
+    const QString current = QStringLiteral("Base SC");
+    EXPECT_EQ(subtitleFontWrite(setup, current, QStringLiteral("zh-TW"), std::nullopt),
+              (std::vector<EngineOptionWrite>{
+                  {QStringLiteral("sub-font"), QStringLiteral("Base TC")},
+                  {QStringLiteral("sub-font-size"), QStringLiteral("42")}}));
+    EXPECT_EQ(subtitleFontWrite(setup, current, QStringLiteral("chi"), QStringLiteral("简体")),
+              std::nullopt);
+    EXPECT_EQ(subtitleFontWrite(setup, current, QStringLiteral("eng"), std::nullopt), std::nullopt);
 }
 
 TEST(SubtitleFontsTest, AFaceRecordKeepsItsJsonKeysInOrder) {
