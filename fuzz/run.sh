@@ -13,9 +13,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 targets=(
   filename_parser:20
   sidecar_matching:20
-  playlist:40
+  playlist:30
   m3u8_type_detector:25
-  propfind:40
+  propfind:30
+  font_tables:20
   source_config:25
   secret_envelope:25
 )

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <exception>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -79,6 +80,21 @@ QString engineTagOf(const QString& mpvVersion) {
     static const QRegularExpression release(QStringLiteral("\\bv?(\\d+\\.\\d+(?:\\.\\d+)*)"));
     const QRegularExpressionMatch match = release.match(mpvVersion);
     return match.hasMatch() ? QLatin1Char('v') + match.captured(1) : QString();
+}
+
+std::optional<int> parseMpvMinor(const QString& version) {
+    static const QRegularExpression release(QStringLiteral(R"(\b(?:v)?0\.(\d{1,3})\.\d)"));
+    static const QRegularExpression commit(QStringLiteral(R"(^mpv ([0-9a-f]{10})\b)"));
+    // Builds between releases name only their commit.
+    static const std::map<QString, int> knownCommits{{QStringLiteral("ed162a9101"), 36}};
+    if (const QRegularExpressionMatch match = release.match(version); match.hasMatch())
+        return match.captured(1).toInt();
+    if (const QRegularExpressionMatch match = commit.match(version.trimmed()); match.hasMatch()) {
+        const auto known = knownCommits.find(match.captured(1));
+        if (known != knownCommits.end())
+            return known->second;
+    }
+    return std::nullopt;
 }
 
 } // namespace kestro

@@ -32,4 +32,9 @@ SharedFuture<std::optional<EngineVersions>> loadedEngineVersions();
 // names no release.
 QString engineTagOf(const QString& mpvVersion);
 
+// The engine's minor version from a version text: 35 for "mpv 0.35.1" or "mpv v0.38.0-dirty";
+// for a build named by its ten-digit commit ("mpv ed162a9101") the minor known for that
+// commit; nothing otherwise.
+std::optional<int> parseMpvMinor(const QString& version);
+
 } // namespace kestro

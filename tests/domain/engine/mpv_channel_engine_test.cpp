@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/storage/bundled_subtitle_fonts.h"
 #include "domain/engine/bare_core.h"
+#include "domain/engine/core_test_clients.h"
 #include "domain/engine/mpv_channel.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
@@ -25,55 +27,14 @@ using namespace std::chrono_literals;
 using test::processEventsUntil;
 using test::runTask;
 using test::startTask;
+using test::SoftwareRender;
+using test::TestClient;
 
 template <typename T>
 T outcome(const SharedFuture<T>& future, std::chrono::milliseconds wait = 10s) {
     EXPECT_TRUE(processEventsUntil([&] { return future.isFinished(); }, wait));
     return runTask(future.wait());
 }
-
-// A client of the test's own on the core, destroyed by the test or, at the latest, when the
-// core shuts down.
-class TestClient {
-public:
-    TestClient(test::BareCore& core, const char* name) : core_(core) {
-        auto client = std::make_shared<std::atomic<mpv_handle*>>(nullptr);
-        const velune::MPV* mpv = &core.mpv();
-        client->store(core.clients().createWeakClient(name, [client, mpv] {
-            if (mpv_handle* h = client->exchange(nullptr))
-                mpv->mpv_destroy(h);
-        }));
-        client_ = client;
-    }
-    ~TestClient() { destroy(); }
-    mpv_handle* get() const { return client_->load(); }
-    void destroy() {
-        if (mpv_handle* h = client_->exchange(nullptr))
-            core_.mpv().mpv_destroy(h);
-    }
-    // The id of the next hook event, turning the UI loop meanwhile. Read at once: the event's
-    // data lives only until the client's next wait.
-    std::optional<quint64> waitForHook(std::chrono::milliseconds timeout = 10s) {
-        std::optional<quint64> found;
-        processEventsUntil(
-            [&] {
-                for (mpv_event* e = core_.mpv().mpv_wait_event(get(), 0);
-                     e->event_id != MPV_EVENT_NONE; e = core_.mpv().mpv_wait_event(get(), 0)) {
-                    if (e->event_id == MPV_EVENT_HOOK) {
-                        found = static_cast<const mpv_event_hook*>(e->data)->id;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeout);
-        return found;
-    }
-
-private:
-    test::BareCore& core_;
-    std::shared_ptr<std::atomic<mpv_handle*>> client_;
-};
 
 class MpvChannelEngineTest : public test::TempDirTest {
 protected:
@@ -258,51 +219,20 @@ TEST_F(MpvChannelEngineTest, ChannelFallsBackWhenTheCoreHasNoClientOwner) {
     EXPECT_EQ(runTask(fallback.set("pause", "yes")), -1);
 }
 
-// Renders into memory, as a video output would, so that libass draws the subtitle.
-class SoftwareRender {
-public:
-    explicit SoftwareRender(const test::BareCore& core) : mpv_(core.mpv()) {
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        created_ = mpv_.mpv_render_context_create(&context_, core.handle(), params) >= 0;
-        pixels_.resize(kStride * kSize[1]);
-    }
-    ~SoftwareRender() {
-        if (created_)
-            mpv_.mpv_render_context_free(context_);
-    }
-    bool created() const { return created_; }
-    void renderIfDue() {
-        if (!(mpv_.mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME))
-            return;
-        int size[2] = {kSize[0], kSize[1]};
-        std::size_t stride = kStride;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_SW_SIZE, size},
-            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("rgb0")},
-            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-            {MPV_RENDER_PARAM_SW_POINTER, pixels_.data()},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        mpv_.mpv_render_context_render(context_, params);
-    }
-
-private:
-    static constexpr int kSize[2] = {320, 240};
-    static constexpr std::size_t kStride = 320 * 4;
-    const velune::MPV& mpv_;
-    mpv_render_context* context_ = nullptr;
-    bool created_ = false;
-    std::vector<unsigned char> pixels_;
-};
-
 TEST_F(MpvChannelEngineTest, GlyphMissingFromEveryFontIsReportedAtMostOncePerSecond) {
-    open({{"vo", "libmpv"}, {"ao", "null"}});
-    // A code point no installed font has, in the clip's own subtitle track. Not U+10FFFD: the
-    // icon font the app's views draw with maps that one.
-    const QString text = QStringLiteral("Kestro ") + QString::fromUcs4(U"\U0010FFFC") + " end";
+    // libass draws with the bundled font alone: an installed font claiming the code point
+    // (an icon font's private-use ranges, say) would hide the failure.
+    const QString engineFolder = temp.filePath(QStringLiteral("engine_config"));
+    ASSERT_EQ(mirrorBundledSubtitleFonts(engineFolder, bundledSubtitleFontsDirectory()),
+              std::nullopt);
+    open({{"vo", "libmpv"},
+          {"ao", "null"},
+          {"config", "yes"},
+          {"config-dir", engineFolder},
+          {"sub-font-provider", "none"},
+          {"sub-font", "Noto Sans CJK SC"}});
+    // A code point the font does not have, in the clip's own subtitle track.
+    const QString text = QStringLiteral("Kestro ") + QString::fromUcs4(U"\U0010FFFD") + " end";
     const QString path =
         clip({.duration = 3000ms, .subtitle = test::ClipSubtitle{.cues = {{0ms, 3000ms, text}}}});
     std::vector<StampedGlyphFailure> reports;
@@ -328,7 +258,7 @@ TEST_F(MpvChannelEngineTest, GlyphMissingFromEveryFontIsReportedAtMostOncePerSec
                      e->event_id != MPV_EVENT_NONE; e = core->mpv().mpv_wait_event(logs.get(), 0)) {
                     const auto* line = static_cast<mpv_event_log_message*>(e->data);
                     if (e->event_id == MPV_EVENT_LOG_MESSAGE &&
-                        QByteArray(line->text).contains("0x10FFFC"))
+                        QByteArray(line->text).contains("0x10FFFD"))
                         ++loggedLines;
                 }
                 return endedWith(0);
@@ -342,8 +272,8 @@ TEST_F(MpvChannelEngineTest, GlyphMissingFromEveryFontIsReportedAtMostOncePerSec
     EXPECT_GT(loggedLines, static_cast<int>(reports.size())) << "the pump passed every line on";
     EXPECT_LE(static_cast<double>(reports.size()), 1 + std::floor(seconds));
     for (const StampedGlyphFailure& report : reports) {
-        EXPECT_EQ(report.failure.codepoint, 0x10FFFC);
-        EXPECT_TRUE(report.failure.message.contains("0x10FFFC"));
+        EXPECT_EQ(report.failure.codepoint, 0x10FFFD);
+        EXPECT_TRUE(report.failure.message.contains("0x10FFFD"));
         EXPECT_EQ(report.startFileCount, 1);
         EXPECT_EQ(report.sid, std::optional<QString>("1"));
     }

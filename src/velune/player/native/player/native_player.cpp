@@ -13,6 +13,9 @@
 #include "core/logging/debug_console.h"
 #include "core/network/http_client.h"
 #include "core/storage/app_storage.h"
+#include "core/storage/bundled_subtitle_fonts.h"
+#include "toolkit/async/run_on.h"
+#include "toolkit/async/thread_pools.h"
 #include "velune/libmpv/mpv_node.h"
 #include "velune/player/native/core/core_clients.h"
 #include "velune/player/native/core/fallback_bitrate_handler.h"
@@ -301,7 +304,14 @@ QCoro::Task<QString> NativePlayer::engineConfigDirectory() {
         root = AppStorage::platformCacheDirectory();
     }
     const QString folder = QDir(root).filePath(QStringLiteral("engine_config"));
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("fonts")));
+    // A first link or copy of the fonts is file work: off the UI thread.
+    QCoro::Task<std::optional<QString>> mirroring =
+        runOn(threadPool(QStringLiteral("EngineConfig"), 1),
+              [folder, bundled = bundledSubtitleFontsDirectory()] {
+                  return mirrorBundledSubtitleFonts(folder, bundled);
+              });
+    if (const std::optional<QString> failure = co_await std::move(mirroring))
+        debugConsole(QStringLiteral("engine config folder %1: %2").arg(folder, *failure));
     co_return folder;
 }
 

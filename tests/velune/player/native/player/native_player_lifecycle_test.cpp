@@ -1,9 +1,12 @@
 // Creation, the load hook holding a file back, disposal and the bitrate fallback's rules.
 #include <QCoroTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <sys/stat.h>
 
+#include "core/storage/bundled_subtitle_fonts.h"
 #include "native_player_fixture.h"
 #include "velune/player/native/core/core_clients.h"
 #include "velune/player/native/core/fallback_bitrate_handler.h"
@@ -54,6 +57,23 @@ TEST_F(NativePlayerTest, CreationWritesTheEngineSettings) {
     EXPECT_TRUE(configDir.startsWith(xdg.appCacheDir())) << configDir.toStdString();
     EXPECT_TRUE(QFileInfo(configDir + QStringLiteral("/fonts")).isDir());
     EXPECT_TRUE(runTask(p.getProperty(QStringLiteral("cache-dir"))).startsWith(xdg.appCacheDir()));
+}
+
+TEST_F(NativePlayerTest, TheEngineFontsFolderLinksTheBundledFonts) {
+    NativePlayer& p = makePlayer();
+    const QString configDir = runTask(p.getProperty(QStringLiteral("config-dir")));
+    // Private, and nothing in it but the fonts folder, whose font is the bundled file itself.
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(configDir), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(QDir(configDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("fonts")});
+    const QString font = QStringLiteral("/NotoSansCJK-Regular.ttc");
+    struct stat linked {};
+    struct stat bundled {};
+    ASSERT_EQ(::lstat(QFile::encodeName(configDir + QStringLiteral("/fonts") + font), &linked), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(bundledSubtitleFontsDirectory() + font), &bundled), 0);
+    EXPECT_EQ(linked.st_ino, bundled.st_ino);
 }
 
 TEST_F(NativePlayerTest, AHeldLoadHookKeepsTheFileFromPlaying) {
