@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -26,12 +27,54 @@ QString srtTime(std::chrono::milliseconds value) {
         .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-QByteArray subtitleFile(const ClipSpec& clip) {
-    std::vector<ClipCue> cues = clip.subtitle->cues;
-    if (cues.empty())
+QString assTime(std::chrono::milliseconds value) {
+    const qint64 cs = value.count() / 10;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(cs / 360'000)
+        .arg(cs / 6000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(cs / 100 % 60, 2, 10, QLatin1Char('0'))
+        .arg(cs % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The subtitle tracks in stream order.
+std::vector<ClipSubtitle> subtitlesOf(const ClipSpec& clip) {
+    std::vector<ClipSubtitle> subtitles;
+    if (clip.subtitle)
+        subtitles.push_back(*clip.subtitle);
+    subtitles.insert(subtitles.end(), clip.extraSubtitles.begin(), clip.extraSubtitles.end());
+    return subtitles;
+}
+
+QByteArray subtitleFile(const ClipSpec& clip, const ClipSubtitle& subtitle) {
+    std::vector<ClipCue> cues = subtitle.cues;
+    const bool ass = subtitle.format == ClipSubtitleFormat::Ass;
+    if (cues.empty() && ass) {
+        cues = {{std::chrono::milliseconds(0), clip.duration,
+                 QStringLiteral("{\\pos(192,40)}Kestro positioned")},
+                {std::chrono::milliseconds(0), clip.duration,
+                 QStringLiteral("{\\move(20,120,360,120)}Kestro moving")},
+                {std::chrono::milliseconds(0), clip.duration, QStringLiteral("Kestro plain")}};
+    } else if (cues.empty()) {
         cues.push_back(
             {std::chrono::milliseconds(0), clip.duration, QStringLiteral("Kestro subtitle")});
+    }
     QString text;
+    if (ass) {
+        text = QStringLiteral(
+            "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+            "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+            "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
+            "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+            "Encoding\nStyle: Default,Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,"
+            "0,100,100,0,0,1,1,0,2,10,10,10,1\n\n"
+            "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+            "Effect, Text\n");
+        for (const ClipCue& cue : cues) {
+            text += QStringLiteral("Dialogue: 0,%1,%2,Default,,0,0,0,,%3\n")
+                        .arg(assTime(cue.start), assTime(cue.end), cue.text);
+        }
+        return text.toUtf8();
+    }
     int index = 1;
     for (const ClipCue& cue : cues) {
         text += QStringLiteral("%1\n%2 --> %3\n%4\n\n")
@@ -63,7 +106,9 @@ QByteArray chapterFile(const ClipSpec& clip) {
 
 // Side files are named by placeholders in the command, so the cache key covers their
 // content and not the folder they happen to be written to.
-const QString kSubtitlePlaceholder = QStringLiteral("@subtitles@");
+QString subtitlePlaceholder(std::size_t index) {
+    return index == 0 ? QStringLiteral("@subtitles@") : QStringLiteral("@subtitles-%1@").arg(index);
+}
 const QString kChapterPlaceholder = QStringLiteral("@chapters@");
 
 QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
@@ -85,12 +130,12 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
                     .arg(length);
     }
     int nextInput = 1 + int(tracks.size());
-    int subtitleInput = -1;
+    const std::vector<ClipSubtitle> subtitles = subtitlesOf(clip);
+    const int subtitleInput = nextInput;
+    for (std::size_t i = 0; i < subtitles.size(); ++i)
+        args << QStringLiteral("-i") << subtitlePlaceholder(i);
+    nextInput += int(subtitles.size());
     int chapterInput = -1;
-    if (clip.subtitle) {
-        subtitleInput = nextInput++;
-        args << QStringLiteral("-i") << kSubtitlePlaceholder;
-    }
     if (!clip.chapters.empty()) {
         chapterInput = nextInput++;
         args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
@@ -101,8 +146,8 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         args << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(1 + int(i));
     }
-    if (subtitleInput >= 0)
-        args << QStringLiteral("-map") << QStringLiteral("%1:s:0").arg(subtitleInput);
+    for (std::size_t i = 0; i < subtitles.size(); ++i)
+        args << QStringLiteral("-map") << QStringLiteral("%1:s:0").arg(subtitleInput + int(i));
     args << QStringLiteral("-map_chapters") << QString::number(chapterInput);
 
     // A keyframe every second keeps seeks in tests cheap and predictable.
@@ -111,10 +156,22 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
          << QStringLiteral("-g") << QString::number(clip.frameRate);
     args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
          << QStringLiteral("64k");
-    if (subtitleInput >= 0) {
-        args << QStringLiteral("-c:s")
-             << (clip.container == ClipContainer::Mp4 ? QStringLiteral("mov_text")
-                                                      : QStringLiteral("subrip"));
+    const auto codecOf = [&](const ClipSubtitle& subtitle) {
+        if (clip.container == ClipContainer::Mp4)
+            return QStringLiteral("mov_text");
+        return subtitle.format == ClipSubtitleFormat::Ass ? QStringLiteral("ass")
+                                                          : QStringLiteral("subrip");
+    };
+    if (!subtitles.empty()) {
+        const bool oneCodec = std::all_of(subtitles.begin(), subtitles.end(), [&](const auto& s) {
+            return codecOf(s) == codecOf(subtitles.front());
+        });
+        if (oneCodec) {
+            args << QStringLiteral("-c:s") << codecOf(subtitles.front());
+        } else {
+            for (std::size_t i = 0; i < subtitles.size(); ++i)
+                args << QStringLiteral("-c:s:%1").arg(i) << codecOf(subtitles[i]);
+        }
     }
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const QString stream = QStringLiteral("-metadata:s:a:%1").arg(i);
@@ -122,13 +179,13 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
         if (!tracks[i].title.isEmpty())
             args << stream << QStringLiteral("title=") + tracks[i].title;
     }
-    if (clip.subtitle) {
-        args << QStringLiteral("-metadata:s:s:0")
-             << QStringLiteral("language=") + clip.subtitle->language;
-        if (!clip.subtitle->title.isEmpty()) {
-            args << QStringLiteral("-metadata:s:s:0")
-                 << QStringLiteral("title=") + clip.subtitle->title;
-        }
+    for (std::size_t i = 0; i < subtitles.size(); ++i) {
+        const QString stream = QStringLiteral("-metadata:s:s:%1").arg(i);
+        args << stream << QStringLiteral("language=") + subtitles[i].language;
+        if (!subtitles[i].title.isEmpty())
+            args << stream << QStringLiteral("title=") + subtitles[i].title;
+        if (subtitles[i].forced)
+            args << QStringLiteral("-disposition:s:%1").arg(i) << QStringLiteral("forced");
     }
     if (!clip.title.isEmpty())
         args << QStringLiteral("-metadata") << QStringLiteral("title=") + clip.title;
@@ -147,6 +204,27 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     }
 }
 } // namespace
+
+ClipSpec subtitleTracksClip(std::chrono::milliseconds duration) {
+    const auto srt = [](QString language, QString title, bool forced = false) {
+        return ClipSubtitle{.language = std::move(language),
+                            .title = std::move(title),
+                            .cues = {},
+                            .forced = forced};
+    };
+    return ClipSpec{
+        .duration = duration,
+        .subtitle = srt(QStringLiteral("eng"), QStringLiteral("English")),
+        .extraSubtitles = {srt(QStringLiteral("chi"), QStringLiteral("简体")),
+                           srt(QStringLiteral("chi"), QStringLiteral("繁體")),
+                           srt(QStringLiteral("eng"), QStringLiteral("Forced"), true),
+                           ClipSubtitle{.language = QStringLiteral("eng"),
+                                        .title = QStringLiteral("Styled"),
+                                        .cues = {},
+                                        .forced = false,
+                                        .format = ClipSubtitleFormat::Ass}},
+    };
+}
 
 QByteArray runFfmpeg(const QStringList& arguments) {
     QProcess process;
@@ -177,13 +255,17 @@ QString ClipMaker::cacheDir() {
 QString ClipMaker::make(const ClipSpec& clip, const QString& fileName) const {
     const QString extension =
         clip.container == ClipContainer::Mp4 ? QStringLiteral("mp4") : QStringLiteral("mkv");
-    const QByteArray subtitles = clip.subtitle ? subtitleFile(clip) : QByteArray();
+    const std::vector<ClipSubtitle> subtitleTracks = subtitlesOf(clip);
+    std::vector<QByteArray> subtitles;
+    for (const ClipSubtitle& subtitle : subtitleTracks)
+        subtitles.push_back(subtitleFile(clip, subtitle));
     const QByteArray chapters = clip.chapters.empty() ? QByteArray() : chapterFile(clip);
 
     const QString outputPlaceholder = QStringLiteral("@output@");
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(ffmpegArguments(clip, outputPlaceholder).join(QChar(0)).toUtf8());
-    hash.addData(subtitles);
+    for (const QByteArray& subtitle : subtitles)
+        hash.addData(subtitle);
     hash.addData(chapters);
     const QString key = QString::fromLatin1(hash.result().toHex().left(24));
 
@@ -198,9 +280,15 @@ QString ClipMaker::make(const ClipSpec& clip, const QString& fileName) const {
         const QString stem = cache.filePath(
             QStringLiteral("%1.tmp-%2").arg(key).arg(QCoreApplication::applicationPid()));
         QStringList args = ffmpegArguments(clip, stem + QLatin1Char('.') + extension);
-        if (clip.subtitle) {
-            writeAll(stem + QStringLiteral(".srt"), subtitles);
-            args.replaceInStrings(kSubtitlePlaceholder, stem + QStringLiteral(".srt"));
+        QStringList sideFiles;
+        for (std::size_t i = 0; i < subtitles.size(); ++i) {
+            const QString suffix =
+                subtitleTracks[i].format == ClipSubtitleFormat::Ass ? QStringLiteral("ass") : QStringLiteral("srt");
+            const QString path = i == 0 ? stem + QLatin1Char('.') + suffix
+                                        : QStringLiteral("%1.%2.%3").arg(stem).arg(i).arg(suffix);
+            writeAll(path, subtitles[i]);
+            args.replaceInStrings(subtitlePlaceholder(i), path);
+            sideFiles << path;
         }
         if (!clip.chapters.empty()) {
             writeAll(stem + QStringLiteral(".chapters.txt"), chapters);
@@ -211,7 +299,8 @@ QString ClipMaker::make(const ClipSpec& clip, const QString& fileName) const {
         ffmpeg.start(QStringLiteral("ffmpeg"), args);
         const bool finished = ffmpeg.waitForFinished(120'000);
         const QByteArray output = ffmpeg.readAll();
-        QFile::remove(stem + QStringLiteral(".srt"));
+        for (const QString& path : sideFiles)
+            QFile::remove(path);
         QFile::remove(stem + QStringLiteral(".chapters.txt"));
         if (!finished || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
             QFile::remove(stem + QLatin1Char('.') + extension);

@@ -25,11 +25,17 @@ struct ClipCue {
     bool operator==(const ClipCue&) const = default;
 };
 
+enum class ClipSubtitleFormat { Srt, Ass }; // mp4 clips store either as mov_text
+
 struct ClipSubtitle {
     QString language = QStringLiteral("eng");
     QString title;
-    // Empty: one cue "Kestro subtitle" over the whole clip.
+    // Empty: one cue "Kestro subtitle" over the whole clip; for ASS, a \pos, a \move and a
+    // plain event over the whole clip. ASS cue texts go into the events as they are, override
+    // tags included.
     std::vector<ClipCue> cues;
+    bool forced = false;
+    ClipSubtitleFormat format = ClipSubtitleFormat::Srt;
     bool operator==(const ClipSubtitle&) const = default;
 };
 
@@ -50,11 +56,17 @@ struct ClipSpec {
     ClipAudioTrack audio;
     std::vector<ClipAudioTrack> extraAudioTracks;
     std::optional<ClipSubtitle> subtitle;
+    // Further subtitle tracks, after `subtitle` in stream order.
+    std::vector<ClipSubtitle> extraSubtitles;
     // Each chapter ends where the next starts; the last ends with the clip.
     std::vector<ClipChapter> chapters;
     QString title;
     bool operator==(const ClipSpec&) const = default;
 };
+
+// An MKV whose subtitle tracks are, in order: SRT eng "English", SRT chi "简体", SRT chi "繁體",
+// SRT eng "Forced" flagged forced, and ASS eng "Styled" with \pos and \move events.
+ClipSpec subtitleTracksClip(std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
 
 // Runs ffmpeg quietly with these arguments (after "-y -loglevel error") and answers what it
 // wrote to standard output. Throws std::runtime_error with its error output when it fails.

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "support/clip_maker.h"
 #include "support/temp_dir.h"
@@ -95,6 +96,35 @@ TEST_F(ClipMakerTest, MkvClipsCarrySubripAndTitles) {
     EXPECT_EQ(streamsOf(info, "subtitle").at(0).at("codec_name"), "subrip");
     EXPECT_EQ(info.at("format").at("tags").at("title"), "Test clip");
     EXPECT_TRUE(info.at("chapters").empty());
+}
+
+TEST_F(ClipMakerTest, SubtitleTracksKeepTheirOrderFlagsAndAssEvents) {
+    ClipMaker clips(temp.path());
+    const QString path = clips.make(subtitleTracksClip(1s));
+    const auto subtitles = streamsOf(probe(path), "subtitle");
+    ASSERT_EQ(subtitles.size(), 5u);
+    const std::vector<std::tuple<std::string, std::string, std::string, int>> expected{
+        {"subrip", "eng", "English", 0}, {"subrip", "chi", "简体", 0}, {"subrip", "chi", "繁體", 0},
+        {"subrip", "eng", "Forced", 1},  {"ass", "eng", "Styled", 0}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [codec, language, title, forced] = expected[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(subtitles[i].at("codec_name"), codec);
+        EXPECT_EQ(subtitles[i].at("tags").at("language"), language);
+        EXPECT_EQ(subtitles[i].at("tags").at("title"), title);
+        EXPECT_EQ(subtitles[i].at("disposition").at("forced"), forced);
+    }
+    const QByteArray events =
+        runFfmpeg({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:s:4"),
+                   QStringLiteral("-f"), QStringLiteral("ass"), QStringLiteral("-")});
+    EXPECT_TRUE(events.contains("{\\pos(192,40)}Kestro positioned")) << events.toStdString();
+    EXPECT_TRUE(events.contains("{\\move(20,120,360,120)}Kestro moving"));
+
+    // A subtitle option the command does not show still makes another clip.
+    ClipSpec plain = subtitleTracksClip(1s);
+    plain.extraSubtitles.back().cues = {{0ms, 500ms, QStringLiteral("{\\pos(1,1)}x")}};
+    clips.make(plain);
+    EXPECT_EQ(QDir(cache.path()).entryInfoList(QDir::Files).size(), 2);
 }
 
 TEST_F(ClipMakerTest, IdenticalClipsAreMadeOnceAndCopied) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "toolkit/state/provider_container.h"
+
+namespace kestro {
+
+class StreamingSidecarLoader;
+class SubtitleNotifier;
+class SubtitleStyleNotifier;
+
+// The one subtitle holder for the shared player; it outlives player screens.
+extern const Provider<SubtitleNotifier> subtitleProvider;
+// The user's subtitle style over the preferences store.
+extern const Provider<SubtitleStyleNotifier> subtitleStyleProvider;
+// The process's one streamed-sidecar loader; it reads the source byte loader at each download.
+extern const Provider<StreamingSidecarLoader> streamingSidecarLoaderProvider;
+
+} // namespace kestro
