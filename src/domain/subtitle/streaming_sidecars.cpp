@@ -13,7 +13,9 @@
 #include "core/logging/file_log_service.h"
 #include "core/storage/private_files.h"
 #include "domain/media/sidecar_matching.h"
+#include "domain/sources/source_bytes_loader.h"
 #include "domain/subtitle/sidecar_copies.h"
+#include "domain/subtitle/subtitle_providers.h"
 #include "toolkit/async/settles_within.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
@@ -662,5 +664,19 @@ void LateSwitchWindow::onPosition(bool isBuffering, bool isPlaying) {
 bool LateSwitchWindow::isOpen() const {
     return !startedAt_ || elapsed() - *startedAt_ < kWindow;
 }
+
+// The registry rebuilds no dependents, so the loader looks the byte loader up at each download
+// and empties its caches when it finds a new one.
+const Provider<StreamingSidecarLoader> streamingSidecarLoaderProvider{
+    "streamingSidecarLoaderProvider", [](ProviderContainer& container) {
+        return std::make_shared<StreamingSidecarLoader>([&container] {
+            SourceBytesLoader& bytes = container.read(sourceBytesLoaderProvider);
+            return SidecarDownloader{&bytes, [&bytes](QString sourceId, QString path, QString localPath,
+                                                      CancelToken token, qint64 maxBytes) {
+                                         return bytes.downloadToFile(std::move(sourceId), std::move(path),
+                                                                     std::move(localPath), token, maxBytes);
+                                     }};
+        });
+    }};
 
 } // namespace kestro

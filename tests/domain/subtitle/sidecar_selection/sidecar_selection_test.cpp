@@ -21,6 +21,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 class ScriptedFolder final : public FolderBrowsable {
 public:
     QCoro::Task<FolderPage> browseFolder(QString, SortOrder, bool) override {
+        ++listings;
         const SharedFuture<FolderPage> answer = page.future();
         co_return co_await answer;
     }
@@ -36,6 +37,7 @@ public:
         page.complete(listed);
     }
     SharedFuture<FolderPage>::Promise page;
+    int listings = 0;
 };
 
 // The selection flow over a real loader whose listing, downloads and playback start come on
@@ -45,7 +47,7 @@ protected:
     SidecarSelectionTest() {
         loader = std::make_unique<StreamingSidecarLoader>(
             [this] {
-                return SidecarDownloader{this, [this](QString, QString path, QString localPath,
+                return SidecarDownloader{downloadOwner, [this](QString, QString path, QString localPath,
                                                       CancelToken token, qint64) {
                                              return download(path, localPath, token);
                                          }};
@@ -142,6 +144,7 @@ protected:
     std::unique_ptr<StreamingSidecarLoader> loader;
     std::vector<std::shared_ptr<SidecarLoad>> loads;
     std::vector<CancelToken> tokens;
+    const void* downloadOwner = this;
 };
 
 TEST_F(SidecarSelectionTest, AFolderWithoutSidecarsSelectsAtOnceAndEndsTheLateMode) {
@@ -245,6 +248,26 @@ TEST_F(SidecarFetchTimeoutTest, AnAbandonedDownloadLeavesNoPartFile) {
             left << QString::fromStdString(it->path().filename().string());
     }
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+// The loader's caches hold for one byte loader: a new one lists the folder again and re-adds
+// no remembered copies.
+TEST_F(SidecarFetchTimeoutTest, ANewDownloaderEmptiesTheCaches) {
+    started.complete();
+    folder->answer({{"Movie.en.srt", 10}});
+    release("Movie.en.srt");
+    for (const bool newOwner : {false, true}) {
+        if (newOwner)
+            downloadOwner = &downloadOwner;
+        const std::shared_ptr<SidecarLoad> load = startLoad();
+        settle();
+        ASSERT_TRUE(load->isDone());
+        EXPECT_EQ(load->added().size(), 1u);
+    }
+    const std::shared_ptr<SidecarLoad> again = startLoad();
+    settle();
+    EXPECT_EQ(folder->listings, 2);
+    EXPECT_TRUE(again->isDone());
 }
 
 TEST(LateSwitchWindowTest, OpensUntilTenSecondsAfterRealPlayback) {
