@@ -31,6 +31,7 @@
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_bytes_loader.h"
 #include "domain/sources/source_providers.h"
+#include "domain/subtitle/sidecar_copies.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app.h"
@@ -159,6 +160,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.started(QStringLiteral("remote switches"), [] { return RemoteSwitches::install(); });
     sequence.started(QStringLiteral("preview files"),
                      [] { return SourceBytesLoader::clearTempFiles(); });
+    sequence.started(QStringLiteral("sidecar copies"), [] { return clearSidecarCopies(); });
     sequence.started(QStringLiteral("legacy caches"),
                      []() -> QCoro::Task<> { co_await AppStorage::deleteLegacyCaches(); });
     // Built off the UI thread after the first frame; verified playback waits for it, bounded,
@@ -207,6 +209,8 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                            }));
         container->provide(appBusyProvider, std::make_shared<AppBusyProbe>(playerKeepsAppBusy));
         provideWhatsNewOpener(*container);
+        container->provide(sidecarCopiesPurgeProvider,
+                           std::make_shared<SidecarCopiesPurge>(purgeSidecarCopies));
         setAppProviderContainer(std::move(container));
     });
     // Opened while start-up goes on; its failures end in the vault's own status, never here.

@@ -30,6 +30,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "engine log settings",
                                "remote switches",
                                "preview files",
+                               "sidecar copies",
                                "legacy caches",
                                "CA bundle",
                                "error hooks",

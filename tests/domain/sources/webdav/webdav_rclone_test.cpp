@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,7 +9,7 @@
 #include "domain/sources/browse_notifier.h"
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/sources/webdav/webdav_client.h"
-#include "support/child_process.h"
+#include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
@@ -25,15 +24,8 @@ constexpr qint64 kLargeFileBytes = 48ll * 1024 * 1024;
 // A body of this many characters is read in several slices.
 constexpr qsizetype kLargeBody = 262'144;
 
-int freeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-// `rclone serve webdav` over a temp tree, on 127.0.0.1, with basic auth and the base path
-// /dav; its own empty config, so no user's remotes are read. Stopped with the test.
+// `rclone serve webdav` over a temp tree, with basic auth and the base path /dav. Stopped
+// with the suite.
 class WebDavRcloneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -48,17 +40,11 @@ protected:
         for (qint64 i = 0; i < large.size(); ++i)
             large[i] = static_cast<char>(i * 7 % 251);
         tree->writeFile("root/large.mkv", large);
-        tree->writeFile("rclone.conf", "");
 
-        port = freeLoopbackPort();
-        rclone = std::make_unique<ChildProcess>(QStringLiteral("/usr/bin/rclone"));
-        const bool started = rclone->start({"serve", "webdav", tree->filePath("root"), "--config",
-                                            tree->filePath("rclone.conf"), "--addr",
-                                            QStringLiteral("127.0.0.1:%1").arg(port), "--user",
-                                            "alice", "--pass", "s3cret", "--baseurl", "/dav"});
-        ASSERT_TRUE(started) << rclone->errorString().toStdString();
-        ASSERT_TRUE(rclone->waitForStandardError("WebDav Server started"))
-            << rclone->standardError().toStdString();
+        rclone = std::make_unique<RcloneWebDav>();
+        ASSERT_TRUE(rclone->start(tree->filePath("root"), tree->filePath("rclone.conf")))
+            << rclone->error().toStdString();
+        port = rclone->port();
     }
     static void TearDownTestSuite() {
         rclone.reset();
@@ -82,7 +68,7 @@ protected:
     }
 
     static inline std::unique_ptr<TempDir> tree;
-    static inline std::unique_ptr<ChildProcess> rclone;
+    static inline std::unique_ptr<RcloneWebDav> rclone;
     static inline int port = 0;
 };
 

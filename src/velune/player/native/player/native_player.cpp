@@ -277,6 +277,10 @@ PlayerArgumentError::PlayerArgumentError(QString name_, QString reason_, QString
     : KestroError(QStringLiteral("Invalid argument (%1): %2: %3").arg(name_, reason_, value_)),
       name(std::move(name_)), reason(std::move(reason_)), value(std::move(value_)) {}
 
+MpvRequestError::MpvRequestError(int code_, QString errorText, QString context_)
+    : KestroError(QStringLiteral("error: %1 %2").arg(errorText, context_)), code(code_),
+      context(std::move(context_)) {}
+
 RequestHeaderError::RequestHeaderError(QString headerName_)
     : KestroError(QStringLiteral("Request header %1 holds a line break and is refused")
                       .arg(headerName_.simplified())),
@@ -554,6 +558,16 @@ QCoro::Task<> NativePlayer::finish(Request request) {
     Reply::Awaiter answered{*request.reply};
     const int code = co_await answered;
     logError(code, request.context);
+}
+
+QCoro::Task<> NativePlayer::finishOrThrow(Request request) {
+    const std::shared_ptr<Reply> reply = request.reply;
+    const QString context = request.context;
+    QCoro::Task<> finishing = finish(std::move(request));
+    co_await std::move(finishing);
+    if (reply->code && *reply->code < 0)
+        throw MpvRequestError(*reply->code, QString::fromUtf8(mpv_->mpv_error_string(*reply->code)),
+                              context);
 }
 
 QCoro::Task<> NativePlayer::commandAsync(QStringList arguments) {
@@ -1154,17 +1168,20 @@ QCoro::Task<> NativePlayer::setSubtitleTrack(SubtitleTrack track) {
 
 QCoro::Task<> NativePlayer::setSubtitleTrackUnlocked(SubtitleTrack track) {
     co_await guard();
-    const std::array<QString, 2> cleared = {QString(), QString()};
-    setState(state().copyWith({.subtitle = cleared}));
-    controllers().subtitle.add(cleared);
+    // A refused "sid" or "sub-add" fails the call and leaves the state as it was.
     if (!track.uri) {
-        co_await finish(sendSetPropertyString(QStringLiteral("sid"), track.id));
+        QCoro::Task<> writing = finishOrThrow(sendSetPropertyString(QStringLiteral("sid"), track.id));
+        co_await std::move(writing);
     } else {
         const QStringList addSubtitle{QStringLiteral("sub-add"), track.id, QStringLiteral("select"),
                                       track.title.value_or(QStringLiteral("external")),
                                       track.language.value_or(QStringLiteral("auto"))};
-        co_await commandAsync(addSubtitle);
+        QCoro::Task<> adding = finishOrThrow(sendCommand(addSubtitle));
+        co_await std::move(adding);
     }
+    const std::array<QString, 2> cleared = {QString(), QString()};
+    setState(state().copyWith({.subtitle = cleared}));
+    controllers().subtitle.add(cleared);
     setState(state().copyWith({.track = state().track.copyWith({.subtitle = track})}));
     controllers().track.add(state().track);
 }

@@ -45,6 +45,14 @@ public:
     QString headerName;
 };
 
+// libmpv answered a request with an error code (below zero); `context` names the request.
+class MpvRequestError : public KestroError {
+public:
+    MpvRequestError(int code, QString errorText, QString context);
+    int code;
+    QString context;
+};
+
 // The libmpv player: one instance owns one libmpv core, configures it at creation and turns
 // its events into PlayerState updates and stream events. The public operations of every player
 // of the process run one at a time under one lock (lock()); the raw access (command,
@@ -153,6 +161,8 @@ private:
     Request sendCommand(const QStringList& arguments);
     // Waits for the reply; a refusal becomes a log entry, never a failure.
     QCoro::Task<> finish(Request request);
+    // Like finish, and throws MpvRequestError when libmpv refused the request.
+    QCoro::Task<> finishOrThrow(Request request);
     QCoro::Task<> commandAsync(QStringList arguments);
     std::vector<Request> sendStopCommands();
     QCoro::Task<> finishStop(std::vector<Request> requests, bool notify, bool open);

@@ -330,5 +330,32 @@ TEST_F(NativePlayerTest, ExternalSubtitleIsAddedAndSelected) {
     EXPECT_NE(runTask(p.getProperty(QStringLiteral("sid"))), QStringLiteral("no"));
 }
 
+TEST_F(NativePlayerTest, ARefusedSubtitleWriteFailsWithItsCodeAndChangesNothing) {
+    NativePlayer& p = makePlayer();
+    runTask(p.open(Media(clip({.duration = 3000ms})), false));
+    ASSERT_TRUE(until([&] { return p.state().tracks.audio.size() == 3; }));
+    runTask(p.setSubtitleTrack(SubtitleTrack::noTrack()));
+    const Track before = p.state().track;
+    Recorder<Track> published(p.stream().track);
+
+    SubtitleTrack bogus;
+    bogus.id = QStringLiteral("not-a-track");
+    const SubtitleTrack missing =
+        SubtitleTrack::fromUri(temp.filePath(QStringLiteral("missing.srt")));
+    for (const SubtitleTrack& track : {bogus, missing}) {
+        SCOPED_TRACE(track.id.toStdString());
+        const std::exception_ptr failure = runTaskFailure(p.setSubtitleTrack(track));
+        ASSERT_TRUE(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const MpvRequestError& error) {
+            EXPECT_LT(error.code, 0);
+        }
+        EXPECT_EQ(p.state().track, before);
+    }
+    EXPECT_TRUE(published.values.empty());
+    EXPECT_EQ(runTask(p.getProperty(QStringLiteral("sid"))), QStringLiteral("no"));
+}
+
 } // namespace
 } // namespace kestro::velune

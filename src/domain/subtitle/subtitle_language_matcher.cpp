@@ -1,0 +1,776 @@
+#include "domain/subtitle/subtitle_language_matcher.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+#include "core/localization/locale_settings.h"
+#include "core/logging/debug_console.h"
+#include "domain/engine/mpv_track_list.h"
+#include "domain/media/language_codes.h"
+#include "toolkit/value_text.h"
+
+namespace kestro::subtitle_language {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Tracks = std::vector<SubtitleTrackInfo>;
+
+const QSet<QString>& notALanguageWords() {
+    static const QSet<QString> words{u"und"_s, u"sdh"_s, u"cc"_s,  u"srt"_s, u"ass"_s,
+                                     u"ssa"_s, u"sub"_s, u"sup"_s, u"vtt"_s, u"idx"_s,
+                                     u"smi"_s, u"txt"_s, u"lrc"_s, u"mks"_s};
+    return words;
+}
+
+const QSet<QString>& tailWords() {
+    static const QSet<QString> words{u"chinese"_s, u"english"_s, u"simplified"_s, u"traditional"_s,
+                                     u"hans"_s,    u"hant"_s,    u"forced"_s,     u"default"_s,
+                                     u"sdh"_s,     u"cc"_s,      u"full"_s,       u"signs"_s};
+    return words;
+}
+
+const QStringList& simplifiedKeys() {
+    static const QStringList keys{u"zh-hans"_s, u"zhs"_s, u"chs"_s, u"zh-cn"_s, u"chi"_s};
+    return keys;
+}
+
+const QStringList& traditionalKeys() {
+    static const QStringList keys{u"zh-hant"_s, u"zht"_s, u"cht"_s, u"zh-tw"_s, u"zh-hk"_s};
+    return keys;
+}
+
+const QStringList& englishKeys() {
+    static const QStringList keys{u"en"_s, u"eng"_s, u"english"_s};
+    return keys;
+}
+
+const QStringList& genericChineseGroup() {
+    static const QStringList keys{u"zh"_s, u"chinese"_s};
+    return keys;
+}
+
+bool isChineseVariantKey(const QString& key) {
+    static const QSet<QString> keys{u"zh-hans"_s, u"zhs"_s,  u"chs"_s,   u"zh-cn"_s, u"zh-hant"_s,
+                                    u"zht"_s,     u"cht"_s,  u"zh-tw"_s, u"zh-hk"_s};
+    return keys.contains(key);
+}
+
+bool isGenericChineseKey(const QString& key) {
+    static const QSet<QString> keys{u"zh"_s, u"chi"_s, u"zho"_s, u"chinese"_s};
+    return keys.contains(key);
+}
+
+bool isScriptWord(const QString& word) {
+    return word == u"hans"_s || word == u"hant"_s;
+}
+
+bool isFullWord(const QString& word) {
+    return word == u"full"_s || word == u"dialogue"_s || word == u"dialog"_s;
+}
+
+bool isPartialWord(const QString& word) {
+    return word == u"forced"_s || word == u"signs"_s || word == u"songs"_s ||
+           word == u"commentary"_s;
+}
+
+const QRegularExpression& subtitleFileName() {
+    static const QRegularExpression re(
+        u"\\.(srt|ass|ssa|sub|sup|vtt|idx|smi|sami|txt|ttml|dfxp|mks|lrc)$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& wordSeparator() {
+    static const QRegularExpression re(u"[^\\p{L}\\p{N}]+"_s,
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+bool fullMatch(const QRegularExpression& re, const QString& text) {
+    return re.match(text).hasMatch();
+}
+
+bool isShortCode(const QString& word) {
+    static const QRegularExpression re(u"^[a-z]{2,3}$"_s);
+    return fullMatch(re, word);
+}
+
+bool isDigits(const QString& word) {
+    static const QRegularExpression re(u"^\\d+$"_s);
+    return fullMatch(re, word);
+}
+
+bool hasLanguageTagShape(const QString& text) {
+    static const QRegularExpression re(u"^[a-z]{2,3}(-[a-z]{4})?(-([a-z]{2}|\\d{3}))?$"_s);
+    return fullMatch(re, text);
+}
+
+bool isRegionSubtag(const QString& word) {
+    static const QRegularExpression re(u"^([a-z]{2}|\\d{3})$"_s);
+    return fullMatch(re, word);
+}
+
+// The ISO 639-2/T codes the two-letter codes map to.
+const QSet<QString>& isoTerminologyCodes() {
+    static const QSet<QString> codes = [] {
+        QSet<QString> result;
+        for (char16_t a = u'a'; a <= u'z'; ++a) {
+            for (char16_t b = u'a'; b <= u'z'; ++b) {
+                const QString code = QString(QChar(a)) + QChar(b);
+                const auto canonical = canonicalLanguageCode(code);
+                if (canonical && *canonical != code)
+                    result.insert(*canonical);
+            }
+        }
+        return result;
+    }();
+    return codes;
+}
+
+bool canonicalChanges(const QString& word) {
+    const auto canonical = canonicalLanguageCode(word);
+    return canonical && *canonical != word;
+}
+
+bool isKnownCode(const QString& word) {
+    return isShortCode(word) && (isChineseVariantKey(word) || canonicalChanges(word) ||
+                                 isoTerminologyCodes().contains(word));
+}
+
+QString normalizedTag(const std::optional<QString>& s) {
+    if (!s)
+        return {};
+    return s->trimmed().toLower().replace(u'_', u'-');
+}
+
+std::optional<QString> primaryLanguageCode(const std::optional<QString>& s) {
+    if (!s)
+        return std::nullopt;
+    const QString trimmed = s->trimmed();
+    const qsizetype cut = trimmed.indexOf(QRegularExpression(u"[-_]"_s));
+    const auto code = canonicalLanguageCode(cut < 0 ? trimmed : trimmed.left(cut));
+    if (code == u"und"_s)
+        return std::nullopt;
+    return code;
+}
+
+QStringList words(const QString& s) {
+    return s.split(wordSeparator(), Qt::SkipEmptyParts);
+}
+
+bool isAscii(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 128; });
+}
+
+bool sameLanguageCode(const QString& a, const QString& b) {
+    return isSameLanguageCode(a, b);
+}
+
+QString firstPart(const QString& tag) {
+    return tag.section(u'-', 0, 0);
+}
+
+QStringList fileNameTags(const QStringList& tail) {
+    QStringList tags;
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        if (!isKnownCode(tail[i]))
+            continue;
+        QString tag = tail[i];
+        if (i + 1 < tail.size() && isScriptWord(tail[i + 1]))
+            tag += u'-' + tail[++i];
+        if (i + 1 < tail.size()) {
+            const QString& next = tail[i + 1];
+            if (isRegionSubtag(next) && !isChineseVariantKey(next) && !canonicalChanges(next) &&
+                !isoTerminologyCodes().contains(next)) {
+                tag += u'-' + next;
+                ++i;
+            }
+        }
+        tags << tag;
+    }
+    return tags;
+}
+
+const QStringList& patternsOf(const QString& key) {
+    static const QStringList simplified{u"简体"_s, u"简中"_s, u"簡體"_s,     u"簡中"_s,
+                                        u"chs"_s,  u"sc"_s,   u"simplified"_s};
+    static const QStringList traditional{u"繁体"_s, u"繁體"_s, u"繁中"_s,
+                                         u"cht"_s,  u"tc"_s,   u"traditional"_s};
+    static const QStringList generic{u"中文"_s, u"chinese"_s, u"chi"_s,        u"zho"_s,  u"汉语"_s,
+                                     u"漢語"_s, u"中字"_s,    u"简体"_s,       u"简中"_s, u"簡體"_s,
+                                     u"簡中"_s, u"chs"_s,     u"simplified"_s, u"繁体"_s, u"繁體"_s,
+                                     u"繁中"_s, u"cht"_s,     u"traditional"_s};
+    static const QStringList english{u"english"_s, u"eng"_s, u"英文"_s, u"英语"_s};
+    static const QHash<QString, const QStringList*> byKey{
+        {u"zh-hans"_s, &simplified}, {u"zhs"_s, &simplified},  {u"chs"_s, &simplified},
+        {u"zh-cn"_s, &simplified},   {u"zh-hant"_s, &traditional}, {u"zht"_s, &traditional},
+        {u"cht"_s, &traditional},    {u"zh-tw"_s, &traditional},   {u"zh-hk"_s, &traditional},
+        {u"zh"_s, &generic},         {u"chi"_s, &generic},          {u"zho"_s, &generic},
+        {u"chinese"_s, &generic},    {u"en"_s, &english},           {u"eng"_s, &english},
+        {u"english"_s, &english}};
+    if (const auto* patterns = byKey.value(key))
+        return *patterns;
+    thread_local QStringList own;
+    own = QStringList{key};
+    return own;
+}
+
+bool titleContainsLanguage(const SubtitleTrackInfo& track, const QString& key) {
+    const std::optional<QStringList> tail = fileNameTail(track);
+    const QStringList list = tail ? *tail : words(track.title.trimmed().toLower());
+    if (list.isEmpty())
+        return false;
+    const QString text = u' ' + list.join(u' ') + u' ';
+    for (const QString& pattern : patternsOf(key)) {
+        if (isAscii(pattern)) {
+            if (text.contains(u' ' + words(pattern).join(u' ') + u' '))
+                return true;
+        } else if (text.contains(pattern)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Place {
+    int group = 0;
+    int key = 0;
+    bool operator==(const Place&) const = default;
+};
+
+std::optional<Place> placeOf(const SubtitleTrackInfo& track, const LanguageGroups& list) {
+    std::optional<Place> generic;
+    for (int i = 0; i < int(list.size()); ++i) {
+        for (int j = 0; j < int(list[i].size()); ++j) {
+            const QString key = list[i][j].trimmed().toLower();
+            if (key.isEmpty() || !matchesLanguage(track, key))
+                continue;
+            if (isGenericChineseKey(key)) {
+                if (!generic)
+                    generic = Place{i, j};
+                continue;
+            }
+            if (generic && !isChineseVariantKey(key))
+                continue;
+            return Place{i, j};
+        }
+    }
+    return generic;
+}
+
+bool hasNoLanguageTag(const SubtitleTrackInfo& track) {
+    return languageTags(track).isEmpty();
+}
+
+bool tailNamesPartial(const QStringList& tail) {
+    if (tail.isEmpty())
+        return false;
+    if (std::all_of(tail.begin(), tail.end(), isPartialWord))
+        return true;
+    bool codeSeen = false;
+    for (const QString& word : tail) {
+        if (codeSeen && isPartialWord(word))
+            return true;
+        codeSeen = codeSeen || isKnownCode(word);
+    }
+    return false;
+}
+
+bool sameLanguage(const SubtitleTrackInfo& a, const SubtitleTrackInfo& b) {
+    const QString x = a.language.value_or(QString()).trimmed().toLower();
+    const QString y = b.language.value_or(QString()).trimmed().toLower();
+    if (x.isEmpty() || y.isEmpty())
+        return false;
+    return x == y || sameLanguageCode(x, y);
+}
+
+Tracks fullFirst(const Tracks& tracks, const Tracks& among) {
+    Tracks full;
+    Tracks partial;
+    for (const SubtitleTrackInfo& track : tracks)
+        (isPartial(track, among) ? partial : full).push_back(track);
+    full.insert(full.end(), partial.begin(), partial.end());
+    return full;
+}
+
+std::optional<SubtitleTrackInfo> firstUsable(const Tracks& tracks, const UsableTest& usable) {
+    for (const SubtitleTrackInfo& track : tracks) {
+        if (usable(track))
+            return track;
+    }
+    return std::nullopt;
+}
+
+SubtitleTrackInfo preferUsable(const SubtitleTrackInfo& track, const Tracks& tracks,
+                               const UsableTest& usable, const Tracks& candidates = {}) {
+    if (usable(track))
+        return track;
+    if (auto candidate = firstUsable(candidates, usable))
+        return *candidate;
+    for (const SubtitleTrackInfo& other : tracks) {
+        if (usable(other) && sameLanguage(other, track))
+            return other;
+    }
+    return track;
+}
+
+Tracks withoutOff(const Tracks& tracks) {
+    Tracks result;
+    std::copy_if(tracks.begin(), tracks.end(), std::back_inserter(result),
+                 [](const SubtitleTrackInfo& t) { return !t.isOff(); });
+    return result;
+}
+
+std::optional<SubtitleTrackInfo> findTrackByLanguage(const Tracks& tracks,
+                                                     const std::optional<QString>& language,
+                                                     const UsableTest& usable) {
+    const QString p = normalizedTag(language);
+    if (p.isEmpty())
+        return std::nullopt;
+    const auto matching = [&](const QString& key) {
+        Tracks result;
+        std::copy_if(tracks.begin(), tracks.end(), std::back_inserter(result),
+                     [&](const SubtitleTrackInfo& t) { return matchesLanguage(t, key); });
+        return result;
+    };
+    Tracks matches = matching(p);
+    const QString head = firstPart(p);
+    if (matches.empty() && head != p && !sameLanguageCode(head, u"zh"_s))
+        matches = matching(head);
+    if (matches.empty())
+        return std::nullopt;
+    return preferUsable(matches.front(), tracks, usable, matches);
+}
+
+bool languagesConflict(const std::optional<QString>& a, const std::optional<QString>& b) {
+    const auto x = primaryLanguageCode(a);
+    const auto y = primaryLanguageCode(b);
+    return x && y && *x != *y;
+}
+
+QString lowerTrimmed(const std::optional<QString>& s) {
+    return s.value_or(QString()).trimmed().toLower();
+}
+
+int homeIndex(const LanguageGroups& wanted, const LanguageGroups& device) {
+    if (device.empty())
+        return 0;
+    for (int i = 0; i < int(wanted.size()); ++i) {
+        const QStringList& group = wanted[i];
+        if (std::all_of(device.front().begin(), device.front().end(),
+                        [&](const QString& key) { return group.contains(key); }))
+            return i;
+    }
+    return 0;
+}
+
+QString textOf(const std::optional<QString>& s) {
+    return s ? *s : u"null"_s;
+}
+
+} // namespace
+
+DeviceLocale parseDeviceLocale(const QString& tag) {
+    QString text = tag.trimmed();
+    // POSIX forms carry an encoding and a modifier: "zh_CN.UTF-8@pinyin".
+    text = text.section(u'.', 0, 0).section(u'@', 0, 0);
+    if (text.isEmpty() || text == u"C"_s || text == u"POSIX"_s)
+        return {u"en"_s, {}, {}};
+    const QStringList parts = text.toLower().split(QRegularExpression(u"[-_]"_s));
+    static const QHash<QString, QString> languages{{u"iw"_s, u"he"_s}, {u"in"_s, u"id"_s},
+                                                   {u"ji"_s, u"yi"_s}, {u"jw"_s, u"jv"_s},
+                                                   {u"mo"_s, u"ro"_s}};
+    static const QHash<QString, QString> regions{{u"bu"_s, u"mm"_s}, {u"dd"_s, u"de"_s},
+                                                 {u"fx"_s, u"fr"_s}, {u"tp"_s, u"tl"_s},
+                                                 {u"yd"_s, u"ye"_s}, {u"zr"_s, u"cd"_s}};
+    DeviceLocale locale;
+    locale.language = languages.value(parts.front(), parts.front());
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part.size() == 4 && locale.script.isEmpty() && locale.region.isEmpty())
+            locale.script = part;
+        else if (locale.region.isEmpty() && isRegionSubtag(part))
+            locale.region = regions.value(part, part);
+    }
+    return locale;
+}
+
+DeviceLocale deviceLocale() {
+    const QStringList languages = LocaleSettings::deviceLanguages();
+    return parseDeviceLocale(languages.isEmpty() ? QString() : languages.front());
+}
+
+LanguageGroups systemLanguages(const DeviceLocale& locale) {
+    const LanguageGroups simplifiedFirst{simplifiedKeys(), traditionalKeys(), genericChineseGroup(),
+                                         englishKeys()};
+    const LanguageGroups traditionalFirst{traditionalKeys(), simplifiedKeys(),
+                                          genericChineseGroup(), englishKeys()};
+    if (!sameLanguageCode(locale.language, u"zh"_s)) {
+        if (sameLanguageCode(locale.language, u"en"_s))
+            return {englishKeys(), genericChineseGroup()};
+        return {{locale.language}, englishKeys()};
+    }
+    if (locale.script == u"hans"_s)
+        return simplifiedFirst;
+    if (locale.region == u"cn"_s)
+        return simplifiedFirst;
+    if (locale.script == u"hant"_s || locale.region == u"tw"_s || locale.region == u"hk"_s)
+        return traditionalFirst;
+    return simplifiedFirst;
+}
+
+LanguageGroups wantedLanguages(const QString& preferred, const LanguageGroups& device) {
+    const QString p = normalizedTag(preferred);
+    if (p.isEmpty() || p == u"auto"_s || p == u"und"_s || device.empty())
+        return device;
+    const QStringList& first = device.front();
+    const LanguageGroups rest(device.begin() + 1, device.end());
+    const auto withRest = [&](QStringList head) {
+        LanguageGroups list{std::move(head)};
+        list.insert(list.end(), rest.begin(), rest.end());
+        return list;
+    };
+    if (isGenericChineseKey(p) &&
+        std::any_of(first.begin(), first.end(), [](const QString& k) {
+            return isChineseVariantKey(k) || isGenericChineseKey(k);
+        })) {
+        QStringList head = first;
+        head.removeAll(p);
+        head << p;
+        return withRest(head);
+    }
+    QStringList own{p};
+    const QString head = firstPart(p);
+    if (head != p && !sameLanguageCode(head, u"zh"_s))
+        own << head;
+    const bool shared = std::any_of(first.begin(), first.end(), [&](const QString& key) {
+        return std::any_of(own.begin(), own.end(), [&](const QString& o) {
+            return key == o || sameLanguageCode(key, o);
+        });
+    });
+    if (shared) {
+        QStringList group = own;
+        for (const QString& key : first) {
+            if (!own.contains(key))
+                group << key;
+        }
+        return withRest(group);
+    }
+    if (!isChineseVariantKey(p)) {
+        LanguageGroups list{own};
+        list.insert(list.end(), device.begin(), device.end());
+        return list;
+    }
+    const bool traditional = traditionalKeys().contains(p);
+    const QStringList& script = traditional ? traditionalKeys() : simplifiedKeys();
+    const QStringList& other = traditional ? simplifiedKeys() : traditionalKeys();
+    QStringList lead{p};
+    for (const QString& key : script) {
+        if (key != p)
+            lead << key;
+    }
+    LanguageGroups list{lead, other, genericChineseGroup()};
+    for (const QStringList& group : device) {
+        if (group != script && group != lead && group != other && group != genericChineseGroup())
+            list.push_back(group);
+    }
+    return list;
+}
+
+QString describe(const LanguageGroups& groups) {
+    QStringList parts;
+    for (const QStringList& group : groups)
+        parts << u'[' + group.join(u", "_s) + u']';
+    return u'[' + parts.join(u", "_s) + u']';
+}
+
+std::optional<QStringList> fileNameTail(const SubtitleTrackInfo& track) {
+    if (!track.isExternal)
+        return std::nullopt;
+    const QString name = track.title.trimmed().toLower();
+    const QRegularExpressionMatch extension = subtitleFileName().match(name);
+    if (!extension.hasMatch())
+        return std::nullopt;
+    const QStringList all = words(name.left(extension.capturedStart()));
+    qsizetype start = all.size();
+    while (start > 0) {
+        const QString& word = all[start - 1];
+        if (!(isShortCode(word) || isDigits(word) || tailWords().contains(word) || !isAscii(word)))
+            break;
+        --start;
+    }
+    return all.mid(start);
+}
+
+QStringList languageTags(const SubtitleTrackInfo& track) {
+    const QString language = normalizedTag(track.language);
+    if (!language.isEmpty() && language != u"auto"_s &&
+        !notALanguageWords().contains(firstPart(language)))
+        return {language};
+    const QString title = normalizedTag(track.title);
+    if (hasLanguageTagShape(title) && !notALanguageWords().contains(firstPart(title)))
+        return {title};
+    const auto tail = fileNameTail(track);
+    return tail ? fileNameTags(*tail) : QStringList{};
+}
+
+bool languageTagMatches(const QString& rawTag, const QString& rawKey) {
+    const QString tag = normalizedTag(rawTag);
+    const QString key = normalizedTag(rawKey);
+    if (tag == key || sameLanguageCode(tag, key))
+        return true;
+    const QStringList tagParts = tag.split(u'-');
+    const QStringList keyParts = key.split(u'-');
+    if (keyParts.size() >= tagParts.size())
+        return false;
+    if (keyParts.size() == 1)
+        return key == tagParts.front() || sameLanguageCode(tagParts.front(), key);
+    return std::equal(keyParts.begin(), keyParts.end(), tagParts.begin());
+}
+
+bool matchesLanguage(const SubtitleTrackInfo& track, const QString& key) {
+    const QStringList tags = languageTags(track);
+    if (std::any_of(tags.begin(), tags.end(),
+                    [&](const QString& tag) { return languageTagMatches(tag, key); }))
+        return true;
+    return titleContainsLanguage(track, key);
+}
+
+bool isPartial(const SubtitleTrackInfo& track, const Tracks& among) {
+    if (track.partial)
+        return *track.partial;
+    if (const auto tail = fileNameTail(track)) {
+        if (std::any_of(tail->begin(), tail->end(), isFullWord))
+            return false;
+        return tailNamesPartial(*tail);
+    }
+    const QStringList titleWords = words(track.title.trimmed().toLower());
+    if (std::any_of(titleWords.begin(), titleWords.end(), isFullWord))
+        return false;
+    if (std::any_of(titleWords.begin(), titleWords.end(), isPartialWord))
+        return true;
+    if (!track.isForced)
+        return false;
+    return std::any_of(among.begin(), among.end(), [&](const SubtitleTrackInfo& other) {
+        if (other.isExternal || other.isOff() || other.id == track.id ||
+            !sameLanguage(other, track))
+            return false;
+        const QStringList otherWords = words(other.title.trimmed().toLower());
+        return std::any_of(otherWords.begin(), otherWords.end(), isFullWord);
+    });
+}
+
+std::optional<SubtitleTrackInfo> findBestMatch(const Tracks& tracks, const QString& preferred,
+                                               const UsableTest& usable) {
+    debugConsole(u"[Subtitle] findBestMatch: preferredLanguage="_s + preferred + u", tracks="_s +
+                 QString::number(tracks.size()));
+    for (const SubtitleTrackInfo& t : tracks) {
+        debugConsole(u"[Subtitle]   track: id="_s + t.id + u", title="_s + t.title +
+                     u", language="_s + textOf(t.language) + u", external="_s +
+                     value_text::boolean(t.isExternal));
+    }
+    const Tracks candidates = withoutOff(tracks);
+    if (candidates.empty())
+        return std::nullopt;
+    const LanguageGroups device = systemLanguages(deviceLocale());
+    const LanguageGroups wanted = wantedLanguages(preferred, device);
+    debugConsole(u"[Subtitle] Language priority: "_s + describe(wanted));
+    const int home = homeIndex(wanted, device);
+
+    std::vector<std::optional<Place>> places;
+    places.reserve(candidates.size());
+    for (const SubtitleTrackInfo& t : candidates)
+        places.push_back(placeOf(t, wanted));
+    Tracks unlabelled;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const SubtitleTrackInfo& t = candidates[k];
+        if (t.isExternal && !places[k] && hasNoLanguageTag(t) && usable(t))
+            unlabelled.push_back(t);
+    }
+
+    for (int i = 0; i < int(wanted.size()); ++i) {
+        const QStringList& group = wanted[i];
+        const bool chineseGroup = std::any_of(group.begin(), group.end(), isChineseVariantKey);
+        Tracks specificExternal, specificEmbedded, looseExternal, looseEmbedded;
+        for (int j = 0; j < int(group.size()); ++j) {
+            const bool specific = !(chineseGroup && isGenericChineseKey(group[j].trimmed().toLower()));
+            for (std::size_t k = 0; k < candidates.size(); ++k) {
+                if (places[k] != Place{i, j})
+                    continue;
+                const SubtitleTrackInfo& t = candidates[k];
+                if (specific)
+                    (t.isExternal ? specificExternal : specificEmbedded).push_back(t);
+                else
+                    (t.isExternal ? looseExternal : looseEmbedded).push_back(t);
+            }
+        }
+        Tracks ordered = specificExternal;
+        const auto append = [&](const Tracks& more) {
+            ordered.insert(ordered.end(), more.begin(), more.end());
+        };
+        if (i == home && !chineseGroup)
+            append(unlabelled);
+        append(specificEmbedded);
+        append(looseExternal);
+        if (i == home && chineseGroup)
+            append(unlabelled);
+        append(looseEmbedded);
+        if (ordered.empty())
+            continue;
+        const Tracks full = fullFirst(ordered, candidates);
+        const SubtitleTrackInfo result = preferUsable(full.front(), candidates, usable, full);
+        debugConsole(u"[Subtitle] Found match: "_s + result.title + u" ("_s +
+                     textOf(result.language) + u", external="_s +
+                     value_text::boolean(result.isExternal) + u") for ["_s + group.join(u", "_s) +
+                     u']');
+        return result;
+    }
+
+    Tracks external;
+    std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(external),
+                 [](const SubtitleTrackInfo& t) { return t.isExternal; });
+    std::optional<SubtitleTrackInfo> result = firstUsable(fullFirst(external, candidates), usable);
+    if (!result)
+        result = firstUsable(fullFirst(candidates, candidates), usable);
+    if (!result)
+        result = candidates.front();
+    debugConsole(u"[Subtitle] No match found, using: "_s + result->title);
+    return result;
+}
+
+std::optional<SubtitleTrackInfo> matchServerDefault(const Tracks& tracks,
+                                                    const MediaSubtitleTrack& server,
+                                                    const UsableTest& usable) {
+    const Tracks candidates = withoutOff(tracks);
+    if (candidates.empty())
+        return std::nullopt;
+    const auto firstWhere = [&](auto test) -> std::optional<SubtitleTrackInfo> {
+        for (const SubtitleTrackInfo& t : candidates) {
+            if (test(t))
+                return t;
+        }
+        return std::nullopt;
+    };
+    std::optional<SubtitleTrackInfo> resolved;
+    QString rule;
+    if (!server.isExternal && server.ffIndex) {
+        resolved = firstWhere([&](const SubtitleTrackInfo& t) {
+            return !t.isExternal && t.ffIndex == server.ffIndex &&
+                   codecsCompatible(t.codec, server.codec);
+        });
+        rule = u"ffIndex"_s;
+    }
+    if (!resolved && server.isExternal) {
+        const QString wanted = lowerTrimmed(server.displayTitle ? server.displayTitle
+                                                                : server.language);
+        resolved = firstWhere([&](const SubtitleTrackInfo& t) {
+            return t.isExternal && !wanted.isEmpty() && lowerTrimmed(t.title) == wanted;
+        });
+        rule = u"externalTitle"_s;
+    }
+    if (!resolved && !lowerTrimmed(server.title).isEmpty()) {
+        const QString wanted = lowerTrimmed(server.title);
+        resolved = firstWhere([&](const SubtitleTrackInfo& t) {
+            return lowerTrimmed(t.title) == wanted && !languagesConflict(t.language, server.language);
+        });
+        rule = u"title"_s;
+    }
+    if (!resolved && server.language) {
+        resolved = findTrackByLanguage(candidates, server.language, usable);
+        rule = u"language"_s;
+    }
+    if (!resolved) {
+        const QString needle =
+            (server.displayTitle ? *server.displayTitle : server.title.value_or(QString()))
+                .toLower();
+        if (!needle.isEmpty()) {
+            resolved = firstWhere([&](const SubtitleTrackInfo& t) {
+                const QString title = t.title.toLower();
+                return !title.isEmpty() && (title.contains(needle) || needle.contains(title));
+            });
+            rule = u"titleContains"_s;
+        }
+    }
+    if (!resolved) {
+        resolved = firstUsable(candidates, usable);
+        if (!resolved)
+            resolved = candidates.front();
+        rule = u"first"_s;
+    }
+    const SubtitleTrackInfo result = preferUsable(*resolved, candidates, usable);
+    debugConsole(u"[Subtitle] matchServerDefault: stream="_s + QString::number(server.streamIndex) +
+                 u" ff="_s + (server.ffIndex ? QString::number(*server.ffIndex) : u"null"_s) +
+                 u" -> id="_s + result.id + u" via="_s + rule +
+                 (result == *resolved ? QString() : u" (usable same-language swap)"_s));
+    return result;
+}
+
+int languageRank(const SubtitleTrackInfo& track, const QString& preferred) {
+    const LanguageGroups device = systemLanguages(deviceLocale());
+    const LanguageGroups wanted = wantedLanguages(preferred, device);
+    if (const auto place = placeOf(track, wanted))
+        return place->group;
+    if (track.isExternal && hasNoLanguageTag(track))
+        return homeIndex(wanted, device);
+    return int(wanted.size());
+}
+
+std::optional<SubtitleTrackInfo> lateSwitchTarget(const Tracks& tracks,
+                                                  const std::optional<SubtitleTrackInfo>& current,
+                                                  const QString& preferred,
+                                                  const UsableTest& usable) {
+    const auto best = findBestMatch(tracks, preferred, usable);
+    if (!best || best->isOff() || (current && best->id == current->id))
+        return std::nullopt;
+    if (!current || current->isOff())
+        return best;
+    SubtitleTrackInfo cur = *current;
+    for (const SubtitleTrackInfo& t : tracks) {
+        if (t.id == current->id) {
+            cur = t;
+            break;
+        }
+    }
+    if (!usable(cur))
+        return usable(*best) ? best : std::nullopt;
+    const int bestRank = languageRank(*best, preferred);
+    const int curRank = languageRank(cur, preferred);
+    if (bestRank < curRank)
+        return best;
+    if (bestRank > curRank)
+        return std::nullopt;
+    return isPartial(cur, tracks) && !isPartial(*best, tracks) ? best : std::nullopt;
+}
+
+namespace {
+SubtitleTrackInfo sidecarProbe(const QString& fileName, const std::optional<QString>& language) {
+    SubtitleTrackInfo probe;
+    probe.id = u"sidecar"_s;
+    probe.title = fileName;
+    probe.language = language;
+    probe.isExternal = true;
+    return probe;
+}
+} // namespace
+
+bool sidecarFetchFirst(const QString& fileName, const std::optional<QString>& language,
+                       const QString& preferred, bool decodable, bool partial) {
+    if (partial || !decodable)
+        return false;
+    return languageRank(sidecarProbe(fileName, language), preferred) == 0;
+}
+
+int sidecarPriority(const QString& fileName, const std::optional<QString>& language,
+                    const QString& preferred, bool decodable, bool partial) {
+    const int extra = partial ? 1 : 0;
+    if (decodable)
+        return 2 * languageRank(sidecarProbe(fileName, language), preferred) + extra;
+    const LanguageGroups wanted = wantedLanguages(preferred, systemLanguages(deviceLocale()));
+    return 2 * (int(wanted.size()) + 1) + extra;
+}
+
+} // namespace kestro::subtitle_language
