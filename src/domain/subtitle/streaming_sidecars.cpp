@@ -35,7 +35,8 @@ std::int64_t nowMicros() {
 }
 
 std::int64_t elapsedMs(std::chrono::microseconds since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::instance().monotonic() - since)
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::instance().monotonic() -
+                                                                 since)
         .count();
 }
 
@@ -71,13 +72,14 @@ bool idxNamesLanguages(const QString& localPath) {
 QCoro::Task<std::vector<SidecarFile>> listFolder(std::shared_ptr<FolderBrowsable> adapter,
                                                  QString folder, CancellableTimerStarter timers) {
     QCoro::Task<FolderPage> browsing = adapter->browseFolder(folder);
-    QCoro::Task<FolderPage> bounded =
-        withTimeout(std::move(browsing), StreamingSidecarLoader::kListingTimeout, std::move(timers));
+    QCoro::Task<FolderPage> bounded = withTimeout(
+        std::move(browsing), StreamingSidecarLoader::kListingTimeout, std::move(timers));
     const FolderPage page = co_await std::move(bounded);
     std::vector<SidecarFile> files;
     for (const MediaItem& item : page.items) {
         if (!item.isFolder)
-            files.push_back({item.title, item.path.value_or(item.id), item.sizeBytes, item.modifiedAt});
+            files.push_back(
+                {item.title, item.path.value_or(item.id), item.sizeBytes, item.modifiedAt});
     }
     co_return files;
 }
@@ -165,17 +167,19 @@ std::vector<SidecarPick> pickStreamingSidecars(const QString& videoName,
         SidecarPick pick{*file, std::nullopt};
         if (extensionOf(name) == u"idx") {
             const QString idxStem = fileStem(name).toLower();
-            const auto pair = std::find_if(candidates.begin(), candidates.end(), [&](const SidecarFile* c) {
-                return extensionOf(c->name) == u"sub" && fileStem(c->name).toLower() == idxStem;
-            });
+            const auto pair =
+                std::find_if(candidates.begin(), candidates.end(), [&](const SidecarFile* c) {
+                    return extensionOf(c->name) == u"sub" && fileStem(c->name).toLower() == idxStem;
+                });
             if (pair != candidates.end())
                 pick.pair = **pair;
         }
         if (pick.sizeBytes() && *pick.sizeBytes() > StreamingSidecarLoader::kMaxSidecarBytes) {
-            fileLog().info(kTag, QStringLiteral("Streaming sidecar skipped, %1 bytes is over %2: %3")
-                                     .arg(*pick.sizeBytes())
-                                     .arg(StreamingSidecarLoader::kMaxSidecarBytes)
-                                     .arg(name));
+            fileLog().info(kTag,
+                           QStringLiteral("Streaming sidecar skipped, %1 bytes is over %2: %3")
+                               .arg(*pick.sizeBytes())
+                               .arg(StreamingSidecarLoader::kMaxSidecarBytes)
+                               .arg(name));
             continue;
         }
         picks.push_back(std::move(pick));
@@ -232,8 +236,9 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     // A new byte loader empties the caches before they are read.
     currentDownload();
 
-    const auto remembered = std::find_if(remembered_.begin(), remembered_.end(),
-                                         [&](const auto& entry) { return entry.first == videoKey; });
+    const auto remembered =
+        std::find_if(remembered_.begin(), remembered_.end(),
+                     [&](const auto& entry) { return entry.first == videoKey; });
     if (remembered != remembered_.end() &&
         nowMicros() - remembered->second.at <
             std::chrono::duration_cast<std::chrono::microseconds>(kCopiesReuse).count()) {
@@ -260,8 +265,9 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     try {
         files = co_await listed;
     } catch (...) {
-        fileLog().info(kTag, QStringLiteral("Streaming sidecars: no listing of the video's folder (") +
-                                 describeException(std::current_exception()) + u')');
+        fileLog().info(kTag,
+                       QStringLiteral("Streaming sidecars: no listing of the video's folder (") +
+                           describeException(std::current_exception()) + u')');
         co_return;
     }
     if (isStale(*load, request))
@@ -286,11 +292,12 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     QStringList pickedNames;
     for (const SidecarPick& pick : picks)
         pickedNames << pick.file.name;
-    fileLog().info(kTag, QStringLiteral("Streaming sidecars: %1 of %2 files in the folder (%3ms)")
-                                 .arg(picks.size())
-                                 .arg(files.size())
-                                 .arg(elapsedMs(start)) +
-                             (picks.empty() ? QString() : QStringLiteral(": ") + pickedNames.join(u", ")));
+    fileLog().info(
+        kTag, QStringLiteral("Streaming sidecars: %1 of %2 files in the folder (%3ms)")
+                      .arg(picks.size())
+                      .arg(files.size())
+                      .arg(elapsedMs(start)) +
+                  (picks.empty() ? QString() : QStringLiteral(": ") + pickedNames.join(u", ")));
     if (picks.empty())
         co_return;
     QCoro::Task<QString> making = folderDir(request.sourceId, folder);
@@ -311,7 +318,8 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
         if (request.fetchFirst)
             fetchFirst[i] = request.fetchFirst(name, language, partial);
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ranks[a] < ranks[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return ranks[a] < ranks[b]; });
     std::vector<bool> inFirstWave(picks.size(), false);
     qint64 budget = kFirstWaveBudget;
     for (const size_t i : order) {
@@ -326,7 +334,8 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     for (size_t i = 0; i < picks.size(); ++i)
         (inFirstWave[i] ? firstWave : rest).push_back(picks[i]);
 
-    QCoro::Task<> fetchingFirst = fetchAndAdd(load, request, copyFolder, videoStem, std::move(firstWave));
+    QCoro::Task<> fetchingFirst =
+        fetchAndAdd(load, request, copyFolder, videoStem, std::move(firstWave));
     co_await std::move(fetchingFirst);
     remember(videoKey, *load);
     load->firstWave_.complete();
@@ -356,14 +365,16 @@ StreamingSidecarLoader::listing(const QString& sourceId, std::shared_ptr<FolderB
     if (cached != listings_.end()) {
         const Listing entry = cached->second;
         listings_.erase(cached);
-        if (now - entry.at < std::chrono::duration_cast<std::chrono::microseconds>(kListingReuse).count()) {
+        if (now - entry.at <
+            std::chrono::duration_cast<std::chrono::microseconds>(kListingReuse).count()) {
             listings_.emplace_back(key, entry);
             return entry.files;
         }
     }
     const std::uint64_t serial = ++listingSerial_;
     const SharedFuture<std::vector<SidecarFile>> files =
-        SharedFuture<std::vector<SidecarFile>>::fromTask(listFolder(std::move(adapter), folder, timers_));
+        SharedFuture<std::vector<SidecarFile>>::fromTask(
+            listFolder(std::move(adapter), folder, timers_));
     listings_.emplace_back(key, Listing{now, serial, files});
     while (static_cast<int>(listings_.size()) > kListingEntries)
         listings_.pop_front();
@@ -371,8 +382,9 @@ StreamingSidecarLoader::listing(const QString& sourceId, std::shared_ptr<FolderB
     return files;
 }
 
-QCoro::Task<> StreamingSidecarLoader::forgetFailedListing(QString key, std::uint64_t serial,
-                                                          SharedFuture<std::vector<SidecarFile>> files) {
+QCoro::Task<>
+StreamingSidecarLoader::forgetFailedListing(QString key, std::uint64_t serial,
+                                            SharedFuture<std::vector<SidecarFile>> files) {
     try {
         co_await files;
     } catch (...) {
@@ -405,14 +417,16 @@ QCoro::Task<> StreamingSidecarLoader::fetchAndAdd(std::shared_ptr<SidecarLoad> l
             QCoro::Task<> fetching = ensureLocal(load, request, pick.file, localPath);
             co_await std::move(fetching);
             if (pick.pair) {
-                QCoro::Task<> pairing = ensureLocal(load, request, *pick.pair,
-                                                    QDir(copyFolder).filePath(hash16(name) + QStringLiteral(".sub")));
+                QCoro::Task<> pairing =
+                    ensureLocal(load, request, *pick.pair,
+                                QDir(copyFolder).filePath(hash16(name) + QStringLiteral(".sub")));
                 co_await std::move(pairing);
             }
         } catch (...) {
             if (isStale(*load, request))
                 break;
-            fileLog().info(kTag, QStringLiteral("Streaming sidecar not fetched: ") + name + QStringLiteral(" (") +
+            fileLog().info(kTag, QStringLiteral("Streaming sidecar not fetched: ") + name +
+                                     QStringLiteral(" (") +
                                      describeException(std::current_exception()) + u')');
             continue;
         }
@@ -435,16 +449,16 @@ QCoro::Task<> StreamingSidecarLoader::ensureLocal(std::shared_ptr<SidecarLoad> l
     if ((file.sizeBytes || file.modifiedAt) && local.exists()) {
         const bool sizeMatches = !file.sizeBytes || local.size() == *file.sizeBytes;
         const bool timeMatches =
-            !file.modifiedAt ||
-            std::llabs(local.lastModified().toMSecsSinceEpoch() * 1000 - file.modifiedAt->microsSinceEpoch) <
-                2'000'000;
+            !file.modifiedAt || std::llabs(local.lastModified().toMSecsSinceEpoch() * 1000 -
+                                           file.modifiedAt->microsSinceEpoch) < 2'000'000;
         if (sizeMatches && timeMatches)
             co_return;
     }
     if (isStale(*load, request))
         throw KestroError(QStringLiteral("stale"));
-    const QString part =
-        localPath + u'.' + QString::number(QRandomGenerator::global()->generate()) + QStringLiteral(".part");
+    const QString part = localPath + u'.' +
+                         QString::number(QRandomGenerator::global()->generate()) +
+                         QStringLiteral(".part");
     const CancelToken token;
     load->cancelToken_ = token;
     const auto clearToken = [&] {
@@ -452,15 +466,16 @@ QCoro::Task<> StreamingSidecarLoader::ensureLocal(std::shared_ptr<SidecarLoad> l
             load->cancelToken_.reset();
     };
     const SidecarDownload download = currentDownload();
-    const SharedFuture<void> downloading =
-        SharedFuture<void>::fromTask(download(request.sourceId, file.path, part, token, kMaxSidecarBytes));
+    const SharedFuture<void> downloading = SharedFuture<void>::fromTask(
+        download(request.sourceId, file.path, part, token, kMaxSidecarBytes));
     std::exception_ptr failure;
     try {
         QCoro::Task<bool> waiting = settlesWithin(kFetchTimeout, timers_, downloading);
         if (!co_await std::move(waiting)) {
             token.cancel(QStringLiteral("timed out"));
             // A download that commits after this would leave a ".part" nobody deletes.
-            QCoro::Task<bool> stopping = settlesWithin(kAbandonedDownloadWait, timers_, downloading);
+            QCoro::Task<bool> stopping =
+                settlesWithin(kAbandonedDownloadWait, timers_, downloading);
             co_await std::move(stopping);
             throw TimeoutError(kFetchTimeout);
         }
@@ -499,11 +514,12 @@ QCoro::Task<bool> StreamingSidecarLoader::queue(std::shared_ptr<SidecarLoad> loa
         load->added_.push_back(sidecar);
     } else if (code == -1000) {
         load->added_.push_back(sidecar);
-        fileLog().info(kTag, QStringLiteral("Streaming sidecar added, no reply yet: ") + sidecar.name);
+        fileLog().info(kTag,
+                       QStringLiteral("Streaming sidecar added, no reply yet: ") + sidecar.name);
     } else {
-        fileLog().warning(kTag, QStringLiteral("mpv refused streaming sidecar %1: %2")
-                                    .arg(sidecar.name)
-                                    .arg(code));
+        fileLog().warning(
+            kTag,
+            QStringLiteral("mpv refused streaming sidecar %1: %2").arg(sidecar.name).arg(code));
     }
     co_return !isStale(*load, request);
 }
@@ -554,8 +570,8 @@ bool stillCurrent(const StreamingSidecarSelection& selection) {
 }
 
 // The late passes at the load's first wave and at its end, from `known` sidecars on.
-QCoro::Task<> latePasses(const StreamingSidecarSelection& selection, std::shared_ptr<SidecarLoad> load,
-                         size_t known) {
+QCoro::Task<> latePasses(const StreamingSidecarSelection& selection,
+                         std::shared_ptr<SidecarLoad> load, size_t known) {
     const std::array<SharedFuture<void>, 2> checkpoints{load->firstWave(), load->done()};
     for (const SharedFuture<void>& checkpoint : checkpoints) {
         co_await checkpoint;
@@ -569,9 +585,10 @@ QCoro::Task<> latePasses(const StreamingSidecarSelection& selection, std::shared
         co_await std::move(listing);
         if (!stillCurrent(selection))
             co_return;
-        fileLog().info(kTag, QStringLiteral("Streaming sidecars arrived after the selection (%1%2); late pass")
-                                 .arg(added.size())
-                                 .arg(more ? QStringLiteral(", more coming") : QString()));
+        fileLog().info(
+            kTag, QStringLiteral("Streaming sidecars arrived after the selection (%1%2); late pass")
+                      .arg(added.size())
+                      .arg(more ? QStringLiteral(", more coming") : QString()));
         QCoro::Task<> reselecting = selection.reselect(more);
         co_await std::move(reselecting);
         if (!stillCurrent(selection))
@@ -620,7 +637,8 @@ QCoro::Task<> selectWithStreamingSidecars(StreamingSidecarSelection selection,
     if (!stillCurrent(selection))
         co_return;
     if (!counted) {
-        fileLog().info(kTag, QStringLiteral("Streaming sidecars: folder not listed in 1500ms; selecting now"));
+        fileLog().info(
+            kTag, QStringLiteral("Streaming sidecars: folder not listed in 1500ms; selecting now"));
         QCoro::Task<> selecting = selection.select(true);
         co_await std::move(selecting);
         QCoro::Task<> passes = latePasses(selection, load, 0);
@@ -640,7 +658,8 @@ QCoro::Task<> selectWithStreamingSidecars(StreamingSidecarSelection selection,
     if (stillCurrent(selection) && !load->added().empty()) {
         QCoro::Task<bool> listing = selection.awaitListed(namesOf(load->added()));
         if (!co_await std::move(listing))
-            fileLog().info(kTag, QStringLiteral("Streaming sidecars not all listed yet; selecting anyway"));
+            fileLog().info(
+                kTag, QStringLiteral("Streaming sidecars not all listed yet; selecting anyway"));
     }
     if (!stillCurrent(selection))
         co_return;
@@ -667,15 +686,32 @@ bool LateSwitchWindow::isOpen() const {
 
 // The registry rebuilds no dependents, so the loader looks the byte loader up at each download
 // and empties its caches when it finds a new one.
+namespace {
+
+// Holds the byte loader for as long as its download runs, so that a loader the registry
+// replaces meanwhile is not destroyed under it.
+QCoro::Task<> downloadHoldingLoader(std::shared_ptr<SourceBytesLoader> bytes, QString sourceId,
+                                    QString path, QString localPath, CancelToken token,
+                                    qint64 maxBytes) {
+    QCoro::Task<> downloading = bytes->downloadToFile(std::move(sourceId), std::move(path),
+                                                      std::move(localPath), token, maxBytes);
+    co_await std::move(downloading);
+}
+
+} // namespace
+
 const Provider<StreamingSidecarLoader> streamingSidecarLoaderProvider{
     "streamingSidecarLoaderProvider", [](ProviderContainer& container) {
         return std::make_shared<StreamingSidecarLoader>([&container] {
-            SourceBytesLoader& bytes = container.read(sourceBytesLoaderProvider);
-            return SidecarDownloader{&bytes, [&bytes](QString sourceId, QString path, QString localPath,
-                                                      CancelToken token, qint64 maxBytes) {
-                                         return bytes.downloadToFile(std::move(sourceId), std::move(path),
-                                                                     std::move(localPath), token, maxBytes);
-                                     }};
+            container.read(sourceBytesLoaderProvider);
+            std::shared_ptr<SourceBytesLoader> bytes = container.shared(sourceBytesLoaderProvider);
+            const void* owner = bytes.get();
+            return SidecarDownloader{
+                owner, [bytes = std::move(bytes)](QString sourceId, QString path, QString localPath,
+                                                  CancelToken token, qint64 maxBytes) {
+                    return downloadHoldingLoader(bytes, std::move(sourceId), std::move(path),
+                                                 std::move(localPath), std::move(token), maxBytes);
+                }};
         });
     }};
 
