@@ -226,7 +226,9 @@ QStringList fileNameTags(const QStringList& tail) {
     return tags;
 }
 
-const QStringList& patternsOf(const QString& key) {
+// The pattern list of a Chinese or English key, shared by the keys of its kind; null for
+// any other key, whose one pattern is the key itself.
+const QStringList* sharedPatternsOf(const QString& key) {
     static const QStringList simplified{u"简体"_s, u"简中"_s, u"簡體"_s,     u"簡中"_s,
                                         u"chs"_s,  u"sc"_s,   u"simplified"_s};
     static const QStringList traditional{u"繁体"_s, u"繁體"_s, u"繁中"_s,
@@ -243,11 +245,13 @@ const QStringList& patternsOf(const QString& key) {
         {u"zh"_s, &generic},         {u"chi"_s, &generic},          {u"zho"_s, &generic},
         {u"chinese"_s, &generic},    {u"en"_s, &english},           {u"eng"_s, &english},
         {u"english"_s, &english}};
-    if (const auto* patterns = byKey.value(key))
+    return byKey.value(key);
+}
+
+QStringList patternsOf(const QString& key) {
+    if (const QStringList* patterns = sharedPatternsOf(key))
         return *patterns;
-    thread_local QStringList own;
-    own = QStringList{key};
-    return own;
+    return QStringList{key};
 }
 
 // A tag or key split once, with the canonical codes its comparisons use.
@@ -304,6 +308,8 @@ struct Key {
     Code code;
     bool generic = false;
     bool variant = false;
+    // Keys with the same pattern list match a track's text alike.
+    const QStringList* patternSet = nullptr;
     // The key's patterns as they are looked for in a track's text: ASCII ones as their words
     // with a space before and after, others as they are.
     QStringList needles;
@@ -314,6 +320,7 @@ Key makeKey(const QString& raw) {
     key.code = codeOf(raw);
     key.generic = isGenericChineseKey(key.code.text);
     key.variant = isChineseVariantKey(key.code.text);
+    key.patternSet = sharedPatternsOf(key.code.text);
     for (const QString& pattern : patternsOf(key.code.text))
         key.needles << (isAscii(pattern) ? u' ' + words(pattern).join(u' ') + u' ' : pattern);
     return key;
@@ -342,14 +349,25 @@ PreparedList prepare(const LanguageGroups& list) {
     return prepared;
 }
 
-bool factsMatch(const Facts& facts, const Key& key) {
+// Text answers already found for one track, by shared pattern list.
+using TextMatches = QHash<const QStringList*, bool>;
+
+bool factsMatch(const Facts& facts, const Key& key, TextMatches* known = nullptr) {
     if (std::any_of(facts.tags.begin(), facts.tags.end(),
                     [&](const Code& tag) { return codesMatch(tag, key.code); }))
         return true;
     if (facts.text.isEmpty())
         return false;
-    return std::any_of(key.needles.begin(), key.needles.end(),
-                       [&](const QString& needle) { return facts.text.contains(needle); });
+    if (known && key.patternSet) {
+        if (const auto found = known->constFind(key.patternSet); found != known->constEnd())
+            return *found;
+    }
+    const bool matches = std::any_of(key.needles.begin(), key.needles.end(), [&](const QString& needle) {
+        return facts.text.contains(needle);
+    });
+    if (known && key.patternSet)
+        known->insert(key.patternSet, matches);
+    return matches;
 }
 
 struct Place {
@@ -360,10 +378,11 @@ struct Place {
 
 std::optional<Place> placeOf(const Facts& facts, const PreparedList& list) {
     std::optional<Place> generic;
+    TextMatches known;
     for (int i = 0; i < int(list.size()); ++i) {
         for (int j = 0; j < int(list[i].size()); ++j) {
             const Key& key = list[i][j];
-            if (key.code.text.isEmpty() || !factsMatch(facts, key))
+            if (key.code.text.isEmpty() || !factsMatch(facts, key, &known))
                 continue;
             if (key.generic) {
                 if (!generic)
