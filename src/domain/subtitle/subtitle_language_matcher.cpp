@@ -77,16 +77,20 @@ bool isPartialWord(const QString& word) {
            word == u"commentary"_s;
 }
 
-const QRegularExpression& subtitleFileName() {
-    static const QRegularExpression re(
-        u"\\.(srt|ass|ssa|sub|sup|vtt|idx|smi|sami|txt|ttml|dfxp|mks|lrc)$"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
+// Where the subtitle extension of a lower-cased name begins (its "."), or -1: one of
+// srt, ass, ssa, sub, sup, vtt, idx, smi, sami, txt, ttml, dfxp, mks, lrc.
+qsizetype subtitleExtensionStart(const QString& name) {
+    static const QSet<QString> extensions{u"srt"_s, u"ass"_s, u"ssa"_s,  u"sub"_s,  u"sup"_s,
+                                          u"vtt"_s, u"idx"_s, u"smi"_s,  u"sami"_s, u"txt"_s,
+                                          u"ttml"_s, u"dfxp"_s, u"mks"_s, u"lrc"_s};
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || !extensions.contains(name.mid(dot + 1)))
+        return -1;
+    return dot;
 }
 
-const QRegularExpression& wordSeparator() {
-    static const QRegularExpression re(u"[^\\p{L}\\p{N}]+"_s,
-                                       QRegularExpression::UseUnicodePropertiesOption);
+const QRegularExpression& dashOrUnderscore() {
+    static const QRegularExpression re(u"[-_]"_s);
     return re;
 }
 
@@ -94,14 +98,16 @@ bool fullMatch(const QRegularExpression& re, const QString& text) {
     return re.match(text).hasMatch();
 }
 
+bool isLowerAscii(QChar c) {
+    return c >= u'a' && c <= u'z';
+}
+
 bool isShortCode(const QString& word) {
-    static const QRegularExpression re(u"^[a-z]{2,3}$"_s);
-    return fullMatch(re, word);
+    return (word.size() == 2 || word.size() == 3) && std::all_of(word.begin(), word.end(), isLowerAscii);
 }
 
 bool isDigits(const QString& word) {
-    static const QRegularExpression re(u"^\\d+$"_s);
-    return fullMatch(re, word);
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool hasLanguageTagShape(const QString& text) {
@@ -110,8 +116,10 @@ bool hasLanguageTagShape(const QString& text) {
 }
 
 bool isRegionSubtag(const QString& word) {
-    static const QRegularExpression re(u"^([a-z]{2}|\\d{3})$"_s);
-    return fullMatch(re, word);
+    if (word.size() == 2)
+        return std::all_of(word.begin(), word.end(), isLowerAscii);
+    return word.size() == 3 &&
+           std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The ISO 639-2/T codes the two-letter codes map to.
@@ -151,15 +159,38 @@ std::optional<QString> primaryLanguageCode(const std::optional<QString>& s) {
     if (!s)
         return std::nullopt;
     const QString trimmed = s->trimmed();
-    const qsizetype cut = trimmed.indexOf(QRegularExpression(u"[-_]"_s));
+    const qsizetype cut = trimmed.indexOf(dashOrUnderscore());
     const auto code = canonicalLanguageCode(cut < 0 ? trimmed : trimmed.left(cut));
     if (code == u"und"_s)
         return std::nullopt;
     return code;
 }
 
+// Split at runs of anything that is not a letter or a digit ("[^\\p{L}\\p{N}]+"), by code
+// point, so that letters outside the basic plane stay whole.
 QStringList words(const QString& s) {
-    return s.split(wordSeparator(), Qt::SkipEmptyParts);
+    QStringList result;
+    qsizetype start = -1;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        char32_t c = s[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            width = 2;
+        }
+        const bool inWord = QChar::isLetterOrNumber(c);
+        if (inWord && start < 0)
+            start = i;
+        if (!inWord && start >= 0) {
+            result << s.mid(start, i - start);
+            start = -1;
+        }
+        i += width;
+    }
+    if (start >= 0)
+        result << s.mid(start);
+    return result;
 }
 
 bool isAscii(const QString& s) {
@@ -195,7 +226,9 @@ QStringList fileNameTags(const QStringList& tail) {
     return tags;
 }
 
-const QStringList& patternsOf(const QString& key) {
+// The pattern list of a Chinese or English key, shared by the keys of its kind; null for
+// any other key, whose one pattern is the key itself.
+const QStringList* sharedPatternsOf(const QString& key) {
     static const QStringList simplified{u"简体"_s, u"简中"_s, u"簡體"_s,     u"簡中"_s,
                                         u"chs"_s,  u"sc"_s,   u"simplified"_s};
     static const QStringList traditional{u"繁体"_s, u"繁體"_s, u"繁中"_s,
@@ -212,28 +245,129 @@ const QStringList& patternsOf(const QString& key) {
         {u"zh"_s, &generic},         {u"chi"_s, &generic},          {u"zho"_s, &generic},
         {u"chinese"_s, &generic},    {u"en"_s, &english},           {u"eng"_s, &english},
         {u"english"_s, &english}};
-    if (const auto* patterns = byKey.value(key))
-        return *patterns;
-    thread_local QStringList own;
-    own = QStringList{key};
-    return own;
+    return byKey.value(key);
 }
 
-bool titleContainsLanguage(const SubtitleTrackInfo& track, const QString& key) {
-    const std::optional<QStringList> tail = fileNameTail(track);
-    const QStringList list = tail ? *tail : words(track.title.trimmed().toLower());
-    if (list.isEmpty())
+QStringList patternsOf(const QString& key) {
+    if (const QStringList* patterns = sharedPatternsOf(key))
+        return *patterns;
+    return QStringList{key};
+}
+
+// A tag or key split once, with the canonical codes its comparisons use.
+struct Code {
+    QString text;
+    QStringList parts;
+    std::optional<QString> canonical;
+    std::optional<QString> firstCanonical;
+};
+
+Code codeOf(const QString& raw) {
+    Code code;
+    code.text = normalizedTag(raw);
+    code.parts = code.text.split(u'-');
+    code.canonical = canonicalLanguageCode(code.text);
+    code.firstCanonical = canonicalLanguageCode(code.parts.front());
+    return code;
+}
+
+// languageTagMatches over prepared codes.
+bool codesMatch(const Code& tag, const Code& key) {
+    if (tag.text == key.text || (tag.canonical && tag.canonical == key.canonical))
+        return true;
+    if (key.parts.size() >= tag.parts.size())
         return false;
-    const QString text = u' ' + list.join(u' ') + u' ';
-    for (const QString& pattern : patternsOf(key)) {
-        if (isAscii(pattern)) {
-            if (text.contains(u' ' + words(pattern).join(u' ') + u' '))
-                return true;
-        } else if (text.contains(pattern)) {
-            return true;
-        }
+    if (key.parts.size() == 1)
+        return key.text == tag.parts.front() ||
+               (tag.firstCanonical && tag.firstCanonical == key.canonical);
+    return std::equal(key.parts.begin(), key.parts.end(), tag.parts.begin());
+}
+
+// What matching reads of a track, worked out once: its tags and the words of its tail (or of
+// its title without one), joined by single spaces with one before and after.
+struct Facts {
+    std::vector<Code> tags;
+    QString text;
+};
+
+QStringList tagsWithTail(const SubtitleTrackInfo& track, const std::optional<QStringList>& tail);
+
+Facts factsOf(const SubtitleTrackInfo& track) {
+    Facts facts;
+    const std::optional<QStringList> tail = fileNameTail(track);
+    for (const QString& tag : tagsWithTail(track, tail))
+        facts.tags.push_back(codeOf(tag));
+    const QStringList list = tail ? *tail : words(track.title.trimmed().toLower());
+    if (!list.isEmpty())
+        facts.text = u' ' + list.join(u' ') + u' ';
+    return facts;
+}
+
+// A key of a wanted list with what placing and matching need of it.
+struct Key {
+    Code code;
+    bool generic = false;
+    bool variant = false;
+    // Keys with the same pattern list match a track's text alike.
+    const QStringList* patternSet = nullptr;
+    // The key's patterns as they are looked for in a track's text: ASCII ones as their words
+    // with a space before and after, others as they are.
+    QStringList needles;
+};
+
+Key makeKey(const QString& raw) {
+    Key key;
+    key.code = codeOf(raw);
+    key.generic = isGenericChineseKey(key.code.text);
+    key.variant = isChineseVariantKey(key.code.text);
+    key.patternSet = sharedPatternsOf(key.code.text);
+    for (const QString& pattern : patternsOf(key.code.text))
+        key.needles << (isAscii(pattern) ? u' ' + words(pattern).join(u' ') + u' ' : pattern);
+    return key;
+}
+
+// Keys are few (the lists' and the preferences'), so each is prepared once. The matcher runs on
+// the UI thread only.
+const Key& keyOf(const QString& raw) {
+    thread_local QHash<QString, Key> keys;
+    const auto found = keys.constFind(raw);
+    if (found != keys.constEnd())
+        return *found;
+    return *keys.insert(raw, makeKey(raw));
+}
+
+using PreparedList = std::vector<std::vector<Key>>;
+
+PreparedList prepare(const LanguageGroups& list) {
+    PreparedList prepared;
+    for (const QStringList& group : list) {
+        std::vector<Key> keys;
+        for (const QString& key : group)
+            keys.push_back(keyOf(key));
+        prepared.push_back(std::move(keys));
     }
-    return false;
+    return prepared;
+}
+
+// Text answers already found for one track, by shared pattern list.
+using TextMatches = QHash<const QStringList*, bool>;
+
+bool factsMatch(const Facts& facts, const Key& key, TextMatches* known = nullptr) {
+    if (std::any_of(facts.tags.begin(), facts.tags.end(),
+                    [&](const Code& tag) { return codesMatch(tag, key.code); }))
+        return true;
+    if (facts.text.isEmpty())
+        return false;
+    if (known && key.patternSet) {
+        if (const auto found = known->constFind(key.patternSet); found != known->constEnd())
+            return *found;
+    }
+    const bool matches = std::any_of(key.needles.begin(), key.needles.end(), [&](const QString& needle) {
+        return facts.text.contains(needle);
+    });
+    if (known && key.patternSet)
+        known->insert(key.patternSet, matches);
+    return matches;
 }
 
 struct Place {
@@ -242,28 +376,25 @@ struct Place {
     bool operator==(const Place&) const = default;
 };
 
-std::optional<Place> placeOf(const SubtitleTrackInfo& track, const LanguageGroups& list) {
+std::optional<Place> placeOf(const Facts& facts, const PreparedList& list) {
     std::optional<Place> generic;
+    TextMatches known;
     for (int i = 0; i < int(list.size()); ++i) {
         for (int j = 0; j < int(list[i].size()); ++j) {
-            const QString key = list[i][j].trimmed().toLower();
-            if (key.isEmpty() || !matchesLanguage(track, key))
+            const Key& key = list[i][j];
+            if (key.code.text.isEmpty() || !factsMatch(facts, key, &known))
                 continue;
-            if (isGenericChineseKey(key)) {
+            if (key.generic) {
                 if (!generic)
                     generic = Place{i, j};
                 continue;
             }
-            if (generic && !isChineseVariantKey(key))
+            if (generic && !key.variant)
                 continue;
             return Place{i, j};
         }
     }
     return generic;
-}
-
-bool hasNoLanguageTag(const SubtitleTrackInfo& track) {
-    return languageTags(track).isEmpty();
 }
 
 bool tailNamesPartial(const QStringList& tail) {
@@ -380,7 +511,7 @@ DeviceLocale parseDeviceLocale(const QString& tag) {
     text = text.section(u'.', 0, 0).section(u'@', 0, 0);
     if (text.isEmpty() || text == u"C"_s || text == u"POSIX"_s)
         return {u"en"_s, {}, {}};
-    const QStringList parts = text.toLower().split(QRegularExpression(u"[-_]"_s));
+    const QStringList parts = text.toLower().split(dashOrUnderscore());
     static const QHash<QString, QString> languages{{u"iw"_s, u"he"_s}, {u"in"_s, u"id"_s},
                                                    {u"ji"_s, u"yi"_s}, {u"jw"_s, u"jv"_s},
                                                    {u"mo"_s, u"ro"_s}};
@@ -492,10 +623,10 @@ std::optional<QStringList> fileNameTail(const SubtitleTrackInfo& track) {
     if (!track.isExternal)
         return std::nullopt;
     const QString name = track.title.trimmed().toLower();
-    const QRegularExpressionMatch extension = subtitleFileName().match(name);
-    if (!extension.hasMatch())
+    const qsizetype extension = subtitleExtensionStart(name);
+    if (extension < 0)
         return std::nullopt;
-    const QStringList all = words(name.left(extension.capturedStart()));
+    const QStringList all = words(name.left(extension));
     qsizetype start = all.size();
     while (start > 0) {
         const QString& word = all[start - 1];
@@ -506,7 +637,8 @@ std::optional<QStringList> fileNameTail(const SubtitleTrackInfo& track) {
     return all.mid(start);
 }
 
-QStringList languageTags(const SubtitleTrackInfo& track) {
+namespace {
+QStringList tagsWithTail(const SubtitleTrackInfo& track, const std::optional<QStringList>& tail) {
     const QString language = normalizedTag(track.language);
     if (!language.isEmpty() && language != u"auto"_s &&
         !notALanguageWords().contains(firstPart(language)))
@@ -514,30 +646,20 @@ QStringList languageTags(const SubtitleTrackInfo& track) {
     const QString title = normalizedTag(track.title);
     if (hasLanguageTagShape(title) && !notALanguageWords().contains(firstPart(title)))
         return {title};
-    const auto tail = fileNameTail(track);
     return tail ? fileNameTags(*tail) : QStringList{};
 }
+} // namespace
 
-bool languageTagMatches(const QString& rawTag, const QString& rawKey) {
-    const QString tag = normalizedTag(rawTag);
-    const QString key = normalizedTag(rawKey);
-    if (tag == key || sameLanguageCode(tag, key))
-        return true;
-    const QStringList tagParts = tag.split(u'-');
-    const QStringList keyParts = key.split(u'-');
-    if (keyParts.size() >= tagParts.size())
-        return false;
-    if (keyParts.size() == 1)
-        return key == tagParts.front() || sameLanguageCode(tagParts.front(), key);
-    return std::equal(keyParts.begin(), keyParts.end(), tagParts.begin());
+QStringList languageTags(const SubtitleTrackInfo& track) {
+    return tagsWithTail(track, fileNameTail(track));
+}
+
+bool languageTagMatches(const QString& tag, const QString& key) {
+    return codesMatch(codeOf(tag), codeOf(key));
 }
 
 bool matchesLanguage(const SubtitleTrackInfo& track, const QString& key) {
-    const QStringList tags = languageTags(track);
-    if (std::any_of(tags.begin(), tags.end(),
-                    [&](const QString& tag) { return languageTagMatches(tag, key); }))
-        return true;
-    return titleContainsLanguage(track, key);
+    return factsMatch(factsOf(track), keyOf(key));
 }
 
 bool isPartial(const SubtitleTrackInfo& track, const Tracks& among) {
@@ -580,15 +702,20 @@ std::optional<SubtitleTrackInfo> findBestMatch(const Tracks& tracks, const QStri
     const LanguageGroups wanted = wantedLanguages(preferred, device);
     debugConsole(u"[Subtitle] Language priority: "_s + describe(wanted));
     const int home = homeIndex(wanted, device);
+    const PreparedList prepared = prepare(wanted);
 
+    std::vector<Facts> facts;
     std::vector<std::optional<Place>> places;
+    facts.reserve(candidates.size());
     places.reserve(candidates.size());
-    for (const SubtitleTrackInfo& t : candidates)
-        places.push_back(placeOf(t, wanted));
+    for (const SubtitleTrackInfo& t : candidates) {
+        facts.push_back(factsOf(t));
+        places.push_back(placeOf(facts.back(), prepared));
+    }
     Tracks unlabelled;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const SubtitleTrackInfo& t = candidates[k];
-        if (t.isExternal && !places[k] && hasNoLanguageTag(t) && usable(t))
+        if (t.isExternal && !places[k] && facts[k].tags.empty() && usable(t))
             unlabelled.push_back(t);
     }
 
@@ -712,9 +839,10 @@ std::optional<SubtitleTrackInfo> matchServerDefault(const Tracks& tracks,
 int languageRank(const SubtitleTrackInfo& track, const QString& preferred) {
     const LanguageGroups device = systemLanguages(deviceLocale());
     const LanguageGroups wanted = wantedLanguages(preferred, device);
-    if (const auto place = placeOf(track, wanted))
+    const Facts facts = factsOf(track);
+    if (const auto place = placeOf(facts, prepare(wanted)))
         return place->group;
-    if (track.isExternal && hasNoLanguageTag(track))
+    if (track.isExternal && facts.tags.empty())
         return homeIndex(wanted, device);
     return int(wanted.size());
 }

@@ -181,7 +181,96 @@ public:
     bool isDisposed() const { return disposed_; }
 
 private:
+    using Picker = std::function<std::optional<SubtitleTrackInfo>(
+        const std::vector<SubtitleTrackInfo>& selectable)>;
+    struct CarriedPick {
+        QString id;
+        std::optional<QString> codec;
+        QString title;
+        std::optional<QString> language;
+        bool isOff() const { return id == QStringLiteral("no"); }
+        bool matches(const SubtitleTrackInfo& track) const {
+            return track.id == id && track.codec == codec && track.title == title &&
+                   track.language == language;
+        }
+    };
+    struct TrackMeta {
+        std::optional<QString> codec;
+        QString title;
+        bool isExternal = false;
+        std::optional<int> ffIndex;
+        std::optional<int> srcId;
+        bool isForced = false;
+    };
+    struct PreloadWrite {
+        QString id;
+        bool automatic = false;
+        quint64 userPickCount = 0;
+        quint64 fileGeneration = 0;
+        quint64 loadWaitGeneration = 0;
+        bool done = false;
+    };
+
+    void cancelListeners();
+    void clearForFile();
+    void resetLoadWait();
+    void buildTrackList(const PublishedTracks& tracks);
+    QCoro::Task<> enrich(quint64 generation);
+    void recomputeCapability();
+    void onRequestedSelection(const velune::Track& track);
+    void onEngineReport(const QString& id);
+    void stopFollowing();
+    bool alive() const { return !disposed_; }
+    bool autoSelectReady() const;
+    std::vector<SubtitleTrackInfo> selectableTracks() const;
+    SubtitleTrackInfo withPartialHint(const SubtitleTrackInfo& track) const;
+    std::optional<SubtitleTrackInfo> listed(const QString& id) const;
+    std::optional<SubtitleTrackInfo> engineSelectionIn(const std::vector<SubtitleTrackInfo>& list) const;
+    std::optional<SubtitleTrackInfo> repointed(const std::vector<SubtitleTrackInfo>& list) const;
+    void showEngineSelection();
+    void noteImageDropped(const SubtitleTrackInfo& track);
+    void markUserPick(const SubtitleTrackInfo& track);
+    void armWatchdog();
+    void applyPendingAutoSelectIfReady();
+    QCoro::Task<std::optional<SubtitleDecodeCheck>> select(SubtitleTrackInfo track, bool automatic);
+    QCoro::Task<std::optional<SubtitleDecodeCheck>> selectNow(SubtitleTrackInfo track,
+                                                             bool automatic);
+    QCoro::Task<std::optional<SubtitleTrackInfo>> confirmWrite(SubtitleTrackInfo fallback);
+    // True when the settle wrote again.
+    QCoro::Task<bool> settlePreloadWrite();
+    QCoro::Task<> selectWhenTracksReady(Picker picker);
+    QCoro::Task<> runAutoSelect(std::optional<Picker> picker);
+    QCoro::Task<bool> restoreCarriedPick(CarriedPick pick);
+    QCoro::Task<> reselectAfterCapability();
+    void publishChanges(SubtitleState::Changes changes);
+
     CancellableTimerStarter timers_;
+    std::shared_ptr<SubtitleSource> source_;
+    QPointer<PlayerNotifier> player_;
+    std::vector<QMetaObject::Connection> subscriptions_;
+    quint64 trackGeneration_ = 0;
+    quint64 fileGeneration_ = 0;
+    QHash<QString, TrackMeta> trackMeta_;
+    std::optional<QString> requestedId_;
+    std::optional<Picker> parkedPicker_;
+    std::optional<Picker> lastPicker_;
+    bool capabilityRerunDone_ = false;
+    int selectsInFlight_ = 0;
+    bool userPicked_ = false;
+    std::optional<QString> userPickId_;
+    quint64 userPickCount_ = 0;
+    std::optional<CarriedPick> userPick_;
+    std::optional<CarriedPick> carriedPick_;
+    bool followsMpv_ = false;
+    std::shared_ptr<SubtitleSource> mpvSource_;
+    std::optional<QString> mpvSid_;
+    quint64 loadWaitGeneration_ = 0;
+    std::optional<PreloadWrite> preloadWrite_;
+    std::shared_ptr<void> loadWatchdog_;
+    bool loadWaitGivenUp_ = false;
+    std::optional<QString> videoStem_;
+    QHash<QString, bool> sidecarPartials_;
+    bool moreTracksComing_ = false;
     bool disposed_ = false;
 };
 
