@@ -3,7 +3,10 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringBuilder>
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
@@ -19,18 +22,28 @@ namespace {
 
 using Tracks = std::vector<SubtitleTrackInfo>;
 
-const QSet<QString>& notALanguageWords() {
-    static const QSet<QString> words{u"und"_s, u"sdh"_s, u"cc"_s,  u"srt"_s, u"ass"_s,
-                                     u"ssa"_s, u"sub"_s, u"sup"_s, u"vtt"_s, u"idx"_s,
-                                     u"smi"_s, u"txt"_s, u"lrc"_s, u"mks"_s};
-    return words;
+// Word lists are a dozen short ASCII words: comparing them one by one costs less than hashing
+// the word, and the matcher asks them for every track on every pass.
+template <std::size_t N> using Words = std::array<QLatin1StringView, N>;
+
+template <std::size_t N> bool isOneOf(QStringView word, const Words<N>& words) {
+    return std::any_of(words.begin(), words.end(), [word](QLatin1StringView w) {
+        return w.size() == word.size() && word == w;
+    });
 }
 
-const QSet<QString>& tailWords() {
-    static const QSet<QString> words{u"chinese"_s, u"english"_s, u"simplified"_s, u"traditional"_s,
-                                     u"hans"_s,    u"hant"_s,    u"forced"_s,     u"default"_s,
-                                     u"sdh"_s,     u"cc"_s,      u"full"_s,       u"signs"_s};
-    return words;
+bool isNotALanguageWord(QStringView word) {
+    static constexpr Words<14> words{"und"_L1, "sdh"_L1, "cc"_L1,  "srt"_L1, "ass"_L1,
+                                     "ssa"_L1, "sub"_L1, "sup"_L1, "vtt"_L1, "idx"_L1,
+                                     "smi"_L1, "txt"_L1, "lrc"_L1, "mks"_L1};
+    return isOneOf(word, words);
+}
+
+bool isTailWord(QStringView word) {
+    static constexpr Words<12> words{"chinese"_L1, "english"_L1, "simplified"_L1, "traditional"_L1,
+                                     "hans"_L1,    "hant"_L1,    "forced"_L1,     "default"_L1,
+                                     "sdh"_L1,     "cc"_L1,      "full"_L1,       "signs"_L1};
+    return isOneOf(word, words);
 }
 
 const QStringList& simplifiedKeys() {
@@ -54,14 +67,14 @@ const QStringList& genericChineseGroup() {
 }
 
 bool isChineseVariantKey(const QString& key) {
-    static const QSet<QString> keys{u"zh-hans"_s, u"zhs"_s,  u"chs"_s,   u"zh-cn"_s, u"zh-hant"_s,
-                                    u"zht"_s,     u"cht"_s,  u"zh-tw"_s, u"zh-hk"_s};
-    return keys.contains(key);
+    static constexpr Words<9> keys{"zh-hans"_L1, "zhs"_L1, "chs"_L1,   "zh-cn"_L1, "zh-hant"_L1,
+                                   "zht"_L1,     "cht"_L1, "zh-tw"_L1, "zh-hk"_L1};
+    return isOneOf(key, keys);
 }
 
 bool isGenericChineseKey(const QString& key) {
-    static const QSet<QString> keys{u"zh"_s, u"chi"_s, u"zho"_s, u"chinese"_s};
-    return keys.contains(key);
+    static constexpr Words<4> keys{"zh"_L1, "chi"_L1, "zho"_L1, "chinese"_L1};
+    return isOneOf(key, keys);
 }
 
 bool isScriptWord(const QString& word) {
@@ -80,11 +93,11 @@ bool isPartialWord(const QString& word) {
 // Where the subtitle extension of a lower-cased name begins (its "."), or -1: one of
 // srt, ass, ssa, sub, sup, vtt, idx, smi, sami, txt, ttml, dfxp, mks, lrc.
 qsizetype subtitleExtensionStart(const QString& name) {
-    static const QSet<QString> extensions{u"srt"_s, u"ass"_s, u"ssa"_s,  u"sub"_s,  u"sup"_s,
-                                          u"vtt"_s, u"idx"_s, u"smi"_s,  u"sami"_s, u"txt"_s,
-                                          u"ttml"_s, u"dfxp"_s, u"mks"_s, u"lrc"_s};
+    static constexpr Words<14> extensions{"srt"_L1, "ass"_L1, "ssa"_L1,  "sub"_L1,  "sup"_L1,
+                                          "vtt"_L1, "idx"_L1, "smi"_L1,  "sami"_L1, "txt"_L1,
+                                          "ttml"_L1, "dfxp"_L1, "mks"_L1, "lrc"_L1};
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || !extensions.contains(name.mid(dot + 1)))
+    if (dot < 0 || !isOneOf(QStringView(name).mid(dot + 1), extensions))
         return -1;
     return dot;
 }
@@ -112,6 +125,10 @@ bool isDigits(const QString& word) {
 
 bool hasLanguageTagShape(const QString& text) {
     static const QRegularExpression re(u"^[a-z]{2,3}(-[a-z]{4})?(-([a-z]{2}|\\d{3}))?$"_s);
+    // Most titles are longer than any tag of this shape (at most 12 characters) or do not begin
+    // with a letter: they need no match.
+    if (text.size() < 2 || text.size() > 12 || !isLowerAscii(text.front()))
+        return false;
     return fullMatch(re, text);
 }
 
@@ -145,14 +162,42 @@ bool canonicalChanges(const QString& word) {
 }
 
 bool isKnownCode(const QString& word) {
-    return isShortCode(word) && (isChineseVariantKey(word) || canonicalChanges(word) ||
-                                 isoTerminologyCodes().contains(word));
+    // The terminology codes are all three letters long; the canonical lookup, the dearest, last.
+    return isShortCode(word) &&
+           (isChineseVariantKey(word) ||
+            (word.size() == 3 && isoTerminologyCodes().contains(word)) || canonicalChanges(word));
+}
+
+// QString::toLower with a path for ASCII text, which is what titles and codes nearly always
+// are: Qt's looks every character up in the Unicode tables.
+QString lowerCased(const QString& s) {
+    const auto isUpper = [](char16_t c) { return c >= u'A' && c <= u'Z'; };
+    qsizetype i = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 128)
+            return s.toLower();
+        if (isUpper(c))
+            break;
+    }
+    if (i == s.size())
+        return s;
+    QString lower = s;
+    QChar* out = lower.data();
+    for (; i < lower.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (c >= 128)
+            return s.toLower();
+        if (isUpper(c))
+            out[i] = QChar(char16_t(c + (u'a' - u'A')));
+    }
+    return lower;
 }
 
 QString normalizedTag(const std::optional<QString>& s) {
     if (!s)
         return {};
-    return s->trimmed().toLower().replace(u'_', u'-');
+    return lowerCased(s->trimmed()).replace(u'_', u'-');
 }
 
 std::optional<QString> primaryLanguageCode(const std::optional<QString>& s) {
@@ -166,10 +211,9 @@ std::optional<QString> primaryLanguageCode(const std::optional<QString>& s) {
     return code;
 }
 
-// Split at runs of anything that is not a letter or a digit ("[^\\p{L}\\p{N}]+"), by code
-// point, so that letters outside the basic plane stay whole.
-QStringList words(const QString& s) {
-    QStringList result;
+// Calls `word` with each piece of `s` split at runs of anything that is not a letter or a
+// digit ("[^\\p{L}\\p{N}]+"), by code point, so that letters outside the basic plane stay whole.
+template <typename F> void forEachWord(QStringView s, F&& word) {
     qsizetype start = -1;
     qsizetype i = 0;
     while (i < s.size()) {
@@ -183,14 +227,32 @@ QStringList words(const QString& s) {
         if (inWord && start < 0)
             start = i;
         if (!inWord && start >= 0) {
-            result << s.mid(start, i - start);
+            word(s.mid(start, i - start));
             start = -1;
         }
         i += width;
     }
     if (start >= 0)
-        result << s.mid(start);
+        word(s.mid(start));
+}
+
+QStringList words(const QString& s) {
+    QStringList result;
+    forEachWord(s, [&result](QStringView w) { result << w.toString(); });
     return result;
+}
+
+// The words of `s` joined by single spaces, with one before and after; empty without words.
+QString spacedWords(QStringView s) {
+    QString text;
+    text.reserve(s.size() + 2);
+    forEachWord(s, [&text](QStringView w) {
+        text += u' ';
+        text += w;
+    });
+    if (!text.isEmpty())
+        text += u' ';
+    return text;
 }
 
 bool isAscii(const QString& s) {
@@ -202,7 +264,8 @@ bool sameLanguageCode(const QString& a, const QString& b) {
 }
 
 QString firstPart(const QString& tag) {
-    return tag.section(u'-', 0, 0);
+    const qsizetype dash = tag.indexOf(u'-');
+    return dash < 0 ? tag : tag.left(dash);
 }
 
 QStringList fileNameTags(const QStringList& tail) {
@@ -265,9 +328,10 @@ struct Code {
 Code codeOf(const QString& raw) {
     Code code;
     code.text = normalizedTag(raw);
-    code.parts = code.text.split(u'-');
+    code.parts = code.text.contains(u'-') ? code.text.split(u'-') : QStringList{code.text};
     code.canonical = canonicalLanguageCode(code.text);
-    code.firstCanonical = canonicalLanguageCode(code.parts.front());
+    code.firstCanonical =
+        code.parts.size() == 1 ? code.canonical : canonicalLanguageCode(code.parts.front());
     return code;
 }
 
@@ -288,18 +352,27 @@ bool codesMatch(const Code& tag, const Code& key) {
 struct Facts {
     std::vector<Code> tags;
     QString text;
+    // No pattern with other characters can be found in an ASCII text.
+    bool asciiText = true;
 };
 
-QStringList tagsWithTail(const SubtitleTrackInfo& track, const std::optional<QStringList>& tail);
+std::optional<QStringList> tailOfName(const QString& name);
+QStringList tagsWithTail(const SubtitleTrackInfo& track, const QString& lowerTitle,
+                         const std::optional<QStringList>& tail);
 
 Facts factsOf(const SubtitleTrackInfo& track) {
     Facts facts;
-    const std::optional<QStringList> tail = fileNameTail(track);
-    for (const QString& tag : tagsWithTail(track, tail))
+    // Lower-cased once: the tail, the title as a tag and the title's words all read it.
+    const QString lowerTitle = lowerCased(track.title.trimmed());
+    const std::optional<QStringList> tail =
+        track.isExternal ? tailOfName(lowerTitle) : std::nullopt;
+    for (const QString& tag : tagsWithTail(track, lowerTitle, tail))
         facts.tags.push_back(codeOf(tag));
-    const QStringList list = tail ? *tail : words(track.title.trimmed().toLower());
-    if (!list.isEmpty())
-        facts.text = u' ' + list.join(u' ') + u' ';
+    if (!tail)
+        facts.text = spacedWords(lowerTitle);
+    else if (!tail->isEmpty())
+        facts.text = u' ' % tail->join(u' ') % u' ';
+    facts.asciiText = isAscii(facts.text);
     return facts;
 }
 
@@ -312,7 +385,8 @@ struct Key {
     const QStringList* patternSet = nullptr;
     // The key's patterns as they are looked for in a track's text: ASCII ones as their words
     // with a space before and after, others as they are.
-    QStringList needles;
+    QStringList asciiNeedles;
+    QStringList otherNeedles;
 };
 
 Key makeKey(const QString& raw) {
@@ -321,36 +395,61 @@ Key makeKey(const QString& raw) {
     key.generic = isGenericChineseKey(key.code.text);
     key.variant = isChineseVariantKey(key.code.text);
     key.patternSet = sharedPatternsOf(key.code.text);
-    for (const QString& pattern : patternsOf(key.code.text))
-        key.needles << (isAscii(pattern) ? u' ' + words(pattern).join(u' ') + u' ' : pattern);
+    for (const QString& pattern : patternsOf(key.code.text)) {
+        if (isAscii(pattern))
+            key.asciiNeedles << u' ' + words(pattern).join(u' ') + u' ';
+        else
+            key.otherNeedles << pattern;
+    }
     return key;
 }
 
 // Keys are few (the lists' and the preferences'), so each is prepared once. The matcher runs on
 // the UI thread only.
+// Each key is held by pointer, so a prepared list's pointers stay valid as keys are added.
 const Key& keyOf(const QString& raw) {
-    thread_local QHash<QString, Key> keys;
-    const auto found = keys.constFind(raw);
-    if (found != keys.constEnd())
-        return *found;
-    return *keys.insert(raw, makeKey(raw));
+    thread_local QHash<QString, std::shared_ptr<const Key>> keys;
+    if (const auto found = keys.constFind(raw); found != keys.constEnd())
+        return **found;
+    return **keys.insert(raw, std::make_shared<const Key>(makeKey(raw)));
 }
 
-using PreparedList = std::vector<std::vector<Key>>;
+// Points into the key cache.
+using PreparedList = std::vector<std::vector<const Key*>>;
 
 PreparedList prepare(const LanguageGroups& list) {
     PreparedList prepared;
+    prepared.reserve(list.size());
     for (const QStringList& group : list) {
-        std::vector<Key> keys;
+        std::vector<const Key*> keys;
+        keys.reserve(std::size_t(group.size()));
         for (const QString& key : group)
-            keys.push_back(keyOf(key));
+            keys.push_back(&keyOf(key));
         prepared.push_back(std::move(keys));
     }
     return prepared;
 }
 
-// Text answers already found for one track, by shared pattern list.
-using TextMatches = QHash<const QStringList*, bool>;
+// Text answers already found for one track, by shared pattern list. There are four such lists,
+// so a few slots on the stack hold them all.
+class TextMatches {
+public:
+    std::optional<bool> find(const QStringList* patterns) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (slots_[i].first == patterns)
+                return slots_[i].second;
+        }
+        return std::nullopt;
+    }
+    void insert(const QStringList* patterns, bool matches) {
+        if (count_ < slots_.size())
+            slots_[count_++] = {patterns, matches};
+    }
+
+private:
+    std::array<std::pair<const QStringList*, bool>, 8> slots_{};
+    std::size_t count_ = 0;
+};
 
 bool factsMatch(const Facts& facts, const Key& key, TextMatches* known = nullptr) {
     if (std::any_of(facts.tags.begin(), facts.tags.end(),
@@ -359,12 +458,13 @@ bool factsMatch(const Facts& facts, const Key& key, TextMatches* known = nullptr
     if (facts.text.isEmpty())
         return false;
     if (known && key.patternSet) {
-        if (const auto found = known->constFind(key.patternSet); found != known->constEnd())
+        if (const std::optional<bool> found = known->find(key.patternSet))
             return *found;
     }
-    const bool matches = std::any_of(key.needles.begin(), key.needles.end(), [&](const QString& needle) {
-        return facts.text.contains(needle);
-    });
+    const auto found = [&](const QString& needle) { return facts.text.contains(needle); };
+    const bool matches =
+        std::any_of(key.asciiNeedles.begin(), key.asciiNeedles.end(), found) ||
+        (!facts.asciiText && std::any_of(key.otherNeedles.begin(), key.otherNeedles.end(), found));
     if (known && key.patternSet)
         known->insert(key.patternSet, matches);
     return matches;
@@ -381,7 +481,7 @@ std::optional<Place> placeOf(const Facts& facts, const PreparedList& list) {
     TextMatches known;
     for (int i = 0; i < int(list.size()); ++i) {
         for (int j = 0; j < int(list[i].size()); ++j) {
-            const Key& key = list[i][j];
+            const Key& key = *list[i][j];
             if (key.code.text.isEmpty() || !factsMatch(facts, key, &known))
                 continue;
             if (key.generic) {
@@ -619,10 +719,9 @@ QString describe(const LanguageGroups& groups) {
     return u'[' + parts.join(u", "_s) + u']';
 }
 
-std::optional<QStringList> fileNameTail(const SubtitleTrackInfo& track) {
-    if (!track.isExternal)
-        return std::nullopt;
-    const QString name = track.title.trimmed().toLower();
+namespace {
+// The tail of a trimmed, lower-cased file name.
+std::optional<QStringList> tailOfName(const QString& name) {
     const qsizetype extension = subtitleExtensionStart(name);
     if (extension < 0)
         return std::nullopt;
@@ -630,28 +729,36 @@ std::optional<QStringList> fileNameTail(const SubtitleTrackInfo& track) {
     qsizetype start = all.size();
     while (start > 0) {
         const QString& word = all[start - 1];
-        if (!(isShortCode(word) || isDigits(word) || tailWords().contains(word) || !isAscii(word)))
+        if (!(isShortCode(word) || isDigits(word) || isTailWord(word) || !isAscii(word)))
             break;
         --start;
     }
     return all.mid(start);
 }
 
-namespace {
-QStringList tagsWithTail(const SubtitleTrackInfo& track, const std::optional<QStringList>& tail) {
+// `lowerTitle` is the track's title trimmed and lower-cased.
+QStringList tagsWithTail(const SubtitleTrackInfo& track, const QString& lowerTitle,
+                         const std::optional<QStringList>& tail) {
     const QString language = normalizedTag(track.language);
-    if (!language.isEmpty() && language != u"auto"_s &&
-        !notALanguageWords().contains(firstPart(language)))
+    if (!language.isEmpty() && language != u"auto"_s && !isNotALanguageWord(firstPart(language)))
         return {language};
-    const QString title = normalizedTag(track.title);
-    if (hasLanguageTagShape(title) && !notALanguageWords().contains(firstPart(title)))
+    const QString title = QString(lowerTitle).replace(u'_', u'-');
+    if (hasLanguageTagShape(title) && !isNotALanguageWord(firstPart(title)))
         return {title};
     return tail ? fileNameTags(*tail) : QStringList{};
 }
 } // namespace
 
+std::optional<QStringList> fileNameTail(const SubtitleTrackInfo& track) {
+    if (!track.isExternal)
+        return std::nullopt;
+    return tailOfName(track.title.trimmed().toLower());
+}
+
 QStringList languageTags(const SubtitleTrackInfo& track) {
-    return tagsWithTail(track, fileNameTail(track));
+    const QString lowerTitle = track.title.trimmed().toLower();
+    return tagsWithTail(track, lowerTitle,
+                        track.isExternal ? tailOfName(lowerTitle) : std::nullopt);
 }
 
 bool languageTagMatches(const QString& tag, const QString& key) {
@@ -688,12 +795,12 @@ bool isPartial(const SubtitleTrackInfo& track, const Tracks& among) {
 
 std::optional<SubtitleTrackInfo> findBestMatch(const Tracks& tracks, const QString& preferred,
                                                const UsableTest& usable) {
-    debugConsole(u"[Subtitle] findBestMatch: preferredLanguage="_s + preferred + u", tracks="_s +
+    // Each line is built in one allocation (QStringBuilder's %): a pass writes one per track.
+    debugConsole(u"[Subtitle] findBestMatch: preferredLanguage=" % preferred % u", tracks=" %
                  QString::number(tracks.size()));
     for (const SubtitleTrackInfo& t : tracks) {
-        debugConsole(u"[Subtitle]   track: id="_s + t.id + u", title="_s + t.title +
-                     u", language="_s + textOf(t.language) + u", external="_s +
-                     value_text::boolean(t.isExternal));
+        debugConsole(u"[Subtitle]   track: id=" % t.id % u", title=" % t.title % u", language=" %
+                     textOf(t.language) % u", external=" % value_text::boolean(t.isExternal));
     }
     const Tracks candidates = withoutOff(tracks);
     if (candidates.empty())

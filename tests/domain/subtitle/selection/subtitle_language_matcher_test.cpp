@@ -4,6 +4,7 @@
 
 #include "core/localization/locale_settings.h"
 #include "domain/subtitle/subtitle_language_matcher.h"
+#include "support/console_capture.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro {
@@ -240,6 +241,43 @@ TEST(SubtitleLanguageMatcherTest, FindBestMatchOrdersWithinAndAcrossGroups) {
         DeviceLanguage device(c.device);
         const auto best = findBestMatch(c.tracks, c.preferred, drawable);
         EXPECT_EQ(best ? std::optional<QString>(best->id) : std::nullopt, c.expected) << c.name;
+    }
+}
+
+TEST(SubtitleLanguageMatcherTest, FindBestMatchTellsTheDebugConsoleWhatItWeighed) {
+    DeviceLanguage device("zh-TW");
+    // A secret in a title shows that each line is redacted on its way out.
+    const std::vector<SubtitleTrackInfo> tracks{
+        SubtitleTrackInfo::off(), track("2", "eng", "English"),
+        file("3", "http://u:pw@nas/Movie.cht.srt"), track("4", std::nullopt, "繁體")};
+    {
+        test::ConsoleCapture console;
+        EXPECT_EQ(findBestMatch(tracks, "", anyUsable)->id, "3");
+        EXPECT_EQ(console.lines.join('\n').toStdString(),
+                  (QStringList{
+                      "[Subtitle] findBestMatch: preferredLanguage=, tracks=4",
+                      "[Subtitle]   track: id=no, title=Off, language=null, external=false",
+                      "[Subtitle]   track: id=2, title=English, language=eng, external=false",
+                      "[Subtitle]   track: id=3, title=http://nas/Movie.cht.srt, language=null, "
+                      "external=true",
+                      "[Subtitle]   track: id=4, title=繁體, language=null, external=false",
+                      "[Subtitle] Language priority: [[zh-hant, zht, cht, zh-tw, zh-hk], [zh-hans, "
+                      "zhs, chs, zh-cn, chi], [zh, chinese], [en, eng, english]]",
+                      "[Subtitle] Found match: http://nas/Movie.cht.srt (null, external=true) "
+                      "for [zh-hant, zht, cht, zh-tw, zh-hk]",
+                  })
+                      .join('\n')
+                      .toStdString());
+    }
+    {
+        test::ConsoleCapture console;
+        EXPECT_EQ(findBestMatch({SubtitleTrackInfo::off(), track("5", "fre", "Full")}, "ja", anyUsable)
+                      ->id,
+                  "5");
+        EXPECT_EQ(console.lines.mid(3).join('\n').toStdString(),
+                  "[Subtitle] Language priority: [[ja], [zh-hant, zht, cht, zh-tw, zh-hk], "
+                  "[zh-hans, zhs, chs, zh-cn, chi], [zh, chinese], [en, eng, english]]\n"
+                  "[Subtitle] No match found, using: Full");
     }
 }
 
