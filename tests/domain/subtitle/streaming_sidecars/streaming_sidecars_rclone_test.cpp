@@ -6,13 +6,20 @@
 #include <memory>
 
 #include "data/models/media_source.h"
+#include "domain/engine/mpv_channel.h"
+#include "domain/engine/mpv_track_list.h"
+#include "domain/engine/stream_tuning.h"
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/subtitle/sidecar_copies.h"
 #include "domain/subtitle/streaming_sidecars.h"
 #include "support/app_log_tail.h"
+#include "support/clip_maker.h"
 #include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/player/player.h"
+#include "velune/velune.h"
 
 namespace kestro::test {
 namespace {
@@ -208,6 +215,112 @@ TEST_F(StreamingSidecarsRcloneTest, AReopenReAddsItsCopiesFirstOverTheCachedList
     EXPECT_EQ(addCalls, (QStringList{"Film.en.srt", "Film.fr.srt", "Film.de.srt"}));
     EXPECT_EQ(log.lines("Streaming sidecars: 2 added again from their copies; refreshing the listing").size(), 1);
     EXPECT_TRUE(QFileInfo(stray).isFile());
+}
+
+// The same sources with a real libmpv player on a loaded clip: every copy goes to the engine
+// through "sub-add", as the player page adds it.
+class StreamingSidecarsEngineTest : public StreamingSidecarsRcloneTest {
+protected:
+    void SetUp() override {
+        StreamingSidecarsRcloneTest::SetUp();
+        velune::Velune::ensureInitialized();
+        const QString clip = ClipMaker(copies.path()).make(ClipSpec{});
+        front = std::make_unique<velune::Player>(velune::PlayerConfiguration{});
+        native = dynamic_cast<velune::NativePlayer*>(&front->platform());
+        ASSERT_NE(native, nullptr);
+        runTask(native->initialized().wait());
+        runTask(native->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        runTask(native->setProperty(QStringLiteral("vo"), QStringLiteral("null")));
+        runTask(front->open(velune::Media(clip), false));
+        channel = runTask(MpvChannel::ofNative(*native).wait());
+        ASSERT_NE(channel, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return trackCount() > 0; }, 15s));
+    }
+    void TearDown() override {
+        if (front)
+            runTask(front->dispose());
+        StreamingSidecarsRcloneTest::TearDown();
+    }
+
+    SidecarLoadRequest engineRequest(const QString& videoPath) {
+        SidecarLoadRequest r = request(videoPath);
+        r.add = [this](QString path, QString name, std::optional<QString> language) {
+            addCalls << name;
+            return channel->command({QStringLiteral("sub-add"), path, QStringLiteral("auto"), name,
+                                     language.value_or(QString())});
+        };
+        return r;
+    }
+    std::vector<MpvTrackEntry> trackList() { return runTask(readMpvTrackListFrom(channel)); }
+    int trackCount() { return static_cast<int>(trackList().size()); }
+    // The external subtitle files the engine lists, in its order.
+    QStringList externalTracks() {
+        QStringList files;
+        for (const MpvTrackEntry& t : trackList()) {
+            if (t.type == QStringLiteral("sub") && t.external && t.externalFilename)
+                files << *t.externalFilename;
+        }
+        return files;
+    }
+    QString folderOf(const QString& videoFolder) const {
+        return sidecarCopiesRootIn(copies.path()) + "/" + hash16("dav-1") + "/" + hash16(videoFolder);
+    }
+
+    std::unique_ptr<velune::Player> front;
+    velune::NativePlayer* native = nullptr;
+    MpvChannel* channel = nullptr;
+};
+
+TEST_F(StreamingSidecarsEngineTest, TheEngineRefusesTheGarbageFileWhichStaysOnlyQueued) {
+    AppLogTail log;
+    started.complete();
+    const std::shared_ptr<SidecarLoad> load = loader->load(engineRequest("/vob/Clip.mkv"));
+    runTask(load->done().wait(), 30s);
+    const QString garbage = folderOf("/vob") + "/" + hash16("Clip.srt") + ".srt";
+    EXPECT_EQ(log.lines("mpv refused streaming sidecar Clip.srt: -12").size(), 1)
+        << log.lines("Streaming sidecar").join('\n').toStdString();
+    EXPECT_TRUE(load->queuedPaths().contains(garbage));
+    for (const LoadedSidecar& sidecar : load->added())
+        EXPECT_NE(sidecar.path, garbage);
+    EXPECT_FALSE(externalTracks().contains(garbage));
+}
+
+TEST_F(StreamingSidecarsEngineTest, UnderTheRemoteWhitelistTheEngineCannotOpenTheIndexesData) {
+    const QString idx = folderOf("/vob") + "/" + hash16("Clip.idx") + ".idx";
+    started.complete();
+    const std::shared_ptr<SidecarLoad> local = loader->load(engineRequest("/vob/Clip.mkv"));
+    runTask(local->done().wait(), 30s);
+    ASSERT_TRUE(QFileInfo(idx).isFile());
+    EXPECT_TRUE(externalTracks().contains(idx)) << externalTracks().join('\n').toStdString();
+
+    // What a remote open writes: the data file's "file" protocol is not on the list.
+    ASSERT_EQ(runTask(channel->set(QStringLiteral("demuxer-lavf-o"),
+                                   demuxerLavfOptions(StreamTuningKind::remoteHttp, std::nullopt))),
+              0);
+    EXPECT_EQ(runTask(channel->command({QStringLiteral("sub-add"), idx, QStringLiteral("auto"),
+                                        QStringLiteral("Clip.idx"), QString()})),
+              -12);
+}
+
+TEST_F(StreamingSidecarsEngineTest, StrayCopiesLeaveTheEngineTrackList) {
+    started.complete();
+    const std::shared_ptr<SidecarLoad> load = loader->load(engineRequest("/big/Film.mkv"));
+    runTask(load->done().wait(), 30s);
+    ASSERT_EQ(load->added().size(), 3u);
+    const QString kept = load->added()[0].path;
+    // A copy added twice, as a re-open that raced the first load would.
+    ASSERT_EQ(runTask(channel->command({QStringLiteral("sub-add"), kept, QStringLiteral("auto"),
+                                        QStringLiteral("again"), QString()})),
+              0);
+    ASSERT_EQ(externalTracks().size(), 4);
+
+    const EngineCommand command = [this](QStringList args) { return channel->command(std::move(args)); };
+    const int removed = runTask(removeStraySidecars(
+        command, sidecarCopiesRootIn(copies.path()), [] { return true; },
+        [kept] { return QSet<QString>{kept}; }, [this] { return readMpvTrackListFrom(channel); }));
+    EXPECT_EQ(removed, 3);
+    EXPECT_TRUE(processEventsUntil([&] { return externalTracks() == QStringList{kept}; }, 10s))
+        << externalTracks().join('\n').toStdString();
 }
 
 } // namespace
