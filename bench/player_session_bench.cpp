@@ -5,7 +5,6 @@
 // 40 ms.
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <new>
 
 #include "await_task.h"
+#include "test_clip.h"
 #include "domain/player/player_service.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/velune.h"
@@ -104,20 +104,6 @@ void BM_UnpublishedReportAllocations(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpublishedReportAllocations)->Iterations(20);
 
-QString makeClip(const QString& folder) {
-    const QString path = folder + QStringLiteral("/clip.mkv");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc=size=320x240:rate=25:duration=3"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:v"),
-                  QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
-    ffmpeg.waitForFinished(300'000);
-    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 ? path : QString();
-}
-
 void turnLoopFor(std::chrono::milliseconds duration) {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
@@ -129,7 +115,7 @@ void turnLoopFor(std::chrono::milliseconds duration) {
 void BM_OpenLocalFile(benchmark::State& state) {
     velune::Velune::ensureInitialized();
     QTemporaryDir folder;
-    const QString clip = makeClip(folder.path());
+    const QString clip = bench::makeClip(folder.path());
     if (clip.isEmpty()) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;
