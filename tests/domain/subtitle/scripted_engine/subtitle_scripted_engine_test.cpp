@@ -34,14 +34,19 @@ public:
 
     QCoro::Task<> setSubtitleTrack(velune::SubtitleTrack track) override {
         writes << track.id;
+        if (gate) {
+            const SharedFuture<void> open = gate->future();
+            co_await open;
+        }
         properties.insert(QStringLiteral("sid"), track.id);
-        co_return;
     }
     void list(const velune::Tracks& tracks) { controllers().tracks.add(tracks); }
 
     QHash<QString, QString> properties;
     QStringList writes;
     int reads = 0;
+    // While set, writes wait until it completes.
+    std::optional<SharedFuture<void>::Promise> gate;
 };
 
 QCoro::Task<QString> readProperty(ScriptedEnginePlayer* engine, QString name) {
@@ -60,6 +65,14 @@ velune::SubtitleTrack subtitle(const QString& id, const QString& language, const
     t.id = id;
     t.language = language;
     t.title = title;
+    t.codec = QStringLiteral("subrip");
+    return t;
+}
+
+velune::SubtitleTrack untitled(const QString& id, std::optional<QString> language) {
+    velune::SubtitleTrack t;
+    t.id = id;
+    t.language = std::move(language);
     t.codec = QStringLiteral("subrip");
     return t;
 }
@@ -103,8 +116,9 @@ TEST(MpvSubtitleSelectionFeedTest, OnlyALoadedFilesRealSelectionIsReported) {
 
         EXPECT_EQ(runTask(feed.onSid(c.sid)), !c.retryLater);
         ASSERT_EQ(selected.size(), c.reported ? 1 : 0);
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(selected.front().front().toString(), *c.reported);
+        }
 
         // The one-shot read judges the engine's "sid" alike, and a failed read is none.
         EXPECT_EQ(runTask(feed.read()), std::nullopt);
@@ -323,8 +337,9 @@ TEST_F(SubtitleScriptedEngineTest, LatePassesSwitchOnlyWhileTheyMayAndWithoutAUs
         EXPECT_EQ(engine->writes.size(), before.size() + (c.selected == "1" ? 0 : 1));
         const QStringList lines = log.lines(QStringLiteral("late tracks:"));
         EXPECT_EQ(lines.size(), c.line.isEmpty() ? 0 : 1) << lines.join('\n').toStdString();
-        if (!c.line.isEmpty())
+        if (!c.line.isEmpty()) {
             EXPECT_EQ(log.lines(c.line).size(), 1);
+        }
     }
 }
 
@@ -348,6 +363,42 @@ TEST_F(SubtitleScriptedEngineTest, ACarriedPickWaitsForTheLateTrackThatMatchesIt
     ASSERT_TRUE(test::processEventsUntil([&] { return selectedId() == "1"; }, 5s)) << selectedId().toStdString();
     EXPECT_EQ(engine->writes, (QStringList{"2", "1"}));
     EXPECT_EQ(log.lines(QStringLiteral("restoring the user's pick after a stream re-open: id=1")).size(), 1);
+}
+
+TEST_F(SubtitleScriptedEngineTest, AnUntitledTrackIsListedUnderItsLanguageOrItsId) {
+    list({untitled("1", QStringLiteral("fre")), untitled("2", std::nullopt),
+          untitled("3", QString()), subtitle("4", "eng", "English")});
+    QStringList titles;
+    for (const SubtitleTrackInfo& t : subtitles.state().tracks)
+        titles << t.title;
+    EXPECT_EQ(titles, (QStringList{"Off", "fre", "Track 2", "Track 3", "English"}));
+}
+
+TEST_F(SubtitleScriptedEngineTest, AUserPickDuringAnAutomaticWriteIsTheOneShown) {
+    list({subtitle("1", "fre", "Français"), subtitle("2", "eng", "English")});
+    loaded(QStringLiteral("no"));
+    QStringList shown;
+    QObject::connect(&subtitles, &NotifierBase::changed, [&] {
+        const auto& selected = subtitles.state().selectedTrack;
+        if (selected && (shown.isEmpty() || shown.back() != selected->id))
+            shown << selected->id;
+    });
+    engine->gate.emplace();
+    const SharedFuture<void> automatic =
+        test::startTask(subtitles.applySmartSubtitle(QString(), anyUsable, false));
+    ASSERT_TRUE(test::processEventsUntil([&] { return engine->writes == QStringList{"2"}; }, 5s));
+    const SharedFuture<void> user =
+        test::startTask(subtitles.selectTrackByUser(subtitles.state().tracks[1]));
+    ASSERT_TRUE(test::processEventsUntil([&] { return engine->writes.size() == 2; }, 5s));
+
+    engine->gate->complete();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return automatic.isFinished() && user.isFinished(); }, 5s));
+    settle();
+    EXPECT_EQ(engine->writes, (QStringList{"2", "1"}));
+    EXPECT_EQ(selectedId(), "1");
+    EXPECT_FALSE(shown.contains("2")) << shown.join(',').toStdString();
+    EXPECT_FALSE(subtitles.state().isLoading);
 }
 
 } // namespace
