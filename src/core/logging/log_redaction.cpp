@@ -948,7 +948,9 @@ QString redactFreeText(const QString& input) {
     const NeedleSearch& search = locationSearch();
     qsizetype frontier = 0;
     qsizetype needleFrom = 0;
-    while (frontier < n) {
+    // Every location needle holds a "/": most lines have none and need no search at all.
+    const bool mayHoldLocation = text.contains(u'/');
+    while (mayHoldLocation && frontier < n) {
         const NeedleSearch::Result found = search.next(text, frontier, needleFrom);
         if (found.kind == NeedleSearch::Result::Kind::none)
             break;
