@@ -551,6 +551,7 @@ SubtitleTrackInfo preferUsable(const SubtitleTrackInfo& track, const Tracks& tra
 
 Tracks withoutOff(const Tracks& tracks) {
     Tracks result;
+    result.reserve(tracks.size());
     std::copy_if(tracks.begin(), tracks.end(), std::back_inserter(result),
                  [](const SubtitleTrackInfo& t) { return !t.isOff(); });
     return result;
