@@ -42,6 +42,7 @@
 #include "presentation/widgets/release_notes/whats_new_dialog.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
+#include "toolkit/app_exit_request.h"
 #include "toolkit/app_host.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
@@ -56,6 +57,9 @@ const QString kToolkitErrorTag = QStringLiteral("QtError");
 const QString kAsyncErrorTag = QStringLiteral("AsyncError");
 
 QtMessageHandler previousMessageHandler = nullptr;
+
+// How long an exit waits for the preferences to reach their file.
+constexpr std::chrono::milliseconds kExitSettleBound{2000};
 
 // The main database from its start-up step until the registry takes it over; the registry
 // owns it from then on, and a restart within the process hands it to the next registry.
@@ -92,16 +96,14 @@ void reportStartupStopped(const std::exception& e) {
 }
 
 // Without libmpv nothing can play: the window says why, and closing it ends the process with
-// exit code 1.
+// exit code 1 (the host turns the close into an exit request).
 void showEngineMissing(AppWindow& window, const QString& message) {
     QQuickWindow* shown = window.window();
     if (!shown) {
         QCoreApplication::exit(1);
         return;
     }
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, qGuiApp,
-                     [] { QCoreApplication::exit(1); });
+    AppExitRequest::instance().setExitCode(1);
     shown->setTitle(QStringLiteral("Kestro"));
     if (!window.setContent(QStringLiteral("EngineMissingApp"),
                            {{QStringLiteral("message"), message}})) {
@@ -271,6 +273,13 @@ int startApp(AppHost& host) {
     // The registry's services (the player, the database's connection thread) end while the
     // application object still stands.
     qAddPostRoutine([] { setAppProviderContainer(nullptr); });
+    // Whatever an exit's handlers stored reaches the file before the process ends.
+    AppExitRequest::instance().setFinalStep(kExitSettleBound, []() -> QCoro::Task<> {
+        const SharedFuture<PreferencesStore*> opening = PreferencesStore::shared();
+        PreferencesStore* store = co_await opening;
+        QCoro::Task<> settling = store->settle();
+        co_await std::move(settling);
+    });
     spawn(
         [window]() -> QCoro::Task<> {
             try {
