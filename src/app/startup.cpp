@@ -31,6 +31,7 @@
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_bytes_loader.h"
 #include "domain/sources/source_providers.h"
+#include "domain/subtitle/osd_plane.h"
 #include "domain/subtitle/sidecar_copies.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/app_window.h"
@@ -160,6 +161,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                      [] { return EngineLogSettings::load(); });
     // Not awaited; the runtime's hooks may fire while start-up goes on.
     sequence.started(QStringLiteral("remote switches"), [] { return RemoteSwitches::install(); });
+    sequence.awaited(QStringLiteral("OSD plane"), [] { return OsdPlane::instance().initialize(); });
     sequence.started(QStringLiteral("preview files"),
                      [] { return SourceBytesLoader::clearTempFiles(); });
     sequence.started(QStringLiteral("sidecar copies"), [] { return clearSidecarCopies(); });

@@ -29,6 +29,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "database location",
                                "engine log settings",
                                "remote switches",
+                               "OSD plane",
                                "preview files",
                                "sidecar copies",
                                "legacy caches",
