@@ -24,6 +24,7 @@
 #include "domain/diagnostics/engine_log_settings.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/remote_switches.h"
+#include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "domain/security/sweeper_providers.h"
@@ -112,6 +113,14 @@ void showEngineMissing(AppWindow& window, const QString& message) {
     }
 }
 
+// The device service reads the stages for its crash detection: the first frame came, alive.
+QCoro::Task<> markPlaneFirstFrame() {
+    QCoro::Task<> staging = VideoPlaneSwitch::instance().markStage(QStringLiteral("firstFrame"));
+    co_await std::move(staging);
+    QCoro::Task<> living = VideoPlaneSwitch::instance().markAlive();
+    co_await std::move(living);
+}
+
 void installErrorHooks() {
     previousMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
     setSpawnErrorReporter([](const QString& tag, const QString& error) {
@@ -144,6 +153,13 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.synchronous(QStringLiteral("source registry"),
                          [] { SourceRegistry::instance().bootstrap(); });
     sequence.awaited(QStringLiteral("device facts"), [] { return DeviceUtils::initialize(); });
+    // Decided once, before any player exists; without a device service it stays off.
+    sequence.awaited(QStringLiteral("video plane"), []() -> QCoro::Task<> {
+        QCoro::Task<> deciding = VideoPlaneSwitch::instance().initialize();
+        co_await std::move(deciding);
+        QCoro::Task<> staging = VideoPlaneSwitch::instance().markStage(QStringLiteral("main"));
+        co_await std::move(staging);
+    });
     sequence.awaited(QStringLiteral("storage layout and log"), []() -> QCoro::Task<> {
         const AppStorageMigrationReport report = co_await AppStorage::ensureMigrated();
         co_await fileLog().initialize();
@@ -212,6 +228,12 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                return registry->read(playerProvider).stop();
                            }));
         container->provide(appBusyProvider, std::make_shared<AppBusyProbe>(playerKeepsAppBusy));
+        // The video plane's layer refresh hands the device's state map to the OSD plane.
+        container->provide(osdPlaneNativeStateProvider,
+                           std::make_shared<OsdNativeStateApply>(
+                               [](const std::optional<QVariantMap>& device) {
+                                   OsdPlane::instance().applyNativeState(device);
+                               }));
         provideWhatsNewOpener(*container);
         container->provide(sidecarCopiesPurgeProvider,
                            std::make_shared<SidecarCopiesPurge>(purgeSidecarCopies));
@@ -249,11 +271,14 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         KestroAppViewModel::markFirstFrameOnceAttached(window, [] {
             if (!firstFrameDrawn().isDone()) {
                 firstFrameDrawn().complete();
+                spawn(markPlaneFirstFrame(), QStringLiteral("video plane first frame"));
                 spawn(RemoteSwitches::checkAfterFirstFrame(), QStringLiteral("remote flags check"));
             }
         });
     });
     sequence.synchronous(QStringLiteral("run app"), [&window] {
+        spawn(VideoPlaneSwitch::instance().markStage(QStringLiteral("runApp")),
+              QStringLiteral("video plane stage"));
         LocaleSettings::instance().attachEngine(&window.engine());
         exposeRouterToQml(window.engine(), appProviderContainer()->read(routerProvider));
         auto* root = new KestroAppViewModel(*appProviderContainer(), &window);

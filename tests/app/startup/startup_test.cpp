@@ -25,6 +25,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "player binding",
                                "source registry",
                                "device facts",
+                               "video plane",
                                "storage layout and log",
                                "database location",
                                "engine log settings",
