@@ -8,6 +8,13 @@ size_t qHash(const UnsupportedVideo& unsupported, size_t seed) {
     return qHashMulti(seed, static_cast<int>(unsupported.kind), unsupported.codec);
 }
 
+QString quotedLines(const QStringList& lines) {
+    QStringList quoted;
+    for (const QString& line : lines)
+        quoted << u'"' + line + u'"';
+    return quoted.join(u' ');
+}
+
 QString toString(PictureCheck check) {
     switch (check) {
     case PictureCheck::pending:

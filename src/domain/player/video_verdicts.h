@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <optional>
 
@@ -12,6 +13,9 @@ namespace kestro {
 // PlayerState carries (player_state.h). Each enumeration's text form is "Type.value".
 
 size_t qHash(const UnsupportedVideo& unsupported, size_t seed = 0);
+
+// Error lines as the verdict log lines show them: each in double quotes, separated by blanks.
+QString quotedLines(const QStringList& lines);
 
 // The screen's one-word answer on the current file's picture.
 enum class PictureCheck { pending, picture, noPicture, undecodable };
