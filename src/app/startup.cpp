@@ -24,6 +24,7 @@
 #include "domain/diagnostics/engine_log_settings.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/remote_switches.h"
+#include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "domain/security/sweeper_providers.h"
@@ -31,6 +32,7 @@
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_bytes_loader.h"
 #include "domain/sources/source_providers.h"
+#include "domain/subtitle/osd_plane.h"
 #include "domain/subtitle/sidecar_copies.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/app_window.h"
@@ -42,6 +44,7 @@
 #include "presentation/widgets/release_notes/whats_new_dialog.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
+#include "toolkit/app_exit_request.h"
 #include "toolkit/app_host.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
@@ -56,6 +59,9 @@ const QString kToolkitErrorTag = QStringLiteral("QtError");
 const QString kAsyncErrorTag = QStringLiteral("AsyncError");
 
 QtMessageHandler previousMessageHandler = nullptr;
+
+// How long an exit waits for the preferences to reach their file.
+constexpr std::chrono::milliseconds kExitSettleBound{2000};
 
 // The main database from its start-up step until the registry takes it over; the registry
 // owns it from then on, and a restart within the process hands it to the next registry.
@@ -92,21 +98,27 @@ void reportStartupStopped(const std::exception& e) {
 }
 
 // Without libmpv nothing can play: the window says why, and closing it ends the process with
-// exit code 1.
+// exit code 1 (the host turns the close into an exit request).
 void showEngineMissing(AppWindow& window, const QString& message) {
     QQuickWindow* shown = window.window();
     if (!shown) {
         QCoreApplication::exit(1);
         return;
     }
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, qGuiApp,
-                     [] { QCoreApplication::exit(1); });
+    AppExitRequest::instance().setExitCode(1);
     shown->setTitle(QStringLiteral("Kestro"));
     if (!window.setContent(QStringLiteral("EngineMissingApp"),
                            {{QStringLiteral("message"), message}})) {
         QCoreApplication::exit(1);
     }
+}
+
+// The device service reads the stages for its crash detection: the first frame came, alive.
+QCoro::Task<> markPlaneFirstFrame() {
+    QCoro::Task<> staging = VideoPlaneSwitch::instance().markStage(QStringLiteral("firstFrame"));
+    co_await std::move(staging);
+    QCoro::Task<> living = VideoPlaneSwitch::instance().markAlive();
+    co_await std::move(living);
 }
 
 void installErrorHooks() {
@@ -141,6 +153,13 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.synchronous(QStringLiteral("source registry"),
                          [] { SourceRegistry::instance().bootstrap(); });
     sequence.awaited(QStringLiteral("device facts"), [] { return DeviceUtils::initialize(); });
+    // Decided once, before any player exists; without a device service it stays off.
+    sequence.awaited(QStringLiteral("video plane"), []() -> QCoro::Task<> {
+        QCoro::Task<> deciding = VideoPlaneSwitch::instance().initialize();
+        co_await std::move(deciding);
+        QCoro::Task<> staging = VideoPlaneSwitch::instance().markStage(QStringLiteral("main"));
+        co_await std::move(staging);
+    });
     sequence.awaited(QStringLiteral("storage layout and log"), []() -> QCoro::Task<> {
         const AppStorageMigrationReport report = co_await AppStorage::ensureMigrated();
         co_await fileLog().initialize();
@@ -158,6 +177,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                      [] { return EngineLogSettings::load(); });
     // Not awaited; the runtime's hooks may fire while start-up goes on.
     sequence.started(QStringLiteral("remote switches"), [] { return RemoteSwitches::install(); });
+    sequence.awaited(QStringLiteral("OSD plane"), [] { return OsdPlane::instance().initialize(); });
     sequence.started(QStringLiteral("preview files"),
                      [] { return SourceBytesLoader::clearTempFiles(); });
     sequence.started(QStringLiteral("sidecar copies"), [] { return clearSidecarCopies(); });
@@ -208,6 +228,12 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                return registry->read(playerProvider).stop();
                            }));
         container->provide(appBusyProvider, std::make_shared<AppBusyProbe>(playerKeepsAppBusy));
+        // The video plane's layer refresh hands the device's state map to the OSD plane.
+        container->provide(osdPlaneNativeStateProvider,
+                           std::make_shared<OsdNativeStateApply>(
+                               [](const std::optional<QVariantMap>& device) {
+                                   OsdPlane::instance().applyNativeState(device);
+                               }));
         provideWhatsNewOpener(*container);
         container->provide(sidecarCopiesPurgeProvider,
                            std::make_shared<SidecarCopiesPurge>(purgeSidecarCopies));
@@ -245,11 +271,14 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         KestroAppViewModel::markFirstFrameOnceAttached(window, [] {
             if (!firstFrameDrawn().isDone()) {
                 firstFrameDrawn().complete();
+                spawn(markPlaneFirstFrame(), QStringLiteral("video plane first frame"));
                 spawn(RemoteSwitches::checkAfterFirstFrame(), QStringLiteral("remote flags check"));
             }
         });
     });
     sequence.synchronous(QStringLiteral("run app"), [&window] {
+        spawn(VideoPlaneSwitch::instance().markStage(QStringLiteral("runApp")),
+              QStringLiteral("video plane stage"));
         LocaleSettings::instance().attachEngine(&window.engine());
         exposeRouterToQml(window.engine(), appProviderContainer()->read(routerProvider));
         auto* root = new KestroAppViewModel(*appProviderContainer(), &window);
@@ -271,6 +300,13 @@ int startApp(AppHost& host) {
     // The registry's services (the player, the database's connection thread) end while the
     // application object still stands.
     qAddPostRoutine([] { setAppProviderContainer(nullptr); });
+    // Whatever an exit's handlers stored reaches the file before the process ends.
+    AppExitRequest::instance().setFinalStep(kExitSettleBound, []() -> QCoro::Task<> {
+        const SharedFuture<PreferencesStore*> opening = PreferencesStore::shared();
+        PreferencesStore* store = co_await opening;
+        QCoro::Task<> settling = store->settle();
+        co_await std::move(settling);
+    });
     spawn(
         [window]() -> QCoro::Task<> {
             try {

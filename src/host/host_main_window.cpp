@@ -7,6 +7,7 @@
 #include "host/plugins/secure_bookmark_plugin.h"
 #include "host/plugins/sparkle_update_plugin.h"
 #include "host/plugins/storage_info_plugin.h"
+#include "toolkit/app_exit_request.h"
 #include "toolkit/plugin_registry.h"
 
 namespace kestro {
@@ -22,6 +23,13 @@ HostMainWindow::HostMainWindow() {
         resize(size);
         setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
     }
+}
+
+bool HostMainWindow::event(QEvent* event) {
+    const bool handled = QQuickWindow::event(event);
+    if (event->type() == QEvent::Close && event->isAccepted())
+        AppExitRequest::instance().request();
+    return handled;
 }
 
 void HostMainWindow::registerPlugins(PluginRegistry& registry) {

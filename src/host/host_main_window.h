@@ -17,6 +17,10 @@ public:
 
     // Registers the generated plug-ins, then the host's own three, in that order.
     void registerPlugins(PluginRegistry& registry);
+
+protected:
+    // Closing the window hides it and requests the app's exit.
+    bool event(QEvent* event) override;
 };
 
 } // namespace kestro

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "host/host_main_window.h"
+#include "toolkit/app_exit_request.h"
 #include "toolkit/app_host.h"
 #include "toolkit/plugin_registry.h"
 
@@ -25,7 +26,10 @@ int main(int argc, char** argv) {
     // The application object resets the locale from the environment; libmpv refuses to create
     // a player unless numbers are formatted the C way. Set it before any other thread starts.
     std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setQuitOnLastWindowClosed(true);
+    // The window's close and the signals a logout sends become one exit request, which lets
+    // App finish its bounded exit work before the event loop quits.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AppExitRequest::installSignalHandlers();
 
     HostMainWindow window;
     window.registerPlugins(PluginRegistry::instance());

@@ -2,6 +2,34 @@
 
 namespace kestro {
 
+namespace {
+struct RevertReasonNames {
+    TextureSubsRevertReason reason;
+    const char* wire;
+    const char* name;
+};
+constexpr RevertReasonNames kRevertReasonNames[] = {
+    {TextureSubsRevertReason::nativeCrash, "native_crash", "nativeCrash"},
+    {TextureSubsRevertReason::anr, "anr", "anr"},
+    {TextureSubsRevertReason::uncleanExit, "unclean_exit", "uncleanExit"},
+    {TextureSubsRevertReason::renderBudget, "render_budget", "renderBudget"},
+    {TextureSubsRevertReason::frameDrops, "frame_drops", "frameDrops"},
+    {TextureSubsRevertReason::fontUnavailable, "font_unavailable", "fontUnavailable"},
+    {TextureSubsRevertReason::canvasUnconfirmed, "canvas_unconfirmed", "canvasUnconfirmed"},
+};
+const RevertReasonNames& namesOf(TextureSubsRevertReason reason) {
+    return kRevertReasonNames[static_cast<int>(reason)];
+}
+} // namespace
+
+QString toWire(TextureSubsRevertReason reason) {
+    return QString::fromLatin1(namesOf(reason).wire);
+}
+
+QString toString(TextureSubsRevertReason reason) {
+    return QStringLiteral("TextureSubsRevertReason.") + QString::fromLatin1(namesOf(reason).name);
+}
+
 QCoro::Task<> ReleaseAnalytics::reportFeatureArm(RemoteFlag /*flag*/, FlagDecision /*decision*/,
                                                  int /*flagsRev*/, QString /*engine*/) {
     co_return;
@@ -9,6 +37,14 @@ QCoro::Task<> ReleaseAnalytics::reportFeatureArm(RemoteFlag /*flag*/, FlagDecisi
 
 QCoro::Task<> ReleaseAnalytics::reportEngineProfile(QString /*engine*/, QString /*ffmpegVersion*/,
                                                     QString /*mpvVersion*/) {
+    co_return;
+}
+
+} // namespace kestro
+
+namespace kestro {
+
+QCoro::Task<> ReleaseAnalytics::reportTextureSubsReverted(TextureSubsRevertReason /*reason*/) {
     co_return;
 }
 

@@ -18,6 +18,9 @@ const Provider<PlayerNotifier> playerProvider{
         return std::make_shared<PlayerNotifier>(std::move(setup));
     }};
 
+const Provider<OsdNativeStateApply> osdPlaneNativeStateProvider{
+    "osdPlaneNativeStateProvider", "osdPlaneNativeStateProvider is provided by the OSD plane"};
+
 bool playerKeepsAppBusy(ProviderContainer& container) {
     try {
         if (!container.exists(playerProvider))
