@@ -153,17 +153,27 @@ HttpReply& HttpReply::chunked(std::size_t chunk, bool repeat) {
 
 // ---- RecordedRequest ----
 
-bool RecordedRequest::hasHeader(std::string_view name) const {
+bool hasHeaderIn(const std::vector<std::pair<std::string, std::string>>& headers,
+                 std::string_view name) {
     return std::any_of(headers.begin(), headers.end(),
                        [&](const auto& h) { return sameName(h.first, name); });
 }
 
-std::string RecordedRequest::header(std::string_view name) const {
+std::string headerIn(const std::vector<std::pair<std::string, std::string>>& headers,
+                     std::string_view name) {
     for (const auto& [key, value] : headers) {
         if (sameName(key, name))
             return value;
     }
     return {};
+}
+
+bool RecordedRequest::hasHeader(std::string_view name) const {
+    return hasHeaderIn(headers, name);
+}
+
+std::string RecordedRequest::header(std::string_view name) const {
+    return headerIn(headers, name);
 }
 
 std::string RecordedRequest::queryValue(const std::string& name) const {

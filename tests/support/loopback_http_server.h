@@ -72,6 +72,12 @@ struct HttpReply {
     HttpReply& chunked(std::size_t chunk, bool endless = false);
 };
 
+// The first header of that name, names compared without case; empty when there is none.
+bool hasHeaderIn(const std::vector<std::pair<std::string, std::string>>& headers,
+                 std::string_view name);
+std::string headerIn(const std::vector<std::pair<std::string, std::string>>& headers,
+                     std::string_view name);
+
 struct RecordedRequest {
     std::string method;
     std::string path;   // decoded, without the query
