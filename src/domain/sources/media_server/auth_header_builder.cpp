@@ -1,7 +1,5 @@
 #include "domain/sources/media_server/auth_header_builder.h"
 
-#include <QStringList>
-
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
@@ -9,21 +7,29 @@ namespace kestro {
 QString mediaBrowserAuthValue(const QString& clientName, const QString& deviceName,
                               const QString& deviceId, const QString& clientVersion,
                               const std::optional<QString>& token) {
-    QStringList parts;
-    const auto add = [&parts](const char* key, const QString& value) {
-        if (value.contains(u'"')) {
-            throw KestroError(QStringLiteral("The authorization part ") + QLatin1String(key) +
+    QString value;
+    value.reserve(96 + clientName.size() + deviceName.size() + deviceId.size() +
+                  clientVersion.size() + (token ? token->size() : 0));
+    value += QLatin1String("MediaBrowser ");
+    const auto add = [&value](QLatin1String key, const QString& field, bool first) {
+        if (field.contains(u'"')) {
+            throw KestroError(QStringLiteral("The authorization field ") + key +
                               QStringLiteral(" holds a double quote"));
         }
-        parts.append(QLatin1String(key) + QStringLiteral("=\"") + value + QLatin1Char('"'));
+        if (!first)
+            value += QLatin1String(", ");
+        value += key;
+        value += QLatin1String("=\"");
+        value += field;
+        value += QLatin1Char('"');
     };
-    add("Client", clientName);
-    add("Device", deviceName);
-    add("DeviceId", deviceId);
-    add("Version", clientVersion);
+    add(QLatin1String("Client"), clientName, true);
+    add(QLatin1String("Device"), deviceName, false);
+    add(QLatin1String("DeviceId"), deviceId, false);
+    add(QLatin1String("Version"), clientVersion, false);
     if (token)
-        add("Token", *token);
-    return QStringLiteral("MediaBrowser ") + parts.join(QStringLiteral(", "));
+        add(QLatin1String("Token"), *token, false);
+    return value;
 }
 
 HttpHeaders JellyfinAuthHeaderBuilder::build(const std::optional<QString>& accessToken,

@@ -8,14 +8,14 @@
 namespace kestro {
 
 // The MediaBrowser authorization value: `MediaBrowser Client="…", Device="…", DeviceId="…",
-// Version="…"` and, when a token is given, `, Token="…"`. Values go in unescaped, so a part
-// holding a double quote is refused (KestroError naming the part): it would end its part early.
+// Version="…"` and, when a token is given, `, Token="…"`. Values go in unescaped, so a field
+// holding a double quote is refused (KestroError naming the field): it would end its field early.
 QString mediaBrowserAuthValue(const QString& clientName, const QString& deviceName,
                               const QString& deviceId, const QString& clientVersion,
                               const std::optional<QString>& token);
 
 // Jellyfin's headers: "Authorization", with "X-Emby-Authorization" the same value when the
-// legacy flag is on, then "Content-Type". The token part only for a non-empty token.
+// legacy flag is on, then "Content-Type". The token field only for a non-empty token.
 struct JellyfinAuthHeaderBuilder {
     bool legacy = false;
 

@@ -1,16 +1,31 @@
 #include "domain/sources/media_server/saved_login.h"
 
-#include <QRegularExpression>
+#include <QStringList>
+#include <QStringView>
 
 namespace kestro {
 
 namespace {
 
+// "/items/<id>/images", alone or followed by "/": an item's images.
+bool isItemImagesPath(QStringView path) {
+    const QStringView items = u"/items/";
+    if (!path.startsWith(items))
+        return false;
+    const qsizetype idEnd = path.indexOf(u'/', items.size());
+    if (idEnd <= items.size())
+        return false;
+    const QStringView rest = path.mid(idEnd);
+    const QStringView images = u"/images";
+    return rest.startsWith(images) && (rest.size() == images.size() || rest[images.size()] == u'/');
+}
+
 bool saysNothingAboutSavedLogin(const QString& requestPath) {
-    QString path = requestPath.toLower();
-    const qsizetype query = path.indexOf(u'?');
+    QStringView view(requestPath);
+    const qsizetype query = view.indexOf(u'?');
     if (query >= 0)
-        path.truncate(query);
+        view = view.left(query);
+    QString path = view.toString().toLower();
     if (path.startsWith(QLatin1String("/emby/")))
         path.remove(0, 5);
     while (path.size() >= 2 && path.endsWith(u'/'))
@@ -19,10 +34,8 @@ bool saysNothingAboutSavedLogin(const QString& requestPath) {
         QStringLiteral("/system/info/public"), QStringLiteral("/system/ping"),
         QStringLiteral("/users/public"), QStringLiteral("/users/authenticatebyname"),
         QStringLiteral("/sessions/logout")};
-    if (exempt.contains(path) || path.startsWith(QLatin1String("/branding/")))
-        return true;
-    static const QRegularExpression images(QStringLiteral("^/items/[^/]+/images(/|$)"));
-    return images.match(path).hasMatch();
+    return exempt.contains(path) || path.startsWith(QLatin1String("/branding/")) ||
+           isItemImagesPath(path);
 }
 
 } // namespace

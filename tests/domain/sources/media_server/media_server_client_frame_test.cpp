@@ -112,7 +112,7 @@ TEST(MediaServerHeadersTest, EachKindSendsItsOwnAuthorization) {
     EXPECT_EQ(JellyfinAuthHeaderBuilder{true}.build("t1", "Kestro", "1.0.0", "dev-1", "Kestro"),
               cases[5].headers);
 
-    // A double quote would end its part early: the value is refused, naming the part.
+    // A double quote would end its field early: the value is refused, naming the field.
     try {
         mediaBrowserAuthValue("Kestro", R"(Living "room")", "dev-1", "1.0.0", std::nullopt);
         ADD_FAILURE() << "a quote was accepted";
