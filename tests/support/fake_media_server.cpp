@@ -610,6 +610,9 @@ HttpReply FakeMediaServer::handle(const RecordedRequest& raw) {
             reply = replaced ? faultReply(request, *fault) : route(request);
         } catch (const BadRequest& e) {
             reply = HttpReply::text(e.what(), 400);
+        } catch (const std::exception& e) {
+            // A fixture of an unexpected shape: the request stays in the journal all the same.
+            reply = HttpReply::text(std::string("the fake failed: ") + e.what(), 500);
         }
     }
     journal_.push_back(request);

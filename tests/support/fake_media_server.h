@@ -25,6 +25,24 @@ namespace kestro::test {
 // in tests/support/fixtures/media_server/. It answers the wire shapes the servers document and
 // keeps its own parsers: nothing here comes from the app, so a client fault shows as a refusal
 // or a journal entry the test can read, never as the same mistake made twice.
+//
+//     FakeMediaServer server(MediaServerKind::Jellyfin, {.mount = "/emby"});
+//     const std::string token = server.signIn("Ana", "device-1"); // user "user-ana"
+//     ... a client on server.baseUrl() with that token and device ...
+//     EXPECT_EQ(server.journalOf("/Users/user-ana/Views").at(0).token, token);
+//
+// What the fixtures hold: server.json has the public info and the users Ana (password
+// "ana-secret") and Ben (none); library.json the views, the items, each user's data and next-up
+// list (an item the user's data leaves out comes without "UserData"); large_series.json the
+// series "series-long" whose episodes come from one template ("Count" of them, 1,200 unless a
+// test says otherwise); playback/<id>.json the playback information of an item, else
+// playback/default.json, with "{base}", "{foreign}", "{id}" and "{session}" filled in; faults/
+// answers a fault can serve in a route's place; subtitles/ the subtitle streams by extension.
+//
+// Every route but the public ones (/System/Info/Public, /System/Ping, /Users/Public,
+// /Users/AuthenticateByName, /Branding/Configuration and item images) needs a live token, from
+// the MediaBrowser value's Token or from the stream token parameter; a value that does not
+// parse strictly answers 400 on any route.
 enum class MediaServerKind { Emby, Jellyfin };
 
 struct FakeMediaServerOptions {
