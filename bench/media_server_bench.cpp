@@ -1,7 +1,8 @@
 // Media-server clients: reading and converting a series of 10 x 500 episodes from the loopback
 // fake server (goal: at most 150 ms of this process's CPU, and no stall of the UI loop above
 // 16 ms, since pages are read on a pool), and the per-request frame: the authorization headers
-// plus the saved-login verdict (goal: at most 2 us a request).
+// plus the saved-login verdict (goal: at most 2 us a request). The process's CPU counts the fake
+// server too; the bare fetch of the same pages shows its share.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
@@ -75,6 +76,33 @@ void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
     state.counters["longest_ui_stall_ms"] = longestStall;
 }
 BENCHMARK(BM_ReadAndConvert5000Episodes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same ten pages fetched bare, unread: the server's and the transport's share of the
+// process CPU above, which is not the client's.
+void BM_Fetch5000EpisodesUnread(benchmark::State& state) {
+    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
+    server.setLargeSeriesCount(5000);
+    const QString token = QString::fromStdString(server.signIn("Ana"));
+    HttpClient http;
+    HttpHeaders auth{{QStringLiteral("Authorization"),
+                      QStringLiteral(R"(MediaBrowser Client="Kestro", Device="Kestro", )"
+                                     R"(DeviceId="device-1", Version="1.0.0", Token=")") +
+                          token + QLatin1Char('"')}};
+    double processCpu = 0;
+    for (auto _ : state) {
+        const double process0 = processCpuMs();
+        for (int page = 0; page < 10; ++page) {
+            const QUrl url = server.url(QStringLiteral("/Shows/series-long/Episodes?UserId=") +
+                                        QString::fromStdString(server.userId("Ana")) +
+                                        QStringLiteral("&StartIndex=") + QString::number(page * 500) +
+                                        QStringLiteral("&Limit=500&IsVirtualItem=false&IsMissing=false"));
+            benchmark::DoNotOptimize(bench::await(http.get(url, auth)).body.size());
+        }
+        processCpu += processCpuMs() - process0;
+    }
+    state.counters["process_cpu_ms"] = processCpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Fetch5000EpisodesUnread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_HeadersAndVerdict(benchmark::State& state) {
     JellyfinConfig config;
