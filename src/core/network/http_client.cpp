@@ -73,6 +73,14 @@ std::optional<QString> HttpHeaders::value(const QString& name) const {
     return std::nullopt;
 }
 
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const auto defaultPort = [](const QUrl& url) {
+        return url.port(url.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+}
+
 // ---- HttpException ----
 
 QString toWire(HttpErrorKind kind) {
@@ -144,12 +152,20 @@ bool isCredentialHeader(const QString& name) {
                        [&](const char* needle) { return lower.contains(QLatin1String(needle)); });
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    const auto defaultPort = [](const QUrl& url) {
-        return url.port(url.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+// A header that holds CR, LF or another control character but tab: Qt would send it as is, and a
+// CR/LF in a value starts a header line of its own.
+std::optional<QString> unsafeHeaderName(const HttpHeaders& headers) {
+    const auto unsafe = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return (u < 0x20 && u != u'\t') || u == 0x7f;
+        });
     };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+    for (const auto& [name, value] : headers.entries()) {
+        if (unsafe(name) || unsafe(value))
+            return name;
+    }
+    return std::nullopt;
 }
 
 // "GET http://host/path?token=…" with user info and secrets removed.
@@ -384,6 +400,10 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [state] { state->onData(); });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                      [state] { state->restartReceiveTimer(); });
+    // The connect limit bounds reaching the server: once the request is written, waiting for the
+    // answer is the receive limit's. A TLS handshake that never ends sends nothing.
+    QObject::connect(reply, &QNetworkReply::requestSent, reply,
+                     [state] { state->connectTimer.stop(); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, done]() mutable {
         state->connectTimer.stop();
         state->receiveTimer.stop();
@@ -607,6 +627,15 @@ QCoro::Task<HttpResponse> run(std::shared_ptr<HttpClient::Impl> impl, HttpReques
             }
         } catch (...) {
             failure.emplace(wrapHookFailure(std::current_exception(), request, std::nullopt));
+        }
+    }
+    if (!failure) {
+        if (const std::optional<QString> name = unsafeHeaderName(request.headers)) {
+            failure.emplace(HttpErrorKind::unknown,
+                            QStringLiteral("Header ") + *name +
+                                QStringLiteral(" holds a control character, nothing sent: ") +
+                                describeTarget(request),
+                            request);
         }
     }
 

@@ -96,7 +96,7 @@ struct HttpResponse {
 };
 
 enum class HttpErrorKind {
-    connectionTimeout, // no answer headers within the connect timeout
+    connectionTimeout, // the request not written within the connect timeout
     receiveTimeout,    // no data for the receive timeout, or no whole answer by the deadline
     badCertificate,
     badResponse, // a status the validator refused, or an answer over the byte limit
@@ -131,7 +131,7 @@ struct HttpInterceptor {
 };
 
 struct HttpClientOptions {
-    std::chrono::milliseconds connectTimeout{0}; // until the answer's headers; 0: none
+    std::chrono::milliseconds connectTimeout{0}; // until the request is written; 0: none
     std::chrono::milliseconds receiveTimeout{0}; // longest silence of the exchange; 0: none
     HttpHeaders defaultHeaders;
     HttpStatusValidator validateStatus; // unset: 200 to 299
@@ -141,6 +141,9 @@ struct HttpClientOptions {
     bool verifyCertificates = true;      // false: every server certificate is accepted
     std::optional<qint64> maxResponseBytes;
 };
+
+// Same scheme, host (any case) and port, a missing port read as the scheme's default.
+bool sameOrigin(const QUrl& a, const QUrl& b);
 
 // A small HTTP client over one QNetworkAccessManager, on the UI thread. Redirects are followed
 // by the client itself so that credentials never travel to another origin.

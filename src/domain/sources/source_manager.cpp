@@ -1,6 +1,5 @@
 #include "domain/sources/source_manager.h"
 
-#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -21,6 +20,7 @@
 #include "domain/sources/descriptors/webdav_descriptor.h"
 #include "domain/sources/m3u8/playlist_disk_cache.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
+#include "domain/sources/media_server/media_server_session_revoker.h"
 #include "domain/sources/media_server/media_server_url.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_repository.h"
@@ -36,7 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kTag = QString::fromLatin1(CachingSourceManager::kLogTag);
-const QString kSessionTag = QStringLiteral("MediaServerSession");
 constexpr std::chrono::milliseconds kVerifyLoginLimit = 3s;
 
 // The kind's factory, picked by the source's type.
@@ -109,17 +108,6 @@ bool mightHold(const MediaSource& source, const MediaServerLogin& login) {
     return address && loginAddress && *address == *loginAddress;
 }
 
-// Scheme, host and port of a server URL: never its path, user or query.
-QString serverOf(const QString& serverUrl) {
-    const QUrl url(serverUrl.trimmed());
-    if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("an unreadable server address");
-    QString text = url.scheme() + QStringLiteral("://") + url.host();
-    if (url.port() != -1)
-        text += QLatin1Char(':') + QString::number(url.port());
-    return text;
-}
-
 // Keeps the adapter alive while its check runs, also past the time limit.
 QCoro::Task<> verifySavedLoginOf([[maybe_unused]] std::shared_ptr<SourceAdapter> adapter,
                                  MediaServerAdapterBase* mediaServer) {
@@ -131,7 +119,8 @@ QCoro::Task<> verifySavedLoginOf([[maybe_unused]] std::shared_ptr<SourceAdapter>
 CachingSourceManager::CachingSourceManager(AppDatabase& database, SourceRepository& repository,
                                            RevokerLookup revoker, AdapterFactory adapterFactory,
                                            SidecarPurgeLookup sidecarPurge)
-    : database_(database), repository_(repository), revoker_(std::move(revoker)),
+    : database_(database), repository_(repository),
+      revoker_(revoker ? std::move(revoker) : RevokerLookup(&CachingSourceManager::sharedRevoker)),
       sidecarPurge_(std::move(sidecarPurge)),
       adapterFactory_(adapterFactory
                           ? std::move(adapterFactory)
@@ -139,6 +128,11 @@ CachingSourceManager::CachingSourceManager(AppDatabase& database, SourceReposito
 
 CachingSourceManager::~CachingSourceManager() {
     *alive_ = false;
+}
+
+MediaServerSessionRevoker& CachingSourceManager::sharedRevoker() {
+    static MediaServerSessionRevoker revoker;
+    return revoker;
 }
 
 std::shared_ptr<SourceAdapter>
@@ -526,15 +520,9 @@ QCoro::Task<> CachingSourceManager::revokeUnlessStillHeld(MediaServerLogin login
             }
         }
     }
-    MediaServerSessionRevoker* revoker = revoker_ ? revoker_() : nullptr;
-    if (!revoker) {
-        fileLog().info(kSessionTag, label + QStringLiteral(" login not revoked on ") +
-                                        serverOf(login.serverUrl) +
-                                        QStringLiteral(": this build has no media-server client "
-                                                       "to end the session with"));
-        co_return;
-    }
-    co_await revoker->revoke(std::move(login));
+    MediaServerSessionRevoker& revoker = revoker_();
+    QCoro::Task<> revoking = revoker.revoke(std::move(login));
+    co_await std::move(revoking);
 }
 
 } // namespace kestro

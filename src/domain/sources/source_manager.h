@@ -19,6 +19,8 @@
 
 namespace kestro {
 
+class MediaServerSessionRevoker;
+
 class AppDatabase;
 class SourceRepository;
 
@@ -82,12 +84,13 @@ public:
 
     using AdapterFactory =
         std::function<std::shared_ptr<SourceAdapter>(const MediaSource&, const AdapterContext&)>;
-    // The revoker of media-server sessions, or nullptr while the app has none.
-    using RevokerLookup = std::function<MediaServerSessionRevoker*()>;
+    // The revoker of media-server sessions, looked up at each release.
+    using RevokerLookup = std::function<MediaServerSessionRevoker&()>;
     // The purge of sidecar copies, or nullptr while its subsystem has not joined.
     using SidecarPurgeLookup = std::function<const SidecarCopiesPurge*()>;
 
-    // Without a factory, adapters come from the source registry.
+    // Without a factory, adapters come from the source registry; without a revoker lookup,
+    // logins are ended by one shared revoker.
     CachingSourceManager(AppDatabase& database, SourceRepository& repository,
                          RevokerLookup revoker = {}, AdapterFactory adapterFactory = {},
                          SidecarPurgeLookup sidecarPurge = {});
@@ -118,6 +121,7 @@ public:
 
     // The source registry's adapter for the source; when the registry fails, the kind's
     // factory is called directly.
+    static MediaServerSessionRevoker& sharedRevoker();
     static std::shared_ptr<SourceAdapter> createThroughRegistry(const MediaSource& source,
                                                                 const AdapterContext& context);
 

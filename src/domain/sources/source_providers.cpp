@@ -5,6 +5,7 @@
 #include "domain/security/credential_vault.h"
 #include "domain/security/sweeper_providers.h"
 #include "domain/security/vault_providers.h"
+#include "domain/sources/media_server/media_server_session_revoker.h"
 
 namespace kestro {
 
@@ -28,12 +29,8 @@ const Provider<SourceManager> sourceManagerProvider{
         AppDatabase& database = container.read(databaseProvider);
         SourceRepository& repository = container.read(sourceRepositoryProvider);
         // Looked up at each release: the container outlives the manager it holds.
-        auto revoker = [&container]() -> MediaServerSessionRevoker* {
-            try {
-                return &container.read(mediaServerSessionRevokerProvider);
-            } catch (const ProviderNotProvidedError&) {
-                return nullptr;
-            }
+        auto revoker = [&container]() -> MediaServerSessionRevoker& {
+            return container.read(mediaServerSessionRevokerProvider);
         };
         auto sidecarPurge = [&container]() -> const SidecarCopiesPurge* {
             return container.exists(sidecarCopiesPurgeProvider)
@@ -46,8 +43,9 @@ const Provider<SourceManager> sourceManagerProvider{
     }};
 
 const Provider<MediaServerSessionRevoker> mediaServerSessionRevokerProvider{
-    "mediaServerSessionRevokerProvider",
-    "mediaServerSessionRevokerProvider is provided by the media-server subsystem"};
+    "mediaServerSessionRevokerProvider", [](ProviderContainer&) {
+        return std::make_shared<MediaServerSessionRevoker>();
+    }};
 
 const Provider<SidecarCopiesPurge> sidecarCopiesPurgeProvider{
     "sidecarCopiesPurgeProvider", "sidecarCopiesPurgeProvider is provided by the subtitle subsystem"};

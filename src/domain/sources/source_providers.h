@@ -17,8 +17,7 @@ namespace kestro {
 extern const Provider<SourceManager> sourceManagerProvider;
 // The source repository over the database and the vault.
 extern const Provider<SourceRepository> sourceRepositoryProvider;
-// Ends media-server sessions within 5 s; provided by the media-server subsystem. While it is
-// not, the source manager logs each login it could not end.
+// Ends media-server sessions within 5 s; tests provide their own.
 extern const Provider<MediaServerSessionRevoker> mediaServerSessionRevokerProvider;
 // Deletes a removed source's sidecar subtitle copies; provided by the subtitle subsystem. While
 // it is not, deleting a source skips the step.

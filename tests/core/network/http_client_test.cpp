@@ -11,6 +11,7 @@
 #include "core/network/http_client.h"
 #include "support/digest_auth.h"
 #include "support/loopback_http_server.h"
+#include "support/raw_loopback_listeners.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -178,10 +179,10 @@ TEST_F(HttpClientTest, TimeoutsTellConnectFromReceive) {
     options.connectTimeout = 150ms;
     options.receiveTimeout = 5s;
     HttpClient connectLimited(options);
-    server.route("GET", "/stall", HttpReply::text("late").stalled(10s));
-    EXPECT_EQ(failureOf(connectLimited.get(server.url("/stall"))).kind,
+    // The connect limit bounds reaching the server: a connect that hangs.
+    FullBacklogListener full;
+    EXPECT_EQ(failureOf(connectLimited.get(full.url("/stall"))).kind,
               HttpErrorKind::connectionTimeout);
-    server.releaseStalls();
 
     options.connectTimeout = 5s;
     options.receiveTimeout = 150ms;
@@ -191,6 +192,90 @@ TEST_F(HttpClientTest, TimeoutsTellConnectFromReceive) {
     EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
     ASSERT_TRUE(error.response.has_value()); // the headers had arrived
     EXPECT_EQ(error.response->status, 200);
+
+    // A server that takes the request and never answers is past the connect limit.
+    SilentAcceptor silent;
+    options.connectTimeout = 150ms;
+    HttpClient bothLimited(options);
+    const HttpException unanswered = failureOf(bothLimited.get(silent.url("/silent")));
+    EXPECT_EQ(unanswered.kind, HttpErrorKind::receiveTimeout);
+    EXPECT_FALSE(unanswered.response.has_value());
+}
+
+// The connect limit bounds reaching the server; a slow answer is the receive limit's.
+TEST_F(HttpClientTest, AnAnswerAfterTheConnectLimitWithinTheReceiveLimitSucceeds) {
+    HttpClientOptions options;
+    options.connectTimeout = 150ms;
+    options.receiveTimeout = 5s;
+    HttpClient client(options);
+    server.route("GET", "/late", HttpReply::text("late").stalled(600ms));
+    EXPECT_EQ(runTask(client.get(server.url("/late"))).body, "late");
+
+    server.route("POST", "/late", HttpReply::text("posted").stalled(600ms));
+    EXPECT_EQ(runTask(client.post(server.url("/late"), "body")).body, "posted");
+}
+
+// Qt sends a CR/LF in a header value as is, which starts a header line of its own: every
+// caller's control characters are refused before anything goes out, tab alone passes.
+TEST_F(HttpClientTest, AHeaderWithAControlCharacterSendsNothing) {
+    server.route("GET", "/h", HttpReply::text("ok"));
+    struct Case {
+        const char* name;
+        QString value;
+        bool fromInterceptor;
+    };
+    const std::vector<Case> cases{
+        {"X-Token", QStringLiteral("a\r\nX-Injected: 1"), false},
+        {"X-Token", QStringLiteral("a\nb"), false},
+        {"X-Token", QStringLiteral("a\rb"), true},
+        {"X-Token", QString(QChar(0x01)), false},
+        {"X-Token", QStringLiteral("a") + QChar(0x7f), true},
+        {"X-Bad\nName", QStringLiteral("v"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        server.clearRequests();
+        HttpClient client;
+        HttpRequest request = requestTo(server.url("/h"));
+        if (c.fromInterceptor) {
+            client.addInterceptor({[&](HttpRequest& r) { r.headers.set(c.name, c.value); }, {}, {}});
+        } else {
+            request.headers.set(c.name, c.value);
+        }
+        const HttpException error = failureOf(client.send(request));
+        EXPECT_EQ(error.kind, HttpErrorKind::unknown);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Header ") + c.name)) << error.message().toStdString();
+        EXPECT_FALSE(error.response.has_value());
+        EXPECT_EQ(server.requestCount(), 0u);
+    }
+
+    HttpClient client;
+    HttpRequest tabbed = requestTo(server.url("/h"));
+    tabbed.headers.set("X-Token", "a\tb");
+    runTask(client.send(tabbed));
+    EXPECT_EQ(server.requests().back().header("X-Token"), "a\tb");
+}
+
+TEST(SameOriginTest, ComparesSchemeHostAndPortWithDefaults) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"http://host/a", "http://HOST:80/b?x=1", true},
+        {"https://host/a", "https://host:443", true},
+        {"http://host/a", "https://host/a", false},
+        {"http://host:8096/a", "http://host:8097/a", false},
+        {"http://host:8096/a", "http://host/a", false},
+        {"http://host/a", "http://other/a", false},
+        {"HTTP://host/a", "http://host/b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " " + c.b);
+        EXPECT_EQ(sameOrigin(QUrl(c.a), QUrl(c.b)), c.same);
+        EXPECT_EQ(sameOrigin(QUrl(c.b), QUrl(c.a)), c.same);
+    }
 }
 
 TEST_F(HttpClientTest, CancellationCarriesItsReason) {

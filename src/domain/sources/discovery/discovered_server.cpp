@@ -1,6 +1,6 @@
 #include "domain/sources/discovery/discovered_server.h"
 
-#include "domain/sources/m3u8/playlist_date_time.h"
+#include "core/formatting/iso_date_time.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {

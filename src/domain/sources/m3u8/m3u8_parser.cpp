@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "domain/sources/m3u8/channel_ids.h"
-#include "domain/sources/m3u8/playlist_date_time.h"
+#include "core/formatting/iso_date_time.h"
 #include "domain/sources/m3u8/playlist_lines.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
 

@@ -5,7 +5,7 @@
 
 #include "data/models/config_json.h"
 #include "data/models/source_config_error.h"
-#include "domain/sources/m3u8/playlist_date_time.h"
+#include "core/formatting/iso_date_time.h"
 
 namespace kestro {
 

@@ -17,7 +17,7 @@
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
 #include "data/models/source_config_error.h"
-#include "domain/sources/m3u8/playlist_date_time.h"
+#include "core/formatting/iso_date_time.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/thread_pools.h"
 #include "toolkit/clock.h"

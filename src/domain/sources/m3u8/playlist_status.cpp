@@ -1,6 +1,6 @@
 #include "domain/sources/m3u8/playlist_status.h"
 
-#include "domain/sources/m3u8/playlist_date_time.h"
+#include "core/formatting/iso_date_time.h"
 
 namespace kestro {
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <QCoroTask>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "data/models/media_source.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
+
+class EmbyApiClient;
+struct MediaServerClientOptions;
 
 // What a media-server client calls when the server refuses or accepts the saved login.
 struct SavedLoginObserver {
@@ -37,13 +40,14 @@ struct MediaServerLogin {
     // The login of an emby or jellyfin source whose configuration holds a non-empty access
     // token; nothing for other kinds or a configuration that does not decode.
     static std::optional<MediaServerLogin> of(const MediaSource& source);
-};
 
-// Ends a login on its server within its time budget and logs the outcome; never fails.
-class MediaServerSessionRevoker {
-public:
-    virtual ~MediaServerSessionRevoker() = default;
-    virtual QCoro::Task<> revoke(MediaServerLogin login) = 0;
+    // A new client for the source without an observer: Jellyfin's for a jellyfin source, else
+    // Emby's. Throws when the configuration does not decode.
+    std::unique_ptr<EmbyApiClient> client(MediaServerClientOptions options) const;
+    // The server for log lines: scheme, "://", host and a port that is not the scheme's
+    // default; "<unparseable server URL>" without a host.
+    QString serverForLog() const;
+    static QString serverForLog(const QString& serverUrl);
 };
 
 } // namespace kestro

@@ -247,7 +247,7 @@ protected:
     std::unique_ptr<CredentialVault> vault = makeVault();
     SqliteSourceRepository repository{*db, vault.get()};
     CachingSourceManager manager{
-        *db, repository, [] { return nullptr; },
+        *db, repository, {},
         [](const MediaSource& source, const AdapterContext&) -> std::shared_ptr<SourceAdapter> {
             throw KestroError(QStringLiteral("no adapter for ") + source.id);
         }};

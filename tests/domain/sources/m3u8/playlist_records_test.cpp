@@ -4,7 +4,7 @@
 
 #include "data/models/source_config_error.h"
 #include "domain/sources/m3u8/m3u8_parser.h"
-#include "domain/sources/m3u8/playlist_date_time.h"
+#include "core/formatting/iso_date_time.h"
 #include "domain/sources/m3u8/playlist_fetch_progress.h"
 #include "domain/sources/m3u8/playlist_status.h"
 
@@ -33,6 +33,8 @@ TEST(PlaylistRecordsTest, IsoDateTimes) {
         {"2024-05-01T20:00+08:00", Timestamp::fromMicros(utcNoon, true)},
         {"2024-05-01T07:00:00-0500", Timestamp::fromMicros(utcNoon, true)},
         {"2024-05-01T12:00:00.000001z", Timestamp::fromMicros(utcNoon + 1, true)},
+        {"2024-05-01T12:00:00.1234567Z", Timestamp::fromMicros(utcNoon + 123456, true)},
+        {"2024-05-01T12:00:00.1234567+00:00", Timestamp::fromMicros(utcNoon + 123456, true)},
         {"2024-02-30", std::nullopt},
         {"2024-05-01T25:00", std::nullopt},
         {"tomorrow", std::nullopt},

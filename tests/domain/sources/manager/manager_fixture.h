@@ -15,6 +15,7 @@
 #include "data/database/app_database.h"
 #include "data/database/daos/playlist_dao.h"
 #include "data/database/daos/source_dao.h"
+#include "domain/sources/media_server/media_server_session_revoker.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "support/run_task.h"
@@ -251,6 +252,8 @@ protected:
         AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db")));
     MemoryRepository repository;
     RecordingRevoker revoker;
+    // What the app uses; the tests that reach it point it at loopback.
+    MediaServerSessionRevoker realRevoker;
     // The slots of subsystems that join later, as start-up's container holds them.
     ProviderContainer subsystemSlots;
     bool withRevoker = true;
@@ -262,7 +265,9 @@ protected:
     std::vector<std::shared_ptr<RecordingMediaServerAdapter>> mediaServerAdapters;
     std::unique_ptr<CachingSourceManager> manager = std::make_unique<CachingSourceManager>(
         *db, repository,
-        [this]() -> MediaServerSessionRevoker* { return withRevoker ? &revoker : nullptr; },
+        [this]() -> MediaServerSessionRevoker& {
+            return withRevoker ? static_cast<MediaServerSessionRevoker&>(revoker) : realRevoker;
+        },
         factory(),
         [this]() -> const SidecarCopiesPurge* {
             return subsystemSlots.exists(sidecarCopiesPurgeProvider)

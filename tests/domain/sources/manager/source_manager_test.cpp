@@ -1,4 +1,7 @@
+#include <QHostAddress>
+#include <QTcpServer>
 #include <gtest/gtest.h>
+#include <typeinfo>
 
 #include "core/logging/debug_console.h"
 #include "data/database/database_providers.h"
@@ -331,17 +334,23 @@ TEST_F(SourceManagerTest, ASourceThatMayHoldTheSessionKeepsItUnlessTheLoginWasNe
     EXPECT_EQ(revoker.revoked.size(), 3u);
 }
 
+// The app's revoker against a server that is gone: one line, the server without its path.
 TEST_F(SourceManagerTest, WithoutARevokerTheLoginIsLoggedAsNotRevoked) {
     withRevoker = false;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString server = QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort());
+    closed.close();
     repository.sources = {jellyfin("j1", QStringLiteral("secret-token"), CredentialStatus::ok,
-                                   QStringLiteral("https://media.lan:8920/jf"))};
+                                   server + QStringLiteral("/jf"))};
     skipLogLines();
     runTask(manager->deleteSource("j1"));
     waitForReleases();
     const QStringList lines = newLogLines("[MediaServerSession]");
     ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines[0].contains("[INFO]"));
-    EXPECT_TRUE(lines[0].contains("Jellyfin login not revoked on https://media.lan:8920: "));
+    EXPECT_TRUE(lines[0].contains("Jellyfin login not revoked on " + server + ": connectionError"))
+        << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains("secret-token"));
 }
 
@@ -404,8 +413,8 @@ TEST_F(SourceManagerTest, CredentialProblemOfAsksTheServerOnlyWhenTold) {
 
 namespace {
 
-// The app's entry finds the revoker in the registry at each release, once it is provided.
-TEST_F(SourceManagerTest, TheProvidedManagerUsesTheRevokerOnceItIsProvided) {
+// The app's entry finds the revoker in the registry at each release.
+TEST_F(SourceManagerTest, TheProvidedManagerUsesTheRevokerTheRegistryHolds) {
     ProviderContainer container;
     std::shared_ptr<AppDatabase> database(db.get(), [](AppDatabase*) {});
     container.provide(databaseProvider, database);
@@ -413,10 +422,13 @@ TEST_F(SourceManagerTest, TheProvidedManagerUsesTheRevokerOnceItIsProvided) {
         sourceRepositoryProvider,
         std::shared_ptr<SourceRepository>(&repository, [](SourceRepository*) {}));
     auto& provided = dynamic_cast<CachingSourceManager&>(container.read(sourceManagerProvider));
-
-    provided.releaseUnsavedLogin(jellyfin("form", QStringLiteral("t1")));
-    ASSERT_TRUE(processEventsUntil([&] { return provided.runningReleases() == 0; }));
-    EXPECT_TRUE(revoker.revoked.empty());
+    {
+        // The registry's own entry is the real revoker; it is not asked here, as it would
+        // reach for the fixture's server.
+        ProviderContainer own;
+        EXPECT_EQ(typeid(own.read(mediaServerSessionRevokerProvider)),
+                  typeid(MediaServerSessionRevoker));
+    }
 
     container.provide<MediaServerSessionRevoker>(
         mediaServerSessionRevokerProvider,

@@ -1,4 +1,4 @@
-#include "domain/sources/m3u8/playlist_date_time.h"
+#include "core/formatting/iso_date_time.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,0 +1,124 @@
+// Media-server clients: reading and converting a series of 10 x 500 episodes from the loopback
+// fake server (goal: at most 150 ms of this process's CPU, and no stall of the UI loop above
+// 16 ms, since pages are read on a pool), and the per-request frame: the authorization headers
+// plus the saved-login verdict (goal: at most 2 us a request). The process's CPU counts the fake
+// server too; the bare fetch of the same pages shows its share.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <ctime>
+
+#include "await_task.h"
+#include "domain/sources/emby/emby_api_client.h"
+#include "domain/sources/jellyfin/jellyfin_api_client.h"
+#include "domain/sources/media_server/item_conversion.h"
+#include "domain/sources/media_server/saved_login.h"
+#include "support/fake_media_server.h"
+
+using namespace kestro;
+
+namespace {
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The process's CPU counts the fake server's threads too: the UI thread's own CPU and the
+// longest gap between turns of its loop are the client's share.
+void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
+    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
+    server.setLargeSeriesCount(5000);
+    JellyfinConfig config;
+    config.serverUrl = server.baseUrl();
+    config.accessToken = QString::fromStdString(server.signIn("Ana"));
+    config.userId = QString::fromStdString(server.userId("Ana"));
+    config.deviceId = QStringLiteral("device-1");
+    JellyfinApiClient client(config);
+    double uiCpu = 0;
+    double processCpu = 0;
+    double longestStall = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        double stall = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            stall = std::max(stall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        ticker.start();
+        const double ui0 = threadCpuMs();
+        const double process0 = processCpuMs();
+        const std::vector<EmbyItem> episodes = bench::await(client.getEpisodes("series-long"));
+        std::vector<MediaItem> items;
+        items.reserve(episodes.size());
+        for (const EmbyItem& episode : episodes)
+            items.push_back(embyItemToMediaItem(episode, client, QStringLiteral("src")));
+        uiCpu += threadCpuMs() - ui0;
+        processCpu += processCpuMs() - process0;
+        longestStall = std::max(longestStall, stall);
+        if (items.size() != 5000)
+            state.SkipWithError("not 5000 episodes");
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["ui_thread_cpu_ms"] = uiCpu / static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] = processCpu / static_cast<double>(state.iterations());
+    state.counters["longest_ui_stall_ms"] = longestStall;
+}
+BENCHMARK(BM_ReadAndConvert5000Episodes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same ten pages fetched bare, unread: the server's and the transport's share of the
+// process CPU above, which is not the client's.
+void BM_Fetch5000EpisodesUnread(benchmark::State& state) {
+    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
+    server.setLargeSeriesCount(5000);
+    const QString token = QString::fromStdString(server.signIn("Ana"));
+    HttpClient http;
+    HttpHeaders auth{{QStringLiteral("Authorization"),
+                      QStringLiteral(R"(MediaBrowser Client="Kestro", Device="Kestro", )"
+                                     R"(DeviceId="device-1", Version="1.0.0", Token=")") +
+                          token + QLatin1Char('"')}};
+    double processCpu = 0;
+    for (auto _ : state) {
+        const double process0 = processCpuMs();
+        for (int page = 0; page < 10; ++page) {
+            const QUrl url = server.url(QStringLiteral("/Shows/series-long/Episodes?UserId=") +
+                                        QString::fromStdString(server.userId("Ana")) +
+                                        QStringLiteral("&StartIndex=") + QString::number(page * 500) +
+                                        QStringLiteral("&Limit=500&IsVirtualItem=false&IsMissing=false"));
+            benchmark::DoNotOptimize(bench::await(http.get(url, auth)).body.size());
+        }
+        processCpu += processCpuMs() - process0;
+    }
+    state.counters["process_cpu_ms"] = processCpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Fetch5000EpisodesUnread)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HeadersAndVerdict(benchmark::State& state) {
+    JellyfinConfig config;
+    config.serverUrl = QStringLiteral("http://127.0.0.1:8096");
+    config.accessToken = QStringLiteral("0123456789abcdef0123456789abcdef");
+    config.userId = QStringLiteral("user-ana");
+    config.deviceId = QStringLiteral("5a1c7e0e-3b2f-4a43-9d1e-6f2b7c8d9e0a");
+    config.legacyAuthHeader = true;
+    const JellyfinApiClient client(config);
+    const QString path = QStringLiteral("/Users/user-ana/Items/abc/PlaybackInfo");
+    for (auto _ : state) {
+        const HttpHeaders headers = client.buildAuthHeaders();
+        benchmark::DoNotOptimize(headers.entries().data());
+        benchmark::DoNotOptimize(savedLoginVerdict(path, true, 200));
+    }
+}
+BENCHMARK(BM_HeadersAndVerdict)->Unit(benchmark::kNanosecond);
+
+} // namespace

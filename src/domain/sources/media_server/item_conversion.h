@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "data/models/emby/emby_item.h"
+#include "data/models/emby/emby_library.h"
+#include "domain/media/media_item.h"
+
+namespace kestro {
+
+class EmbyApiClient;
+
+// A server item as the app's media item; image URLs are built on the client's base, never
+// fetched. `raw` is the record's JSON form.
+MediaItem embyItemToMediaItem(const EmbyItem& item, const EmbyApiClient& client,
+                              const QString& sourceId);
+// A library as a folder item.
+MediaItem embyLibraryToMediaItem(const EmbyLibrary& library, const EmbyApiClient& client,
+                                 const QString& sourceId);
+
+MediaKind mediaKindOf(EmbyItemType type);
+// "Actor", "Director", ... compared exactly; anything else is other.
+MediaPersonKind mediaPersonKindOf(const std::optional<QString>& type);
+
+} // namespace kestro
