@@ -1,0 +1,401 @@
+// One native plane instance, on a test device service, a recording engine channel and a property
+// reader over a scripted engine: bootstrap, attach orders, video-params reports, rectangles,
+// lifecycle and dispose.
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <algorithm>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "domain/engine/mpv_channel.h"
+#include "domain/player/video_plane.h"
+#include "domain/player/video_plane_switch.h"
+#include "domain/remote_flags/remote_flags_runtime.h"
+#include "support/app_log_tail.h"
+#include "support/run_task.h"
+#include "support/test_device_service.h"
+#include "toolkit/kestro_error.h"
+#include "toolkit/state/scoped_instance.h"
+
+namespace kestro {
+namespace {
+
+using test::runTask;
+using Writes = MpvPropertyWrites;
+
+// An engine channel backend that records every write and command, with how many writes were
+// waiting for their reply when each was sent, and answers on the next loop turn.
+class RecordingBackend final : public MpvObservingBackend {
+public:
+    struct Write {
+        QString name;
+        QString value;
+        int inFlight;
+    };
+    explicit RecordingBackend(MpvChannel* channel) : channel_(channel) {}
+
+    int setAsync(quint64 replyId, const QString& name, const QString& value) override {
+        writes.push_back({name, value, inFlight_++});
+        const int code = refused.contains(name + "=" + value) ? -12 : 0;
+        answerLater(replyId, code, true);
+        return 0;
+    }
+    int commandAsync(quint64 replyId, const QStringList& args) override {
+        commands.push_back(args);
+        answerLater(replyId, 0, false);
+        return 0;
+    }
+    int observe(quint64, const QString&) override { return -1; }
+    QCoro::Task<std::optional<MpvPropertyTexts>> read(QStringList,
+                                                      std::chrono::milliseconds) override {
+        co_return std::nullopt;
+    }
+
+    Writes pairs() const {
+        Writes out;
+        for (const Write& write : writes)
+            out.emplace_back(write.name, write.value);
+        return out;
+    }
+
+    std::vector<Write> writes;
+    std::vector<QStringList> commands;
+    QStringList refused; // "name=value"
+
+private:
+    void answerLater(quint64 replyId, int code, bool isWrite) {
+        QTimer::singleShot(0, channel_, [this, replyId, code, isWrite] {
+            if (isWrite)
+                --inFlight_;
+            channel_->deliverReply(replyId, code);
+        });
+    }
+
+    MpvChannel* channel_;
+    int inFlight_ = 0;
+};
+
+// What the property reader's worker reads: fixed texts, with every request's names recorded.
+class ScriptedEngine final : public MpvPropertyEngine {
+public:
+    struct Script {
+        QMutex mutex;
+        std::map<QString, QString> values;
+        std::vector<QString> reads;
+    };
+    explicit ScriptedEngine(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+    std::optional<QString> read(const QString& name) override {
+        QMutexLocker lock(&script_->mutex);
+        script_->reads.push_back(name);
+        const auto found = script_->values.find(name);
+        if (found == script_->values.end())
+            return std::nullopt;
+        return found->second;
+    }
+    void write(const QString&, const QString&) override {}
+    void close() override {}
+
+private:
+    std::shared_ptr<Script> script_;
+};
+
+class CountingGate final : public VideoPlaneGate {
+public:
+    void recheck() override { ++rechecks; }
+    int rechecks = 0;
+};
+
+class VideoPlaneTest : public ::testing::Test {
+protected:
+    VideoPlaneTest() {
+        auto owned = std::make_unique<RecordingBackend>(&channel);
+        backend = owned.get();
+        channel.setBackend(std::move(owned), true);
+        device.reply(QStringLiteral("videoPlaneAttach"), QVariantMap{{"wid", 77}, {"gen", 2}});
+        device.reply(QStringLiteral("videoPlaneSetRect"), QVariant());
+        engineVersion("mpv 0.41.0", "yes", "no", "1");
+    }
+
+    void engineVersion(const char* version, const char* seekable, const char* partially,
+                       const char* aid) {
+        QMutexLocker lock(&script->mutex);
+        script->values = {{"mpv-version", version},
+                          {"seekable", seekable},
+                          {"partially-seekable", partially},
+                          {"aid", aid}};
+    }
+
+    std::unique_ptr<VideoPlane> makePlane() {
+        VideoPlaneSetup setup;
+        setup.channel = SharedFuture<MpvChannel*>::ready(&channel);
+        setup.startReader = [this] {
+            ++readersStarted;
+            return MpvPropertyReader::startWith(std::make_unique<ScriptedEngine>(script), false);
+        };
+        setup.videoParams = [this](std::function<void(const velune::VideoParams&)> listener) {
+            params = std::move(listener);
+            return std::make_unique<Subscription>([this] { params = {}; });
+        };
+        setup.lifecycle = [this](std::function<void(AppLifecycleState)> listener) {
+            lifecycle = std::move(listener);
+            return std::make_unique<Subscription>([this] { lifecycle = {}; });
+        };
+        setup.gate = &gate;
+        setup.verify = [this] { ++verifications; };
+        auto plane = std::make_unique<VideoPlane>(std::move(setup));
+        runTask(plane->bootstrap());
+        backend->writes.clear();
+        return plane;
+    }
+
+    void report(int dw, int dh, int rotate = 0) {
+        velune::VideoParams video;
+        video.dw = dw;
+        video.dh = dh;
+        video.rotate = rotate;
+        ASSERT_TRUE(params);
+        params(video);
+    }
+
+    // Every write of the batch went before the first reply came back.
+    bool batched() const {
+        for (std::size_t i = 0; i < backend->writes.size(); ++i) {
+            if (backend->writes[i].inFlight != int(i))
+                return false;
+        }
+        return true;
+    }
+
+    test::AppLogTail log;
+    ScopedInstance<RemoteFlagsRuntime> flags{RemoteFlagsRuntime{}};
+    ScopedInstance<VideoPlaneSwitch> planeSwitch{VideoPlaneSwitch{}};
+    test::TestDeviceService device;
+    MpvChannel channel;
+    RecordingBackend* backend = nullptr;
+    std::shared_ptr<ScriptedEngine::Script> script = std::make_shared<ScriptedEngine::Script>();
+    CountingGate gate;
+    std::function<void(const velune::VideoParams&)> params;
+    std::function<void(AppLifecycleState)> lifecycle;
+    int verifications = 0;
+    int readersStarted = 0;
+};
+
+TEST_F(VideoPlaneTest, BootstrapWritesOneAtATimeAndGoesOnAfterARefusal) {
+    backend->refused = QStringList{"hwdec=mediacodec"};
+    VideoPlaneSetup setup;
+    setup.channel = SharedFuture<MpvChannel*>::ready(&channel);
+    setup.videoParams = [this](std::function<void(const velune::VideoParams&)> listener) {
+        params = std::move(listener);
+        return std::make_unique<Subscription>();
+    };
+    VideoPlane plane(std::move(setup));
+    runTask(plane.bootstrap());
+    EXPECT_EQ(backend->pairs(), (Writes{{"vo", "null"},
+                                        {"hwdec", "mediacodec"},
+                                        {"hwdec-codecs", "h264,hevc,mpeg4,mpeg2video,vp8,vp9,av1"},
+                                        {"sub-use-margins", "no"},
+                                        {"vid", "auto"}}));
+    for (const auto& write : backend->writes)
+        EXPECT_EQ(write.inFlight, 0) << write.name.toStdString();
+    EXPECT_EQ(log.lines(QStringLiteral("mpv hwdec=mediacodec failed: -12")).size(), 1);
+    EXPECT_TRUE(params) << "the video-params watch runs";
+    EXPECT_TRUE(device.calls().isEmpty());
+}
+
+TEST_F(VideoPlaneTest, AttachOrderFollowsTheEngineTheFileAndTheFlag) {
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* aid;
+        std::optional<RemoteVerdictKind> verdict;
+        VideoPlaneAttachOrder order;
+        bool batch;
+        bool seek;
+        const char* logged;
+    };
+    using enum VideoPlaneAttachOrder;
+    for (const Case& c : std::vector<Case>{
+             {"minor 41, audio", "mpv 0.41.0", "1", std::nullopt, surfaceFirst, true, true,
+              "attach order: surfaceFirst (mpv 0.41.0, refreshable=true, audio=true)"},
+             {"minor 41, no audio", "mpv 0.41.0", "no", std::nullopt, inPlace, true, false,
+              "attach order: inPlace (mpv 0.41.0, refreshable=true, audio=false)"},
+             {"minor 36", "mpv 0.36.0", "1", std::nullopt, legacy, false, true,
+              "attach order: legacy (mpv 0.36.0, refreshable=true, audio=true)"},
+             {"flag off", "mpv 0.41.0", "1", RemoteVerdictKind::hardBlock, legacy, false, true,
+              "attach order: legacy (mpv 0.41.0, refreshable=true, audio=true, legacy requested "
+              "(FlagDecision(off, remote_hard, r1)))"},
+         }) {
+        SCOPED_TRACE(c.name);
+        engineVersion(c.version, "yes", "no", c.aid);
+        if (c.verdict)
+            planeSwitch->setRemoteVerdictFor([&](const RemoteFlag&) {
+                return RemoteVerdict{.kind = *c.verdict, .ruleId = QStringLiteral("r1")};
+            });
+        log.skip();
+        std::unique_ptr<VideoPlane> plane = makePlane();
+        backend->commands.clear();
+        runTask(plane->attach(1280, 720));
+        EXPECT_EQ(plane->lastAttachOrder(), c.order);
+        EXPECT_EQ(backend->pairs(), videoPlaneAttachWrites(c.order, false, false, 1280, 720, 77));
+        EXPECT_EQ(batched(), c.batch);
+        EXPECT_EQ(backend->commands.size(), c.seek ? 1u : 0u);
+        EXPECT_EQ(log.lines(QString::fromLatin1(c.logged)).size(), 1)
+            << log.lines(QStringLiteral("attach order")).join('\n').toStdString();
+        EXPECT_EQ(RemoteFlagsRuntime::instance().decisionOf(RemoteFlag::videoPlaneAttach)->on,
+                  !c.verdict);
+        EXPECT_EQ(plane->wid(), 77);
+        EXPECT_EQ(plane->gen(), 2);
+        EXPECT_EQ(plane->currentVo(), QStringLiteral("mediacodec_embed"));
+        EXPECT_EQ(verifications, 1);
+        EXPECT_EQ(log.lines(QStringLiteral("attached 1280x720 wid=77 vo=mediacodec_embed")).size(),
+                  1);
+        runTask(plane->dispose());
+        verifications = 0;
+        planeSwitch->setRemoteVerdictFor({});
+    }
+}
+
+TEST_F(VideoPlaneTest, TheEngineVersionIsReadOnceAndTheOrderLoggedOnChange) {
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(1280, 720));
+    runTask(plane->attach(1920, 1080));
+    QMutexLocker lock(&script->mutex);
+    EXPECT_EQ(std::count(script->reads.begin(), script->reads.end(), "mpv-version"), 1);
+    EXPECT_EQ(std::count(script->reads.begin(), script->reads.end(), "aid"), 2);
+    EXPECT_EQ(log.lines(QStringLiteral("attach order:")).size(), 1);
+    EXPECT_EQ(readersStarted, 1);
+}
+
+TEST_F(VideoPlaneTest, ARefusedOrImpossibleAttachWritesNothing) {
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(0, 720));
+    EXPECT_EQ(plane->attachGeneration(), 0);
+    EXPECT_TRUE(device.calls().isEmpty());
+
+    for (const QVariant& grant : {QVariant(QVariantMap{{"wid", 0}}), QVariant(QVariantMap{}),
+                                  QVariant()}) {
+        device.reply(QStringLiteral("videoPlaneAttach"), grant);
+        const std::exception_ptr failure = test::runTaskFailure(plane->attach(1280, 720));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(describeException(failure), QStringLiteral("video plane: no surface granted"));
+    }
+    device.refuse(QStringLiteral("videoPlaneAttach"));
+    EXPECT_TRUE(test::runTaskFailure(plane->attach(1280, 720)));
+    EXPECT_EQ(plane->attachGeneration(), 4);
+    EXPECT_EQ(gate.rechecks, 4);
+    EXPECT_FALSE(plane->attached());
+    EXPECT_EQ(plane->size(), VideoPlaneSize{});
+    EXPECT_TRUE(backend->writes.empty());
+    EXPECT_EQ(plane->pendingAttachSize(), std::nullopt);
+}
+
+TEST_F(VideoPlaneTest, VideoParamsAttachReattachOnAChangeAndReverifyTheSameSize) {
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    report(1920, 1080);
+    report(1920, 1080); // while the first attach is pending
+    ASSERT_TRUE(test::processEventsUntil([&] { return plane->attached(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !plane->pendingAttachSize(); }));
+    EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneAttach")),
+              (QList<QVariantMap>{{{"width", qint64(1920)}, {"height", qint64(1080)}}}));
+    EXPECT_EQ(verifications, 1);
+
+    report(1920, 1080); // a new file of the same size
+    EXPECT_EQ(verifications, 2);
+    report(1080, 1920, 0);
+    report(1920, 1080, 90); // rotated: the same 1080x1920 while its attach is pending
+    ASSERT_TRUE(test::processEventsUntil([&] { return plane->size() == VideoPlaneSize{1080, 1920}; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !plane->pendingAttachSize(); }));
+    EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneAttach")).size(), 2);
+    report(0, 0);
+    EXPECT_EQ(plane->paramsCount(), 5);
+}
+
+TEST_F(VideoPlaneTest, ParkMovesTheSurfaceAwayAndKeepsTheRectangle) {
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->setRect(10, 20, 300, 200));
+    runTask(plane->park());
+    EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneSetRect")),
+              (QList<QVariantMap>{
+                  {{"left", qint64(10)}, {"top", qint64(20)}, {"width", qint64(300)}, {"height", qint64(200)}},
+                  {{"left", qint64(0)}, {"top", qint64(0)}, {"width", qint64(1)}, {"height", qint64(1)}}}));
+    EXPECT_EQ(plane->lastRect(), (VideoPlaneRect{10, 20, 310, 220}));
+    device.refuse(QStringLiteral("videoPlaneSetRect"));
+    EXPECT_TRUE(test::runTaskFailure(plane->setRect(1, 2, 3, 4)));
+    EXPECT_EQ(plane->lastRect(), (VideoPlaneRect{1, 2, 4, 6}));
+}
+
+TEST_F(VideoPlaneTest, TheBackgroundDetachesAndTheReturnReattaches) {
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(1280, 720, QStringLiteral("/media/a.mkv")));
+    backend->writes.clear();
+    ASSERT_TRUE(lifecycle);
+    lifecycle(AppLifecycleState::paused);
+    lifecycle(AppLifecycleState::hidden); // already detached: nothing more
+    lifecycle(AppLifecycleState::resumed);
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return device.argumentsOf(QStringLiteral("videoPlaneAttach")).size() == 2 &&
+               plane->attached() && !plane->pendingAttachSize();
+    }));
+    Writes expected = videoPlaneDetachWrites(VideoPlaneAttachOrder::surfaceFirst);
+    const Writes again =
+        videoPlaneAttachWrites(VideoPlaneAttachOrder::surfaceFirst, false, false, 1280, 720, 77);
+    expected.insert(expected.end(), again.begin(), again.end());
+    EXPECT_EQ(backend->pairs(), expected);
+    EXPECT_EQ(log.lines(QStringLiteral("] detached")).size(), 1);
+    EXPECT_EQ(plane->suppressOsdFor(), QStringLiteral("/media/a.mkv"));
+    EXPECT_FALSE(plane->detached());
+
+    // A failed re-attach is logged and holds up nothing.
+    lifecycle(AppLifecycleState::inactive);
+    device.refuse(QStringLiteral("videoPlaneAttach"));
+    lifecycle(AppLifecycleState::resumed);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return !log.lines(QStringLiteral("re-attach on resume failed: ")).isEmpty(); }));
+    EXPECT_FALSE(plane->attached());
+    EXPECT_TRUE(plane->detached());
+    EXPECT_EQ(plane->currentVo(), QStringLiteral("null"));
+}
+
+TEST_F(VideoPlaneTest, DisposeDetachesWithTheLastOrderAndStopsTheWatches) {
+    engineVersion("mpv 0.35.1", "yes", "no", "1");
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(640, 360));
+    backend->writes.clear();
+    runTask(plane->dispose());
+    EXPECT_EQ(backend->pairs(), videoPlaneDetachWrites(VideoPlaneAttachOrder::legacy));
+    EXPECT_FALSE(batched() && backend->writes.size() > 1);
+    EXPECT_FALSE(plane->attached());
+    EXPECT_TRUE(plane->isDisposed());
+    EXPECT_FALSE(params);
+    EXPECT_FALSE(lifecycle);
+    runTask(plane->dispose());
+    EXPECT_EQ(log.lines(QStringLiteral("] detached")).size(), 1);
+}
+
+TEST_F(VideoPlaneTest, AReaderThatCannotStartLeavesEmptyReadsForTheInstancesLife) {
+    VideoPlaneSetup setup;
+    setup.channel = SharedFuture<MpvChannel*>::ready(&channel);
+    setup.startReader = [this]() -> std::unique_ptr<MpvPropertyReader> {
+        ++readersStarted;
+        throw KestroError(QStringLiteral("no core"));
+    };
+    VideoPlane plane(std::move(setup));
+    runTask(plane.bootstrap());
+    backend->writes.clear();
+    runTask(plane.attach(1280, 720));
+    runTask(plane.attach(1280, 720));
+    // Nothing read: no version, so the order is legacy.
+    EXPECT_EQ(plane.lastAttachOrder(), VideoPlaneAttachOrder::legacy);
+    EXPECT_EQ(readersStarted, 1);
+    EXPECT_EQ(log.lines(QStringLiteral("could not start the property reader: no core")).size(), 1);
+    EXPECT_EQ(log.lines(QStringLiteral("attach order: legacy (mpv-version unread, "
+                                       "refreshable=false, audio=false)"))
+                  .size(),
+              1);
+}
+
+} // namespace
+} // namespace kestro
