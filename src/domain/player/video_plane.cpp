@@ -3,9 +3,11 @@
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/player/seek_in_place.h"
+#include "domain/player/video_chain_loss.h"
 #include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
@@ -238,7 +240,11 @@ QCoro::Task<> VideoPlane::setRect(int left, int top, int width, int height) {
 
 QCoro::Task<> VideoPlane::park(bool touchMpv) {
     (void)touchMpv;
-    const Shared s = state_;
+    QCoro::Task<> parking = parkShared(state_);
+    co_await std::move(parking);
+}
+
+QCoro::Task<> VideoPlane::parkShared(Shared s) {
     QCoro::Task<> sending = s->device.videoPlaneSetRect(0, 0, 1, 1);
     co_await std::move(sending);
 }
@@ -386,6 +392,142 @@ void VideoPlane::clearGpuRecovery(const Shared& s) {
         if (s->setup.onGpuFallbackChanged)
             s->setup.onGpuFallbackChanged(false);
     }
+}
+
+} // namespace kestro
+
+namespace kestro {
+
+void VideoPlane::fileOpened() {
+    const Shared s = state_;
+    ++s->openGeneration;
+    if (s->setup.gate)
+        s->setup.gate->recheck();
+    if (s->disposed || !s->wid || s->gpuFallbackPath)
+        return;
+    const Captured captured{s->openGeneration, s->fileGeneration, s->verifyGeneration,
+                            s->attachGeneration, s->paramsCount};
+    const qint64 file = s->setup.gate ? s->setup.gate->file() : 0;
+    spawn(recoverLostVideoChain(s, captured, file), QStringLiteral("video plane lost chain"));
+}
+
+void VideoPlane::fileLeaving() {
+    ++state_->fileGeneration;
+    if (state_->setup.gate)
+        state_->setup.gate->recheck();
+}
+
+bool VideoPlane::lossCheckCurrent(const State& s, const Captured& c) {
+    return !s.disposed && s.openGeneration == c.openGeneration &&
+           s.fileGeneration == c.fileGeneration && s.verifyGeneration == c.verifyGeneration &&
+           s.attachGeneration == c.attachGeneration && s.wid && s.pendingAttachCount == 0;
+}
+
+bool VideoPlane::paramsTookOver(const State& s, const Captured& c) {
+    return !s.disposed && s.openGeneration == c.openGeneration &&
+           s.fileGeneration == c.fileGeneration && s.wid && s.paramsCount != c.paramsCount;
+}
+
+QCoro::Task<> VideoPlane::recoverLostVideoChain(Shared s, Captured captured, qint64 file) {
+    try {
+        const std::weak_ptr<State> weak = s;
+        const auto current = [weak, captured] {
+            const Shared locked = weak.lock();
+            return locked && lossCheckCurrent(*locked, captured);
+        };
+        VideoChainLossCheck check(
+            [weak](QStringList names) -> QCoro::Task<std::optional<MpvPropertyTexts>> {
+                const Shared locked = weak.lock();
+                if (!locked)
+                    co_return std::nullopt;
+                QCoro::Task<std::optional<MpvPropertyTexts>> reading =
+                    readOffThread(locked, std::move(names));
+                co_return co_await std::move(reading);
+            },
+            current, s->setup.timers);
+        QCoro::Task<std::optional<VideoChainLoss>> checking = check.run();
+        const std::optional<VideoChainLoss> loss = co_await std::move(checking);
+        if (!loss || !current())
+            co_return;
+        const QString size = loss->displaySize ? QStringLiteral("%1x%2")
+                                                     .arg(loss->displaySize->width)
+                                                     .arg(loss->displaySize->height)
+                                               : QStringLiteral("unknown");
+        fileLog().warning(kTag, QStringLiteral("video chain gone before any video-params (") +
+                                    describeHwdecReading(loss->reading) +
+                                    QStringLiteral(", size ") + size +
+                                    QStringLiteral("): the previous file's frame is still on "
+                                                   "screen; re-attaching for ") +
+                                    loss->path);
+        s->parkedForRecovery = true;
+        try {
+            QCoro::Task<> parking = withTimeout(parkShared(s), std::chrono::seconds(2),
+                                                s->setup.timers);
+            co_await std::move(parking);
+        } catch (const TimeoutError&) {
+            fileLog().warning(kTag, QStringLiteral("park after a lost video chain timed out"));
+        }
+        if (!s->setup.gate)
+            co_return;
+        if (s->setup.gate->judging())
+            fileLog().info(kTag,
+                           QStringLiteral("waiting for mpv's decoder verdict before re-attaching"));
+        QCoro::Task<UndecodableJudgement> judging = s->setup.gate->judge(file, current);
+        const UndecodableJudgement judgement = co_await std::move(judging);
+        if (judgement == UndecodableJudgement::fileGone || !current()) {
+            if (paramsTookOver(*s, captured)) {
+                QCoro::Task<> unparking = unparkAfterFallback(s);
+                co_await std::move(unparking);
+            }
+            co_return;
+        }
+        if (judgement == UndecodableJudgement::undecodable) {
+            QCoro::Task<> settling = settleUndecodableLoss(s, captured, loss->path);
+            co_await std::move(settling);
+            co_return;
+        }
+        const VideoPlaneSize target = loss->displaySize.value_or(s->size);
+        if (target.width > 0 && target.height > 0) {
+            QCoro::Task<> attaching = attachShared(s, target.width, target.height, loss->path, true);
+            co_await std::move(attaching);
+        } else {
+            QCoro::Task<> unparking = unparkAfterFallback(s);
+            co_await std::move(unparking);
+        }
+    } catch (...) {
+        fileLog().warning(kTag, QStringLiteral("lost video chain recovery failed: ") + errorText());
+    }
+}
+
+QCoro::Task<> VideoPlane::settleUndecodableLoss(Shared s, Captured captured, QString path) {
+    fileLog().info(kTag,
+                   QStringLiteral("no decoder opens the video (mpv's verdict): not re-attaching for ") +
+                       path);
+    {
+        // Waits for whatever holds the vo lock to finish.
+        QCoro::Task<AsyncMutex::Lease> locking = s->voLock.lock();
+        AsyncMutex::Lease lease = co_await std::move(locking);
+    }
+    if (!lossCheckCurrent(*s, captured))
+        co_return;
+    VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::undecodable);
+    VideoPlaneSwitch::instance().noteHwdecState(HwdecState::softwareFallback);
+    s->verdictGeneration = ++s->verifyGeneration;
+    if (s->setup.onHwdecVerdict)
+        s->setup.onHwdecVerdict(HwdecState::softwareFallback);
+}
+
+QCoro::Task<> VideoPlane::unparkAfterFallback(Shared s) {
+    if (!s->parkedForRecovery)
+        co_return;
+    s->parkedForRecovery = false;
+    if (!s->lastRect)
+        co_return;
+    const VideoPlaneRect rect = *s->lastRect;
+    QCoro::Task<> placing =
+        s->device.videoPlaneSetRect(rect.left, rect.top, rect.right - rect.left,
+                                    rect.bottom - rect.top);
+    co_await std::move(placing);
 }
 
 } // namespace kestro

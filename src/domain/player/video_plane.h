@@ -12,6 +12,8 @@
 #include "core/lifecycle/app_lifecycle_state.h"
 #include "domain/diagnostics/mpv_property_reader.h"
 #include "domain/player/video_plane_writes.h"
+#include "domain/player/video_verdicts.h"
+#include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/async_mutex.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/subscription.h"
@@ -27,6 +29,13 @@ public:
     virtual ~VideoPlaneGate() = default;
     // The attachment or the file changed: look again.
     virtual void recheck() = 0;
+    // The session's current file.
+    virtual qint64 file() const = 0;
+    // mpv's decoder verdict on the current file is still being judged.
+    virtual bool judging() const = 0;
+    // Waits, bounded, for the judgement of `file` while `stillWanted` holds.
+    virtual QCoro::Task<UndecodableJudgement> judge(qint64 file,
+                                                    std::function<bool()> stillWanted) = 0;
 };
 
 // A surface rectangle as the plane keeps it: left, top, right and bottom in physical pixels.
@@ -59,6 +68,10 @@ struct VideoPlaneSetup {
     std::function<void(bool)> onOsdOwnership;
     // Starts the picture checks after every attach and on a same-size video-params report.
     std::function<void()> verify;
+    // The plane's picture verdict for the session.
+    std::function<void(HwdecState)> onHwdecVerdict;
+    // The waits of the checks; empty is QTimer.
+    CancellableTimerStarter timers;
     // The device channel's messenger; none is the process messenger.
     BinaryMessenger* messenger = nullptr;
 };
@@ -96,6 +109,12 @@ public:
     QCoro::Task<> reattach();
     QCoro::Task<> dispose();
 
+    // The session opened a file (after any background judging): watches for a video chain that
+    // never comes up while the surface still shows the previous file, and re-attaches.
+    void fileOpened();
+    // The session leaves the current file.
+    void fileLeaving();
+
     bool attached() const { return state_->wid.has_value(); }
     std::optional<qint64> wid() const { return state_->wid; }
     qint64 gen() const { return state_->gen; }
@@ -110,6 +129,9 @@ public:
     const std::optional<VideoPlaneRect>& lastRect() const { return state_->lastRect; }
     bool usingGpuFallback() const { return state_->usingGpuFallback; }
     bool isDisposed() const { return state_->disposed; }
+    bool parkedForRecovery() const { return state_->parkedForRecovery; }
+    int verifyGeneration() const { return state_->verifyGeneration; }
+    int verdictGeneration() const { return state_->verdictGeneration; }
 
 private:
     // Shared with the work in flight, so that a step finishing after the owner went touches
@@ -129,6 +151,9 @@ private:
         int openGeneration = 0;
         int fileGeneration = 0;
         int paramsCount = 0;
+        int verifyGeneration = 0;
+        int verdictGeneration = 0;
+        bool parkedForRecovery = false;
         bool disposed = false;
         std::optional<VideoPlaneAttachOrder> lastAttachOrder;
         std::optional<QString> mpvVersion;
@@ -156,6 +181,7 @@ private:
     static QCoro::Task<> attachLocked(Shared s, int width, int height,
                                       std::optional<QString> suppressOsdFor, bool reselect);
     static QCoro::Task<> detachShared(Shared s);
+    static QCoro::Task<> parkShared(Shared s);
     static QCoro::Task<> resumeStep(Shared s);
     static QCoro::Task<> pauseStep(Shared s);
     static QCoro::Task<VideoPlaneAttachOrder> decideAttachOrder(Shared s);
@@ -163,6 +189,19 @@ private:
     static QCoro::Task<std::optional<MpvPropertyTexts>> readOffThread(Shared s, QStringList names);
     static QCoro::Task<MpvPropertyReader*> readerOf(Shared s);
     static void clearGpuRecovery(const Shared& s);
+    // What a lost-chain check captured when its file opened.
+    struct Captured {
+        int openGeneration = 0;
+        int fileGeneration = 0;
+        int verifyGeneration = 0;
+        int attachGeneration = 0;
+        int paramsCount = 0;
+    };
+    static bool lossCheckCurrent(const State& s, const Captured& c);
+    static bool paramsTookOver(const State& s, const Captured& c);
+    static QCoro::Task<> recoverLostVideoChain(Shared s, Captured captured, qint64 file);
+    static QCoro::Task<> settleUndecodableLoss(Shared s, Captured captured, QString path);
+    static QCoro::Task<> unparkAfterFallback(Shared s);
 
     Shared state_;
 };

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "domain/engine/mpv_channel.h"
+#include "domain/player/video_chain_loss.h"
 #include "domain/player/video_plane.h"
 #include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "support/app_log_tail.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/test_device_service.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/state/scoped_instance.h"
@@ -105,7 +108,15 @@ private:
 class CountingGate final : public VideoPlaneGate {
 public:
     void recheck() override { ++rechecks; }
+    qint64 file() const override { return 5; }
+    bool judging() const override { return false; }
+    QCoro::Task<UndecodableJudgement> judge(qint64 file, std::function<bool()>) override {
+        judged.push_back(file);
+        co_return judgement;
+    }
     int rechecks = 0;
+    UndecodableJudgement judgement = UndecodableJudgement::decodes;
+    std::vector<qint64> judged;
 };
 
 class VideoPlaneTest : public ::testing::Test {
@@ -145,6 +156,8 @@ protected:
         };
         setup.gate = &gate;
         setup.verify = [this] { ++verifications; };
+        setup.onHwdecVerdict = [this](HwdecState state) { verdicts.push_back(state); };
+        setup.timers = timers.starter();
         auto plane = std::make_unique<VideoPlane>(std::move(setup));
         runTask(plane->bootstrap());
         backend->writes.clear();
@@ -170,6 +183,9 @@ protected:
     }
 
     test::AppLogTail log;
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
+    std::vector<HwdecState> verdicts;
     ScopedInstance<RemoteFlagsRuntime> flags{RemoteFlagsRuntime{}};
     ScopedInstance<VideoPlaneSwitch> planeSwitch{VideoPlaneSwitch{}};
     test::TestDeviceService device;
@@ -395,6 +411,147 @@ TEST_F(VideoPlaneTest, AReaderThatCannotStartLeavesEmptyReadsForTheInstancesLife
                                        "refreshable=false, audio=false)"))
                   .size(),
               1);
+}
+
+// A track list with one real video track of 720x576 at a pixel aspect of 1.4222.
+const char* kTrackList =
+    R"([{"type":"video","albumart":false,"demux-w":720,"demux-h":576,"demux-par":1.4222}])";
+
+MpvPropertyTexts chainGone(const QString& path = QStringLiteral("/media/b.mkv")) {
+    return {{"hwdec", "mediacodec"}, {"hwdec-current", ""}, {"vo-configured", "no"},
+            {"vid", "no"},           {"track-list", kTrackList}, {"path", path}};
+}
+
+TEST(VideoChainLossCheckTest, Table) {
+    const MpvPropertyTexts hardware{{"hwdec", "mediacodec"}, {"hwdec-current", "mediacodec"},
+                                    {"vo-configured", "yes"}, {"vid", "1"},
+                                    {"track-list", kTrackList}, {"path", "/media/b.mkv"}};
+    MpvPropertyTexts albumArt = chainGone();
+    albumArt["track-list"] = R"([{"type":"video","albumart":true,"demux-w":1,"demux-h":1}])";
+    MpvPropertyTexts notLoaded = chainGone();
+    notLoaded["track-list"] = "[]";
+    MpvPropertyTexts pending = chainGone();
+    pending["vid"] = "1"; // vo-configured "no" with the track on reads as pending
+    const VideoChainLoss loss{"/media/b.mkv", VideoPlaneSize{1023, 576},
+                              HwdecReading{"", "mediacodec", "no"}};
+    struct Case {
+        const char* name;
+        std::vector<std::optional<MpvPropertyTexts>> readings; // the last one repeats
+        std::optional<VideoChainLoss> loss;
+        int reads;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"two readings in a row", {chainGone()}, loss, 2},
+             {"a timed-out read between them", {chainGone(), std::nullopt, chainGone()}, loss, 3},
+             {"hardware", {hardware}, std::nullopt, 1},
+             {"album art only", {albumArt}, std::nullopt, 1},
+             {"another file", {chainGone(), chainGone("/media/c.mkv")}, std::nullopt, 2},
+             {"an empty path keeps the earlier one", {chainGone(), chainGone("")}, loss, 2},
+             // Eight counted attempts at most: reads that give nothing count.
+             {"nothing answers", {std::nullopt}, std::nullopt, 8},
+             // An unloaded list never counts: the 30 s budget ends it.
+             {"never loaded", {notLoaded}, std::nullopt, 75},
+             {"pending never counts", {pending}, std::nullopt, 75},
+         }) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedClock clock;
+        test::ScriptedTimers timers{clock};
+        int reads = 0;
+        VideoChainLossCheck check(
+            [&](QStringList names) -> QCoro::Task<std::optional<MpvPropertyTexts>> {
+                EXPECT_EQ(names, (QStringList{"hwdec", "hwdec-current", "vo-configured", "vid",
+                                              "track-list", "path"}));
+                const std::size_t at = std::min(std::size_t(reads), c.readings.size() - 1);
+                ++reads;
+                co_return c.readings[at];
+            },
+            [] { return true; }, timers.starter());
+        const SharedFuture<std::optional<VideoChainLoss>> running = test::startTask(check.run());
+        for (int i = 0; i < 200 && !running.isFinished(); ++i) {
+            timers.advance(std::chrono::milliseconds(200));
+            test::processEventsUntil([&] { return running.isFinished(); }, std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(running.isFinished());
+        EXPECT_EQ(runTask(running.wait()), c.loss);
+        EXPECT_EQ(reads, c.reads);
+    }
+}
+
+TEST(VideoChainLossCheckTest, StopsAsSoonAsItIsNoLongerCurrent) {
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
+    bool current = true;
+    int reads = 0;
+    VideoChainLossCheck check(
+        [&](QStringList) -> QCoro::Task<std::optional<MpvPropertyTexts>> {
+            ++reads;
+            current = false; // the file changed while the read ran
+            co_return chainGone();
+        },
+        [&] { return current; }, timers.starter());
+    const SharedFuture<std::optional<VideoChainLoss>> running = test::startTask(check.run());
+    timers.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(test::processEventsUntil([&] { return running.isFinished(); }));
+    EXPECT_EQ(runTask(running.wait()), std::nullopt);
+    EXPECT_EQ(reads, 1);
+}
+
+TEST_F(VideoPlaneTest, ALostVideoChainParksAndReattachesOrSettlesUndecodable) {
+    for (const UndecodableJudgement judgement :
+         {UndecodableJudgement::decodes, UndecodableJudgement::undecodable}) {
+        SCOPED_TRACE(int(judgement));
+        ScopedInstance<VideoPlaneSwitch> fresh{VideoPlaneSwitch{}};
+        gate.judgement = judgement;
+        verdicts.clear();
+        std::unique_ptr<VideoPlane> plane = makePlane();
+        runTask(plane->setRect(10, 20, 300, 200));
+        runTask(plane->attach(1280, 720));
+        {
+            QMutexLocker lock(&script->mutex);
+            for (const auto& [name, value] : chainGone().toStdMap())
+                script->values[name] = value;
+        }
+        const auto attachesBefore = device.argumentsOf(QStringLiteral("videoPlaneAttach")).size();
+        log.skip();
+        plane->fileOpened();
+        const auto done = [&] {
+            return judgement == UndecodableJudgement::decodes
+                       ? device.argumentsOf(QStringLiteral("videoPlaneAttach")).size() >
+                                 attachesBefore &&
+                             !plane->pendingAttachSize()
+                       : !verdicts.empty();
+        };
+        for (int i = 0; i < 100 && !done(); ++i) {
+            timers.advance(std::chrono::milliseconds(200));
+            test::processEventsUntil(done, std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(done());
+        EXPECT_EQ(log.lines(QStringLiteral("video chain gone before any video-params (current= "
+                                           "requested=mediacodec vo=no, size 1023x576): the "
+                                           "previous file's frame is still on screen; "
+                                           "re-attaching for /media/b.mkv"))
+                      .size(),
+                  1);
+        EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneSetRect")).last(),
+                  (QVariantMap{{"left", qint64(0)}, {"top", qint64(0)}, {"width", qint64(1)},
+                               {"height", qint64(1)}}));
+        EXPECT_EQ(gate.judged.back(), 5);
+        if (judgement == UndecodableJudgement::decodes) {
+            EXPECT_EQ(plane->size(), (VideoPlaneSize{1023, 576}));
+            EXPECT_EQ(plane->suppressOsdFor(), QStringLiteral("/media/b.mkv"));
+            EXPECT_TRUE(plane->parkedForRecovery()) << "the next verdict unparks";
+            EXPECT_TRUE(verdicts.empty());
+        } else {
+            EXPECT_EQ(verdicts, std::vector<HwdecState>{HwdecState::softwareFallback});
+            EXPECT_EQ(plane->verdictGeneration(), plane->verifyGeneration());
+            EXPECT_EQ(VideoPlaneSwitch::instance().lastHwdecState(), HwdecState::softwareFallback);
+            EXPECT_EQ(VideoPlaneSwitch::instance().lastGpuFallbackState(),
+                      GpuFallbackState::undecodable);
+            EXPECT_EQ(plane->size(), (VideoPlaneSize{1280, 720}));
+            EXPECT_EQ(log.lines(QStringLiteral("not re-attaching for /media/b.mkv")).size(), 1);
+        }
+        runTask(plane->dispose());
+    }
 }
 
 } // namespace
