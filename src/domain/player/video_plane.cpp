@@ -6,6 +6,7 @@
 #include "domain/player/video_chain_loss.h"
 #include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
+#include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/kestro_error.h"
@@ -88,8 +89,7 @@ void VideoPlane::onVideoParams(const Shared& s, const velune::VideoParams& param
     case VideoPlaneParamsAction::ignore:
         return;
     case VideoPlaneParamsAction::verifySameSize:
-        if (s->setup.verify)
-            s->setup.verify();
+        startVerification(s);
         return;
     case VideoPlaneParamsAction::attach:
         spawn(
@@ -169,8 +169,7 @@ QCoro::Task<> VideoPlane::attachLocked(Shared s, int width, int height,
         if (code != 0)
             fileLog().info(kTag, QStringLiteral("redraw seek not run (%1)").arg(code));
     }
-    if (s->setup.verify)
-        s->setup.verify();
+    startVerification(s);
 }
 
 QCoro::Task<VideoPlaneAttachOrder> VideoPlane::decideAttachOrder(Shared s) {
@@ -387,6 +386,7 @@ QCoro::Task<std::optional<MpvPropertyTexts>> VideoPlane::readOffThread(Shared s,
 void VideoPlane::clearGpuRecovery(const Shared& s) {
     s->gpuFallbackPath.reset();
     s->coreWedged = false;
+    VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::none);
     if (s->usingGpuFallback) {
         s->usingGpuFallback = false;
         if (s->setup.onGpuFallbackChanged)
@@ -528,6 +528,427 @@ QCoro::Task<> VideoPlane::unparkAfterFallback(Shared s) {
         s->device.videoPlaneSetRect(rect.left, rect.top, rect.right - rect.left,
                                     rect.bottom - rect.top);
     co_await std::move(placing);
+}
+
+} // namespace kestro
+
+namespace kestro {
+
+namespace {
+
+// Notes the fall-back's use and tells the session only when it changes.
+void setUsingGpuFallback(bool& using_, const std::function<void(bool)>& told, bool value) {
+    if (using_ == value)
+        return;
+    using_ = value;
+    if (told)
+        told(value);
+}
+
+} // namespace
+
+void VideoPlane::verifyHardwareDecodeOrFallback() {
+    startVerification(state_);
+}
+
+void VideoPlane::startVerification(const Shared& s) {
+    if (!s->wid)
+        return;
+    spawn(verify(s), QStringLiteral("video plane verification"));
+}
+
+QCoro::Task<bool> VideoPlane::writeAllOffThread(Shared s, MpvPropertyWrites writes) {
+    QCoro::Task<AsyncMutex::Lease> locking = s->offThread.lock();
+    AsyncMutex::Lease lease = co_await std::move(locking);
+    QCoro::Task<MpvPropertyReader*> starting = readerOf(s);
+    MpvPropertyReader* reader = co_await std::move(starting);
+    if (!reader)
+        co_return false;
+    try {
+        QCoro::Task<bool> writing = reader->writeAll(std::move(writes));
+        co_return co_await std::move(writing);
+    } catch (...) {
+        fileLog().warning(kTag, QStringLiteral("off-thread write failed: ") + errorText());
+        co_return false;
+    }
+}
+
+QCoro::Task<> VideoPlane::verify(Shared s) {
+    if (!s->wid)
+        co_return;
+    const int generation = ++s->verifyGeneration;
+    const int attachGeneration = s->attachGeneration;
+    const int fileGeneration = s->fileGeneration;
+    const qint64 file = s->setup.gate ? s->setup.gate->file() : 0;
+    const std::optional<QString> suppressedAtStart = s->suppressOsdFor;
+    const std::weak_ptr<State> weak = s;
+    const auto superseded = [weak, generation, attachGeneration, fileGeneration] {
+        const Shared locked = weak.lock();
+        return !locked || locked->verifyGeneration != generation ||
+               locked->attachGeneration != attachGeneration ||
+               locked->fileGeneration != fileGeneration || !locked->wid;
+    };
+    try {
+        QCoro::Task<> waiting = delay(std::chrono::seconds(1), s->setup.timers);
+        co_await std::move(waiting);
+        std::vector<HwdecReading> readings;
+        HwdecReading last;
+        std::optional<QString> seenPath;
+        QString path;
+        HwdecState result = HwdecState::unknown;
+        const QStringList names{QStringLiteral("hwdec"), QStringLiteral("hwdec-current"),
+                                QStringLiteral("vo-configured"), QStringLiteral("vid"),
+                                QStringLiteral("path")};
+        for (int attempt = 1; attempt <= 8; ++attempt) {
+            if (superseded())
+                co_return;
+            QCoro::Task<std::optional<MpvPropertyTexts>> reading = readOffThread(s, names);
+            const std::optional<MpvPropertyTexts> answer = co_await std::move(reading);
+            if (!answer) {
+                fileLog().info(kTag, QStringLiteral("hwdec read timed out (attempt %1)").arg(attempt));
+            } else {
+                const QString now = answer->value(QStringLiteral("path")).trimmed();
+                if (seenPath && now != *seenPath)
+                    co_return;
+                if (s->switchingToGpu)
+                    co_return;
+                if (s->gpuFallbackPath) {
+                    if (now == *s->gpuFallbackPath)
+                        co_return;
+                    QCoro::Task<> restoring =
+                        restoreOrdinaryOutput(s, QStringLiteral("new file"), std::nullopt, false);
+                    co_await std::move(restoring);
+                    co_return;
+                }
+                seenPath = now;
+                path = now;
+                last = planeHwdecReadingOf(*answer);
+                readings.push_back(last);
+                result = classifyHwdecReadings(readings);
+                if (result != HwdecState::unknown)
+                    break;
+            }
+            if (attempt < 8) {
+                QCoro::Task<> stepping = delay(std::chrono::milliseconds(400), s->setup.timers);
+                co_await std::move(stepping);
+            }
+        }
+        if (superseded())
+            co_return;
+        VideoPlaneSwitch::instance().noteHwdecState(result);
+        if (result == HwdecState::softwareFallback) {
+            fileLog().warning(kTag, QStringLiteral("video chain not configured and no hardware "
+                                                   "decoder (last reading ") +
+                                        describeHwdecReading(last) +
+                                        QStringLiteral("): the picture is not coming on this path"));
+            if (s->setup.gate) {
+                if (s->setup.gate->judging())
+                    fileLog().info(kTag, QStringLiteral("waiting for mpv's decoder verdict "
+                                                        "before the vo=gpu recovery"));
+                QCoro::Task<UndecodableJudgement> judging =
+                    s->setup.gate->judge(file, [superseded] { return !superseded(); });
+                const UndecodableJudgement judgement = co_await std::move(judging);
+                if (judgement == UndecodableJudgement::fileGone || superseded())
+                    co_return;
+                if (judgement == UndecodableJudgement::undecodable) {
+                    VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::undecodable);
+                    fileLog().info(kTag, QStringLiteral("no decoder opens the video (mpv's "
+                                                        "verdict): no vo=gpu recovery for ") +
+                                             path);
+                } else {
+                    s->verdictGeneration = generation;
+                    QCoro::Task<GpuSwitchOutcome> trying =
+                        tryGpuFallback(s, path, attachGeneration);
+                    const GpuSwitchOutcome outcome = co_await std::move(trying);
+                    switch (outcome) {
+                    case GpuSwitchOutcome::confirmed: {
+                        QCoro::Task<> unparking = unparkAfterFallback(s);
+                        co_await std::move(unparking);
+                        co_return;
+                    }
+                    case GpuSwitchOutcome::notAttempted:
+                    case GpuSwitchOutcome::failedCoreWedged:
+                        break;
+                    case GpuSwitchOutcome::abandonedFile:
+                        if (s->pendingAttachCount == 0) {
+                            QCoro::Task<> restoring = restoreOrdinaryOutput(
+                                s, QStringLiteral("another file opened under the switch"),
+                                std::nullopt, false);
+                            co_await std::move(restoring);
+                            co_return;
+                        }
+                        [[fallthrough]];
+                    case GpuSwitchOutcome::abandonedAttachment:
+                        fileLog().info(kTag, QStringLiteral("vo=gpu switch abandoned; the next "
+                                                            "attach restores the output"));
+                        co_return;
+                    case GpuSwitchOutcome::failedRecoverable:
+                    case GpuSwitchOutcome::stoppedUndecodable:
+                        if (outcome == GpuSwitchOutcome::stoppedUndecodable ||
+                            s->setup.gate->confirmed()) {
+                            QCoro::Task<bool> restoring =
+                                restoreWithoutTrack(s, path, attachGeneration);
+                            const bool restored = co_await std::move(restoring);
+                            if (!restored || superseded())
+                                co_return;
+                        } else {
+                            QCoro::Task<> restoring = restoreOrdinaryOutput(
+                                s, QStringLiteral("recovery did not confirm"), path, true);
+                            co_await std::move(restoring);
+                            co_return;
+                        }
+                        break;
+                    }
+                }
+            }
+            fileLog().warning(kTag, QStringLiteral("parking the layers"));
+        }
+        s->verdictGeneration = generation;
+        if (s->setup.onHwdecVerdict)
+            s->setup.onHwdecVerdict(result);
+        if (result == HwdecState::softwareFallback) {
+            s->parkedForRecovery = true;
+            try {
+                QCoro::Task<> parking =
+                    withTimeout(parkShared(s), std::chrono::seconds(2), s->setup.timers);
+                co_await std::move(parking);
+            } catch (const TimeoutError&) {
+                fileLog().warning(kTag, QStringLiteral("park after hwdec fallback timed out"));
+            }
+        } else if (result == HwdecState::hardware) {
+            QCoro::Task<> unparking = unparkAfterFallback(s);
+            co_await std::move(unparking);
+            // A recovery's suppression ends once a hardware verdict for another path came.
+            if (!superseded() && s->suppressOsdFor && !path.isEmpty() &&
+                path != *s->suppressOsdFor && s->suppressOsdFor == suppressedAtStart)
+                s->suppressOsdFor.reset();
+        }
+    } catch (...) {
+        fileLog().warning(kTag, QStringLiteral("hwdec verification failed: ") + errorText());
+    }
+}
+
+QCoro::Task<VideoPlane::GpuSwitchOutcome> VideoPlane::tryGpuFallback(Shared s, QString path,
+                                                                     int attachGeneration) {
+    VideoPlaneSwitch& planeSwitch = VideoPlaneSwitch::instance();
+    if (!planeSwitch.enabled() || planeSwitch.gpuFallbackBlockedByCrash() || path.isEmpty())
+        co_return GpuSwitchOutcome::notAttempted;
+    if (!s->gpuVoAvailable) {
+        QCoro::Task<std::optional<MpvPropertyTexts>> reading =
+            readOffThread(s, {QStringLiteral("option-info/vo/choices")});
+        const std::optional<MpvPropertyTexts> answer = co_await std::move(reading);
+        const QString text =
+            answer ? answer->value(QStringLiteral("option-info/vo/choices")) : QString();
+        QStringList choices;
+        for (const QString& choice : text.split(QLatin1Char(','))) {
+            if (!choice.trimmed().isEmpty())
+                choices.append(choice.trimmed());
+        }
+        const bool gpu = choices.contains(QStringLiteral("gpu"));
+        fileLog().info(kTag, QStringLiteral("vo choices: ") + choices.join(QLatin1Char(' ')) +
+                                 QStringLiteral(" — gpu ") +
+                                 (gpu ? QStringLiteral("available") : QStringLiteral("NOT built in")));
+        // A read that gave nothing is tried again next time.
+        if (!text.isEmpty())
+            s->gpuVoAvailable = gpu;
+        if (!gpu) {
+            VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::unavailable);
+            co_return GpuSwitchOutcome::notAttempted;
+        }
+    } else if (!*s->gpuVoAvailable) {
+        VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::unavailable);
+        co_return GpuSwitchOutcome::notAttempted;
+    }
+    if (s->gpuFailedPaths.contains(path))
+        co_return GpuSwitchOutcome::notAttempted;
+    s->switchingToGpu = true;
+    GpuSwitchOutcome outcome = GpuSwitchOutcome::notAttempted;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<AsyncMutex::Lease> locking = s->voLock.lock();
+        AsyncMutex::Lease lease = co_await std::move(locking);
+        QCoro::Task<GpuSwitchOutcome> switching = switchVoToGpu(s, path, attachGeneration);
+        outcome = co_await std::move(switching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    s->switchingToGpu = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return outcome;
+}
+
+QCoro::Task<VideoPlane::GpuSwitchOutcome> VideoPlane::switchVoToGpu(Shared s, QString path,
+                                                                    int attachGeneration) {
+    const auto attachmentChanged = [&] {
+        return s->attachGeneration != attachGeneration || !s->wid;
+    };
+    if (attachmentChanged())
+        co_return GpuSwitchOutcome::notAttempted;
+    if (s->setup.gate && s->setup.gate->confirmed()) {
+        VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::undecodable);
+        fileLog().info(kTag, QStringLiteral("no decoder opens the video (mpv's verdict): vo=gpu "
+                                            "switch not started"));
+        co_return GpuSwitchOutcome::notAttempted;
+    }
+    QCoro::Task<> staging = VideoPlaneSwitch::instance().markStage(QStringLiteral("vo_gpu_try"));
+    co_await std::move(staging);
+    s->currentVo = QStringLiteral("gpu");
+    bool sent = false;
+    GpuSwitchOutcome outcome = GpuSwitchOutcome::failedRecoverable;
+    try {
+        const VideoPlaneAttachOrder order =
+            s->lastAttachOrder.value_or(VideoPlaneAttachOrder::legacy);
+        bool written = false;
+        bool abandoned = false;
+        if (order == VideoPlaneAttachOrder::legacy) {
+            QCoro::Task<bool> nulling = writeAllOffThread(s, {{"vo", "null"}});
+            written = co_await std::move(nulling);
+            if (written && attachmentChanged()) {
+                abandoned = true;
+            } else if (written) {
+                sent = true;
+                QCoro::Task<bool> switching = writeAllOffThread(
+                    s, {{"vo", "gpu"}, {"hwdec", "no"}, {"vid", "no"}, {"vid", "auto"}});
+                written = co_await std::move(switching);
+            }
+        } else {
+            sent = true;
+            QCoro::Task<bool> switching = writeAllOffThread(s, videoPlaneGpuSwitchWrites());
+            written = co_await std::move(switching);
+        }
+        if (abandoned) {
+            outcome = GpuSwitchOutcome::abandonedAttachment;
+        } else if (!written) {
+            outcome = GpuSwitchOutcome::failedCoreWedged;
+        } else {
+            s->detached = false;
+            outcome = GpuSwitchOutcome::failedRecoverable;
+            for (int poll = 0; poll < 6; ++poll) {
+                QCoro::Task<> waiting = delay(std::chrono::milliseconds(300), s->setup.timers);
+                co_await std::move(waiting);
+                if (attachmentChanged()) {
+                    outcome = GpuSwitchOutcome::abandonedAttachment;
+                    break;
+                }
+                QCoro::Task<std::optional<MpvPropertyTexts>> reading =
+                    readOffThread(s, {QStringLiteral("current-vo"), QStringLiteral("path")});
+                const std::optional<MpvPropertyTexts> answer = co_await std::move(reading);
+                if (!answer) {
+                    outcome = GpuSwitchOutcome::failedCoreWedged;
+                    break;
+                }
+                if (answer->value(QStringLiteral("path")).trimmed() != path) {
+                    outcome = GpuSwitchOutcome::abandonedFile;
+                    break;
+                }
+                if (s->setup.gate && s->setup.gate->confirmed()) {
+                    outcome = GpuSwitchOutcome::stoppedUndecodable;
+                    break;
+                }
+                if (answer->value(QStringLiteral("current-vo")).trimmed() == u"gpu") {
+                    outcome = GpuSwitchOutcome::confirmed;
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        spawn(VideoPlaneSwitch::instance().markStage(QStringLiteral("vo_gpu_off")),
+              QStringLiteral("video plane stage"));
+        s->coreWedged = false;
+        VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::failed);
+        s->gpuFallbackPath.reset();
+        if (sent)
+            s->gpuFailedPaths.insert(path);
+        setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
+        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core answered)"));
+        std::rethrow_exception(failure);
+    }
+    QCoro::Task<> ending = endGpuSwitch(s, outcome, path);
+    co_await std::move(ending);
+    co_return outcome;
+}
+
+QCoro::Task<> VideoPlane::endGpuSwitch(Shared s, GpuSwitchOutcome outcome, QString path) {
+    const bool confirmed = outcome == GpuSwitchOutcome::confirmed;
+    QCoro::Task<> staging = VideoPlaneSwitch::instance().markStage(
+        confirmed ? QStringLiteral("vo_gpu_ok") : QStringLiteral("vo_gpu_off"));
+    co_await std::move(staging);
+    VideoPlaneSwitch& planeSwitch = VideoPlaneSwitch::instance();
+    s->coreWedged = outcome == GpuSwitchOutcome::failedCoreWedged;
+    s->gpuFallbackPath = confirmed ? std::optional<QString>(path) : std::nullopt;
+    switch (outcome) {
+    case GpuSwitchOutcome::confirmed:
+        planeSwitch.noteGpuFallbackState(GpuFallbackState::active);
+        setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, true);
+        fileLog().info(kTag, QStringLiteral("vo=gpu recovery active for ") + path);
+        break;
+    case GpuSwitchOutcome::failedRecoverable:
+        planeSwitch.noteGpuFallbackState(GpuFallbackState::failed);
+        s->gpuFailedPaths.insert(path);
+        setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
+        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core answered)"));
+        break;
+    case GpuSwitchOutcome::failedCoreWedged:
+        planeSwitch.noteGpuFallbackState(GpuFallbackState::failed);
+        s->gpuFailedPaths.insert(path);
+        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core stopped "
+                                               "answering)"));
+        break;
+    case GpuSwitchOutcome::abandonedAttachment:
+    case GpuSwitchOutcome::abandonedFile:
+        planeSwitch.noteGpuFallbackState(GpuFallbackState::failed);
+        setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
+        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core answered, "
+                                               "abandoned)"));
+        break;
+    case GpuSwitchOutcome::stoppedUndecodable:
+        planeSwitch.noteGpuFallbackState(GpuFallbackState::undecodable);
+        setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
+        fileLog().info(kTag, QStringLiteral("vo=gpu recovery stopped: no decoder opens the video "
+                                            "(mpv's verdict)"));
+        break;
+    case GpuSwitchOutcome::notAttempted:
+        break;
+    }
+}
+
+QCoro::Task<> VideoPlane::restoreOrdinaryOutput(Shared s, QString reason,
+                                                std::optional<QString> suppressOsdFor,
+                                                bool reselect) {
+    fileLog().info(kTag, reason + QStringLiteral(": leaving the vo=gpu recovery"));
+    clearGpuRecovery(s);
+    if (s->size.width > 0 && s->size.height > 0) {
+        try {
+            QCoro::Task<> attaching = attachShared(s, s->size.width, s->size.height,
+                                                   std::move(suppressOsdFor), reselect);
+            co_await std::move(attaching);
+            co_return;
+        } catch (...) {
+            fileLog().warning(kTag,
+                              QStringLiteral("re-attach after gpu recovery failed: ") + errorText());
+        }
+    }
+    QCoro::Task<bool> writing = writeAllOffThread(s, {{"hwdec", "mediacodec"}});
+    co_await std::move(writing);
+}
+
+QCoro::Task<bool> VideoPlane::restoreWithoutTrack(Shared s, QString path, int attachGeneration) {
+    fileLog().info(kTag, QStringLiteral("no decoder opens the video: leaving the vo=gpu recovery "
+                                        "without the track"));
+    QCoro::Task<AsyncMutex::Lease> locking = s->voLock.lock();
+    AsyncMutex::Lease lease = co_await std::move(locking);
+    if (s->attachGeneration != attachGeneration || !s->wid)
+        co_return false;
+    clearGpuRecovery(s);
+    VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::undecodable);
+    const VideoPlaneAttachOrder order = s->lastAttachOrder.value_or(VideoPlaneAttachOrder::legacy);
+    QCoro::Task<> writing = mpvSetAll(s, videoPlaneEmbedWithoutTrackWrites(), order);
+    co_await std::move(writing);
+    s->currentVo = QStringLiteral("mediacodec_embed");
+    s->suppressOsdFor = path;
+    co_return true;
 }
 
 } // namespace kestro

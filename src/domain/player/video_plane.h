@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <chrono>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     virtual qint64 file() const = 0;
     // mpv's decoder verdict on the current file is still being judged.
     virtual bool judging() const = 0;
+    // mpv's verdict says no decoder opens the video.
+    virtual bool confirmed() const = 0;
     // Waits, bounded, for the judgement of `file` while `stillWanted` holds.
     virtual QCoro::Task<UndecodableJudgement> judge(qint64 file,
                                                     std::function<bool()> stillWanted) = 0;
@@ -66,8 +69,6 @@ struct VideoPlaneSetup {
     std::function<void(bool)> onGpuFallbackChanged;
     // Accepted for the session's OSD route; the plane does not call it on this platform.
     std::function<void(bool)> onOsdOwnership;
-    // Starts the picture checks after every attach and on a same-size video-params report.
-    std::function<void()> verify;
     // The plane's picture verdict for the session.
     std::function<void(HwdecState)> onHwdecVerdict;
     // The waits of the checks; empty is QTimer.
@@ -114,6 +115,10 @@ public:
     void fileOpened();
     // The session leaves the current file.
     void fileLeaving();
+    // Started by every attach and by a same-size video-params report: checks that mpv decodes
+    // in hardware into the surface, switches its output to "gpu" when no picture comes and a
+    // decoder opens the video, and hands the verdict to the session. Never fails.
+    void verifyHardwareDecodeOrFallback();
 
     bool attached() const { return state_->wid.has_value(); }
     std::optional<qint64> wid() const { return state_->wid; }
@@ -162,6 +167,9 @@ private:
         std::optional<QString> gpuFallbackPath;
         bool coreWedged = false;
         bool usingGpuFallback = false;
+        bool switchingToGpu = false;
+        QSet<QString> gpuFailedPaths;
+        std::optional<bool> gpuVoAvailable;
         // Started on first off-thread use; none after a failed start.
         std::optional<SharedFuture<MpvPropertyReader*>> reader;
         std::unique_ptr<MpvPropertyReader> readerOwner;
@@ -202,6 +210,25 @@ private:
     static QCoro::Task<> recoverLostVideoChain(Shared s, Captured captured, qint64 file);
     static QCoro::Task<> settleUndecodableLoss(Shared s, Captured captured, QString path);
     static QCoro::Task<> unparkAfterFallback(Shared s);
+
+    enum class GpuSwitchOutcome {
+        notAttempted,
+        confirmed,
+        failedRecoverable,
+        failedCoreWedged,
+        abandonedAttachment,
+        abandonedFile,
+        stoppedUndecodable
+    };
+    static QCoro::Task<> verify(Shared s);
+    static QCoro::Task<GpuSwitchOutcome> tryGpuFallback(Shared s, QString path, int attachGeneration);
+    static QCoro::Task<GpuSwitchOutcome> switchVoToGpu(Shared s, QString path, int attachGeneration);
+    static QCoro::Task<> endGpuSwitch(Shared s, GpuSwitchOutcome outcome, QString path);
+    static QCoro::Task<> restoreOrdinaryOutput(Shared s, QString reason,
+                                               std::optional<QString> suppressOsdFor, bool reselect);
+    static QCoro::Task<bool> restoreWithoutTrack(Shared s, QString path, int attachGeneration);
+    static QCoro::Task<bool> writeAllOffThread(Shared s, MpvPropertyWrites writes);
+    static void startVerification(const Shared& s);
 
     Shared state_;
 };

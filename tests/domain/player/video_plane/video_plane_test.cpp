@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <deque>
 #include <algorithm>
 #include <QTimer>
 #include <map>
@@ -15,7 +16,9 @@
 #include "domain/player/video_plane.h"
 #include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
+#include "core/preferences/preferences_store.h"
 #include "support/app_log_tail.h"
+#include "support/temp_dir.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -87,29 +90,56 @@ public:
     struct Script {
         QMutex mutex;
         std::map<QString, QString> values;
+        // Answers given before `values`, one per read.
+        std::map<QString, std::deque<QString>> next;
         std::vector<QString> reads;
+        MpvPropertyWrites writes;
     };
     explicit ScriptedEngine(std::shared_ptr<Script> script) : script_(std::move(script)) {}
     std::optional<QString> read(const QString& name) override {
         QMutexLocker lock(&script_->mutex);
         script_->reads.push_back(name);
+        if (auto queued = script_->next.find(name);
+            queued != script_->next.end() && !queued->second.empty()) {
+            const QString value = queued->second.front();
+            queued->second.pop_front();
+            return value;
+        }
         const auto found = script_->values.find(name);
         if (found == script_->values.end())
             return std::nullopt;
         return found->second;
     }
-    void write(const QString&, const QString&) override {}
+    void write(const QString& name, const QString& value) override {
+        QMutexLocker lock(&script_->mutex);
+        script_->writes.emplace_back(name, value);
+    }
     void close() override {}
 
 private:
     std::shared_ptr<Script> script_;
 };
 
+// A track list with one real video track of 720x576 at a pixel aspect of 1.4222.
+const char* kTrackList =
+    R"([{"type":"video","albumart":false,"demux-w":720,"demux-h":576,"demux-par":1.4222}])";
+
+MpvPropertyTexts chainGone(const QString& path = QStringLiteral("/media/b.mkv")) {
+    return {{"hwdec", "mediacodec"}, {"hwdec-current", ""}, {"vo-configured", "no"},
+            {"vid", "no"},           {"track-list", kTrackList}, {"path", path}};
+}
+
+MpvPropertyTexts hardwareReading(const QString& path = QStringLiteral("/media/b.mkv")) {
+    return {{"hwdec", "mediacodec"}, {"hwdec-current", "mediacodec"}, {"vo-configured", "yes"},
+            {"vid", "1"},            {"track-list", kTrackList},      {"path", path}};
+}
+
 class CountingGate final : public VideoPlaneGate {
 public:
     void recheck() override { ++rechecks; }
     qint64 file() const override { return 5; }
     bool judging() const override { return false; }
+    bool confirmed() const override { return judgement == UndecodableJudgement::undecodable; }
     QCoro::Task<UndecodableJudgement> judge(qint64 file, std::function<bool()>) override {
         judged.push_back(file);
         co_return judgement;
@@ -155,8 +185,8 @@ protected:
             return std::make_unique<Subscription>([this] { lifecycle = {}; });
         };
         setup.gate = &gate;
-        setup.verify = [this] { ++verifications; };
         setup.onHwdecVerdict = [this](HwdecState state) { verdicts.push_back(state); };
+        setup.onGpuFallbackChanged = [this](bool on) { gpuChanges.push_back(on); };
         setup.timers = timers.starter();
         auto plane = std::make_unique<VideoPlane>(std::move(setup));
         runTask(plane->bootstrap());
@@ -173,6 +203,20 @@ protected:
         params(video);
     }
 
+    void setScript(const MpvPropertyTexts& texts) {
+        QMutexLocker lock(&script->mutex);
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            script->values[it.key()] = it.value();
+    }
+    // Moves scripted time in small steps, letting the reader's replies in, until `done`.
+    void driveUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 150 && !done(); ++i) {
+            timers.advance(std::chrono::milliseconds(100));
+            test::processEventsUntil(done, std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(done());
+    }
+
     // Every write of the batch went before the first reply came back.
     bool batched() const {
         for (std::size_t i = 0; i < backend->writes.size(); ++i) {
@@ -186,6 +230,7 @@ protected:
     test::ScriptedClock clock;
     test::ScriptedTimers timers{clock};
     std::vector<HwdecState> verdicts;
+    std::vector<bool> gpuChanges;
     ScopedInstance<RemoteFlagsRuntime> flags{RemoteFlagsRuntime{}};
     ScopedInstance<VideoPlaneSwitch> planeSwitch{VideoPlaneSwitch{}};
     test::TestDeviceService device;
@@ -195,7 +240,6 @@ protected:
     CountingGate gate;
     std::function<void(const velune::VideoParams&)> params;
     std::function<void(AppLifecycleState)> lifecycle;
-    int verifications = 0;
     int readersStarted = 0;
 };
 
@@ -265,11 +309,10 @@ TEST_F(VideoPlaneTest, AttachOrderFollowsTheEngineTheFileAndTheFlag) {
         EXPECT_EQ(plane->wid(), 77);
         EXPECT_EQ(plane->gen(), 2);
         EXPECT_EQ(plane->currentVo(), QStringLiteral("mediacodec_embed"));
-        EXPECT_EQ(verifications, 1);
+        EXPECT_EQ(plane->verifyGeneration(), 1);
         EXPECT_EQ(log.lines(QStringLiteral("attached 1280x720 wid=77 vo=mediacodec_embed")).size(),
                   1);
         runTask(plane->dispose());
-        verifications = 0;
         planeSwitch->setRemoteVerdictFor({});
     }
 }
@@ -316,10 +359,10 @@ TEST_F(VideoPlaneTest, VideoParamsAttachReattachOnAChangeAndReverifyTheSameSize)
     ASSERT_TRUE(test::processEventsUntil([&] { return !plane->pendingAttachSize(); }));
     EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneAttach")),
               (QList<QVariantMap>{{{"width", qint64(1920)}, {"height", qint64(1080)}}}));
-    EXPECT_EQ(verifications, 1);
+    EXPECT_EQ(plane->verifyGeneration(), 1);
 
     report(1920, 1080); // a new file of the same size
-    EXPECT_EQ(verifications, 2);
+    EXPECT_EQ(plane->verifyGeneration(), 2);
     report(1080, 1920, 0);
     report(1920, 1080, 90); // rotated: the same 1080x1920 while its attach is pending
     ASSERT_TRUE(test::processEventsUntil([&] { return plane->size() == VideoPlaneSize{1080, 1920}; }));
@@ -413,15 +456,6 @@ TEST_F(VideoPlaneTest, AReaderThatCannotStartLeavesEmptyReadsForTheInstancesLife
               1);
 }
 
-// A track list with one real video track of 720x576 at a pixel aspect of 1.4222.
-const char* kTrackList =
-    R"([{"type":"video","albumart":false,"demux-w":720,"demux-h":576,"demux-par":1.4222}])";
-
-MpvPropertyTexts chainGone(const QString& path = QStringLiteral("/media/b.mkv")) {
-    return {{"hwdec", "mediacodec"}, {"hwdec-current", ""}, {"vo-configured", "no"},
-            {"vid", "no"},           {"track-list", kTrackList}, {"path", path}};
-}
-
 TEST(VideoChainLossCheckTest, Table) {
     const MpvPropertyTexts hardware{{"hwdec", "mediacodec"}, {"hwdec-current", "mediacodec"},
                                     {"vo-configured", "yes"}, {"vid", "1"},
@@ -505,12 +539,12 @@ TEST_F(VideoPlaneTest, ALostVideoChainParksAndReattachesOrSettlesUndecodable) {
         verdicts.clear();
         std::unique_ptr<VideoPlane> plane = makePlane();
         runTask(plane->setRect(10, 20, 300, 200));
+        setScript(hardwareReading());
         runTask(plane->attach(1280, 720));
-        {
-            QMutexLocker lock(&script->mutex);
-            for (const auto& [name, value] : chainGone().toStdMap())
-                script->values[name] = value;
-        }
+        driveUntil([&] { return !verdicts.empty(); });
+        ASSERT_EQ(verdicts, std::vector<HwdecState>{HwdecState::hardware});
+        verdicts.clear();
+        setScript(chainGone());
         const auto attachesBefore = device.argumentsOf(QStringLiteral("videoPlaneAttach")).size();
         log.skip();
         plane->fileOpened();
@@ -521,11 +555,7 @@ TEST_F(VideoPlaneTest, ALostVideoChainParksAndReattachesOrSettlesUndecodable) {
                              !plane->pendingAttachSize()
                        : !verdicts.empty();
         };
-        for (int i = 0; i < 100 && !done(); ++i) {
-            timers.advance(std::chrono::milliseconds(200));
-            test::processEventsUntil(done, std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(done());
+        driveUntil(done);
         EXPECT_EQ(log.lines(QStringLiteral("video chain gone before any video-params (current= "
                                            "requested=mediacodec vo=no, size 1023x576): the "
                                            "previous file's frame is still on screen; "
@@ -552,6 +582,112 @@ TEST_F(VideoPlaneTest, ALostVideoChainParksAndReattachesOrSettlesUndecodable) {
         }
         runTask(plane->dispose());
     }
+}
+
+class VideoPlaneVerificationTest : public VideoPlaneTest {
+protected:
+    // The switch on for this run, with the previous run's last stage.
+    void enablePlane(const QString& lastStage = {}) {
+        device.reply(QStringLiteral("getVideoPlaneState"),
+                     QVariantMap{{"applied", true}, {"lastStage", lastStage}});
+        runTask(enabled->initialize());
+    }
+    int pathReads() {
+        QMutexLocker lock(&script->mutex);
+        return int(std::count(script->reads.begin(), script->reads.end(), "path"));
+    }
+
+    test::TempDir temp;
+    std::unique_ptr<PreferencesStore> store =
+        runTask(PreferencesStore::open(temp.filePath(QStringLiteral("prefs.json"))));
+    ScopedInstance<VideoPlaneSwitch> enabled{
+        VideoPlaneSwitch{SharedFuture<PreferencesStore*>::ready(store.get())}};
+};
+
+TEST_F(VideoPlaneVerificationTest, NoPictureWithADecoderSwitchesTheOutputToGpu) {
+    enablePlane();
+    setScript(chainGone());
+    setScript({{"option-info/vo/choices", "null, gpu ,,libmpv"}, {"current-vo", "gpu"}});
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(1280, 720));
+    {
+        QMutexLocker lock(&script->mutex);
+        script->writes.clear();
+    }
+    driveUntil([&] { return plane->usingGpuFallback(); });
+    EXPECT_EQ(log.lines(QStringLiteral("vo choices: null gpu libmpv — gpu available")).size(), 1);
+    EXPECT_EQ(log.lines(QStringLiteral("vo=gpu recovery active for /media/b.mkv")).size(), 1);
+    {
+        QMutexLocker lock(&script->mutex);
+        EXPECT_EQ(script->writes, videoPlaneGpuSwitchWrites());
+    }
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return store->getString(VideoPlaneSwitch::kStageKey) == QStringLiteral("vesk:vo_gpu_ok");
+    }));
+    EXPECT_EQ(plane->currentVo(), QStringLiteral("gpu"));
+    EXPECT_EQ(enabled->lastHwdecState(), HwdecState::softwareFallback);
+    EXPECT_EQ(enabled->lastGpuFallbackState(), GpuFallbackState::active);
+    EXPECT_TRUE(verdicts.empty()) << "the recovery draws; no no-picture verdict";
+
+    // The next attach leaves the recovery.
+    runTask(plane->attach(1920, 1080));
+    EXPECT_FALSE(plane->usingGpuFallback());
+    EXPECT_EQ(gpuChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(enabled->lastGpuFallbackState(), GpuFallbackState::none);
+    runTask(plane->dispose());
+}
+
+TEST_F(VideoPlaneVerificationTest, AVoGpuTryLeftByTheLastRunParksWithANoPictureVerdict) {
+    enablePlane(QStringLiteral("vesk:vo_gpu_try"));
+    setScript(chainGone());
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->setRect(10, 20, 300, 200));
+    runTask(plane->attach(1280, 720));
+    driveUntil([&] { return !verdicts.empty() && plane->parkedForRecovery(); });
+    EXPECT_EQ(verdicts, std::vector<HwdecState>{HwdecState::softwareFallback});
+    EXPECT_EQ(plane->verdictGeneration(), plane->verifyGeneration());
+    EXPECT_EQ(log.lines(QStringLiteral("parking the layers")).size(), 1);
+    EXPECT_TRUE(log.lines(QStringLiteral("vo choices")).isEmpty());
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return device.argumentsOf(QStringLiteral("videoPlaneSetRect")).size() == 2;
+    }));
+    EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneSetRect")).last(),
+              (QVariantMap{{"left", qint64(0)}, {"top", qint64(0)}, {"width", qint64(1)},
+                           {"height", qint64(1)}}));
+
+    // A hardware verdict afterwards puts the surface back at the view's rectangle.
+    setScript(hardwareReading());
+    plane->verifyHardwareDecodeOrFallback();
+    driveUntil([&] { return verdicts.size() == 2; });
+    EXPECT_EQ(verdicts.back(), HwdecState::hardware);
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return device.argumentsOf(QStringLiteral("videoPlaneSetRect")).size() == 3;
+    }));
+    EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneSetRect")).last(),
+              (QVariantMap{{"left", qint64(10)}, {"top", qint64(20)}, {"width", qint64(300)},
+                           {"height", qint64(200)}}));
+    EXPECT_FALSE(plane->parkedForRecovery());
+    runTask(plane->dispose());
+}
+
+TEST_F(VideoPlaneVerificationTest, AnotherPathOnALaterReadingEndsWithoutAVerdict) {
+    enablePlane();
+    setScript(chainGone());
+    {
+        QMutexLocker lock(&script->mutex);
+        script->next["path"] = {"/media/b.mkv", "/media/c.mkv"};
+    }
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(1280, 720));
+    driveUntil([&] { return pathReads() >= 2; });
+    for (int i = 0; i < 50; ++i) {
+        timers.advance(std::chrono::milliseconds(200));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(verdicts.empty());
+    EXPECT_EQ(pathReads(), 2);
+    EXPECT_EQ(enabled->lastHwdecState(), HwdecState::unknown);
+    runTask(plane->dispose());
 }
 
 } // namespace
