@@ -637,6 +637,58 @@ TEST_F(VideoPlaneVerificationTest, NoPictureWithADecoderSwitchesTheOutputToGpu) 
     runTask(plane->dispose());
 }
 
+TEST_F(VideoPlaneVerificationTest, TheSwitchPollsUntilGpuOrEndsWhenAnotherFilePlays) {
+    struct Case {
+        const char* name;
+        std::deque<QString> currentVo; // answers before "gpu"
+        std::deque<QString> paths;     // answers before "/media/b.mkv"
+        bool confirmed;
+        const char* logged;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"gpu on the third poll", {"null", "null"}, {}, true,
+              "vo=gpu recovery active for /media/b.mkv"},
+             // Two readings, then the first poll sees another file.
+             {"another file under the switch", {}, {"/media/b.mkv", "/media/b.mkv", "/media/c.mkv"},
+              false, "another file opened under the switch: leaving the vo=gpu recovery"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ScopedInstance<VideoPlaneSwitch> fresh{
+            VideoPlaneSwitch{SharedFuture<PreferencesStore*>::ready(store.get())}};
+        enablePlane();
+        gpuChanges.clear();
+        log.skip();
+        setScript(chainGone());
+        setScript({{"option-info/vo/choices", "gpu"}, {"current-vo", "gpu"}});
+        {
+            QMutexLocker lock(&script->mutex);
+            script->next["current-vo"] = c.currentVo;
+            script->next["path"] = c.paths;
+        }
+        std::unique_ptr<VideoPlane> plane = makePlane();
+        runTask(plane->attach(1280, 720));
+        const auto attaches = [&] { return device.argumentsOf(QStringLiteral("videoPlaneAttach")).size(); };
+        const auto before = attaches();
+        driveUntil([&] { return !log.lines(QString::fromLatin1(c.logged)).isEmpty(); });
+        if (c.confirmed) {
+            EXPECT_TRUE(plane->usingGpuFallback());
+            EXPECT_EQ(gpuChanges, std::vector<bool>{true});
+            QMutexLocker lock(&script->mutex);
+            EXPECT_EQ(std::count(script->reads.begin(), script->reads.end(), "current-vo"), 3);
+        } else {
+            EXPECT_EQ(log.lines(QStringLiteral("(core answered, abandoned)")).size(), 1);
+            // The ordinary output comes back by a new attach at the last size.
+            ASSERT_TRUE(test::processEventsUntil(
+                [&] { return attaches() > before && !plane->pendingAttachSize(); }));
+            EXPECT_EQ(plane->currentVo(), QStringLiteral("mediacodec_embed"));
+            EXPECT_TRUE(gpuChanges.empty());
+        }
+        runTask(plane->dispose());
+        QMutexLocker lock(&script->mutex);
+        script->reads.clear();
+    }
+}
+
 TEST_F(VideoPlaneVerificationTest, AVoGpuTryLeftByTheLastRunParksWithANoPictureVerdict) {
     enablePlane(QStringLiteral("vesk:vo_gpu_try"));
     setScript(chainGone());
