@@ -48,6 +48,7 @@
 #include "toolkit/app_host.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/frame_timings.h"
 #include "toolkit/texture_item.h"
 #include "velune/player/native/core/native_library.h"
 #include "velune/velune.h"
@@ -141,9 +142,11 @@ void applyStoredLocale(const PreferencesStore& store) {
 
 StartupSequence buildStartupSequence(AppWindow& window) {
     StartupSequence sequence;
-    sequence.synchronous(QStringLiteral("bind toolkit"), [] {
+    sequence.synchronous(QStringLiteral("bind toolkit"), [&window] {
         // Before any view loads: the storage-failure page imports the module first.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // The playback diagnostics measure this window's frames while the overlay is open.
+        FrameTimings::instance().setWindow(window.window());
         TextureItem::registerQmlType();
         registerBundledFontLicenses();
     });

@@ -18,6 +18,11 @@ const Provider<PlayerNotifier> playerProvider{
         return std::make_shared<PlayerNotifier>(std::move(setup));
     }};
 
+const Provider<VideoControllerSelection> videoControllerProvider{
+    "videoControllerProvider", [](ProviderContainer& container) {
+        return std::make_shared<VideoControllerSelection>(container.read(playerProvider));
+    }};
+
 const Provider<OsdNativeStateApply> osdPlaneNativeStateProvider{
     "osdPlaneNativeStateProvider", "osdPlaneNativeStateProvider is provided by the OSD plane"};
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <variant>
 
+#include "domain/player/video_verdicts.h"
 #include "domain/remote_flags/flag_catalogue.h"
 #include "toolkit/async/shared_future.h"
 
@@ -89,6 +90,11 @@ public:
     bool autoReverted() const { return state_->autoReverted; }
     const FlagDecision& flagDecision() const { return state_->flagDecision; }
     const QString& layerState() const { return state_->layerState; }
+    // The plane instances' last picture verdicts, for the statistics overlay.
+    HwdecState lastHwdecState() const { return state_->lastHwdecState; }
+    GpuFallbackState lastGpuFallbackState() const { return state_->lastGpuFallbackState; }
+    void noteHwdecState(HwdecState state) { state_->lastHwdecState = state; }
+    void noteGpuFallbackState(GpuFallbackState state) { state_->lastGpuFallbackState = state; }
 
     // Empty asks the remote-flags runtime.
     void setRemoteVerdictFor(VerdictLookup lookup) { state_->remoteVerdictFor = std::move(lookup); }
@@ -111,6 +117,8 @@ private:
         bool autoReverted = false;
         FlagDecision flagDecision;
         QString layerState;
+        HwdecState lastHwdecState = HwdecState::unknown;
+        GpuFallbackState lastGpuFallbackState = GpuFallbackState::none;
         VerdictLookup remoteVerdictFor;
     };
 
