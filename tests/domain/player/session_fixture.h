@@ -79,6 +79,9 @@ public:
     void error(const QString& line) { controllers().error.add(line); }
     void width(int w) { controllers().width.add(w); }
     void videoParams(const velune::VideoParams& params) { controllers().videoParams.add(params); }
+    void log(const QString& prefix, const QString& text) {
+        controllers().log.add(velune::PlayerLog{prefix, QStringLiteral("error"), text});
+    }
 
 private:
     QCoro::Task<> waitAtGate() {
@@ -291,6 +294,7 @@ protected:
         PlayerSessionSetup setup;
         setup.audioSession = audio;
         setup.timers = timers.starter();
+        setup.caBundles = caBundles;
         setup.engine.makePlayer = [this](velune::PlayerConfiguration configuration) {
             configurationUsed = configuration;
             auto platform = std::make_unique<SessionEnginePlayer>(std::move(configuration));
@@ -353,6 +357,8 @@ protected:
 
     ScriptedClock clock;
     ScriptedTimers timers{clock};
+    // The CA bundles the session reads; the process's when null. Set before start.
+    CaBundleManager* caBundles = nullptr;
     // The channel's read answers, set before start.
     std::function<std::optional<MpvPropertyTexts>(const QStringList& names)> answer;
     std::shared_ptr<RecordingAudioSession> audio = std::make_shared<RecordingAudioSession>();

@@ -1,7 +1,10 @@
 // The session's own verdicts over a scripted player and channel, on scripted timers.
 #include <gtest/gtest.h>
 
+#include <QSslConfiguration>
+
 #include "domain/player/session_fixture.h"
+#include "domain/security/ca_bundle/ca_bundle_manager.h"
 
 namespace kestro::test {
 namespace {
@@ -210,6 +213,50 @@ TEST_F(SessionVerdictsTest, AbsorbedDecoderAttemptsShowNoError) {
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_FALSE(session->state().error);
     EXPECT_EQ(logLines(QStringLiteral("mpv's fallback took over")).size(), 1);
+}
+
+TEST_F(SessionVerdictsTest, ARejectedBundleReopensOnceAgainstTheSystemStore) {
+    TempDir folder;
+    CaBundleManager bundles([] { return QSslConfiguration::systemCaCertificates().mid(0, 1); },
+                            [path = folder.path()]() -> QCoro::Task<QString> { co_return path; });
+    runTask(bundles.build());
+    ASSERT_TRUE(bundles.usableBundlePath());
+    caBundles = &bundles;
+    startWith(QStringLiteral("matroska"), kH264Track);
+    int reloads = 0;
+    QObject::connect(session.get(), &PlayerNotifier::mediaReloaded, [&] { ++reloads; });
+    const QString url = QStringLiteral("https://media.example.com/v.mkv");
+    const SharedFuture<PlayerOpenOutcome> opening = startTask(session->open(
+        url, session->acquire(), std::nullopt, PlaybackTlsPolicy::verify));
+    settle();
+    timers.advance(PlayerNotifier::kDecoderRelease);
+    settle();
+    ASSERT_EQ(runTask(opening.wait()), PlayerOpenOutcome::opened);
+    ASSERT_TRUE(backend->lastSet(QStringLiteral("stream-lavf-o"))->contains(QStringLiteral("ca_file")));
+    const qint64 mediaEpoch = session->mediaEpoch();
+
+    // GnuTLS cannot read the bundle; the load then fails.
+    engine->log(QStringLiteral("ffmpeg"), QStringLiteral("tls: Base64 decoding error.\n"));
+    engine->error(QStringLiteral("Failed to open ") + url + u'.');
+    settle();
+    ASSERT_EQ(engine->opens.size(), 2u);
+    EXPECT_EQ(engine->opens[1].uri, engine->opens[0].uri);
+    EXPECT_EQ(session->mediaEpoch(), mediaEpoch + 1);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(session->state().fileEndError);
+    const std::optional<QString> options = backend->lastSet(QStringLiteral("stream-lavf-o"));
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->contains(QStringLiteral("tls_verify=1"))) << options->toStdString();
+    EXPECT_FALSE(options->contains(QStringLiteral("ca_file"))) << options->toStdString();
+    EXPECT_EQ(session->tlsDecision()->mode, PlaybackTlsMode::degradedBundleRejected);
+    EXPECT_EQ(logLines(QStringLiteral("TLS: GnuTLS rejected the CA bundle; re-opening this media "
+                                      "against the system trust store (open "))
+                  .size(),
+              1);
+    // The re-open is handed out once: the next failure ends the file.
+    engine->error(QStringLiteral("Failed to open ") + url + u'.');
+    settle();
+    EXPECT_EQ(engine->opens.size(), 2u);
 }
 
 } // namespace
