@@ -20,6 +20,8 @@ public:
     FileEndWatch(OnError onError, HandledElsewhere handledElsewhere);
 
     void begin(qint64 epoch);
+    // Forgets the armed file: its end is reported by nobody (a re-open takes it over).
+    void disarm() { armedEpoch_.reset(); }
     void onFileEvent(const MpvFileEvent& event);
 
     std::optional<qint64> armedEpoch() const { return armedEpoch_; }

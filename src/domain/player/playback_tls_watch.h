@@ -42,6 +42,8 @@ public:
     // The unverified re-open a bundle rejection before playback left, for the open's first
     // "Failed to open" error; handed out once.
     std::optional<TlsOpenTarget> takeDegradedReopen(const QString& errorText);
+    // The re-open after a rejected bundle replaces the open's decision.
+    void setDecision(const PlaybackTlsDecision& decision) { tracker_.setDecision(decision); }
     // No signal is emitted after this, not even one already queued.
     void dispose();
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "domain/engine/subtitle_decoder_knowledge.h"
+#include "domain/player/player_ownership.h"
 #include "domain/player/player_state.h"
 #include "domain/remote_flags/engine_overrides.h"
 #include "domain/subtitle/mpv_video_output_path.h"
@@ -14,6 +15,9 @@
 namespace kestro {
 
 class PlayerNotifier;
+namespace velune {
+class VideoController;
+}
 
 // The video verdicts' side of the session: picture checks, route judging, the decoder-error
 // router and the file-end error handling. The session makes one at construction and calls it
@@ -27,6 +31,17 @@ public:
     virtual void resetForFile(qint64 epoch) = 0;
     // The route verdict for an open's path; none when unknown, so the load is judged.
     virtual std::optional<UnsupportedVideo> knownUnsupported(const QString& path) = 0;
+    // After the open's tuning, just before the engine loads the file.
+    virtual QCoro::Task<> beforeLoad(qint64 epoch, std::optional<PlayerLease> lease, QString path,
+                                     QString url, bool isLive);
+    // The open loaded its file, which is still the current one.
+    virtual void opened(qint64) {}
+    // The open was superseded after loading, or failed.
+    virtual void openAbandoned(qint64) {}
+    // A decoder verdict is being held for the current file.
+    virtual bool holdingVerdict() const { return false; }
+    // The session's texture video output, once made.
+    virtual void videoOutputReady(velune::VideoController*) {}
     // Every position report, and whether it was published.
     virtual void positionReported(bool published) = 0;
     // The video parameters of the current file carry a pixel format.

@@ -19,6 +19,7 @@
 #include "domain/engine/mpv_channel_video_io.h"
 #include "domain/engine/screenshot.h"
 #include "domain/engine/stream_tuning.h"
+#include "domain/player/session_verdicts.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
@@ -145,6 +146,11 @@ PlayerEngine PlayerEngine::libmpv() {
     return engine;
 }
 
+QCoro::Task<> PlayerVerdicts::beforeLoad(qint64, std::optional<PlayerLease>, QString, QString,
+                                         bool) {
+    co_return;
+}
+
 void NeutralPlayerVerdicts::errorLine(const QString& line, qint64) {
     session_.publishPlayerError(line);
 }
@@ -204,7 +210,7 @@ PlayerNotifier::PlayerNotifier(PlayerSessionSetup setup, QObject* parent)
     transportClockStart_ = positionClockStart_;
     lastSampleAt_ = positionClockStart_;
     verdicts_ = setup_.makeVerdicts ? setup_.makeVerdicts(*this)
-                                    : std::make_unique<NeutralPlayerVerdicts>(*this);
+                                    : std::make_unique<SessionVerdicts>(*this);
     subtitles_ = setup_.makeSubtitles ? setup_.makeSubtitles(*this)
                                       : std::make_unique<NeutralPlayerSubtitles>();
     tlsWatch_ = std::make_unique<PlaybackTlsWatch>(setup_.caBundles, setup_.certificateProbe);
@@ -305,6 +311,8 @@ void PlayerNotifier::startEngine() {
     if (setup_.engine.makeVideoController)
         videoController_ = setup_.engine.makeVideoController(*player_);
     outputPath_ = MpvVideoOutputPath::textureDefault;
+    if (videoController_)
+        verdicts_->videoOutputReady(videoController_.get());
     if (subtitles_->canvasOn())
         publishState(state().copyWith().textureCanvas(true));
 
@@ -763,15 +771,14 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     publishState(std::move(next));
     verdicts_->resetForFile(epoch);
     videoFramesSeen_ = false;
+    if (!pictureSeen_) {
+        pictureSeen_ = true;
+        post([this] { emit pictureCheckChanges(); });
+    }
     reportTransport();
 
-    if (unsupported) {
-        publishState(state()
-                         .copyWith()
-                         .error(QStringLiteral("Unsupported video: ") + unsupported->toString())
-                         .unsupportedVideoCodec(*unsupported));
-        co_return PlayerOpenOutcome::failed;
-    }
+    if (unsupported)
+        co_return refuseUnsupportedVideo(*unsupported);
     fileLog().info(kTag, QStringLiteral("Opening direct playback..."));
 
     QCoro::Task<bool> tuning = writes_->applyStreamTuning(path, isLive, decision);
@@ -790,12 +797,27 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
         QCoro::Task<PlayerOpenOutcome> refusing = refuseUnverifiableOpen();
         co_return co_await std::move(refusing);
     }
+    QCoro::Task<> watching = verdicts_->beforeLoad(epoch, lease, path, url, isLive);
+    co_await std::move(watching);
+    if (!self)
+        co_return PlayerOpenOutcome::superseded;
+    if (!ownership_.isCurrent(epoch)) {
+        verdicts_->openAbandoned(epoch);
+        co_return PlayerOpenOutcome::superseded;
+    }
     const microseconds loadStart = monotonicNow();
     tlsWatch_->arm(path, httpHeaders, isLive);
     fileEndWatch_->begin(epoch);
     tracks_->mediaChanging();
-    QCoro::Task<> loading = player_->open(velune::Media(path, httpHeaders), intent_.wantsPlay());
-    co_await std::move(loading);
+    try {
+        QCoro::Task<> loading =
+            player_->open(velune::Media(path, httpHeaders), intent_.wantsPlay());
+        co_await std::move(loading);
+    } catch (...) {
+        if (self)
+            verdicts_->openAbandoned(epoch);
+        throw;
+    }
     if (!self)
         co_return PlayerOpenOutcome::superseded;
     fileLog().info(kTag, QStringLiteral("Direct playback opened (") +
@@ -804,10 +826,66 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     fileLog().info(kTag, QStringLiteral("open() completed (total: ") +
                              QString::number(wholeMs(monotonicNow() - openStart)) +
                              QStringLiteral("ms)"));
-    if (ownership_.isCurrent(epoch))
+    if (ownership_.isCurrent(epoch)) {
+        verdicts_->opened(epoch);
         co_return PlayerOpenOutcome::opened;
+    }
     fileLog().info(kTag, QStringLiteral("open() superseded after loading: ") + path);
+    verdicts_->openAbandoned(epoch);
     co_return PlayerOpenOutcome::superseded;
+}
+
+PlayerOpenOutcome PlayerNotifier::refuseUnsupportedVideo(const UnsupportedVideo& unsupported) {
+    fileLog().warning(kTag, QStringLiteral("refused: no engine here can show this video (") +
+                                unsupported.toString() + u')');
+    publishState(state()
+                     .copyWith()
+                     .error(QStringLiteral("Unsupported video: ") + unsupported.toString())
+                     .unsupportedVideoCodec(unsupported));
+    return PlayerOpenOutcome::failed;
+}
+
+PictureCheck PlayerNotifier::pictureCheck() const {
+    if (state().videoUndecodable)
+        return PictureCheck::undecodable;
+    if (state().noPictureOutput)
+        return PictureCheck::noPicture;
+    if (!verdicts_->holdingVerdict() && pictureSeen_)
+        return PictureCheck::picture;
+    return PictureCheck::pending;
+}
+
+void PlayerNotifier::pictureChecked() {
+    if (disposed_ || pictureSeen_)
+        return;
+    pictureSeen_ = true;
+    emit pictureCheckChanges();
+}
+
+void PlayerNotifier::bumpVerdictRevision() {
+    if (disposed_)
+        return;
+    ++verdictRevision_;
+    emit pictureCheckChanges();
+}
+
+QCoro::Task<PlaybackOpenEngineFacts> PlayerNotifier::playbackOpenEngineFacts() {
+    if (!channelFuture_)
+        co_return PlaybackOpenEngineFacts{};
+    const std::optional<VideoUndecodable> standing = state().videoUndecodable;
+    const SharedFuture<MpvChannel*> arriving = *channelFuture_;
+    QCoro::Task<PlaybackOpenEngineFacts> reading = readPlaybackOpenEngineFacts(
+        [arriving](QStringList keys) -> QCoro::Task<std::optional<MpvPropertyTexts>> {
+            MpvChannel* channel = co_await arriving;
+            if (!channel)
+                co_return std::nullopt;
+            QCoro::Task<std::optional<MpvPropertyTexts>> read = channel->read(std::move(keys));
+            co_return co_await std::move(read);
+        });
+    PlaybackOpenEngineFacts facts = co_await std::move(reading);
+    if (standing)
+        facts = facts.withVideo(standing->bitDepth, standing->codec);
+    co_return facts;
 }
 
 QCoro::Task<PlayerOpenOutcome> PlayerNotifier::refuseUnverifiableOpen() {
@@ -1135,6 +1213,7 @@ void PlayerNotifier::reportTransport() {
 void PlayerNotifier::publishPlayerError(const QString& line) {
     if (disposed_)
         return;
+    ++errorSerial_;
     publishState(state().copyWith().error(line));
     post([this, line] { emit playbackError(line); });
 }

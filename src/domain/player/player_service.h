@@ -18,11 +18,13 @@
 #include "domain/player/engine_writes.h"
 #include "domain/player/file_end_watch.h"
 #include "domain/player/playback_intent.h"
+#include "domain/player/playback_open_facts.h"
 #include "domain/player/playback_tls_watch.h"
 #include "domain/player/player_collaborators.h"
 #include "domain/player/player_ownership.h"
 #include "domain/player/player_state.h"
 #include "domain/player/player_tracks.h"
+#include "domain/player/video_verdicts.h"
 #include "domain/subtitle/mpv_video_output_path.h"
 #include "toolkit/async/async_mutex.h"
 #include "toolkit/async/cancellable_timer.h"
@@ -174,6 +176,17 @@ public:
     const EngineWrites& engineWrites() const { return *writes_; }
     const std::optional<AudioSessionTransport>& lastTransport() const { return lastTransport_; }
 
+    // The screen's answer on the current file's picture; pictureCheckChanges tells when to
+    // read it again.
+    PictureCheck pictureCheck() const;
+    // What mpv settled on for the open file, completed from a standing undecodable verdict;
+    // the empty facts for a player that is not the libmpv one.
+    QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts();
+    // The picture of the current file is known to reach the screen.
+    void pictureChecked();
+    // Errors published so far.
+    qint64 errorSerial() const { return errorSerial_; }
+
     // For the verdicts: an engine error line for the page to show.
     void publishPlayerError(const QString& line);
     // For the verdicts: the current file ended with an engine error.
@@ -194,8 +207,13 @@ signals:
     // The engine refused the server certificate of an armed open.
     void tlsFailed(std::shared_ptr<kestro::PlaybackTlsFailure> failure);
     void mediaReloaded();
+    // A file stopped because its load report showed an unsupported video.
+    void videoRouteChanged(const kestro::VideoRouteChange& change);
+    // pictureCheck may read otherwise now.
+    void pictureCheckChanges();
 
 private:
+    friend class SessionVerdicts;
     struct Alive;
 
     // Engine start and its handlers.
@@ -225,6 +243,10 @@ private:
     QCoro::Task<> stopMedia(qint64 epoch, bool parkAsPaused = false);
     QCoro::Task<> stopPlayer();
     QCoro::Task<PlayerOpenOutcome> refuseUnverifiableOpen();
+    PlayerOpenOutcome refuseUnsupportedVideo(const UnsupportedVideo& unsupported);
+    // One more step of the verdict revision: the hold started or stopped holding, or the
+    // undecodable verdict came or went.
+    void bumpVerdictRevision();
 
     QCoro::Task<bool> mpvSet(QString name, QString value);
     QCoro::Task<bool> writeEngineVolume();
@@ -291,6 +313,10 @@ private:
     MpvDecoderCapability decoderCapability_ = MpvDecoderCapability::unknown();
     SharedFuture<void> decoderKnowledgeLoaded_;
     std::optional<qint64> fileEndErrorEpoch_;
+    qint64 errorSerial_ = 0;
+    // Without a video plane or a texture fall-back every open starts with its picture seen.
+    bool pictureSeen_ = false;
+    qint64 verdictRevision_ = 0;
     bool disposed_ = false;
 };
 

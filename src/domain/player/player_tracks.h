@@ -75,6 +75,8 @@ public:
     // The session is about to stop, open, warm up or re-open: the binding's lists pass as they
     // come (and are published at once) until the next file's real list follows an empty one.
     void mediaChanging();
+    // Between mediaChanging and the next file's real list.
+    bool isChangingMedia() const { return changingMedia_; }
 
     // The lower-case video codecs of the current file (album art left out).
     QSet<QString> fileVideoCodecs() const { return videoCodecs_; }

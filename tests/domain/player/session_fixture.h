@@ -78,6 +78,10 @@ public:
     void audioBitrate(double b) { controllers().audioBitrate.add(b); }
     void error(const QString& line) { controllers().error.add(line); }
     void width(int w) { controllers().width.add(w); }
+    void videoParams(const velune::VideoParams& params) { controllers().videoParams.add(params); }
+    void log(const QString& prefix, const QString& text) {
+        controllers().log.add(velune::PlayerLog{prefix, QStringLiteral("error"), text});
+    }
 
 private:
     QCoro::Task<> waitAtGate() {
@@ -109,10 +113,18 @@ public:
         return 0;
     }
     int observe(quint64, const QString&) override { return 0; }
-    QCoro::Task<std::optional<MpvPropertyTexts>> read(QStringList,
+    QCoro::Task<std::optional<MpvPropertyTexts>> read(QStringList names,
                                                       std::chrono::milliseconds) override {
-        co_return std::nullopt;
+        reads.push_back(names);
+        if (!answer)
+            co_return std::nullopt;
+        co_return answer(names);
     }
+
+    // Every read's names, in order.
+    std::vector<QStringList> reads;
+    // Answers reads; none answers nothing.
+    std::function<std::optional<MpvPropertyTexts>(const QStringList& names)> answer;
 
     // The last value written to `name`.
     std::optional<QString> lastSet(const QString& name) const {
@@ -276,11 +288,13 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Makes the session; `asyncChannel` false gives the synchronous fall-back channel.
-    void start(bool asyncChannel = true) {
+    // Makes the session; `asyncChannel` false gives the synchronous fall-back channel, and
+    // `realVerdicts` the session's own verdicts instead of the recording ones.
+    void start(bool asyncChannel = true, bool realVerdicts = false) {
         PlayerSessionSetup setup;
         setup.audioSession = audio;
         setup.timers = timers.starter();
+        setup.caBundles = caBundles;
         setup.engine.makePlayer = [this](velune::PlayerConfiguration configuration) {
             configurationUsed = configuration;
             auto platform = std::make_unique<SessionEnginePlayer>(std::move(configuration));
@@ -292,15 +306,17 @@ protected:
             channel = std::make_unique<MpvChannel>();
             auto made = std::make_unique<SessionChannelBackend>(*channel);
             backend = made.get();
+            backend->answer = answer;
             channel->setBackend(std::move(made), asyncChannel);
             return SharedFuture<MpvChannel*>::ready(channel.get());
         };
         setup.engine.makeVideoController = {};
-        setup.makeVerdicts = [this](PlayerNotifier& s) {
-            auto made = std::make_unique<RecordingVerdicts>(s);
-            verdicts = made.get();
-            return made;
-        };
+        if (!realVerdicts)
+            setup.makeVerdicts = [this](PlayerNotifier& s) {
+                auto made = std::make_unique<RecordingVerdicts>(s);
+                verdicts = made.get();
+                return made;
+            };
         setup.makeSubtitles = [this](PlayerNotifier&) {
             auto made = std::make_unique<RecordingSubtitles>();
             subtitles = made.get();
@@ -341,6 +357,10 @@ protected:
 
     ScriptedClock clock;
     ScriptedTimers timers{clock};
+    // The CA bundles the session reads; the process's when null. Set before start.
+    CaBundleManager* caBundles = nullptr;
+    // The channel's read answers, set before start.
+    std::function<std::optional<MpvPropertyTexts>(const QStringList& names)> answer;
     std::shared_ptr<RecordingAudioSession> audio = std::make_shared<RecordingAudioSession>();
     std::unique_ptr<MpvChannel> channel;
     SessionChannelBackend* backend = nullptr;

@@ -1,0 +1,148 @@
+// The session's verdicts over the real libmpv 0.35, playing files ffmpeg makes: what reaches
+// the published state and the error stream.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+
+#include "domain/player/player_service.h"
+#include "domain/player/session_fixture.h"
+#include "support/clip_maker.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/velune.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionVerdictsEngineTest : public TempDirTest {
+protected:
+    static void SetUpTestSuite() { velune::Velune::ensureInitialized(); }
+
+    void SetUp() override {
+        TempDirTest::SetUp();
+        logMark_ = SessionLog::instance().mark();
+        PlayerSessionSetup setup;
+        setup.engine.makeVideoController = {};
+        session = std::make_unique<PlayerNotifier>(std::move(setup));
+        runTask(native().initialized().wait());
+        runTask(native().setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        QObject::connect(session.get(), &PlayerNotifier::playbackError,
+                         [this](const QString& line) { errors << line; });
+        QObject::connect(session.get(), &PlayerNotifier::videoRouteChanged,
+                         [this](const VideoRouteChange& change) { routeChanges.push_back(change); });
+    }
+
+    void TearDown() override {
+        const SharedFuture<void> gone = native().coreDestroyed();
+        session->dispose();
+        session.reset();
+        runTask(gone.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
+    }
+
+    velune::NativePlayer& native() const {
+        return static_cast<velune::NativePlayer&>(session->player().platform());
+    }
+
+    PlayerOpenOutcome open(const QString& url) {
+        return runTask(session->open(url, session->acquire(), std::nullopt,
+                                     PlaybackTlsPolicy::notApplicable),
+                       30s);
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) const {
+        const QString path = temp.path() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QStringList logLines(const QString& needle) const {
+        return SessionLog::instance().since(logMark_, needle);
+    }
+
+    static bool until(const std::function<bool()>& predicate,
+                      std::chrono::milliseconds timeout = 20s) {
+        return processEventsUntil(predicate, timeout);
+    }
+
+    std::unique_ptr<PlayerNotifier> session;
+    QStringList errors;
+    std::vector<VideoRouteChange> routeChanges;
+    qint64 logMark_ = 0;
+};
+
+TEST_F(SessionVerdictsEngineTest, ZeroBytesAreAnUnrecognisedFormatJudgedAgainNextTime) {
+    const QString path = write(QStringLiteral("zeros.mkv"), QByteArray(200 * 1024, '\0'));
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_EQ(open(path), PlayerOpenOutcome::opened);
+        ASSERT_TRUE(until([&] { return int(routeChanges.size()) == round; })) << round;
+        EXPECT_EQ(session->state().error, QStringLiteral("Unsupported video: unrecognized format"));
+        EXPECT_EQ(session->state().unsupportedVideoCodec,
+                  (UnsupportedVideo{QString(), UnsupportedVideoKind::unrecognizedFormat}));
+    }
+    EXPECT_EQ(routeChanges[0].url, path);
+}
+
+TEST_F(SessionVerdictsEngineTest, AnMp3WithACoverPictureIsDirectAndRemembered) {
+    const QString cover = temp.path() + QStringLiteral("/cover.png");
+    runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("color=c=red:s=64x64:d=1"), QStringLiteral("-frames:v"),
+               QStringLiteral("1"), cover});
+    const QString song = temp.path() + QStringLiteral("/song.mp3");
+    runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-i"), cover,
+               QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-map"),
+               QStringLiteral("1:v"), QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
+               QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
+               QStringLiteral("-id3v2_version"), QStringLiteral("3"), song});
+    // The first read may come before libmpv selected the cover track.
+    const QString expected = QStringLiteral("mpv can show this file (EngineLoadReport(mp3, [video(mjpeg, ");
+    ASSERT_EQ(open(song), PlayerOpenOutcome::opened);
+    ASSERT_TRUE(until([&] { return logLines(expected).size() == 1; }))
+        << logLines(QStringLiteral("VideoRoute")).join(u'\n').toStdString();
+    EXPECT_EQ(session->pictureCheck(), PictureCheck::picture);
+    ASSERT_EQ(open(song), PlayerOpenOutcome::opened);
+    processEventsFor(1500ms);
+    EXPECT_EQ(logLines(QStringLiteral("mpv can show this file")).size(), 1);
+    EXPECT_TRUE(routeChanges.empty());
+}
+
+TEST_F(SessionVerdictsEngineTest, FilesThatEndWithAnError) {
+    const QString srt = write(QStringLiteral("main.srt"),
+                              "1\n00:00:00,000 --> 00:00:02,000\nHello\n");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedUrl =
+        QStringLiteral("http://127.0.0.1:%1/clip.mkv").arg(closed.serverPort());
+    closed.close();
+
+    const struct {
+        const char* name;
+        QString url;
+        FileEndError ended;
+    } cases[] = {
+        {"a subtitle file as the main file", srt, FileEndError{-16, std::nullopt}},
+        {"a closed port", closedUrl, FileEndError{-13, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        ASSERT_EQ(open(c.url), PlayerOpenOutcome::opened) << c.name;
+        ASSERT_TRUE(until([&] { return session->state().fileEndError.has_value(); })) << c.name;
+        EXPECT_EQ(session->state().fileEndError->toString().toStdString(),
+                  c.ended.toString().toStdString())
+            << c.name;
+        EXPECT_EQ(session->enginePosition(), 0us) << c.name;
+        if (c.url == closedUrl) {
+            ASSERT_TRUE(until([&] { return !errors.isEmpty(); })) << c.name;
+            EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Failed to open"))) << c.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace kestro::test
