@@ -2,15 +2,9 @@
 
 #include <QTimeZone>
 
-namespace kestro {
+#include "toolkit/floor_div.h"
 
-namespace {
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-} // namespace
+namespace kestro {
 
 QDateTime Timestamp::toDateTime() const {
     const auto ms = floorDiv(microsSinceEpoch, 1000);

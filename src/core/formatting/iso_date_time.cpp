@@ -6,16 +6,11 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include "toolkit/floor_div.h"
+
 namespace kestro {
 
 namespace {
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
 
 QString formatWith(const Timestamp& time, QChar separator) {
     const std::int64_t seconds = floorDiv(time.microsSinceEpoch, 1'000'000);

@@ -1,17 +1,11 @@
 #include "data/database/row_reader.h"
 
+#include "toolkit/floor_div.h"
 #include "toolkit/value_text.h"
 
 namespace kestro {
 
 namespace {
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 [[noreturn]] void throwNull(const QString& column) {
     throw SqlColumnMissingError(
         QStringLiteral("the NOT NULL column \"%1\" read back as NULL").arg(column));
