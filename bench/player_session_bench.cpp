@@ -7,34 +7,15 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 
+#include "allocation_counter.h"
 #include "await_task.h"
 #include "test_clip.h"
 #include "domain/player/player_service.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/velune.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
