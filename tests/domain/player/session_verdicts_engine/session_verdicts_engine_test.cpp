@@ -94,7 +94,9 @@ TEST_F(SessionVerdictsEngineTest, ZeroBytesAreAnUnrecognisedFormatJudgedAgainNex
 }
 
 TEST_F(SessionVerdictsEngineTest, AnMp3WithACoverPictureIsDirectAndRemembered) {
-    const QString cover = temp.path() + QStringLiteral("/cover.png");
+    // Not a name mpv's cover-art-auto loads from the song's folder ("cover.png" would add a
+    // second cover track).
+    const QString cover = temp.path() + QStringLiteral("/picture.png");
     runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                QStringLiteral("color=c=red:s=64x64:d=1"), QStringLiteral("-frames:v"),
                QStringLiteral("1"), cover});
@@ -105,8 +107,9 @@ TEST_F(SessionVerdictsEngineTest, AnMp3WithACoverPictureIsDirectAndRemembered) {
                QStringLiteral("1:v"), QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
                QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
                QStringLiteral("-id3v2_version"), QStringLiteral("3"), song});
-    // The first read may come before libmpv selected the cover track.
-    const QString expected = QStringLiteral("mpv can show this file (EngineLoadReport(mp3, [video(mjpeg, ");
+    // The engine runs with "audio-display"="no": mpv never selects a song's cover.
+    const QString expected =
+        QStringLiteral("mpv can show this file (EngineLoadReport(mp3, [video(mjpeg, cover)]))");
     ASSERT_EQ(open(song), PlayerOpenOutcome::opened);
     ASSERT_TRUE(until([&] { return logLines(expected).size() == 1; }))
         << logLines(QStringLiteral("VideoRoute")).join(u'\n').toStdString();
