@@ -32,7 +32,7 @@ enum class PlaybackTlsMode {
     unverifiedUserOptOut,
     // Not a network URL, or a local source kind.
     notApplicable,
-    // https opened again unverified after the engine rejected the CA bundle.
+    // https opened again against the system trust store after the engine rejected the CA bundle.
     degradedBundleRejected
 };
 
@@ -130,7 +130,8 @@ struct TlsBundleMissing {
     QString caFile;
 };
 // The engine could not use the CA file: the session marks the bundle rejected, and an open
-// refused before playback started is made again unverified (takeDegradedReopen).
+// refused before playback started is made again against the system trust store
+// (takeDegradedReopen).
 struct TlsBundleRejected {
     TlsOpenTarget target;
     bool beforePlayback = false;

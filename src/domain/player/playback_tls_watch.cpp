@@ -79,7 +79,8 @@ void PlaybackTlsWatch::onBundleRejected(const TlsBundleRejected& rejection) {
         kTag, QStringLiteral("TLS: GnuTLS rejected the CA bundle (open %1, %2)")
                   .arg(rejection.target.epoch)
                   .arg(rejection.beforePlayback
-                           ? QStringLiteral("before playback: re-opening unverified once it fails")
+                           ? QStringLiteral("before playback: re-opening against the system "
+                                            "trust store once it fails")
                            : QStringLiteral("midstream: left to reconnect/recovery")));
 }
 

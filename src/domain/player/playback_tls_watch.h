@@ -39,8 +39,8 @@ public:
     void playbackStarted();
     // The engine log listener: one line of the player's log.
     void onEngineLog(const QString& prefix, const QString& text);
-    // The unverified re-open a bundle rejection before playback left, for the open's first
-    // "Failed to open" error; handed out once.
+    // The re-open against the system trust store a bundle rejection before playback left, for the
+    // open's first "Failed to open" error; handed out once.
     std::optional<TlsOpenTarget> takeDegradedReopen(const QString& errorText);
     // The re-open after a rejected bundle replaces the open's decision.
     void setDecision(const PlaybackTlsDecision& decision) { tracker_.setDecision(decision); }

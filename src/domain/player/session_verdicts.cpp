@@ -5,6 +5,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel.h"
+#include "domain/player/playback_diagnostics.h"
 #include "domain/player/player_service.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/settles_within.h"
@@ -647,7 +648,9 @@ std::function<void()> watchVideoOutputErrors(velune::NativeVideoController& cont
 
 // --- the rest -------------------------------------------------------------------------------
 
-void SessionVerdicts::positionReported(bool) {}
+void SessionVerdicts::positionReported(bool published) {
+    PlaybackDiagnostics::instance().recordPositionReport(published);
+}
 
 void SessionVerdicts::dispose() {
     if (disposed_)

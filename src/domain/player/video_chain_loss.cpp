@@ -6,17 +6,6 @@
 
 namespace kestro {
 
-HwdecReading planeHwdecReadingOf(const MpvPropertyTexts& texts) {
-    const QString configured = texts.value(QStringLiteral("vo-configured")).trimmed();
-    HwdecReading reading{texts.value(QStringLiteral("hwdec-current")),
-                         texts.value(QStringLiteral("hwdec")), configured};
-    if (texts.value(QStringLiteral("vid")).trimmed() == u"no")
-        reading.voConfigured = QStringLiteral("no");
-    else if (configured == u"no")
-        reading.voConfigured = QStringLiteral("pending");
-    return reading;
-}
-
 QString describeHwdecReading(const HwdecReading& reading) {
     return QStringLiteral("current=%1 requested=%2 vo=%3")
         .arg(reading.current, reading.requested, reading.voConfigured);

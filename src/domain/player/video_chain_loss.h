@@ -14,8 +14,6 @@
 
 namespace kestro {
 
-// A reading as the plane judges it: "vid" off reads "no", an unconfigured output "pending".
-HwdecReading planeHwdecReadingOf(const MpvPropertyTexts& texts);
 // "current=… requested=… vo=…", for the log.
 QString describeHwdecReading(const HwdecReading& reading);
 

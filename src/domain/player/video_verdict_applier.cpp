@@ -153,24 +153,32 @@ QStringList noPictureRecheckKeys() {
             QStringLiteral("vo-configured"), QStringLiteral("vid"), QStringLiteral("track-list")};
 }
 
+HwdecReading planeHwdecReadingOf(const MpvPropertyTexts& texts) {
+    const QString configured = texts.value(QStringLiteral("vo-configured")).trimmed();
+    HwdecReading reading{texts.value(QStringLiteral("hwdec-current")),
+                         texts.value(QStringLiteral("hwdec")), configured};
+    if (texts.value(QStringLiteral("vid")).trimmed() == u"no")
+        reading.voConfigured = QStringLiteral("no");
+    else if (configured == u"no")
+        reading.voConfigured = QStringLiteral("pending");
+    return reading;
+}
+
 bool noPictureStillStands(const std::vector<MpvPropertyTexts>& readings, bool forVideoPlane) {
     std::vector<HwdecReading> hwdec;
     for (const MpvPropertyTexts& reading : readings) {
-        HwdecReading next{reading.value(QStringLiteral("hwdec-current")),
-                          reading.value(QStringLiteral("hwdec")), QString()};
-        const QString vid = reading.value(QStringLiteral("vid")).trimmed();
-        const QString configured = reading.value(QStringLiteral("vo-configured")).trimmed();
         if (forVideoPlane) {
-            next.voConfigured = vid == u"no"          ? QStringLiteral("no")
-                                : configured == u"no" ? QStringLiteral("pending")
-                                                      : configured;
-        } else {
-            if (!trackListHasRealVideo(reading.value(QStringLiteral("track-list"))))
-                return false;
-            next.voConfigured =
-                configured == u"no" || vid == u"no" ? QStringLiteral("no") : QStringLiteral("yes");
+            hwdec.push_back(planeHwdecReadingOf(reading));
+            continue;
         }
-        hwdec.push_back(std::move(next));
+        if (!trackListHasRealVideo(reading.value(QStringLiteral("track-list"))))
+            return false;
+        const QString configured = reading.value(QStringLiteral("vo-configured")).trimmed();
+        const bool shown =
+            configured != u"no" && reading.value(QStringLiteral("vid")).trimmed() != u"no";
+        hwdec.push_back({reading.value(QStringLiteral("hwdec-current")),
+                         reading.value(QStringLiteral("hwdec")),
+                         shown ? QStringLiteral("yes") : QStringLiteral("no")});
     }
     return classifyHwdecReadings(hwdec) == HwdecState::softwareFallback;
 }

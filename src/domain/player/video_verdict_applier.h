@@ -74,6 +74,8 @@ struct HwdecReading {
     bool operator==(const HwdecReading&) const = default;
 };
 
+// A reading as the plane judges it: "vid" off reads "no", an unconfigured output "pending".
+HwdecReading planeHwdecReadingOf(const MpvPropertyTexts& texts);
 // The first hardware reading answers hardware; two software fall-backs in a row answer
 // softwareFallback. Only the "mediacodec" decoder is recognised.
 HwdecState classifyHwdecReadings(const std::vector<HwdecReading>& readings);

@@ -4,9 +4,13 @@
 // its own, and each test waits for its session's core to go.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSslCertificate>
+
 #include "domain/player/player_service.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
 #include "support/tls_playback_site.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/velune.h"
@@ -107,6 +111,36 @@ TEST_F(PlayerSessionTlsTest, ALegacyUnverifiedSourcePlaysFromASelfSignedServer) 
     play(site_->selfSignedUrl(), PlaybackTlsPolicy::legacyUnverified);
     EXPECT_GT(session->enginePosition(), 0us);
     EXPECT_TRUE(failures.empty());
+}
+
+// GnuTLS cannot read the bundle: the open is made once more against the system's store, which
+// does not know the test CA either, so the file ends in the engine's "loading failed".
+TEST_F(PlayerSessionTlsTest, ABundleBrokenAfterItsBuildReopensOnceAgainstTheSystemStore) {
+    const QString caPath = TestPki::shared().path(QStringLiteral("ca.pem"));
+    const QString bundleDir = temp.makeDir(QStringLiteral("bundles"));
+    CaBundleManager bundles([caPath] { return QSslCertificate::fromPath(caPath); },
+                            [bundleDir]() -> QCoro::Task<QString> { co_return bundleDir; });
+    runTask(bundles.build());
+    const std::optional<QString> bundle = bundles.usableBundlePath();
+    ASSERT_TRUE(bundle);
+    QFile broken(*bundle);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("-----BEGIN CERTIFICATE-----\nMIIB!!!!\n-----END CERTIFICATE-----\n");
+    broken.close();
+
+    start(&bundles);
+    int reloads = 0;
+    QObject::connect(session.get(), &PlayerNotifier::mediaReloaded, [&] { ++reloads; });
+    play(site_->rightNameUrl(), PlaybackTlsPolicy::verify);
+    ASSERT_TRUE(processEventsUntil([&] { return session->state().fileEndError.has_value(); }, 30s));
+    EXPECT_EQ(session->state().fileEndError, (FileEndError{-13, std::nullopt}));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(session->tlsDecision()->mode, PlaybackTlsMode::degradedBundleRejected);
+    EXPECT_EQ(session->enginePosition(), 0us);
+    EXPECT_TRUE(failures.empty());
+    processEventsFor(1s);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(session->enginePosition(), 0us);
 }
 
 } // namespace

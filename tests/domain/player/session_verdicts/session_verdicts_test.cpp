@@ -3,8 +3,10 @@
 
 #include <QSslConfiguration>
 
+#include "domain/player/playback_diagnostics.h"
 #include "domain/player/session_fixture.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -257,6 +259,27 @@ TEST_F(SessionVerdictsTest, ARejectedBundleReopensOnceAgainstTheSystemStore) {
     engine->error(QStringLiteral("Failed to open ") + url + u'.');
     settle();
     EXPECT_EQ(engine->opens.size(), 2u);
+}
+
+TEST_F(SessionVerdictsTest, EveryPositionReportReachesTheSamplerWithWhetherItWasPublished) {
+    ScopedInstance<PlaybackDiagnostics> diagnostics{PlaybackDiagnostics{
+        [](FrameTimingListener) { return std::unique_ptr<Subscription>(); }, [] { return 0; }}};
+    startWith(QStringLiteral("matroska"), kH264Track);
+    ASSERT_EQ(openNow(QStringLiteral("/media/p.mkv")), PlayerOpenOutcome::opened);
+    diagnostics->start();
+    // A report every 20 ms for a second publishes the first and then one per 100 ms; a jump
+    // of 10 s publishes at once.
+    for (int i = 1; i <= 50; ++i) {
+        clock.advance(20ms);
+        engine->position(std::chrono::milliseconds(20 * i));
+        settle();
+    }
+    engine->position(11s);
+    settle();
+    const DiagnosticsSnapshot snapshot = diagnostics->snapshot();
+    EXPECT_DOUBLE_EQ(snapshot.windowSeconds, 1.0);
+    EXPECT_DOUBLE_EQ(snapshot.positionReportRateHz, 51);
+    EXPECT_DOUBLE_EQ(snapshot.positionPublishRateHz, 11);
 }
 
 } // namespace

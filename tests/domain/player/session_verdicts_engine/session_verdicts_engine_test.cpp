@@ -70,6 +70,11 @@ protected:
         return processEventsUntil(predicate, timeout);
     }
 
+    // Writes an engine property the way the pages' switches do.
+    void engineSet(const char* name, const QString& value) const {
+        runTask(native().setProperty(QString::fromLatin1(name), value));
+    }
+
     std::unique_ptr<PlayerNotifier> session;
     QStringList errors;
     std::vector<VideoRouteChange> routeChanges;
@@ -89,7 +94,9 @@ TEST_F(SessionVerdictsEngineTest, ZeroBytesAreAnUnrecognisedFormatJudgedAgainNex
 }
 
 TEST_F(SessionVerdictsEngineTest, AnMp3WithACoverPictureIsDirectAndRemembered) {
-    const QString cover = temp.path() + QStringLiteral("/cover.png");
+    // Not a name mpv's cover-art-auto loads from the song's folder ("cover.png" would add a
+    // second cover track).
+    const QString cover = temp.path() + QStringLiteral("/picture.png");
     runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                QStringLiteral("color=c=red:s=64x64:d=1"), QStringLiteral("-frames:v"),
                QStringLiteral("1"), cover});
@@ -100,8 +107,9 @@ TEST_F(SessionVerdictsEngineTest, AnMp3WithACoverPictureIsDirectAndRemembered) {
                QStringLiteral("1:v"), QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
                QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
                QStringLiteral("-id3v2_version"), QStringLiteral("3"), song});
-    // The first read may come before libmpv selected the cover track.
-    const QString expected = QStringLiteral("mpv can show this file (EngineLoadReport(mp3, [video(mjpeg, ");
+    // The engine runs with "audio-display"="no": mpv never selects a song's cover.
+    const QString expected =
+        QStringLiteral("mpv can show this file (EngineLoadReport(mp3, [video(mjpeg, cover)]))");
     ASSERT_EQ(open(song), PlayerOpenOutcome::opened);
     ASSERT_TRUE(until([&] { return logLines(expected).size() == 1; }))
         << logLines(QStringLiteral("VideoRoute")).join(u'\n').toStdString();
@@ -142,6 +150,75 @@ TEST_F(SessionVerdictsEngineTest, FilesThatEndWithAnError) {
             EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Failed to open"))) << c.name;
         }
     }
+}
+
+// "vd"="lavc:none,-" leaves libmpv no video decoder: once video is selected (the core starts
+// with "vid"="no", as without a video output) it writes "Failed to initialize a decoder for
+// codec 'h264'." (error level, prefix "vd") and ends the file, a/v or not.
+TEST_F(SessionVerdictsEngineTest, AFileWhoseVideoDecoderFailsAtOpenEndsNamingItsPicture) {
+    const QString avClip = ClipMaker(temp.path()).make({});
+    const QString videoOnly = temp.path() + QStringLiteral("/video-only.mkv");
+    runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("testsrc=s=320x240:r=25:d=2"), QStringLiteral("-c:v"),
+               QStringLiteral("libx264"), videoOnly});
+    engineSet("vid", QStringLiteral("auto"));
+    engineSet("vd", QStringLiteral("lavc:none,-"));
+    const VideoUndecodable h264{QStringLiteral("h264"), std::nullopt, false};
+    const struct {
+        const char* name;
+        QString path;
+        FileEndError ended;
+    } cases[] = {
+        {"video only", videoOnly, FileEndError{-16, h264}},
+        {"audio and video", avClip, FileEndError{-20, h264}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(open(c.path), PlayerOpenOutcome::opened) << c.name;
+        ASSERT_TRUE(until([&] { return session->state().fileEndError.has_value(); })) << c.name;
+        EXPECT_EQ(session->state().fileEndError->toString().toStdString(),
+                  c.ended.toString().toStdString())
+            << c.name;
+    }
+}
+
+TEST_F(SessionVerdictsEngineTest, AVideoTrackWithoutADecoderLeavesTheSoundPlayingUntilItDecodes) {
+    const QString clip = ClipMaker(temp.path()).make({.duration = 10s});
+    ASSERT_EQ(open(clip), PlayerOpenOutcome::opened);
+    ASSERT_TRUE(until([&] { return session->enginePosition() > 0us; }));
+    velune::VideoTrack first;
+    first.id = QStringLiteral("1");
+    runTask(session->setVideoTrack(velune::VideoTrack::noTrack()));
+    engineSet("vd", QStringLiteral("lavc:none,-"));
+    runTask(session->setVideoTrack(first));
+    ASSERT_TRUE(until([&] { return session->pictureCheck() == PictureCheck::undecodable; }))
+        << toString(session->pictureCheck()).toStdString();
+    EXPECT_EQ(session->state().videoUndecodable,
+              (VideoUndecodable{QStringLiteral("h264"), std::nullopt, false}));
+    EXPECT_FALSE(session->state().fileEndError);
+    const std::chrono::microseconds then = session->enginePosition();
+    EXPECT_TRUE(until([&] { return session->enginePosition() >= then + 500ms; }));
+
+    engineSet("vd", QString());
+    runTask(session->setVideoTrack(velune::VideoTrack::noTrack()));
+    runTask(session->setVideoTrack(first));
+    ASSERT_TRUE(until([&] { return !session->state().videoUndecodable; }));
+    EXPECT_EQ(session->pictureCheck(), PictureCheck::picture);
+}
+
+// Without a GPU every hardware decoder fails to open; mpv's own fall-back decodes in software.
+TEST_F(SessionVerdictsEngineTest, AHardwareDecoderThatCannotOpenIsAbsorbed) {
+    const QString clip = ClipMaker(temp.path()).make({.duration = 10s});
+    engineSet("vid", QStringLiteral("auto"));
+    engineSet("hwdec", QStringLiteral("auto"));
+    ASSERT_EQ(open(clip), PlayerOpenOutcome::opened);
+    ASSERT_TRUE(until([&] { return session->enginePosition() > 0us; }));
+    ASSERT_TRUE(
+        until([&] { return logLines(QStringLiteral("mpv's fallback took over")).size() == 1; }));
+    processEventsFor(1s);
+    EXPECT_EQ(logLines(QStringLiteral("mpv's fallback took over")).size(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(session->state().error);
+    EXPECT_FALSE(session->state().fileEndError);
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(PlaybackTlsWatchTest, MissingBundleIsRestoredAndAnUnusableOneRejectedBefo
     EXPECT_EQ(target->caFile, bundle);
     EXPECT_TRUE(newLines().last().endsWith(
         QStringLiteral("TLS: GnuTLS rejected the CA bundle (open 5, before "
-                       "playback: re-opening unverified once it fails)")));
+                       "playback: re-opening against the system trust store once it fails)")));
 
     // The next open that still carries the bundle: a rejection after playback started is left
     // to the engine.
