@@ -30,7 +30,8 @@ TEST(TextureCanvasTest, CanvasIsTheBasisRoundedAndCappedAtTheFourKPixelCount) {
         {{900, kInf}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(textureCanvasFor(c.basis), c.canvas) << c.basis.width() << "x" << c.basis.height();
+        EXPECT_EQ(textureCanvasFor(c.basis), c.canvas)
+            << c.basis.width() << "x" << c.basis.height();
 }
 
 TEST(TextureCanvasTest, BasisNeedsAFiniteViewAndAPositiveRatio) {
@@ -40,7 +41,7 @@ TEST(TextureCanvasTest, BasisNeedsAFiniteViewAndAPositiveRatio) {
         QSizeF view;
         double ratio;
     };
-    const Case none[] = {{{0, 480}, 1}, {{640, -1}, 1}, {{kNaN, 480}, 1}, {{640, kInf}, 1},
+    const Case none[] = {{{0, 480}, 1},   {{640, -1}, 1},   {{kNaN, 480}, 1},   {{640, kInf}, 1},
                          {{640, 480}, 0}, {{640, 480}, -2}, {{640, 480}, kNaN}, {{640, 480}, kInf}};
     for (const Case& c : none)
         EXPECT_EQ(textureCanvasBasis(c.view, c.ratio), std::nullopt)
@@ -64,7 +65,8 @@ TEST(TextureCanvasTest, PushIsNoneWhenHeldOrEqualNowAcrossNoneElseDebounced) {
         {a, b, false, TextureCanvasPush::debounced},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(textureCanvasPushFor(c.current, c.wanted, c.held), c.push) << toString(c.push);
+        EXPECT_EQ(textureCanvasPushFor(c.current, c.wanted, c.held), c.push)
+            << toString(c.push).toStdString();
     EXPECT_EQ(toString(TextureCanvasPush::debounced), "TextureCanvasPush.debounced");
 }
 
