@@ -2,6 +2,7 @@
 
 #include "core/localization/texts.h"
 #include "domain/sources/source_manager.h"
+#include "presentation/widgets/credentials/credential_texts.h"
 
 namespace kestro {
 
@@ -19,6 +20,9 @@ QCoro::Task<std::optional<QString>> testAndStoreSource(SourceManager& manager,
         QCoro::Task<> storing = storeFormSource(manager, existing.has_value(), source, editedFrom);
         co_await std::move(storing);
     } catch (const std::exception& e) {
+        // A vault that cannot seal the secrets says so in its own words.
+        if (std::optional<QString> vaultText = credentialSaveErrorText(e))
+            co_return *vaultText;
         co_return trId("sources.form.connectionFailed", {QString::fromUtf8(e.what())});
     }
     co_return std::nullopt;

@@ -2,7 +2,9 @@
 
 #include "core/localization/locale_settings.h"
 #include "data/models/smb_config.h"
+#include "domain/security/vault_write_key.h"
 #include "presentation/pages/source/tested_source_save.h"
+#include "presentation/widgets/credentials/credential_texts.h"
 #include "support/run_task.h"
 #include "support/unscripted_sources.h"
 
@@ -15,6 +17,7 @@ class TestingSourceManager : public UnscriptedSourceManager {
 public:
     ConnectionResult answer = ConnectionResult::success();
     std::optional<QString> storeFails;
+    bool vaultFails = false;
     std::vector<MediaSource> tested;
     std::vector<MediaSource> added;
     std::vector<std::pair<MediaSource, std::optional<CredentialStatus>>> updated;
@@ -26,6 +29,8 @@ public:
     QCoro::Task<> addSource(MediaSource source) override {
         if (storeFails)
             throw KestroError(*storeFails);
+        if (vaultFails)
+            throw VaultUnavailableException(SecretClass::portable, VaultUnavailableReason::createFailed);
         added.push_back(std::move(source));
         co_return;
     }
@@ -64,6 +69,15 @@ TEST(TestedSourceSave, StoresOnlyWhatPassedItsTest) {
         EXPECT_EQ(manager.tested.size(), 1u) << c.what;
         EXPECT_EQ(manager.added.size(), c.added) << c.what;
     }
+
+    // A vault that cannot seal the password speaks for itself.
+    TestingSourceManager vaultless;
+    vaultless.vaultFails = true;
+    const std::optional<QString> vaultText = runTask(testAndStoreSource(vaultless, std::nullopt, source));
+    EXPECT_EQ(vaultText, credentialSaveErrorText(
+                             VaultUnavailableException(SecretClass::portable, VaultUnavailableReason::createFailed)));
+    ASSERT_TRUE(vaultText);
+    EXPECT_FALSE(vaultText->startsWith(u"Connection failed"_s));
 
     // An edit is an update from the status the form was opened with.
     TestingSourceManager manager;
