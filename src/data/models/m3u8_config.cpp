@@ -82,4 +82,9 @@ size_t qHash(const M3u8Config& c, size_t seed) {
                       hashOptional(c.refreshIntervalMinutes));
 }
 
+const SecretFieldMap& M3u8ConfigCodec::secretFields() const {
+    static const SecretFieldMap fields{{QStringLiteral("headers"), SecretClass::portable}};
+    return fields;
+}
+
 } // namespace kestro

@@ -17,7 +17,7 @@ struct M3u8Config {
     QString playlistUrl;
     bool isLocal = false;
     std::optional<QString> userAgent;
-    std::optional<TextMap> headers;
+    std::optional<TextMap> headers; // secret, class portable
     // The URL is one stream, not a playlist.
     bool isDirectStream = false;
     std::optional<QString> streamName;
@@ -49,6 +49,8 @@ public:
     M3u8Config fromJson(const nlohmann::ordered_json& map) const override {
         return M3u8Config::fromJson(map);
     }
+    // Provider headers carry tokens, so they are sealed like WebDAV's custom headers.
+    const SecretFieldMap& secretFields() const override;
 };
 
 } // namespace kestro

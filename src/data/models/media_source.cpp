@@ -125,6 +125,9 @@ MediaSource MediaSource::jellyfin(const JellyfinConfig& config, const QString& n
 MediaSource MediaSource::smb(const SmbConfig& config, const QString& name) {
     return created(SourceType::smb, config.toJson(), name);
 }
+MediaSource MediaSource::webdav(const WebdavConfig& config, const QString& name) {
+    return created(SourceType::webdav, config.toJson(), name);
+}
 MediaSource MediaSource::local(const LocalConfig& config, const QString& name) {
     return created(SourceType::local, config.toJson(), name);
 }

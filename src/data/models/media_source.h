@@ -37,6 +37,7 @@ struct MediaSource {
     static MediaSource emby(const EmbyConfig& config, const QString& name);
     static MediaSource jellyfin(const JellyfinConfig& config, const QString& name);
     static MediaSource smb(const SmbConfig& config, const QString& name);
+    static MediaSource webdav(const WebdavConfig& config, const QString& name);
     static MediaSource local(const LocalConfig& config, const QString& name);
     static MediaSource m3u8(const M3u8Config& config, const QString& name);
 

@@ -145,7 +145,9 @@ void putHeader(TextMap& headers, const QString& name, const QString& value) {
     headers.insert(name, value);
 }
 
-HttpClientOptions clientOptionsFor(const M3u8Config& config) {
+} // namespace
+
+HttpClientOptions CachingM3u8Adapter::clientOptionsFor(const M3u8Config& config) {
     HttpClientOptions options;
     options.connectTimeout = std::chrono::seconds(15);
     options.receiveTimeout = std::chrono::seconds(30);
@@ -161,6 +163,8 @@ HttpClientOptions clientOptionsFor(const M3u8Config& config) {
     options.maxResponseBytes = CachingM3u8Adapter::kMaxBodyBytes;
     return options;
 }
+
+namespace {
 
 int channelCountOf(const M3u8Playlist& playlist) {
     return int(playlist.channels.size());
@@ -183,7 +187,7 @@ void M3u8PlaylistUpdates::close() {
 struct CachingM3u8Adapter::State {
     explicit State(MediaSource from)
         : source(std::move(from)), config(typedConfigOf<M3u8Config>(source)),
-          http(clientOptionsFor(config)) {}
+          http(CachingM3u8Adapter::clientOptionsFor(config)) {}
 
     MediaSource source;
     M3u8Config config;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/network/http_client.h"
 #include "data/models/m3u8_config.h"
 #include "data/models/media_source.h"
 #include "domain/capabilities/streamable.h"
@@ -60,6 +61,10 @@ public:
     static constexpr qint64 kMaxBodyBytes = 4 * qint64(kMaxTextLength);
     // After a failed fetch, background checks wait at least this long.
     static constexpr std::chrono::seconds kFailureBackoff{300};
+
+    // The HTTP client's options for a configuration: its user agent and headers, the time-outs,
+    // redirects and the body cap. The form's playlist test requests with the same.
+    static HttpClientOptions clientOptionsFor(const M3u8Config& config);
 
     // Decodes the configuration and makes the HTTP client and the disk cache; sends nothing.
     explicit CachingM3u8Adapter(MediaSource source);

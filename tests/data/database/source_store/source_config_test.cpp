@@ -243,7 +243,7 @@ TEST(ConfigCodecs, SecretFieldsAndTheirClasses) {
               (Fields{{"password", SecretClass::portable},
                       {"bearerToken", SecretClass::portable},
                       {"customHeaders", SecretClass::portable}}));
-    EXPECT_TRUE(M3u8ConfigCodec().secretFields().empty());
+    EXPECT_EQ(M3u8ConfigCodec().secretFields(), (Fields{{"headers", SecretClass::portable}}));
     EXPECT_TRUE(LocalConfigCodec().secretFields().empty());
 }
 
@@ -315,10 +315,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {"password", "bearerToken", "customHeaders"}},
         ApplicableCase{
             "SmbUndecodable", applicableOf<SmbConfigCodec>(), R"({"port": 1})", {"password"}},
-        ApplicableCase{"M3u8UndecodableIsStillEmpty",
+        ApplicableCase{"M3u8Headers",
+                       applicableOf<M3u8ConfigCodec>(),
+                       R"({"playlistUrl": "u"})",
+                       {"headers"}},
+        ApplicableCase{"M3u8UndecodableKeepsTheHeadersInPlay",
                        applicableOf<M3u8ConfigCodec>(),
                        R"({"isLocal": 3})",
-                       {}},
+                       {"headers"}},
         ApplicableCase{
             "LocalUndecodableIsStillEmpty", applicableOf<LocalConfigCodec>(), R"([1, 2])", {}}),
     [](const ::testing::TestParamInfo<ApplicableCase>& info) {

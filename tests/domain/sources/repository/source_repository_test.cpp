@@ -261,6 +261,32 @@ TEST_F(RepositoryTest, AWebDavSourceWithoutAuthenticationStoresNoPassword) {
     EXPECT_EQ(read.config["customHeaders"], Json::parse(R"({"X-Token": "t"})"));
 }
 
+// Provider headers carry tokens: their values live only in credential_secrets.
+TEST_F(RepositoryTest, IptvHeadersAreSealedAndAPlainOneMovesIntoTheVault) {
+    open(*vault);
+    runTask(repository->insert(
+        sourceOf(QStringLiteral("tv"), SourceType::m3u8,
+                 R"({"playlistUrl": "http://127.0.0.1/tv.m3u", "userAgent": "UA",
+                     "headers": {"Authorization": "Bearer tok"}})"),
+        0));
+    const QString stored = row(QStringLiteral("tv")).config;
+    EXPECT_FALSE(stored.contains(QStringLiteral("tok"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("UA")));
+    EXPECT_EQ(sealedFields(QStringLiteral("tv")), QStringList({"headers"}));
+    const MediaSource read = get(QStringLiteral("tv"));
+    EXPECT_EQ(read.credentialStatus, CredentialStatus::ok);
+    EXPECT_EQ(read.config["headers"], Json::parse(R"({"Authorization": "Bearer tok"})"));
+
+    storeSourceRow(QStringLiteral("old"), QStringLiteral("m3u8"),
+                   QStringLiteral(R"({"playlistUrl": "http://127.0.0.1/a.m3u",
+                                      "headers": {"X-Key": "k1"}})"));
+    EXPECT_EQ(runTask(repository->scanLegacySecrets()),
+              LegacySecretsScan(1, {SecretClass::portable}));
+    EXPECT_EQ(runTask(repository->migrateLegacySecrets()), (LegacySecretsSweep{1, 0, 0}));
+    EXPECT_FALSE(row(QStringLiteral("old")).config.contains(QStringLiteral("k1")));
+    EXPECT_EQ(get(QStringLiteral("old")).config["headers"], Json::parse(R"({"X-Key": "k1"})"));
+}
+
 // However a form filled it in, a password in a server address never reaches sources.config.
 TEST_F(RepositoryTest, APasswordInTheServerAddressIsSealedOrRefused) {
     open(*vault);

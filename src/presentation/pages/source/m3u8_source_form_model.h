@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "data/models/media_source.h"
+#include "presentation/pages/source/m3u8_playlist_probe.h"
+#include "presentation/pages/source/source_form_rules.h"
+
+namespace kestro {
+
+class SourceManager;
+
+// The state of the IPTV form: its fields, the playlist test and the save. A test's result
+// applies only while the URL it read is still the field's: an edit raises the generation.
+class M3u8SourceFormModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString playlistUrl READ playlistUrl WRITE setPlaylistUrl NOTIFY changed)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+    Q_PROPERTY(QString userAgent READ userAgent WRITE setUserAgent NOTIFY changed)
+    Q_PROPERTY(bool testing READ testing NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(QString testMessage READ testMessage NOTIFY changed)
+    Q_PROPERTY(bool testSucceeded READ testSucceeded NOTIFY changed)
+    Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
+    Q_PROPERTY(QString headersLabel READ headersLabel NOTIFY changed)
+
+public:
+    // Groups shown as chips before "+n more groups".
+    static constexpr int kShownGroups = 10;
+
+    M3u8SourceFormModel(SourceManager& manager, std::optional<MediaSource> existing,
+                        QObject* parent = nullptr);
+    ~M3u8SourceFormModel() override;
+
+    QString playlistUrl() const { return fields_.playlistUrl; }
+    // Every edit drops the last test's result.
+    void setPlaylistUrl(const QString& url);
+    QString name() const { return fields_.name; }
+    void setName(const QString& name);
+    QString userAgent() const { return fields_.userAgent; }
+    void setUserAgent(const QString& userAgent);
+    void setHeaders(std::optional<TextMap> headers);
+    void setRefreshIntervalMinutes(std::optional<qint64> minutes);
+
+    bool testing() const { return testing_; }
+    bool saving() const { return saving_; }
+    QString testMessage() const { return result_ ? result_->message : QString(); }
+    bool testSucceeded() const { return result_ && result_->succeeded; }
+    const std::optional<M3u8ProbeResult>& testResult() const { return result_; }
+    QString refreshLabel() const;
+    QString headersLabel() const;
+    // The chips of a tested playlist and the "+n more groups" line (empty when none).
+    QStringList shownGroups() const;
+    QString moreGroupsText() const;
+
+    Q_INVOKABLE QString urlError() const;
+    // Runs the test; nothing when the URL is invalid.
+    QCoro::Task<> test();
+    // The source a save would store now.
+    MediaSource sourceToSave() const;
+    // Stores the source; emits saved() with the snack bar text, or saveFailed() with the red one.
+    QCoro::Task<> save();
+
+signals:
+    void changed();
+    void saved(const QString& snackText);
+    void saveFailed(const QString& snackText);
+
+private:
+    // Cleared when the form goes: a test or save that ends later touches nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    SourceManager& manager_;
+    std::optional<MediaSource> existing_;
+    std::optional<M3u8Config> stored_;
+    M3u8FormFields fields_;
+    bool testing_ = false;
+    bool saving_ = false;
+    int generation_ = 0;
+    std::optional<M3u8ProbeResult> result_;
+    // The trimmed URL the kept result belongs to.
+    QString testedUrl_;
+};
+
+} // namespace kestro

@@ -1,0 +1,145 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "presentation/pages/source/m3u8_source_form_model.h"
+#include "support/loopback_http_server.h"
+#include "support/run_task.h"
+#include "support/unscripted_sources.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// Keeps what the form stores; fails a store when told to.
+class StoringSourceManager : public UnscriptedSourceManager {
+public:
+    std::vector<MediaSource> added;
+    std::vector<MediaSource> updated;
+    std::optional<QString> failWith;
+
+    QCoro::Task<> addSource(MediaSource source) override {
+        if (failWith)
+            throw KestroError(*failWith);
+        added.push_back(std::move(source));
+        co_return;
+    }
+    QCoro::Task<> updateSource(MediaSource source, std::optional<CredentialStatus>) override {
+        updated.push_back(std::move(source));
+        co_return;
+    }
+};
+
+QString groupsList(int groups) {
+    QString text = u"#EXTM3U\n"_s;
+    for (int i = 0; i < groups; ++i)
+        text += u"#EXTINF:-1 group-title=\"G%1\",C%1\nhttp://127.0.0.1/%1.ts\n"_s.arg(i);
+    return text;
+}
+
+const char* const kMediaPlaylist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nseg0.ts\n";
+
+class M3u8SourceForm : public ::testing::Test {
+protected:
+    void SetUp() override { LocaleSettings::instance().setLocale(AppLocale::en); }
+    QString url(const char* path) const { return server.baseUrl() + QString::fromUtf8(path); }
+
+    LoopbackHttpServer server;
+    StoringSourceManager manager;
+};
+
+TEST_F(M3u8SourceForm, ATestShowsItsGroupsAndFillsOnlyAnEmptyName) {
+    server.route("GET", "/twelve.m3u", HttpReply::text(groupsList(12).toStdString()));
+    server.route("GET", "/ten.m3u", HttpReply::text(groupsList(10).toStdString()));
+    M3u8SourceFormModel form(manager, std::nullopt);
+    form.setPlaylistUrl(url("/twelve.m3u"));
+    runTask(form.test());
+    ASSERT_TRUE(form.testSucceeded()) << form.testMessage().toStdString();
+    EXPECT_EQ(form.shownGroups().size(), 10);
+    EXPECT_EQ(form.moreGroupsText(), u"+2 more groups");
+
+    form.setPlaylistUrl(url("/ten.m3u"));
+    EXPECT_EQ(form.testMessage(), QString());
+    form.setName(u"Mine"_s);
+    runTask(form.test());
+    EXPECT_EQ(form.shownGroups().size(), 10);
+    EXPECT_EQ(form.moreGroupsText(), QString());
+    EXPECT_EQ(form.name(), u"Mine"_s);
+}
+
+TEST_F(M3u8SourceForm, AUrlEditDuringATestDropsItsLateResult) {
+    server.route("GET", "/slow.m3u", HttpReply::text(groupsList(1).toStdString()).stalled());
+    M3u8SourceFormModel form(manager, std::nullopt);
+    form.setPlaylistUrl(url("/slow.m3u"));
+    QCoro::Task<> testing = form.test();
+    ASSERT_TRUE(processEventsUntil([&] { return server.requestCount() == 1; }));
+    EXPECT_TRUE(form.testing());
+    form.setPlaylistUrl(url("/other.m3u"));
+    EXPECT_FALSE(form.testing());
+    server.releaseStalls();
+    runTask(std::move(testing));
+    EXPECT_FALSE(form.testResult().has_value());
+    EXPECT_FALSE(form.sourceToSave().configByKind<M3u8Config>().isDirectStream);
+}
+
+TEST_F(M3u8SourceForm, AStreamSavesDirectAndAnUntestedEditKeepsIt) {
+    server.route("GET", "/live/news.m3u8",
+                 HttpReply::bytes(kMediaPlaylist, "application/vnd.apple.mpegurl"));
+    M3u8SourceFormModel adding(manager, std::nullopt);
+    adding.setPlaylistUrl(url("/live/news.m3u8"));
+    runTask(adding.test());
+    ASSERT_TRUE(adding.testSucceeded()) << adding.testMessage().toStdString();
+    QSignalSpy saved(&adding, &M3u8SourceFormModel::saved);
+    runTask(adding.save());
+    ASSERT_EQ(manager.added.size(), 1u);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.at(0).at(0).toString(), u"IPTV source added successfully"_s);
+    const MediaSource stored = manager.added.front();
+    const M3u8Config config = stored.configByKind<M3u8Config>();
+    EXPECT_TRUE(config.isDirectStream);
+    EXPECT_EQ(config.streamName, stored.name);
+
+    // Renamed without a new test: still the stream it was.
+    M3u8SourceFormModel editing(manager, stored);
+    editing.setName(u"News HD"_s);
+    QSignalSpy updated(&editing, &M3u8SourceFormModel::saved);
+    runTask(editing.save());
+    ASSERT_EQ(manager.updated.size(), 1u);
+    EXPECT_EQ(updated.at(0).at(0).toString(), u"Source updated successfully"_s);
+    EXPECT_EQ(manager.updated.front().id, stored.id);
+    EXPECT_EQ(manager.updated.front().name, u"News HD"_s);
+    EXPECT_TRUE(manager.updated.front().configByKind<M3u8Config>().isDirectStream);
+}
+
+TEST_F(M3u8SourceForm, AFailedSaveShowsTheErrorAndKeepsTheForm) {
+    manager.failWith = u"name too long"_s;
+    M3u8SourceFormModel form(manager, std::nullopt);
+    form.setPlaylistUrl(u"http://127.0.0.1:9/list.m3u"_s);
+    QSignalSpy failed(&form, &M3u8SourceFormModel::saveFailed);
+    runTask(form.save());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), u"Error: name too long");
+    EXPECT_FALSE(form.saving());
+
+    // An invalid URL never reaches the store.
+    form.setPlaylistUrl(u"HTTP://127.0.0.1/list.m3u"_s);
+    EXPECT_EQ(form.urlError(), u"URL must start with http:// or https://");
+    runTask(form.save());
+    EXPECT_EQ(failed.size(), 1);
+}
+
+TEST_F(M3u8SourceForm, LeavingDuringATestIsSafe) {
+    server.route("GET", "/slow.m3u", HttpReply::text(groupsList(1).toStdString()).stalled());
+    auto form = std::make_unique<M3u8SourceFormModel>(manager, std::nullopt);
+    form->setPlaylistUrl(url("/slow.m3u"));
+    QCoro::Task<> testing = form->test();
+    ASSERT_TRUE(processEventsUntil([&] { return server.requestCount() == 1; }));
+    form.reset();
+    server.releaseStalls();
+    runTask(std::move(testing));
+}
+
+} // namespace
+} // namespace kestro::test
