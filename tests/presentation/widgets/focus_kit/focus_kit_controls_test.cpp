@@ -54,12 +54,6 @@ FocusScope {
 
 class FocusKitControlsTest : public test::FocusKitScene {
 protected:
-    void press(bool autoRepeat = false) { send(QEvent::KeyPress, Qt::Key_Return, autoRepeat); }
-    void release() { send(QEvent::KeyRelease, Qt::Key_Return, false); }
-    void send(QEvent::Type type, Qt::Key key, bool autoRepeat) {
-        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
-        QCoreApplication::sendEvent(&app.window(), &event);
-    }
     void hold(std::chrono::milliseconds held) {
         press();
         clock.advance(held);

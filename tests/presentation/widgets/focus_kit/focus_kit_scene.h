@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QString>
 #include <gtest/gtest.h>
@@ -25,6 +27,13 @@ protected:
         const QString text = page->property("events").toString().trimmed();
         page->setProperty("events", QString());
         return text;
+    }
+    // Return as the window gets it from the platform.
+    void press(bool autoRepeat = false) { send(QEvent::KeyPress, Qt::Key_Return, autoRepeat); }
+    void release() { send(QEvent::KeyRelease, Qt::Key_Return, false); }
+    void send(QEvent::Type type, Qt::Key key, bool autoRepeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(&app.window(), &event);
     }
     void focus(const char* name) { app.item(QString::fromLatin1(name))->forceActiveFocus(); }
     QPoint centreOf(const char* name) {

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "domain/security/vault_write_key.h"
+#include "presentation/widgets/credentials/credential_texts.h"
+
+namespace kestro {
+namespace {
+
+MediaSource sourceOf(SourceType type, CredentialStatus status) {
+    MediaSource source;
+    source.id = QStringLiteral("s1");
+    source.type = type;
+    source.credentialStatus = status;
+    return source;
+}
+
+class CredentialTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override { LocaleSettings::instance().setLocale(AppLocale::en); }
+};
+
+TEST_F(CredentialTextsTest, TheHintAndBannerFollowTheSourcesStatusAndKind) {
+    const QString signIn = QStringLiteral(
+        "Please sign in again. This device will sign in as a new device; other devices aren't affected.");
+    const QString unavailable = QStringLiteral(
+        "The saved password can't be read right now (the system's secure storage is unavailable). You can come "
+        "back later, or enter it again.");
+    const QString unreadable = QStringLiteral(
+        "The password saved earlier can't be read on this device (for example after moving to a new device or "
+        "restoring from a backup). Please enter it again.");
+    struct Case {
+        SourceType type;
+        CredentialStatus status;
+        QString banner; // empty: none
+        bool reentry;
+    };
+    const Case cases[] = {
+        {SourceType::emby, CredentialStatus::ok, {}, false},
+        {SourceType::webdav, CredentialStatus::pending, {}, false},
+        {SourceType::jellyfin, CredentialStatus::unavailable, signIn, true},
+        {SourceType::emby, CredentialStatus::needsReentry, signIn, true},
+        {SourceType::jellyfin, CredentialStatus::rejectedByServer, signIn, true},
+        {SourceType::webdav, CredentialStatus::unavailable, unavailable, true},
+        {SourceType::smb, CredentialStatus::needsReentry, unreadable, true},
+        {SourceType::m3u8, CredentialStatus::rejectedByServer, unreadable, true},
+    };
+    for (const Case& c : cases) {
+        const MediaSource source = sourceOf(c.type, c.status);
+        const std::string name = toString(c.type).toStdString() + "/" + std::to_string(int(c.status));
+        EXPECT_EQ(credentialFormBannerText(source).value_or(QString()), c.banner) << name;
+        EXPECT_EQ(credentialFieldHint(source, QStringLiteral("Password")),
+                  c.reentry ? QStringLiteral("Needs to be re-entered") : QStringLiteral("Password"))
+            << name;
+        // The QML face answers the same for a QVariant of the source.
+        EXPECT_EQ(CredentialTexts().formBannerText(QVariant::fromValue(source)), c.banner) << name;
+    }
+    EXPECT_EQ(credentialFormBannerText(std::nullopt), std::nullopt);
+    EXPECT_EQ(credentialFieldHint(std::nullopt, QStringLiteral("Token")), "Token");
+    EXPECT_EQ(CredentialTexts().fieldHint(QVariant(QStringLiteral("not a source")), QStringLiteral("Token")), "Token");
+}
+
+TEST_F(CredentialTextsTest, OnlyAnUnavailableVaultNamesTheSecureStorage) {
+    const QString cannotUse =
+        QStringLiteral("Couldn't save the password securely: this device's secure storage can't be used.");
+    const QString later = QStringLiteral("Couldn't save the password securely: the system's secure storage is "
+                                         "temporarily unavailable. Please try again later.");
+    struct Case {
+        VaultUnavailableReason reason;
+        QString expected;
+    };
+    for (const Case& c : {Case{VaultUnavailableReason::createFailed, cannotUse},
+                          Case{VaultUnavailableReason::keyUnavailable, later},
+                          Case{VaultUnavailableReason::openFailed, later}}) {
+        EXPECT_EQ(credentialSaveErrorText(VaultUnavailableException(SecretClass::portable, c.reason)), c.expected)
+            << nameOf(c.reason).toStdString();
+    }
+    EXPECT_EQ(credentialSaveErrorText(std::runtime_error("disk full")), std::nullopt);
+}
+
+} // namespace
+} // namespace kestro
