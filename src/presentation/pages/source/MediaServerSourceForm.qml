@@ -281,7 +281,7 @@ FocusScope {
                         anchors.leftMargin: 8
                         anchors.right: changeUser.left
                         anchors.verticalCenter: parent.verticalCenter
-                        text: qsTrId("sources.form.loggedInAs").arg(model.signedInUser)
+                        text: model.phase === "signedIn" ? qsTrId("sources.form.loggedInAs").arg(model.signedInUser) : ""
                         color: "#F8FAFC"
                         elide: Text.ElideRight
                     }
