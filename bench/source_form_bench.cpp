@@ -3,7 +3,6 @@
 // window draws. Reports the UI thread's CPU time per keystroke (its 95th percentile, and the
 // worst), from the key until the frame is swapped. Goal: at most 4 ms at p95.
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -11,16 +10,19 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 #include <vector>
+
+#include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)
 
 namespace {
+
+using kestro::bench::threadCpuMs;
+using kestro::bench::waitForFrame;
 
 constexpr int kKeystrokes = 400;
 
@@ -33,29 +35,6 @@ Flickable {
     EmbySourceForm { id: form; width: 960; focus: true }
 }
 )";
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Waits, idle, until the window has swapped one more frame.
-bool waitForFrame(QQuickWindow& window) {
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    bool swapped = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(2000);
-    window.update();
-    loop.exec();
-    return swapped;
-}
 
 void sendKey(QQuickWindow& window, Qt::Key key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
