@@ -78,7 +78,8 @@ MediaServerSourceFormModel::MediaServerSourceFormModel(QObject* parent) : QObjec
 
 MediaServerSourceFormModel::~MediaServerSourceFormModel() {
     ++generation_;
-    release();
+    if (!saving_)
+        release();
 }
 
 ProviderContainer& MediaServerSourceFormModel::container() const {
@@ -410,7 +411,7 @@ void MediaServerSourceFormModel::changeUser() {
 
 void MediaServerSourceFormModel::reset() {
     // A save under way owns its login: the store decides its fate.
-    if (isLoading_ && login_)
+    if (saving_)
         return;
     ++generation_;
     release();
@@ -470,13 +471,16 @@ void MediaServerSourceFormModel::save() {
     }
     const std::optional<CredentialStatus> editedFrom =
         existing_ ? std::optional<CredentialStatus>(existing_->credentialStatus) : std::nullopt;
-    spawn(saving(this, std::move(*source), editedFrom, manager_), QStringLiteral("saveSource"));
+    saving_ = true;
+    spawn(saving(this, std::move(*source), editedFrom, manager_, kind_, *login_),
+          QStringLiteral("saveSource"));
 }
 
 QCoro::Task<> MediaServerSourceFormModel::saving(QPointer<MediaServerSourceFormModel> self,
                                                  MediaSource source,
                                                  std::optional<CredentialStatus> editedFrom,
-                                                 std::shared_ptr<SourceManager> manager) {
+                                                 std::shared_ptr<SourceManager> manager,
+                                                 SourceType kind, Login login) {
     std::exception_ptr failure;
     try {
         if (!editedFrom) {
@@ -489,8 +493,13 @@ QCoro::Task<> MediaServerSourceFormModel::saving(QPointer<MediaServerSourceFormM
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        // Closed while saving: a login the store refused is released like any unsaved one.
+        if (failure)
+            releaseLogin(*manager, kind, login);
         co_return;
+    }
+    self->saving_ = false;
     if (failure) {
         self->isLoading_ = false;
         if (const auto text = vaultTextOf(failure)) {

@@ -144,7 +144,8 @@ private:
                                    QString userName, QString password);
     static QCoro::Task<> saving(QPointer<MediaServerSourceFormModel> self, MediaSource source,
                                 std::optional<CredentialStatus> editedFrom,
-                                std::shared_ptr<SourceManager> manager);
+                                std::shared_ptr<SourceManager> manager, SourceType kind,
+                                Login login);
     static void releaseLogin(SourceManager& manager, SourceType kind, const Login& login);
 
     ProviderContainer& container() const;
@@ -186,6 +187,8 @@ private:
     int selectedUser_ = -1;
     std::optional<Login> login_;
     bool loginSaved_ = false;
+    // A save owns its login until the store has answered.
+    bool saving_ = false;
     // Raised by everything that makes a running connect or sign-in outdated.
     quint64 generation_ = 0;
     std::shared_ptr<SourceManager> manager_;

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -100,19 +101,30 @@ protected:
     std::vector<CredentialSecretRow> secretsOf(const QString& id) {
         return runTask(db->vaultDao().secretsOf(QStringLiteral("source"), {id}));
     }
+    static std::string deviceOf(const MediaServerRequest& request) {
+        static const QRegularExpression deviceId(QStringLiteral("DeviceId=\"([^\"]*)\""));
+        const std::string value = request.hasHeader("Authorization")
+                                      ? request.header("Authorization")
+                                      : request.header("X-Emby-Authorization");
+        const auto match = deviceId.match(QString::fromStdString(value));
+        EXPECT_TRUE(match.hasMatch()) << value;
+        return match.captured(1).toStdString();
+    }
+    // The devices of a route's requests, sorted.
+    std::vector<std::string> devicesOf(const std::string& route) {
+        std::vector<std::string> devices;
+        for (const MediaServerRequest& request : server->journalOf(route))
+            devices.push_back(deviceOf(request));
+        std::sort(devices.begin(), devices.end());
+        return devices;
+    }
     // The tokens the server gave the sign-ins so far, in order (one per user and device, so
     // ask before any is revoked).
     std::vector<std::string> signInTokens() {
-        static const QRegularExpression deviceId(QStringLiteral("DeviceId=\"([^\"]*)\""));
         std::vector<std::string> tokens;
         for (const MediaServerRequest& request : server->journalOf("/Users/AuthenticateByName")) {
-            const std::string value = request.hasHeader("Authorization")
-                                          ? request.header("Authorization")
-                                          : request.header("X-Emby-Authorization");
-            const auto match = deviceId.match(QString::fromStdString(value));
-            EXPECT_TRUE(match.hasMatch()) << value;
             const std::string user = request.json->at("Username").get<std::string>();
-            tokens.push_back(server->signIn(user, match.captured(1).toStdString()));
+            tokens.push_back(server->signIn(user, deviceOf(request)));
         }
         return tokens;
     }
@@ -263,6 +275,26 @@ TEST_F(MediaServerFormTest, ASignInThatEndsAfterTheAddressChangedIsNeverAdopted)
     server->releaseHeld();
     ASSERT_TRUE(processEventsUntil([&] { return logouts().size() == 1; }));
     EXPECT_EQ(logoutTokens(), late);
+
+    // A second sign-in made while signed in is outdated by an address change as well.
+    server->clearFaults();
+    server->clearJournal();
+    form = makeForm();
+    ASSERT_TRUE(connect(*form));
+    ASSERT_TRUE(signIn(*form));
+    server->fault("POST", "/Users/AuthenticateByName", {.hold = true});
+    form->signIn();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return server->journalOf("/Users/AuthenticateByName").size() == 2; }));
+    form->setHostText("localhost");
+    EXPECT_EQ(form->phase(), "address");
+    server->releaseHeld();
+    ASSERT_TRUE(processEventsUntil([&] { return logouts().size() == 2; }));
+    waitForReleases();
+    // Each login is logged out on its own device.
+    EXPECT_EQ(devicesOf("/Sessions/Logout"), devicesOf("/Users/AuthenticateByName"));
+    EXPECT_EQ(form->phase(), "address");
+    EXPECT_EQ(form->signedInUser(), "");
 }
 
 TEST_F(MediaServerFormTest, TheLegacyOptionSendsBothHeadersAlsoOnItsLogout) {
