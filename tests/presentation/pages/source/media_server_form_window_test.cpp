@@ -183,5 +183,19 @@ FocusScope {
         << app.focused();
 }
 
+// A discovered server fills the fields and connects once the form is drawn, with no key.
+TEST_F(MediaServerFormWindowTest, APrefilledServerConnectsByItself) {
+    QByteArray qml = kFormPage;
+    qml.replace("focus: true\n            onCancelled",
+                "focus: true\n            prefilledHost: \"127.0.0.1\"\n"
+                "            prefilledPort: " + QByteArray::number(server.port()) +
+                    "\n            prefilledName: \"Den\"\n            onCancelled");
+    page = app.showPage(qml);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(shows("userChip0"));
+    EXPECT_EQ(app.item(QStringLiteral("hostField"))->property("text").toString(), "127.0.0.1");
+    EXPECT_EQ(server.journalOf("/Users/Public").size(), 1u);
+}
+
 } // namespace
 } // namespace kestro::test
