@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,16 +16,19 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 #include <vector>
+
+#include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)
 
 namespace {
+
+using kestro::bench::threadCpuMs;
+using kestro::bench::waitForFrame;
 
 constexpr int kCards = 1000;
 constexpr double kStepPerFrame = 40.0;
@@ -75,12 +77,6 @@ ListView {
 }
 )";
 
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 double residentMb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -90,23 +86,6 @@ double residentMb() {
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-// Waits, idle, until the window has swapped one more frame.
-bool waitForFrame(QQuickWindow& window) {
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    bool swapped = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(2000);
-    window.update();
-    loop.exec();
-    return swapped;
 }
 
 void BM_ScrollThousandCards(benchmark::State& state) {

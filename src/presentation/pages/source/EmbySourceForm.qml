@@ -1,0 +1,8 @@
+import QtQuick
+import Kestro
+
+// Adds or edits an Emby server source.
+MediaServerSourceForm {
+    kind: "emby"
+    accentColor: "#10B981"
+}
