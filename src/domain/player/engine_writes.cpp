@@ -1,5 +1,6 @@
 #include "domain/player/engine_writes.h"
 
+#include <QPointer>
 #include <QSet>
 #include <vector>
 
@@ -303,6 +304,92 @@ QCoro::Task<> EngineWrites::writeEngineOverridesOn(std::shared_ptr<bool> alive,
     session_.noteEffectsSimplified(effectsSimplified_);
     RemoteFlagsRuntime::instance().noteOverrides(overrides, effectsDecision_,
                                                  after.refusedOtherKeys);
+}
+
+bool EngineWrites::noteSubtitleEffects(const FlagDecision& decision) {
+    if (effectsDecision_ != decision)
+        fileLog().info(kEffectsTag, QStringLiteral("full ASS effects: ") + decision.toString());
+    effectsDecision_ = decision;
+    return !decision.on;
+}
+
+QCoro::Task<> EngineWrites::applySubtitleEffectsLive(FlagDecision decision) {
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<AsyncMutex::Lease> locking = subAssChain_.lock();
+    const AsyncMutex::Lease lease = co_await std::move(locking);
+    if (!*alive || !session_.isNative())
+        co_return;
+    const bool simplify = noteSubtitleEffects(decision);
+    if (simplify == effectsSimplified_ && !assOverrideUncertain_)
+        co_return;
+    QString failure;
+    try {
+        QCoro::Task<> writing = writeSubtitleEffectsLive(alive, simplify);
+        co_await std::move(writing);
+        co_return;
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    fileLog().warning(kEffectsTag, QStringLiteral("not applied to the playing file: ") + failure);
+}
+
+QCoro::Task<> EngineWrites::writeSubtitleEffectsLive(std::shared_ptr<bool> alive, bool simplify) {
+    const SharedFuture<MpvChannel*> opened = session_.channel();
+    MpvChannel* channel = co_await opened;
+    if (!*alive)
+        co_return;
+    if (!channel)
+        throw KestroError(QStringLiteral("no engine channel"));
+    const QPointer<MpvChannel> guarded(channel);
+    ReadAssOverrideDefault readDefault = [guarded]() -> QCoro::Task<std::optional<QString>> {
+        if (!guarded)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> reading = guarded->readOne(kAssOverrideDefault);
+        co_return co_await std::move(reading);
+    };
+    WriteAssOverride writeOverride = [guarded](QString value) -> QCoro::Task<int> {
+        if (!guarded)
+            throw KestroError(QStringLiteral("engine channel closed"));
+        QCoro::Task<int> writing = guarded->set(QStringLiteral("sub-ass-override"), value);
+        co_return co_await std::move(writing);
+    };
+    WriteEngineOptions writeOptions = [this, alive, guarded](
+                                          std::vector<EngineOptionWrite> writes) -> QCoro::Task<> {
+        if (!guarded)
+            throw KestroError(QStringLiteral("engine channel closed"));
+        std::vector<QCoro::Task<int>> sent;
+        sent.reserve(writes.size());
+        for (const EngineOptionWrite& write : writes)
+            sent.push_back(guarded->set(write.key, write.value));
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const int code = co_await std::move(sent[i]);
+            if (*alive && writes[i].key == kFilterEnable)
+                noteFilterReply(code, writes[i].value);
+        }
+    };
+    QCoro::Task<SubtitleEffectsState> writing =
+        writeSubtitleEffects({effectsSimplified_, assOverrideUncertain_}, std::move(readDefault),
+                             simplify, std::move(writeOverride), std::move(writeOptions));
+    const SubtitleEffectsState after = co_await std::move(writing);
+    if (!*alive)
+        co_return;
+    effectsSimplified_ = after.strip;
+    assOverrideUncertain_ = after.unsure;
+    const QString onOff = simplify ? QStringLiteral("on") : QStringLiteral("off");
+    if (after.unsure) {
+        fileLog().warning(kEffectsTag, QStringLiteral("mpv did not answer sub-ass-override: "
+                                                      "simplify ") +
+                                           onOff +
+                                           QStringLiteral(" unconfirmed, written again next time"));
+    } else if (after.strip == simplify) {
+        fileLog().info(kEffectsTag, QStringLiteral("playing file: ") +
+                                        (simplify ? QStringLiteral("effects simplified")
+                                                  : QStringLiteral("engine default back")));
+    } else {
+        fileLog().warning(kEffectsTag, QStringLiteral("mpv refused sub-ass-override: simplify ") +
+                                           onOff + QStringLiteral(" not in force"));
+    }
+    session_.noteEffectsSimplified(effectsSimplified_);
 }
 
 void EngineWrites::noteFilterReply(int code, const QString& value) {

@@ -81,6 +81,13 @@ public:
     // Queues one override pass behind the "sub-ass-override" chain; completes when it ran.
     QCoro::Task<> applyEngineOverrides();
 
+    // Keeps the subtitle-effects decision, logging "full ASS effects: " when it differs from
+    // the last one; true when the effects are to be simplified.
+    bool noteSubtitleEffects(const FlagDecision& decision);
+    // Brings the playing file's effects in line with `decision` behind the chain: the strip
+    // and its filter on, or the engine's default back. Logs the outcome; never throws.
+    QCoro::Task<> applySubtitleEffectsLive(FlagDecision decision);
+
     // The audio-track output decision.
     FlagDecision decideAo() const { return AoAudiotrackSwitch::decide(); }
 
@@ -104,6 +111,7 @@ private:
                                          bool simplify);
     QCoro::Task<bool> tune(QString path, bool isLive, PlaybackTlsDecision decision,
                            std::optional<QString> tlsOptions);
+    QCoro::Task<> writeSubtitleEffectsLive(std::shared_ptr<bool> alive, bool simplify);
     // After a "sub-filter-regex-enable" write of `value` answered with `code`.
     void noteFilterReply(int code, const QString& value);
 

@@ -11,10 +11,13 @@
 #include "domain/player/player_state.h"
 #include "domain/remote_flags/engine_overrides.h"
 #include "domain/subtitle/mpv_video_output_path.h"
+#include "domain/subtitle/subtitle_style.h"
+#include "domain/subtitle/texture_subtitle_degrade.h"
 
 namespace kestro {
 
 class PlayerNotifier;
+struct SubtitleFontSetup;
 namespace velune {
 class VideoController;
 }
@@ -75,6 +78,25 @@ private:
     PlayerNotifier& session_;
 };
 
+// What the texture canvas wiring knows right now, for the statistics line and the end report.
+struct TextureSubtitleFacts {
+    // The canvas driver: T1 can run here, it is on, its canvas is confirmed, it stalled.
+    bool capable = false;
+    bool on = false;
+    bool confirmed = false;
+    bool stalled = false;
+    std::optional<CanvasPixels> wanted;
+    std::optional<CanvasPixels> rendered;
+    // The degrader: its level and steps, frozen or given up, a step pending.
+    SubtitleDegradeLevel level = SubtitleDegradeLevel::none;
+    int steps = 0;
+    bool frozen = false;
+    bool pendingStep = false;
+    // The monitor's last figures; none without a monitor.
+    std::optional<RenderTiming> timing;
+    std::optional<double> dropRate;
+};
+
 // The subtitle and texture wiring's side of the session: the texture canvas, text-overlay
 // hand-over, subtitle effects and ownership answers. NeutralPlayerSubtitles answers as a
 // session without the texture canvas does.
@@ -94,14 +116,16 @@ public:
     // An open's reset: a new file begins at the channel's start-file count.
     virtual void newFile(int startFileCount) = 0;
     virtual void subtitleLines(const QStringList& lines) = 0;
-    // Whether these engine overrides have the subtitle effects simplified.
-    virtual bool simplifyEffects(const EngineOverrides& overrides) = 0;
+    // The fonts libass draws the texture subtitles with; null unless those exist and are
+    // ready.
+    virtual const SubtitleFontSetup* fontSetup() { return nullptr; }
+    // The texture subtitles' size and margins for `style`; nothing without them.
+    virtual QCoro::Task<> applyStyle(SubtitleStyle style);
+    // The selected subtitle track changed: the texture subtitle monitor starts over.
+    virtual void disturbMonitor() {}
+    virtual TextureSubtitleFacts textureFacts() { return {}; }
     virtual bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) = 0;
     virtual bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) = 0;
-    virtual bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap,
-                                   bool knownUndecodable, MpvVideoOutputPath path) = 0;
-    virtual QCoro::Task<SubtitleDecodeCheck> verifyAfterSelect(QString trackId,
-                                                               std::optional<QString> codec) = 0;
     virtual void dispose() = 0;
 };
 
@@ -114,13 +138,8 @@ public:
     QCoro::Task<> resetForPage() override;
     void newFile(int) override {}
     void subtitleLines(const QStringList&) override {}
-    bool simplifyEffects(const EngineOverrides&) override { return false; }
     bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) override;
     bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) override;
-    bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap,
-                           bool knownUndecodable, MpvVideoOutputPath path) override;
-    QCoro::Task<SubtitleDecodeCheck> verifyAfterSelect(QString trackId,
-                                                       std::optional<QString> codec) override;
     void dispose() override {}
 };
 

@@ -11,15 +11,18 @@
 #include "core/engine_build/engine_versions.h"
 #include "core/lifecycle/app_lifecycle_state.h"
 #include "core/logging/file_log_service.h"
+#include "core/preferences/preferences_store.h"
 #include "domain/audio_session/audio_focus_gate.h"
 #include "domain/audio_session/transport_report.h"
 #include "domain/diagnostics/mpv_log_stream.h"
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_channel_video_io.h"
+#include "domain/engine/mpv_track_list.h"
 #include "domain/engine/screenshot.h"
 #include "domain/engine/stream_tuning.h"
 #include "domain/player/session_verdicts.h"
+#include "domain/subtitle/subtitle_effects.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
@@ -38,6 +41,14 @@ const QString kAudioTag = QString::fromLatin1(PlayerNotifier::kAudioSessionTag);
 const QString kNoStreamsLine = QStringLiteral("No video or audio streams selected.");
 // The engine's "nothing to play".
 constexpr int kNothingToPlay = -16;
+const QString kImageSubtitleTag = QStringLiteral("ImageSubtitle");
+// How long a bitmap subtitle's selection gets to settle before its second probe.
+constexpr milliseconds kSelectSettle{300};
+
+// "textureDefault" for MpvVideoOutputPath.textureDefault.
+QString outputPathName(MpvVideoOutputPath path) {
+    return toString(path).section(u'.', 1);
+}
 
 qint64 wholeMs(microseconds d) {
     return std::chrono::duration_cast<milliseconds>(d).count();
@@ -159,6 +170,10 @@ void NeutralPlayerVerdicts::fileEnded(qint64 epoch, int error) {
     session_.publishFileEndError(epoch, error);
 }
 
+QCoro::Task<> PlayerSubtitles::applyStyle(SubtitleStyle) {
+    co_return;
+}
+
 QCoro::Task<> NeutralPlayerSubtitles::beforeOpen(bool) {
     co_return;
 }
@@ -177,18 +192,6 @@ bool NeutralPlayerSubtitles::mpvOwnsAllSubtitles(MpvVideoOutputPath path) {
 
 bool NeutralPlayerSubtitles::mpvAppliesSubtitleStyle(MpvVideoOutputPath path) {
     return path == MpvVideoOutputPath::videoPlaneOsd || path == MpvVideoOutputPath::textureOsd;
-}
-
-bool NeutralPlayerSubtitles::canRenderNatively(const std::optional<QString>&, bool isBitmap,
-                                               bool knownUndecodable, MpvVideoOutputPath path) {
-    if (!isBitmap)
-        return true;
-    return !imageSubtitleBlockOn(knownUndecodable, path).has_value();
-}
-
-QCoro::Task<SubtitleDecodeCheck> NeutralPlayerSubtitles::verifyAfterSelect(QString,
-                                                                           std::optional<QString>) {
-    co_return SubtitleDecodeCheck::inconclusive;
 }
 
 template <typename F> void PlayerNotifier::post(F emitter) {
@@ -213,6 +216,7 @@ PlayerNotifier::PlayerNotifier(PlayerSessionSetup setup, QObject* parent)
                                     : std::make_unique<SessionVerdicts>(*this);
     subtitles_ = setup_.makeSubtitles ? setup_.makeSubtitles(*this)
                                       : std::make_unique<NeutralPlayerSubtitles>();
+    effects_ = setup_.effects ? setup_.effects : &SubtitleEffectsSwitch::instance();
     tlsWatch_ = std::make_unique<PlaybackTlsWatch>(setup_.caBundles, setup_.certificateProbe);
     connect(tlsWatch_.get(), &PlaybackTlsWatch::tlsFailed, this,
             [this](std::shared_ptr<PlaybackTlsFailure> failure) {
@@ -224,7 +228,7 @@ PlayerNotifier::PlayerNotifier(PlayerSessionSetup setup, QObject* parent)
     writing.isNative = [this] { return channelFuture_.has_value(); };
     writing.outputPath = [this] { return outputPath_; };
     writing.simplifyEffects = [this](const EngineOverrides& overrides) {
-        return subtitles_->simplifyEffects(overrides);
+        return decideSubtitleEffects(overrides);
     };
     writing.noteEffectsSimplified = [this](bool simplified) {
         if (state().subtitleEffectsSimplified != simplified)
@@ -348,6 +352,20 @@ void PlayerNotifier::startEngine() {
             }
         },
         QStringLiteral("PlayerService.decoderKnowledge"));
+
+    // The override passes decide the effects on the loaded switch; a change mid-play reaches
+    // the playing file.
+    const SharedFuture<void> effectsLoaded = effects_->load();
+    spawn(
+        [effectsLoaded]() -> QCoro::Task<> {
+            try {
+                co_await effectsLoaded;
+            } catch (...) {
+            }
+        },
+        QStringLiteral("PlayerService.subtitleEffects"));
+    connect(&effects_->changes(), &NotifierBase::changed, this,
+            [this] { onSubtitleEffectsChanged(); });
 }
 
 void PlayerNotifier::onChannel(MpvChannel* channel) {
@@ -357,6 +375,8 @@ void PlayerNotifier::onChannel(MpvChannel* channel) {
     if (!disposed_) {
         connect(channel, &MpvChannel::fileEvent, this,
                 [this](const MpvFileEvent& event) { fileEndWatch_->onFileEvent(event); });
+        connect(channel, &MpvChannel::subtitleGlyphFailure, this,
+                [this](const StampedGlyphFailure& failure) { noteSubtitleGlyphFailure(failure); });
     }
     channel_ = channel;
 }
@@ -512,6 +532,7 @@ void PlayerNotifier::onSubtitle(const std::array<QString, 2>& lines) {
     const QStringList text{lines[0], lines[1]};
     publishState(state().copyWith().subtitleText(text));
     subtitles_->subtitleLines(text);
+    noteSubtitleTextCoverage(text);
 }
 
 void PlayerNotifier::onAudioBitrate(const std::optional<double>& bitrate) {
@@ -546,7 +567,12 @@ QCoro::Task<> PlayerNotifier::loadDecoderKnowledge() {
         } else {
             mpv = versions->value(QStringLiteral("mpv-version"));
             ffmpeg = versions->value(QStringLiteral("ffmpeg-version"));
+            const bool marginsFlipped =
+                mpvMarginYScalesWithSubScale(mpvVersion_) != mpvMarginYScalesWithSubScale(mpv);
             mpvVersion_ = mpv;
+            if (marginsFlipped)
+                spawn(applySubtitleSize(lastSubtitleStyle_),
+                      QStringLiteral("PlayerService.subtitleSize"));
             // The engine that runs: the system's libmpv, not a shipped build.
             if (!mpv.isEmpty() && !ffmpeg.isEmpty()) {
                 spawn(ReleaseAnalytics::reportEngineProfile(engineTagOf(mpv), ffmpeg, mpv),
@@ -572,6 +598,32 @@ QCoro::Task<> PlayerNotifier::loadDecoderKnowledge() {
     fileLog().info(QStringLiteral("Decoder"), QStringLiteral("lib mpv=") + mpv +
                                                   QStringLiteral(" ffmpeg=") + ffmpeg + u' ' +
                                                   summary);
+    decoderKnowledge_ = std::make_unique<SubtitleDecoderKnowledge>(
+        SubtitleDecoderKnowledge::libKeyFor(mpv, ffmpeg, decoderCapability_.count),
+        setup_.preferences ? *setup_.preferences : PreferencesStore::shared());
+    QCoro::Task<> opening = openDecoderKnowledge();
+    co_await std::move(opening);
+}
+
+QCoro::Task<> PlayerNotifier::openDecoderKnowledge() {
+    const QPointer<PlayerNotifier> self(this);
+    const SharedFuture<void> loading = decoderKnowledge_->load();
+    co_await loading;
+    if (!self)
+        co_return;
+    const QStringList undecodable = decoderKnowledge_->undecodable();
+    fileLog().info(kImageSubtitleTag,
+                   QStringLiteral("capability path=") + outputPathName(outputPath_) +
+                       QStringLiteral(" lib=") + decoderKnowledge_->libKey() +
+                       QStringLiteral(" undecodable=") +
+                       (undecodable.isEmpty() ? QStringLiteral("none")
+                                              : undecodable.join(QLatin1Char(','))));
+    if (!undecodable.isEmpty())
+        emitCapabilityChange();
+}
+
+void PlayerNotifier::emitCapabilityChange() {
+    post([this] { emit changes(); });
 }
 
 PlayerLease PlayerNotifier::acquire() {
@@ -757,6 +809,7 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     smoothedSpeed_ = 0;
     assumedBitRate_ = 0;
     subtitles_->newFile(channel_ ? channel_->startFileCount() : 0);
+    newSubtitleFile(channel_ ? channel_->startFileCount() : 0);
     PlayerState next = state()
                            .copyWith()
                            .isCompleted(false)
@@ -1159,21 +1212,89 @@ bool PlayerNotifier::mpvAppliesSubtitleStyle() const {
     return subtitles_->mpvAppliesSubtitleStyle(outputPath_);
 }
 
+bool PlayerNotifier::knownUndecodable(const std::optional<QString>& codec) const {
+    return codec && decoderKnowledge_ && decoderKnowledge_->isUndecodable(codec);
+}
+
 bool PlayerNotifier::canRenderNatively(const std::optional<QString>& codec, bool isBitmap) const {
-    // No decoder knowledge is kept yet, so no codec is known undecodable.
-    return subtitles_->canRenderNatively(codec, isBitmap, false, outputPath_);
+    return canRenderNatively(codec, isBitmap, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<SubtitleDecodeCheck> PlayerNotifier::verifyAfterSelect(QString trackId,
                                                                    std::optional<QString> codec) {
-    QCoro::Task<SubtitleDecodeCheck> checking =
-        subtitles_->verifyAfterSelect(std::move(trackId), std::move(codec));
-    co_return co_await std::move(checking);
+    if (!voDrawsSubtitles(outputPath_) || !codec || !isBitmapSubtitleCodec(codec) ||
+        !channelFuture_)
+        co_return SubtitleDecodeCheck::inconclusive;
+    QString failure;
+    try {
+        QCoro::Task<SubtitleDecodeCheck> checking = checkAfterSelect(std::move(trackId), *codec);
+        co_return co_await std::move(checking);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    fileLog().debug(kImageSubtitleTag, QStringLiteral("verifyAfterSelect inconclusive: ") + failure);
+    co_return SubtitleDecodeCheck::inconclusive;
+}
+
+QCoro::Task<SubtitleDecodeCheck> PlayerNotifier::checkAfterSelect(QString trackId, QString codec) {
+    const QPointer<PlayerNotifier> self(this);
+    QCoro::Task<std::pair<SubtitleDecodeCheck, QString>> probing = probeAfterSelect(trackId);
+    auto [check, sid] = co_await std::move(probing);
+    // "sid" already names the track while the track list does not show it selected: mpv has
+    // not settled yet.
+    if (check == SubtitleDecodeCheck::inconclusive && sid == trackId) {
+        QCoro::Task<> waiting = delay(kSelectSettle, setup_.timers);
+        co_await std::move(waiting);
+        if (!self || disposed_)
+            co_return SubtitleDecodeCheck::inconclusive;
+        QCoro::Task<std::pair<SubtitleDecodeCheck, QString>> again = probeAfterSelect(trackId);
+        check = (co_await std::move(again)).first;
+    }
+    if (check == SubtitleDecodeCheck::inconclusive || !self)
+        co_return SubtitleDecodeCheck::inconclusive;
+    const SharedFuture<void> loaded = decoderKnowledgeLoaded_;
+    co_await loaded;
+    if (!self || disposed_ || !decoderKnowledge_)
+        co_return check;
+    const bool known = decoderKnowledge_->isUndecodable(codec);
+    if (check == SubtitleDecodeCheck::missingDecoder && !known) {
+        QCoro::Task<> marking = decoderKnowledge_->markUndecodable(codec);
+        co_await std::move(marking);
+        if (!self)
+            co_return check;
+        fileLog().info(kImageSubtitleTag, QStringLiteral("decoder missing codec=") + codec +
+                                              QStringLiteral(" lib=") +
+                                              decoderKnowledge_->libKey());
+        emitCapabilityChange();
+    } else if (check == SubtitleDecodeCheck::decodes && known) {
+        QCoro::Task<> marking = decoderKnowledge_->markDecodable(codec);
+        co_await std::move(marking);
+        if (!self)
+            co_return check;
+        fileLog().info(kImageSubtitleTag, QStringLiteral("decoder present again codec=") + codec +
+                                              QStringLiteral(" lib=") +
+                                              decoderKnowledge_->libKey());
+        emitCapabilityChange();
+    }
+    co_return check;
+}
+
+QCoro::Task<std::pair<SubtitleDecodeCheck, QString>>
+PlayerNotifier::probeAfterSelect(QString trackId) {
+    const SharedFuture<MpvChannel*> arriving = *channelFuture_;
+    MpvChannel* channel = co_await arriving;
+    if (!channel)
+        throw KestroError(QStringLiteral("no engine channel"));
+    QCoro::Task<QString> readingSid = channel->readOrEmpty(QStringLiteral("sid"));
+    const QString sid = (co_await std::move(readingSid)).trimmed();
+    QCoro::Task<std::vector<MpvTrackEntry>> listing = readMpvTrackListFrom(channel);
+    const std::vector<MpvTrackEntry> tracks = co_await std::move(listing);
+    co_return std::pair{classifyAfterSelect(tracks, trackId, sid), sid};
 }
 
 std::optional<ImageSubtitleBlock>
-PlayerNotifier::imageSubtitleBlockFor(const std::optional<QString>&) const {
-    return imageSubtitleBlockOn(false, outputPath_);
+PlayerNotifier::imageSubtitleBlockFor(const std::optional<QString>& codec) const {
+    return imageSubtitleBlockOn(knownUndecodable(codec), outputPath_);
 }
 
 void PlayerNotifier::reportEngagement() {

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -26,6 +27,9 @@
 #include "domain/player/player_tracks.h"
 #include "domain/player/video_verdicts.h"
 #include "domain/subtitle/mpv_video_output_path.h"
+#include "domain/subtitle/subtitle_style.h"
+#include "domain/subtitle/text_overlay_handover.h"
+#include "domain/subtitle/texture_subtitle_report.h"
 #include "toolkit/async/async_mutex.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
@@ -42,6 +46,9 @@ class VideoController;
 namespace kestro {
 
 class CaBundleManager;
+class PreferencesStore;
+class SubtitleDecoderKnowledge;
+class SubtitleEffectsSwitch;
 
 // What `open` came to.
 enum class PlayerOpenOutcome { opened, superseded, failed };
@@ -86,6 +93,10 @@ struct PlayerSessionSetup {
     // The later subsystems' sides; the neutral ones when empty.
     std::function<std::unique_ptr<PlayerVerdicts>(PlayerNotifier&)> makeVerdicts;
     std::function<std::unique_ptr<PlayerSubtitles>(PlayerNotifier&)> makeSubtitles;
+    // Where the decoder knowledge is kept; the shared store when empty.
+    std::optional<SharedFuture<PreferencesStore*>> preferences;
+    // The simplified-effects switch the session follows; the process's when null.
+    SubtitleEffectsSwitch* effects = nullptr;
 };
 
 // The process's one playback session. It owns the engine player and publishes PlayerState;
@@ -160,6 +171,38 @@ public:
     std::optional<ImageSubtitleBlock>
     imageSubtitleBlockFor(const std::optional<QString>& codec) const;
 
+    // Subtitle style, effects, fonts and visibility.
+    QCoro::Task<> applySubtitleStyle(SubtitleStyle style);
+    // "sub-delay" with three decimals.
+    QCoro::Task<bool> setSubtitleDelay(double seconds);
+    QCoro::Task<> setSubtitleVisibility(bool visible);
+    // The selected subtitle track changed or was synced.
+    void useSubtitleFontFor(QString trackId, bool isText, std::optional<QString> language,
+                            std::optional<QString> title);
+    void noteSubtitleOff();
+    // A text track leaves libass for the app's overlay for the rest of the media.
+    void announceOverlayHandover(const std::optional<HandoverTrack>& track,
+                                 TextOverlayReason reason, const QString& detail);
+    // Whether the engine draws a track with this language and title.
+    bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap,
+                           const std::optional<QString>& language,
+                           const std::optional<QString>& title) const;
+    void setTextureOsdVideoRect(std::optional<QRectF> rect) { textureOsdVideoRect_ = rect; }
+    // The selected track's ASS header; none unless "sid" still names `trackId`.
+    QCoro::Task<std::optional<QString>> readSubtitleAssHeader(QString trackId);
+    // The statistics overlay's subtitle renderer line; empty without a subtitle on a session
+    // where T1 cannot run.
+    QString subtitleRendererHudLine(const std::optional<QString>& codec, bool usesNativeRendering,
+                                    const std::optional<QString>& trackId) const;
+    // Who drew the subtitles, for the end-of-playback event.
+    TextureSubtitleReport textureSubtitleReport(const std::optional<QString>& codec,
+                                                bool usesNativeRendering,
+                                                const std::optional<QString>& trackId) const;
+    const SubtitleStyle& lastSubtitleStyle() const { return lastSubtitleStyle_; }
+    std::optional<bool> subtitleVisibility() const { return subtitleVisibility_; }
+    const std::optional<QString>& currentSubtitleFont() const { return currentFont_; }
+    const UncoveredTextTracks& uncoveredTextTracks() const { return uncoveredTextTracks_; }
+
     // Read-only accessors for the pages.
     velune::Player& player() const { return *player_; }
     velune::VideoController* videoController() const { return videoController_.get(); }
@@ -167,6 +210,9 @@ public:
     const MpvDecoderCapability& decoderCapability() const { return decoderCapability_; }
     const QString& mpvVersion() const { return mpvVersion_; }
     SharedFuture<void> decoderKnowledgeLoaded() const { return decoderKnowledgeLoaded_; }
+    // The undecodable subtitle codecs of the running engine build; null until the start-up
+    // step made it.
+    const SubtitleDecoderKnowledge* decoderKnowledge() const { return decoderKnowledge_.get(); }
     std::chrono::microseconds enginePosition() const { return enginePosition_; }
     std::optional<Timestamp> lastTrackSwitchAt() const { return lastTrackSwitchAt_; }
     bool videoFramesSeen() const { return videoFramesSeen_; }
@@ -191,6 +237,8 @@ public:
     void publishPlayerError(const QString& line);
     // For the verdicts: the current file ended with an engine error.
     void publishFileEndError(qint64 epoch, int error);
+    // One event on `changes`, unless disposed by then.
+    void emitCapabilityChange();
 
     // Called by the registry only.
     void dispose();
@@ -234,6 +282,21 @@ private:
     void sampleNetworkSpeed(std::chrono::microseconds buffer);
     void dispatchEndOfStream();
     QCoro::Task<> loadDecoderKnowledge();
+    // Subtitle style, effects and fonts (player_service_subtitles.cpp).
+    QCoro::Task<> applySubtitleSize(SubtitleStyle style);
+    bool decideSubtitleEffects(const EngineOverrides& overrides);
+    void onSubtitleEffectsChanged();
+    void applySubtitleTrackFont();
+    void noteSubtitleTextCoverage(const QStringList& lines);
+    void noteSubtitleGlyphFailure(const StampedGlyphFailure& failure);
+    // An open's reset: the media's uncovered tracks go and the hand-over starts a new file.
+    void newSubtitleFile(int startFileCount);
+    QCoro::Task<> openDecoderKnowledge();
+    // The codec's check after selecting a bitmap subtitle, and the knowledge kept in line.
+    QCoro::Task<SubtitleDecodeCheck> checkAfterSelect(QString trackId, QString codec);
+    // One read of "sid" and the track list: the check and the "sid" read.
+    QCoro::Task<std::pair<SubtitleDecodeCheck, QString>> probeAfterSelect(QString trackId);
+    bool knownUndecodable(const std::optional<QString>& codec) const;
 
     // Opening and stopping.
     QCoro::Task<PlayerOpenOutcome> openSteps(QString url, std::optional<PlayerLease> lease,
@@ -312,6 +375,18 @@ private:
     QString mpvVersion_;
     MpvDecoderCapability decoderCapability_ = MpvDecoderCapability::unknown();
     SharedFuture<void> decoderKnowledgeLoaded_;
+    std::unique_ptr<SubtitleDecoderKnowledge> decoderKnowledge_;
+    SubtitleEffectsSwitch* effects_ = nullptr;
+    SubtitleStyle lastSubtitleStyle_;
+    std::optional<bool> subtitleVisibility_;
+    // The (language, title) of the selected subtitle track, its id, and the family last
+    // written for it.
+    std::optional<UncoveredTextTracks::Key> fontTrack_;
+    std::optional<QString> currentTrackId_;
+    std::optional<QString> currentFont_;
+    UncoveredTextTracks uncoveredTextTracks_;
+    TextOverlayHandover textHandover_{uncoveredTextTracks_};
+    std::optional<QRectF> textureOsdVideoRect_;
     std::optional<qint64> fileEndErrorEpoch_;
     qint64 errorSerial_ = 0;
     // Without a video plane or a texture fall-back every open starts with its picture seen.

@@ -9,6 +9,8 @@
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/player/player_service.h"
+#include "domain/subtitle/subtitle_fonts.h"
+#include "toolkit/kestro_error.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -79,6 +81,9 @@ public:
     void error(const QString& line) { controllers().error.add(line); }
     void width(int w) { controllers().width.add(w); }
     void videoParams(const velune::VideoParams& params) { controllers().videoParams.add(params); }
+    void subtitle(const QString& first, const QString& second = {}) {
+        controllers().subtitle.add({first, second});
+    }
     void log(const QString& prefix, const QString& text) {
         controllers().log.add(velune::PlayerLog{prefix, QStringLiteral("error"), text});
     }
@@ -182,6 +187,24 @@ private:
 class RecordingSubtitles final : public PlayerSubtitles {
 public:
     QStringList calls;
+    // The texture subtitles' fonts, when the test has them ready.
+    std::optional<SubtitleFontSetup> fonts;
+    std::vector<SubtitleStyle> styles;
+    // The style step throws.
+    bool styleFails = false;
+    int disturbances = 0;
+
+    const SubtitleFontSetup* fontSetup() override { return fonts ? &*fonts : nullptr; }
+    QCoro::Task<> applyStyle(SubtitleStyle style) override {
+        if (styleFails)
+            throw KestroError(QStringLiteral("sub-scale refused"));
+        styles.push_back(style);
+        co_return;
+    }
+    void disturbMonitor() override { ++disturbances; }
+    // What the texture canvas wiring answers.
+    TextureSubtitleFacts facts;
+    TextureSubtitleFacts textureFacts() override { return facts; }
 
     bool canvasOn() override { return false; }
     bool useHighPerfMode() override { return false; }
@@ -199,19 +222,11 @@ public:
     }
     void newFile(int count) override { calls << QStringLiteral("newFile(%1)").arg(count); }
     void subtitleLines(const QStringList&) override { calls << QStringLiteral("lines"); }
-    bool simplifyEffects(const EngineOverrides&) override { return false; }
     bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) override {
         return neutral_.mpvOwnsAllSubtitles(path);
     }
     bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) override {
         return neutral_.mpvAppliesSubtitleStyle(path);
-    }
-    bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap, bool undecodable,
-                           MpvVideoOutputPath path) override {
-        return neutral_.canRenderNatively(codec, isBitmap, undecodable, path);
-    }
-    QCoro::Task<SubtitleDecodeCheck> verifyAfterSelect(QString, std::optional<QString>) override {
-        co_return SubtitleDecodeCheck::inconclusive;
     }
     void dispose() override { calls << QStringLiteral("dispose"); }
 
@@ -311,6 +326,8 @@ protected:
             return SharedFuture<MpvChannel*>::ready(channel.get());
         };
         setup.engine.makeVideoController = {};
+        setup.preferences = preferences;
+        setup.effects = effects;
         if (!realVerdicts)
             setup.makeVerdicts = [this](PlayerNotifier& s) {
                 auto made = std::make_unique<RecordingVerdicts>(s);
@@ -324,6 +341,8 @@ protected:
         };
         session = std::make_unique<PlayerNotifier>(std::move(setup));
         QObject::connect(session.get(), &NotifierBase::changed, [this] { ++publications; });
+        QObject::connect(session.get(), &PlayerNotifier::changes,
+                         [this] { ++capabilityChanges; });
         QObject::connect(session.get(), &PlayerNotifier::engagementChanges,
                          [this](bool engaged) { engagements.push_back(engaged); });
         settle();
@@ -359,6 +378,11 @@ protected:
     ScriptedTimers timers{clock};
     // The CA bundles the session reads; the process's when null. Set before start.
     CaBundleManager* caBundles = nullptr;
+    // Where the session keeps its decoder knowledge; the shared store when none. Set before
+    // start.
+    std::optional<SharedFuture<PreferencesStore*>> preferences;
+    // The effects switch the session follows; the process's when null. Set before start.
+    SubtitleEffectsSwitch* effects = nullptr;
     // The channel's read answers, set before start.
     std::function<std::optional<MpvPropertyTexts>(const QStringList& names)> answer;
     std::shared_ptr<RecordingAudioSession> audio = std::make_shared<RecordingAudioSession>();
@@ -370,6 +394,8 @@ protected:
     velune::PlayerConfiguration configurationUsed;
     std::unique_ptr<PlayerNotifier> session;
     int publications = 0;
+    // Events on `changes`.
+    int capabilityChanges = 0;
     std::vector<bool> engagements;
 
 private:
