@@ -86,8 +86,9 @@ protected:
 
     void waitForReleases() {
         if (auto* manager =
-                dynamic_cast<CachingSourceManager*>(container.shared(sourceManagerProvider).get()))
+                dynamic_cast<CachingSourceManager*>(container.shared(sourceManagerProvider).get())) {
             ASSERT_TRUE(processEventsUntil([&] { return manager->runningReleases() == 0; }));
+        }
     }
     std::vector<MediaServerRequest> logouts() { return server->journalOf("/Sessions/Logout"); }
     std::vector<std::string> logoutTokens() {
@@ -163,8 +164,9 @@ TEST_F(MediaServerFormTest, ASavedSignInIsOneRowWithTheTokenOnlySealed) {
         EXPECT_EQ(config.at("username"), "Ana");
         EXPECT_EQ(config.at("userId"), "user-ana");
         EXPECT_FALSE(config.contains("accessToken"));
-        if (kind == MediaServerKind::Jellyfin)
+        if (kind == MediaServerKind::Jellyfin) {
             EXPECT_EQ(config.at("useApiKeyQueryParam"), true);
+        }
         const auto secrets = secretsOf(row.id);
         ASSERT_EQ(secrets.size(), 1u);
         EXPECT_EQ(secrets[0].field, "accessToken");

@@ -87,8 +87,9 @@ TEST_F(DiscoveryCardsTest, TheScanningCardFollowsTheScan) {
         EXPECT_EQ(textOf("scanning", "scanningCardTitle"), c.title);
         EXPECT_EQ(textOf("scanning", "scanningCardSubtitle"), c.subtitle);
         EXPECT_EQ(shown("scanning", "scanningCardSearched"), !c.searched.isEmpty()) << c.title.toStdString();
-        if (!c.searched.isEmpty())
+        if (!c.searched.isEmpty()) {
             EXPECT_EQ(textOf("scanning", "scanningCardSearched"), c.searched);
+        }
     }
 }
 
