@@ -306,6 +306,7 @@ PreferencesStore::PreferencesStore(QString path, Values values)
     : path_(std::move(path)), values_(values), onDisk_(std::move(values)) {}
 
 PreferencesStore::~PreferencesStore() {
+    *alive_ = false;
     if (writer_)
         writer_->waitForDone();
 }
@@ -419,6 +420,7 @@ QCoro::Task<> PreferencesStore::writeSnapshot(std::optional<QString> key) {
         SharedFuture<void>::Promise promise;
         ~Settle() { promise.complete(); }
     } settleOnExit{settled};
+    const std::shared_ptr<bool> alive = alive_;
     QCoro::Task<> laterTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await std::move(laterTurn);
     const QString failure = co_await saving;
@@ -426,6 +428,8 @@ QCoro::Task<> PreferencesStore::writeSnapshot(std::optional<QString> key) {
         QCoro::Task<> earlier = previous.wait();
         co_await std::move(earlier);
     }
+    if (!*alive)
+        co_return; // the file holds what the writer wrote; nobody is left to see the outcome
     if (failure.isEmpty()) {
         onDisk_ = snapshot;
         co_return;

@@ -79,6 +79,8 @@ private:
     SharedFuture<void> lastSettled_; // the newest write's outcome, once it has been handled
     // An unreadable file's bytes, until the writer has kept them aside; only the writer reads it.
     std::shared_ptr<QByteArray> unreadable_;
+    // False once the store is gone: a write's outcome can arrive on a later turn of the loop.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace kestro

@@ -117,6 +117,15 @@ TEST_F(PreferencesStoreTest, RapidWritesReachTheFileInCallOrder) {
     EXPECT_FALSE(reopened->containsKey(QStringLiteral("k1")));
 }
 
+// A test or a closing app may drop the store while a write's outcome is still on its way.
+TEST_F(PreferencesStoreTest, AWriteOutlivesItsStoreAndStillReachesTheFile) {
+    auto store = open();
+    QCoro::Task<> write = store->setString(QStringLiteral("theme"), QStringLiteral("dark"));
+    store.reset();
+    runTask(std::move(write));
+    EXPECT_EQ(open()->getString(QStringLiteral("theme")), QStringLiteral("dark"));
+}
+
 TEST_F(PreferencesStoreTest, AFailedWriteThrowsAndTheKeyGoesBackToItsValueOnDisk) {
     auto store = open();
     runTask(store->setString(QStringLiteral("theme"), QStringLiteral("dark")));
