@@ -42,6 +42,9 @@ VideoPlane::VideoPlane(VideoPlaneSetup setup) : state_(std::make_shared<State>()
 VideoPlane::~VideoPlane() {
     state_->paramsSubscription.reset();
     state_->lifecycleSubscription.reset();
+    // Checks in flight hold the state; without this they would go on for a plane nobody has.
+    ++state_->openGeneration;
+    ++state_->fileGeneration;
 }
 
 QCoro::Task<> VideoPlane::bootstrap() {

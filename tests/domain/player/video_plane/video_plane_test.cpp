@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <QWaitCondition>
 #include <deque>
 #include <algorithm>
 #include <QTimer>
@@ -94,6 +95,11 @@ public:
         std::map<QString, std::deque<QString>> next;
         std::vector<QString> reads;
         MpvPropertyWrites writes;
+        // A "name=value" write that blocks the worker until `released`, as a wedged core does.
+        QString stallOn;
+        bool stalled = false;
+        bool released = false;
+        QWaitCondition wake;
     };
     explicit ScriptedEngine(std::shared_ptr<Script> script) : script_(std::move(script)) {}
     std::optional<QString> read(const QString& name) override {
@@ -113,6 +119,11 @@ public:
     void write(const QString& name, const QString& value) override {
         QMutexLocker lock(&script_->mutex);
         script_->writes.emplace_back(name, value);
+        if (script_->stallOn == name + u'=' + value) {
+            script_->stalled = true;
+            while (!script_->released)
+                script_->wake.wait(&script_->mutex);
+        }
     }
     void close() override {}
 
@@ -174,7 +185,9 @@ protected:
         setup.channel = SharedFuture<MpvChannel*>::ready(&channel);
         setup.startReader = [this] {
             ++readersStarted;
-            return MpvPropertyReader::startWith(std::make_unique<ScriptedEngine>(script), false);
+            auto made = MpvPropertyReader::startWith(std::make_unique<ScriptedEngine>(script), false);
+            reader = made.get();
+            return made;
         };
         setup.videoParams = [this](std::function<void(const velune::VideoParams&)> listener) {
             params = std::move(listener);
@@ -241,6 +254,8 @@ protected:
     std::function<void(const velune::VideoParams&)> params;
     std::function<void(AppLifecycleState)> lifecycle;
     int readersStarted = 0;
+    // The last reader the plane started; owned by the plane.
+    MpvPropertyReader* reader = nullptr;
 };
 
 TEST_F(VideoPlaneTest, BootstrapWritesOneAtATimeAndGoesOnAfterARefusal) {
@@ -454,6 +469,19 @@ TEST_F(VideoPlaneTest, AReaderThatCannotStartLeavesEmptyReadsForTheInstancesLife
                                        "refreshable=false, audio=false)"))
                   .size(),
               1);
+}
+
+TEST_F(VideoPlaneTest, AVerificationInFlightStopsWithItsPlane) {
+    setScript(chainGone());
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(1280, 720));
+    plane.reset();
+    for (int i = 0; i < 60; ++i) {
+        timers.advance(std::chrono::milliseconds(100));
+        QCoreApplication::processEvents();
+    }
+    QMutexLocker lock(&script->mutex);
+    EXPECT_EQ(std::count(script->reads.begin(), script->reads.end(), "hwdec-current"), 0);
 }
 
 TEST(VideoChainLossCheckTest, Table) {
@@ -739,6 +767,180 @@ TEST_F(VideoPlaneVerificationTest, AnotherPathOnALaterReadingEndsWithoutAVerdict
     EXPECT_TRUE(verdicts.empty());
     EXPECT_EQ(pathReads(), 2);
     EXPECT_EQ(enabled->lastHwdecState(), HwdecState::unknown);
+    runTask(plane->dispose());
+}
+
+// How a vo=gpu attempt that does not confirm ends, and what the plane leaves behind.
+TEST_F(VideoPlaneVerificationTest, AnUnconfirmedSwitchEndsByItsCause) {
+    enum class Cause { coreStopsAnswering, noDecoderOpensTheVideo, gpuNeverComes };
+    struct Case {
+        const char* name;
+        Cause cause;
+        const char* ending;
+        GpuFallbackState state;
+        QString currentVo;
+        std::optional<QString> suppressOsdFor;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the core stops answering", Cause::coreStopsAnswering,
+              "vo=gpu recovery did not confirm (core stopped answering)", GpuFallbackState::failed,
+              "gpu", std::nullopt},
+             {"mpv's verdict comes during the polls", Cause::noDecoderOpensTheVideo,
+              "vo=gpu recovery stopped: no decoder opens the video (mpv's verdict)",
+              GpuFallbackState::undecodable, "mediacodec_embed", QStringLiteral("/media/b.mkv")},
+             {"six polls without gpu", Cause::gpuNeverComes,
+              "vo=gpu recovery did not confirm (core answered)", GpuFallbackState::none,
+              "mediacodec_embed", QStringLiteral("/media/b.mkv")},
+         }) {
+        SCOPED_TRACE(c.name);
+        ScopedInstance<VideoPlaneSwitch> fresh{
+            VideoPlaneSwitch{SharedFuture<PreferencesStore*>::ready(store.get())}};
+        enablePlane();
+        gate.judgement = UndecodableJudgement::decodes;
+        verdicts.clear();
+        gpuChanges.clear();
+        log.skip();
+        setScript(chainGone());
+        setScript({{"option-info/vo/choices", "null,gpu"},
+                   {"current-vo", c.cause == Cause::gpuNeverComes ? "null" : "gpu"}});
+        {
+            QMutexLocker lock(&script->mutex);
+            script->writes.clear();
+            script->stallOn = c.cause == Cause::coreStopsAnswering ? "vo=gpu" : "";
+            script->stalled = false;
+            script->released = false;
+        }
+        std::unique_ptr<VideoPlane> plane = makePlane();
+        runTask(plane->attach(1280, 720));
+        const auto attaches = device.argumentsOf(QStringLiteral("videoPlaneAttach")).size();
+        const auto switchWritten = [&] {
+            QMutexLocker lock(&script->mutex);
+            return std::find(script->writes.begin(), script->writes.end(),
+                             std::pair<QString, QString>("vo", "gpu")) != script->writes.end();
+        };
+        driveUntil(switchWritten);
+        backend->writes.clear();
+        if (c.cause == Cause::coreStopsAnswering) {
+            // The reader answers the stalled write with nothing, as its 1.2 s limit would; a
+            // reader that gave up answers nothing afterwards.
+            ASSERT_TRUE(test::processEventsUntil([&] {
+                QMutexLocker lock(&script->mutex);
+                return script->stalled;
+            }));
+            runTask(reader->dispose());
+            QMutexLocker lock(&script->mutex);
+            script->released = true;
+            script->wake.wakeAll();
+        } else if (c.cause == Cause::noDecoderOpensTheVideo) {
+            gate.judgement = UndecodableJudgement::undecodable;
+        }
+        driveUntil([&] { return !log.lines(QString::fromLatin1(c.ending)).isEmpty(); });
+        switch (c.cause) {
+        case Cause::coreStopsAnswering:
+            driveUntil([&] { return plane->parkedForRecovery(); });
+            EXPECT_EQ(verdicts, std::vector<HwdecState>{HwdecState::softwareFallback});
+            EXPECT_EQ(log.lines(QStringLiteral("parking the layers")).size(), 1);
+            EXPECT_TRUE(backend->writes.empty()) << "nothing more reaches the wedged core";
+            // The next check reads nothing and says so, attempt by attempt.
+            log.skip();
+            plane->verifyHardwareDecodeOrFallback();
+            driveUntil([&] { return verdicts.size() == 2; });
+            EXPECT_EQ(verdicts.back(), HwdecState::unknown);
+            for (int attempt = 1; attempt <= 8; ++attempt)
+                EXPECT_EQ(log.lines(QStringLiteral("hwdec read timed out (attempt %1)")
+                                        .arg(attempt))
+                              .size(),
+                          1)
+                    << attempt;
+            break;
+        case Cause::noDecoderOpensTheVideo:
+            driveUntil([&] { return plane->parkedForRecovery(); });
+            EXPECT_EQ(log.lines(QStringLiteral("no decoder opens the video: leaving the vo=gpu "
+                                               "recovery without the track"))
+                          .size(),
+                      1);
+            // The embedded output comes back without "vid"="auto": the track stays off.
+            EXPECT_EQ(backend->pairs(), videoPlaneEmbedWithoutTrackWrites());
+            EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneAttach")).size(), attaches);
+            EXPECT_EQ(verdicts, std::vector<HwdecState>{HwdecState::softwareFallback});
+            EXPECT_EQ(log.lines(QStringLiteral("parking the layers")).size(), 1);
+            break;
+        case Cause::gpuNeverComes:
+            // A new attach with the track reselected; its own check then finds the path failed.
+            EXPECT_EQ(log.lines(QStringLiteral("recovery did not confirm: leaving the vo=gpu "
+                                               "recovery"))
+                          .size(),
+                      1);
+            EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneAttach")).size(), attaches + 1);
+            driveUntil([&] { return plane->parkedForRecovery(); });
+            EXPECT_EQ(log.lines(QStringLiteral("vo choices")).size(), 1);
+            EXPECT_EQ(verdicts, std::vector<HwdecState>{HwdecState::softwareFallback});
+            break;
+        }
+        EXPECT_FALSE(plane->usingGpuFallback());
+        EXPECT_TRUE(gpuChanges.empty());
+        EXPECT_EQ(plane->currentVo(), c.currentVo);
+        EXPECT_EQ(plane->suppressOsdFor(), c.suppressOsdFor);
+        EXPECT_EQ(enabled->lastGpuFallbackState(), c.state);
+        EXPECT_TRUE(test::processEventsUntil([&] {
+            return store->getString(VideoPlaneSwitch::kStageKey) == QStringLiteral("vesk:vo_gpu_off");
+        }));
+        runTask(plane->dispose());
+        QMutexLocker lock(&script->mutex);
+        script->reads.clear();
+        script->next.clear();
+    }
+}
+
+TEST_F(VideoPlaneVerificationTest, AnotherFileUnderTheGpuRecoveryBringsTheOrdinaryOutputBack) {
+    enablePlane();
+    setScript(chainGone());
+    setScript({{"option-info/vo/choices", "gpu"}, {"current-vo", "gpu"}});
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(1280, 720));
+    driveUntil([&] { return plane->usingGpuFallback(); });
+    const auto attaches = device.argumentsOf(QStringLiteral("videoPlaneAttach")).size();
+
+    // The same file again: the recovery stays.
+    plane->verifyHardwareDecodeOrFallback();
+    const int reads = pathReads();
+    driveUntil([&] { return pathReads() > reads; });
+    for (int i = 0; i < 20; ++i) {
+        timers.advance(std::chrono::milliseconds(100));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(plane->usingGpuFallback());
+    EXPECT_EQ(pathReads(), reads + 1);
+
+    setScript(hardwareReading(QStringLiteral("/media/c.mkv")));
+    plane->verifyHardwareDecodeOrFallback();
+    driveUntil([&] { return !log.lines(QStringLiteral("new file: leaving the vo=gpu recovery")).isEmpty(); });
+    EXPECT_FALSE(plane->usingGpuFallback());
+    EXPECT_EQ(gpuChanges, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return device.argumentsOf(QStringLiteral("videoPlaneAttach")).size() == attaches + 1; }));
+    EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneAttach")).last(),
+              (QVariantMap{{"width", qint64(1280)}, {"height", qint64(720)}}));
+    EXPECT_EQ(plane->currentVo(), QStringLiteral("mediacodec_embed"));
+    // The re-attach's own check finds the hardware decoder.
+    driveUntil([&] { return !verdicts.empty(); });
+    EXPECT_EQ(verdicts, std::vector<HwdecState>{HwdecState::hardware});
+    runTask(plane->dispose());
+}
+
+TEST_F(VideoPlaneVerificationTest, AHardwareVerdictForAnotherFileLiftsTheOsdSuppression) {
+    enablePlane();
+    setScript(hardwareReading(QStringLiteral("/media/b.mkv")));
+    std::unique_ptr<VideoPlane> plane = makePlane();
+    runTask(plane->attach(1280, 720, QStringLiteral("/media/b.mkv")));
+    driveUntil([&] { return verdicts.size() == 1; });
+    EXPECT_EQ(plane->suppressOsdFor(), QStringLiteral("/media/b.mkv")) << "still the same file";
+
+    setScript(hardwareReading(QStringLiteral("/media/c.mkv")));
+    plane->verifyHardwareDecodeOrFallback();
+    driveUntil([&] { return verdicts.size() == 2; });
+    EXPECT_EQ(verdicts.back(), HwdecState::hardware);
+    EXPECT_EQ(plane->suppressOsdFor(), std::nullopt);
     runTask(plane->dispose());
 }
 
