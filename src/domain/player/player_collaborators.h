@@ -45,6 +45,10 @@ public:
     virtual bool holdingVerdict() const { return false; }
     // The session's texture video output, once made.
     virtual void videoOutputReady(velune::VideoController*) {}
+    // A video output saw no picture come out of the current file.
+    virtual void reportNoPicture(NoPictureOutput) {}
+    // The position passed 2 s in a file opened with the decoding comparison armed.
+    virtual void reportHwdecForAb(const QString&) {}
     // Every position report, and whether it was published.
     virtual void positionReported(bool published) = 0;
     // The video parameters of the current file carry a pixel format.

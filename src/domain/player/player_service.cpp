@@ -294,8 +294,10 @@ void PlayerNotifier::startEngine() {
           QStringLiteral("PlayerService.tls-verify"));
     // Without an audio-track output here the decision is off; it is kept for the overlay.
     aoDecision_ = writes_->decideAo();
-    // No start-up write names "hwdec-image-format", so the decoding comparison stays unarmed.
-    hwdecAbRequested_.reset();
+    for (const EngineInitWrite& write : setup_.engine.startupWrites)
+        spawn(mpvSet(write.name, write.value), QStringLiteral("PlayerService.") + write.name);
+    // Armed only by a start-up write of "hwdec-image-format"; this build writes none.
+    hwdecAbRequested_ = hwdecAbRequestedFormat(setup_.engine.startupWrites);
 
     velune::PlayerStream& stream = player_->stream();
     subscriptions_.push_back(stream.log.listen([this](const velune::PlayerLog& entry) {
@@ -458,8 +460,11 @@ void PlayerNotifier::onPosition(microseconds position) {
     enginePosition_ = position;
     if (position > 0us)
         tlsWatch_->playbackStarted();
-    if (hwdecReportDue_ && position >= 2s)
+    if (hwdecReportDue_ && position >= 2s) {
         hwdecReportDue_ = false;
+        if (hwdecAbRequested_)
+            verdicts_->reportHwdecForAb(*hwdecAbRequested_);
+    }
     const bool jump = std::chrono::abs(position - previous) >= 400ms;
     if (jump)
         reportTransport();
@@ -913,6 +918,13 @@ void PlayerNotifier::pictureChecked() {
         return;
     pictureSeen_ = true;
     emit pictureCheckChanges();
+}
+
+void PlayerNotifier::reportNoPicture(NoPictureOutput output) {
+    if (disposed_)
+        return;
+    verdicts_->reportNoPicture(output);
+    pictureChecked();
 }
 
 void PlayerNotifier::bumpVerdictRevision() {

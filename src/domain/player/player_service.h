@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "domain/audio_session/audio_session_controller.h"
+#include "domain/engine/engine_overrides_apply.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_decoder_capability.h"
 #include "domain/engine/playback_tls.h"
@@ -74,6 +75,9 @@ struct PlayerEngine {
     MakePlayer makePlayer;
     ChannelOf channelOf;
     MakeVideoController makeVideoController;
+    // Written once the engine starts; none on this build. A "hwdec-image-format" among them
+    // arms the decoding comparison report of each file.
+    std::vector<EngineInitWrite> startupWrites;
 
     // libmpv through the binding, MpvChannel::of, the texture video controller.
     static PlayerEngine libmpv();
@@ -83,6 +87,10 @@ struct PlayerSessionSetup {
     std::shared_ptr<AudioSessionController> audioSession;
     // Every wait and timer of the session; QTimer ones when empty.
     CancellableTimerStarter timers;
+    // The verdict windows alone (the decoder fall-back and verdict holds, the undecodable gate,
+    // the no-picture rechecks, the wait before a file-end error names its picture); `timers`
+    // when empty. A test over the real engine scripts these and keeps the rest on real time.
+    CancellableTimerStarter verdictTimers;
     PlayerEngine engine = PlayerEngine::libmpv();
     // The process-wide engine-log switch, read once at engine start.
     bool engineLogCapture = false;
@@ -230,6 +238,9 @@ public:
     QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts();
     // The picture of the current file is known to reach the screen.
     void pictureChecked();
+    // A video output (the texture fall-back, the video plane) saw no picture come out of the
+    // current file; the picture counts as checked.
+    void reportNoPicture(NoPictureOutput output);
     // Errors published so far.
     qint64 errorSerial() const { return errorSerial_; }
 

@@ -23,6 +23,7 @@ const QString kRouteTag = QStringLiteral("VideoRoute");
 const QString kDecodeTag = QStringLiteral("VideoDecode");
 const QString kFallbackTag = QStringLiteral("DecoderFallback");
 const QString kOutputTag = QStringLiteral("VideoOutput");
+const QString kHwdecAbTag = QStringLiteral("HwdecAB");
 
 constexpr int kLoadingFailed = -13;
 constexpr int kNothingToPlay = -16;
@@ -69,6 +70,10 @@ void SessionVerdicts::emitLater(std::function<void()> emitter) {
         Qt::QueuedConnection);
 }
 
+CancellableTimerStarter SessionVerdicts::verdictTimers() const {
+    return session_.setup_.verdictTimers ? session_.setup_.verdictTimers : session_.setup_.timers;
+}
+
 DecoderErrorRouter& SessionVerdicts::router() {
     if (router_)
         return *router_;
@@ -101,7 +106,7 @@ DecoderErrorRouter& SessionVerdicts::router() {
     inputs.readFacts = [this](QStringList keys) { return readVideoVerdictFacts(std::move(keys)); };
     inputs.standing = [this] { return session_.state().videoUndecodable; };
     inputs.videoTrackId = [this] { return videoTrackId_; };
-    inputs.timers = session_.setup_.timers;
+    inputs.timers = verdictTimers();
     router_ = std::make_unique<DecoderErrorRouter>(std::move(inputs));
     return *router_;
 }
@@ -113,7 +118,7 @@ UndecodableVideoGate& SessionVerdicts::undecodableGate() {
             [this](qint64 file) { return isCurrent(file); },
             [this] { return !disposed() && router_ && router_->holding(); },
             [this] { return !disposed() && session_.state().videoUndecodable.has_value(); },
-            session_.setup_.timers});
+            verdictTimers()});
     return *gate_;
 }
 
@@ -411,6 +416,13 @@ void SessionVerdicts::applyEffects(const VideoVerdictEffects& effects) {
         noteSilentPicture(*effects.silentPicture);
 }
 
+void SessionVerdicts::reportNoPicture(NoPictureOutput output) {
+    if (disposed())
+        return;
+    applyEffects(applier_.reportNoPicture(output, session_.ownership_.epoch(), holdingVerdict(),
+                                          session_.state().videoUndecodable));
+}
+
 void SessionVerdicts::noteSilentPicture(const SilentPicture& silent) {
     if (disposed() || !isCurrent(silent.file))
         return;
@@ -474,7 +486,7 @@ QCoro::Task<> SessionVerdicts::recheckNoPicture(NoPictureReport report) {
     std::vector<MpvPropertyTexts> readings;
     const std::chrono::milliseconds waits[] = {kRecheckFirst, kRecheckSecond};
     for (const std::chrono::milliseconds wait : waits) {
-        QCoro::Task<> waiting = delay(wait, session_.setup_.timers);
+        QCoro::Task<> waiting = delay(wait, verdictTimers());
         co_await std::move(waiting);
         if (!due())
             co_return;
@@ -518,7 +530,7 @@ QCoro::Task<> SessionVerdicts::onFileEndedWithError(qint64 file, int error) {
     std::optional<VideoUndecodable> picture;
     if (namesNothingToPlay(error)) {
         if (!router().hasVerdictFor(file)) {
-            QCoro::Task<> waiting = delay(kNothingToPlayWait, session_.setup_.timers);
+            QCoro::Task<> waiting = delay(kNothingToPlayWait, verdictTimers());
             co_await std::move(waiting);
             if (!alive->alive || disposed() || !isCurrent(file))
                 co_return;
@@ -647,6 +659,36 @@ std::function<void()> watchVideoOutputErrors(velune::NativeVideoController& cont
 }
 
 // --- the rest -------------------------------------------------------------------------------
+
+void SessionVerdicts::reportHwdecForAb(const QString& requested) {
+    // Only the libmpv player has the engine to ask.
+    if (!disposed() && session_.channelFuture_)
+        spawn(logHwdecForAb(requested), QStringLiteral("PlayerService.hwdecAb"));
+}
+
+QCoro::Task<> SessionVerdicts::logHwdecForAb(QString requested) {
+    static const QStringList keys{
+        QStringLiteral("hwdec-image-format"),       QStringLiteral("hwdec-current"),
+        QStringLiteral("video-params/hw-pixelformat"), QStringLiteral("video-params/pixelformat"),
+        QStringLiteral("video-params/colormatrix"), QStringLiteral("video-params/colorlevels"),
+        QStringLiteral("video-params/primaries"),   QStringLiteral("video-params/gamma"),
+        QStringLiteral("video-out-params/pixelformat")};
+    const std::shared_ptr<Alive> alive = alive_;
+    QCoro::Task<std::optional<MpvPropertyTexts>> reading = readVideoVerdictFacts(keys);
+    const std::optional<MpvPropertyTexts> read = co_await std::move(reading);
+    if (!alive->alive || disposed())
+        co_return;
+    QStringList values;
+    if (read) {
+        // The channel reads a missing property as the empty text.
+        for (const QString& key : keys) {
+            const QString value = read->value(key);
+            values << key + u'=' + (value.isEmpty() ? QStringLiteral("?") : value);
+        }
+    }
+    fileLog().info(kHwdecAbTag, QStringLiteral("requested=") + requested + u' ' +
+                                    (read ? values.join(u' ') : QStringLiteral("no reply")));
+}
 
 void SessionVerdicts::positionReported(bool published) {
     PlaybackDiagnostics::instance().recordPositionReport(published);

@@ -45,6 +45,8 @@ public:
     void openAbandoned(qint64 epoch) override;
     bool holdingVerdict() const override;
     void videoOutputReady(velune::VideoController* controller) override;
+    void reportNoPicture(NoPictureOutput output) override;
+    void reportHwdecForAb(const QString& requested) override;
     void positionReported(bool published) override;
     void framesArrived(qint64 epoch, bool firstInFile) override;
     void errorLine(const QString& line, qint64 epoch) override;
@@ -71,6 +73,7 @@ private:
     // Emits a session signal from the event loop, unless the session is disposed by then.
     void emitLater(std::function<void()> emitter);
     DecoderErrorRouter& router();
+    CancellableTimerStarter verdictTimers() const;
 
     // The error funnel and the one publication every error line ends in.
     void funnel(const QString& line);
@@ -95,6 +98,7 @@ private:
     QCoro::Task<> onFileEndedWithError(qint64 file, int error);
     QCoro::Task<> reopenAfterBundleRejected(TlsOpenTarget target);
     QCoro::Task<> watchVideoOutputErrors(velune::VideoController* controller);
+    QCoro::Task<> logHwdecForAb(QString requested);
 
     PlayerNotifier& session_;
     std::shared_ptr<Alive> alive_;

@@ -326,6 +326,7 @@ protected:
             return SharedFuture<MpvChannel*>::ready(channel.get());
         };
         setup.engine.makeVideoController = {};
+        setup.engine.startupWrites = startupWrites;
         setup.preferences = preferences;
         setup.effects = effects;
         if (!realVerdicts)
@@ -383,6 +384,8 @@ protected:
     std::optional<SharedFuture<PreferencesStore*>> preferences;
     // The effects switch the session follows; the process's when null. Set before start.
     SubtitleEffectsSwitch* effects = nullptr;
+    // The engine's start-up writes, set before start.
+    std::vector<EngineInitWrite> startupWrites;
     // The channel's read answers, set before start.
     std::function<std::optional<MpvPropertyTexts>(const QStringList& names)> answer;
     std::shared_ptr<RecordingAudioSession> audio = std::make_shared<RecordingAudioSession>();

@@ -261,6 +261,97 @@ TEST_F(SessionVerdictsTest, ARejectedBundleReopensOnceAgainstTheSystemStore) {
     EXPECT_EQ(engine->opens.size(), 2u);
 }
 
+TEST_F(SessionVerdictsTest, ANoPictureReportShowsAtOnceUnlessADecoderVerdictExplainsIt) {
+    startWith(QStringLiteral("matroska"), kH264Track);
+    ASSERT_EQ(openNow(QStringLiteral("/media/n.mkv")), PlayerOpenOutcome::opened);
+    run(250ms);
+    session->reportNoPicture(NoPictureOutput::texture);
+    settle();
+    EXPECT_EQ(session->state().noPictureOutput, NoPictureOutput::texture);
+    EXPECT_EQ(session->pictureCheck(), PictureCheck::noPicture);
+
+    // While a decoder line is held the report waits; the undecodable verdict then explains
+    // the missing picture, so the report is not shown.
+    ASSERT_EQ(openNow(QStringLiteral("/media/o.mkv")), PlayerOpenOutcome::opened);
+    run(250ms);
+    EXPECT_FALSE(session->state().noPictureOutput);
+    facts = MpvPropertyTexts{{QStringLiteral("track-list"), kHevcTrack},
+                             {QStringLiteral("vid"), QStringLiteral("no")},
+                             {QStringLiteral("current-tracks/audio/id"), QStringLiteral("1")}};
+    engine->error(QStringLiteral("Failed to initialize a decoder for codec 'hevc'"));
+    settle();
+    session->reportNoPicture(NoPictureOutput::videoPlane);
+    settle();
+    EXPECT_FALSE(session->state().noPictureOutput);
+    timers.advance(2s);
+    settle();
+    EXPECT_TRUE(session->state().videoUndecodable);
+    EXPECT_FALSE(session->state().noPictureOutput);
+    EXPECT_EQ(session->pictureCheck(), PictureCheck::undecodable);
+}
+
+TEST_F(SessionVerdictsTest, TheDecodingComparisonIsLoggedOncePerFileWhenArmed) {
+    const QString full = QStringLiteral(
+        "requested=nv12 hwdec-image-format=nv12 hwdec-current=vaapi "
+        "video-params/hw-pixelformat=vaapi video-params/pixelformat=nv12 "
+        "video-params/colormatrix=bt.709 video-params/colorlevels=limited "
+        "video-params/primaries=bt.709 video-params/gamma=bt.1886 "
+        "video-out-params/pixelformat=?");
+    const struct {
+        const char* name;
+        std::vector<EngineInitWrite> writes;
+        std::optional<MpvPropertyTexts> answer;
+        QString logged;
+    } cases[] = {
+        {"armed",
+         {{QStringLiteral("hwdec"), QStringLiteral("auto")},
+          {QStringLiteral("hwdec-image-format"), QStringLiteral("nv12")}},
+         MpvPropertyTexts{{QStringLiteral("hwdec-image-format"), QStringLiteral("nv12")},
+                          {QStringLiteral("hwdec-current"), QStringLiteral("vaapi")},
+                          {QStringLiteral("video-params/hw-pixelformat"), QStringLiteral("vaapi")},
+                          {QStringLiteral("video-params/pixelformat"), QStringLiteral("nv12")},
+                          {QStringLiteral("video-params/colormatrix"), QStringLiteral("bt.709")},
+                          {QStringLiteral("video-params/colorlevels"), QStringLiteral("limited")},
+                          {QStringLiteral("video-params/primaries"), QStringLiteral("bt.709")},
+                          {QStringLiteral("video-params/gamma"), QStringLiteral("bt.1886")},
+                          {QStringLiteral("video-out-params/pixelformat"), QString()}},
+         full},
+        {"armed, the engine silent",
+         {{QStringLiteral("hwdec-image-format"), QStringLiteral("nv12")}},
+         std::nullopt,
+         QStringLiteral("requested=nv12 no reply")},
+        {"not armed", {{QStringLiteral("hwdec"), QStringLiteral("auto")}}, std::nullopt, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = logLines(QStringLiteral("HwdecAB")).size();
+        startupWrites = c.writes;
+        startWith(QStringLiteral("matroska"), kH264Track);
+        facts = c.answer;
+        EXPECT_EQ(backend->lastSet(QStringLiteral("hwdec-image-format")),
+                  c.logged.isEmpty() ? std::nullopt : std::optional(QStringLiteral("nv12")));
+        for (int file = 1; file <= 2; ++file) {
+            ASSERT_EQ(openNow(QStringLiteral("/media/q%1.mkv").arg(file)),
+                      PlayerOpenOutcome::opened);
+            run(250ms);
+            for (const auto position : {1500ms, 1999ms, 2000ms, 2500ms, 4000ms}) {
+                engine->position(position);
+                settle();
+            }
+        }
+        const QStringList lines = logLines(QStringLiteral("HwdecAB")).mid(before);
+        if (c.logged.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+            for (const QString& line : lines)
+                EXPECT_TRUE(line.endsWith(c.logged)) << line.toStdString();
+        }
+        session->dispose();
+        session.reset();
+    }
+}
+
 TEST_F(SessionVerdictsTest, EveryPositionReportReachesTheSamplerWithWhetherItWasPublished) {
     ScopedInstance<PlaybackDiagnostics> diagnostics{PlaybackDiagnostics{
         [](FrameTimingListener) { return std::unique_ptr<Subscription>(); }, [] { return 0; }}};

@@ -1,15 +1,22 @@
 // The session's verdicts over the real libmpv 0.35, playing files ffmpeg makes: what reaches
-// the published state and the error stream.
+// the published state and the error stream. The verdict windows run on scripted timers, moved
+// once the engine's lines arrived; the rest of the session keeps real time.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTcpServer>
+#include <algorithm>
 
+#include "domain/player/decoder_fallback_errors.h"
 #include "domain/player/player_service.h"
 #include "domain/player/session_fixture.h"
+#include "domain/player/session_verdicts.h"
+#include "domain/player/video_undecodable.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
+#include "toolkit/subscription.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/velune.h"
 
@@ -27,7 +34,10 @@ protected:
         logMark_ = SessionLog::instance().mark();
         PlayerSessionSetup setup;
         setup.engine.makeVideoController = {};
+        setup.verdictTimers = timers.starter();
         session = std::make_unique<PlayerNotifier>(std::move(setup));
+        engineErrors = session->player().stream().error.listen(
+            [this](const QString& line) { engineLines << line; });
         runTask(native().initialized().wait());
         runTask(native().setProperty(QStringLiteral("ao"), QStringLiteral("null")));
         QObject::connect(session.get(), &PlayerNotifier::playbackError,
@@ -37,6 +47,7 @@ protected:
     }
 
     void TearDown() override {
+        engineErrors.reset();
         const SharedFuture<void> gone = native().coreDestroyed();
         session->dispose();
         session.reset();
@@ -70,12 +81,33 @@ protected:
         return processEventsUntil(predicate, timeout);
     }
 
+    bool windowOpen(std::chrono::milliseconds length) const {
+        const auto live = timers.live();
+        return std::any_of(live.begin(), live.end(),
+                           [length](const auto& timer) { return timer->delay == length; });
+    }
+
+    bool engineWrote(const QString& needle) const {
+        return std::any_of(engineLines.begin(), engineLines.end(),
+                           [&needle](const QString& line) { return line.contains(needle); });
+    }
+
+    // Moves the scripted windows on and lets what they fired run.
+    void advance(std::chrono::milliseconds by) {
+        timers.advance(by);
+        processEventsFor(50ms);
+    }
+
     // Writes an engine property the way the pages' switches do.
     void engineSet(const char* name, const QString& value) const {
         runTask(native().setProperty(QString::fromLatin1(name), value));
     }
 
+    ScriptedClock clock;
+    ScriptedTimers timers{clock};
     std::unique_ptr<PlayerNotifier> session;
+    std::unique_ptr<Subscription> engineErrors;
+    QStringList engineLines;
     QStringList errors;
     std::vector<VideoRouteChange> routeChanges;
     qint64 logMark_ = 0;
@@ -129,17 +161,26 @@ TEST_F(SessionVerdictsEngineTest, FilesThatEndWithAnError) {
         QStringLiteral("http://127.0.0.1:%1/clip.mkv").arg(closed.serverPort());
     closed.close();
 
+    // Nothing to play waits 300 ms for a verdict line that may name a picture.
     const struct {
         const char* name;
         QString url;
         FileEndError ended;
+        bool waits;
     } cases[] = {
-        {"a subtitle file as the main file", srt, FileEndError{-16, std::nullopt}},
-        {"a closed port", closedUrl, FileEndError{-13, std::nullopt}},
+        {"a subtitle file as the main file", srt, FileEndError{-16, std::nullopt}, true},
+        {"a closed port", closedUrl, FileEndError{-13, std::nullopt}, false},
     };
     for (const auto& c : cases) {
         errors.clear();
         ASSERT_EQ(open(c.url), PlayerOpenOutcome::opened) << c.name;
+        if (c.waits) {
+            ASSERT_TRUE(until([&] { return windowOpen(SessionVerdicts::kNothingToPlayWait); }))
+                << c.name;
+            processEventsFor(50ms);
+            EXPECT_FALSE(session->state().fileEndError) << c.name;
+            advance(SessionVerdicts::kNothingToPlayWait);
+        }
         ASSERT_TRUE(until([&] { return session->state().fileEndError.has_value(); })) << c.name;
         EXPECT_EQ(session->state().fileEndError->toString().toStdString(),
                   c.ended.toString().toStdString())
@@ -173,7 +214,17 @@ TEST_F(SessionVerdictsEngineTest, AFileWhoseVideoDecoderFailsAtOpenEndsNamingIts
         {"audio and video", avClip, FileEndError{-20, h264}},
     };
     for (const auto& c : cases) {
+        engineLines.clear();
         ASSERT_EQ(open(c.path), PlayerOpenOutcome::opened) << c.name;
+        // The verdict line and the file's end come in no fixed order: an end before the line
+        // waits for it.
+        ASSERT_TRUE(until([&] {
+            return session->state().fileEndError.has_value() ||
+                   (windowOpen(SessionVerdicts::kNothingToPlayWait) &&
+                    engineWrote(QStringLiteral("Failed to initialize a decoder")));
+        })) << c.name;
+        if (!session->state().fileEndError)
+            advance(SessionVerdicts::kNothingToPlayWait);
         ASSERT_TRUE(until([&] { return session->state().fileEndError.has_value(); })) << c.name;
         EXPECT_EQ(session->state().fileEndError->toString().toStdString(),
                   c.ended.toString().toStdString())
@@ -190,6 +241,14 @@ TEST_F(SessionVerdictsEngineTest, AVideoTrackWithoutADecoderLeavesTheSoundPlayin
     runTask(session->setVideoTrack(velune::VideoTrack::noTrack()));
     engineSet("vd", QStringLiteral("lavc:none,-"));
     runTask(session->setVideoTrack(first));
+    // The verdict is judged 2 s after the last decoder line.
+    ASSERT_TRUE(until([&] {
+        return engineWrote(QStringLiteral("Failed to initialize a decoder")) &&
+               windowOpen(VideoVerdictHold::kQuiet);
+    }));
+    processEventsFor(50ms);
+    EXPECT_NE(session->pictureCheck(), PictureCheck::undecodable);
+    advance(VideoVerdictHold::kQuiet);
     ASSERT_TRUE(until([&] { return session->pictureCheck() == PictureCheck::undecodable; }))
         << toString(session->pictureCheck()).toStdString();
     EXPECT_EQ(session->state().videoUndecodable,
@@ -211,10 +270,16 @@ TEST_F(SessionVerdictsEngineTest, AHardwareDecoderThatCannotOpenIsAbsorbed) {
     engineSet("vid", QStringLiteral("auto"));
     engineSet("hwdec", QStringLiteral("auto"));
     ASSERT_EQ(open(clip), PlayerOpenOutcome::opened);
-    ASSERT_TRUE(until([&] { return session->enginePosition() > 0us; }));
+    // The attempt lines come before the software decoder's first frame.
+    ASSERT_TRUE(until([&] {
+        return session->enginePosition() > 0us && windowOpen(DecoderFallbackHold::kWindow);
+    }));
+    EXPECT_TRUE(logLines(QStringLiteral("mpv's fallback took over")).isEmpty());
+    advance(DecoderFallbackHold::kWindow);
     ASSERT_TRUE(
         until([&] { return logLines(QStringLiteral("mpv's fallback took over")).size() == 1; }));
-    processEventsFor(1s);
+    advance(2 * DecoderFallbackHold::kWindow);
+    processEventsFor(500ms);
     EXPECT_EQ(logLines(QStringLiteral("mpv's fallback took over")).size(), 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_FALSE(session->state().error);
