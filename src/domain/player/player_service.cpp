@@ -174,6 +174,18 @@ QCoro::Task<> PlayerSubtitles::applyStyle(SubtitleStyle) {
     co_return;
 }
 
+QCoro::Task<> PlayerSubtitles::setTextureCanvas(std::optional<CanvasPixels>) {
+    co_return;
+}
+
+QCoro::Task<> PlayerSubtitles::setLayout(std::optional<TextureSubtitleLayout>) {
+    co_return;
+}
+
+QCoro::Task<> PlayerSubtitles::applyGeometry(MpvVideoGeometry) {
+    co_return;
+}
+
 QCoro::Task<> NeutralPlayerSubtitles::beforeOpen(bool) {
     co_return;
 }

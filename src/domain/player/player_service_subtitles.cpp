@@ -224,6 +224,25 @@ TextureSubtitleReport PlayerNotifier::textureSubtitleReport(const std::optional<
         level};
 }
 
+QCoro::Task<> PlayerNotifier::setTextureCanvas(std::optional<CanvasPixels> canvas) {
+    QCoro::Task<> setting = subtitles_->setTextureCanvas(canvas);
+    co_await std::move(setting);
+}
+
+QCoro::Task<> PlayerNotifier::setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) {
+    if (!channelFuture_)
+        co_return;
+    QCoro::Task<> laying = subtitles_->setLayout(layout);
+    co_await std::move(laying);
+}
+
+QCoro::Task<> PlayerNotifier::applyVideoGeometry(MpvVideoGeometry geometry) {
+    if (!channelFuture_)
+        co_return;
+    QCoro::Task<> applying = subtitles_->applyGeometry(geometry);
+    co_await std::move(applying);
+}
+
 QCoro::Task<std::optional<QString>> PlayerNotifier::readSubtitleAssHeader(QString trackId) {
     QString failure;
     try {
