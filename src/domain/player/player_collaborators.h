@@ -105,6 +105,8 @@ struct TextureSubtitleFacts {
 class PlayerSubtitles {
 public:
     virtual ~PlayerSubtitles() = default;
+    // The engine and its video output stand.
+    virtual QCoro::Task<> engineStarted();
     // Whether the texture canvas is in use for text subtitles.
     virtual bool canvasOn() = 0;
     // The texture high-performance answer for the start-up line.
@@ -130,6 +132,8 @@ public:
     virtual QCoro::Task<> applyGeometry(MpvVideoGeometry geometry);
     // The selected subtitle track changed: the texture subtitle monitor starts over.
     virtual void disturbMonitor() {}
+    // The source video's published width or height changed.
+    virtual void videoSizeChanged() {}
     virtual TextureSubtitleFacts textureFacts() { return {}; }
     virtual bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) = 0;
     virtual bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) = 0;

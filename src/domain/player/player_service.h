@@ -289,6 +289,10 @@ private:
     void dispatchEndOfStream();
     QCoro::Task<> loadDecoderKnowledge();
     // Subtitle style, effects and fonts (player_service_subtitles.cpp).
+    // The session's own T1 side: the texture canvas over this session's engine and state.
+    std::unique_ptr<PlayerSubtitles> makeTextureCanvas();
+    // The engine channel once it arrived; null for a player that is not the native one.
+    QCoro::Task<MpvChannel*> nativeChannel();
     QCoro::Task<> applySubtitleSize(SubtitleStyle style);
     bool decideSubtitleEffects(const EngineOverrides& overrides);
     void onSubtitleEffectsChanged();
