@@ -1,8 +1,12 @@
 // The video output's render times while a native player plays testsrc2 through its video
 // controller and the native video plug-in: RenderStats p50/p95 and the frames libmpv dropped,
-// at 1280x720 60 fps and 1920x1080 30 fps (goal: 720p60 without drops, p95 < 12 ms).
+// at 1280x720 60 fps and 1920x1080 30 fps (goal: 720p60 without drops, p95 < 12 ms); and T1's
+// render wall time for a 640x360 clip with an SRT drawn by libass into a 1280x960 texture and
+// into the three-quarter canvas of the degrade ladder, 960x720 (goal: at most 0.7 times the
+// 1280x960 figure).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
@@ -57,6 +61,39 @@ QString makeClip(const QString& folder, int width, int height, int rate) {
     return ffmpeg.exitCode() == 0 ? path : QString();
 }
 
+// testsrc2 at 640x360 with one SRT line over the whole clip, as an mkv.
+QString makeSubtitledClip(const QString& folder) {
+    const QString srt = folder + QStringLiteral("/line.srt");
+    QFile file(srt);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("1\n00:00:00,000 --> 00:00:08,000\nKestro subtitle words on the canvas\n");
+    file.close();
+    const QString path = folder + QStringLiteral("/t1-640x360.mkv");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                  "testsrc2=size=640x360:rate=30:duration=8", "-i", srt, "-c:v", "libx264",
+                  "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:s", "srt", path});
+    ffmpeg.waitForFinished(300'000);
+    return ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// A native player with audio off, its video controller and the output it made.
+struct QuietOutput {
+    QuietOutput() : player(std::make_unique<NativePlayer>(PlayerConfiguration{})) {
+        bench::await(native().initialized().wait());
+        bench::await(native().setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        controller = std::make_unique<VideoController>(player);
+        output = static_cast<NativeVideoController*>(bench::await(controller->platform().wait()));
+    }
+    NativePlayer& native() { return static_cast<NativePlayer&>(player.platform()); }
+
+    Player player;
+    std::unique_ptr<VideoController> controller;
+    NativeVideoController* output = nullptr;
+};
+
 void turnLoopFor(int ms) {
     QElapsedTimer timer;
     timer.start();
@@ -74,12 +111,10 @@ void BM_VideoOutputRender(benchmark::State& state) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;
     }
-    Player player(std::make_unique<NativePlayer>(PlayerConfiguration{}));
-    auto& native = static_cast<NativePlayer&>(player.platform());
-    bench::await(native.initialized().wait());
-    bench::await(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
-    VideoController controller(player);
-    auto* output = static_cast<NativeVideoController*>(bench::await(controller.platform().wait()));
+    QuietOutput engine;
+    Player& player = engine.player;
+    NativePlayer& native = engine.native();
+    NativeVideoController* output = engine.output;
 
     for (auto _ : state) {
         bench::await(player.open(Media(path), true));
@@ -112,6 +147,47 @@ void BM_VideoOutputRender(benchmark::State& state) {
 BENCHMARK(BM_VideoOutputRender)
     ->Args({1280, 720, 60})
     ->Args({1920, 1080, 30})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
+
+// T1 as the session drives it: the texture at the canvas size, margins on, the SRT selected.
+void BM_T1CanvasRender(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    QTemporaryDir folder;
+    const QString path = makeSubtitledClip(folder.path());
+    if (path.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    QuietOutput t1;
+    bench::await(t1.controller->setSize(width, height));
+    bench::await(t1.native().setProperty(QStringLiteral("sub-use-margins"), QStringLiteral("yes")));
+
+    for (auto _ : state) {
+        bench::await(t1.player.open(Media(path), true));
+        turnLoopFor(500);
+        bench::await(t1.native().setProperty(QStringLiteral("sid"), QStringLiteral("1")));
+        turnLoopFor(1000);
+        const std::optional<VideoRenderStats> before = bench::await(t1.output->renderStats());
+        turnLoopFor(5000);
+        const std::optional<VideoRenderStats> stats = bench::await(t1.output->renderStats());
+        if (!stats || !before) {
+            state.SkipWithError("no render statistics");
+            break;
+        }
+        state.SetIterationTime(double(stats->wallP50.count()) / 1e6);
+        state.counters["wall_p50_us"] = double(stats->wallP50.count());
+        state.counters["wall_p95_us"] = double(stats->wallP95.count());
+        state.counters["rendered_per_s"] = double(stats->total - before->total) / 5.0;
+        std::printf("T1 %dx%d: %s\n", width, height, qPrintable(stats->toString()));
+    }
+    bench::await(t1.player.dispose());
+}
+BENCHMARK(BM_T1CanvasRender)
+    ->Args({1280, 960})
+    ->Args({960, 720})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1);

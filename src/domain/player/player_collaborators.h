@@ -12,7 +12,9 @@
 #include "domain/remote_flags/engine_overrides.h"
 #include "domain/subtitle/mpv_video_output_path.h"
 #include "domain/subtitle/subtitle_style.h"
+#include "domain/subtitle/texture_canvas.h"
 #include "domain/subtitle/texture_subtitle_degrade.h"
+#include "domain/subtitle/texture_subtitles.h"
 
 namespace kestro {
 
@@ -107,6 +109,8 @@ struct TextureSubtitleFacts {
 class PlayerSubtitles {
 public:
     virtual ~PlayerSubtitles() = default;
+    // The engine and its video output stand.
+    virtual QCoro::Task<> engineStarted();
     // Whether the texture canvas is in use for text subtitles.
     virtual bool canvasOn() = 0;
     // The texture high-performance answer for the start-up line.
@@ -125,8 +129,15 @@ public:
     virtual const SubtitleFontSetup* fontSetup() { return nullptr; }
     // The texture subtitles' size and margins for `style`; nothing without them.
     virtual QCoro::Task<> applyStyle(SubtitleStyle style);
+    // The page's canvas, its measured subtitle layout and its picture geometry; nothing
+    // without the texture canvas.
+    virtual QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas);
+    virtual QCoro::Task<> setLayout(std::optional<TextureSubtitleLayout> layout);
+    virtual QCoro::Task<> applyGeometry(MpvVideoGeometry geometry);
     // The selected subtitle track changed: the texture subtitle monitor starts over.
     virtual void disturbMonitor() {}
+    // The source video's published width or height changed.
+    virtual void videoSizeChanged() {}
     virtual TextureSubtitleFacts textureFacts() { return {}; }
     virtual bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) = 0;
     virtual bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) = 0;

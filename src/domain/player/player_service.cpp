@@ -170,7 +170,23 @@ void NeutralPlayerVerdicts::fileEnded(qint64 epoch, int error) {
     session_.publishFileEndError(epoch, error);
 }
 
+QCoro::Task<> PlayerSubtitles::engineStarted() {
+    co_return;
+}
+
 QCoro::Task<> PlayerSubtitles::applyStyle(SubtitleStyle) {
+    co_return;
+}
+
+QCoro::Task<> PlayerSubtitles::setTextureCanvas(std::optional<CanvasPixels>) {
+    co_return;
+}
+
+QCoro::Task<> PlayerSubtitles::setLayout(std::optional<TextureSubtitleLayout>) {
+    co_return;
+}
+
+QCoro::Task<> PlayerSubtitles::applyGeometry(MpvVideoGeometry) {
     co_return;
 }
 
@@ -214,8 +230,7 @@ PlayerNotifier::PlayerNotifier(PlayerSessionSetup setup, QObject* parent)
     lastSampleAt_ = positionClockStart_;
     verdicts_ = setup_.makeVerdicts ? setup_.makeVerdicts(*this)
                                     : std::make_unique<SessionVerdicts>(*this);
-    subtitles_ = setup_.makeSubtitles ? setup_.makeSubtitles(*this)
-                                      : std::make_unique<NeutralPlayerSubtitles>();
+    subtitles_ = setup_.makeSubtitles ? setup_.makeSubtitles(*this) : makeTextureCanvas();
     effects_ = setup_.effects ? setup_.effects : &SubtitleEffectsSwitch::instance();
     tlsWatch_ = std::make_unique<PlaybackTlsWatch>(setup_.caBundles, setup_.certificateProbe);
     connect(tlsWatch_.get(), &PlaybackTlsWatch::tlsFailed, this,
@@ -321,6 +336,7 @@ void PlayerNotifier::startEngine() {
         verdicts_->videoOutputReady(videoController_.get());
     if (subtitles_->canvasOn())
         publishState(state().copyWith().textureCanvas(true));
+    spawn(subtitles_->engineStarted(), QStringLiteral("PlayerService.textureCanvas"));
 
     subscriptions_.push_back(stream.playing.listen([this](bool p) { onPlaying(p); }));
     subscriptions_.push_back(stream.buffering.listen([this](bool b) { onBuffering(b); }));
@@ -334,10 +350,14 @@ void PlayerNotifier::startEngine() {
         stream.videoParams.listen([this](const velune::VideoParams& v) { onVideoParams(v); }));
     subscriptions_.push_back(
         stream.subtitle.listen([this](const std::array<QString, 2>& s) { onSubtitle(s); }));
-    subscriptions_.push_back(stream.width.listen(
-        [this](const std::optional<int>& w) { publishState(state().copyWith().videoWidth(w)); }));
-    subscriptions_.push_back(stream.height.listen(
-        [this](const std::optional<int>& h) { publishState(state().copyWith().videoHeight(h)); }));
+    subscriptions_.push_back(stream.width.listen([this](const std::optional<int>& w) {
+        publishState(state().copyWith().videoWidth(w));
+        subtitles_->videoSizeChanged();
+    }));
+    subscriptions_.push_back(stream.height.listen([this](const std::optional<int>& h) {
+        publishState(state().copyWith().videoHeight(h));
+        subtitles_->videoSizeChanged();
+    }));
     subscriptions_.push_back(
         stream.audioBitrate.listen([this](const std::optional<double>& b) { onAudioBitrate(b); }));
 

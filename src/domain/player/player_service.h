@@ -196,6 +196,12 @@ public:
                            const std::optional<QString>& language,
                            const std::optional<QString>& title) const;
     void setTextureOsdVideoRect(std::optional<QRectF> rect) { textureOsdVideoRect_ = rect; }
+    // The page's T1 canvas in physical pixels, or none to let the texture follow the video.
+    QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas);
+    // The page's measured subtitle layout, or none; only the native player takes it.
+    QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout);
+    // Where mpv places the picture in the canvas; only the native player takes it.
+    QCoro::Task<> applyVideoGeometry(MpvVideoGeometry geometry);
     // The selected track's ASS header; none unless "sid" still names `trackId`.
     QCoro::Task<std::optional<QString>> readSubtitleAssHeader(QString trackId);
     // The statistics overlay's subtitle renderer line; empty without a subtitle on a session
@@ -294,6 +300,10 @@ private:
     void dispatchEndOfStream();
     QCoro::Task<> loadDecoderKnowledge();
     // Subtitle style, effects and fonts (player_service_subtitles.cpp).
+    // The session's own T1 side: the texture canvas over this session's engine and state.
+    std::unique_ptr<PlayerSubtitles> makeTextureCanvas();
+    // The engine channel once it arrived; null for a player that is not the native one.
+    QCoro::Task<MpvChannel*> nativeChannel();
     QCoro::Task<> applySubtitleSize(SubtitleStyle style);
     bool decideSubtitleEffects(const EngineOverrides& overrides);
     void onSubtitleEffectsChanged();

@@ -4,6 +4,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/player/player_service.h"
+#include "domain/player/session_texture_canvas.h"
 #include "domain/subtitle/subtitle_fonts.h"
 #include "domain/subtitle/subtitle_script.h"
 #include "toolkit/async/spawn.h"
@@ -21,6 +22,57 @@ QString languageText(const std::optional<QString>& language) {
 }
 
 } // namespace
+
+QCoro::Task<MpvChannel*> PlayerNotifier::nativeChannel() {
+    if (!channelFuture_)
+        co_return nullptr;
+    const SharedFuture<MpvChannel*> arriving = *channelFuture_;
+    co_return co_await arriving;
+}
+
+std::unique_ptr<PlayerSubtitles> PlayerNotifier::makeTextureCanvas() {
+    SessionTextureCanvas::Session session;
+    session.videoController = [this] { return videoController_.get(); };
+    session.outputPath = [this] { return outputPath_; };
+    session.mpvSet = [this](QString option, QString value) { return mpvSet(option, value); };
+    session.writeAll = [this](TextureSubtitles::Writes writes) -> QCoro::Task<int> {
+        QCoro::Task<MpvChannel*> arriving = nativeChannel();
+        MpvChannel* channel = co_await std::move(arriving);
+        if (!channel)
+            co_return -1;
+        QCoro::Task<int> writing = channel->setAll(std::move(writes));
+        co_return co_await std::move(writing);
+    };
+    session.readProperties =
+        [this](QStringList names) -> QCoro::Task<std::optional<MpvPropertyTexts>> {
+        QCoro::Task<MpvChannel*> arriving = nativeChannel();
+        MpvChannel* channel = co_await std::move(arriving);
+        if (!channel)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<MpvPropertyTexts>> reading = channel->read(std::move(names));
+        co_return co_await std::move(reading);
+    };
+    session.mpvVersion = [this] { return mpvVersion_; };
+    session.textureCanvasState = [this] { return state().textureCanvas; };
+    session.publishTextureCanvas = [this](bool on) {
+        publishState(state().copyWith().error(state().error).textureCanvas(on));
+    };
+    session.emitCapabilityChange = [this] { emitCapabilityChange(); };
+    session.mediaIsLive = [this] { return isLive_; };
+    session.askedVisibility = [this] { return subtitleVisibility_; };
+    session.fontSetup = [] { return SubtitleFonts::instance().prepareBundled(); };
+    session.applySubtitleTrackFont = [this] { applySubtitleTrackFont(); };
+    session.videoSize = [this] {
+        return DegradeSourceSize::Size{state().videoHeight, state().videoWidth};
+    };
+    session.renderBudgetGaveUp = [this] {
+        announceOverlayHandover(textHandover_.onRenderBudgetGaveUp(),
+                                TextOverlayReason::renderBudget,
+                                QStringLiteral("render call over budget at every canvas size"));
+    };
+    return std::make_unique<SessionTextureCanvas>(std::move(session), nullptr, nullptr,
+                                                  setup_.timers);
+}
 
 QCoro::Task<> PlayerNotifier::applySubtitleStyle(SubtitleStyle style) {
     const QPointer<PlayerNotifier> self(this);
@@ -224,13 +276,30 @@ TextureSubtitleReport PlayerNotifier::textureSubtitleReport(const std::optional<
         level};
 }
 
+QCoro::Task<> PlayerNotifier::setTextureCanvas(std::optional<CanvasPixels> canvas) {
+    QCoro::Task<> setting = subtitles_->setTextureCanvas(canvas);
+    co_await std::move(setting);
+}
+
+QCoro::Task<> PlayerNotifier::setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) {
+    if (!channelFuture_)
+        co_return;
+    QCoro::Task<> laying = subtitles_->setLayout(layout);
+    co_await std::move(laying);
+}
+
+QCoro::Task<> PlayerNotifier::applyVideoGeometry(MpvVideoGeometry geometry) {
+    if (!channelFuture_)
+        co_return;
+    QCoro::Task<> applying = subtitles_->applyGeometry(geometry);
+    co_await std::move(applying);
+}
+
 QCoro::Task<std::optional<QString>> PlayerNotifier::readSubtitleAssHeader(QString trackId) {
     QString failure;
     try {
-        if (!channelFuture_)
-            co_return std::nullopt;
-        const SharedFuture<MpvChannel*> arriving = *channelFuture_;
-        MpvChannel* channel = co_await arriving;
+        QCoro::Task<MpvChannel*> arriving = nativeChannel();
+        MpvChannel* channel = co_await std::move(arriving);
         if (!channel)
             co_return std::nullopt;
         // libmpv 0.35.1 has no "sub-ass-extradata": the read answers nothing for it.

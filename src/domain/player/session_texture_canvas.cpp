@@ -15,6 +15,7 @@
 #include "toolkit/async/settles_within.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "velune_video/video_controller/native_video_controller.h"
 #include "velune_video/video_controller/video_controller.h"
 
 namespace kestro {
@@ -40,11 +41,6 @@ SharedFuture<void> completed() {
     SharedFuture<void>::Promise done;
     done.complete();
     return done.future();
-}
-
-// The switch answers its last write, which is none before its first one.
-SharedFuture<void> orCompleted(SharedFuture<void> future) {
-    return future.isValid() ? future : completed();
 }
 
 bool reportedRevertOnce() {
@@ -93,6 +89,12 @@ SessionTextureCanvas::SessionTextureCanvas(Session session, TextureLibassSwitch*
                 session_.emitCapabilityChange();
             }},
         timers_);
+    degradeSource_ = std::make_unique<DegradeSourceSize>(
+        [this] { return session_.videoSize ? session_.videoSize() : DegradeSourceSize::Size{}; },
+        [this, alive](int, int) {
+            if (!alive.expired() && degrader_.level() == SubtitleDegradeLevel::sourceSize)
+                rescaleTexture();
+        });
 }
 
 SessionTextureCanvas::~SessionTextureCanvas() {
@@ -103,7 +105,7 @@ TextureLibassSwitch& SessionTextureCanvas::t1() const {
     return t1_ ? *t1_ : TextureLibassSwitch::instance();
 }
 
-QCoro::Task<> SessionTextureCanvas::start() {
+QCoro::Task<> SessionTextureCanvas::engineStarted() {
     const MpvVideoOutputPath path = session_.outputPath();
     driver_->setCapable(texturePath(path));
     t1().setHostCapable(driver_->capable());
@@ -121,6 +123,8 @@ QCoro::Task<> SessionTextureCanvas::start() {
                 [this, alive] {
                     if (alive.expired())
                         return;
+                    if (session_.applySubtitleTrackFont)
+                        session_.applySubtitleTrackFont();
                     session_.emitCapabilityChange();
                     (void)ownership_->sync();
                 }},
@@ -152,6 +156,18 @@ QCoro::Task<> SessionTextureCanvas::start() {
             fileLog().warning(kLibassTag,
                               QStringLiteral("no lifecycle to follow: no GUI application"));
         }
+        monitor_ = std::make_unique<TextureSubtitleMonitor>(
+            TextureSubtitleMonitor::Callbacks{
+                [this] { return &degrader_; }, session_.readProperties,
+                [this] { return readRenderTiming(); }, [this] { return t1Watching(); },
+                [this] { return sourceLevelAvailable(); },
+                [this, alive](DegradeDecision decision) {
+                    if (!alive.expired())
+                        onDegradeDecision(decision);
+                },
+                session_.monitorClock},
+            timers_);
+        monitor_->start();
     }
     QCoro::Task<> deciding = decideTextureCanvas();
     co_await std::move(deciding);
@@ -212,8 +228,10 @@ QCoro::Task<> SessionTextureCanvas::prepareTextureSubtitles() {
 QCoro::Task<> SessionTextureCanvas::setTextureCanvas(std::optional<CanvasPixels> canvas) {
     const bool differs = canvas != driver_->wantedCanvas();
     const SharedFuture<void> handing = driver_->setCanvas(canvas);
-    if (differs)
+    if (differs) {
+        disturbMonitor();
         (void)syncT1Session();
+    }
     co_await handing;
 }
 
@@ -223,10 +241,14 @@ SharedFuture<void> SessionTextureCanvas::syncT1Session(bool opening) {
     if (!driver_->capable())
         return completed();
     const bool live = appActive_ && driver_->on() && driver_->wantedCanvas() && fileOpen_;
-    return orCompleted(t1().setSessionLive(live));
+    return t1().setSessionLive(live);
 }
 
-QCoro::Task<> SessionTextureCanvas::beforeOpen() {
+QCoro::Task<> SessionTextureCanvas::beforeOpen(bool) {
+    if (monitor_) {
+        if (const std::optional<DegradeDecision> decision = degrader_.newFile(monitor_->now()))
+            onDegradeDecision(*decision);
+    }
     QCoro::Task<> deciding = decideTextureCanvas();
     co_await std::move(deciding);
     QCoro::Task<> settling = driver_->awaitSettled();
@@ -236,16 +258,17 @@ QCoro::Task<> SessionTextureCanvas::beforeOpen() {
         co_await std::move(readying);
     }
     const SharedFuture<void> syncing = syncT1Session(true);
+    disturbMonitor();
     co_await syncing;
 }
 
-QCoro::Task<> SessionTextureCanvas::fileStopped() {
+QCoro::Task<> SessionTextureCanvas::mediaUnloaded() {
     fileOpen_ = false;
     const SharedFuture<void> syncing = syncT1Session();
     co_await syncing;
 }
 
-QCoro::Task<> SessionTextureCanvas::resetPage() {
+QCoro::Task<> SessionTextureCanvas::resetForPage() {
     QCoro::Task<> resetting = driver_->resetPage();
     const SharedFuture<void> syncing = syncT1Session();
     co_await std::move(resetting);
@@ -256,13 +279,15 @@ void SessionTextureCanvas::onT1Lifecycle(bool active) {
     if (active == appActive_)
         return;
     appActive_ = active;
+    if (active)
+        disturbMonitor();
     (void)syncT1Session();
 }
 
 QCoro::Task<> SessionTextureCanvas::onT1ExitRequested() {
     if (!driver_->capable())
         co_return;
-    const SharedFuture<void> ending = orCompleted(t1().setSessionLive(false));
+    const SharedFuture<void> ending = t1().setSessionLive(false);
     QCoro::Task<bool> waiting = settlesWithin(kExitWait, timers_, ending);
     co_await std::move(waiting);
 }
@@ -274,6 +299,8 @@ void SessionTextureCanvas::dispose() {
     alive_ = std::make_shared<bool>(false);
     QObject::disconnect(textureSizeWatch_);
     QObject::disconnect(switchWatch_);
+    if (monitor_)
+        monitor_->stop();
     lifecycle_.reset();
     if (driver_->capable())
         (void)t1().setSessionLive(false);
@@ -296,14 +323,89 @@ void SessionTextureCanvas::syncDegrader() {
     degrader_ = TextureSubtitleDegrader(t1().startLevel());
     if (degrader_.level() != SubtitleDegradeLevel::none)
         fileLog().info(kLibassTag, QStringLiteral("ladder starts at ") + toWire(degrader_.level()));
-    (void)driver_->rescale();
+    rescaleTexture();
 }
 
-double SessionTextureCanvas::degradeScaleFor(CanvasPixels) const {
+void SessionTextureCanvas::rescaleTexture() {
+    const std::optional<CanvasPixels> before = driver_->renderedCanvas();
+    (void)driver_->rescale();
+    if (driver_->renderedCanvas() != before)
+        disturbMonitor();
+}
+
+std::optional<double> SessionTextureCanvas::sourceScaleFor(CanvasPixels canvas) const {
+    const DegradeSourceSize::Size size =
+        session_.videoSize ? session_.videoSize() : DegradeSourceSize::Size{};
+    if (!size.width || !size.height || *size.width <= 0 || *size.height <= 0)
+        return std::nullopt;
+    return sourceCanvasScale(canvas, *size.height, *size.width,
+                             double(*size.width) / double(*size.height));
+}
+
+bool SessionTextureCanvas::sourceLevelAvailable() const {
+    const std::optional<CanvasPixels>& wanted = driver_->wantedCanvas();
+    return wanted && sourceScaleFor(*wanted).has_value();
+}
+
+bool SessionTextureCanvas::t1Watching() const {
+    if (!appActive_ || !fileOpen_ || (session_.mediaIsLive && session_.mediaIsLive()))
+        return false;
+    if (degrader_.level() == SubtitleDegradeLevel::tessel)
+        return degrader_.pending();
+    return driver_->on() && driver_->confirmed();
+}
+
+QCoro::Task<std::optional<RenderTiming>> SessionTextureCanvas::readRenderTiming() {
+    velune::VideoController* controller = session_.videoController();
+    if (!controller)
+        co_return std::nullopt;
+    QString failure;
+    try {
+        const SharedFuture<velune::PlatformVideoController*> platform = controller->platform();
+        velune::PlatformVideoController* output = co_await platform;
+        auto* native = qobject_cast<velune::NativeVideoController*>(output);
+        if (!native)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<velune::VideoRenderStats>> reading = native->renderStats();
+        const std::optional<velune::VideoRenderStats> stats = co_await std::move(reading);
+        if (!stats || stats->count <= 0)
+            co_return std::nullopt;
+        co_return RenderTiming{stats->cpuP50, stats->cpuP95, stats->count, stats->total};
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    fileLog().debug(kLibassTag, QStringLiteral("render stats unavailable: ") + failure);
+    co_return std::nullopt;
+}
+
+void SessionTextureCanvas::onDegradeDecision(const DegradeDecision& decision) {
+    fileLog().info(kLibassTag, QStringLiteral("degrade: ") + decision.toString() +
+                                   QStringLiteral(", now ") + toWire(degrader_.level()) +
+                                   QStringLiteral(" (") + QString::number(degrader_.steps()) +
+                                   QStringLiteral(" steps)"));
+    if (decision.froze && decision.cause == DegradeCause::renderBudget && ownership_->applied() &&
+        session_.renderBudgetGaveUp)
+        session_.renderBudgetGaveUp();
+    if (decision.commit)
+        spawn(t1().noteDegradeCommitted(*decision.commit, decision.cause),
+              QStringLiteral("TextureLibass.degrade"));
+    if (!decision.stepTo)
+        return;
+    const bool toOverlay = *decision.stepTo == SubtitleDegradeLevel::tessel;
+    if (toOverlay != t1().degradedToOverlay()) {
+        t1().setDegradedToOverlay(toOverlay);
+        spawn(decideTextureCanvas(), QStringLiteral("TextureCanvas.degrade"));
+    } else if (!toOverlay) {
+        rescaleTexture();
+    }
+}
+
+double SessionTextureCanvas::degradeScaleFor(CanvasPixels canvas) const {
     switch (degrader_.level()) {
     case SubtitleDegradeLevel::canvas075:
-    case SubtitleDegradeLevel::sourceSize:
         return 0.75;
+    case SubtitleDegradeLevel::sourceSize:
+        return sourceScaleFor(canvas).value_or(0.75);
     case SubtitleDegradeLevel::none:
     case SubtitleDegradeLevel::tessel:
         return 1.0;
@@ -333,18 +435,67 @@ QCoro::Task<> SessionTextureCanvas::restoreSubtitleVisibility() {
     co_await std::move(writing);
 }
 
-bool SessionTextureCanvas::mpvOwnsAllSubtitles(MpvVideoOutputPath path) const {
+const SubtitleFontSetup* SessionTextureCanvas::fontSetup() {
+    if (!subtitles_ || !subtitles_->ready() || !subtitles_->fontSetup())
+        return nullptr;
+    return &*subtitles_->fontSetup();
+}
+
+QCoro::Task<> SessionTextureCanvas::applyStyle(SubtitleStyle style) {
+    if (!subtitles_)
+        co_return;
+    QCoro::Task<> styling = subtitles_->setStyle(style);
+    co_await std::move(styling);
+}
+
+QCoro::Task<> SessionTextureCanvas::setLayout(std::optional<TextureSubtitleLayout> layout) {
+    if (!subtitles_)
+        co_return;
+    QCoro::Task<> laying = subtitles_->setLayout(layout);
+    co_await std::move(laying);
+}
+
+QCoro::Task<> SessionTextureCanvas::applyGeometry(MpvVideoGeometry geometry) {
+    QCoro::Task<> applying = driver_->applyGeometry(geometry);
+    co_await std::move(applying);
+}
+
+void SessionTextureCanvas::disturbMonitor() {
+    if (monitor_)
+        monitor_->disturb();
+}
+
+void SessionTextureCanvas::videoSizeChanged() {
+    degradeSource_->poke();
+}
+
+TextureSubtitleFacts SessionTextureCanvas::textureFacts() {
+    TextureSubtitleFacts facts;
+    facts.capable = driver_->capable();
+    facts.on = driver_->on();
+    facts.confirmed = driver_->confirmed();
+    facts.stalled = driver_->stalled();
+    facts.wanted = driver_->wantedCanvas();
+    facts.rendered = driver_->renderedCanvas();
+    facts.level = degrader_.level();
+    facts.steps = degrader_.steps();
+    facts.frozen = degrader_.frozen() || degrader_.gaveUp();
+    facts.pendingStep = degrader_.pending();
+    if (monitor_) {
+        facts.timing = monitor_->lastTiming();
+        facts.dropRate = monitor_->lastDropRate();
+    }
+    return facts;
+}
+
+bool SessionTextureCanvas::mpvOwnsAllSubtitles(MpvVideoOutputPath path) {
     return texturePath(path) && ownership_->applied();
 }
 
-bool SessionTextureCanvas::mpvAppliesSubtitleStyle(MpvVideoOutputPath path) const {
+bool SessionTextureCanvas::mpvAppliesSubtitleStyle(MpvVideoOutputPath path) {
     if (path == MpvVideoOutputPath::videoPlaneOsd || path == MpvVideoOutputPath::textureOsd)
         return true;
     return driver_->confirmed() && texturePath(path);
-}
-
-bool SessionTextureCanvas::canvasOn() const {
-    return driver_->on();
 }
 
 } // namespace kestro

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "domain/player/player_collaborators.h"
 #include "domain/player/text_subtitle_ownership.h"
 #include "domain/subtitle/mpv_video_output_path.h"
 #include "domain/subtitle/texture_canvas_driver.h"
@@ -25,9 +26,9 @@ class VideoController;
 }
 
 // The playback session's side of T1: it owns the canvas driver and the texture subtitles,
-// decides file by file whether the canvas is on, keeps text subtitles with mpv or the overlay,
-// and tells the texture-libass switch when a T1 session is live. UI thread only.
-class SessionTextureCanvas {
+// decides file by file whether the canvas is on, keeps text subtitles with mpv or the overlay, tells the texture-libass switch when a T1 session is live, and walks the degrade ladder with
+// its monitor. UI thread only.
+class SessionTextureCanvas final : public PlayerSubtitles {
 public:
     // What it needs of the session.
     struct Session {
@@ -47,45 +48,71 @@ public:
         // The visibility the page last asked for, when it asked.
         std::function<std::optional<bool>()> askedVisibility;
         std::function<SharedFuture<std::optional<SubtitleFontSetup>>()> fontSetup;
+        // The texture subtitles became ready: the selected track's font goes out.
+        std::function<void()> applySubtitleTrackFont;
+        // The source video's size as the session last published it.
+        std::function<DegradeSourceSize::Size()> videoSize;
+        // The ladder gave up over the render budget: the text track goes to the overlay.
+        std::function<void()> renderBudgetGaveUp;
+        // The monitor's clock; empty is its own stopwatch.
+        std::function<std::chrono::microseconds()> monitorClock;
     };
 
     // None for the switch is the process's; none for exits is the app's exit request.
     SessionTextureCanvas(Session session, TextureLibassSwitch* libassSwitch = nullptr,
                          AppExitRequest* exits = nullptr, CancellableTimerStarter timers = {});
-    ~SessionTextureCanvas();
+    ~SessionTextureCanvas() override;
     SessionTextureCanvas(const SessionTextureCanvas&) = delete;
     SessionTextureCanvas& operator=(const SessionTextureCanvas&) = delete;
 
     // The engine start-up on a texture output: the driver's capability, the texture subtitles,
-    // the texture-size watch and the lifecycle observer; then the first decision.
-    QCoro::Task<> start();
+    // the texture-size watch, the lifecycle observer and the monitor; then the first decision.
+    QCoro::Task<> engineStarted() override;
     QCoro::Task<> decideTextureCanvas();
-    QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas);
+    QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) override;
     SharedFuture<void> syncT1Session(bool opening = false);
-    // An open's steps before it loads: decide, settle, ready, live.
-    QCoro::Task<> beforeOpen();
+    // An open's steps before it loads: the ladder's new file, decide, settle, ready, live.
+    QCoro::Task<> beforeOpen(bool isLive) override;
     // The file was stopped: the T1 session ends.
-    QCoro::Task<> fileStopped();
+    QCoro::Task<> mediaUnloaded() override;
     // A page took the player over: the canvas resets.
-    QCoro::Task<> resetPage();
+    QCoro::Task<> resetForPage() override;
     void onT1Lifecycle(bool active);
     QCoro::Task<> onT1ExitRequested();
-    void dispose();
+    void onDegradeDecision(const DegradeDecision& decision);
+    void dispose() override;
 
-    bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) const;
-    bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) const;
-    bool canvasOn() const;
+    bool canvasOn() override { return driver_->on(); }
+    bool useHighPerfMode() override { return false; }
+    void newFile(int) override {}
+    void subtitleLines(const QStringList&) override {}
+    const SubtitleFontSetup* fontSetup() override;
+    QCoro::Task<> applyStyle(SubtitleStyle style) override;
+    QCoro::Task<> setLayout(std::optional<TextureSubtitleLayout> layout) override;
+    QCoro::Task<> applyGeometry(MpvVideoGeometry geometry) override;
+    void disturbMonitor() override;
+    void videoSizeChanged() override;
+    TextureSubtitleFacts textureFacts() override;
+    bool mpvOwnsAllSubtitles(MpvVideoOutputPath path) override;
+    bool mpvAppliesSubtitleStyle(MpvVideoOutputPath path) override;
 
     TextureCanvasDriver& driver() { return *driver_; }
     TextureSubtitles* textureSubtitles() { return subtitles_.get(); }
     const TextSubtitleOwnership& ownership() const { return *ownership_; }
     bool appActive() const { return appActive_; }
+    const TextureSubtitleDegrader& degrader() const { return degrader_; }
+    TextureSubtitleMonitor* monitor() { return monitor_.get(); }
 
 private:
     TextureLibassSwitch& t1() const;
     void onConfirmedChanged(bool confirmed);
     void syncDegrader();
     double degradeScaleFor(CanvasPixels canvas) const;
+    std::optional<double> sourceScaleFor(CanvasPixels canvas) const;
+    bool sourceLevelAvailable() const;
+    bool t1Watching() const;
+    QCoro::Task<std::optional<RenderTiming>> readRenderTiming();
+    void rescaleTexture();
     QCoro::Task<> prepareTextureSubtitles();
     QCoro::Task<> resizeTexture(std::optional<CanvasPixels> canvas);
     QCoro::Task<> restoreSubtitleVisibility();
@@ -100,6 +127,8 @@ private:
     std::unique_ptr<TextSubtitleOwnership> ownership_;
     std::unique_ptr<T1LifecycleObserver> lifecycle_;
     TextureSubtitleDegrader degrader_;
+    std::unique_ptr<TextureSubtitleMonitor> monitor_;
+    std::unique_ptr<DegradeSourceSize> degradeSource_;
     int degraderGeneration_ = -1;
     bool appActive_ = true;
     bool fileOpen_ = false;

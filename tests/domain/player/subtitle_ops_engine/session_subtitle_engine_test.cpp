@@ -1,20 +1,26 @@
 // The session's subtitle operations on the real libmpv: the decoder knowledge of the running
-// engine build, the live subtitle effects while an ASS track plays, and the ASS header read.
+// engine build, the live subtitle effects while an ASS track plays, the ASS header read, and
+// T1: libass drawing an SRT into the enlarged texture and handing a track it cannot show over.
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include "core/preferences/preferences_store.h"
 #include "domain/engine/subtitle_decoder_knowledge.h"
 #include "domain/player/player_service.h"
 #include "domain/player/session_fixture.h"
 #include "domain/subtitle/subtitle_effects.h"
+#include "domain/subtitle/texture_libass.h"
 #include "support/clip_maker.h"
 #include "support/qml_window_fixture.h"
 #include "support/video_plugin_registration.h"
-#include "toolkit/texture_item.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "toolkit/state/scoped_instance.h"
+#include "toolkit/texture_item.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/velune.h"
+#include "velune_video/video_controller/video_controller.h"
 
 namespace kestro::test {
 namespace {
@@ -34,6 +40,24 @@ ClipSpec laterSignsClip() {
                                      .format = ClipSubtitleFormat::Ass}};
 }
 
+// A 640x360 clip with one SRT track; `later` is a second cue from 2 s on.
+ClipSpec srtClip(std::optional<QString> later = std::nullopt) {
+    ClipSubtitle subtitle;
+    subtitle.cues = {ClipCue{0ms, later ? 2000ms : 5000ms, QStringLiteral("Kestro subtitle words")}};
+    if (later)
+        subtitle.cues.push_back(ClipCue{2000ms, 5000ms, *later});
+    return {.duration = 5000ms, .size = QSize(640, 360), .subtitle = subtitle};
+}
+
+// Light pixels in the rows [top, bottom] of the image.
+int inkIn(const QImage& image, int top, int bottom) {
+    int ink = 0;
+    for (int y = top; y <= bottom && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) > 160 ? 1 : 0;
+    return ink;
+}
+
 class SessionSubtitleEngineTest : public TempDirTest {
 protected:
     static void SetUpTestSuite() {
@@ -49,6 +73,11 @@ protected:
         store = runTask(PreferencesStore::open(temp.path() + QStringLiteral("/prefs.json")));
         effects = std::make_unique<SubtitleEffectsSwitch>(
             SharedFuture<PreferencesStore*>::ready(store.get()));
+        t1.emplace(TextureLibassSwitch{SharedFuture<PreferencesStore*>::ready(store.get())});
+        TextureCanvasGate open;
+        open.compiledDefault = true;
+        open.remoteVerdict = [] { return RemoteVerdict{}; };
+        gate.emplace(std::move(open));
         PlayerSessionSetup setup;
         setup.preferences = SharedFuture<PreferencesStore*>::ready(store.get());
         setup.effects = effects.get();
@@ -83,9 +112,33 @@ protected:
         return SessionLog::instance().since(logMark_, needle);
     }
 
+    // Opens an SRT clip under a lease with the 1280x960 canvas pushed, and selects and shows its
+    // track as the page does.
+    PlayerOpenOutcome openOnCanvas(const ClipSpec& spec, const QString& name) {
+        const QString path = ClipMaker(temp.path()).make(spec, name);
+        runTask(session->setTextureCanvas(CanvasPixels{1280, 960}));
+        const PlayerOpenOutcome outcome =
+            runTask(session->open(path, session->acquire(), QStringLiteral("Clip"),
+                                  PlaybackTlsPolicy::notApplicable),
+                    20s);
+        runTask(session->channel()->set(QStringLiteral("sid"), QStringLiteral("1")));
+        session->useSubtitleFontFor(QStringLiteral("1"), true, QStringLiteral("eng"),
+                                    std::nullopt);
+        runTask(session->setSubtitleVisibility(true));
+        // The canvas fills the view and spans the picture vertically.
+        TextureSubtitleLayout layout;
+        layout.canvasHeight = 960;
+        layout.frameHeight = 960;
+        layout.onCanvas = true;
+        runTask(session->setTextureSubtitleLayout(layout));
+        return outcome;
+    }
+
     QmlWindowFixture window;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SubtitleEffectsSwitch> effects;
+    std::optional<ScopedInstance<TextureLibassSwitch>> t1;
+    std::optional<ScopedInstance<TextureCanvasGate>> gate;
     std::unique_ptr<PlayerNotifier> session;
     qint64 logMark_ = 0;
 };
@@ -131,6 +184,71 @@ TEST_F(SessionSubtitleEngineTest, EffectsToggledMidPlayDropTheEffectEventsDecode
     EXPECT_FALSE(session->state().subtitleEffectsSimplified);
     EXPECT_NE(runTask(session->channel()->readOrEmpty(QStringLiteral("sub-ass-override"))),
               QStringLiteral("strip"));
+}
+
+TEST_F(SessionSubtitleEngineTest, T1DrawsTheSubtitleIntoTheCanvasBottomBar) {
+    ASSERT_EQ(openOnCanvas(srtClip(), QStringLiteral("t1.mkv")), PlayerOpenOutcome::opened);
+    for (const char* line : {"texture_libass FlagDecision(on, default) capable=true "
+                             "path=textureDefault",
+                             "canvas confirmed: the texture is 1280x960",
+                             "ready: SubtitleFontSetup(Noto Sans CJK SC in ",
+                             "text subtitles: mpv (T1 canvas)"}) {
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return !logLines(QString::fromUtf8(line)).isEmpty(); }, 10s))
+            << line;
+    }
+    EXPECT_TRUE(session->mpvOwnsAllSubtitles());
+    EXPECT_GT(store->getInt(QStringLiteral("texture_libass_active_since_ms")).value_or(0), 0);
+
+    // The 640x360 picture letterboxes in 1280x960 (bars of 120 rows); libass draws in the
+    // bottom bar, which is otherwise black.
+    const std::optional<qint64> textureId = session->videoController()->id();
+    ASSERT_TRUE(textureId);
+    QmlWindowFixture view(QSize(1280, 960));
+    ASSERT_TRUE(view.loadSource("import QtQuick\nimport Kestro.Toolkit\nTexture {}",
+                                {{QStringLiteral("textureId"), QVariant::fromValue(*textureId)}}))
+        << view.errors().toStdString();
+    ASSERT_TRUE(view.show());
+    QImage grabbed;
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            grabbed = view.grab();
+            return inkIn(grabbed, 841, 959) > 50;
+        },
+        10s));
+    EXPECT_EQ(inkIn(grabbed, 0, 119), 0) << "the top bar stays black";
+}
+
+TEST_F(SessionSubtitleEngineTest, ALineTheFontsCannotShowHandsTheTrackOverOnce) {
+    const QString privateUse = QStringLiteral("Private ") + QString::fromUcs4(U"\U0010FFFD") +
+                               QStringLiteral(" use");
+    ASSERT_EQ(openOnCanvas(srtClip(privateUse), QStringLiteral("t1-miss.mkv")),
+              PlayerOpenOutcome::opened);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !logLines(QStringLiteral("text subtitles: mpv (T1 canvas)")).isEmpty(); },
+        10s));
+    const std::optional<QString> codec = QStringLiteral("subrip");
+    EXPECT_TRUE(session->canRenderNatively(codec, false, QStringLiteral("eng"), std::nullopt));
+
+    const auto handovers = [&] {
+        return logLines(QStringLiteral("has characters mpv's font lacks")).size() +
+               logLines(QStringLiteral("text to overlay (font_miss)")).size();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return handovers() > 0; }, 10s));
+    processEventsUntil([] { return false; }, 1s);
+    EXPECT_EQ(handovers(), 1);
+    EXPECT_FALSE(session->canRenderNatively(codec, false, QStringLiteral("eng"), std::nullopt));
+}
+
+TEST_F(SessionSubtitleEngineTest, AHiddenWindowDuringAnOpenEndsNoSettleAndHoldsTheSessionBack) {
+    window.window().hide();
+    ASSERT_EQ(openOnCanvas(srtClip(), QStringLiteral("t1-hidden.mkv")),
+              PlayerOpenOutcome::opened);
+    EXPECT_TRUE(logLines(QStringLiteral("canvas not settled")).isEmpty());
+    EXPECT_FALSE(TextureLibassSwitch::instance().sessionLive()) << "not live while hidden";
+    window.window().show();
+    EXPECT_TRUE(processEventsUntil([] { return TextureLibassSwitch::instance().sessionLive(); },
+                                   5s));
 }
 
 } // namespace

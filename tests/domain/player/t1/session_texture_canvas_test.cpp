@@ -1,6 +1,6 @@
 // The session's T1 side over a real preferences file and the process switch, with a scripted
-// engine: the decision line, ownership moving to mpv once the canvas is confirmed, and the live
-// mark following the open, the foreground and an exit.
+// engine: the decision line, ownership moving to mpv once the canvas is confirmed, the live
+// mark following the open, the foreground and an exit, and the degrade ladder's hooks.
 #include <gtest/gtest.h>
 
 #include "core/preferences/preferences_store.h"
@@ -55,6 +55,7 @@ protected:
         session.fontSetup = [] {
             return SharedFuture<std::optional<SubtitleFontSetup>>::ready(fonts());
         };
+        session.videoSize = [this] { return videoSize; };
         canvas.emplace(std::move(session), &TextureLibassSwitch::instance(), &exits);
     }
     void TearDown() override {
@@ -71,11 +72,12 @@ protected:
     MpvOptionWrites sets;
     bool canvasState = false;
     int capabilityChanges = 0;
+    DegradeSourceSize::Size videoSize;
     std::optional<SessionTextureCanvas> canvas;
 };
 
 TEST_F(SessionTextureCanvasTest, TheFirstDecisionIsLoggedAndConfirmationHandsTextToMpv) {
-    runTask(canvas->start());
+    runTask(canvas->engineStarted());
     EXPECT_EQ(log.lines("texture_libass FlagDecision(on, default) capable=true "
                         "path=textureDefault")
                   .size(),
@@ -101,11 +103,11 @@ TEST_F(SessionTextureCanvasTest, TheFirstDecisionIsLoggedAndConfirmationHandsTex
 }
 
 TEST_F(SessionTextureCanvasTest, TheSessionIsLiveOnlyWithAnOpenFileInTheForeground) {
-    runTask(canvas->start());
+    runTask(canvas->engineStarted());
     runTask(canvas->setTextureCanvas(CanvasPixels{1280, 960}));
     TextureLibassSwitch& libass = TextureLibassSwitch::instance();
     EXPECT_FALSE(libass.sessionLive()) << "no file open yet";
-    runTask(canvas->beforeOpen());
+    runTask(canvas->beforeOpen(false));
     EXPECT_TRUE(libass.sessionLive());
 
     canvas->onT1Lifecycle(false);
@@ -115,10 +117,48 @@ TEST_F(SessionTextureCanvasTest, TheSessionIsLiveOnlyWithAnOpenFileInTheForegrou
 
     runTask(canvas->onT1ExitRequested());
     EXPECT_FALSE(libass.sessionLive());
-    runTask(canvas->beforeOpen());
+    runTask(canvas->beforeOpen(false));
     EXPECT_TRUE(libass.sessionLive());
-    runTask(canvas->fileStopped());
+    runTask(canvas->mediaUnloaded());
     EXPECT_FALSE(libass.sessionLive());
+}
+
+TEST_F(SessionTextureCanvasTest, AStoredSourceSizeLevelScalesTheCanvasByTheVideoSize) {
+    runTask(prefs->setString(TextureLibassSwitch::kDegradeKey, QStringLiteral("source_size@41")));
+    runTask(canvas->engineStarted());
+    EXPECT_EQ(log.lines("ladder starts at source_size").size(), 1);
+    runTask(canvas->setTextureCanvas(CanvasPixels{1920, 1080}));
+    EXPECT_EQ(canvas->driver().renderedCanvas(), (CanvasPixels{1440, 810}))
+        << "no video size yet: three quarters";
+
+    videoSize = {360, 640};
+    canvas->videoSizeChanged();
+    canvas->videoSizeChanged();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return canvas->driver().renderedCanvas() == CanvasPixels{576, 324}; }));
+    EXPECT_EQ(canvas->textureFacts().rendered, (CanvasPixels{576, 324}));
+    EXPECT_EQ(canvas->textureFacts().level, SubtitleDegradeLevel::sourceSize);
+}
+
+TEST_F(SessionTextureCanvasTest, AStepToTheOverlayCommitsAndTurnsTheCanvasOff) {
+    runTask(canvas->engineStarted());
+    runTask(canvas->setTextureCanvas(CanvasPixels{1920, 1080}));
+    TextureLibassSwitch& libass = TextureLibassSwitch::instance();
+    EXPECT_FALSE(libass.degradedToOverlay());
+
+    DegradeDecision overlay;
+    overlay.commit = SubtitleDegradeLevel::canvas075;
+    overlay.stepTo = SubtitleDegradeLevel::tessel;
+    canvas->onDegradeDecision(overlay);
+    EXPECT_TRUE(libass.degradedToOverlay());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !canvasState; }));
+    EXPECT_FALSE(canvas->canvasOn());
+    EXPECT_EQ(log.lines("degrade: DegradeDecision(commit canvas_075, step to tessel").size(), 1);
+    EXPECT_EQ(log.lines("texture_libass FlagDecision(off, ").size(), 1);
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return prefs->getString(TextureLibassSwitch::kDegradeKey) ==
+               QStringLiteral("canvas_075@41");
+    }));
 }
 
 } // namespace

@@ -324,6 +324,15 @@ TEST_F(TextureLibassSwitchTest, TurningT1OnClearsRevertsDegradesAndStalls) {
     EXPECT_FALSE(prefs->containsKey("texture_libass_user"));
 }
 
+TEST_F(TextureLibassSwitchTest, AnEndBeforeAnyStartAnswersAFinishedFuture) {
+    TextureLibassSwitch& t1 = launch();
+    const SharedFuture<void> ending = t1.setSessionLive(false);
+    ASSERT_TRUE(ending.isValid());
+    EXPECT_TRUE(ending.isFinished());
+    EXPECT_NO_THROW(runTask(ending.wait()));
+    EXPECT_FALSE(prefs->containsKey("texture_libass_active_since_ms")) << "nothing was written";
+}
+
 TEST_F(TextureLibassSwitchTest, SessionMarksRunInCallOrderAndARepeatWritesNothing) {
     TextureLibassSwitch& t1 = launch();
     const SharedFuture<void> first = t1.setSessionLive(true);
