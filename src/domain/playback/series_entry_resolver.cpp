@@ -37,7 +37,7 @@ qint64 micros(const Timestamp& at) {
 
 // The highest-key item `keep` accepts; the first of equal keys wins.
 template <typename Keep>
-const MediaItem* highest(const std::vector<const MediaItem*>& ordered, Keep keep) {
+const MediaItem* highest(const std::vector<MediaItem*>& ordered, Keep keep) {
     const MediaItem* best = nullptr;
     for (const MediaItem* item : ordered) {
         if (keep(*item) && (!best || episodeKey(*item) > episodeKey(*best)))
@@ -67,13 +67,13 @@ bool isInProgress(const MediaItem& item) {
     return !fraction || (*fraction >= 0.02 && *fraction < 0.9);
 }
 
-SeriesEntry resolveSeriesEntry(const std::vector<MediaItem>& episodes,
+SeriesEntry resolveSeriesEntry(std::vector<MediaItem> episodes,
                                const std::optional<QString>& recentEpisodeId) {
     const qint64 now = micros(Clock::instance().now());
-    // Pointers into the input: the items are copied once, into the entry.
-    std::vector<const MediaItem*> working;
+    // Pointers into the input, whose items end up moved into the entry.
+    std::vector<MediaItem*> working;
     QSet<QString> seen;
-    for (const MediaItem& item : episodes) {
+    for (MediaItem& item : episodes) {
         if (item.isLive || seen.contains(item.id))
             continue;
         seen.insert(item.id);
@@ -82,14 +82,14 @@ SeriesEntry resolveSeriesEntry(const std::vector<MediaItem>& episodes,
     if (working.empty())
         return SeriesEntry::empty();
 
-    std::vector<const MediaItem*> ordered;
-    for (const MediaItem* item : working) {
+    std::vector<MediaItem*> ordered;
+    for (MediaItem* item : working) {
         if (episodeKey(*item) < kSpecialsBase)
             ordered.push_back(item);
     }
     if (ordered.empty())
         ordered = std::move(working);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const MediaItem* a, const MediaItem* b) {
+    std::stable_sort(ordered.begin(), ordered.end(), [](MediaItem* a, MediaItem* b) {
         return episodeKey(*a) < episodeKey(*b);
     });
 
@@ -173,10 +173,10 @@ SeriesEntry resolveSeriesEntry(const std::vector<MediaItem>& episodes,
     if (anchor)
         entry.anchor = *anchor;
     entry.episodes.reserve(ordered.size());
-    for (const MediaItem* item : ordered) {
+    for (MediaItem* item : ordered) {
         if (item == target)
             entry.focusIndex = static_cast<int>(entry.episodes.size());
-        entry.episodes.push_back(*item);
+        entry.episodes.push_back(std::move(*item));
     }
     entry.mayBeTruncated = episodes.size() >= kFetchedAtMost;
     return entry;

@@ -17,7 +17,7 @@ bool isInProgress(const MediaItem& item);
 
 // Which episode a series opens on and in which mode. `recentEpisodeId` is the server's hint
 // of the last played episode, used when that episode was touched.
-SeriesEntry resolveSeriesEntry(const std::vector<MediaItem>& episodes,
+SeriesEntry resolveSeriesEntry(std::vector<MediaItem> episodes,
                                const std::optional<QString>& recentEpisodeId = std::nullopt);
 // The index in `list` of the entry's episode; none without an episode or when `list` lacks it.
 std::optional<int> episodeFocusIndex(const SeriesEntry& entry, const std::vector<MediaItem>& list);

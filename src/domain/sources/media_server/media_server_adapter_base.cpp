@@ -382,7 +382,7 @@ QCoro::Task<SeriesEntry> MediaServerAdapterBase::getSeriesEntry(QString seriesId
             co_return *cached;
     }
     try {
-        const std::vector<MediaItem> episodes = co_await getSeriesEpisodes(seriesId);
+        std::vector<MediaItem> episodes = co_await getSeriesEpisodes(seriesId);
         std::optional<QString> hint;
         // The server's recency list is asked only when no episode tells its last play.
         const bool anyPlayedAt =
@@ -390,7 +390,7 @@ QCoro::Task<SeriesEntry> MediaServerAdapterBase::getSeriesEntry(QString seriesId
                         [](const MediaItem& e) { return e.lastPlayedAt.has_value(); });
         if (!anyPlayedAt)
             hint = co_await recentlyPlayedEpisodeId(seriesId);
-        SeriesEntry entry = resolveSeriesEntry(episodes, hint);
+        SeriesEntry entry = resolveSeriesEntry(std::move(episodes), hint);
         seriesEntryCache_.insert(seriesId, entry);
         co_return entry;
     } catch (...) {
