@@ -1,6 +1,6 @@
 // Media-server clients: reading and converting a series of 10 x 500 episodes from the loopback
-// fake server (goal: at most 150 ms of this process's CPU, and no stall of the UI loop above
-// 16 ms, since pages are read on a pool), and the per-request frame: the authorization headers
+// fake server through the adapter (goal: at most 150 ms of the UI thread's CPU, and no stall of
+// its loop above 16 ms, since pages are read and converted on a pool), and the per-request frame: the authorization headers
 // plus the saved-login verdict (goal: at most 2 us a request). The process's CPU counts the fake
 // server too; the bare fetch of the same pages shows its share.
 #include <QElapsedTimer>
@@ -10,11 +10,13 @@
 #include <ctime>
 
 #include "await_task.h"
+#include "domain/playback/series_entry_resolver.h"
 #include "domain/sources/emby/emby_api_client.h"
+#include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/jellyfin/jellyfin_api_client.h"
-#include "domain/sources/media_server/item_conversion.h"
 #include "domain/sources/media_server/saved_login.h"
 #include "support/fake_media_server.h"
+#include "toolkit/clock.h"
 
 using namespace kestro;
 
@@ -37,12 +39,14 @@ double threadCpuMs() {
 void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
     test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
     server.setLargeSeriesCount(5000);
-    JellyfinConfig config;
-    config.serverUrl = server.baseUrl();
-    config.accessToken = QString::fromStdString(server.signIn("Ana"));
-    config.userId = QString::fromStdString(server.userId("Ana"));
-    config.deviceId = QStringLiteral("device-1");
-    JellyfinApiClient client(config);
+    MediaSource source;
+    source.id = QStringLiteral("src");
+    source.type = SourceType::jellyfin;
+    source.config = {{"serverUrl", server.baseUrl().toStdString()},
+                     {"accessToken", server.signIn("Ana")},
+                     {"userId", server.userId("Ana")},
+                     {"deviceId", "device-1"}};
+    JellyfinAdapter adapter(source, std::nullopt);
     double uiCpu = 0;
     double processCpu = 0;
     double longestStall = 0;
@@ -59,11 +63,7 @@ void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
         ticker.start();
         const double ui0 = threadCpuMs();
         const double process0 = processCpuMs();
-        const std::vector<EmbyItem> episodes = bench::await(client.getEpisodes("series-long"));
-        std::vector<MediaItem> items;
-        items.reserve(episodes.size());
-        for (const EmbyItem& episode : episodes)
-            items.push_back(embyItemToMediaItem(episode, client, QStringLiteral("src")));
+        const std::vector<MediaItem> items = bench::await(adapter.getSeriesEpisodes("series-long"));
         uiCpu += threadCpuMs() - ui0;
         processCpu += processCpuMs() - process0;
         longestStall = std::max(longestStall, stall);
@@ -103,6 +103,34 @@ void BM_Fetch5000EpisodesUnread(benchmark::State& state) {
     state.counters["process_cpu_ms"] = processCpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Fetch5000EpisodesUnread)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Which episode a series of 5,000 opens on (goal: at most 2 ms).
+void BM_ResolveSeriesEntry5000(benchmark::State& state) {
+    std::vector<MediaItem> episodes(5000);
+    const Timestamp now = Clock::instance().now();
+    for (int i = 0; i < 5000; ++i) {
+        MediaItem& episode = episodes[static_cast<std::size_t>(i)];
+        episode.id = QStringLiteral("ep-%1").arg(i);
+        episode.kind = MediaKind::episode;
+        episode.seasonNumber = 1 + i / 500;
+        episode.episodeNumber = 1 + i % 500;
+        episode.duration = std::chrono::minutes(24);
+        // The first half watched over the last months, one in progress after them.
+        episode.isPlayed = i < 2500;
+        if (i <= 2500)
+            episode.lastPlayedAt = Timestamp::fromMicros(now.microsSinceEpoch - (2500 - i) * 3'600'000'000LL);
+        if (i == 2500)
+            episode.resumePosition = std::chrono::minutes(10);
+    }
+    std::reverse(episodes.begin(), episodes.end()); // the server's order is not the watching order
+    for (auto _ : state) {
+        state.PauseTiming(); // the caller hands its list over; the copy is the bench's
+        std::vector<MediaItem> input = episodes;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(resolveSeriesEntry(std::move(input)).focusIndex);
+    }
+}
+BENCHMARK(BM_ResolveSeriesEntry5000)->Unit(benchmark::kMillisecond);
 
 void BM_HeadersAndVerdict(benchmark::State& state) {
     JellyfinConfig config;

@@ -469,6 +469,11 @@ void FakeMediaServer::serveClip(const std::string& itemId, const QString& path) 
     clips_[itemId] = {std::move(bytes), std::move(type)};
 }
 
+void FakeMediaServer::countRecords(bool on) {
+    std::lock_guard lock(mutex_);
+    countRecords_ = on;
+}
+
 void FakeMediaServer::setLargeSeriesCount(int count) {
     std::lock_guard lock(mutex_);
     largeSeries_["Count"] = count;
@@ -937,14 +942,15 @@ Json itemsPage(MediaServerKind kind, Json items, std::size_t total, std::size_t 
 
 // The StartIndex and Limit window of `found` as a page, each item made by `make`.
 template <typename Items, typename Make>
-Json pageOf(MediaServerKind kind, const Items& found, const Query& q, Make make) {
+Json pageOf(MediaServerKind kind, bool countRecords, const Items& found, const Query& q,
+           Make make) {
     const std::size_t total = found.size();
     const std::size_t start = std::min<std::size_t>(q.integer("StartIndex").value_or(0), total);
     const std::size_t limit = q.integer("Limit").value_or(total);
     Json items = Json::array();
     for (std::size_t i = start; i < total && i - start < limit; ++i)
         items.push_back(make(found[i]));
-    return itemsPage(kind, std::move(items), total, start, q.withCount());
+    return itemsPage(kind, std::move(items), total, start, countRecords && q.withCount());
 }
 
 } // namespace
@@ -1040,7 +1046,7 @@ HttpReply FakeMediaServer::itemsQuery(const MediaServerRequest& request,
             return false;
         });
     }
-    return jsonReply(pageOf(kind_, found, q, [](const Json& item) { return item; }));
+    return jsonReply(pageOf(kind_, countRecords_, found, q, [](const Json& item) { return item; }));
 }
 
 HttpReply FakeMediaServer::latest(const MediaServerRequest& request,
@@ -1090,7 +1096,7 @@ HttpReply FakeMediaServer::resume(const MediaServerRequest& request,
         return dateKey(text(a.at("UserData"), "LastPlayedDate")) >
                dateKey(text(b.at("UserData"), "LastPlayedDate"));
     });
-    return jsonReply(pageOf(kind_, found, q, [](const Json& item) { return item; }));
+    return jsonReply(pageOf(kind_, countRecords_, found, q, [](const Json& item) { return item; }));
 }
 
 HttpReply FakeMediaServer::nextUp(const MediaServerRequest& request,
@@ -1106,7 +1112,7 @@ HttpReply FakeMediaServer::nextUp(const MediaServerRequest& request,
                 found.push_back(withUserData(*item, userId));
         }
     }
-    return jsonReply(pageOf(kind_, found, q, [](const Json& item) { return item; }));
+    return jsonReply(pageOf(kind_, countRecords_, found, q, [](const Json& item) { return item; }));
 }
 
 HttpReply FakeMediaServer::seasons(const MediaServerRequest& request, const std::string& seriesId,
@@ -1119,7 +1125,7 @@ HttpReply FakeMediaServer::seasons(const MediaServerRequest& request, const std:
             !(presentOnly && isVirtual(stored)))
             found.push_back(withUserData(stored, userId));
     }
-    return jsonReply(pageOf(kind_, found, q, [](const Json& item) { return item; }));
+    return jsonReply(pageOf(kind_, countRecords_, found, q, [](const Json& item) { return item; }));
 }
 
 HttpReply FakeMediaServer::episodes(const MediaServerRequest& request, const std::string& seriesId,
@@ -1135,7 +1141,7 @@ HttpReply FakeMediaServer::episodes(const MediaServerRequest& request, const std
             found.push_back(&stored);
     }
     return jsonReply(
-        pageOf(kind_, found, q, [&](const Json* item) { return withUserData(*item, userId); }));
+        pageOf(kind_, countRecords_, found, q, [&](const Json* item) { return withUserData(*item, userId); }));
 }
 
 HttpReply FakeMediaServer::playbackInfo(const MediaServerRequest& request,

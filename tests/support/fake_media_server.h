@@ -126,6 +126,8 @@ public:
 
     // The bytes /Videos/{itemId}/stream serves, with Range: a clip made by ClipMaker.
     void serveClip(const std::string& itemId, const QString& path);
+    // While off, item pages leave out "TotalRecordCount", as some server versions do.
+    void countRecords(bool on);
     // The number of episodes of the large series (fixtures' large_series.json).
     void setLargeSeriesCount(int count);
     // The user's data of an item as the server holds it now; null when it holds none.
@@ -193,6 +195,7 @@ private:
     std::vector<FaultRule> faults_;
     std::vector<MediaServerRequest> journal_;
     bool forbidden_ = false;
+    bool countRecords_ = true;
     int tokenCount_ = 0;
     int sessionCount_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <QRegularExpression>
+#include <QUrl>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -42,6 +44,15 @@ QString loopbackUrl(int port) {
 // ---- SilentAcceptor ----
 
 SilentAcceptor::SilentAcceptor() {
+    start();
+}
+
+SilentAcceptor::SilentAcceptor(int upstreamPort, std::vector<QString> heldPaths)
+    : upstreamPort_(upstreamPort), heldPaths_(std::move(heldPaths)) {
+    start();
+}
+
+void SilentAcceptor::start() {
     listener_ = listenOnLoopback(16, port_);
     if (::pipe2(wake_, O_CLOEXEC) != 0) {
         ::close(listener_);
@@ -72,6 +83,11 @@ int SilentAcceptor::accepted() const {
     return accepted_;
 }
 
+int SilentAcceptor::held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
 int SilentAcceptor::closedByClient() const {
     std::lock_guard lock(mutex_);
     return closed_;
@@ -82,12 +98,71 @@ std::string SilentAcceptor::received() const {
     return received_;
 }
 
+// One accepted client: held until it closes, or joined to its own connection to the server.
+struct SilentAcceptor::Connection {
+    int client = -1;
+    int upstream = -1; // forwarding
+    bool decided = false;
+    bool holding = false;
+    std::string pending; // the client's bytes until the request line and headers are in
+};
+
+void SilentAcceptor::route(Connection& connection) {
+    const std::size_t end = connection.pending.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return;
+    connection.decided = true;
+    const std::size_t lineEnd = connection.pending.find("\r\n");
+    const std::string line = connection.pending.substr(0, lineEnd);
+    const std::size_t from = line.find(' ') + 1;
+    const std::string target = line.substr(from, line.find(' ', from) - from);
+    const QString path = QUrl::fromPercentEncoding(
+        QByteArray::fromStdString(target.substr(0, target.find('?'))));
+    connection.holding = upstreamPort_ == 0;
+    for (const QString& pattern : heldPaths_) {
+        if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(path).hasMatch())
+            connection.holding = true;
+    }
+    if (connection.holding) {
+        std::lock_guard lock(mutex_);
+        ++held_;
+        connection.pending.clear();
+        return;
+    }
+    connection.upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(upstreamPort_));
+    if (connection.upstream < 0 ||
+        ::connect(connection.upstream, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        throw std::runtime_error("the relay cannot reach its server");
+    // One request per connection, so that each is routed on its own.
+    connection.pending.insert(lineEnd + 2, "Connection: close\r\n");
+    [[maybe_unused]] const auto sent =
+        ::send(connection.upstream, connection.pending.data(), connection.pending.size(), MSG_NOSIGNAL);
+    connection.pending.clear();
+}
+
 void SilentAcceptor::run() {
-    std::vector<int> clients;
+    std::vector<Connection> connections;
+    const auto closeConnection = [&](std::size_t index, bool byClient) {
+        Connection& connection = connections[index];
+        ::close(connection.client);
+        if (connection.upstream >= 0)
+            ::close(connection.upstream);
+        if (byClient && (connection.holding || !connection.decided)) {
+            std::lock_guard lock(mutex_);
+            ++closed_;
+        }
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
+    };
     while (true) {
         std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-        for (const int client : clients)
-            watched.push_back({client, POLLIN, 0});
+        for (const Connection& connection : connections) {
+            watched.push_back({connection.client, POLLIN, 0});
+            watched.push_back({connection.upstream, POLLIN, 0}); // -1 is skipped by poll
+        }
         if (::poll(watched.data(), watched.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -98,32 +173,57 @@ void SilentAcceptor::run() {
         if (watched[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
-                clients.push_back(client);
+                connections.push_back({client});
                 std::lock_guard lock(mutex_);
                 ++accepted_;
             }
         }
-        for (std::size_t i = 2; i < watched.size(); ++i) {
-            if (watched[i].revents == 0)
+        // Backwards, so that closing one leaves the indices of the others in place.
+        for (std::size_t i = connections.size(); i-- > 0;) {
+            if (2 + 2 * i + 1 >= watched.size())
                 continue;
-            char buffer[4096];
-            const ssize_t n = ::recv(watched[i].fd, buffer, sizeof(buffer), 0);
+            const pollfd& fromClient = watched[2 + 2 * i];
+            const pollfd& fromServer = watched[2 + 2 * i + 1];
+            Connection& connection = connections[i];
+            char buffer[16384];
+            if (fromServer.revents != 0) {
+                const ssize_t n = ::recv(connection.upstream, buffer, sizeof(buffer), 0);
+                if (n > 0) {
+                    [[maybe_unused]] const auto sent = ::send(connection.client, buffer,
+                                                              static_cast<std::size_t>(n), MSG_NOSIGNAL);
+                } else if (!(n < 0 && (errno == EINTR || errno == EAGAIN))) {
+                    closeConnection(i, false);
+                    continue;
+                }
+            }
+            if (fromClient.revents == 0)
+                continue;
+            const ssize_t n = ::recv(connection.client, buffer, sizeof(buffer), 0);
             if (n > 0) {
-                std::lock_guard lock(mutex_);
-                received_.append(buffer, static_cast<std::size_t>(n));
+                {
+                    std::lock_guard lock(mutex_);
+                    received_.append(buffer, static_cast<std::size_t>(n));
+                }
+                if (connection.upstream >= 0) {
+                    [[maybe_unused]] const auto sent = ::send(
+                        connection.upstream, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+                } else if (!connection.decided) {
+                    connection.pending.append(buffer, static_cast<std::size_t>(n));
+                    route(connection);
+                }
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             // End of stream or a reset: the client closed its side.
-            ::close(watched[i].fd);
-            std::erase(clients, watched[i].fd);
-            std::lock_guard lock(mutex_);
-            ++closed_;
+            closeConnection(i, true);
         }
     }
-    for (const int client : clients)
-        ::close(client);
+    for (const Connection& connection : connections) {
+        ::close(connection.client);
+        if (connection.upstream >= 0)
+            ::close(connection.upstream);
+    }
 }
 
 // ---- FullBacklogListener ----

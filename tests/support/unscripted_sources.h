@@ -8,6 +8,7 @@
 #include "domain/capabilities/streamable.h"
 #include "domain/media/playback_session.h"
 #include "domain/sources/credentials_unavailable_exception.h"
+#include "domain/sources/emby/emby_api_client.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_repository.h"
@@ -107,8 +108,11 @@ private:
     }
 };
 
+// Its client points at a closed loopback port and is never asked: every call is the test's.
 class UnscriptedMediaServerAdapter : public MediaServerAdapterBase {
 public:
+    UnscriptedMediaServerAdapter() : MediaServerAdapterBase(MediaSource(), unusedClient()) {}
+
     QCoro::Task<ConnectionResult> testConnection() override { throw unscripted(); }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override { throw unscripted(); }
@@ -158,6 +162,12 @@ public:
 private:
     static std::logic_error unscripted() {
         return std::logic_error("media-server call the test did not script");
+    }
+    static std::shared_ptr<EmbyApiClient> unusedClient() {
+        EmbyConfig config;
+        config.serverUrl = QStringLiteral("http://127.0.0.1:9");
+        config.deviceId = QStringLiteral("unscripted");
+        return std::make_shared<EmbyApiClient>(config);
     }
 };
 

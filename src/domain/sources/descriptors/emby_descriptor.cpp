@@ -1,15 +1,12 @@
 #include "domain/sources/descriptors/emby_descriptor.h"
 
-#include "toolkit/kestro_error.h"
+#include "domain/sources/emby/emby_adapter.h"
 
 namespace kestro {
 
 std::shared_ptr<SourceAdapter> createEmbySourceAdapter(const MediaSource& source,
                                                        const AdapterContext& context) {
-    (void)source;
-    (void)context;
-    throw KestroError(QStringLiteral(
-        "Emby sources need the media-server client, which this build does not have yet"));
+    return std::make_shared<EmbyAdapter>(source, context.loginObserver);
 }
 
 std::shared_ptr<const SourceDescriptor<EmbyConfig>> embyDescriptor() {

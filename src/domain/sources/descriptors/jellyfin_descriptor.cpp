@@ -1,15 +1,12 @@
 #include "domain/sources/descriptors/jellyfin_descriptor.h"
 
-#include "toolkit/kestro_error.h"
+#include "domain/sources/jellyfin/jellyfin_adapter.h"
 
 namespace kestro {
 
 std::shared_ptr<SourceAdapter> createJellyfinSourceAdapter(const MediaSource& source,
                                                            const AdapterContext& context) {
-    (void)source;
-    (void)context;
-    throw KestroError(QStringLiteral(
-        "Jellyfin sources need the media-server client, which this build does not have yet"));
+    return std::make_shared<JellyfinAdapter>(source, context.loginObserver);
 }
 
 std::shared_ptr<const SourceDescriptor<JellyfinConfig>> jellyfinDescriptor() {

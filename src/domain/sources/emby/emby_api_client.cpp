@@ -10,10 +10,10 @@
 #include "data/models/emby/emby_tick_helper.h"
 #include "domain/media/playback_thresholds.h"
 #include "domain/sources/media_server/auth_header_builder.h"
+#include "domain/sources/media_server/item_conversion.h"
 #include "domain/sources/media_server/media_server_url.h"
 #include "domain/sources/media_server/saved_login.h"
 #include "toolkit/async/run_on.h"
-#include "toolkit/async/thread_pools.h"
 #include "toolkit/clock.h"
 
 namespace kestro {
@@ -33,11 +33,6 @@ const QString kListFields = QStringLiteral("Overview,PrimaryImageAspectRatio,Use
 const QString kDetailFields =
     QStringLiteral("Overview,Genres,People,CommunityRating,OfficialRating,ProductionYear,"
                    "PremiereDate,RunTimeTicks,UserData");
-
-// Answers are read off the UI thread: a page of 500 episodes takes milliseconds.
-QThreadPool& readPool() {
-    return threadPool(QStringLiteral("MediaServerRead"), 2);
-}
 
 QString encoded(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -73,7 +68,7 @@ template <typename Read>
 auto readAnswer(QCoro::Task<HttpResponse> sending, QString path, Read read)
     -> QCoro::Task<std::invoke_result_t<Read&, const Json&>> {
     const HttpResponse response = co_await std::move(sending);
-    auto reading = runOn(readPool(), [body = response.body, path, read]() mutable {
+    auto reading = runOn(mediaServerReadPool(), [body = response.body, path, read]() mutable {
         const Json json = parseBody(body, path);
         return read(json);
     });

@@ -3,6 +3,7 @@
 #include "core/formatting/iso_date_time.h"
 #include "data/models/emby/emby_tick_helper.h"
 #include "domain/sources/emby/emby_api_client.h"
+#include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 
@@ -60,6 +61,10 @@ std::vector<MediaPerson> peopleOf(const std::optional<std::vector<EmbyPerson>>& 
 }
 
 } // namespace
+
+QThreadPool& mediaServerReadPool() {
+    return threadPool(QStringLiteral("MediaServerRead"), 2);
+}
 
 MediaKind mediaKindOf(EmbyItemType type) {
     switch (type) {

@@ -8,9 +8,15 @@
 #include "data/models/emby/emby_library.h"
 #include "domain/media/media_item.h"
 
+class QThreadPool;
+
 namespace kestro {
 
 class EmbyApiClient;
+
+// Where answers are read and converted off the UI thread: a page of 500 episodes takes
+// milliseconds to read and as long again to convert.
+QThreadPool& mediaServerReadPool();
 
 // A server item as the app's media item; image URLs are built on the client's base, never
 // fetched. `raw` is the record's JSON form.

@@ -12,6 +12,7 @@
 #include "domain/sources/manager/manager_fixture.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
+#include "support/fake_media_server.h"
 #include "toolkit/state/scoped_instance.h"
 #include "toolkit/timestamp.h"
 
@@ -24,7 +25,18 @@ template <typename T> SharedFuture<T> start(QCoro::Task<T> task) {
     return SharedFuture<T>::fromTask(std::move(task));
 }
 
-class SourceManagerTest : public ManagerTest {};
+class SourceManagerTest : public ManagerTest {
+protected:
+    // The app's manager entry over the fixture's database and sources.
+    CachingSourceManager& providedManager(ProviderContainer& container) {
+        std::shared_ptr<AppDatabase> database(db.get(), [](AppDatabase*) {});
+        container.provide(databaseProvider, database);
+        container.provide<SourceRepository>(
+            sourceRepositoryProvider,
+            std::shared_ptr<SourceRepository>(&repository, [](SourceRepository*) {}));
+        return dynamic_cast<CachingSourceManager&>(container.read(sourceManagerProvider));
+    }
+};
 
 // ---- the adapter cache
 
@@ -416,12 +428,7 @@ namespace {
 // The app's entry finds the revoker in the registry at each release.
 TEST_F(SourceManagerTest, TheProvidedManagerUsesTheRevokerTheRegistryHolds) {
     ProviderContainer container;
-    std::shared_ptr<AppDatabase> database(db.get(), [](AppDatabase*) {});
-    container.provide(databaseProvider, database);
-    container.provide<SourceRepository>(
-        sourceRepositoryProvider,
-        std::shared_ptr<SourceRepository>(&repository, [](SourceRepository*) {}));
-    auto& provided = dynamic_cast<CachingSourceManager&>(container.read(sourceManagerProvider));
+    auto& provided = providedManager(container);
     {
         // The registry's own entry is the real revoker; it is not asked here, as it would
         // reach for the fixture's server.
@@ -437,6 +444,22 @@ TEST_F(SourceManagerTest, TheProvidedManagerUsesTheRevokerTheRegistryHolds) {
     ASSERT_TRUE(processEventsUntil([&] { return provided.runningReleases() == 0; }));
     ASSERT_EQ(revoker.revoked.size(), 1u);
     EXPECT_EQ(revoker.revoked[0].accessToken, "t2");
+}
+
+// A deleted source's login ends on its server, through the revoker the registry holds.
+TEST_F(SourceManagerTest, ADeletedSourcesLoginIsRevokedOnItsServer) {
+    FakeMediaServer server(MediaServerKind::Jellyfin);
+    const std::string token = server.signIn("Ana");
+    ProviderContainer container;
+    auto& provided = providedManager(container);
+    repository.sources = {jellyfin("j1", QString::fromStdString(token), CredentialStatus::ok,
+                                   server.baseUrl(), QString::fromStdString(server.userId("Ana")))};
+    runTask(provided.deleteSource("j1"));
+    ASSERT_TRUE(processEventsUntil([&] { return provided.runningReleases() == 0; }));
+    EXPECT_TRUE(repository.sources.empty());
+    EXPECT_FALSE(server.isLive(token));
+    ASSERT_EQ(server.journalOf("/Sessions/Logout").size(), 1u);
+    EXPECT_EQ(server.journalOf("/Sessions/Logout")[0].token, token);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "domain/sources/source_providers.h"
 #include "support/app_log_tail.h"
 #include "support/fake_media_server.h"
+#include "support/loopback_http_server.h"
 #include "support/raw_loopback_listeners.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -330,6 +331,20 @@ TEST_P(MediaServerClientTest, AnswersOfAnotherShapeFailOrFallBack) {
     server.fault("GET", "/System/Info/Public", {.cutAfter = 10});
     EXPECT_EQ(describeRequestFailure(failureOf(client->getServerInfo())), "connectionError");
 
+    // An answer over the 64 MiB cap fails before its body is read (sent as is: the loopback
+    // server would compress a JSON type).
+    LoopbackHttpServer oversized;
+    oversized.route("GET", "/System/Info/Public", HttpReply::bytes(std::string(64 * 1024 * 1024 + 1, ' ')));
+    const auto flooded = makeClient(token, std::nullopt, oversized.baseUrl());
+    try {
+        std::rethrow_exception(failureOf(flooded->getServerInfo()));
+    } catch (const HttpException& e) {
+        EXPECT_EQ(e.kind, HttpErrorKind::badResponse);
+        EXPECT_TRUE(e.message().contains("limit of 67108864 bytes")) << e.message().toStdString();
+    } catch (...) {
+        ADD_FAILURE() << describeException(std::current_exception()).toStdString();
+    }
+
     // The recency lists fall back to empty.
     server.fault("GET", "/Users/[^/]+/Items", {.fixture = "faults/items_object.json"});
     EXPECT_TRUE(runTask(client->getRecentlyPlayedEpisodes(CancelToken())).empty());
@@ -374,16 +389,20 @@ TEST_P(MediaServerClientTest, SearchSeasonsAndEpisodePages) {
 
     struct Page {
         int count;
+        bool counted; // whether pages carry "TotalRecordCount"
         std::size_t kept;
         std::vector<std::string> startIndexes;
     };
     const std::vector<Page> pages{
-        {1200, 1200, {"0", "500", "1000"}},
-        {500, 500, {"0"}},
-        {6000, 5000, {"0", "500", "1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500"}},
+        {1200, true, 1200, {"0", "500", "1000"}},
+        {500, true, 500, {"0"}},
+        // Without a count a full page asks for the next, which comes back empty.
+        {500, false, 500, {"0", "500"}},
+        {6000, true, 5000, {"0", "500", "1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500"}},
     };
     for (const Page& page : pages) {
-        SCOPED_TRACE(page.count);
+        SCOPED_TRACE(testing::Message() << page.count << (page.counted ? " counted" : " uncounted"));
+        server.countRecords(page.counted);
         server.setLargeSeriesCount(page.count);
         server.clearJournal();
         EXPECT_EQ(runTask(client->getEpisodes("series-long")).size(), page.kept);
@@ -392,6 +411,7 @@ TEST_P(MediaServerClientTest, SearchSeasonsAndEpisodePages) {
             starts.push_back(request.queryValue("StartIndex").value_or("?"));
         EXPECT_EQ(starts, page.startIndexes);
     }
+    server.countRecords(true);
     // An "Items" that is no list ends the paging with what was collected.
     server.fault("GET", "/Shows/[^/]+/Episodes", {.fixture = "faults/items_object.json"});
     EXPECT_TRUE(runTask(client->getEpisodes("series-long")).empty());

@@ -7,9 +7,11 @@
 
 #include "data/models/local_config.h"
 #include "data/models/smb_config.h"
+#include "data/models/source_config_error.h"
 #include "domain/sources/descriptors/emby_descriptor.h"
 #include "domain/sources/descriptors/local_descriptor.h"
 #include "domain/sources/descriptors/smb_descriptor.h"
+#include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/registry/source_registry.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -174,17 +176,26 @@ TEST(SourceRegistryTest, FormsTakeOnlyTheArgumentsOfTheirKind) {
               existing);
 }
 
-TEST(SourceRegistryTest, AMediaServerKindWithoutItsClientFailsItsFactoryClearly) {
+// Each media-server kind makes its own adapter; a config it cannot read fails the making.
+TEST(SourceRegistryTest, AMediaServerKindMakesItsAdapterOrFailsOnAnUnreadableConfig) {
     SourceRegistry& registry = bootstrapped();
-    MediaSource source;
-    source.type = SourceType::emby;
-    source.config = Json::parse(R"({"serverUrl": "http://127.0.0.1:1", "deviceId": "d"})");
-    try {
-        registry.createAdapter(source, AdapterContext{});
-        ADD_FAILURE() << "made an Emby adapter";
-    } catch (const KestroError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Emby sources need")))
-            << e.message().toStdString();
+    for (const auto& [type, className] : {std::pair{SourceType::emby, "EmbyAdapter"},
+                                          std::pair{SourceType::jellyfin, "JellyfinAdapter"}}) {
+        SCOPED_TRACE(className);
+        MediaSource source;
+        source.type = type;
+        source.config = Json::parse(R"({"serverUrl": "http://127.0.0.1:1", "deviceId": "d"})");
+        const auto adapter = std::dynamic_pointer_cast<MediaServerAdapterBase>(
+            registry.createAdapter(source, AdapterContext{}));
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->className(), className);
+
+        source.config = Json::parse(R"({"serverUrl": 8096, "deviceId": "d"})");
+        try {
+            registry.createAdapter(source, AdapterContext{});
+            ADD_FAILURE() << "made an adapter from an unreadable config";
+        } catch (const ConfigTypeError&) {
+        }
     }
 }
 
