@@ -13,7 +13,7 @@ FocusScope {
     signal cancelled()
     signal saved()
 
-    readonly property alias state: state
+    readonly property alias formState: state
     readonly property var model: state.model
     readonly property color accentColor: "#06B6D4"
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)

@@ -17,7 +17,7 @@ FocusScope {
     signal cancelled()
     signal saved()
 
-    readonly property alias state: state
+    readonly property alias formState: state
     readonly property color accentColor: "#3B82F6"
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
     readonly property bool wideLandscape: !tvLayout && Window.width >= 600 && Window.width > Window.height

@@ -199,7 +199,7 @@ TEST_F(SourceFormsWindowTest, SmbNamesTheShareByTheLookupAndABadPortInAClosedSec
     keys.select();
     press("anonymousTile");
     EXPECT_FALSE(app.item(u"usernameField"_s)->isVisible());
-    QObject* state = app.item(u"form"_s)->property("state").value<QObject*>();
+    QObject* state = app.item(u"form"_s)->property("formState").value<QObject*>();
     ASSERT_TRUE(processEventsUntil([&] {
         return state->property("fields").toMap().value(u"name"_s) == u"MEDIA-BOX"_s;
     }));

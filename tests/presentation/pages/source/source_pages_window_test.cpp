@@ -160,7 +160,7 @@ TEST_F(SourcePagesWindowTest, ATypeCardOpensItsFormWhoseCancelReturnsToTheGrid) 
     EXPECT_EQ(currentRoute(), u"add-source"_s);
 }
 
-TEST_F(SourcePagesWindowTest, APlaylistNameIsTrimmedAndABlankOneRefused) {
+TEST_F(SourcePagesWindowTest, APlaylistNameIsTrimmedABlankOneRefusedAndAFailureShownInRed) {
     app.router().push(u"/add-source"_s);
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "typeCard_emby"; }));
     shown(u"typeCard_playlist"_s)->forceActiveFocus();
@@ -172,6 +172,19 @@ TEST_F(SourcePagesWindowTest, APlaylistNameIsTrimmedAndABlankOneRefused) {
     QMetaObject::invokeMethod(shown(u"createPlaylistCreate"_s), "pressed");
     processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_NE(shown(u"createPlaylistCard"_s), nullptr) << "a blank name keeps the dialog open";
+
+    // A name the store refuses closes the dialog and says why in red; the page stays.
+    field->setProperty("text", QString(101, u'x'));
+    QMetaObject::invokeMethod(shown(u"createPlaylistCreate"_s), "pressed");
+    ASSERT_TRUE(processEventsUntil([&] { return snackText().startsWith(u"Error: "_s); }))
+        << snackText().toStdString();
+    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(currentRoute(), u"add-source"_s);
+    app.router().snackBars().hideCurrent();
+    shown(u"typeCard_playlist"_s)->forceActiveFocus();
+    select();
+    field = shown(u"playlistNameField"_s);
+    ASSERT_NE(field, nullptr);
 
     field->setProperty("text", u"  Road trip  "_s);
     QMetaObject::invokeMethod(shown(u"createPlaylistCreate"_s), "pressed");
