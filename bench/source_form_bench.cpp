@@ -2,6 +2,11 @@
 // the form's model resets its sign-in state, the port helper and the bindings follow, and the
 // window draws. Reports the UI thread's CPU time per keystroke (its 95th percentile, and the
 // worst), from the key until the frame is swapped. Goal: at most 4 ms at p95.
+//
+// The IPTV form's test of a 10 MB GBK playlist of 50,000 channels from a loopback server: the
+// whole test, the bare download of the same body, the longest gap of the UI thread's 1 ms timer
+// meanwhile and the peak resident growth over the body's size. Goals: at most 400 ms after the
+// download, no gap over 16 ms, a peak of at most 3 times the body.
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,6 +20,16 @@
 #include <memory>
 #include <vector>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringEncoder>
+#include <QTimer>
+
+#include "await_task.h"
+#include "presentation/pages/source/m3u8_playlist_probe.h"
+#include "support/loopback_http_server.h"
 #include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)
@@ -99,6 +114,85 @@ void BM_FormKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FormKeystroke)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+QByteArray gbkPlaylist(int channels) {
+    QString text = QStringLiteral("#EXTM3U\n");
+    text.reserve(channels * 210);
+    for (int i = 0; i < channels; ++i) {
+        text += QStringLiteral("#EXTINF:-1 tvg-id=\"ch%1\" tvg-logo=\"http://127.0.0.1/logos/%1.png\" "
+                               "tvg-name=\"中央电视台频道%1\" group-title=\"分组%2\",中央电视台频道%1 高清\n"
+                               "http://127.0.0.1/live/stream/%1/index.m3u8?token=abcdef\n")
+                    .arg(i)
+                    .arg(i % 40);
+    }
+    QStringEncoder gbk("GBK");
+    return gbk.encode(text);
+}
+
+void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
+    const QByteArray body = gbkPlaylist(50000);
+    kestro::test::LoopbackHttpServer server;
+    server.route("GET", "/big.m3u",
+                 kestro::test::HttpReply::bytes(body.toStdString(), "audio/x-mpegurl; charset=GBK"));
+    for (auto _ : state) {
+        // The bare download, for what the test adds after it.
+        QNetworkAccessManager network;
+        QElapsedTimer download;
+        download.start();
+        QNetworkReply* reply = network.get(QNetworkRequest(server.url(QStringLiteral("/big.m3u"))));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double downloadMs = double(download.nsecsElapsed()) / 1e6;
+        reply->deleteLater();
+
+        // The UI thread's timer: its longest gap is the longest the UI could not draw.
+        QElapsedTimer tick;
+        double longestGap = 0;
+        long peakKb = 0;
+        const long baseKb = residentKb();
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, double(tick.nsecsElapsed()) / 1e6);
+            tick.restart();
+            peakKb = std::max(peakKb, residentKb());
+        });
+        kestro::M3u8FormFields fields;
+        fields.playlistUrl = server.baseUrl() + QStringLiteral("/big.m3u");
+        QElapsedTimer whole;
+        whole.start();
+        tick.start();
+        timer.start();
+        const kestro::M3u8ProbeResult result = kestro::bench::await(kestro::probeM3u8Playlist(fields));
+        timer.stop();
+        const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
+        if (!result.succeeded || !result.detection || !result.detection->iptvPlaylist ||
+            result.detection->iptvPlaylist->channels.size() != 50000) {
+            const std::string message = result.message.toStdString();
+            state.SkipWithError(message.c_str());
+            return;
+        }
+        state.counters["body_mb"] = double(body.size()) / 1e6;
+        state.counters["test_ms"] = wholeMs;
+        state.counters["download_ms"] = downloadMs;
+        state.counters["after_download_ms"] = wholeMs - downloadMs;
+        state.counters["ui_gap_max_ms"] = longestGap;
+        state.counters["peak_growth_x_body"] = double(peakKb - baseKb) * 1024 / double(body.size());
+    }
+}
+BENCHMARK(BM_IptvTestOfATenMegabyteGbkPlaylist)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

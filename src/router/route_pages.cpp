@@ -12,7 +12,10 @@ void attachBuiltPages(AppRouter& router) {
     // Route name and page type (a QML file of the module "Kestro"), one line per screen, such
     // as {"settings", "SettingsPage"}. A page whose extra object has a C++ type attaches with
     // router.attachPage(name, type, QMetaType::fromType<T>()) below instead.
-    static const std::vector<std::pair<QString, QString>> pages = {};
+    static const std::vector<std::pair<QString, QString>> pages = {
+        {QStringLiteral("add-source"), QStringLiteral("AddSourcePage")},
+        {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
+    };
     for (const auto& [route, type] : pages)
         router.attachPage(route, type);
 }

@@ -93,4 +93,11 @@ const Provider<NetworkDiscoveryNotifier> networkDiscoveryProvider{
             std::make_shared<NetworkDiscoveryService>());
     }};
 
+const Provider<HostNameLookup> hostNameLookupProvider{
+    "hostNameLookupProvider", [](ProviderContainer&) {
+        auto service = std::make_shared<NetworkDiscoveryService>();
+        return std::make_shared<HostNameLookup>(HostNameLookup{
+            [service](QString address) { return service->resolveHostname(std::move(address)); }});
+    }};
+
 } // namespace kestro

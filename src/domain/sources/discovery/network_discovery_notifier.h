@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,5 +65,12 @@ private:
 
 // The add-source page's scan state, with the one service it drives.
 extern const Provider<NetworkDiscoveryNotifier> networkDiscoveryProvider;
+
+// A machine's network name for an address, the address itself when it has none; the SMB form
+// names a source with it. By default a service's NetBIOS and reverse-DNS lookup.
+struct HostNameLookup {
+    std::function<QCoro::Task<QString>(QString address)> resolve;
+};
+extern const Provider<HostNameLookup> hostNameLookupProvider;
 
 } // namespace kestro

@@ -78,6 +78,13 @@ QString M3u8SourceFormModel::moreGroupsText() const {
     return trId("m3u8.moreGroups", {QString::number(groups - kShownGroups)});
 }
 
+bool M3u8SourceFormModel::playableStream() const {
+    if (!result_ || !result_->detection)
+        return false;
+    const M3u8ContentType type = result_->detection->type;
+    return type == M3u8ContentType::hlsMasterPlaylist || type == M3u8ContentType::hlsMediaPlaylist;
+}
+
 QString M3u8SourceFormModel::urlError() const {
     return m3u8UrlError(fields_.playlistUrl).value_or(QString());
 }

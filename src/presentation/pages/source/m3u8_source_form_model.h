@@ -28,6 +28,9 @@ class M3u8SourceFormModel : public QObject {
     Q_PROPERTY(bool testSucceeded READ testSucceeded NOTIFY changed)
     Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
     Q_PROPERTY(QString headersLabel READ headersLabel NOTIFY changed)
+    Q_PROPERTY(QStringList shownGroups READ shownGroups NOTIFY changed)
+    Q_PROPERTY(QString moreGroupsText READ moreGroupsText NOTIFY changed)
+    Q_PROPERTY(bool playableStream READ playableStream NOTIFY changed)
 
 public:
     // Groups shown as chips before "+n more groups".
@@ -57,6 +60,8 @@ public:
     // The chips of a tested playlist and the "+n more groups" line (empty when none).
     QStringList shownGroups() const;
     QString moreGroupsText() const;
+    // The test found an HLS master or media playlist.
+    bool playableStream() const;
 
     Q_INVOKABLE QString urlError() const;
     // Runs the test; nothing when the URL is invalid.

@@ -1,14 +1,11 @@
 #include "presentation/pages/source/smb_source_form_model.h"
 
-#include "presentation/pages/source/tested_source_save.h"
-
 namespace kestro {
 
 SmbSourceFormModel::SmbSourceFormModel(SourceManager& manager, NameLookup lookup,
                                        std::optional<MediaSource> existing,
                                        std::optional<Prefill> prefill, QObject* parent)
-    : QObject(parent), manager_(manager), lookup_(std::move(lookup)),
-      existing_(std::move(existing)) {
+    : TestedSourceFormModel(manager, std::move(existing), parent), lookup_(std::move(lookup)) {
     if (existing_) {
         const SmbConfig config = existing_->configByKind<SmbConfig>();
         fields_ = smbFieldsOf(existing_->name, config);
@@ -20,10 +17,6 @@ SmbSourceFormModel::SmbSourceFormModel(SourceManager& manager, NameLookup lookup
         if (prefill->name)
             fields_.name = *prefill->name;
     }
-}
-
-SmbSourceFormModel::~SmbSourceFormModel() {
-    *alive_ = false;
 }
 
 void SmbSourceFormModel::setAnonymous(bool anonymous) {
@@ -66,9 +59,7 @@ MediaSource SmbSourceFormModel::sourceToSave() const {
 QCoro::Task<> SmbSourceFormModel::save() {
     if (smbFormError(fields_))
         co_return;
-    saving_ = true;
-    errorText_.clear();
-    emit changed();
+    beginSave();
     const std::shared_ptr<bool> alive = alive_;
     if (fields_.name.isEmpty()) {
         QCoro::Task<> looking = lookUpName();
@@ -76,19 +67,8 @@ QCoro::Task<> SmbSourceFormModel::save() {
         if (!*alive)
             co_return;
     }
-    const MediaSource source = sourceToSave();
-    QCoro::Task<std::optional<QString>> storing = testAndStoreSource(manager_, existing_, source);
-    const std::optional<QString> failure = co_await std::move(storing);
-    if (!*alive)
-        co_return;
-    if (failure) {
-        saving_ = false;
-        errorText_ = *failure;
-        emit changed();
-        co_return;
-    }
-    // Saving stays set: the host page closes the form.
-    emit saved(sourceAddedText(source.name));
+    QCoro::Task<> saving = testAndSave(sourceToSave());
+    co_await std::move(saving);
 }
 
 } // namespace kestro

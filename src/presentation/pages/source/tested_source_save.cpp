@@ -43,4 +43,33 @@ QString sourceAddedText(const QString& name) {
     return trId("sources.added", {name});
 }
 
+TestedSourceFormModel::TestedSourceFormModel(SourceManager& manager,
+                                             std::optional<MediaSource> existing, QObject* parent)
+    : QObject(parent), manager_(manager), existing_(std::move(existing)) {}
+
+TestedSourceFormModel::~TestedSourceFormModel() {
+    *alive_ = false;
+}
+
+void TestedSourceFormModel::beginSave() {
+    saving_ = true;
+    errorText_.clear();
+    emit changed();
+}
+
+QCoro::Task<> TestedSourceFormModel::testAndSave(MediaSource source) {
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<std::optional<QString>> storing = testAndStoreSource(manager_, existing_, source);
+    const std::optional<QString> failure = co_await std::move(storing);
+    if (!*alive)
+        co_return;
+    if (failure) {
+        saving_ = false;
+        errorText_ = *failure;
+        emit changed();
+        co_return;
+    }
+    emit saved(sourceAddedText(source.name));
+}
+
 } // namespace kestro

@@ -1,13 +1,11 @@
 #include "presentation/pages/source/webdav_source_form_model.h"
 
-#include "presentation/pages/source/tested_source_save.h"
-
 namespace kestro {
 
 WebDavSourceFormModel::WebDavSourceFormModel(SourceManager& manager,
                                              std::optional<MediaSource> existing,
                                              std::optional<Prefill> prefill, QObject* parent)
-    : QObject(parent), manager_(manager), existing_(std::move(existing)) {
+    : TestedSourceFormModel(manager, std::move(existing), parent) {
     if (existing_) {
         const WebdavConfig config = existing_->configByKind<WebdavConfig>();
         fields_ = webDavFieldsOf(existing_->name, config);
@@ -18,10 +16,6 @@ WebDavSourceFormModel::WebDavSourceFormModel(SourceManager& manager,
         if (prefill->name)
             fields_.name = *prefill->name;
     }
-}
-
-WebDavSourceFormModel::~WebDavSourceFormModel() {
-    *alive_ = false;
 }
 
 QString WebDavSourceFormModel::urlError() const {
@@ -36,23 +30,9 @@ MediaSource WebDavSourceFormModel::sourceToSave() const {
 QCoro::Task<> WebDavSourceFormModel::save() {
     if (webDavUrlError(fields_.serverUrl))
         co_return;
-    saving_ = true;
-    errorText_.clear();
-    emit changed();
-    const std::shared_ptr<bool> alive = alive_;
-    const MediaSource source = sourceToSave();
-    QCoro::Task<std::optional<QString>> storing = testAndStoreSource(manager_, existing_, source);
-    const std::optional<QString> failure = co_await std::move(storing);
-    if (!*alive)
-        co_return;
-    if (failure) {
-        saving_ = false;
-        errorText_ = *failure;
-        emit changed();
-        co_return;
-    }
-    // Saving stays set: the host page closes the form.
-    emit saved(sourceAddedText(source.name));
+    beginSave();
+    QCoro::Task<> saving = testAndSave(sourceToSave());
+    co_await std::move(saving);
 }
 
 } // namespace kestro
