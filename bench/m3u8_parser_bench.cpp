@@ -23,6 +23,7 @@
 
 #include "domain/sources/m3u8/m3u8_parser.h"
 #include "domain/sources/m3u8/playlist_charset.h"
+#include "resident_memory.h"
 #include "worst_case.h"
 
 namespace {
@@ -243,17 +244,6 @@ void BM_ColdParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-long rssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
 // What keeping the parsed list costs: resident memory gained per MB of UTF-8 list, with the
 // decoded text freed as the adapter frees it. Fresh lists, so nothing is shared with an
 // earlier parse.
@@ -262,7 +252,7 @@ void BM_ResidentPerMegabyte(benchmark::State& state) {
     double perMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const long before = rssKb();
+        const long before = residentKb();
         state.ResumeTiming();
         kestro::M3u8Playlist parsed;
         {
@@ -270,7 +260,7 @@ void BM_ResidentPerMegabyte(benchmark::State& state) {
             parsed = M3u8Parser::parse(text, QStringLiteral("Bench"));
         }
         state.PauseTiming();
-        perMb = double(rssKb() - before) / 1024.0 / (double(bytes.size()) / 1e6);
+        perMb = double(residentKb() - before) / 1024.0 / (double(bytes.size()) / 1e6);
         benchmark::DoNotOptimize(parsed.channels.size());
         parsed = kestro::M3u8Playlist();
         state.ResumeTiming();

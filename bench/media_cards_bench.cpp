@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "resident_memory.h"
 #include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)
@@ -77,17 +78,6 @@ ListView {
 }
 )";
 
-double residentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void BM_ScrollThousandCards(benchmark::State& state) {
     QTemporaryDir folder;
     QStringList paths;
@@ -100,7 +90,7 @@ void BM_ScrollThousandCards(benchmark::State& state) {
         }
         paths << path;
     }
-    const double before = residentMb();
+    const double before = double(residentKb()) / 1024.0;
     for (auto _ : state) {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -134,7 +124,7 @@ void BM_ScrollThousandCards(benchmark::State& state) {
         state.counters["frames"] = double(frames.size());
         state.counters["ui_ms_p95"] = frames[std::size_t(double(frames.size() - 1) * 0.95)];
         state.counters["ui_ms_max"] = frames.back();
-        state.counters["rss_mb"] = residentMb();
+        state.counters["rss_mb"] = double(residentKb()) / 1024.0;
         state.counters["rss_mb_before_window"] = before;
     }
 }

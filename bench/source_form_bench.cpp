@@ -30,6 +30,7 @@
 #include "await_task.h"
 #include "presentation/pages/source/m3u8_playlist_probe.h"
 #include "support/loopback_http_server.h"
+#include "resident_memory.h"
 #include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)
@@ -114,17 +115,6 @@ void BM_FormKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FormKeystroke)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
 
 QByteArray gbkPlaylist(int channels) {
     QString text = QStringLiteral("#EXTM3U\n");
