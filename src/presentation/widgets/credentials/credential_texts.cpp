@@ -47,6 +47,115 @@ std::optional<QString> credentialSaveErrorText(const std::exception& error) {
     return qtTrId("credentials.save.secureStorageUnavailable");
 }
 
+std::pair<QString, QString> credentialFailureText(CredentialStatus status, bool isMediaServer) {
+    switch (status) {
+    case CredentialStatus::needsReentry:
+        return {qtTrId("credentials.state.credentialsNeeded"),
+                isMediaServer ? qtTrId("credentials.state.signInUnusableDetail")
+                              : qtTrId("credentials.state.passwordUnreadableDetail")};
+    case CredentialStatus::rejectedByServer:
+        return {qtTrId("credentials.state.credentialsNeeded"),
+                qtTrId("credentials.state.signInRejectedDetail")};
+    case CredentialStatus::unavailable:
+    case CredentialStatus::pending:
+    case CredentialStatus::ok:
+        break;
+    }
+    return {qtTrId("credentials.state.unavailableTitle"),
+            qtTrId("credentials.state.unavailableDetail")};
+}
+
+namespace {
+
+QString kindName(CredentialFailureActionKind kind) {
+    switch (kind) {
+    case CredentialFailureActionKind::reenter:
+        return QStringLiteral("reenter");
+    case CredentialFailureActionKind::retry:
+        return QStringLiteral("retry");
+    case CredentialFailureActionKind::back:
+        break;
+    }
+    return QStringLiteral("back");
+}
+
+std::optional<CredentialStatus> statusNamed(const QString& name) {
+    for (const CredentialStatus status :
+         {CredentialStatus::ok, CredentialStatus::pending, CredentialStatus::unavailable,
+          CredentialStatus::needsReentry, CredentialStatus::rejectedByServer}) {
+        if (toString(status).section(QLatin1Char('.'), 1) == name)
+            return status;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString CredentialFailureAction::toString() const {
+    const QString roleName = role == DialogActionRole::primary       ? QStringLiteral("primary")
+                             : role == DialogActionRole::destructive ? QStringLiteral("destructive")
+                                                                     : QStringLiteral("neutral");
+    return QStringLiteral("CredentialFailureAction(%1, %2%3)")
+        .arg(kindName(kind), roleName, autofocus ? QStringLiteral(", autofocus") : QString());
+}
+
+std::vector<CredentialFailureAction> credentialFailureActions(CredentialStatus status) {
+    using Kind = CredentialFailureActionKind;
+    switch (status) {
+    case CredentialStatus::ok:
+        return {{Kind::back, DialogActionRole::neutral, true}};
+    case CredentialStatus::pending:
+    case CredentialStatus::unavailable:
+        return {{Kind::retry, DialogActionRole::neutral, true},
+                {Kind::reenter, DialogActionRole::primary, false},
+                {Kind::back, DialogActionRole::neutral, false}};
+    case CredentialStatus::needsReentry:
+    case CredentialStatus::rejectedByServer:
+        break;
+    }
+    return {{Kind::reenter, DialogActionRole::primary, true},
+            {Kind::back, DialogActionRole::neutral, false}};
+}
+
+QString credentialFailureActionLabel(CredentialFailureActionKind kind, bool isMediaServer) {
+    switch (kind) {
+    case CredentialFailureActionKind::reenter:
+        return isMediaServer ? qtTrId("credentials.action.signAgain")
+                             : qtTrId("credentials.action.reEnter");
+    case CredentialFailureActionKind::retry:
+        return qtTrId("credentials.action.retry");
+    case CredentialFailureActionKind::back:
+        break;
+    }
+    return qtTrId("credentials.action.back");
+}
+
+QString CredentialTexts::failureTitle(const QString& status, bool isMediaServer) const {
+    return credentialFailureText(statusNamed(status).value_or(CredentialStatus::needsReentry),
+                                 isMediaServer)
+        .first;
+}
+
+QString CredentialTexts::failureMessage(const QString& status, bool isMediaServer) const {
+    return credentialFailureText(statusNamed(status).value_or(CredentialStatus::needsReentry),
+                                 isMediaServer)
+        .second;
+}
+
+QVariantList CredentialTexts::failureActions(const QString& status, bool isMediaServer) const {
+    QVariantList actions;
+    for (const CredentialFailureAction& action :
+         credentialFailureActions(statusNamed(status).value_or(CredentialStatus::needsReentry))) {
+        actions.append(QVariantMap{
+            {QStringLiteral("kind"), kindName(action.kind)},
+            {QStringLiteral("label"), credentialFailureActionLabel(action.kind, isMediaServer)},
+            {QStringLiteral("primary"), action.role == DialogActionRole::primary},
+            {QStringLiteral("autofocus"), action.autofocus},
+        });
+    }
+    return actions;
+}
+
 std::optional<MediaSource> CredentialTexts::sourceOf(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<MediaSource>())
         return std::nullopt;

@@ -6,8 +6,11 @@
 #include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "data/models/media_source.h"
+#include "presentation/theme/dialog_action_role.h"
 
 namespace kestro {
 
@@ -23,6 +26,27 @@ std::optional<QString> credentialFormBannerText(const std::optional<MediaSource>
 // The message of a save that failed for want of the vault; none for every other error.
 std::optional<QString> credentialSaveErrorText(const std::exception& error);
 
+// The credential-failure card's title and message for a status.
+std::pair<QString, QString> credentialFailureText(CredentialStatus status, bool isMediaServer);
+
+enum class CredentialFailureActionKind { reenter, retry, back };
+
+// One button of the credential-failure card.
+struct CredentialFailureAction {
+    CredentialFailureActionKind kind = CredentialFailureActionKind::back;
+    DialogActionRole role = DialogActionRole::neutral;
+    bool autofocus = false;
+
+    bool operator==(const CredentialFailureAction&) const = default;
+    // "CredentialFailureAction(reenter, primary, autofocus)"
+    QString toString() const;
+};
+
+// The card's buttons for a status, in the order shown.
+std::vector<CredentialFailureAction> credentialFailureActions(CredentialStatus status);
+// "Sign in again" for a media server, else "Re-enter"; "Retry"; "Back".
+QString credentialFailureActionLabel(CredentialFailureActionKind kind, bool isMediaServer);
+
 // The same texts for QML, with a source passed as a QVariant of MediaSource (anything else
 // counts as no source). An empty text means none.
 class CredentialTexts : public QObject {
@@ -33,6 +57,12 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString fieldHint(const QVariant& source, const QString& hint) const;
     Q_INVOKABLE QString formBannerText(const QVariant& source) const;
+    // The card's title and message for a status named as CredentialStatus's values.
+    Q_INVOKABLE QString failureTitle(const QString& status, bool isMediaServer) const;
+    Q_INVOKABLE QString failureMessage(const QString& status, bool isMediaServer) const;
+    // The card's buttons: maps of "kind" ("reenter", "retry", "back"), "label", "primary" and
+    // "autofocus".
+    Q_INVOKABLE QVariantList failureActions(const QString& status, bool isMediaServer) const;
     static std::optional<MediaSource> sourceOf(const QVariant& value);
 };
 

@@ -78,5 +78,40 @@ TEST_F(CredentialTextsTest, OnlyAnUnavailableVaultNamesTheSecureStorage) {
     EXPECT_EQ(credentialSaveErrorText(std::runtime_error("disk full")), std::nullopt);
 }
 
+TEST_F(CredentialTextsTest, TheFailureCardFollowsTheStatusAndTheLabelTheSourceKind) {
+    EXPECT_TRUE(credentialFailureText(CredentialStatus::needsReentry, true)
+                    .second.startsWith("The sign-in saved for this server can't "));
+    EXPECT_TRUE(credentialFailureText(CredentialStatus::needsReentry, false)
+                    .second.startsWith("The password saved for this source can't "));
+    EXPECT_EQ(credentialFailureText(CredentialStatus::rejectedByServer, false).first,
+              "Credentials needed");
+    EXPECT_EQ(credentialFailureText(CredentialStatus::pending, true).first,
+              "Can't read saved credentials");
+
+    const auto names = [](CredentialStatus status) {
+        QStringList out;
+        for (const CredentialFailureAction& action : credentialFailureActions(status))
+            out << action.toString();
+        return out;
+    };
+    EXPECT_EQ(names(CredentialStatus::ok),
+              QStringList({"CredentialFailureAction(back, neutral, autofocus)"}));
+    EXPECT_EQ(names(CredentialStatus::unavailable),
+              QStringList({"CredentialFailureAction(retry, neutral, autofocus)",
+                           "CredentialFailureAction(reenter, primary)",
+                           "CredentialFailureAction(back, neutral)"}));
+    EXPECT_EQ(names(CredentialStatus::rejectedByServer),
+              QStringList({"CredentialFailureAction(reenter, primary, autofocus)",
+                           "CredentialFailureAction(back, neutral)"}));
+    // The label follows the flag alone.
+    EXPECT_EQ(credentialFailureActionLabel(CredentialFailureActionKind::reenter, true),
+              "Sign in again");
+    EXPECT_EQ(credentialFailureActionLabel(CredentialFailureActionKind::reenter, false),
+              "Re-enter");
+    const QVariantList actions = CredentialTexts().failureActions(QStringLiteral("needsReentry"), false);
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0].toMap()[QStringLiteral("label")].toString(), "Re-enter");
+}
+
 } // namespace
 } // namespace kestro

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+#include "core/lifecycle/app_lifecycle_state.h"
+#include "domain/playback/player_media_item.h"
+#include "presentation/pages/player/player_page_fields.h"
+
+namespace kestro {
+
+class PlayerPageRuntime;
+struct PlayerPageServices;
+
+// The full-screen player's state and behaviour: it holds the page's fields, takes the
+// session's lease, opens the item, shows start-up, failure and recovery states, switches
+// within the queue, saves progress and gives the player back. PlayerPage.qml binds to the
+// properties and calls the invokables; every decision is made here or in the rule tables
+// (player_page_rules.h). The services come from the app's registry unless a test set them
+// before attach.
+class PlayerPageController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The PlayerMediaItem the route carries; set once, before attach.
+    Q_PROPERTY(QVariant mediaItem READ mediaItem WRITE setMediaItem NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    // "resolving", "starting", "started" or "failed".
+    Q_PROPERTY(QString openPhase READ openPhaseName NOTIFY changed)
+    // Cards are keyed by it, so that a new attempt gets a fresh card and focus.
+    Q_PROPERTY(int openAttempt READ openAttempt NOTIFY changed)
+    // "none", "opening", "recovering", "recoveryWaiting", "recoveryFailed", "playbackError" or
+    // "openFailed".
+    Q_PROPERTY(QString startupOverlay READ startupOverlayName NOTIFY changed)
+    Q_PROPERTY(bool overlayOwnsFocus READ overlayOwnsFocus NOTIFY changed)
+    // The opening overlay says "Buffering…" rather than "Connecting…".
+    Q_PROPERTY(bool openingShowsBuffering READ openingShowsBuffering NOTIFY changed)
+
+    // The session's snapshot.
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
+    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY changed)
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY changed)
+    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY changed)
+    Q_PROPERTY(double volume READ volume NOTIFY changed)
+    // Milliseconds; the position has its own signal, so that a tick rebinds only what reads it.
+    Q_PROPERTY(qint64 position READ positionMs NOTIFY positionChanged)
+    Q_PROPERTY(qint64 duration READ durationMs NOTIFY changed)
+    Q_PROPERTY(qint64 buffer READ bufferMs NOTIFY positionChanged)
+    Q_PROPERTY(QString networkSpeed READ networkSpeed NOTIFY changed)
+    Q_PROPERTY(bool playingLocalFile READ playingLocalFile NOTIFY changed)
+
+    // The open-failure card: the kind's name ("" without a failure), title, body and Retry.
+    Q_PROPERTY(QString openFailure READ openFailureName NOTIFY changed)
+    Q_PROPERTY(QString failureTitle READ failureTitle NOTIFY changed)
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY changed)
+    Q_PROPERTY(bool failureCanRetry READ failureCanRetry NOTIFY changed)
+    // The credentials card instead of the failure card, with what CredentialFailureCard needs.
+    Q_PROPERTY(bool credentialCardShown READ credentialCardShown NOTIFY changed)
+    Q_PROPERTY(QString credentialStatus READ credentialStatusName NOTIFY changed)
+    Q_PROPERTY(bool credentialSourceIsMediaServer READ credentialSourceIsMediaServer NOTIFY
+                   changed)
+    Q_PROPERTY(QString sourceId READ sourceId NOTIFY changed)
+    // "" (no certificate card), "openFailed" or "recoveryFailed", and the card's body.
+    Q_PROPERTY(QString certificateCardSlot READ certificateCardSlotName NOTIFY changed)
+    Q_PROPERTY(QString certificateMessage READ certificateMessage NOTIFY changed)
+    // The playback-error overlay and its text.
+    Q_PROPERTY(bool errorOverlayVisible READ errorOverlayVisible NOTIFY changed)
+    Q_PROPERTY(QString playbackErrorText READ playbackErrorText NOTIFY changed)
+
+    // Recovery: "none", "reconnecting", "waiting" or "failed"; the stage line of the
+    // recovering overlay; the failure's cause text; the seconds to the next probe.
+    Q_PROPERTY(QString recoveryPhase READ recoveryPhaseName NOTIFY changed)
+    Q_PROPERTY(QString recoveryStageText READ recoveryStageText NOTIFY changed)
+    Q_PROPERTY(QString recoveryFailureText READ recoveryFailureText NOTIFY changed)
+    Q_PROPERTY(int retryCountdown READ retryCountdown NOTIFY changed)
+    Q_PROPERTY(bool probing READ probing NOTIFY changed)
+
+    // Switching and the queue.
+    Q_PROPERTY(bool switchingItem READ switchingItem NOTIFY changed)
+    Q_PROPERTY(QString switchingToTitle READ switchingToTitle NOTIFY changed)
+    Q_PROPERTY(QString queuePosition READ queuePosition NOTIFY changed)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
+    Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
+
+    Q_PROPERTY(bool exitConfirmVisible READ exitConfirmVisible NOTIFY changed)
+    Q_PROPERTY(bool closing READ closing NOTIFY changed)
+
+public:
+    explicit PlayerPageController(QObject* parent = nullptr);
+    // Detaches and finalises when the page goes without closing, then gives the lease back.
+    ~PlayerPageController() override;
+
+    // Tests set the services before attach; the page reads the app's registry otherwise.
+    void setServices(PlayerPageServices services);
+
+    QVariant mediaItem() const;
+    void setMediaItem(const QVariant& item);
+    void setItem(PlayerMediaItem item);
+    const std::optional<PlayerMediaItem>& currentItem() const { return fields_.currentItem; }
+    const PlayerPageFields& fields() const { return fields_; }
+
+    QString title() const;
+    QString subtitle() const;
+    QString openPhaseName() const;
+    PlayerOpenPhase openPhase() const { return fields_.openPhase; }
+    int openAttempt() const { return fields_.openAttempt; }
+    QString startupOverlayName() const;
+    StartupOverlay startupOverlay() const;
+    bool overlayOwnsFocus() const;
+    bool openingShowsBuffering() const;
+
+    bool isPlaying() const;
+    bool isBuffering() const;
+    bool isMuted() const;
+    double playbackSpeed() const;
+    double volume() const;
+    qint64 positionMs() const;
+    qint64 durationMs() const;
+    qint64 bufferMs() const;
+    QString networkSpeed() const;
+    bool playingLocalFile() const { return fields_.playingLocalFile; }
+
+    QString openFailureName() const;
+    QString failureTitle() const;
+    QString failureMessage() const;
+    bool failureCanRetry() const;
+    bool credentialCardShown() const;
+    QString credentialStatusName() const;
+    bool credentialSourceIsMediaServer() const { return fields_.credentialSourceIsMediaServer; }
+    QString sourceId() const;
+    QString certificateCardSlotName() const;
+    QString certificateMessage() const;
+    // The cached type of the current item's source is WebDAV.
+    bool currentSourceIsWebdav() const;
+    bool errorOverlayVisible() const;
+    QString playbackErrorText() const;
+
+    QString recoveryPhaseName() const;
+    QString recoveryStageText() const;
+    QString recoveryFailureText() const;
+    int retryCountdown() const;
+    bool probing() const { return fields_.probing; }
+
+    bool switchingItem() const { return fields_.switchingItem; }
+    QString switchingToTitle() const;
+    QString queuePosition() const;
+    bool hasNext() const;
+    bool hasPrevious() const;
+
+    bool exitConfirmVisible() const { return fields_.exitConfirmVisible; }
+    bool closing() const { return fields_.closing; }
+
+    // The first-frame set-up: services, lease, listeners, the first open attempt, timers.
+    // Nothing after the page closed; once only.
+    Q_INVOKABLE void attach();
+
+    // Transport.
+    Q_INVOKABLE void playOrPause();
+    Q_INVOKABLE void seekTo(qint64 positionMs);
+    Q_INVOKABLE void seekBy(int seconds);
+    Q_INVOKABLE void setSpeed(double rate);
+    Q_INVOKABLE void setMuted(bool muted);
+    Q_INVOKABLE void setVolume(double volume);
+
+    // Failure and recovery cards: Retry of an open-failure card, Retry of a recovery card,
+    // re-enter credentials, and dismissing the recovery failure.
+    Q_INVOKABLE void retryOpen();
+    Q_INVOKABLE void retryNow();
+    Q_INVOKABLE void reenterCredentials();
+    Q_INVOKABLE void dismissFailureOverlay();
+    // A key during start-up: "handled" or "ignored".
+    Q_INVOKABLE QString handleStartupKey(int key);
+
+    // Queue navigation.
+    Q_INVOKABLE void playNext();
+    Q_INVOKABLE void playPrevious();
+    Q_INVOKABLE void playIndex(int index);
+
+    // Back from a gesture, the system or a back key. The answer names what the page must do
+    // itself: "hideControls", or "" when the controller did all.
+    Q_INVOKABLE QString handleBackNavigation(bool controlsVisible);
+    Q_INVOKABLE void showExitConfirmation();
+    Q_INVOKABLE void hideExitConfirmation();
+    Q_INVOKABLE void closePlayer();
+
+    // The application's lifecycle: every focus loss saves and keeps playing; detached stops.
+    void onAppLifecycle(AppLifecycleState state);
+
+    // The collaborators' shared side; not for the view.
+    PlayerPageFields& mutableFields() { return fields_; }
+    PlayerPageRuntime& runtime() { return *runtime_; }
+    // Publishes a change of the page's fields.
+    void rebuild();
+
+signals:
+    void changed();
+    void positionChanged();
+    // The page leaves: the view pops its route and every route above it.
+    void leaveRequested();
+    // After leaving for the credentials, the source's edit page.
+    void editSourceRequested(const QString& sourceId);
+    void snackBarRequested(const QString& text);
+    void snackBarHidden();
+    // The key item should take the focus back (a card went).
+    void focusRestoreRequested();
+
+private:
+    void wireSession();
+    void detachFromPlayer();
+    void finalizeSession();
+    void onStateChanged();
+    // What the quit waits for: the page finalised as a close does, the player stopped.
+    QCoro::Task<> holdQuit();
+
+    PlayerPageFields fields_;
+    // The last position and file-end error the page acted on.
+    std::chrono::microseconds lastPosition_{-1};
+    bool lastPlaying_ = false;
+    std::optional<FileEndError> lastFileEndError_;
+    std::unique_ptr<PlayerPageRuntime> runtime_;
+};
+
+} // namespace kestro

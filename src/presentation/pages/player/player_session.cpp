@@ -1,0 +1,135 @@
+#include "presentation/pages/player/player_session.h"
+
+#include "domain/engine/screenshot.h"
+#include "domain/subtitle/mpv_video_output_path.h"
+#include "toolkit/clock.h"
+
+namespace kestro {
+
+NotifierPlayerSession::NotifierPlayerSession(PlayerNotifier& notifier, QObject* parent)
+    : PlayerSession(parent), notifier_(&notifier) {
+    connect(&notifier, &PlayerNotifier::changed, this, &PlayerSession::stateChanged);
+    connect(&notifier, &PlayerNotifier::bufferingChanges, this, &PlayerSession::bufferingChanges);
+    connect(&notifier, &PlayerNotifier::ended, this, &PlayerSession::ended);
+    connect(&notifier, &PlayerNotifier::interrupted, this, &PlayerSession::interrupted);
+    connect(&notifier, &PlayerNotifier::tlsFailed, this, &PlayerSession::tlsFailed);
+    connect(&notifier, &PlayerNotifier::playRefused, this, &PlayerSession::playRefused);
+    connect(&notifier, &PlayerNotifier::mediaReloaded, this, &PlayerSession::mediaReloaded);
+    connect(&notifier, &PlayerNotifier::videoRouteChanged, this,
+            &PlayerSession::videoRouteChanged);
+    connect(&notifier, &PlayerNotifier::pictureCheckChanges, this,
+            &PlayerSession::pictureCheckChanges);
+}
+
+PlayerLease NotifierPlayerSession::acquire() { return notifier_->acquire(); }
+
+bool NotifierPlayerSession::holds(const std::optional<PlayerLease>& lease) const {
+    return notifier_ && notifier_->holds(lease);
+}
+
+QCoro::Task<> NotifierPlayerSession::release(PlayerLease lease) {
+    if (notifier_)
+        co_await notifier_->release(std::move(lease));
+}
+
+QCoro::Task<> NotifierPlayerSession::stop(std::optional<PlayerLease> lease) {
+    if (notifier_)
+        co_await notifier_->stop(std::move(lease));
+}
+
+QCoro::Task<PlayerOpenOutcome> NotifierPlayerSession::open(QString url,
+                                                           std::optional<PlayerLease> lease,
+                                                           std::optional<QString> title,
+                                                           PlaybackTlsPolicy tlsPolicy,
+                                                           std::optional<TextMap> httpHeaders) {
+    if (!notifier_)
+        co_return PlayerOpenOutcome::superseded;
+    co_return co_await notifier_->open(std::move(url), std::move(lease), std::move(title),
+                                       tlsPolicy, std::move(httpHeaders));
+}
+
+QCoro::Task<bool> NotifierPlayerSession::play(PlaybackCause cause) {
+    if (!notifier_)
+        co_return false;
+    co_return co_await notifier_->play(cause);
+}
+
+QCoro::Task<> NotifierPlayerSession::pause(PlaybackCause cause) {
+    if (notifier_)
+        co_await notifier_->pause(cause);
+}
+
+QCoro::Task<> NotifierPlayerSession::seek(std::chrono::microseconds position) {
+    if (notifier_)
+        co_await notifier_->seek(position);
+}
+
+QCoro::Task<> NotifierPlayerSession::setPlaybackSpeed(double rate) {
+    if (notifier_)
+        co_await notifier_->setPlaybackSpeed(rate);
+}
+
+QCoro::Task<> NotifierPlayerSession::setVolume(double volume) {
+    if (notifier_)
+        co_await notifier_->setVolume(volume);
+}
+
+QCoro::Task<> NotifierPlayerSession::setMuted(bool muted) {
+    if (notifier_)
+        co_await notifier_->setMuted(muted);
+}
+
+QCoro::Task<> NotifierPlayerSession::resetPageAudio() {
+    if (notifier_)
+        co_await notifier_->resetPageAudio();
+}
+
+QCoro::Task<std::optional<QByteArray>> NotifierPlayerSession::screenshot() {
+    if (!notifier_)
+        co_return std::nullopt;
+    co_return co_await screenshotPlayerJpeg(&notifier_->player());
+}
+
+const PlayerState& NotifierPlayerSession::state() const {
+    return notifier_ ? notifier_->state() : empty_;
+}
+
+std::chrono::microseconds NotifierPlayerSession::lastPosition() const {
+    return notifier_ ? notifier_->enginePosition() : std::chrono::microseconds{0};
+}
+
+std::optional<std::chrono::microseconds> NotifierPlayerSession::lastTrackSwitchAt() const {
+    if (!notifier_ || !notifier_->lastTrackSwitchAt())
+        return std::nullopt;
+    // The session stamps switches on the wall clock; the page's graces compare monotonic times.
+    const Clock& clock = Clock::instance();
+    const qint64 ago = clock.now().microsSinceEpoch - notifier_->lastTrackSwitchAt()->microsSinceEpoch;
+    return clock.monotonic() - std::chrono::microseconds(ago);
+}
+
+PictureCheck NotifierPlayerSession::pictureCheck() const {
+    return notifier_ ? notifier_->pictureCheck() : PictureCheck::pending;
+}
+
+QCoro::Task<PlaybackOpenEngineFacts> NotifierPlayerSession::playbackOpenEngineFacts() {
+    if (!notifier_)
+        co_return PlaybackOpenEngineFacts{};
+    co_return co_await notifier_->playbackOpenEngineFacts();
+}
+
+std::optional<QString> NotifierPlayerSession::tlsModeName() const {
+    if (!notifier_)
+        return std::nullopt;
+    const auto decision = notifier_->tlsDecision();
+    if (!decision)
+        return std::nullopt;
+    return toString(decision->mode).section(QLatin1Char('.'), 1);
+}
+
+std::optional<QString> NotifierPlayerSession::videoOutputName() const {
+    if (!notifier_)
+        return std::nullopt;
+    return toString(notifier_->outputPath()).section(QLatin1Char('.'), 1);
+}
+
+} // namespace kestro

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "domain/engine/playback_tls.h"
+#include "domain/player/playback_open_facts.h"
+#include "domain/player/player_ownership.h"
+#include "domain/player/player_service.h"
+#include "domain/player/player_state.h"
+#include "domain/player/video_verdicts.h"
+#include "toolkit/text_map.h"
+
+namespace kestro {
+
+// The playback session as the player page uses it: the lease, the opens and the transport,
+// the snapshot, the verdicts and the event streams. The app's session is PlayerNotifier
+// (NotifierPlayerSession forwards to it); the page's rule tests drive a scripted one.
+class PlayerSession : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~PlayerSession() override = default;
+
+    virtual PlayerLease acquire() = 0;
+    virtual bool holds(const std::optional<PlayerLease>& lease) const = 0;
+    virtual QCoro::Task<> release(PlayerLease lease) = 0;
+    virtual QCoro::Task<> stop(std::optional<PlayerLease> lease) = 0;
+    virtual QCoro::Task<PlayerOpenOutcome> open(QString url, std::optional<PlayerLease> lease,
+                                                std::optional<QString> title,
+                                                PlaybackTlsPolicy tlsPolicy,
+                                                std::optional<TextMap> httpHeaders) = 0;
+
+    // False when the play was refused (a held pause, no audio focus).
+    virtual QCoro::Task<bool> play(PlaybackCause cause) = 0;
+    virtual QCoro::Task<> pause(PlaybackCause cause) = 0;
+    virtual QCoro::Task<> seek(std::chrono::microseconds position) = 0;
+    virtual QCoro::Task<> setPlaybackSpeed(double rate) = 0;
+    virtual QCoro::Task<> setVolume(double volume) = 0;
+    virtual QCoro::Task<> setMuted(bool muted) = 0;
+    // Unmuted at the page's volume.
+    virtual QCoro::Task<> resetPageAudio() = 0;
+    // The picture now as an encoded image; none when the engine has none to give.
+    virtual QCoro::Task<std::optional<QByteArray>> screenshot() = 0;
+
+    virtual const PlayerState& state() const = 0;
+    // The engine's last known playhead, unthrottled.
+    virtual std::chrono::microseconds lastPosition() const = 0;
+    // The last subtitle or audio track switch, on the monotonic clock.
+    virtual std::optional<std::chrono::microseconds> lastTrackSwitchAt() const = 0;
+    virtual PictureCheck pictureCheck() const = 0;
+    virtual QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts() = 0;
+    // The TLS decision's mode and the video output's path names of the open file.
+    virtual std::optional<QString> tlsModeName() const = 0;
+    virtual std::optional<QString> videoOutputName() const = 0;
+
+signals:
+    void stateChanged();
+    void bufferingChanges(bool buffering);
+    void ended(const kestro::PlaybackEndSignal& signal);
+    void interrupted(const kestro::PlaybackEndSignal& signal);
+    void tlsFailed(std::shared_ptr<kestro::PlaybackTlsFailure> failure);
+    void playRefused();
+    void mediaReloaded();
+    void videoRouteChanged(const kestro::VideoRouteChange& change);
+    void pictureCheckChanges();
+};
+
+// The app's session behind the page's interface.
+class NotifierPlayerSession final : public PlayerSession {
+    Q_OBJECT
+public:
+    explicit NotifierPlayerSession(PlayerNotifier& notifier, QObject* parent = nullptr);
+
+    PlayerLease acquire() override;
+    bool holds(const std::optional<PlayerLease>& lease) const override;
+    QCoro::Task<> release(PlayerLease lease) override;
+    QCoro::Task<> stop(std::optional<PlayerLease> lease) override;
+    QCoro::Task<PlayerOpenOutcome> open(QString url, std::optional<PlayerLease> lease,
+                                        std::optional<QString> title, PlaybackTlsPolicy tlsPolicy,
+                                        std::optional<TextMap> httpHeaders) override;
+    QCoro::Task<bool> play(PlaybackCause cause) override;
+    QCoro::Task<> pause(PlaybackCause cause) override;
+    QCoro::Task<> seek(std::chrono::microseconds position) override;
+    QCoro::Task<> setPlaybackSpeed(double rate) override;
+    QCoro::Task<> setVolume(double volume) override;
+    QCoro::Task<> setMuted(bool muted) override;
+    QCoro::Task<> resetPageAudio() override;
+    QCoro::Task<std::optional<QByteArray>> screenshot() override;
+    const PlayerState& state() const override;
+    std::chrono::microseconds lastPosition() const override;
+    std::optional<std::chrono::microseconds> lastTrackSwitchAt() const override;
+    PictureCheck pictureCheck() const override;
+    QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts() override;
+    std::optional<QString> tlsModeName() const override;
+    std::optional<QString> videoOutputName() const override;
+
+private:
+    QPointer<PlayerNotifier> notifier_;
+    PlayerState empty_;
+};
+
+} // namespace kestro
