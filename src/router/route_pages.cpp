@@ -12,7 +12,11 @@ void attachBuiltPages(AppRouter& router) {
     // Route name and page type (a QML file of the module "Kestro"), one line per screen, such
     // as {"settings", "SettingsPage"}. A page whose extra object has a C++ type attaches with
     // router.attachPage(name, type, QMetaType::fromType<T>()) below instead.
-    static const std::vector<std::pair<QString, QString>> pages = {};
+    // The player's extra is a PlayerMediaItem; its page ignores any other value, since
+    // callers that only route (and the router's own tests) hand it plain values.
+    static const std::vector<std::pair<QString, QString>> pages = {
+        {QStringLiteral("player"), QStringLiteral("PlayerPage")},
+    };
     for (const auto& [route, type] : pages)
         router.attachPage(route, type);
 }
