@@ -145,13 +145,18 @@ bool PlayerPageView::started() const {
     return controller_ && controller_->openPhase() == PlayerOpenPhase::started;
 }
 
+bool PlayerPageView::playerError() const {
+    PlayerSession* session = controller_ ? controller_->runtime().session() : nullptr;
+    return session && session->state().error.has_value();
+}
+
 bool PlayerPageView::controlsShown() const {
     return visibility_->controlsVisible() && !visibility_->seekBarVisible() && started() &&
-           controller_->playbackErrorText().isEmpty() && !controller_->errorOverlayVisible();
+           !playerError();
 }
 
 bool PlayerPageView::seekStripShown() const {
-    return visibility_->seekBarVisible() && started() && !controller_->errorOverlayVisible();
+    return visibility_->seekBarVisible() && started() && !playerError();
 }
 
 QString PlayerPageView::speedText() const {

@@ -130,6 +130,8 @@ private:
     void carryOut(const PlayerKeyOutcome& outcome);
     void onMediaCommand(const MediaCommand& command);
     bool started() const;
+    // The session reports an error: the controls and the seek strip give way to it.
+    bool playerError() const;
     bool acceptsTransport() const;
     void userSeekBy(int seconds);
     void userSeekTo(std::chrono::milliseconds target);

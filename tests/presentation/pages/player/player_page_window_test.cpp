@@ -179,8 +179,9 @@ TEST_F(PlayerPageWindowTest, ASingleClickWaitsForTheDoubleClickIntervalAndADoubl
     ASSERT_NO_FATAL_FAILURE(openClip());
     ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
     QQuickItem* keyItem = app.item(QStringLiteral("playerKeyItem"));
+    // Half-way across, above the centre controls, so that the shown controls take no click.
     const QPoint middle = keyItem->mapToScene(QPointF(keyItem->width() / 2,
-                                                      keyItem->height() / 2)).toPoint();
+                                                      keyItem->height() * 0.3)).toPoint();
     QTest::mouseClick(&app.window(), Qt::LeftButton, Qt::NoModifier, middle);
     QTest::qWait(200);
     EXPECT_FALSE(view->controlsVisible()) << "still within the double-click interval";
@@ -193,6 +194,31 @@ TEST_F(PlayerPageWindowTest, ASingleClickWaitsForTheDoubleClickIntervalAndADoubl
     ASSERT_TRUE(until([&] { return !notifier->state().isPlaying; }));
     QTest::qWait(600);
     EXPECT_FALSE(view->controlsVisible()) << "only play/pause toggled";
+}
+
+TEST_F(PlayerPageWindowTest, ThePlayButtonAndKToggleAndTheSeekBarSeeksToWhereItIsClicked) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    auto centreOf = [&](const QString& name, double xFraction = 0.5) {
+        QQuickItem* item = named(name);
+        EXPECT_TRUE(item) << name.toStdString();
+        return item ? item->mapToScene(QPointF(item->width() * xFraction, item->height() / 2))
+                          .toPoint()
+                    : QPoint();
+    };
+    // Down brings the controls up with the marker on play/pause.
+    ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(view->controlsShown());
+    QTest::mouseClick(&app.window(), Qt::LeftButton, Qt::NoModifier,
+                      centreOf(QStringLiteral("playerPlayPause")));
+    ASSERT_TRUE(until([&] { return !notifier->state().isPlaying; }));
+    press(Qt::Key_K);
+    ASSERT_TRUE(until([&] { return notifier->state().isPlaying; }));
+
+    ASSERT_TRUE(view->controlsShown());
+    QTest::mouseClick(&app.window(), Qt::LeftButton, Qt::NoModifier,
+                      centreOf(QStringLiteral("playerControlsSeekBar"), 0.75));
+    ASSERT_TRUE(until([&] { return std::abs(seconds() - 45) < 1.5; }));
 }
 
 } // namespace
