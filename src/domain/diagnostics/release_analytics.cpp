@@ -48,4 +48,39 @@ QCoro::Task<> ReleaseAnalytics::reportTextureSubsReverted(TextureSubsRevertReaso
     co_return;
 }
 
+namespace {
+constexpr const char* kOpenResultNames[] = {
+    "ok",           "noPicture",         "videoUndecodable",        "unverified",
+    "timeout",      "abandoned",         "sourceMissing",           "sourceError",
+    "streamServerUnavailable",           "smbUnsupported",          "playerFailed",
+    "unsupportedVideoCodec",             "unrecognizedFormat",      "certificateRejected",
+    "credentialsUnavailable",            "videoUndecodableSilent",  "nothingToPlay",
+    "fileUnreadable"};
+constexpr int kFirstOpenFailure = static_cast<int>(PlaybackOpenResult::sourceMissing);
+} // namespace
+
+QString toWire(PlaybackOpenResult result) {
+    const QString name = QString::fromLatin1(kOpenResultNames[static_cast<int>(result)]);
+    QString wire;
+    for (const QChar c : name) {
+        if (c.isUpper())
+            wire += QLatin1Char('_') + c.toLower();
+        else
+            wire += c;
+    }
+    return wire;
+}
+
+std::optional<PlaybackOpenResult> playbackOpenResultForOpenFailure(const QString& name) {
+    for (int i = kFirstOpenFailure; i < int(std::size(kOpenResultNames)); ++i) {
+        if (name == QLatin1String(kOpenResultNames[i]))
+            return static_cast<PlaybackOpenResult>(i);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ReleaseAnalytics::reportPlaybackOpenResult(PlaybackOpenResultEvent /*event*/) {
+    co_return;
+}
+
 } // namespace kestro

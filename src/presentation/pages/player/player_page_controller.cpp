@@ -1,45 +1,64 @@
 #include "presentation/pages/player/player_page_controller.h"
 
 #include <QCoroTask>
+#include <QGuiApplication>
 
+#include "core/logging/file_log_service.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
+#include "presentation/pages/player/playback_open_result_tracker.h"
+#include "presentation/pages/player/player_page_open.h"
+#include "presentation/pages/player/player_page_progress.h"
+#include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
+#include "toolkit/app_exit_request.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
+#include "toolkit/clock.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
 
 using namespace std::chrono_literals;
 
-void PlayerPageRuntime::completeFromRegistry() {
-    ProviderContainer* container = appProviderContainer();
-    if (!services.session && container) {
-        ownedSession = std::make_unique<NotifierPlayerSession>(container->read(playerProvider));
-        services.session = ownedSession.get();
-    }
-    if (!services.queue && container)
-        services.queue = &container->read(playQueueProvider);
-    services.timers = orQtTimers(std::move(services.timers));
-}
-
-void PlayerPageRuntime::disconnectAll() {
-    for (const auto& connection : connections)
-        QObject::disconnect(connection);
-    connections.clear();
-}
+namespace {
+const QString kPageTag = QStringLiteral("PlayerPage");
+constexpr std::chrono::seconds kQuitHold{2};
+constexpr std::chrono::seconds kScreenshotWait{1};
+} // namespace
 
 PlayerPageController::PlayerPageController(QObject* parent)
     : QObject(parent), runtime_(std::make_unique<PlayerPageRuntime>(*this)) {}
 
+// The page can go without a close (an outer route removed): the detach and the session's end
+// happen here then. The release stops the media, so it waits until the exit still's
+// screenshot answered, or 1 s.
 PlayerPageController::~PlayerPageController() {
-    runtime_->disconnectAll();
+    runtime_->quitHold.reset();
+    detachFromPlayer();
+    finalizeSession();
     PlayerSession* session = runtime_->session();
-    if (session && fields_.lease && session->holds(fields_.lease))
-        spawn(session->release(*fields_.lease), QStringLiteral("PlayerPage"));
+    if (!session || !fields_.lease || !session->holds(fields_.lease))
+        return;
+    const PlayerLease lease = *fields_.lease;
+    const std::optional<SharedFuture<void>> shot = runtime_->screenshotTaken;
+    const CancellableTimerStarter timers = runtime_->services.timers;
+    // The adapter the page made dies with it; the registry's session outlives the page.
+    std::shared_ptr<PlayerSession> owned(std::move(runtime_->ownedSession));
+    spawn(
+        [session, owned, lease, shot, timers]() -> QCoro::Task<> {
+            if (shot) {
+                try {
+                    co_await withTimeout(shot->wait(), kScreenshotWait, timers);
+                } catch (...) {
+                }
+            }
+            co_await session->release(lease);
+        },
+        kPageTag);
 }
 
 void PlayerPageController::setServices(PlayerPageServices services) {
@@ -231,7 +250,7 @@ QString PlayerPageController::recoveryStageText() const {
 
 QString PlayerPageController::recoveryFailureText() const { return QString(); }
 
-int PlayerPageController::retryCountdown() const { return 0; }
+int PlayerPageController::retryCountdown() const { return runtime_->recovery->secondsUntilRetry(); }
 
 QString PlayerPageController::switchingToTitle() const {
     return fields_.switchingToTitle.value_or(QString());
@@ -257,66 +276,163 @@ void PlayerPageController::attach() {
     PlayerSession* session = runtime_->session();
     if (!session)
         return;
+    fields_.stallClockStart = Clock::instance().monotonic();
     fields_.lease = session->acquire();
-    runtime_->connections.push_back(
-        connect(session, &PlayerSession::stateChanged, this, [this] {
-            emit changed();
-            emit positionChanged();
-        }));
-    spawn(
-        [this, session, url = fields_.currentItem->url(), lease = fields_.lease,
-         title = fields_.currentItem->title()]() -> QCoro::Task<> {
-            QPointer<PlayerPageController> alive(this);
-            co_await session->resetPageAudio();
-            if (!alive)
-                co_return;
-            const PlayerOpenOutcome outcome = co_await session->open(
-                url, lease, title, PlaybackTlsPolicy::legacyUnverified, std::nullopt);
-            if (!alive || fields_.closing)
-                co_return;
-            fields_.openPhase = outcome == PlayerOpenOutcome::opened ? PlayerOpenPhase::started
-                                                                     : PlayerOpenPhase::failed;
-            rebuild();
-        },
-        QStringLiteral("PlayerPage"));
+    spawn(session->resetPageAudio(), kPageTag);
+    wireSession();
+    spawn(runtime_->open->runOpenAttempt(), kPageTag);
+    runtime_->progress->startHistorySaveTimer();
+    // The quit waits for the exit work this page lets outlive it, at most 2 s.
+    AppExitRequest& exit =
+        runtime_->services.exitRequest ? *runtime_->services.exitRequest : AppExitRequest::instance();
+    QPointer<PlayerPageController> alive(this);
+    runtime_->quitHold = exit.addHandler(QStringLiteral("PlayerPage"), kQuitHold, [alive] {
+        return alive ? alive->holdQuit() : []() -> QCoro::Task<> { co_return; }();
+    });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        runtime_->connections.push_back(
+            connect(app, &QGuiApplication::applicationStateChanged, this,
+                    [this](Qt::ApplicationState state) {
+                        if (const auto mapped = lifecycleStateFromQt(state))
+                            onAppLifecycle(*mapped);
+                    }));
+}
+
+void PlayerPageController::wireSession() {
+    PlayerSession* session = runtime_->session();
+    PlayerPageRuntime& rt = *runtime_;
+    PlayerPageOpen* open = rt.open.get();
+    PlayerPageRecovery* recovery = rt.recovery.get();
+    auto& c = rt.connections;
+    c.push_back(connect(session, &PlayerSession::stateChanged, this,
+                        &PlayerPageController::onStateChanged));
+    c.push_back(connect(session, &PlayerSession::tlsFailed, this,
+                        [open](std::shared_ptr<PlaybackTlsFailure> failure) {
+                            open->onTlsFailure(std::move(failure));
+                        }));
+    c.push_back(connect(session, &PlayerSession::playRefused, this, [this] {
+        const auto now = Clock::instance().monotonic();
+        if (fields_.closing || !runtime_->holdsLease() ||
+            (fields_.lastPlayRefusedNotice && now - *fields_.lastPlayRefusedNotice < 3s))
+            return;
+        fields_.lastPlayRefusedNotice = now;
+        emit snackBarRequested(qtTrId("player.audioBusy"));
+    }));
+    c.push_back(connect(session, &PlayerSession::videoRouteChanged, this,
+                        [open](const VideoRouteChange& change) { open->onVideoRouteChanged(change); }));
+    c.push_back(connect(session, &PlayerSession::ended, this,
+                        [open](const PlaybackEndSignal& signal) { open->onEnded(signal); }));
+    c.push_back(connect(session, &PlayerSession::interrupted, this,
+                        [open](const PlaybackEndSignal& signal) { open->onInterrupted(signal); }));
+    c.push_back(connect(session, &PlayerSession::bufferingChanges, this,
+                        [recovery](bool buffering) { recovery->onBufferingChange(buffering); }));
+    c.push_back(connect(session, &PlayerSession::pictureCheckChanges, this,
+                        [this] { runtime_->openResult->pictureCheckChanged(); }));
+}
+
+void PlayerPageController::onStateChanged() {
+    PlayerSession* session = runtime_->session();
+    if (!session || fields_.closing)
+        return;
+    const PlayerState& state = session->state();
+    runtime_->recovery->onBuffer(state.buffer);
+    if (state.isPlaying != lastPlaying_) {
+        // Where recovery measures real progress from: the position playing last began at.
+        lastPlaying_ = state.isPlaying;
+        if (state.isPlaying)
+            fields_.progressAnchor = state.position;
+        else
+            fields_.progressAnchor.reset();
+        runtime_->tracker.setPlaying(state.isPlaying);
+    }
+    if (state.fileEndError != lastFileEndError_) {
+        lastFileEndError_ = state.fileEndError;
+        if (state.fileEndError)
+            runtime_->open->onFileEnded(*state.fileEndError);
+    }
+    if (state.position != lastPosition_) {
+        lastPosition_ = state.position;
+        runtime_->progress->onPosition(state.position);
+        emit positionChanged();
+    }
+    emit changed();
+}
+
+void PlayerPageController::onAppLifecycle(AppLifecycleState state) {
+    switch (state) {
+    case AppLifecycleState::detached:
+        FileLogService::instance().info(
+            QStringLiteral("Player"),
+            QStringLiteral("App detached - stopping player to release resources"));
+        runtime_->progress->reportStopWithPlayhead();
+        if (PlayerSession* session = runtime_->session(); session && fields_.lease)
+            spawn(session->stop(fields_.lease), kPageTag);
+        return;
+    case AppLifecycleState::resumed:
+        FileLogService::instance().info(QStringLiteral("Player"),
+                                        QStringLiteral("App resumed (desktop) - no recovery needed"));
+        runtime_->tracker.setForeground(true);
+        return;
+    case AppLifecycleState::inactive:
+    case AppLifecycleState::hidden:
+    case AppLifecycleState::paused:
+        // Every focus loss: save, and keep playing.
+        if (!fields_.closing) {
+            FileLogService::instance().info(QStringLiteral("Player"),
+                                            QStringLiteral("App paused (desktop) - saving progress only"));
+            spawn(runtime_->progress->savePlaybackProgress(), kPageTag);
+        }
+        runtime_->tracker.setForeground(false);
+        return;
+    }
 }
 
 void PlayerPageController::playOrPause() {
-    if (PlayerSession* session = runtime_->session())
-        spawn(session->state().isPlaying ? session->pause() : session->play(),
-              QStringLiteral("PlayerPage"));
+    PlayerSession* session = runtime_->session();
+    if (!session)
+        return;
+    if (session->state().isPlaying)
+        spawn(session->pause(PlaybackCause::user), kPageTag);
+    else
+        spawn(session->play(PlaybackCause::user), kPageTag);
 }
 
 void PlayerPageController::seekTo(qint64 positionMs) {
-    if (PlayerSession* session = runtime_->session())
-        spawn(session->seek(std::chrono::milliseconds(positionMs)), QStringLiteral("PlayerPage"));
+    PlayerSession* session = runtime_->session();
+    if (!session)
+        return;
+    // A seek of the viewer's stops every resume seek and becomes the trusted position.
+    fields_.userSeeked = true;
+    const std::chrono::microseconds target = std::chrono::milliseconds(std::max<qint64>(0, positionMs));
+    fields_.lastTrustedPosition = target;
+    spawn(session->seek(target), kPageTag);
 }
 
 void PlayerPageController::seekBy(int seconds) {
     if (PlayerSession* session = runtime_->session())
-        spawn(session->seek(std::max(0us, session->state().position +
-                                              std::chrono::seconds(seconds))),
-              QStringLiteral("PlayerPage"));
+        seekTo(std::chrono::duration_cast<std::chrono::milliseconds>(session->state().position +
+                                                                     std::chrono::seconds(seconds))
+                   .count());
 }
 
 void PlayerPageController::setSpeed(double rate) {
     if (PlayerSession* session = runtime_->session())
-        spawn(session->setPlaybackSpeed(rate), QStringLiteral("PlayerPage"));
+        spawn(session->setPlaybackSpeed(rate), kPageTag);
 }
 
 void PlayerPageController::setMuted(bool muted) {
     if (PlayerSession* session = runtime_->session())
-        spawn(session->setMuted(muted), QStringLiteral("PlayerPage"));
+        spawn(session->setMuted(muted), kPageTag);
 }
 
 void PlayerPageController::setVolume(double volume) {
     if (PlayerSession* session = runtime_->session())
-        spawn(session->setVolume(std::clamp(volume, 0.0, 1.0)), QStringLiteral("PlayerPage"));
+        spawn(session->setVolume(std::clamp(volume, 0.0, 1.0)), kPageTag);
 }
 
-void PlayerPageController::retryOpen() {}
+void PlayerPageController::retryOpen() { runtime_->open->retryOpen(); }
 
-void PlayerPageController::retryNow() {}
+void PlayerPageController::retryNow() { runtime_->open->retryNow(); }
 
 void PlayerPageController::reenterCredentials() {
     const QString id = sourceId();
@@ -332,18 +448,55 @@ void PlayerPageController::dismissFailureOverlay() {
     rebuild();
 }
 
-QString PlayerPageController::handleStartupKey(int) { return QStringLiteral("ignored"); }
+QString PlayerPageController::handleStartupKey(int key) {
+    return runtime_->open->handleStartupKey(key);
+}
 
-void PlayerPageController::playNext() {}
+void PlayerPageController::playNext() {
+    if (PlayQueueManager* queue = runtime_->queue(); queue && fields_.openPhase == PlayerOpenPhase::started) {
+        if (const auto item = queue->next())
+            spawn(runtime_->open->switchToItem(*item, QStringLiteral("next")), kPageTag);
+    }
+}
 
-void PlayerPageController::playPrevious() {}
+void PlayerPageController::playPrevious() {
+    if (PlayQueueManager* queue = runtime_->queue(); queue && fields_.openPhase == PlayerOpenPhase::started) {
+        if (const auto item = queue->previous())
+            spawn(runtime_->open->switchToItem(*item, QStringLiteral("previous")), kPageTag);
+    }
+}
 
-void PlayerPageController::playIndex(int) {}
+void PlayerPageController::playIndex(int index) {
+    if (PlayQueueManager* queue = runtime_->queue(); queue && fields_.openPhase == PlayerOpenPhase::started) {
+        if (const auto item = queue->goToIndex(index))
+            spawn(runtime_->open->switchToItem(*item, QStringLiteral("index")), kPageTag);
+    }
+}
 
 QString PlayerPageController::handleBackNavigation(bool controlsVisible) {
-    if (controlsVisible)
+    BackFacts facts;
+    facts.certificateCardShown = !certificateCardSlotName().isEmpty();
+    facts.started = fields_.openPhase == PlayerOpenPhase::started;
+    facts.recoveryFailed = fields_.recoveryPhase == RecoveryPhase::failed;
+    facts.errorOverlayVisible = errorOverlayVisible();
+    facts.exitConfirmVisible = fields_.exitConfirmVisible;
+    facts.controlsVisible = controlsVisible;
+    switch (backNavigationAction(facts)) {
+    case BackAction::closePlayer:
+        closePlayer();
+        return QString();
+    case BackAction::dismissFailure:
+        dismissFailureOverlay();
+        return QString();
+    case BackAction::hideExitConfirmation:
+        hideExitConfirmation();
+        return QString();
+    case BackAction::hideControls:
         return QStringLiteral("hideControls");
-    closePlayer();
+    case BackAction::showExitConfirmation:
+        showExitConfirmation();
+        return QString();
+    }
     return QString();
 }
 
@@ -361,9 +514,53 @@ void PlayerPageController::closePlayer() {
     if (fields_.closing)
         return;
     fields_.closing = true;
-    runtime_->disconnectAll();
+    runtime_->open->invalidatePendingWork();
+    const std::optional<PlayerLease> lease = fields_.lease;
+    detachFromPlayer();
+    finalizeSession();
+    PlayerSession* session = runtime_->session();
+    // A half-open item must not keep loading.
+    if (fields_.openPhase != PlayerOpenPhase::started && lease && session)
+        spawn(session->stop(lease), kPageTag);
     rebuild();
     emit leaveRequested();
+}
+
+void PlayerPageController::detachFromPlayer() {
+    runtime_->progress->cancelHistorySaveTimer();
+    runtime_->disconnectAll();
+    runtime_->recovery->cancelTimers();
+}
+
+void PlayerPageController::finalizeSession() {
+    if (fields_.sessionFinalized || !fields_.attached)
+        return;
+    fields_.sessionFinalized = true;
+    runtime_->openResult->flush();
+    PlayerSession* session = runtime_->session();
+    if (session && runtime_->holdsLease() && fields_.boostRestoreSpeed)
+        spawn(session->setPlaybackSpeed(*fields_.boostRestoreSpeed), kPageTag);
+    fields_.boostRestoreSpeed.reset();
+    runtime_->exitWork = runtime_->captureAndSaveOnExit();
+    runtime_->endTracking(QStringLiteral("exited"));
+}
+
+QCoro::Task<> PlayerPageController::holdQuit() {
+    QPointer<PlayerPageController> alive(this);
+    fields_.closing = true;
+    runtime_->open->invalidatePendingWork();
+    detachFromPlayer();
+    finalizeSession();
+    std::optional<SharedFuture<void>> work = runtime_->exitWork;
+    std::optional<SharedFuture<void>> shot = runtime_->screenshotTaken;
+    PlayerSession* session = runtime_->session();
+    const std::optional<PlayerLease> lease = fields_.lease;
+    if (shot)
+        co_await *shot;
+    if (session && lease && alive)
+        co_await session->stop(lease);
+    if (work)
+        co_await *work;
 }
 
 void PlayerPageController::rebuild() { emit changed(); }

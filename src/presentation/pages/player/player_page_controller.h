@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/lifecycle/app_lifecycle_state.h"
 #include "domain/playback/player_media_item.h"
 #include "presentation/pages/player/player_page_fields.h"
 
@@ -187,6 +188,9 @@ public:
     Q_INVOKABLE void hideExitConfirmation();
     Q_INVOKABLE void closePlayer();
 
+    // The application's lifecycle: every focus loss saves and keeps playing; detached stops.
+    void onAppLifecycle(AppLifecycleState state);
+
     // The collaborators' shared side; not for the view.
     PlayerPageFields& mutableFields() { return fields_; }
     PlayerPageRuntime& runtime() { return *runtime_; }
@@ -206,7 +210,18 @@ signals:
     void focusRestoreRequested();
 
 private:
+    void wireSession();
+    void detachFromPlayer();
+    void finalizeSession();
+    void onStateChanged();
+    // What the quit waits for: the page finalised as a close does, the player stopped.
+    QCoro::Task<> holdQuit();
+
     PlayerPageFields fields_;
+    // The last position and file-end error the page acted on.
+    std::chrono::microseconds lastPosition_{-1};
+    bool lastPlaying_ = false;
+    std::optional<FileEndError> lastFileEndError_;
     std::unique_ptr<PlayerPageRuntime> runtime_;
 };
 

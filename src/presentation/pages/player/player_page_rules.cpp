@@ -215,6 +215,20 @@ bool overlayOwnsFocus(StartupOverlay overlay) {
            overlay == StartupOverlay::playbackError;
 }
 
+BackAction backNavigationAction(const BackFacts& facts) {
+    if (facts.certificateCardShown || !facts.started)
+        return BackAction::closePlayer;
+    if (facts.recoveryFailed)
+        return BackAction::dismissFailure;
+    if (facts.errorOverlayVisible)
+        return BackAction::closePlayer;
+    if (facts.exitConfirmVisible)
+        return BackAction::hideExitConfirmation;
+    if (facts.controlsVisible)
+        return BackAction::hideControls;
+    return BackAction::showExitConfirmation;
+}
+
 std::chrono::milliseconds backoffDelay(int round) {
     if (round >= 64)
         return 0ms;

@@ -130,6 +130,24 @@ StartupOverlay startupOverlay(const StartupFacts& facts);
 // The cards of openFailed, recoveryFailed and playbackError take the keys.
 bool overlayOwnsFocus(StartupOverlay overlay);
 
+// What a back gesture, the system back or a back key does, first row that applies.
+enum class BackAction {
+    closePlayer,
+    dismissFailure,
+    hideExitConfirmation,
+    hideControls,
+    showExitConfirmation,
+};
+struct BackFacts {
+    bool certificateCardShown = false;
+    bool started = false;
+    bool recoveryFailed = false;
+    bool errorOverlayVisible = false;
+    bool exitConfirmVisible = false;
+    bool controlsVisible = false;
+};
+BackAction backNavigationAction(const BackFacts& facts);
+
 // The wait before the probe of a backoff round: 5 s doubled per round, at most 60 s; 0 from
 // round 64 on.
 std::chrono::milliseconds backoffDelay(int round);

@@ -1,19 +1,33 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QMetaObject>
 #include <QPointer>
+#include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "domain/diagnostics/playback_tracker.h"
+#include "domain/diagnostics/release_analytics.h"
+#include "domain/history/history_service.h"
 #include "presentation/pages/player/player_session.h"
 #include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/subscription.h"
 
 namespace kestro {
 
+class AppExitRequest;
 class PlayQueueManager;
 class PlayerPageController;
+class PlayerPageOpen;
+class PlayerPageProgress;
+class PlayerPageRecovery;
+class PlaybackOpenResultTracker;
+class SourceManager;
 
 // A repeating timer on the timer seam: re-armed after each tick; cancel (or destruction)
 // stops it, also from inside its own tick.
@@ -26,7 +40,24 @@ public:
 
 private:
     struct State;
+    static void arm(const std::shared_ptr<State>& state);
     std::shared_ptr<State> state_;
+};
+
+// The local watch history as the page uses it.
+struct PlayerPageHistory {
+    std::function<QCoro::Task<>(HistoryPlayback)> updatePosition;
+    std::function<QCoro::Task<std::optional<HistoryItem>>(QString sourceId, QString path)> item;
+};
+
+// Where exit stills go: the item's thumbnail and its hero image; each answers the file's path.
+struct PlayerPageThumbnails {
+    std::function<QCoro::Task<std::optional<QString>>(QString sourceId, QString path, QString title,
+                                                      QByteArray bytes)>
+        saveScreenshot;
+    std::function<QCoro::Task<std::optional<QString>>(QString sourceId, QString path,
+                                                      QByteArray bytes)>
+        saveHero;
 };
 
 // What the page works with. Empty members are read from the app's registry at attach; tests
@@ -35,14 +66,26 @@ struct PlayerPageServices {
     // Not owned; the registry's session behind NotifierPlayerSession when null.
     PlayerSession* session = nullptr;
     PlayQueueManager* queue = nullptr;
+    // Without one, items play from their own URL and no server is reported to.
+    SourceManager* sources = nullptr;
+    std::optional<PlayerPageHistory> history;
+    std::optional<PlayerPageThumbnails> thumbnails;
+    // Where the quit hold registers; the process's when null.
+    AppExitRequest* exitRequest = nullptr;
     // Every timer and wait of the page; QTimer ones when empty.
     CancellableTimerStarter timers;
+    // Where open-result events go; ReleaseAnalytics when empty.
+    std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
+    // Whether the app settings resume items; on when empty.
+    std::function<bool()> resumePlayback;
 };
 
-// The page's services and its live wiring: what attach made and the detach undoes.
+// The page's services, its collaborators and its live wiring: what attach made and the detach
+// undoes.
 class PlayerPageRuntime {
 public:
-    explicit PlayerPageRuntime(PlayerPageController& page) : page_(page) {}
+    explicit PlayerPageRuntime(PlayerPageController& page);
+    ~PlayerPageRuntime();
     PlayerPageRuntime(const PlayerPageRuntime&) = delete;
     PlayerPageRuntime& operator=(const PlayerPageRuntime&) = delete;
 
@@ -50,14 +93,36 @@ public:
     // The session adapter the page made over the registry's notifier.
     std::unique_ptr<PlayerSession> ownedSession;
     std::vector<QMetaObject::Connection> connections;
+    PlaybackTracker tracker;
+    std::unique_ptr<PlaybackOpenResultTracker> openResult;
+    std::unique_ptr<PlayerPageOpen> open;
+    std::unique_ptr<PlayerPageRecovery> recovery;
+    std::unique_ptr<PlayerPageProgress> progress;
 
     PlayerSession* session() const { return services.session; }
     PlayQueueManager* queue() const { return services.queue; }
-    // Reads the registry for what the services lack.
+    bool holdsLease() const;
+    // Reads the registry for what the services lack, and makes the open-result tracker.
     void completeFromRegistry();
     void disconnectAll();
+    // Ends the tracker's session with the player's duration and last position.
+    void endTracking(const QString& reason);
+    // The resume run of the current item.
+    QCoro::Task<> resumeFromSavedPosition();
+    // The exit work: the still, the final history write and the stop report. It runs with the
+    // values it took and touches no page state, so it may outlive the page; the answer
+    // completes when it is done.
+    SharedFuture<void> captureAndSaveOnExit();
+    // Completes once the exit still's screenshot answered (or there was none to take).
+    std::optional<SharedFuture<void>> screenshotTaken;
+    std::optional<SharedFuture<void>> exitWork;
+    std::unique_ptr<Subscription> quitHold;
 
 private:
+    QCoro::Task<bool> seekAndVerify(std::chrono::microseconds target, int generation);
+    QCoro::Task<bool> seekWithVerify(std::chrono::microseconds target, int attempt);
+    bool seekAlive(QPointer<PlayerPageController> alive, int generation) const;
+
     PlayerPageController& page_;
 };
 

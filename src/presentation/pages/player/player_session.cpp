@@ -2,6 +2,7 @@
 
 #include "domain/engine/screenshot.h"
 #include "domain/subtitle/mpv_video_output_path.h"
+#include "toolkit/clock.h"
 
 namespace kestro {
 
@@ -47,14 +48,15 @@ QCoro::Task<PlayerOpenOutcome> NotifierPlayerSession::open(QString url,
                                        tlsPolicy, std::move(httpHeaders));
 }
 
-QCoro::Task<> NotifierPlayerSession::play() {
-    if (notifier_)
-        co_await notifier_->play(PlaybackCause::user);
+QCoro::Task<bool> NotifierPlayerSession::play(PlaybackCause cause) {
+    if (!notifier_)
+        co_return false;
+    co_return co_await notifier_->play(cause);
 }
 
-QCoro::Task<> NotifierPlayerSession::pause() {
+QCoro::Task<> NotifierPlayerSession::pause(PlaybackCause cause) {
     if (notifier_)
-        co_await notifier_->pause(PlaybackCause::user);
+        co_await notifier_->pause(cause);
 }
 
 QCoro::Task<> NotifierPlayerSession::seek(std::chrono::microseconds position) {
@@ -94,6 +96,15 @@ const PlayerState& NotifierPlayerSession::state() const {
 
 std::chrono::microseconds NotifierPlayerSession::lastPosition() const {
     return notifier_ ? notifier_->enginePosition() : std::chrono::microseconds{0};
+}
+
+std::optional<std::chrono::microseconds> NotifierPlayerSession::lastTrackSwitchAt() const {
+    if (!notifier_ || !notifier_->lastTrackSwitchAt())
+        return std::nullopt;
+    // The session stamps switches on the wall clock; the page's graces compare monotonic times.
+    const Clock& clock = Clock::instance();
+    const qint64 ago = clock.now().microsSinceEpoch - notifier_->lastTrackSwitchAt()->microsSinceEpoch;
+    return clock.monotonic() - std::chrono::microseconds(ago);
 }
 
 PictureCheck NotifierPlayerSession::pictureCheck() const {

@@ -36,8 +36,9 @@ public:
                                                 PlaybackTlsPolicy tlsPolicy,
                                                 std::optional<TextMap> httpHeaders) = 0;
 
-    virtual QCoro::Task<> play() = 0;
-    virtual QCoro::Task<> pause() = 0;
+    // False when the play was refused (a held pause, no audio focus).
+    virtual QCoro::Task<bool> play(PlaybackCause cause) = 0;
+    virtual QCoro::Task<> pause(PlaybackCause cause) = 0;
     virtual QCoro::Task<> seek(std::chrono::microseconds position) = 0;
     virtual QCoro::Task<> setPlaybackSpeed(double rate) = 0;
     virtual QCoro::Task<> setVolume(double volume) = 0;
@@ -50,6 +51,8 @@ public:
     virtual const PlayerState& state() const = 0;
     // The engine's last known playhead, unthrottled.
     virtual std::chrono::microseconds lastPosition() const = 0;
+    // The last subtitle or audio track switch, on the monotonic clock.
+    virtual std::optional<std::chrono::microseconds> lastTrackSwitchAt() const = 0;
     virtual PictureCheck pictureCheck() const = 0;
     virtual QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts() = 0;
     // The TLS decision's mode and the video output's path names of the open file.
@@ -83,8 +86,8 @@ public:
     QCoro::Task<PlayerOpenOutcome> open(QString url, std::optional<PlayerLease> lease,
                                         std::optional<QString> title, PlaybackTlsPolicy tlsPolicy,
                                         std::optional<TextMap> httpHeaders) override;
-    QCoro::Task<> play() override;
-    QCoro::Task<> pause() override;
+    QCoro::Task<bool> play(PlaybackCause cause) override;
+    QCoro::Task<> pause(PlaybackCause cause) override;
     QCoro::Task<> seek(std::chrono::microseconds position) override;
     QCoro::Task<> setPlaybackSpeed(double rate) override;
     QCoro::Task<> setVolume(double volume) override;
@@ -93,6 +96,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> screenshot() override;
     const PlayerState& state() const override;
     std::chrono::microseconds lastPosition() const override;
+    std::optional<std::chrono::microseconds> lastTrackSwitchAt() const override;
     PictureCheck pictureCheck() const override;
     QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts() override;
     std::optional<QString> tlsModeName() const override;

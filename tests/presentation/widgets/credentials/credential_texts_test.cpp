@@ -79,10 +79,10 @@ TEST_F(CredentialTextsTest, OnlyAnUnavailableVaultNamesTheSecureStorage) {
 }
 
 TEST_F(CredentialTextsTest, TheFailureCardFollowsTheStatusAndTheLabelTheSourceKind) {
-    EXPECT_EQ(credentialFailureText(CredentialStatus::needsReentry, true).second.left(40),
-              "The sign-in saved for this server can't ");
-    EXPECT_EQ(credentialFailureText(CredentialStatus::needsReentry, false).second.left(42),
-              "The password saved for this source can't ");
+    EXPECT_TRUE(credentialFailureText(CredentialStatus::needsReentry, true)
+                    .second.startsWith("The sign-in saved for this server can't "));
+    EXPECT_TRUE(credentialFailureText(CredentialStatus::needsReentry, false)
+                    .second.startsWith("The password saved for this source can't "));
     EXPECT_EQ(credentialFailureText(CredentialStatus::rejectedByServer, false).first,
               "Credentials needed");
     EXPECT_EQ(credentialFailureText(CredentialStatus::pending, true).first,

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "data/models/credential_status.h"
+#include "data/models/source_type.h"
+#include "domain/engine/playback_tls.h"
+#include "domain/media/playback_handle.h"
+#include "domain/playback/player_media_item.h"
+#include "domain/player/player_service.h"
+#include "presentation/pages/player/player_page_rules.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/text_map.h"
+
+namespace kestro {
+
+class PlayerPageController;
+struct MediaItem;
+
+// The URL an open plays, with the request headers that go with it.
+struct PlaybackUrl {
+    bool isLocal = false;
+    QString url;
+    std::optional<TextMap> headers;
+    // The handle the source's playback route gave, when it gave one.
+    std::optional<PlaybackHandle> handle;
+};
+
+// The open attempts of a page and what an open that failed, ended or was refused shows; the
+// engine's signals; the switches within the queue.
+class PlayerPageOpen {
+public:
+    explicit PlayerPageOpen(PlayerPageController& page) : page_(page) {}
+
+    // One numbered attempt from resolving to starting (or failed); a newer attempt, a close
+    // or the page's end makes it stop at its next check.
+    QCoro::Task<> runOpenAttempt();
+    // The URL to play: a finished local copy, a file or network URL as it is, else the
+    // source's playback route. With `strict` a route failure is thrown on.
+    QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict);
+    SharedFuture<std::optional<SourceType>> resolveSourceType();
+    QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem item);
+    QCoro::Task<OpenFailureKind> classifyResolveFailure(std::optional<QString> sourceId);
+    QCoro::Task<std::optional<CredentialStatus>>
+    credentialProblemAfterFailure(std::optional<QString> sourceId);
+    void adoptPlayMethod(const std::optional<PlaybackHandle>& handle);
+    static bool isLoopbackUrl(const QString& url);
+    void setResumeTarget(std::optional<std::chrono::microseconds> target, bool confirmed);
+    bool isStale(int attempt) const;
+    void invalidatePendingWork();
+
+    // Failures.
+    void failOpen(int attempt, OpenFailureKind kind, std::optional<QString> detail = {});
+    QCoro::Task<> failOpenForCredentials(int attempt, CredentialStatus status,
+                                         std::optional<QString> detail);
+    bool showUnsupportedVideoIfRefused();
+    void showUnsupportedVideo(const UnsupportedVideo& verdict);
+    void onFileEnded(const FileEndError& error);
+    void applyFileEnd(const FileEndError& error);
+    void clearCertificateFailure();
+    void retryNow();
+    void retryOpen();
+    void restartOpen();
+    // "handled" or "ignored".
+    QString handleStartupKey(int key);
+
+    // Engine signals.
+    void checkStarted();
+    void onEnded(const PlaybackEndSignal& signal);
+    void onInterrupted(const PlaybackEndSignal& signal);
+    void onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure);
+    void onVideoRouteChanged(const VideoRouteChange& change);
+
+    // Queue navigation: a switch to `item` in the open page.
+    QCoro::Task<> switchToItem(PlayerMediaItem item, QString reason);
+
+    // The minimal item every server call of the page passes.
+    MediaItem reportItem() const;
+
+private:
+    QCoro::Task<> showUnrecognizedFormat(UnsupportedVideo verdict);
+    QCoro::Task<> credentialsAfterFileEnd(FileEndError error);
+    QCoro::Task<> handleEnd(PlaybackEndSignal signal, bool interrupted);
+
+    PlayerPageController& page_;
+};
+
+} // namespace kestro

@@ -1,0 +1,298 @@
+#include "presentation/pages/player/player_page_progress.h"
+
+#include "core/logging/debug_console.h"
+#include "core/logging/file_log_service.h"
+#include "domain/capabilities/progress_syncable.h"
+#include "domain/capabilities/streamable.h"
+#include "domain/media/media_item.h"
+#include "domain/sources/media_server/media_server_adapter_base.h"
+#include "domain/sources/source_manager.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_open.h"
+#include "presentation/pages/player/player_page_recovery.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
+
+namespace kestro {
+
+using namespace std::chrono;
+
+namespace {
+
+const QString kSaveTag = QStringLiteral("SaveProgress");
+
+FileLogService& logs() { return FileLogService::instance(); }
+
+QString percentText(qint64 position, qint64 duration) {
+    if (duration < 1)
+        return QStringLiteral("0");
+    return QString::number(100.0 * double(position) / double(duration), 'f', 1);
+}
+
+qint64 wholeSeconds(microseconds value) { return duration_cast<seconds>(value).count(); }
+
+} // namespace
+
+bool PlayerPageProgress::progressWritable() const {
+    const PlayerPageFields& f = page_.fields();
+    return f.openPhase == PlayerOpenPhase::started && f.resumeSettled && page_.runtime().holdsLease();
+}
+
+bool PlayerPageProgress::readingWritable(Micros position, std::optional<Micros> duration) const {
+    const PlayerPageFields& f = page_.fields();
+    return progressWritable() &&
+           isPlayheadWritable(duration.value_or(seconds(1)), f.playbackObserved, position,
+                              f.resumeFloor);
+}
+
+bool PlayerPageProgress::playheadWritable(Micros position, std::optional<Micros> duration) {
+    PlayerPageFields& f = page_.mutableFields();
+    if (f.resumeFloor && position + seconds(3) >= *f.resumeFloor &&
+        f.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease())
+        releaseResumeFloor();
+    const bool writable = readingWritable(position, duration);
+    if (writable)
+        f.lastTrustedPosition = position;
+    return writable;
+}
+
+void PlayerPageProgress::releaseResumeFloor() {
+    page_.mutableFields().resumeFloor.reset();
+    page_.mutableFields().resumeTargetConfirmed = false;
+}
+
+std::optional<PlaybackSession> PlayerPageProgress::activeSession() const {
+    const auto& handle = page_.fields().playbackHandle;
+    return PlaybackSession::fromHandle(handle ? &*handle : nullptr);
+}
+
+std::function<SessionReportPosition(bool)>
+PlayerPageProgress::sessionReportFor(std::optional<Micros> position, std::optional<Micros> duration,
+                                     bool live) {
+    bool writable = false;
+    if (position)
+        writable = live ? playheadWritable(*position, duration) : readingWritable(*position, duration);
+    const PlayerPageFields& f = page_.fields();
+    SessionReportFacts facts;
+    facts.lastTrusted = f.lastTrustedPosition;
+    facts.resumeTarget = f.resumeFloor;
+    facts.resumeTargetFromServer = f.resumeTargetConfirmed;
+    facts.reading = position;
+    facts.readingWritable = writable;
+    facts.serverPosition = f.serverKnownPosition;
+    return [facts](bool keepIsExact) mutable {
+        facts.keepIsExact = keepIsExact;
+        return sessionReportPosition(facts);
+    };
+}
+
+QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    PlayerSession* session = page_.runtime().session();
+    if (f.closing || !session || !f.currentItem || !f.currentItem->sourceId() ||
+        !f.currentItem->path())
+        co_return;
+    const PlayerMediaItem item = *f.currentItem;
+    const bool owned = f.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease();
+    const Micros position = session->state().position;
+    const Micros duration = session->state().duration;
+    const std::optional<PlaybackSession> active = activeSession();
+    const std::optional<PlaybackSession> reportSession =
+        f.stopReported ? std::nullopt : active;
+    if (playheadWritable(position, duration)) {
+        logs().info(kSaveTag, QStringLiteral("Saving: pos=%1s, dur=%2s (%3%), path=%4")
+                                  .arg(wholeSeconds(position))
+                                  .arg(wholeSeconds(duration))
+                                  .arg(percentText(wholeSeconds(position), wholeSeconds(duration)),
+                                       *item.path()));
+        const auto& history = page_.runtime().services.history;
+        if (history && history->updatePosition) {
+            try {
+                HistoryPlayback playback;
+                playback.duration = duration_cast<milliseconds>(duration);
+                playback.metadata = item.metadata();
+                playback.origin = item.origin();
+                playback.path = *item.path();
+                playback.position = duration_cast<milliseconds>(position);
+                playback.sourceId = *item.sourceId();
+                playback.title = item.title();
+                co_await history->updatePosition(std::move(playback));
+                logs().info(kSaveTag, QStringLiteral("Saved to local DB successfully"));
+            } catch (const std::exception& error) {
+                logs().error(kSaveTag, QStringLiteral("Error saving to local DB"),
+                             QString::fromUtf8(error.what()));
+            }
+            if (!alive)
+                co_return;
+        }
+        if (!active || reportSession)
+            spawn(syncToServer(duration, *item.path(), position, reportSession, *item.sourceId()),
+                  QStringLiteral("PlayerPage"));
+        co_return;
+    }
+    logs().info(kSaveTag, QStringLiteral("Local save skipped: pos=%1s dur=%2s resumeFloor=%3s")
+                              .arg(wholeSeconds(position))
+                              .arg(wholeSeconds(duration))
+                              .arg(f.resumeFloor ? QString::number(wholeSeconds(*f.resumeFloor))
+                                                 : QStringLiteral("null")));
+    if (reportSession && owned) {
+        const SessionReportPosition report = sessionReportFor(std::nullopt, std::nullopt)(false);
+        if (const auto* at = std::get_if<ReportPosition>(&report))
+            spawn(syncToServer(duration, *item.path(), at->position, reportSession,
+                               *item.sourceId()),
+                  QStringLiteral("PlayerPage"));
+    }
+}
+
+QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, QString path,
+                                               Micros position,
+                                               std::optional<PlaybackSession> session,
+                                               QString sourceId) {
+    SourceManager* sources = page_.runtime().services.sources;
+    if (!sources)
+        co_return;
+    const MediaItem item = page_.runtime().open->reportItem();
+    try {
+        const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(sourceId);
+        auto* syncable = dynamic_cast<ProgressSyncable*>(adapter.get());
+        if (!syncable || !dynamic_cast<MediaServerAdapterBase*>(adapter.get()))
+            co_return;
+        const qint64 p = wholeSeconds(position);
+        const qint64 d = duration ? wholeSeconds(*duration) : 0;
+        debugConsole(QStringLiteral("Syncing progress: path=%1, progress=%2%, position=%3s/%4s")
+                         .arg(path, percentText(p, d))
+                         .arg(p)
+                         .arg(d));
+        const bool ok = co_await syncable->syncProgress(item, position, duration, session);
+        debugConsole(QStringLiteral("Progress sync result: %1").arg(ok ? "true" : "false"));
+        // No pending-report queue on this build: a failed report is not kept for later.
+    } catch (const std::exception& error) {
+        debugConsole(QStringLiteral("Error syncing to Emby: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> PlayerPageProgress::reportPlaybackStart() {
+    QPointer<PlayerPageController> alive(&page_);
+    const PlayerPageFields& f = page_.fields();
+    SourceManager* sources = page_.runtime().services.sources;
+    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !sources)
+        co_return;
+    const QString sourceId = *f.currentItem->sourceId();
+    const std::optional<PlaybackSession> first = activeSession();
+    const auto idOf = [](const std::optional<PlaybackSession>& s) {
+        return s ? std::optional(s->playSessionId) : std::nullopt;
+    };
+    if (stopReport_) {
+        try {
+            co_await withTimeout(stopReport_->wait(), kStopWaitLimit,
+                                 page_.runtime().services.timers);
+        } catch (...) {
+        }
+        if (!alive || idOf(activeSession()) != idOf(first))
+            co_return;
+    }
+    const MediaItem item = page_.runtime().open->reportItem();
+    try {
+        const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(sourceId);
+        if (auto* streamable = dynamic_cast<Streamable*>(adapter.get()))
+            co_await streamable->reportPlaybackStart(item, first);
+    } catch (const std::exception& error) {
+        debugConsole(QStringLiteral("[Player] Failed to report playback start: ") +
+                     QString::fromUtf8(error.what()));
+    }
+}
+
+void PlayerPageProgress::reportPlaybackStop(std::optional<Micros> position,
+                                            std::optional<Micros> duration, bool live) {
+    PlayerPageFields& f = page_.mutableFields();
+    SourceManager* sources = page_.runtime().services.sources;
+    if (!sources || f.stopReported || !f.currentItem || !f.currentItem->sourceId())
+        return;
+    const std::optional<PlaybackSession> session = activeSession();
+    auto decide = sessionReportFor(position, duration, live);
+    if (!session) {
+        const SessionReportPosition report = decide(false);
+        const auto* at = std::get_if<ReportPosition>(&report);
+        // A sessionless stop only goes out with a trustworthy position.
+        if (!at || (at->source != SessionReportSource::reading &&
+                    at->source != SessionReportSource::lastTrusted))
+            return;
+    }
+    f.stopReported = true;
+    stopReport_ = SharedFuture<void>::fromTask(
+        sendStop(session, std::move(decide), position, *f.currentItem->sourceId()));
+}
+
+QCoro::Task<> PlayerPageProgress::sendStop(std::optional<PlaybackSession> session,
+                                           std::function<SessionReportPosition(bool)> decide,
+                                           std::optional<Micros> reading, QString sourceId) {
+    // Touches no page state after its first await: the page may be gone by then.
+    SourceManager* sources = page_.runtime().services.sources;
+    const MediaItem item = page_.runtime().open->reportItem();
+    try {
+        const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(sourceId);
+        auto* streamable = dynamic_cast<Streamable*>(adapter.get());
+        if (!streamable)
+            co_return;
+        const bool keepIsExact = session && streamable->positionlessStopIsExact();
+        const SessionReportPosition report = decide(keepIsExact);
+        logs().info(QStringLiteral("Player"),
+                    QStringLiteral("Session stop: reading=%1s -> %2")
+                        .arg(reading ? QString::number(wholeSeconds(*reading)) : QStringLiteral("null"),
+                             toString(report)));
+        std::optional<Micros> position;
+        if (const auto* at = std::get_if<ReportPosition>(&report))
+            position = at->position;
+        co_await streamable->reportPlaybackStop(item, position, session);
+    } catch (const std::exception& error) {
+        debugConsole(QStringLiteral("[Player] Failed to report playback stop: ") +
+                     QString::fromUtf8(error.what()));
+    }
+}
+
+void PlayerPageProgress::reportStopWithPlayhead() {
+    const PlayerPageFields& f = page_.fields();
+    PlayerSession* session = page_.runtime().session();
+    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !session)
+        return;
+    const bool held = page_.runtime().holdsLease();
+    reportPlaybackStop(held ? std::optional(session->lastPosition()) : std::nullopt,
+                       held ? std::optional(session->state().duration) : std::nullopt);
+}
+
+void PlayerPageProgress::resetProgressTracking() {
+    PlayerPageFields& f = page_.mutableFields();
+    ++f.progressEpoch;
+    releaseResumeFloor();
+    f.userSeeked = false;
+    f.serverKnownPosition.reset();
+    f.lastTrustedPosition.reset();
+}
+
+void PlayerPageProgress::startHistorySaveTimer() {
+    saveTimer_.start(page_.runtime().services.timers, kSaveInterval, [this] {
+        spawn(savePlaybackProgress(), QStringLiteral("PlayerPage"));
+        page_.runtime().tracker.flush();
+    });
+}
+
+void PlayerPageProgress::cancelHistorySaveTimer() { saveTimer_.cancel(); }
+
+void PlayerPageProgress::onPosition(Micros position) {
+    PlayerPageFields& f = page_.mutableFields();
+    PlayerPageRuntime& rt = page_.runtime();
+    PlayerSession* session = rt.session();
+    if (f.closing || !session)
+        return;
+    rt.open->checkStarted();
+    rt.recovery->confirmProgress(position);
+    if (!f.playbackObserved && f.openPhase == PlayerOpenPhase::started && !f.switchingItem)
+        f.playbackObserved = session->state().isPlaying && !session->state().isBuffering;
+    if (f.openPhase != PlayerOpenPhase::started)
+        return;
+    if (f.interruptionPosition && position > *f.interruptionPosition + seconds(10))
+        rt.recovery->resetPrematureEofTracking();
+}
+
+} // namespace kestro

@@ -1,0 +1,524 @@
+#include "presentation/pages/player/player_page_recovery.h"
+
+#include "core/logging/file_log_service.h"
+#include "domain/sources/smb/smb_channel.h"
+#include "domain/sources/source_manager.h"
+#include "presentation/pages/player/playback_open_result_tracker.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_open.h"
+#include "presentation/pages/player/player_page_progress.h"
+#include "presentation/pages/player/player_page_texts.h"
+#include "toolkit/async/delay.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
+#include "toolkit/clock.h"
+
+namespace kestro {
+
+using namespace std::chrono;
+
+namespace {
+
+const QString kTag = QStringLiteral("Player");
+
+FileLogService& logs() { return FileLogService::instance(); }
+
+QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// A failure of one recovery attempt: logged, then the ladder waits.
+struct RecoveryFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+microseconds PlayerPageRecovery::now() const { return Clock::instance().monotonic(); }
+
+bool PlayerPageRecovery::eligible(bool ignoreRecovering) const {
+    const PlayerPageFields& f = page_.fields();
+    return (ignoreRecovering || !f.recovering) && !f.openInFlight &&
+           f.openPhase != PlayerOpenPhase::failed && !f.closing && !f.tlsFailure;
+}
+
+void PlayerPageRecovery::onBuffer(microseconds buffer) {
+    PlayerPageFields& f = page_.mutableFields();
+    if (buffer > f.bufferedHighWater) {
+        f.bufferedHighWater = buffer;
+        f.stallClockStart = now();
+    }
+}
+
+void PlayerPageRecovery::onBufferingChange(bool buffering) {
+    if (page_.fields().closing)
+        return;
+    page_.runtime().tracker.setBuffering(buffering);
+    if (buffering) {
+        logs().debug(kTag, QStringLiteral("Buffering started"));
+        startStallCheck();
+        return;
+    }
+    logs().debug(kTag, QStringLiteral("Buffering ended"));
+    cancelStallCheck();
+    page_.mutableFields().bufferedHighWater = microseconds(0);
+    page_.runtime().open->checkStarted();
+}
+
+void PlayerPageRecovery::startStallCheck() {
+    cancelStallCheck();
+    page_.mutableFields().stallClockStart = now();
+    stallCheck_.start(page_.runtime().services.timers, seconds(1), [this] {
+        // One tick at a time: a tick that awaits the SMB check holds the next ones back.
+        if (!stallTickRunning_)
+            spawn(stallTick(), QStringLiteral("PlayerPage"));
+    });
+}
+
+void PlayerPageRecovery::cancelStallCheck() { stallCheck_.cancel(); }
+
+void PlayerPageRecovery::cancelTimers() {
+    cancelStallCheck();
+    probeTimer_.reset();
+    countdown_.cancel();
+}
+
+QCoro::Task<> PlayerPageRecovery::stallTick() {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    PlayerSession* session = page_.runtime().session();
+    if (!session || !session->state().isBuffering || !eligible())
+        co_return;
+    const microseconds stalled = now() - f.stallClockStart;
+    if (stalled < kStallLimit)
+        co_return;
+    if (f.recoveryGraceUntil && now() < *f.recoveryGraceUntil) {
+        logs().debug(kTag, QStringLiteral("Buffer stalled but within post-recovery grace - waiting"));
+        co_return;
+    }
+    if (const auto switchedAt = session->lastTrackSwitchAt(); switchedAt && now() - *switchedAt < kGrace) {
+        logs().debug(kTag, QStringLiteral("Buffer stalled right after a track switch - mpv is "
+                                          "re-reading its cache, waiting"));
+        co_return;
+    }
+    logs().warning(kTag, QStringLiteral("Buffer stalled for %1s")
+                             .arg(duration_cast<seconds>(stalled).count()));
+    if (!f.playingLocalFile) {
+        if (!f.loopbackUrl) {
+            logs().warning(kTag, QStringLiteral("Remote stream stalled (not via local stream "
+                                                "server) - triggering recovery"));
+        } else {
+            logs().info(kTag, QStringLiteral("Checking socket health..."));
+            stallTickRunning_ = true;
+            const QVariantMap health = co_await SmbChannel::ensureServerHealthy();
+            if (!alive)
+                co_return;
+            stallTickRunning_ = false;
+            const bool healthy = health.value(QStringLiteral("healthy")).toBool();
+            const bool restarted = health.value(QStringLiteral("restarted")).toBool();
+            if (healthy && !restarted) {
+                logs().info(kTag, QStringLiteral("Socket is healthy, SMB download is slow - "
+                                                 "continuing to wait"));
+                f.stallClockStart = now();
+                co_return;
+            }
+            logs().warning(kTag, QStringLiteral("Socket unhealthy (healthy: %1, restarted: %2) - "
+                                                "triggering recovery")
+                                     .arg(yesNo(healthy), yesNo(restarted)));
+            if (!eligible())
+                co_return;
+        }
+        if (f.recoveryAttempts >= kMaxAttempts) {
+            logs().error(kTag, QStringLiteral("Max recovery attempts reached (3), backing off"));
+            enterWaitingPhase();
+            co_return;
+        }
+    } else {
+        const std::optional<QString> error = session->state().error;
+        if (!error) {
+            logs().info(kTag, QStringLiteral("Local file playback - skipping SMB health check"));
+            f.stallClockStart = now();
+            co_return;
+        }
+        logs().warning(kTag, QStringLiteral("Local file has error during buffer stall: ") + *error);
+        if (f.recoveryAttempts >= kMaxAttempts) {
+            logs().error(kTag, QStringLiteral("Max recovery attempts reached for local file"));
+            cancelStallCheck();
+            emit page_.snackBarRequested(
+                playerErrorText(error, session->state().unsupportedVideoCodec));
+            co_return;
+        }
+    }
+    ++f.recoveryAttempts;
+    cancelStallCheck();
+    co_await recoverPlayback();
+}
+
+void PlayerPageRecovery::enterWaitingPhase() {
+    PlayerPageFields& f = page_.mutableFields();
+    if (f.openPhase == PlayerOpenPhase::failed)
+        return;
+    if (f.tlsFailure) {
+        if (f.openPhase == PlayerOpenPhase::started)
+            enterCertificateRejectedPhase();
+        return;
+    }
+    cancelStallCheck();
+    probeTimer_.reset();
+    countdown_.cancel();
+    f.progressAnchor.reset();
+    if (f.recoveryRounds >= kMaxRounds) {
+        logs().warning(kTag, QStringLiteral("Recovery rounds exhausted (3) - giving up"));
+        enterFailedPhase();
+        return;
+    }
+    const milliseconds wait = backoffDelay(f.recoveryRounds);
+    ++f.recoveryRounds;
+    logs().info(kTag, QStringLiteral("Backing off %1s before probe (round %2/%3)")
+                          .arg(duration_cast<seconds>(wait).count())
+                          .arg(f.recoveryRounds)
+                          .arg(kMaxRounds));
+    f.recoveryPhase = RecoveryPhase::waiting;
+    f.probing = false;
+    f.retryAt = now() + wait;
+    page_.rebuild();
+    countdown_.start(page_.runtime().services.timers, seconds(1), [this] {
+        if (page_.fields().retryAt)
+            page_.rebuild();
+    });
+    probeTimer_ = page_.runtime().services.timers(
+        wait, [this] { spawn(probeAndRetry(), QStringLiteral("PlayerPage")); });
+}
+
+void PlayerPageRecovery::enterFailedPhase() {
+    PlayerPageFields& f = page_.mutableFields();
+    if (f.openPhase == PlayerOpenPhase::starting)
+        page_.runtime().openResult->timedOut();
+    probeTimer_.reset();
+    countdown_.cancel();
+    cancelStallCheck();
+    f.progressAnchor.reset();
+    f.recoveryPhase = RecoveryPhase::failed;
+    f.probing = false;
+    f.retryAt.reset();
+    page_.rebuild();
+}
+
+void PlayerPageRecovery::enterCertificateRejectedPhase() {
+    PlayerPageFields& f = page_.mutableFields();
+    probeTimer_.reset();
+    countdown_.cancel();
+    cancelStallCheck();
+    f.progressAnchor.reset();
+    PlayerSession* session = page_.runtime().session();
+    if (!f.recoveryPosition && session)
+        f.recoveryPosition = session->lastPosition();
+    if (session && f.lease)
+        spawn(session->stop(f.lease), QStringLiteral("PlayerPage"));
+    f.recoveryPhase = RecoveryPhase::failed;
+    f.failureCause = FailureCause::certificateRejected;
+    f.probing = false;
+    f.retryAt.reset();
+    page_.rebuild();
+}
+
+int PlayerPageRecovery::secondsUntilRetry() const {
+    const auto& retryAt = page_.fields().retryAt;
+    if (!retryAt)
+        return 0;
+    const qint64 remaining = duration_cast<milliseconds>(*retryAt - now()).count();
+    return remaining > 0 ? int((remaining + 999) / 1000) : 0;
+}
+
+QCoro::Task<> PlayerPageRecovery::probeAndRetry() {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    countdown_.cancel();
+    f.probing = true;
+    f.retryAt.reset();
+    page_.rebuild();
+    const bool reachable = co_await probeSource();
+    if (!alive || !eligible(true))
+        co_return;
+    f.probing = false;
+    page_.rebuild();
+    if (reachable) {
+        logs().info(kTag, QStringLiteral("Source probe succeeded - re-opening stream"));
+        f.failureCause = FailureCause::streamInterrupted;
+        f.recoveryAttempts = 0;
+        f.recoveryPhase = RecoveryPhase::reconnecting;
+        page_.rebuild();
+        co_await recoverPlayback();
+    } else {
+        logs().warning(kTag, QStringLiteral("Source probe failed - source unreachable"));
+        f.failureCause = FailureCause::serverUnreachable;
+        enterWaitingPhase();
+    }
+}
+
+QCoro::Task<bool> PlayerPageRecovery::probeSource() {
+    const PlayerPageFields& f = page_.fields();
+    SourceManager* sources = page_.runtime().services.sources;
+    const auto sourceId = f.currentItem->sourceId();
+    if (f.playingLocalFile || !sourceId || !sources)
+        co_return true;
+    try {
+        const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(*sourceId);
+        const ConnectionResult result = co_await withTimeout(
+            adapter->testConnection(), kProbeLimit, page_.runtime().services.timers);
+        co_return result.ok;
+    } catch (const std::exception& error) {
+        logs().warning(kTag, QStringLiteral("Source probe threw: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        logs().warning(kTag, QStringLiteral("Source probe threw: unknown error"));
+    }
+    co_return false;
+}
+
+void PlayerPageRecovery::setStage(std::optional<RecoveryStage> stage) {
+    page_.mutableFields().recoveryStage = stage;
+    if (stage)
+        logs().debug(kTag, QStringLiteral("Recovery stage: ") + toWire(*stage));
+    page_.rebuild();
+}
+
+QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
+    if (!eligible())
+        co_return;
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    PlayerPageRuntime& rt = page_.runtime();
+    PlayerSession* session = rt.session();
+    f.recovering = true;
+    if (f.recoveryPhase != RecoveryPhase::reconnecting) {
+        f.recoveryPhase = RecoveryPhase::reconnecting;
+        page_.rebuild();
+    }
+    logs().info(kTag, QStringLiteral("Starting playback recovery, attempt: %1/%2")
+                          .arg(f.recoveryAttempts + 1)
+                          .arg(kMaxAttempts));
+    const bool fromLadder = f.recoveryPosition.has_value();
+    microseconds position = fromLadder ? *f.recoveryPosition : session->state().position;
+    logs().info(kTag, QStringLiteral("Saved position for recovery: %1s (from %2)")
+                          .arg(duration_cast<seconds>(position).count())
+                          .arg(fromLadder ? QStringLiteral("ladder anchor")
+                                          : QStringLiteral("player state")));
+    const PlayerMediaItem item = *f.currentItem;
+    const auto& history = rt.services.history;
+    bool failed = false;
+    try {
+        if (duration_cast<seconds>(position) <= seconds(5) && item.sourceId() && item.path() &&
+            history && history->item) {
+            try {
+                const auto entry = co_await history->item(*item.sourceId(), *item.path());
+                if (!alive)
+                    co_return;
+                if (entry && !entry->finished && duration_cast<seconds>(entry->position) > seconds(5)) {
+                    position = entry->position;
+                    logs().info(kTag, QStringLiteral("Using history position for recovery: %1s")
+                                          .arg(duration_cast<seconds>(position).count()));
+                }
+            } catch (...) {
+                logs().error(kTag, QStringLiteral("Failed to get history position for recovery"));
+            }
+        }
+        f.recoveryPosition = position;
+        if (!f.playingLocalFile && f.loopbackUrl) {
+            setStage(RecoveryStage::server);
+            logs().info(kTag, QStringLiteral("Restarting SMB stream server..."));
+            const QVariantMap answer = co_await SmbChannel::restartStreamServer();
+            if (!alive)
+                co_return;
+            QStringList parts;
+            for (auto it = answer.cbegin(); it != answer.cend(); ++it)
+                parts << it.key() + QStringLiteral(": ") + it.value().toString();
+            const QString text = QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+            logs().info(kTag, QStringLiteral("Stream server restart result: ") + text);
+            if (!answer.value(QStringLiteral("success")).toBool())
+                logs().warning(kTag, QStringLiteral("Stream server restart reported failure, "
+                                                    "continuing anyway: ") + text);
+        } else {
+            logs().info(kTag, QStringLiteral("Skipping SMB stream server restart (local=%1, "
+                                             "viaStreamServer=%2)")
+                                  .arg(yesNo(f.playingLocalFile), yesNo(f.loopbackUrl)));
+        }
+        if (!item.sourceId() || !item.path() || !rt.services.sources) {
+            logs().error(kTag, QStringLiteral("Recovery skipped: sourceId=%1 path=%2 manager=%3")
+                                   .arg(item.sourceId().value_or(QStringLiteral("null")),
+                                        item.path().value_or(QStringLiteral("null")),
+                                        yesNo(rt.services.sources != nullptr)));
+            failed = true;
+        }
+    } catch (...) {
+        logs().error(kTag, QStringLiteral("Playback recovery aborted"));
+        failed = true;
+    }
+    const auto finish = [this, alive] {
+        if (!alive)
+            return;
+        PlayerPageFields& f = page_.mutableFields();
+        f.recovering = false;
+        setStage(std::nullopt);
+        PlayerSession* session = page_.runtime().session();
+        if (!f.closing && f.recoveryPhase != RecoveryPhase::waiting &&
+            f.recoveryPhase != RecoveryPhase::failed && f.recoveryAttempts < kMaxAttempts &&
+            session && session->state().isBuffering)
+            startStallCheck();
+    };
+    if (failed) {
+        enterWaitingPhase();
+        co_return finish();
+    }
+    try {
+        logs().info(kTag, QStringLiteral("Getting fresh playback URL for source: %1, path: %2")
+                              .arg(*item.sourceId(), *item.path()));
+        const PlaybackUrl resolved = co_await rt.open->getPlaybackUrl(item, true);
+        if (!alive)
+            co_return;
+        if (!eligible(true))
+            co_return finish();
+        logs().info(kTag, QStringLiteral("New playback URL: %1 (isLocal: %2)")
+                              .arg(resolved.url, yesNo(resolved.isLocal)));
+        f.playingLocalFile = resolved.isLocal;
+        page_.rebuild();
+        const PlaybackTlsPolicy policy = co_await rt.open->tlsPolicyFor(item);
+        if (!alive)
+            co_return;
+        if (!eligible(true))
+            co_return finish();
+        setStage(RecoveryStage::video);
+        logs().info(kTag, QStringLiteral("Opening media with new URL..."));
+        f.openedUrl = resolved.url;
+        if (duration_cast<seconds>(position) > seconds(5) && !f.resumeFloor)
+            rt.open->setResumeTarget(position, false);
+        // The route's headers go with the re-open, so a source with a login recovers.
+        const PlayerOpenOutcome outcome =
+            co_await session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+        if (!alive)
+            co_return;
+        if (f.closing || outcome == PlayerOpenOutcome::superseded)
+            co_return finish();
+        if (outcome == PlayerOpenOutcome::failed) {
+            if (rt.open->showUnsupportedVideoIfRefused())
+                co_return finish();
+            throw RecoveryFailure("Player open failed during recovery");
+        }
+        rt.progress->reportPlaybackStop(position, std::nullopt, false);
+        f.playbackHandle = resolved.handle;
+        rt.open->adoptPlayMethod(resolved.handle);
+        f.loopbackUrl = PlayerPageOpen::isLoopbackUrl(resolved.url);
+        f.stopReported = false;
+        if (resolved.handle)
+            spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
+        f.recoveryGraceUntil = now() + kGrace;
+        co_await session->pause(PlaybackCause::system);
+        if (!alive)
+            co_return;
+        const int rounds = f.playingLocalFile ? 50 : 100;
+        logs().debug(kTag, QStringLiteral("Waiting for player to be ready (max %1ms)...")
+                               .arg(rounds * 100));
+        bool ready = false;
+        for (int round = 1; round <= rounds && !ready; ++round) {
+            co_await delay(milliseconds(100), rt.services.timers);
+            if (!alive)
+                co_return;
+            if (f.closing)
+                co_return finish();
+            if (f.tlsFailure)
+                throw RecoveryFailure("Server certificate rejected during recovery");
+            if (session->state().duration > milliseconds(0)) {
+                logs().info(kTag, QStringLiteral("Player ready after %1ms").arg(round * 100));
+                ready = true;
+            } else if (const auto error = session->state().error) {
+                logs().error(kTag, QStringLiteral("Player error during recovery: ") + *error);
+                throw RecoveryFailure(("Player error: " + *error).toStdString());
+            }
+        }
+        if (!ready)
+            throw RecoveryFailure(
+                QStringLiteral("Player not ready after %1ms (no duration)").arg(rounds * 100).toStdString());
+        if (duration_cast<seconds>(position) > seconds(5)) {
+            setStage(RecoveryStage::seek);
+            logs().info(kTag, QStringLiteral("Seeking to saved position: %1s")
+                                  .arg(duration_cast<seconds>(position).count()));
+            co_await session->seek(position);
+            if (!alive)
+                co_return;
+            co_await delay(milliseconds(100), rt.services.timers);
+            if (!alive)
+                co_return;
+        }
+        const bool played = co_await session->play(PlaybackCause::system);
+        if (!alive)
+            co_return;
+        if (played) {
+            logs().debug(kTag, QStringLiteral("Resumed playback"));
+            if (!co_await playheadAdvanced(alive))
+                throw RecoveryFailure("Stream re-opened but the playhead never advanced in 5000ms");
+            if (!alive)
+                co_return;
+        } else {
+            logs().info(kTag, QStringLiteral("Recovery complete - leaving paused (paused before "
+                                             "background, a chosen pause is held, or no audio "
+                                             "focus)"));
+        }
+        f.recoveryAttempts = 0;
+        clearRecoveryPhase();
+        logs().info(kTag, QStringLiteral("Playback recovery successful!"));
+    } catch (const std::exception& error) {
+        if (!alive)
+            co_return;
+        logs().error(kTag, QStringLiteral("Failed to recover playback"),
+                     QString::fromUtf8(error.what()));
+        enterWaitingPhase();
+    }
+    finish();
+}
+
+QCoro::Task<bool> PlayerPageRecovery::playheadAdvanced(QPointer<PlayerPageController> alive) {
+    PlayerSession* session = page_.runtime().session();
+    const microseconds start = session->state().position;
+    for (int round = 0; round < 50; ++round) {
+        co_await delay(milliseconds(100), page_.runtime().services.timers);
+        if (!alive || page_.fields().closing)
+            co_return true;
+        if (page_.fields().tlsFailure)
+            throw RecoveryFailure("Server certificate rejected while waiting for playback");
+        if (const auto error = session->state().error)
+            throw RecoveryFailure(("Player error while waiting for playback: " + *error).toStdString());
+        if (session->state().position - start >= milliseconds(500))
+            co_return true;
+    }
+    co_return false;
+}
+
+void PlayerPageRecovery::clearRecoveryPhase() {
+    PlayerPageFields& f = page_.mutableFields();
+    if (f.tlsFailure ||
+        (f.recoveryPhase == RecoveryPhase::none && f.recoveryRounds == 0 && !f.retryAt))
+        return;
+    probeTimer_.reset();
+    countdown_.cancel();
+    f.recoveryRounds = 0;
+    f.recoveryAttempts = 0;
+    f.recoveryPosition.reset();
+    f.retryAt.reset();
+    f.probing = false;
+    const bool changed = f.recoveryPhase != RecoveryPhase::none;
+    f.recoveryPhase = RecoveryPhase::none;
+    if (changed)
+        page_.rebuild();
+}
+
+void PlayerPageRecovery::confirmProgress(microseconds position) {
+    PlayerPageFields& f = page_.mutableFields();
+    const RecoveryProgress progress = trackRecoveryProgress(f.progressAnchor, position);
+    f.progressAnchor = progress.anchor;
+    if (progress.progressed)
+        clearRecoveryPhase();
+}
+
+void PlayerPageRecovery::resetPrematureEofTracking() {
+    page_.mutableFields().interruptionCount = 0;
+    page_.mutableFields().interruptionPosition.reset();
+}
+
+} // namespace kestro

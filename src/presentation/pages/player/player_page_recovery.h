@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "presentation/pages/player/player_page_rules.h"
+#include "presentation/pages/player/player_page_runtime.h"
+
+namespace kestro {
+
+class PlayerPageController;
+
+// Keeps an open file playing through network trouble: the 1 s buffer-stall watchdog, the
+// re-open at the saved position, the backoff rounds with their source probe, and the failed
+// and certificate-rejected phases.
+class PlayerPageRecovery {
+public:
+    static constexpr int kMaxAttempts = 3;
+    static constexpr int kMaxRounds = 3;
+    static constexpr std::chrono::seconds kStallLimit{5};
+    static constexpr std::chrono::seconds kGrace{20};
+    static constexpr std::chrono::seconds kProbeLimit{4};
+
+    explicit PlayerPageRecovery(PlayerPageController& page) : page_(page) {}
+
+    // The engine's buffered position: growth restarts the stall clock.
+    void onBuffer(std::chrono::microseconds buffer);
+    void onBufferingChange(bool buffering);
+    void startStallCheck();
+    void cancelStallCheck();
+    // The watchdog, the backoff timer and the countdown.
+    void cancelTimers();
+
+    void enterWaitingPhase();
+    void enterFailedPhase();
+    void enterCertificateRejectedPhase();
+    void clearRecoveryPhase();
+    void confirmProgress(std::chrono::microseconds position);
+    void resetPrematureEofTracking();
+    // Never throws to its caller.
+    QCoro::Task<> recoverPlayback();
+    // Whole seconds to the next probe, rounded up; 0 without one.
+    int secondsUntilRetry() const;
+
+    // Not recovering (unless told to ignore it), no open in flight, not failed, not closing,
+    // no certificate failure.
+    bool eligible(bool ignoreRecovering = false) const;
+
+private:
+    QCoro::Task<> stallTick();
+    QCoro::Task<> probeAndRetry();
+    QCoro::Task<bool> probeSource();
+    QCoro::Task<bool> playheadAdvanced(QPointer<PlayerPageController> alive);
+    void setStage(std::optional<RecoveryStage> stage);
+    std::chrono::microseconds now() const;
+
+    PlayerPageController& page_;
+    RepeatingTimer stallCheck_;
+    RepeatingTimer countdown_;
+    std::shared_ptr<void> probeTimer_;
+    bool stallTickRunning_ = false;
+};
+
+} // namespace kestro

@@ -1,0 +1,547 @@
+#include "presentation/pages/player/player_page_runtime.h"
+
+#include "core/logging/debug_console.h"
+#include "core/logging/file_log_service.h"
+#include "domain/capabilities/progress_syncable.h"
+#include "domain/history/history_providers.h"
+#include "domain/history/resume_decision.h"
+#include "domain/media/media_item.h"
+#include "domain/media/playback_thresholds.h"
+#include "domain/player/play_queue_manager.h"
+#include "domain/player/player_providers.h"
+#include "domain/sources/media_server/media_server_adapter_base.h"
+#include "domain/sources/source_manager.h"
+#include "domain/sources/source_providers.h"
+#include "domain/thumbnail/exit_still.h"
+#include "domain/thumbnail/thumbnail_providers.h"
+#include "domain/thumbnail/thumbnail_service.h"
+#include "presentation/pages/player/playback_open_result_tracker.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_open.h"
+#include "presentation/pages/player/player_page_progress.h"
+#include "presentation/pages/player/player_page_recovery.h"
+#include "presentation/providers/app_providers.h"
+#include "toolkit/async/delay.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
+#include "toolkit/clock.h"
+#include "toolkit/state/provider_container.h"
+
+namespace kestro {
+
+using namespace std::chrono;
+
+namespace {
+
+const QString kResumeTag = QStringLiteral("Resume");
+
+FileLogService& logs() { return FileLogService::instance(); }
+
+qint64 wholeSeconds(microseconds value) { return duration_cast<seconds>(value).count(); }
+
+SharedFuture<void> done() {
+    SharedFuture<void>::Promise promise;
+    promise.complete();
+    return promise.future();
+}
+
+} // namespace
+
+struct RepeatingTimer::State {
+    CancellableTimerStarter timers;
+    milliseconds interval{0};
+    std::function<void()> tick;
+    std::shared_ptr<void> handle;
+};
+
+void RepeatingTimer::start(const CancellableTimerStarter& timers, milliseconds interval,
+                           std::function<void()> tick) {
+    cancel();
+    state_ = std::make_shared<State>(State{orQtTimers(timers), interval, std::move(tick), {}});
+    arm(state_);
+}
+
+void RepeatingTimer::cancel() {
+    if (state_)
+        state_->handle.reset();
+    state_.reset();
+}
+
+void RepeatingTimer::arm(const std::shared_ptr<State>& state) {
+    std::weak_ptr<State> weak = state;
+    state->handle = state->timers(state->interval, [weak] {
+        const std::shared_ptr<State> live = weak.lock();
+        if (!live)
+            return;
+        arm(live);
+        const std::function<void()> tick = live->tick;
+        tick();
+    });
+}
+
+PlayerPageRuntime::PlayerPageRuntime(PlayerPageController& page)
+    : open(std::make_unique<PlayerPageOpen>(page)),
+      recovery(std::make_unique<PlayerPageRecovery>(page)),
+      progress(std::make_unique<PlayerPageProgress>(page)), page_(page) {}
+
+PlayerPageRuntime::~PlayerPageRuntime() = default;
+
+bool PlayerPageRuntime::holdsLease() const {
+    return services.session && services.session->holds(page_.fields().lease);
+}
+
+void PlayerPageRuntime::completeFromRegistry() {
+    ProviderContainer* container = appProviderContainer();
+    if (container) {
+        if (!services.session) {
+            ownedSession =
+                std::make_unique<NotifierPlayerSession>(container->read(playerProvider));
+            services.session = ownedSession.get();
+        }
+        if (!services.queue)
+            services.queue = &container->read(playQueueProvider);
+        if (!services.sources && container->exists(sourceManagerProvider))
+            services.sources = &container->read(sourceManagerProvider);
+        if (!services.history && container->exists(historyProvider)) {
+            HistoryNotifier* history = &container->read(historyProvider);
+            services.history = PlayerPageHistory{
+                [history](HistoryPlayback playback) {
+                    return history->updatePosition(std::move(playback));
+                },
+                [history](QString sourceId, QString path) {
+                    return history->getHistoryItem(std::move(sourceId), std::move(path));
+                }};
+        }
+        if (!services.thumbnails && container->exists(thumbnailServiceProvider)) {
+            ThumbnailService* thumbnails = &container->read(thumbnailServiceProvider);
+            services.thumbnails = PlayerPageThumbnails{
+                [thumbnails](QString sourceId, QString path, QString title, QByteArray bytes) {
+                    return thumbnails->saveScreenshotData(std::move(sourceId), std::move(path),
+                                                          std::move(title), std::move(bytes));
+                },
+                [thumbnails](QString sourceId, QString path, QByteArray bytes) {
+                    return thumbnails->saveHeroScreenshot(std::move(sourceId), std::move(path),
+                                                          std::move(bytes));
+                }};
+        }
+    }
+    services.timers = orQtTimers(std::move(services.timers));
+    PlayerSession* session = services.session;
+    QPointer<PlayerPageController> alive(&page_);
+    // Each side answers that nothing is known once the page no longer holds its lease.
+    PlaybackOpenResultTracker::Sides sides;
+    sides.report = services.reportOpenResult ? services.reportOpenResult
+                                             : [](PlaybackOpenResultEvent event) {
+                                                   return ReleaseAnalytics::reportPlaybackOpenResult(
+                                                       std::move(event));
+                                               };
+    sides.engineFacts = [this, session]() -> QCoro::Task<PlaybackOpenEngineFacts> {
+        if (!session || !holdsLease())
+            return []() -> QCoro::Task<PlaybackOpenEngineFacts> { co_return {}; }();
+        return session->playbackOpenEngineFacts();
+    };
+    sides.tlsAndOutput = [this, session] {
+        if (!session || !holdsLease())
+            return PlaybackOpenResultTracker::TlsAndOutput{};
+        return PlaybackOpenResultTracker::TlsAndOutput{session->tlsModeName(),
+                                                       session->videoOutputName()};
+    };
+    sides.pictureCheck = [this, session] {
+        return session && holdsLease() ? session->pictureCheck() : PictureCheck::pending;
+    };
+    sides.timers = services.timers;
+    openResult = std::make_unique<PlaybackOpenResultTracker>(std::move(sides));
+}
+
+void PlayerPageRuntime::disconnectAll() {
+    for (const auto& connection : connections)
+        QObject::disconnect(connection);
+    connections.clear();
+}
+
+void PlayerPageRuntime::endTracking(const QString& reason) {
+    if (!tracker.isActive())
+        return;
+    PlayerSession* session = services.session;
+    tracker.end(session ? session->state().duration : microseconds(0),
+                session ? session->lastPosition() : microseconds(0), reason);
+}
+
+bool PlayerPageRuntime::seekAlive(QPointer<PlayerPageController> alive, int generation) const {
+    return alive && !alive->fields().closing && alive->fields().resumeGeneration == generation &&
+           !alive->fields().userSeeked;
+}
+
+QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    const int g = ++f.resumeGeneration;
+    std::optional<SharedFuture<bool>> localSeek;
+    const auto settle = [&]() -> QCoro::Task<> {
+        if (localSeek) {
+            try {
+                co_await *localSeek;
+            } catch (...) {
+            }
+        }
+        if (alive && alive->fields().resumeGeneration == g)
+            alive->mutableFields().resumeSettled = true;
+    };
+    if (services.resumePlayback && !services.resumePlayback()) {
+        logs().info(kResumeTag, QStringLiteral("Resume disabled in settings, skipping"));
+        co_await settle();
+        co_return;
+    }
+    const PlayerMediaItem item = *f.currentItem;
+    if (!item.sourceId() || !item.path()) {
+        logs().info(kResumeTag, QStringLiteral("No sourceId or path, skipping"));
+        co_await settle();
+        co_return;
+    }
+    const QString sourceId = *item.sourceId();
+    const QString path = *item.path();
+    logs().info(kResumeTag, QStringLiteral("Attempting to resume for %1:%2").arg(sourceId, path));
+    std::optional<HistoryItem> local;
+    if (services.history && services.history->item) {
+        try {
+            local = co_await services.history->item(sourceId, path);
+        } catch (const std::exception& error) {
+            logs().error(kResumeTag, QStringLiteral("Error getting local history"),
+                         QString::fromUtf8(error.what()));
+        }
+        if (!alive)
+            co_return;
+    }
+    const std::optional<microseconds> localDuration =
+        local ? std::optional<microseconds>(local->duration) : std::nullopt;
+    const std::optional<microseconds> localPosition =
+        local ? std::optional<microseconds>(local->position) : std::nullopt;
+    const bool finished = local && local->finished;
+    const std::optional<Timestamp> lastPlayed =
+        local ? std::optional(local->lastPlayed) : std::nullopt;
+    logs().info(kResumeTag, QStringLiteral("Local history: position=%1s, finished=%2")
+                                .arg(localPosition ? QString::number(wholeSeconds(*localPosition))
+                                                   : QStringLiteral("null"),
+                                     finished ? QStringLiteral("true") : QStringLiteral("false")));
+    const ResumeDecision first = decideResume(localDuration, finished, localPosition, lastPlayed);
+    if (first.winner == ResumeWinner::local && !f.userSeeked) {
+        logs().info(kResumeTag,
+                    QStringLiteral("Seeking to local %1s").arg(wholeSeconds(first.position)));
+        open->setResumeTarget(first.position, false);
+        localSeek = SharedFuture<bool>::fromTask(seekAndVerify(first.position, g));
+    }
+    if (f.playingLocalFile || !services.sources) {
+        co_await settle();
+        co_return;
+    }
+    std::shared_ptr<SourceAdapter> adapter;
+    try {
+        adapter = co_await services.sources->getAdapter(sourceId);
+    } catch (const std::exception& error) {
+        logs().error(kResumeTag, QStringLiteral("Failed to get server progress"),
+                     QString::fromUtf8(error.what()));
+    }
+    if (!alive)
+        co_return;
+    auto* server = dynamic_cast<ProgressSyncable*>(adapter.get());
+    if (!server || !dynamic_cast<MediaServerAdapterBase*>(adapter.get())) {
+        co_await settle();
+        co_return;
+    }
+    // The answer may outlive the 3 s wait: its late value still reaches the stop reports.
+    const int epoch = f.progressEpoch;
+    const SharedFuture<std::optional<PlaybackProgress>> progressAnswer =
+        SharedFuture<std::optional<PlaybackProgress>>::fromTask(server->getProgress(open->reportItem()));
+    spawn(
+        [alive, progressAnswer, epoch]() -> QCoro::Task<> {
+            try {
+                const std::optional<PlaybackProgress> answer = co_await progressAnswer;
+                if (!alive || !answer || alive->fields().progressEpoch != epoch)
+                    co_return;
+                if (sessionReportKeepsPosition(answer->position, answer->duration))
+                    alive->mutableFields().serverKnownPosition = answer->position;
+            } catch (...) {
+            }
+        },
+        QStringLiteral("PlayerPage"));
+    std::optional<PlaybackProgress> serverProgress;
+    try {
+        serverProgress = co_await withTimeout(progressAnswer.wait(), seconds(3), services.timers);
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    if (!serverProgress) {
+        logs().info(kResumeTag, QStringLiteral("No server progress"));
+        co_await settle();
+        co_return;
+    }
+    const std::optional<microseconds> duration = localDuration ? localDuration : serverProgress->duration;
+    const ResumeDecision second = decideResume(duration, finished, localPosition, lastPlayed,
+                                               serverProgress->position, serverProgress->updatedAt);
+    logs().info(kResumeTag, QStringLiteral("Reconciled: winner=%1, position=%2s")
+                                .arg(toString(second.winner))
+                                .arg(wholeSeconds(second.position)));
+    if (second.winner == ResumeWinner::server) {
+        if (f.resumeGeneration != g || f.userSeeked) {
+            co_await settle();
+            co_return;
+        }
+        open->setResumeTarget(second.position, true);
+        try {
+            co_await seekAndVerify(second.position, g);
+            if (alive && alive->fields().resumeGeneration == g)
+                emit page_.snackBarRequested(qtTrId("player.resumedFromOtherDevice"));
+        } catch (const std::exception& error) {
+            logs().error(kResumeTag, QStringLiteral("Failed to get server progress"),
+                         QString::fromUtf8(error.what()));
+        }
+        if (!alive)
+            co_return;
+        co_await settle();
+        co_return;
+    }
+    if (f.resumeGeneration == g && f.resumeFloor && *f.resumeFloor == second.position)
+        f.resumeTargetConfirmed = true;
+    co_await settle();
+}
+
+QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int generation) {
+    QPointer<PlayerPageController> alive(&page_);
+    if (!seekAlive(alive, generation)) {
+        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: superseded or leaving, aborting"));
+        co_return false;
+    }
+    logs().info(kResumeTag, QStringLiteral("SeekAndVerify: waiting for player ready (target=%1s)")
+                                .arg(wholeSeconds(target)));
+    // The wait for a duration is capped: a player that never reports one would otherwise keep
+    // the resume unsettled and no progress would be written for the whole session.
+    static constexpr seconds kDurationWaitCap{60};
+    const microseconds waitStart = Clock::instance().monotonic();
+    bool ready = false;
+    bool warned = false;
+    while (seekAlive(alive, generation)) {
+        if (services.session->state().duration > microseconds(0)) {
+            ready = true;
+            break;
+        }
+        const microseconds waited = Clock::instance().monotonic() - waitStart;
+        if (!warned && waited >= seconds(30)) {
+            logs().warning(kResumeTag,
+                           QStringLiteral("SeekAndVerify: no duration after 30s, still waiting"));
+            warned = true;
+        }
+        if (waited >= kDurationWaitCap)
+            break;
+        co_await delay(milliseconds(200), services.timers);
+    }
+    if (!ready || !seekAlive(alive, generation)) {
+        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: superseded or leaving during wait"));
+        if (alive && alive->fields().resumeFloor == target)
+            progress->releaseResumeFloor();
+        co_return false;
+    }
+    const microseconds duration = services.session->state().duration;
+    if (target >= duration) {
+        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: target %1s is past the duration "
+                                               "%2s, not resuming")
+                                    .arg(wholeSeconds(target))
+                                    .arg(wholeSeconds(duration)));
+        if (page_.fields().resumeFloor == target)
+            progress->releaseResumeFloor();
+        co_return false;
+    }
+    co_await delay(milliseconds(500), services.timers);
+    if (!seekAlive(alive, generation))
+        co_return false;
+    bool ok = co_await seekWithVerify(target, 1);
+    if (!ok && seekAlive(alive, generation)) {
+        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: retrying after 500ms delay"));
+        co_await delay(milliseconds(500), services.timers);
+        if (seekAlive(alive, generation)) {
+            ok = co_await seekWithVerify(target, 2);
+            if (!ok)
+                logs().error(kResumeTag,
+                             QStringLiteral("SeekAndVerify: all attempts failed, giving up"));
+        }
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int attempt) {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerSession* session = services.session;
+    SharedFuture<void>::Promise verified;
+    const SharedFuture<void> decided = verified.future();
+    const auto check = [&, target] {
+        const microseconds p = session->state().position;
+        if (!decided.isFinished() && abs(p - target) <= seconds(3)) {
+            logs().info(kResumeTag,
+                        QStringLiteral("SeekAndVerify: attempt %1 verified (current=%2s, target=%3s)")
+                            .arg(attempt)
+                            .arg(wholeSeconds(p))
+                            .arg(wholeSeconds(target)));
+            if (page_.fields().resumeFloor == target)
+                progress->releaseResumeFloor();
+            verified.complete();
+        }
+    };
+    const QMetaObject::Connection watch =
+        QObject::connect(session, &PlayerSession::stateChanged, &page_, check);
+    logs().info(kResumeTag, QStringLiteral("SeekAndVerify: attempt %1, seeking to %2s")
+                                .arg(attempt)
+                                .arg(wholeSeconds(target)));
+    co_await session->seek(target);
+    bool ok = true;
+    if (alive) {
+        check();
+        try {
+            co_await withTimeout(decided.wait(), seconds(5), services.timers);
+        } catch (...) {
+            ok = false;
+        }
+    }
+    QObject::disconnect(watch);
+    if (!alive)
+        co_return false;
+    if (!ok)
+        logs().warning(kResumeTag, QStringLiteral("SeekAndVerify: attempt %1 failed, currentPos=%2s, "
+                                                  "target=%3s")
+                                       .arg(attempt)
+                                       .arg(wholeSeconds(session->state().position))
+                                       .arg(wholeSeconds(target)));
+    co_return ok;
+}
+
+SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
+    const PlayerPageFields& f = page_.fields();
+    PlayerSession* session = services.session;
+    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !session) {
+        debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: skipped - no "
+                                    "sourceId/path"));
+        screenshotTaken = done();
+        return done();
+    }
+    const PlayerMediaItem item = *f.currentItem;
+    const bool owned = holdsLease();
+    const std::optional<microseconds> position =
+        owned ? std::optional(session->lastPosition()) : std::nullopt;
+    const std::optional<microseconds> duration =
+        owned ? std::optional(session->state().duration) : std::nullopt;
+    std::vector<SharedFuture<void>> work;
+    if (!position || !duration || *duration < seconds(1) || !services.history) {
+        const QString reason = !owned              ? QStringLiteral("player not ours")
+                               : !services.history ? QStringLiteral("no notifier")
+                                                   : QStringLiteral("duration is 0");
+        debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: local save skipped - ") +
+                     reason);
+    } else {
+        const double fraction = double(duration_cast<milliseconds>(*position).count()) /
+                                double(duration_cast<milliseconds>(*duration).count());
+        const bool keepHero = fraction < 0.9;
+        if (exitStillAllowed(f.openPhase, f.playbackObserved, *position) && services.thumbnails) {
+            // Asked while the media is still loaded; the release waits for the answer (or 1 s).
+            // The answer is kept beside a void signal, which every waiter awaits.
+            struct Shot {
+                std::optional<QByteArray> bytes;
+                SharedFuture<void>::Promise answered;
+            };
+            const auto shot = std::make_shared<Shot>();
+            spawn(
+                [](PlayerSession* session, std::shared_ptr<Shot> shot) -> QCoro::Task<> {
+                    try {
+                        shot->bytes = co_await session->screenshot();
+                    } catch (...) {
+                    }
+                    shot->answered.complete();
+                }(session, shot),
+                QStringLiteral("PlayerPage"));
+            screenshotTaken = shot->answered.future();
+            auto save = [](std::shared_ptr<Shot> shot, PlayerPageThumbnails thumbnails,
+                           PlayerMediaItem item, bool keepHero) -> QCoro::Task<> {
+                const std::optional<ExitStill> still = co_await captureExitStill(
+                    {}, [shot]() -> QCoro::Task<std::optional<QByteArray>> {
+                        co_await shot->answered.future();
+                        co_return shot->bytes;
+                    });
+                debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: still = ") +
+                             (still ? QStringLiteral("%1 bytes from %2")
+                                          .arg(still->bytes.size())
+                                          .arg(toString(still->origin))
+                                    : QStringLiteral("none")));
+                if (!still)
+                    co_return;
+                try {
+                    co_await thumbnails.saveScreenshot(*item.sourceId(), *item.path(), item.title(),
+                                                       still->bytes);
+                    if (keepHero)
+                        co_await thumbnails.saveHero(*item.sourceId(), *item.path(), still->bytes);
+                } catch (const std::exception& error) {
+                    debugConsole(QStringLiteral("[PlayerPage] _saveExitStill: save error = ") +
+                                 QString::fromUtf8(error.what()));
+                }
+            };
+            work.push_back(SharedFuture<void>::fromTask(
+                save(shot, *services.thumbnails, item, keepHero)));
+        } else {
+            debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: screenshot skipped "
+                                        "- not started, not played yet, position < 5s or no "
+                                        "thumbnailService"));
+        }
+        const SessionReportPosition report = progress->sessionReportFor(position, duration)(false);
+        const auto* at = std::get_if<ReportPosition>(&report);
+        if (at && (at->source == SessionReportSource::reading ||
+                   at->source == SessionReportSource::lastTrusted) &&
+            services.history->updatePosition) {
+            HistoryPlayback playback;
+            playback.duration = duration_cast<milliseconds>(*duration);
+            playback.metadata = item.metadata();
+            playback.origin = item.origin();
+            playback.path = *item.path();
+            playback.position = duration_cast<milliseconds>(at->position);
+            playback.sourceId = *item.sourceId();
+            playback.title = item.title();
+            work.push_back(SharedFuture<void>::fromTask(
+                [](std::function<QCoro::Task<>(HistoryPlayback)> write,
+                   HistoryPlayback playback) -> QCoro::Task<> {
+                    try {
+                        co_await write(std::move(playback));
+                    } catch (...) {
+                    }
+                }(services.history->updatePosition, std::move(playback))));
+        } else {
+            debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: local progress "
+                                        "skipped - not writable"));
+        }
+    }
+    if (!screenshotTaken)
+        screenshotTaken = done();
+    progress->reportPlaybackStop(position, duration);
+    if (const auto stop = progress->stopReport())
+        work.push_back(*stop);
+    // Each piece settles the whole on its own turn: the pieces do not wait on one another.
+    struct Pending {
+        int left = 0;
+        SharedFuture<void>::Promise done;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->left = int(work.size());
+    const SharedFuture<void> all = pending->done.future();
+    if (work.empty())
+        pending->done.complete();
+    for (SharedFuture<void>& each : work) {
+        spawn(
+            [](SharedFuture<void> piece, std::shared_ptr<Pending> pending) -> QCoro::Task<> {
+                try {
+                    co_await piece;
+                } catch (...) {
+                }
+                if (--pending->left == 0)
+                    pending->done.complete();
+            }(std::move(each), pending),
+            QStringLiteral("PlayerPage"));
+    }
+    return all;
+}
+
+} // namespace kestro

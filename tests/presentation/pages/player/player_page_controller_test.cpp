@@ -1,0 +1,379 @@
+#include <QCoroTimer>
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "domain/player/play_queue_manager.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_runtime.h"
+#include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
+#include "support/unscripted_sources.h"
+#include "presentation/pages/player/scripted_player_session.h"
+#include "toolkit/app_exit_request.h"
+
+namespace kestro {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::microseconds;
+
+// A media server that records the page's reports; its positionless stop is exact or not.
+class RecordingServer : public test::UnscriptedMediaServerAdapter {
+public:
+    explicit RecordingServer(bool exactKeep) : exactKeep_(exactKeep) {}
+    QStringList reports;
+    std::vector<std::optional<microseconds>> stops;
+
+    QCoro::Task<> reportPlaybackStart(MediaItem item, std::optional<PlaybackSession>) override {
+        reports << QStringLiteral("start ") + item.id;
+        co_return;
+    }
+    QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<microseconds> position,
+                                     std::optional<PlaybackSession> session) override {
+        reports << QStringLiteral("stop") + (session ? QStringLiteral(" session") : QString());
+        stops.push_back(position);
+        co_return;
+    }
+    bool positionlessStopIsExact() const override { return exactKeep_; }
+    QCoro::Task<std::optional<PlaybackProgress>> getProgress(MediaItem) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> syncProgress(MediaItem, microseconds position, std::optional<microseconds>,
+                                   std::optional<PlaybackSession>) override {
+        reports << QStringLiteral("progress %1").arg(position.count() / 1'000'000);
+        co_return true;
+    }
+
+private:
+    bool exactKeep_;
+};
+
+// Sources that are not stored (so TLS and credentials answer plainly) but whose adapters exist.
+class PageSources : public test::AdapterMapSourceManager {
+public:
+    QCoro::Task<std::optional<MediaSource>> getSource(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<CredentialStatus>> credentialProblemOf(QString, bool) override {
+        co_return std::nullopt;
+    }
+};
+
+class PlayerPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { LocaleSettings::instance().setLocale(AppLocale::en); }
+    // The page's last work runs before the fakes it uses go.
+    void TearDown() override {
+        page.reset();
+        settle();
+    }
+
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
+    test::ScriptedPlayerSession session;
+    PlayQueueManager queue;
+    std::vector<int> quits;
+    AppExitRequest exitRequest{timers.starter(), [this](int code) { quits.push_back(code); }};
+    PageSources sources;
+    std::vector<HistoryPlayback> historyWrites;
+    std::optional<HistoryItem> historyEntry;
+    std::optional<SharedFuture<void>> heldThumbnail;
+    QStringList thumbnails;
+    std::unique_ptr<PlayerPageController> page;
+
+    static PlayerMediaItem remoteItem(std::optional<QString> sourceId = std::nullopt,
+                                      std::optional<PlaybackHandle> handle = std::nullopt) {
+        PlayerMediaItem::Extras extras;
+        extras.playbackHandle = std::move(handle);
+        return PlayerMediaItem(QStringLiteral("http://127.0.0.2/films/m.mkv"),
+                               QStringLiteral("Movie"), sourceId,
+                               sourceId ? std::optional(QStringLiteral("/films/m.mkv")) : std::nullopt,
+                               extras);
+    }
+
+    void openPage(PlayerMediaItem item, bool withSources = false) {
+        page = std::make_unique<PlayerPageController>();
+        PlayerPageServices services;
+        services.session = &session;
+        services.queue = &queue;
+        services.timers = timers.starter();
+        services.exitRequest = &exitRequest;
+        services.reportOpenResult = [](PlaybackOpenResultEvent) -> QCoro::Task<> { co_return; };
+        if (withSources)
+            services.sources = &sources;
+        services.history = PlayerPageHistory{
+            [this](HistoryPlayback playback) -> QCoro::Task<> {
+                historyWrites.push_back(std::move(playback));
+                co_return;
+            },
+            [this](QString, QString) -> QCoro::Task<std::optional<HistoryItem>> {
+                co_return historyEntry;
+            }};
+        services.thumbnails = PlayerPageThumbnails{
+            [this](QString, QString, QString, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
+                if (heldThumbnail)
+                    co_await *heldThumbnail;
+                thumbnails << QStringLiteral("thumb %1").arg(bytes.size());
+                co_return QStringLiteral("/thumb.jpg");
+            },
+            [this](QString, QString, QByteArray) -> QCoro::Task<std::optional<QString>> {
+                thumbnails << QStringLiteral("hero");
+                co_return QStringLiteral("/hero.jpg");
+            }};
+        page->setServices(std::move(services));
+        page->setItem(std::move(item));
+        page->attach();
+        settle();
+    }
+    // Lets queued coroutine steps run.
+    void settle() {
+        for (int i = 0; i < 6; ++i)
+            test::runTask(QCoro::sleepFor(0ms));
+    }
+    void publish(microseconds position, bool playing, bool buffering,
+                 microseconds duration = 600s) {
+        PlayerState next = session.playerState;
+        next.position = position;
+        next.duration = duration;
+        next.isPlaying = playing;
+        next.isBuffering = buffering;
+        next.currentMediaUrl = session.opens.empty() ? std::nullopt
+                                                     : std::optional(session.opens.back().url);
+        session.publish(next);
+        settle();
+    }
+    // Opened and playing: the start signal, then a played position.
+    void startPlaying(microseconds position = 12s) {
+        publish(position, true, false);
+        publish(position + 1s, true, false);
+        settle();
+    }
+    void startBuffering(microseconds position = 30s) {
+        publish(position, true, true);
+        emit session.bufferingChanges(true);
+        settle();
+    }
+    void tick(std::chrono::milliseconds by) {
+        timers.advance(by);
+        settle();
+    }
+};
+
+TEST_F(PlayerPageTest, AStallIsActedOnAtTheFifthTickNotBefore) {
+    openPage(remoteItem());
+    startPlaying();
+    ASSERT_EQ(page->openPhase(), PlayerOpenPhase::started);
+    startBuffering();
+    tick(4s);
+    EXPECT_EQ(page->fields().recoveryAttempts, 0);
+    EXPECT_EQ(page->recoveryPhaseName(), "none");
+    tick(1s);
+    // Without a source the attempt is skipped, and the ladder waits its first round.
+    EXPECT_EQ(page->fields().recoveryAttempts, 1);
+    EXPECT_EQ(page->recoveryPhaseName(), "waiting");
+    EXPECT_EQ(page->retryCountdown(), 5);
+}
+
+TEST_F(PlayerPageTest, GrowingBufferAndTheTwentySecondGracesHoldTheWatchdogBack) {
+    openPage(remoteItem());
+    startPlaying();
+    startBuffering();
+    tick(3s);
+    PlayerState grown = session.playerState;
+    grown.buffer = 40s;
+    session.publish(grown);
+    tick(3s);
+    EXPECT_EQ(page->fields().recoveryAttempts, 0) << "the buffer grew 3 s ago";
+
+    // Within 20 s of a track switch mpv re-reads its cache: the watchdog keeps ticking.
+    session.trackSwitchAt = clock.monotonic();
+    tick(15s);
+    EXPECT_EQ(page->fields().recoveryAttempts, 0);
+    tick(5s);
+    EXPECT_EQ(page->fields().recoveryAttempts, 1);
+
+    // And within 20 s after a recovery reopened the stream.
+    openPage(remoteItem());
+    startPlaying();
+    page->mutableFields().recoveryGraceUntil = clock.monotonic() + 20s;
+    startBuffering();
+    tick(19s);
+    EXPECT_EQ(page->fields().recoveryAttempts, 0);
+    tick(1s);
+    EXPECT_EQ(page->fields().recoveryAttempts, 1);
+}
+
+TEST_F(PlayerPageTest, BackoffWaitsFiveTenTwentySecondsAndTheFourthWaitFails) {
+    openPage(remoteItem());
+    startPlaying();
+    startBuffering();
+    tick(5s);
+    std::vector<int> waits;
+    for (int round = 0; round < 4 && page->recoveryPhaseName() == "waiting"; ++round) {
+        waits.push_back(page->retryCountdown());
+        // The probe answers (no source to ask), the re-open is skipped, the next round waits.
+        tick(std::chrono::seconds(page->retryCountdown()));
+    }
+    EXPECT_EQ(waits, std::vector<int>({5, 10, 20}));
+    EXPECT_EQ(page->recoveryPhaseName(), "failed");
+    EXPECT_EQ(page->fields().recoveryRounds, 3);
+    // Back from the failed view dismisses it; Retry starts the ladder again.
+    EXPECT_EQ(page->handleBackNavigation(false), "");
+    EXPECT_EQ(page->recoveryPhaseName(), "none");
+}
+
+TEST_F(PlayerPageTest, AResumeFloorOfTenMinutesRefusesFiveNinetySixAndReleasesAtFiveNinetySeven) {
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    openPage(remoteItem(QStringLiteral("s1")), true);
+    startPlaying(20s);
+    ASSERT_TRUE(page->fields().resumeSettled);
+    historyWrites.clear();
+    page->mutableFields().resumeFloor = 600s; // a resume seek heading for 10:00
+
+    publish(596s, true, false, 1200s);
+    tick(10s);
+    EXPECT_TRUE(historyWrites.empty());
+    EXPECT_EQ(page->fields().resumeFloor, microseconds(600s));
+
+    publish(597s, true, false, 1200s);
+    tick(10s);
+    ASSERT_EQ(historyWrites.size(), 1u);
+    EXPECT_EQ(historyWrites[0].position, 597s);
+    EXPECT_EQ(page->fields().resumeFloor, std::nullopt);
+}
+
+TEST_F(PlayerPageTest, APositionlessStopKeepsJellyfinsPositionButGivesEmbyTheServerKnownOne) {
+    struct Case {
+        const char* server;
+        bool exactKeep;
+        std::optional<microseconds> expected;
+    };
+    for (const Case& c : {Case{"emby", false, 300s}, Case{"jellyfin", true, std::nullopt}}) {
+        PlaybackHandle handle;
+        handle.url = QStringLiteral("http://127.0.0.2/films/m.mkv");
+        handle.sessionId = QStringLiteral("play-1");
+        auto server = std::make_shared<RecordingServer>(c.exactKeep);
+        sources.adapters[QStringLiteral("s1")] = server;
+        openPage(remoteItem(QStringLiteral("s1"), handle), true);
+        // Never started: no writable reading, no trusted position, no confirmed target.
+        page->mutableFields().serverKnownPosition = 300s;
+        page->closePlayer();
+        settle();
+        ASSERT_EQ(server->stops.size(), 1u) << c.server << " " << server->reports.join(", ").toStdString();
+        EXPECT_EQ(server->stops[0], c.expected) << c.server;
+        EXPECT_TRUE(server->reports.contains("stop session")) << c.server;
+    }
+}
+
+TEST_F(PlayerPageTest, ThePageReleasesThePlayerOnlyOnceTheExitScreenshotAnswered) {
+    session.screenshotBytes = QByteArray(1000, 'x');
+    SharedFuture<void>::Promise shot;
+    session.heldScreenshot = shot.future();
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    openPage(remoteItem(QStringLiteral("s1")), true);
+    startPlaying(40s);
+    publish(40s, true, false, 100s);
+    page.reset(); // the route went without a close
+    settle();
+    EXPECT_TRUE(session.calls.contains("screenshot"));
+    EXPECT_FALSE(session.calls.contains("release"));
+    shot.complete();
+    settle();
+    const qsizetype answered = session.calls.indexOf("screenshot answered");
+    const qsizetype released = session.calls.indexOf("release");
+    ASSERT_GE(answered, 0);
+    EXPECT_GT(released, answered);
+    // Stopped before 90 %: the thumbnail and the hero image.
+    EXPECT_EQ(thumbnails, QStringList({"thumb 1000", "hero"}));
+
+    // A screenshot that never answers holds the release for 1 s at most.
+    session.calls.clear();
+    SharedFuture<void>::Promise never;
+    session.heldScreenshot = never.future();
+    openPage(remoteItem(QStringLiteral("s1")), true);
+    startPlaying(40s);
+    page.reset();
+    settle();
+    EXPECT_FALSE(session.calls.contains("release"));
+    tick(1s);
+    EXPECT_TRUE(session.calls.contains("release"));
+}
+
+TEST_F(PlayerPageTest, TheQuitWaitsForTheExitWorkAtMostTwoSeconds) {
+    session.screenshotBytes = QByteArray(10, 'x');
+    SharedFuture<void>::Promise thumbnail;
+    heldThumbnail = thumbnail.future();
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    openPage(remoteItem(QStringLiteral("s1")), true);
+    startPlaying(40s);
+    exitRequest.request();
+    settle();
+    EXPECT_TRUE(quits.empty()) << "the thumbnail is still being saved";
+    EXPECT_TRUE(session.calls.contains("stop"));
+    EXPECT_EQ(historyWrites.back().position, 41s);
+    thumbnail.complete();
+    settle();
+    EXPECT_EQ(quits.size(), 1u);
+
+}
+
+TEST_F(PlayerPageTest, TheQuitGivesUpOnExitWorkThatHangsAfterTwoSeconds) {
+    session.screenshotBytes = QByteArray(10, 'x');
+    SharedFuture<void>::Promise never;
+    heldThumbnail = never.future();
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    openPage(remoteItem(QStringLiteral("s1")), true);
+    startPlaying(40s);
+    exitRequest.request();
+    settle();
+    tick(1900ms);
+    EXPECT_TRUE(quits.empty());
+    tick(100ms);
+    EXPECT_EQ(quits.size(), 1u);
+}
+
+TEST_F(PlayerPageTest, AMissingLocalFileShowsFileUnreadableWithRetryAndStopsThePlayer) {
+    openPage(PlayerMediaItem(QStringLiteral("file:///tmp/gone.mkv"), QStringLiteral("Gone"),
+                             std::nullopt, std::nullopt));
+    PlayerState ended = session.playerState;
+    ended.currentMediaUrl = QStringLiteral("file:///tmp/gone.mkv");
+    ended.fileEndError = FileEndError{kMpvErrorLoadingFailed, std::nullopt};
+    session.publish(ended);
+    settle();
+    EXPECT_EQ(page->startupOverlayName(), "openFailed");
+    EXPECT_EQ(page->openFailureName(), "fileUnreadable");
+    EXPECT_TRUE(page->failureCanRetry());
+    EXPECT_TRUE(session.calls.contains("stop"));
+    page->retryOpen();
+    settle();
+    EXPECT_EQ(session.opens.size(), 2u);
+    EXPECT_EQ(page->openAttempt(), 2);
+}
+
+TEST_F(PlayerPageTest, BackFollowsTheTableAndClosingTwiceLeavesOnce) {
+    openPage(remoteItem());
+    int leaves = 0;
+    QObject::connect(page.get(), &PlayerPageController::leaveRequested, [&] { ++leaves; });
+    startPlaying();
+    EXPECT_EQ(page->handleBackNavigation(true), "hideControls");
+    EXPECT_EQ(page->handleBackNavigation(false), "");
+    EXPECT_TRUE(page->exitConfirmVisible());
+    page->handleBackNavigation(false);
+    EXPECT_FALSE(page->exitConfirmVisible());
+    page->closePlayer();
+    page->closePlayer();
+    EXPECT_EQ(leaves, 1);
+
+    // Back while the open still resolves closes at once and stops the half-open item.
+    SharedFuture<PlayerOpenOutcome>::Promise never;
+    session.heldOpen = never.future();
+    session.calls.clear();
+    openPage(remoteItem());
+    ASSERT_EQ(page->openPhaseName(), "resolving");
+    page->handleBackNavigation(false);
+    settle();
+    EXPECT_TRUE(page->closing());
+    EXPECT_TRUE(session.calls.contains("stop"));
+}
+
+} // namespace
+} // namespace kestro

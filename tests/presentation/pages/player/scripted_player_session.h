@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "presentation/pages/player/player_session.h"
+#include "toolkit/async/shared_future.h"
+
+namespace kestro::test {
+
+// A player session whose state a test sets and whose calls it reads back. Opens answer the
+// next scripted outcome (opened when none is scripted), or wait on a held promise.
+class ScriptedPlayerSession final : public PlayerSession {
+public:
+    struct Open {
+        QString url;
+        std::optional<TextMap> headers;
+        PlaybackTlsPolicy policy;
+    };
+
+    PlayerState playerState;
+    std::optional<std::chrono::microseconds> trackSwitchAt;
+    PictureCheck picture = PictureCheck::pending;
+    std::deque<PlayerOpenOutcome> outcomes;
+    // When set, the next open waits for it.
+    std::optional<SharedFuture<PlayerOpenOutcome>> heldOpen;
+    std::vector<Open> opens;
+    std::optional<QByteArray> screenshotBytes;
+    // When set, the screenshot waits for it.
+    std::optional<SharedFuture<void>> heldScreenshot;
+    QStringList calls;
+    int leases = 0;
+    std::optional<PlayerLease> holder;
+
+    void publish(PlayerState next) {
+        playerState = std::move(next);
+        emit stateChanged();
+    }
+
+    PlayerLease acquire() override {
+        holder = PlayerLease(++leases);
+        return *holder;
+    }
+    bool holds(const std::optional<PlayerLease>& lease) const override {
+        return lease && holder && *lease == *holder;
+    }
+    QCoro::Task<> release(PlayerLease lease) override {
+        calls << QStringLiteral("release");
+        if (holder && *holder == lease) {
+            holder.reset();
+            calls << QStringLiteral("stop");
+        }
+        co_return;
+    }
+    QCoro::Task<> stop(std::optional<PlayerLease>) override {
+        calls << QStringLiteral("stop");
+        co_return;
+    }
+    QCoro::Task<PlayerOpenOutcome> open(QString url, std::optional<PlayerLease>,
+                                        std::optional<QString>, PlaybackTlsPolicy policy,
+                                        std::optional<TextMap> headers) override {
+        opens.push_back({url, headers, policy});
+        calls << QStringLiteral("open");
+        if (heldOpen) {
+            const SharedFuture<PlayerOpenOutcome> held = *std::exchange(heldOpen, std::nullopt);
+            co_return co_await held;
+        }
+        if (outcomes.empty())
+            co_return PlayerOpenOutcome::opened;
+        const PlayerOpenOutcome outcome = outcomes.front();
+        outcomes.pop_front();
+        co_return outcome;
+    }
+    QCoro::Task<bool> play(PlaybackCause) override {
+        calls << QStringLiteral("play");
+        co_return true;
+    }
+    QCoro::Task<> pause(PlaybackCause) override {
+        calls << QStringLiteral("pause");
+        co_return;
+    }
+    QCoro::Task<> seek(std::chrono::microseconds position) override {
+        calls << QStringLiteral("seek %1").arg(position.count() / 1'000'000);
+        co_return;
+    }
+    QCoro::Task<> setPlaybackSpeed(double rate) override {
+        calls << QStringLiteral("speed %1").arg(rate);
+        co_return;
+    }
+    QCoro::Task<> setVolume(double) override { co_return; }
+    QCoro::Task<> setMuted(bool) override { co_return; }
+    QCoro::Task<> resetPageAudio() override { co_return; }
+    QCoro::Task<std::optional<QByteArray>> screenshot() override {
+        calls << QStringLiteral("screenshot");
+        if (heldScreenshot)
+            co_await *heldScreenshot;
+        calls << QStringLiteral("screenshot answered");
+        co_return screenshotBytes;
+    }
+    const PlayerState& state() const override { return playerState; }
+    std::chrono::microseconds lastPosition() const override { return playerState.position; }
+    std::optional<std::chrono::microseconds> lastTrackSwitchAt() const override {
+        return trackSwitchAt;
+    }
+    PictureCheck pictureCheck() const override { return picture; }
+    QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts() override { co_return {}; }
+    std::optional<QString> tlsModeName() const override { return std::nullopt; }
+    std::optional<QString> videoOutputName() const override {
+        return QStringLiteral("textureDefault");
+    }
+};
+
+} // namespace kestro::test
