@@ -221,5 +221,25 @@ TEST_F(PlayerPageWindowTest, ThePlayButtonAndKToggleAndTheSeekBarSeeksToWhereItI
     ASSERT_TRUE(until([&] { return std::abs(seconds() - 45) < 1.5; }));
 }
 
+TEST_F(PlayerPageWindowTest, EscapeHidesTheControlsThenAsksBeforeLeavingAndThenTakesTheQuestionBack) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(view->controlsShown());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(view->controlsVisible());
+    EXPECT_FALSE(page->exitConfirmVisible());
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playerExitConfirmation")) != nullptr; }));
+    EXPECT_TRUE(page->exitConfirmVisible());
+    // The confirmation holds the focus; its Escape still reaches the page's back handling.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playerExitConfirmation")) == nullptr; }));
+    EXPECT_FALSE(page->exitConfirmVisible());
+    press(Qt::Key_K);
+    ASSERT_TRUE(until([&] { return !notifier->state().isPlaying; })) << "the keys are back";
+}
+
 } // namespace
 } // namespace kestro::test
