@@ -132,4 +132,8 @@ std::optional<QString> NotifierPlayerSession::videoOutputName() const {
     return toString(notifier_->outputPath()).section(QLatin1Char('.'), 1);
 }
 
+velune::VideoController* NotifierPlayerSession::videoController() const {
+    return notifier_ ? notifier_->videoController() : nullptr;
+}
+
 } // namespace kestro

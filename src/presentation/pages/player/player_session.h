@@ -58,6 +58,8 @@ public:
     // The TLS decision's mode and the video output's path names of the open file.
     virtual std::optional<QString> tlsModeName() const = 0;
     virtual std::optional<QString> videoOutputName() const = 0;
+    // The texture path's video output; none on a session without one (a scripted session).
+    virtual velune::VideoController* videoController() const { return nullptr; }
 
 signals:
     void stateChanged();
@@ -99,6 +101,7 @@ public:
     QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts() override;
     std::optional<QString> tlsModeName() const override;
     std::optional<QString> videoOutputName() const override;
+    velune::VideoController* videoController() const override;
 
 private:
     QPointer<PlayerNotifier> notifier_;

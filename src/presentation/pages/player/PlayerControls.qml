@@ -1,0 +1,201 @@
+import QtQuick
+import Kestro
+
+// The controls layer: the top bar (back, title, queue position), the centre transport and the
+// bottom seek bar with its times. A pure view of the page: every button calls into `view`,
+// and the focus ring is drawn from the page's marker, never from the keyboard focus.
+Item {
+    id: controls
+
+    property PlayerPageView view
+    property PlayerPageController controller
+
+    readonly property bool queueNav: controller.hasNext || controller.hasPrevious
+    readonly property real factor: Math.max(0.65, Math.min(1.0, width / (queueNav ? 424 : 288)))
+
+    component RoundButton: Rectangle {
+        id: round
+        property string icon
+        property real diameter: 56
+        property bool focused: false
+        property bool active: true
+        signal pressed()
+        width: Math.round(diameter)
+        height: width
+        radius: width / 2
+        color: Qt.rgba(1, 1, 1, 0.12)
+        border.width: focused ? 2 : 0
+        border.color: "white"
+        Icon {
+            anchors.centerIn: parent
+            name: round.icon
+            size: Math.round(round.diameter * 0.58)
+            color: round.active ? "white" : Qt.rgba(1, 1, 1, 0.38)
+        }
+        TapHandler {
+            onTapped: {
+                controls.view.interaction()
+                if (round.active)
+                    round.pressed()
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.6) }
+            GradientStop { position: 0.3; color: "transparent" }
+            GradientStop { position: 0.7; color: "transparent" }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.7) }
+        }
+    }
+
+    Row {
+        id: topBar
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 12
+        RoundButton {
+            objectName: "playerBackButton"
+            icon: "arrow_back"
+            diameter: 44
+            focused: controls.view.focusLayer === 0 && controls.view.topBarIndex === 0
+            onPressed: controls.view.closePlayer()
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: topBar.width - 56 - queueChip.width
+            text: controls.controller.title
+            color: "white"
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        Rectangle {
+            id: queueChip
+            visible: controls.controller.queuePosition.length > 0
+            width: visible ? chipText.implicitWidth + 24 : 0
+            height: 44
+            radius: 12
+            color: Qt.rgba(1, 1, 1, 0.12)
+            border.width: controls.view.focusLayer === 0 && controls.view.topBarIndex === 1 ? 2 : 0
+            border.color: "white"
+            Text {
+                id: chipText
+                anchors.centerIn: parent
+                text: controls.controller.queuePosition
+                color: "white"
+            }
+        }
+    }
+
+    Row {
+        objectName: "playerCenterControls"
+        anchors.centerIn: parent
+        spacing: 40 * controls.factor
+        opacity: controls.controller.isBuffering ? 0 : 1
+        RoundButton {
+            visible: controls.queueNav
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "skip_previous"
+            diameter: 48 * controls.factor
+            active: controls.controller.hasPrevious
+            focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 0
+            onPressed: controls.controller.playPrevious()
+        }
+        RoundButton {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "replay_10"
+            diameter: 56 * controls.factor
+            focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 1
+            onPressed: controls.view.controlsSeekBy(-10)
+        }
+        RoundButton {
+            objectName: "playerPlayPause"
+            anchors.verticalCenter: parent.verticalCenter
+            icon: controls.controller.isPlaying ? "pause" : "play_arrow"
+            diameter: 80 * controls.factor
+            focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 2
+            onPressed: controls.view.controlsPlayPause()
+        }
+        RoundButton {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "forward_10"
+            diameter: 56 * controls.factor
+            focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 3
+            onPressed: controls.view.controlsSeekBy(10)
+        }
+        RoundButton {
+            visible: controls.queueNav
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "skip_next"
+            diameter: 48 * controls.factor
+            active: controls.controller.hasNext
+            focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 4
+            onPressed: controls.controller.playNext()
+        }
+    }
+
+    Column {
+        x: 16
+        width: parent.width - 32
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        spacing: 4
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            Rectangle {
+                objectName: "playerSpeedChip"
+                width: speedLabel.implicitWidth + 24
+                height: 44
+                radius: 12
+                color: Qt.rgba(1, 1, 1, 0.12)
+                border.width: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 3 ? 2 : 0
+                border.color: "white"
+                Text {
+                    id: speedLabel
+                    anchors.centerIn: parent
+                    text: controls.view.speedText
+                    color: "white"
+                }
+            }
+        }
+        PlayerSeekBar {
+            objectName: "playerControlsSeekBar"
+            width: parent.width
+            progress: controls.view.progress
+            buffered: controls.view.buffered
+            onInteraction: controls.view.interaction()
+            onSeekRequested: (x, w) => controls.view.controlsSeekBar(x, w)
+        }
+        Item {
+            width: parent.width
+            height: 28
+            Text {
+                objectName: "playerPositionText"
+                anchors.left: parent.left
+                text: controls.view.positionText
+                color: "white"
+            }
+            Rectangle {
+                anchors.right: parent.right
+                width: timeLabel.implicitWidth + 16
+                height: 28
+                radius: 8
+                color: "transparent"
+                border.width: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 5 ? 2 : 0
+                border.color: "white"
+                Text {
+                    id: timeLabel
+                    anchors.centerIn: parent
+                    text: controls.view.timeText
+                    color: "white"
+                }
+                TapHandler { onTapped: controls.view.toggleTimeDisplay() }
+            }
+        }
+    }
+}

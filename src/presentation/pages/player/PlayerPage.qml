@@ -1,0 +1,253 @@
+import QtQuick
+import QtQuick.Controls
+import Kestro
+
+// The full-screen video player: one key item over the page's layers, bottom to top the
+// picture, plain-text subtitles, the loading overlay, the error view, the controls, the lone
+// seek strip, the waiting card, the failure card and the exit confirmation. Cards and the
+// confirmation are items in Loaders inside the key item, so keys they leave reach the page
+// and nothing hidden keeps the focus. The controls never take the focus.
+FocusScope {
+    id: page
+    objectName: "playerPage"
+
+    property AppRoute route
+    property var item
+
+    PlayerPageController {
+        id: controller
+        mediaItem: page.item
+        onLeaveRequested: Router.popRouteAndAbove(page.route)
+        onEditSourceRequested: (sourceId) => Router.goToEditSource(sourceId)
+    }
+
+    PlayerPageView {
+        id: view
+        objectName: "playerPageView"
+        controller: controller
+        window: page.Window.window
+        viewWidth: page.width
+        viewHeight: page.height
+        onShortcutsHelpRequested: {
+            const dialog = Router.openModal("PlayerShortcutsDialog", {})
+            if (dialog)
+                dialog.removed.connect(page.restoreFocus)
+        }
+        onFocusRestoreRequested: page.restoreFocus()
+    }
+
+    function restoreFocus() {
+        Qt.callLater(() => { if (!keyItem.activeFocus) keyItem.forceActiveFocus() })
+    }
+
+    Component.onCompleted: controller.attach()
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    Item {
+        id: keyItem
+        objectName: "playerKeyItem"
+        anchors.fill: parent
+        focus: true
+        clip: true
+
+        Keys.onPressed: (event) => {
+            event.accepted = view.handleKey(event.key, event.modifiers, true, event.isAutoRepeat,
+                                            event.text)
+        }
+        Keys.onReleased: (event) => {
+            event.accepted = view.handleKey(event.key, event.modifiers, false, event.isAutoRepeat,
+                                            event.text)
+        }
+
+        TapHandler {
+            onSingleTapped: view.tap()
+            onDoubleTapped: (eventPoint) => view.doubleTap(eventPoint.position.x)
+        }
+
+        // 1: the picture.
+        TextureVideoFrame {
+            objectName: "playerPicture"
+            anchors.fill: parent
+            hasCanvas: view.canvasActive
+            canvasRect: view.canvasRect
+            Video {
+                anchors.fill: parent
+                viewModel: view.video
+            }
+        }
+
+        // 2: plain-text subtitles.
+        VideoSubtitleOverlay {
+            anchors.fill: parent
+            text: view.subtitleText
+            layout: view.subtitleLayout
+        }
+
+        // 7: the loading overlay.
+        Column {
+            objectName: "playerLoading"
+            anchors.centerIn: parent
+            spacing: 12
+            visible: controller.openPhase === "started"
+                     ? (controller.isBuffering || controller.recoveryPhase === "reconnecting")
+                       && !controller.switchingItem
+                     : (controller.startupOverlay === "opening"
+                        || controller.startupOverlay === "recovering")
+            BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+            Text {
+                objectName: "playerStageText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "white"
+                font.pixelSize: 16
+                text: controller.recoveryPhase === "reconnecting" ? controller.recoveryStageText
+                    : controller.openPhase === "started" || controller.openingShowsBuffering
+                      ? qsTrId("player.buffering") : qsTrId("player.connecting")
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: controller.openPhase !== "started"
+                color: Qt.rgba(1, 1, 1, 0.6)
+                text: controller.title
+                elide: Text.ElideRight
+            }
+        }
+
+        // 8: the error view.
+        Column {
+            objectName: "playerErrorView"
+            anchors.centerIn: parent
+            spacing: 16
+            visible: controller.errorOverlayVisible
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "error_outline"
+                size: 48
+                color: "#E53935"
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "white"
+                text: controller.playbackErrorText
+            }
+        }
+
+        // 9: the controls.
+        PlayerControls {
+            objectName: "playerControls"
+            anchors.fill: parent
+            visible: view.controlsShown
+            view: view
+            controller: controller
+        }
+
+        // 11: the lone seek strip.
+        Item {
+            objectName: "playerSeekStrip"
+            visible: view.seekStripShown
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 72
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.7) }
+                }
+            }
+            Column {
+                x: 16
+                width: parent.width - 32
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                PlayerSeekBar {
+                    width: parent.width
+                    progress: view.progress
+                    buffered: view.buffered
+                    onInteraction: view.seekStripInteraction()
+                    onSeekRequested: (x, w) => view.seekStripSeek(x, w)
+                }
+                Item {
+                    width: parent.width
+                    height: 20
+                    Text { anchors.left: parent.left; text: view.positionText; color: "white" }
+                    Text { anchors.right: parent.right; text: view.durationText; color: "white" }
+                }
+            }
+        }
+
+        // 12: the waiting card.
+        Rectangle {
+            objectName: "playerWaitingCard"
+            visible: controller.openPhase === "started" ? controller.recoveryPhase === "waiting"
+                                                        : controller.startupOverlay === "recoveryWaiting"
+            anchors.centerIn: parent
+            width: waitingText.implicitWidth + 48
+            height: 88
+            radius: 16
+            color: Qt.rgba(0, 0, 0, 0.75)
+            Column {
+                anchors.centerIn: parent
+                spacing: 6
+                Text {
+                    id: waitingText
+                    color: "white"
+                    text: controller.probing ? qsTrId("player.checkingServer")
+                                             : qsTrId("player.retryCountdown").arg(controller.retryCountdown)
+                }
+                Text {
+                    visible: !controller.probing
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    text: qsTrId("player.tapToRetry")
+                }
+            }
+            TapHandler { enabled: !controller.probing; onTapped: controller.retryNow() }
+        }
+
+        // 13, 14: the recovery-failed and open-failed cards, one per attempt.
+        Loader {
+            id: failureCard
+            anchors.fill: parent
+            active: controller.startupOverlay === "openFailed" || controller.recoveryPhase === "failed"
+            onActiveChanged: if (!active) page.restoreFocus()
+            sourceComponent: ExitConfirmDialog {
+                objectName: "playerFailureCard"
+                anchors.centerIn: parent
+                title: controller.recoveryPhase === "failed" ? qsTrId("player.playbackStopped")
+                                                             : controller.failureTitle
+                message: controller.recoveryPhase === "failed" ? controller.recoveryFailureText
+                                                               : controller.failureMessage
+                cancelLabel: controller.recoveryPhase === "failed" || controller.failureCanRetry
+                             ? qsTrId("common.retry") : ""
+                confirmLabel: qsTrId("player.exit")
+                cancelAction: () => controller.recoveryPhase === "failed" ? controller.retryNow()
+                                                                         : controller.retryOpen()
+                confirmAction: () => controller.closePlayer()
+                Component.onCompleted: forceActiveFocus()
+            }
+        }
+
+        // 16: the exit confirmation.
+        Loader {
+            id: exitConfirmation
+            anchors.fill: parent
+            active: controller.exitConfirmVisible
+            onActiveChanged: if (!active) page.restoreFocus()
+            sourceComponent: ExitConfirmDialog {
+                objectName: "playerExitConfirmation"
+                anchors.centerIn: parent
+                title: qsTrId("player.exitPlayer")
+                message: qsTrId("player.exitMessage")
+                cancelLabel: qsTrId("player.cancel")
+                confirmLabel: qsTrId("player.exit")
+                cancelAction: () => controller.hideExitConfirmation()
+                confirmAction: () => controller.closePlayer()
+                Component.onCompleted: forceActiveFocus()
+            }
+        }
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace kestro {
+
+// The four rows of on-screen controls the arrow keys move a marker across.
+enum class PlayerFocusLayer { top, center, bottom, skip };
+
+// Where the key marker stands. Top bar: 0 back, 1 play queue, 2 more menu. Centre: 0 previous,
+// 1 back 10 s, 2 play/pause, 3 forward 10 s, 4 next. Bottom bar ids: 0 like, 1 comments,
+// 2 subtitles, 3 speed, 4 settings, 5 time display.
+struct PlayerFocusMarker {
+    PlayerFocusLayer layer = PlayerFocusLayer::center;
+    int topBarIndex = 0;
+    int centerIndex = 2;
+    int bottomButtonId = 1;
+    int skipIndex = 0;
+    bool operator==(const PlayerFocusMarker&) const = default;
+};
+
+// What the key handler reads of the page when it routes a key-down.
+struct PlayerKeyContext {
+    bool certificateCardShown = false;
+    // The open has reached "started"; before that the start-up card's handler answers.
+    bool started = true;
+    // Recovery failed or the error overlay is up: the page takes no keys.
+    bool failedOrErrorShown = false;
+    // Recovery waits between attempts with no probe running: select retries at once.
+    bool waitingWithoutProbe = false;
+    bool exitConfirmVisible = false;
+    bool controlsVisible = false;
+    bool hasNext = false;
+    bool hasPrevious = false;
+    bool durationKnown = false;
+    // 0, 1 or 2; with two, index 0 is the intro button and 1 the credits button.
+    int skipButtons = 0;
+    // The highest top-bar index: 2 with a more menu, 1 with a queue of two or more, else 0.
+    int topBarMax = 0;
+    // The bottom-bar ids on offer, in bar order.
+    QList<int> bottomButtons{1, 3, 4, 5};
+};
+
+enum class PlayerKeyAction {
+    none,
+    backNavigation,
+    startupKey,
+    retryNow,
+    playOrPause,
+    seekBackward,
+    seekForward,
+    seekToTenth,
+    toggleMute,
+    speedDown,
+    speedUp,
+    subtitleSelection,
+    playNext,
+    playPrevious,
+    shortcutsHelp,
+    hideControls,
+    activateSkip,
+    closePlayer,
+    showPlayQueue,
+    showMoreMenu,
+    toggleLike,
+    commentSettings,
+    speedSelection,
+    settingsSheet,
+    toggleTimeDisplay,
+};
+
+// What follows the action: the controls for a while, the lone seek bar for a while, or a
+// restart of the controls' auto-hide timer.
+enum class PlayerKeyFollowUp { none, showControlsBriefly, showSeekBarBriefly, restartHideTimer };
+
+struct PlayerKeyOutcome {
+    bool handled = false;
+    PlayerKeyAction action = PlayerKeyAction::none;
+    // The digit of a seekToTenth: 0 .. 9 tenths of the duration.
+    int digit = 0;
+    PlayerFocusMarker marker;
+    PlayerKeyFollowUp followUp = PlayerKeyFollowUp::none;
+    bool operator==(const PlayerKeyOutcome&) const = default;
+};
+
+// A select or direction key, a media key, or one of the desktop shortcuts: the start-up card
+// swallows these while the player is not ready.
+bool isPlayerPlaybackKey(int key);
+
+// Routes a key-down (a Qt::Key; modifiers are not looked at) of the player page once media
+// keys had their turn: the back handling, the cards, the shortcuts, then the layer of the
+// controls. Answers the action with the marker after it.
+PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFocusMarker& marker,
+                                int key);
+
+// The seven speeds of the speed dialog and the [ and ] keys.
+inline constexpr double kPlayerSpeeds[] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
+double speedStepDown(double current);
+double speedStepUp(double current);
+// "0.5x", "1.0x", "2.0x": a speed in its default decimal form, as the speed chip shows it.
+QString speedChipLabel(double speed);
+// "0.5x", "1x (Normal)", "2.0x": the speed dialog's row label, `normal` being the word.
+QString speedRowLabel(double speed, const QString& normal);
+// The row that matches `current` (within 0.01), or none.
+std::optional<int> matchingSpeedRow(double current);
+// "2× speed" or "1.75× speed", with `suffix` being "× speed" of the current texts.
+QString speedBoostLabel(double multiplier, const QString& suffix);
+// "05:07", "01:05:07", "100:00:00": the player's clock, hours padded to two digits.
+QString formatPlayerDuration(std::chrono::milliseconds duration);
+// A rotation kept as its two low bits, so -1 is 3.
+constexpr int normalisedQuarterTurns(int turns) { return turns & 3; }
+
+// Where a user seek lands. `floor` is the resume target while the resume is not settled; a
+// relative seek from it is made as an absolute seek. Duration zero means unknown.
+struct UserSeekPlan {
+    std::chrono::milliseconds target{0};
+    // True: seek to `target`; false: a relative seek by the step.
+    bool absolute = true;
+    bool operator==(const UserSeekPlan&) const = default;
+};
+UserSeekPlan planUserSeekForward(std::chrono::milliseconds position,
+                                 std::optional<std::chrono::milliseconds> floor,
+                                 std::chrono::milliseconds duration, std::chrono::seconds step);
+UserSeekPlan planUserSeekBackward(std::chrono::milliseconds position,
+                                  std::optional<std::chrono::milliseconds> floor,
+                                  std::chrono::seconds step);
+std::chrono::milliseconds userSeekToTarget(std::chrono::milliseconds position,
+                                           std::chrono::milliseconds duration);
+// The seek bar's answer to a touch at `x` of a bar `width` wide.
+std::chrono::milliseconds seekBarTarget(double x, double width, std::chrono::milliseconds duration);
+
+} // namespace kestro

@@ -1,0 +1,472 @@
+#include "presentation/pages/player/player_page_view.h"
+
+#include <QKeyEvent>
+#include <variant>
+
+#include "core/logging/file_log_service.h"
+#include "domain/audio_session/media_key_mapping.h"
+#include "domain/audio_session/vod_command.h"
+#include "domain/tv_focus/tv_remote_keys.h"
+#include "presentation/pages/player/player_page_runtime.h"
+#include "presentation/pages/player/video_geometry.h"
+#include "toolkit/async/spawn.h"
+#include "velune_video/video/video_view_model.h"
+
+namespace kestro {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+constexpr int kSeekStep = 10;
+
+const QString kLogTag = QStringLiteral("PlayerPage");
+
+} // namespace
+
+PlayerPageView::PlayerPageView(QObject* parent) : QObject(parent) {
+    setTimers({});
+}
+
+PlayerPageView::~PlayerPageView() = default;
+
+void PlayerPageView::setTimers(CancellableTimerStarter timers) {
+    timers_ = orQtTimers(std::move(timers));
+    visibility_ = std::make_unique<PlayerControlsVisibility>(
+        PlayerControlsVisibility::Page{
+            [this] { return controller_ && controller_->isPlaying(); },
+            [this] { return controller_ && controller_->exitConfirmVisible(); },
+            [this] { emit changed(); }},
+        timers_);
+    tapWait_ = std::make_unique<PlayerTapWait>(timers_);
+}
+
+void PlayerPageView::setController(PlayerPageController* controller) {
+    if (controller_ == controller)
+        return;
+    for (const auto& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    controller_ = controller;
+    if (controller_) {
+        connections_.push_back(connect(controller_, &PlayerPageController::changed, this,
+                                       [this] { followController(); }));
+        connections_.push_back(connect(controller_, &PlayerPageController::positionChanged,
+                                       this, &PlayerPageView::positionChanged));
+        connections_.push_back(connect(controller_, &PlayerPageController::focusRestoreRequested,
+                                       this, &PlayerPageView::focusRestoreRequested));
+    }
+    emit controllerChanged();
+    followController();
+}
+
+void PlayerPageView::setWindow(QQuickWindow* window) {
+    if (window_ == window)
+        return;
+    window_ = window;
+    emit controllerChanged();
+}
+
+void PlayerPageView::setViewWidth(qreal width) {
+    if (width == viewSize_.width())
+        return;
+    viewSize_.setWidth(width);
+    relayout();
+}
+
+void PlayerPageView::setViewHeight(qreal height) {
+    if (height == viewSize_.height())
+        return;
+    viewSize_.setHeight(height);
+    relayout();
+}
+
+void PlayerPageView::followController() {
+    // The page shows its controls once when playback first starts; the auto-hide follows.
+    if (!wasStarted_ && started()) {
+        wasStarted_ = true;
+        visibility_->showControlsBriefly();
+    }
+    updateVideo();
+    relayout();
+    emit changed();
+    emit positionChanged();
+}
+
+void PlayerPageView::updateVideo() {
+    if (video_ || !controller_ || !controller_->fields().attached)
+        return;
+    PlayerSession* session = controller_->runtime().session();
+    velune::VideoController* output = session ? session->videoController() : nullptr;
+    if (!output)
+        return;
+    video_ = std::make_unique<velune::VideoViewModel>(*output, velune::VideoDescription{});
+    emit videoChanged();
+}
+
+QObject* PlayerPageView::video() const {
+    return video_.get();
+}
+
+void PlayerPageView::relayout() {
+    PlayerSession* session = controller_ ? controller_->runtime().session() : nullptr;
+    const PlayerState* state = session ? &session->state() : nullptr;
+    const bool active = state && state->textureCanvas && video_;
+    const double aspect = layoutAspect(state ? state->videoWidth.value_or(0) : 0,
+                                       state ? state->videoHeight.value_or(0) : 0,
+                                       VideoFitMode::autoFit, active);
+    const TextureCanvasLayout layout =
+        active ? textureCanvasLayout(viewSize_, std::nullopt, VideoFitMode::autoFit, aspect, 1.0)
+               : TextureCanvasLayout{};
+    const double ownAspect =
+        layoutAspect(state ? state->videoWidth.value_or(0) : 0,
+                     state ? state->videoHeight.value_or(0) : 0, VideoFitMode::autoFit, true);
+    const bool lift = controlsShown() || seekStripShown();
+    const SubtitleOverlayLayout text = subtitleOverlayLayout(
+        viewSize_, ownAspect, 1.0, 0.1, 0.04, lift,
+        active ? std::optional<QRectF>(layout.visible) : std::nullopt,
+        active ? std::optional<double>(
+                     textureCanvasTextHeight(layout.canvas, layout.video, layout.visible))
+               : std::nullopt);
+    const QVariantMap textMap{{QStringLiteral("visible"), text.visible},
+                              {QStringLiteral("fontSize"), text.fontSize},
+                              {QStringLiteral("left"), text.left},
+                              {QStringLiteral("right"), text.right},
+                              {QStringLiteral("bottom"), text.bottom}};
+    if (active == canvasActive_ && layout == canvasLayout_ && textMap == subtitleLayout_)
+        return;
+    canvasActive_ = active;
+    canvasLayout_ = layout;
+    subtitleLayout_ = textMap;
+    emit layoutChanged();
+}
+
+bool PlayerPageView::started() const {
+    return controller_ && controller_->openPhase() == PlayerOpenPhase::started;
+}
+
+bool PlayerPageView::playerError() const {
+    PlayerSession* session = controller_ ? controller_->runtime().session() : nullptr;
+    return session && session->state().error.has_value();
+}
+
+bool PlayerPageView::controlsShown() const {
+    return visibility_->controlsVisible() && !visibility_->seekBarVisible() && started() &&
+           !playerError();
+}
+
+bool PlayerPageView::seekStripShown() const {
+    return visibility_->seekBarVisible() && started() && !playerError();
+}
+
+QString PlayerPageView::speedText() const {
+    return controller_ ? speedChipLabel(controller_->playbackSpeed()) : QString();
+}
+
+double PlayerPageView::progress() const {
+    if (!controller_ || controller_->durationMs() < 1)
+        return 0;
+    return static_cast<double>(controller_->positionMs()) / controller_->durationMs();
+}
+
+double PlayerPageView::buffered() const {
+    if (!controller_ || controller_->durationMs() < 1)
+        return 0;
+    return static_cast<double>(controller_->bufferMs()) / controller_->durationMs();
+}
+
+QString PlayerPageView::positionText() const {
+    return formatPlayerDuration(milliseconds(controller_ ? controller_->positionMs() : 0));
+}
+
+QString PlayerPageView::durationText() const {
+    return formatPlayerDuration(milliseconds(controller_ ? controller_->durationMs() : 0));
+}
+
+QString PlayerPageView::timeText() const {
+    if (!showRemainingTime_)
+        return durationText();
+    const qint64 remaining =
+        controller_ ? std::max<qint64>(0, controller_->durationMs() - controller_->positionMs())
+                    : 0;
+    return u'-' + formatPlayerDuration(milliseconds(remaining));
+}
+
+QString PlayerPageView::subtitleText() const {
+    PlayerSession* session = controller_ ? controller_->runtime().session() : nullptr;
+    return session ? visibleSubtitleLines(session->state().subtitleText).join(u'\n') : QString();
+}
+
+PlayerKeyContext PlayerPageView::keyContext() const {
+    PlayerKeyContext context;
+    const PlayerPageFields& fields = controller_->fields();
+    context.certificateCardShown = !controller_->certificateCardSlotName().isEmpty();
+    context.started = started();
+    context.failedOrErrorShown =
+        fields.recoveryPhase == RecoveryPhase::failed || controller_->errorOverlayVisible();
+    context.waitingWithoutProbe = fields.recoveryPhase == RecoveryPhase::waiting && !fields.probing;
+    context.exitConfirmVisible = fields.exitConfirmVisible;
+    context.controlsVisible = visibility_->controlsVisible();
+    context.hasNext = controller_->hasNext();
+    context.hasPrevious = controller_->hasPrevious();
+    context.durationKnown = controller_->durationMs() > 0;
+    // The more menu and the like button wait for the item actions menu.
+    const bool queueOfTwo = controller_->hasNext() || controller_->hasPrevious();
+    context.topBarMax = queueOfTwo ? 1 : 0;
+    return context;
+}
+
+bool PlayerPageView::handleKey(int key, int modifiers, bool press, bool autoRepeat,
+                               const QString& text) {
+    if (!controller_)
+        return false;
+    const QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                          Qt::KeyboardModifiers(modifiers), text, autoRepeat);
+    if (dispatchMediaKey(event, [this](const MediaCommand& command) { onMediaCommand(command); }))
+        return true;
+    // A held key acts once: its repeats and its release, X11's paired auto-repeat releases
+    // included, are taken without effect.
+    if (!press || autoRepeat)
+        return isPlayerPlaybackKey(key) || TVRemoteKeys::isBackKey(key);
+    const PlayerKeyOutcome outcome = routePlayerKey(keyContext(), marker_, key);
+    if (outcome.action == PlayerKeyAction::startupKey)
+        return controller_->handleStartupKey(key) == QStringLiteral("handled");
+    carryOut(outcome);
+    return outcome.handled;
+}
+
+void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
+    const bool moved = !(outcome.marker == marker_);
+    marker_ = outcome.marker;
+    using Action = PlayerKeyAction;
+    switch (outcome.action) {
+    case Action::backNavigation:
+        if (controller_->handleBackNavigation(visibility_->controlsVisible()) ==
+            QStringLiteral("hideControls"))
+            visibility_->setControlsVisible(false);
+        break;
+    case Action::retryNow:
+        controller_->retryNow();
+        break;
+    case Action::playOrPause:
+        controller_->playOrPause();
+        break;
+    case Action::seekBackward:
+        userSeekBy(-kSeekStep);
+        break;
+    case Action::seekForward:
+        userSeekBy(kSeekStep);
+        break;
+    case Action::seekToTenth:
+        userSeekTo(milliseconds(controller_->durationMs() * outcome.digit / 10));
+        break;
+    case Action::toggleMute:
+        controller_->setMuted(!controller_->isMuted());
+        break;
+    case Action::speedDown:
+        controller_->setSpeed(speedStepDown(controller_->playbackSpeed()));
+        break;
+    case Action::speedUp:
+        controller_->setSpeed(speedStepUp(controller_->playbackSpeed()));
+        break;
+    case Action::playNext:
+        controller_->playNext();
+        break;
+    case Action::playPrevious:
+        controller_->playPrevious();
+        break;
+    case Action::shortcutsHelp:
+        emit shortcutsHelpRequested();
+        break;
+    case Action::hideControls:
+        visibility_->setControlsVisible(false);
+        break;
+    case Action::closePlayer:
+        controller_->closePlayer();
+        break;
+    case Action::toggleTimeDisplay:
+        showRemainingTime_ = !showRemainingTime_;
+        emit changed();
+        emit positionChanged();
+        break;
+    // The sheets and dialogs of the player's overlays, the play queue and the item actions
+    // menu are not built yet: their openers complete at once.
+    case Action::subtitleSelection:
+    case Action::showPlayQueue:
+    case Action::showMoreMenu:
+    case Action::toggleLike:
+    case Action::commentSettings:
+    case Action::speedSelection:
+    case Action::settingsSheet:
+    case Action::activateSkip:
+    case Action::startupKey:
+    case Action::none:
+        break;
+    }
+    switch (outcome.followUp) {
+    case PlayerKeyFollowUp::showControlsBriefly:
+        visibility_->showControlsBriefly();
+        break;
+    case PlayerKeyFollowUp::showSeekBarBriefly:
+        visibility_->showSeekBarBriefly();
+        break;
+    case PlayerKeyFollowUp::restartHideTimer:
+        visibility_->startHideControlsTimer();
+        break;
+    case PlayerKeyFollowUp::none:
+        break;
+    }
+    if (moved)
+        emit changed();
+}
+
+bool PlayerPageView::acceptsTransport() const {
+    return started() && controller_->certificateCardSlotName().isEmpty() &&
+           controller_->fields().recoveryPhase != RecoveryPhase::failed &&
+           !controller_->errorOverlayVisible() && !controller_->closing();
+}
+
+void PlayerPageView::onMediaCommand(const MediaCommand& command) {
+    if (!controller_)
+        return;
+    const VodCommandContext context{acceptsTransport(), controller_->isPlaying(),
+                                    controller_->hasNext(), controller_->hasPrevious()};
+    const VodAction action = resolveVodCommand(command, context);
+    if (std::holds_alternative<VodIgnore>(action))
+        return;
+    fileLog().info(QStringLiteral("Player"),
+                   command.toString() + QStringLiteral(" -> ") + toName(action));
+    if (const auto* seek = std::get_if<VodSeekBy>(&action)) {
+        const int seconds = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(seek->delta).count());
+        userSeekBy(seconds);
+        visibility_->showSeekBarBriefly();
+    } else if (std::holds_alternative<VodPreviousEpisode>(action)) {
+        controller_->playPrevious();
+    } else if (std::holds_alternative<VodNextEpisode>(action)) {
+        controller_->playNext();
+    } else if (std::holds_alternative<VodPause>(action)) {
+        if (controller_->isPlaying())
+            controller_->playOrPause();
+        if (started())
+            visibility_->showControlsBriefly();
+    } else if (std::holds_alternative<VodPlay>(action)) {
+        if (!controller_->isPlaying())
+            controller_->playOrPause();
+        visibility_->showControlsBriefly();
+    }
+}
+
+void PlayerPageView::userSeekBy(int seconds) {
+    PlayerSession* session = controller_->runtime().session();
+    if (!session)
+        return;
+    const PlayerPageFields& fields = controller_->fields();
+    const std::optional<milliseconds> floor =
+        !fields.resumeSettled && fields.resumeFloor
+            ? std::optional<milliseconds>(duration_cast<milliseconds>(*fields.resumeFloor))
+            : std::nullopt;
+    const milliseconds position = duration_cast<milliseconds>(session->state().position);
+    const UserSeekPlan plan =
+        seconds >= 0 ? planUserSeekForward(position, floor,
+                                           milliseconds(controller_->durationMs()),
+                                           std::chrono::seconds(seconds))
+                     : planUserSeekBackward(position, floor, std::chrono::seconds(-seconds));
+    performUserSeek(plan.target);
+}
+
+void PlayerPageView::userSeekTo(milliseconds target) {
+    performUserSeek(userSeekToTarget(target, milliseconds(controller_->durationMs())));
+}
+
+void PlayerPageView::performUserSeek(milliseconds target) {
+    // The page's session seeks to positions only, so a relative seek is made as the absolute
+    // one its plan computed.
+    PlayerPageFields& fields = controller_->mutableFields();
+    const int epoch = fields.progressEpoch;
+    fields.userSeeked = true;
+    fields.resumeFloor.reset();
+    spawn([](QPointer<PlayerPageController> page, milliseconds to, int at) -> QCoro::Task<> {
+        co_await page->runtime().session()->seek(to);
+        if (!page || page->closing())
+            co_return;
+        PlayerPageFields& now = page->mutableFields();
+        PlayerSession* session = page->runtime().session();
+        if (now.progressEpoch == at && session && session->holds(now.lease) &&
+            page->durationMs() > 0)
+            now.lastTrustedPosition = to;
+    }(controller_, target, epoch),
+          kLogTag);
+}
+
+void PlayerPageView::tap() {
+    tapWait_->tap([this] {
+        if (!controller_ || !started() || controller_->exitConfirmVisible())
+            return;
+        if (visibility_->seekBarVisible())
+            visibility_->showControlsBriefly();
+        else
+            visibility_->toggleControls();
+    });
+}
+
+void PlayerPageView::doubleTap(qreal x) {
+    tapWait_->cancel();
+    if (!controller_ || !started())
+        return;
+    const qreal width = window_ ? window_->width() : viewSize_.width();
+    if (x < 0.3 * width && controller_->hasPrevious()) {
+        controller_->playPrevious();
+    } else if (x > 0.7 * width && controller_->hasNext()) {
+        controller_->playNext();
+    } else if (!controller_->exitConfirmVisible()) {
+        controller_->playOrPause();
+        visibility_->startHideControlsTimer();
+    }
+}
+
+void PlayerPageView::controlsPlayPause() {
+    visibility_->startHideControlsTimer();
+    if (controller_)
+        controller_->playOrPause();
+}
+
+void PlayerPageView::controlsSeekBy(int seconds) {
+    visibility_->startHideControlsTimer();
+    if (controller_)
+        userSeekBy(seconds);
+}
+
+void PlayerPageView::controlsSeekBar(qreal x, qreal width) {
+    if (!controller_)
+        return;
+    userSeekTo(seekBarTarget(x, width, milliseconds(controller_->durationMs())));
+    visibility_->startHideControlsTimer();
+}
+
+void PlayerPageView::interaction() {
+    visibility_->startHideControlsTimer();
+}
+
+void PlayerPageView::toggleTimeDisplay() {
+    carryOut({true, PlayerKeyAction::toggleTimeDisplay, 0, marker_,
+              PlayerKeyFollowUp::restartHideTimer});
+}
+
+void PlayerPageView::closePlayer() {
+    if (controller_)
+        controller_->closePlayer();
+}
+
+void PlayerPageView::seekStripSeek(qreal x, qreal width) {
+    if (!controller_)
+        return;
+    userSeekTo(seekBarTarget(x, width, milliseconds(controller_->durationMs())));
+    visibility_->startSeekBarLingerTimer();
+}
+
+void PlayerPageView::seekStripInteraction() {
+    visibility_->startSeekBarLingerTimer();
+}
+
+} // namespace kestro
