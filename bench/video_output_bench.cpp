@@ -164,6 +164,9 @@ void BM_T1CanvasRender(benchmark::State& state) {
     QuietOutput t1;
     bench::await(t1.controller->setSize(width, height));
     bench::await(t1.native().setProperty(QStringLiteral("sub-use-margins"), QStringLiteral("yes")));
+    // Frames as fast as they decode: a render call then waits for no frame's due time, so its
+    // wall time is the drawing alone.
+    bench::await(t1.native().setProperty(QStringLiteral("untimed"), QStringLiteral("yes")));
 
     for (auto _ : state) {
         bench::await(t1.player.open(Media(path), true));
