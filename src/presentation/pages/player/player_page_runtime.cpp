@@ -12,6 +12,7 @@
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "domain/subtitle/subtitle_providers.h"
 #include "domain/thumbnail/exit_still.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
@@ -94,9 +95,14 @@ void PlayerPageRuntime::completeFromRegistry() {
     ProviderContainer* container = appProviderContainer();
     if (container) {
         if (!services.session) {
-            ownedSession =
-                std::make_unique<NotifierPlayerSession>(container->read(playerProvider));
+            PlayerNotifier& notifier = container->read(playerProvider);
+            ownedSession = std::make_unique<NotifierPlayerSession>(notifier);
             services.session = ownedSession.get();
+            if (!services.subtitles) {
+                SubtitleNotifier& subtitles = container->read(subtitleProvider);
+                subtitles.attachPlayer(notifier.player(), &notifier);
+                services.subtitles = &subtitles;
+            }
         }
         if (!services.queue)
             services.queue = &container->read(playQueueProvider);

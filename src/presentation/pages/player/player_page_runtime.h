@@ -13,6 +13,7 @@
 #include "domain/diagnostics/playback_tracker.h"
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/history/history_service.h"
+#include "domain/subtitle/subtitle_service.h"
 #include "presentation/pages/player/player_session.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
@@ -78,6 +79,9 @@ struct PlayerPageServices {
     std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
     // Whether the app settings resume items; on when empty.
     std::function<bool()> resumePlayback;
+    // The subtitle holder the page follows (the selected track, who draws it); the registry's
+    // SubtitleNotifier, attached to the session's player at attach, when null.
+    Notifier<SubtitleState>* subtitles = nullptr;
 };
 
 // The page's services, its collaborators and its live wiring: what attach made and the detach

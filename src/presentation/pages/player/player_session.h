@@ -14,6 +14,8 @@
 #include "domain/player/player_service.h"
 #include "domain/player/player_state.h"
 #include "domain/player/video_verdicts.h"
+#include "domain/subtitle/texture_canvas.h"
+#include "domain/subtitle/texture_subtitles.h"
 #include "toolkit/text_map.h"
 
 namespace kestro {
@@ -60,6 +62,19 @@ public:
     virtual std::optional<QString> videoOutputName() const = 0;
     // The texture path's video output; none on a session without one (a scripted session).
     virtual velune::VideoController* videoController() const { return nullptr; }
+    // The picture is drawn through a video output, where the texture canvas can be in force.
+    virtual bool hasVideoOutput() const { return videoController() != nullptr; }
+
+    // What the page's layout hands the engine: the T1 canvas in physical pixels, the subtitle
+    // layout measured on it, where the picture sits in it, and whether the engine shows its
+    // subtitles; with the font of the selected track, or none when subtitles are off.
+    virtual QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) = 0;
+    virtual QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) = 0;
+    virtual QCoro::Task<> applyVideoGeometry(MpvVideoGeometry geometry) = 0;
+    virtual QCoro::Task<> setSubtitleVisibility(bool visible) = 0;
+    virtual void useSubtitleFontFor(QString trackId, bool isText, std::optional<QString> language,
+                                    std::optional<QString> title) = 0;
+    virtual void noteSubtitleOff() = 0;
 
 signals:
     void stateChanged();
@@ -102,6 +117,13 @@ public:
     std::optional<QString> tlsModeName() const override;
     std::optional<QString> videoOutputName() const override;
     velune::VideoController* videoController() const override;
+    QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) override;
+    QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) override;
+    QCoro::Task<> applyVideoGeometry(MpvVideoGeometry geometry) override;
+    QCoro::Task<> setSubtitleVisibility(bool visible) override;
+    void useSubtitleFontFor(QString trackId, bool isText, std::optional<QString> language,
+                            std::optional<QString> title) override;
+    void noteSubtitleOff() override;
 
 private:
     QPointer<PlayerNotifier> notifier_;

@@ -5,6 +5,7 @@
 #include "domain/player/play_queue_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "presentation/pages/player/player_page_view.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -78,6 +79,7 @@ protected:
     std::optional<HistoryItem> historyEntry;
     std::optional<SharedFuture<void>> heldThumbnail;
     QStringList thumbnails;
+    Notifier<SubtitleState>* subtitles = nullptr;
     std::unique_ptr<PlayerPageController> page;
 
     static PlayerMediaItem remoteItem(std::optional<QString> sourceId = std::nullopt,
@@ -90,7 +92,9 @@ protected:
                                extras);
     }
 
-    void openPage(PlayerMediaItem item, bool withSources = false) {
+    // `beforeAttach` runs once the services are set, as a view binding before the first frame.
+    void openPage(PlayerMediaItem item, bool withSources = false,
+                  const std::function<void()>& beforeAttach = {}) {
         page = std::make_unique<PlayerPageController>();
         PlayerPageServices services;
         services.session = &session;
@@ -119,8 +123,11 @@ protected:
                 thumbnails << QStringLiteral("hero");
                 co_return QStringLiteral("/hero.jpg");
             }};
+        services.subtitles = subtitles;
         page->setServices(std::move(services));
         page->setItem(std::move(item));
+        if (beforeAttach)
+            beforeAttach();
         page->attach();
         settle();
     }
@@ -373,6 +380,167 @@ TEST_F(PlayerPageTest, BackFollowsTheTableAndClosingTwiceLeavesOnce) {
     settle();
     EXPECT_TRUE(page->closing());
     EXPECT_TRUE(session.calls.contains("stop"));
+}
+
+// The page's view over the same scripted session: what its layout hands the engine.
+class PlayerPagePushTest : public PlayerPageTest {
+protected:
+    void TearDown() override {
+        view.reset();
+        PlayerPageTest::TearDown();
+    }
+    void openWithView(QSizeF size) {
+        openPage(remoteItem(), false, [&] {
+            view = std::make_unique<PlayerPageView>();
+            view->setTimers(timers.starter());
+            view->setController(page.get());
+            view->setViewWidth(size.width());
+            view->setViewHeight(size.height());
+        });
+    }
+    void showCanvas(bool on) {
+        PlayerState next = session.playerState;
+        next.textureCanvas = on;
+        next.videoWidth = 1920;
+        next.videoHeight = 1080;
+        session.publish(next);
+        settle();
+    }
+    void resize(double width, double height) {
+        view->setViewWidth(width);
+        view->setViewHeight(height);
+        settle();
+    }
+    QStringList pushes(const QString& prefix) const {
+        QStringList found;
+        for (const QString& call : session.calls) {
+            if (call.startsWith(prefix))
+                found << call;
+        }
+        return found;
+    }
+
+    ValueNotifier<SubtitleState> subtitleHolder;
+    std::unique_ptr<PlayerPageView> view;
+};
+
+TEST_F(PlayerPagePushTest, TheCanvasNotedBeforeTheLeaseGoesAtAttachAndAResizeStormPushesOnce) {
+    session.playerState.textureCanvas = true;
+    openWithView(QSizeF(5120, 2880));
+    // Noted before the lease was taken, pushed by the first-frame set-up, capped at 4K.
+    EXPECT_EQ(pushes("canvas"), QStringList{"canvas 3840x2160"});
+    ASSERT_EQ(pushes("geometry").size(), 1);
+
+    session.calls.clear();
+    for (int i = 0; i < 100; ++i) {
+        resize(1000 + i, 700);
+        tick(10ms);
+    }
+    EXPECT_TRUE(pushes("canvas").isEmpty());
+    tick(200ms);
+    EXPECT_EQ(pushes("canvas"), QStringList{"canvas 1099x700"});
+    // The subtitle layout follows the laid-out canvas: the last one measures the last size.
+    ASSERT_FALSE(session.subtitleLayouts.empty());
+    EXPECT_DOUBLE_EQ(session.subtitleLayouts.back().canvasHeight, 700);
+    EXPECT_TRUE(pushes("geometry").isEmpty()) << "the geometry did not change";
+
+    // The engine stops reporting the canvas: off at once, without the debounce.
+    session.calls.clear();
+    showCanvas(false);
+    EXPECT_EQ(pushes("canvas"), QStringList{"canvas none"});
+}
+
+TEST_F(PlayerPagePushTest, TheSubtitleLayoutRisesWithTheControlsAndNothingIsPushedAfterTheLeaseWent) {
+    openWithView(QSizeF(1920, 1080));
+    showCanvas(true);
+    startPlaying();
+    ASSERT_FALSE(session.subtitleLayouts.empty());
+    const TextureSubtitleLayout shown = session.subtitleLayouts.back();
+    EXPECT_TRUE(shown.keepout) << "the controls show once playback starts";
+    EXPECT_DOUBLE_EQ(shown.canvasHeight, 1080);
+    EXPECT_DOUBLE_EQ(shown.canvasBottomGap, 0);
+    EXPECT_FALSE(shown.bitmap);
+
+    tick(3s);
+    ASSERT_FALSE(view->controlsShown());
+    EXPECT_FALSE(session.subtitleLayouts.back().keepout);
+    const size_t count = session.subtitleLayouts.size();
+
+    // Another page took the player: the page's layout no longer reaches it.
+    session.acquire();
+    resize(1280, 720);
+    tick(1s);
+    EXPECT_EQ(session.subtitleLayouts.size(), count);
+    EXPECT_TRUE(pushes("canvas 1280").isEmpty());
+}
+
+TEST_F(PlayerPagePushTest, LeavingHandsTheNextPageTheNeutralGeometryAndNoLayoutBeforeTheRelease) {
+    openWithView(QSizeF(1920, 1080));
+    showCanvas(true);
+    startPlaying();
+    session.calls.clear();
+    view.reset();
+    page.reset();
+    settle();
+    const qsizetype geometry = session.calls.indexOf("geometry " + MpvVideoGeometry{}.toString());
+    const qsizetype layout = session.calls.indexOf("subtitle layout");
+    const qsizetype release = session.calls.indexOf("release");
+    ASSERT_GE(geometry, 0) << session.calls.join(", ").toStdString();
+    ASSERT_GE(layout, 0);
+    EXPECT_LT(geometry, release);
+    EXPECT_LT(layout, release);
+}
+
+TEST_F(PlayerPagePushTest, TheSelectedSubtitleDecidesTheEngineVisibilityAndFont) {
+    subtitles = &subtitleHolder;
+    openWithView(QSizeF(1920, 1080));
+    EXPECT_TRUE(session.calls.contains("subtitles off"));
+
+    SubtitleTrackInfo text;
+    text.id = QStringLiteral("3");
+    text.codec = QStringLiteral("subrip");
+    SubtitleTrackInfo pgs;
+    pgs.id = QStringLiteral("4");
+    pgs.codec = QStringLiteral("hdmv_pgs_subtitle");
+    pgs.mpvCanRender = false;
+    struct Case {
+        std::optional<SubtitleTrackInfo> selected;
+        bool mpvOwnsAll;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        // On the texture canvas the engine owns every subtitle and draws the text track.
+        {text, true, {"font for 3", "sub-visibility yes"}},
+        // The app's overlay draws text when the engine does not own it.
+        {text, false, {"font for 3", "sub-visibility no"}},
+        {pgs, true, {"font for 4", "sub-visibility no"}},
+        {SubtitleTrackInfo::off(), true, {"subtitles off"}},
+    };
+    for (const Case& c : cases) {
+        session.calls.clear();
+        SubtitleState state;
+        state.selectedTrack = c.selected;
+        state.mpvOwnsAllSubtitles = c.mpvOwnsAll;
+        subtitleHolder.set(state);
+        settle();
+        EXPECT_EQ(session.calls, c.expected) << c.selected->id.toStdString();
+    }
+    // A state change that keeps the selection and the ownership syncs nothing again.
+    session.calls.clear();
+    SubtitleState loading = subtitleHolder.state();
+    loading.isLoading = true;
+    subtitleHolder.set(loading);
+    settle();
+    EXPECT_TRUE(session.calls.isEmpty());
+
+    // The selected bitmap track reaches the canvas layout.
+    SubtitleState bitmap;
+    bitmap.selectedTrack = pgs;
+    subtitleHolder.set(bitmap);
+    showCanvas(true);
+    ASSERT_FALSE(session.subtitleLayouts.empty());
+    EXPECT_TRUE(session.subtitleLayouts.back().bitmap);
+    EXPECT_TRUE(session.subtitleLayouts.back().pgs);
 }
 
 } // namespace
