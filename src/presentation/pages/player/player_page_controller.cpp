@@ -282,6 +282,8 @@ void PlayerPageController::attach() {
     fields_.stallClockStart = Clock::instance().monotonic();
     fields_.lease = session->acquire();
     spawn(session->resetPageAudio(), kPageTag);
+    if (runtime_->services.skips)
+        runtime_->services.skips->clearMarkers();
     wireSession();
     spawn(runtime_->open->runOpenAttempt(), kPageTag);
     runtime_->progress->startHistorySaveTimer();
@@ -574,6 +576,8 @@ void PlayerPageController::finalizeSession() {
     fields_.sessionFinalized = true;
     runtime_->openResult->flush();
     PlayerSession* session = runtime_->session();
+    if (session && runtime_->holdsLease() && runtime_->services.skips)
+        runtime_->services.skips->clearMarkers();
     if (session && runtime_->holdsLease() && fields_.boostRestoreSpeed)
         spawn(session->setPlaybackSpeed(*fields_.boostRestoreSpeed), kPageTag);
     fields_.boostRestoreSpeed.reset();

@@ -329,6 +329,8 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     page_.rebuild();
     checkStarted();
     adoptPlayMethod(f.playbackHandle);
+    if (!resolved.isLocal && f.playbackHandle)
+        applyMarkersFromHandle(*f.playbackHandle);
     spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
     spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
     finish();
@@ -628,10 +630,66 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
             co_await switchToItem(*next, QStringLiteral("repeat"));
         co_return;
     }
-    if (queueState.autoContinue && queueState.hasNext()) {
-        if (const auto advance = queue->autoAdvance())
-            co_await switchToItem(advance->item, QStringLiteral("auto"));
+    if (queueState.autoContinue && queueState.hasNext())
+        co_await playNextAuto();
+}
+
+QCoro::Task<> PlayerPageOpen::playNextAuto() {
+    PlayQueueManager* queue = page_.runtime().queue();
+    const PlayerPageFields& f = page_.fields();
+    if (!queue || f.switchingItem || f.closing || f.openPhase != PlayerOpenPhase::started)
+        co_return;
+    const std::optional<PlayQueueManager::Advance> advance = queue->autoAdvance();
+    if (!advance)
+        co_return;
+    page_.mutableFields().switchingToTitle = advance->item.title();
+    page_.rebuild();
+    if (advance->skipped > 0)
+        emit page_.snackBarRequested(qtTrId("player.skippedWatchedEpisodes", advance->skipped));
+    co_await switchToItem(advance->item, QStringLiteral("auto"));
+}
+
+void PlayerPageOpen::handleAutoSkip() {
+    PlayerPageRuntime& rt = page_.runtime();
+    SkipController* skips = rt.services.skips;
+    PlayerSession* session = rt.session();
+    if (!skips || !session)
+        return;
+    const AppSettings settings = rt.services.settings ? rt.services.settings() : AppSettings{};
+    const SkipState skip = skips->state();
+    if (settings.autoSkipIntro && skip.showSkipIntro && skip.introEnd) {
+        spawn(session->seek(*skip.introEnd), QStringLiteral("PlayerPage"));
+        skips->markIntroSkipped();
     }
+    PlayQueueManager* queue = rt.queue();
+    if (!settings.autoSkipCredits || !skip.showSkipCredits || !queue)
+        return;
+    const PlayQueueState state = queue->state();
+    if (state.repeatMode == RepeatMode::one || !state.hasNext())
+        return;
+    if (state.repeatMode == RepeatMode::all)
+        page_.playNext();
+    else
+        spawn(playNextAuto(), QStringLiteral("PlayerPage"));
+}
+
+void PlayerPageOpen::applyMarkersFromHandle(const PlaybackHandle& handle) {
+    SkipController* skips = page_.runtime().services.skips;
+    if (!skips || handle.markers.empty())
+        return;
+    std::optional<microseconds> introStart;
+    std::optional<microseconds> introEnd;
+    std::optional<microseconds> creditsStart;
+    for (const MediaMarker& marker : handle.markers) {
+        if (marker.kind == MediaMarkerKind::introStart)
+            introStart = marker.position;
+        else if (marker.kind == MediaMarkerKind::introEnd)
+            introEnd = marker.position;
+        else if (marker.kind == MediaMarkerKind::creditsStart)
+            creditsStart = marker.position;
+    }
+    if (introStart || introEnd || creditsStart)
+        skips->setMarkers(introStart, introEnd, creditsStart);
 }
 
 void PlayerPageOpen::onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure) {
@@ -697,6 +755,7 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason)
     f.switchingItem = true;
     f.switchingToTitle = item.title();
     page_.rebuild();
+    rt.captureIfNoThumbnail();
     spawn(rt.progress->savePlaybackProgress(), QStringLiteral("PlayerPage"));
     const bool held = session->holds(f.lease);
     rt.progress->reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
@@ -714,6 +773,8 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason)
     rt.progress->resetProgressTracking();
     f.playbackHandle.reset();
     f.playMethod.reset();
+    if (rt.services.skips)
+        rt.services.skips->clearMarkers();
     f.currentItem = item;
     const PlaybackUrl resolved = co_await getPlaybackUrl(item, false);
     if (!alive || isStale(n)) {

@@ -78,6 +78,12 @@ public:
 
     // Queue navigation: a switch to `item` in the open page.
     QCoro::Task<> switchToItem(PlayerMediaItem item, QString reason);
+    // On to the next unwatched item by itself, saying how many watched ones it passed.
+    QCoro::Task<> playNextAuto();
+    // The automatic intro and credits skips, on every position tick of a started open.
+    void handleAutoSkip();
+    // The intro and credits markers a server's handle carries.
+    void applyMarkersFromHandle(const PlaybackHandle& handle);
 
     // The minimal item every server call of the page passes.
     MediaItem reportItem() const;

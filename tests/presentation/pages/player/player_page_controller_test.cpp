@@ -65,6 +65,7 @@ protected:
     // The page's last work runs before the fakes it uses go.
     void TearDown() override {
         page.reset();
+        stillsHeld.complete();
         settle();
     }
 
@@ -80,6 +81,13 @@ protected:
     std::optional<SharedFuture<void>> heldThumbnail;
     QStringList thumbnails;
     Notifier<SubtitleState>* subtitles = nullptr;
+    std::optional<QString> thumbnailFile;
+    QStringList thumbnailAsks;
+    // Keeps the stills of the pages a test leaves from saving, so that none completes while
+    // it is being started.
+    SharedFuture<void>::Promise stillsHeld;
+    SkipController skips;
+    AppSettings settings;
     std::unique_ptr<PlayerPageController> page;
 
     static PlayerMediaItem remoteItem(std::optional<QString> sourceId = std::nullopt,
@@ -93,6 +101,24 @@ protected:
     }
 
     // `beforeAttach` runs once the services are set, as a view binding before the first frame.
+    static PlayerMediaItem episode(int n, bool watched = false) {
+        PlayerMediaItem::Extras extras;
+        extras.isWatched = watched;
+        const QString path = QStringLiteral("/show/e%1.mkv").arg(n);
+        return PlayerMediaItem(QStringLiteral("http://127.0.0.2") + path,
+                               QStringLiteral("Episode %1").arg(n), QStringLiteral("src"), path,
+                               extras);
+    }
+    // A queue of episodes playing the first; the page opened on it and playing at `at`.
+    void playQueue(std::vector<PlayerMediaItem> items, microseconds at = 12s) {
+        session.screenshotBytes = QByteArray(100, 'j');
+        heldThumbnail = stillsHeld.future();
+        const PlayerMediaItem first = items.front();
+        queue.setQueue(std::move(items), 0);
+        openPage(first);
+        startPlaying(at);
+    }
+
     void openPage(PlayerMediaItem item, bool withSources = false,
                   const std::function<void()>& beforeAttach = {}) {
         page = std::make_unique<PlayerPageController>();
@@ -113,7 +139,8 @@ protected:
                 co_return historyEntry;
             }};
         services.thumbnails = PlayerPageThumbnails{
-            [this](QString, QString, QString, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
+            [this](QString, QString, QString title, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
+                thumbnailAsks << title;
                 if (heldThumbnail)
                     co_await *heldThumbnail;
                 thumbnails << QStringLiteral("thumb %1").arg(bytes.size());
@@ -122,7 +149,10 @@ protected:
             [this](QString, QString, QByteArray) -> QCoro::Task<std::optional<QString>> {
                 thumbnails << QStringLiteral("hero");
                 co_return QStringLiteral("/hero.jpg");
-            }};
+            },
+            [this](QString, QString) { return thumbnailFile; }};
+        services.skips = &skips;
+        services.settings = [this] { return settings; };
         services.subtitles = subtitles;
         page->setServices(std::move(services));
         page->setItem(std::move(item));
@@ -541,6 +571,89 @@ TEST_F(PlayerPagePushTest, TheSelectedSubtitleDecidesTheEngineVisibilityAndFont)
     ASSERT_FALSE(session.subtitleLayouts.empty());
     EXPECT_TRUE(session.subtitleLayouts.back().bitmap);
     EXPECT_TRUE(session.subtitleLayouts.back().pgs);
+}
+
+TEST_F(PlayerPageTest, AnAutomaticAdvanceOverTwoWatchedEpisodesSaysSoBeforeItSwitches) {
+    playQueue({episode(1), episode(2, true), episode(3, true), episode(4)});
+    QStringList snacks;
+    QString bannerAtSnack;
+    QObject::connect(page.get(), &PlayerPageController::snackBarRequested, [&](const QString& text) {
+        snacks << text;
+        bannerAtSnack = page->switchingToTitle();
+    });
+    emit session.ended(PlaybackEndSignal{});
+    settle();
+    EXPECT_EQ(snacks, QStringList{"Skipped 2 watched episodes"});
+    EXPECT_EQ(bannerAtSnack, "Episode 4");
+    EXPECT_EQ(session.opens.back().url, "http://127.0.0.2/show/e4.mkv");
+    EXPECT_EQ(page->title(), "Episode 4");
+
+    // Straight on to an unwatched next one: no text.
+    snacks.clear();
+    playQueue({episode(1), episode(2)});
+    QObject::connect(page.get(), &PlayerPageController::snackBarRequested,
+                     [&](const QString& text) { snacks << text; });
+    emit session.ended(PlaybackEndSignal{});
+    settle();
+    EXPECT_TRUE(snacks.isEmpty());
+    EXPECT_EQ(session.opens.back().url, "http://127.0.0.2/show/e2.mkv");
+}
+
+TEST_F(PlayerPageTest, TheIntroIsSkippedOnceAndTheCreditsMoveOnOnlyWhereTheQueueGoesOn) {
+    settings.autoSkipIntro = true;
+    playQueue({episode(1), episode(2)}, 2s);
+    skips.setMarkers(10s, 40s, 500s);
+    session.calls.clear();
+    publish(12s, true, false);
+    publish(13s, true, false);
+    EXPECT_EQ(session.calls.filter("seek"), QStringList{"seek 40"});
+    // The credits are left alone while their setting is off.
+    publish(501s, true, false);
+    EXPECT_EQ(session.opens.size(), 1u);
+
+    settings.autoSkipCredits = true;
+    struct Case {
+        const char* name;
+        RepeatMode repeat;
+        bool onLastItem;
+        bool switches;
+    };
+    for (const Case& c : {Case{"off", RepeatMode::off, false, true},
+                          Case{"all", RepeatMode::all, false, true},
+                          Case{"one", RepeatMode::one, false, false},
+                          Case{"last item", RepeatMode::off, true, false}}) {
+        playQueue({episode(1), episode(2)});
+        if (c.onLastItem)
+            queue.goToIndex(1);
+        queue.setRepeatMode(c.repeat);
+        skips.setMarkers(std::nullopt, std::nullopt, 500s);
+        const size_t opens = session.opens.size();
+        publish(501s, true, false);
+        publish(502s, true, false);
+        EXPECT_EQ(session.opens.size() - opens, c.switches ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(PlayerPageTest, ASwitchLeavesAThumbnailOnlyForAnItemWithoutOneThatPlayedFiveSeconds) {
+    struct Case {
+        const char* name;
+        std::optional<QString> file;
+        microseconds at;
+        bool captured;
+    };
+    for (const Case& c : {Case{"none yet", std::nullopt, 12s, true},
+                          Case{"has one", QStringLiteral("/t/e1.jpg"), 12s, false},
+                          Case{"under 5 s", std::nullopt, 3s, false}}) {
+        thumbnailFile = c.file;
+        playQueue({episode(1), episode(2)}, c.at);
+        thumbnailAsks.clear();
+        session.calls.clear();
+        page->playNext();
+        settle();
+        EXPECT_EQ(session.opens.back().url, "http://127.0.0.2/show/e2.mkv") << c.name;
+        EXPECT_EQ(thumbnailAsks, c.captured ? QStringList{"Episode 1"} : QStringList{}) << c.name;
+        EXPECT_EQ(session.calls.contains("screenshot"), c.captured) << c.name;
+    }
 }
 
 } // namespace
