@@ -4,11 +4,14 @@
 #include <utility>
 
 #include "core/logging/debug_console.h"
+#include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/media/media_item.h"
+#include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
+#include "domain/player/player_tracks.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
 #include "presentation/pages/player/playback_open_result_tracker.h"
@@ -16,6 +19,7 @@
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/clock.h"
@@ -331,6 +335,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     adoptPlayMethod(f.playbackHandle);
     if (!resolved.isLocal && f.playbackHandle)
         applyMarkersFromHandle(*f.playbackHandle);
+    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
     spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
     finish();
@@ -673,6 +678,43 @@ void PlayerPageOpen::handleAutoSkip() {
         spawn(playNextAuto(), QStringLiteral("PlayerPage"));
 }
 
+QCoro::Task<> PlayerPageOpen::applySmartAudioTrack() {
+    QPointer<PlayerPageController> alive(&page_);
+    const int n = ++page_.mutableFields().audioChoiceGeneration;
+    const auto current = [alive, n] {
+        return alive && !alive->closing() && alive->fields().audioChoiceGeneration == n;
+    };
+    PlayerSession* session = page_.runtime().session();
+    if (!session)
+        co_return;
+    const auto listed = [session] {
+        for (const velune::AudioTrack& track : session->audioTracks()) {
+            if (!isPseudoTrackId(track.id))
+                return true;
+        }
+        return false;
+    };
+    for (int waits = 0; !listed() && waits < 10; ++waits) {
+        co_await delay(milliseconds(200), page_.runtime().services.timers);
+        if (!current())
+            co_return;
+    }
+    co_await session->decoderKnowledgeLoaded();
+    if (!current())
+        co_return;
+    const QString language = LocaleSettings::instance().currentLocale() == AppLocale::zh
+                                 ? QStringLiteral("zh")
+                                 : QStringLiteral("en");
+    const std::optional<AudioTrackPick> pick =
+        selectBestAudioTrack(session->audioTracks(), session->decoderCapability(), language);
+    if (!pick || !pick->differsFromDefault || !current())
+        co_return;
+    debugConsole(QStringLiteral("[AudioTrack] Auto-picking %1 (%2) — reason=%3")
+                     .arg(pick->track.codec.value_or(QString()),
+                          pick->track.language.value_or(QString()), pick->reason));
+    co_await session->setAudioTrack(pick->track);
+}
+
 void PlayerPageOpen::applyMarkersFromHandle(const PlaybackHandle& handle) {
     SkipController* skips = page_.runtime().services.skips;
     if (!skips || handle.markers.empty())
@@ -815,6 +857,7 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason)
     page_.rebuild();
     if (outcome == PlayerOpenOutcome::opened) {
         spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
+        spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     }
 }
 

@@ -82,6 +82,9 @@ public:
     QCoro::Task<> playNextAuto();
     // The automatic intro and credits skips, on every position tick of a started open.
     void handleAutoSkip();
+    // Picks the audio track for the file that started, once its tracks are listed (2 s at most)
+    // and the decoder knowledge is in; a newer choice or the page's end stops it.
+    QCoro::Task<> applySmartAudioTrack();
     // The intro and credits markers a server's handle carries.
     void applyMarkersFromHandle(const PlaybackHandle& handle);
 

@@ -170,4 +170,24 @@ void NotifierPlayerSession::noteSubtitleOff() {
         notifier_->noteSubtitleOff();
 }
 
+std::vector<velune::AudioTrack> NotifierPlayerSession::audioTracks() const {
+    if (!notifier_ || !notifier_->tracks() || !notifier_->tracks()->tracks())
+        return {};
+    return notifier_->tracks()->tracks()->audio;
+}
+
+QCoro::Task<> NotifierPlayerSession::decoderKnowledgeLoaded() {
+    if (notifier_)
+        co_await notifier_->decoderKnowledgeLoaded().wait();
+}
+
+MpvDecoderCapability NotifierPlayerSession::decoderCapability() const {
+    return notifier_ ? notifier_->decoderCapability() : MpvDecoderCapability::unknown();
+}
+
+QCoro::Task<> NotifierPlayerSession::setAudioTrack(velune::AudioTrack track) {
+    if (notifier_)
+        co_await notifier_->setAudioTrack(std::move(track));
+}
+
 } // namespace kestro

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "domain/engine/mpv_decoder_capability.h"
 #include "domain/engine/playback_tls.h"
 #include "domain/player/playback_open_facts.h"
 #include "domain/player/player_ownership.h"
@@ -76,6 +77,14 @@ public:
                                     std::optional<QString> title) = 0;
     virtual void noteSubtitleOff() = 0;
 
+    // The current file's audio tracks as published, pseudo tracks included.
+    virtual std::vector<velune::AudioTrack> audioTracks() const = 0;
+    // Completes once the engine build's decoder knowledge is in; the capability then holds.
+    virtual QCoro::Task<> decoderKnowledgeLoaded() = 0;
+    virtual MpvDecoderCapability decoderCapability() const = 0;
+    // Records a track switch, then selects the track.
+    virtual QCoro::Task<> setAudioTrack(velune::AudioTrack track) = 0;
+
 signals:
     void stateChanged();
     void bufferingChanges(bool buffering);
@@ -124,6 +133,10 @@ public:
     void useSubtitleFontFor(QString trackId, bool isText, std::optional<QString> language,
                             std::optional<QString> title) override;
     void noteSubtitleOff() override;
+    std::vector<velune::AudioTrack> audioTracks() const override;
+    QCoro::Task<> decoderKnowledgeLoaded() override;
+    MpvDecoderCapability decoderCapability() const override;
+    QCoro::Task<> setAudioTrack(velune::AudioTrack track) override;
 
 private:
     QPointer<PlayerNotifier> notifier_;

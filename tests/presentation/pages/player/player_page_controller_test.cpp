@@ -656,5 +656,50 @@ TEST_F(PlayerPageTest, ASwitchLeavesAThumbnailOnlyForAnItemWithoutOneThatPlayedF
     }
 }
 
+TEST_F(PlayerPageTest, TheAudioChoiceWaitsTwoSecondsForTheTracksAndSwitchesOnlyAwayFromTheDefault) {
+    const auto track = [](const char* id, const char* language, bool isDefault) {
+        velune::AudioTrack audio;
+        audio.id = QString::fromLatin1(id);
+        audio.language = QString::fromLatin1(language);
+        audio.codec = QStringLiteral("aac");
+        audio.isDefault = isDefault;
+        return audio;
+    };
+    struct Case {
+        const char* name;
+        std::vector<velune::AudioTrack> tracks;
+        std::chrono::milliseconds listedAfter;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"English second, listed after 1 s", {track("1", "jpn", true), track("2", "eng", false)},
+         1s, {"audio 2"}},
+        {"English is the default", {track("1", "eng", true), track("2", "jpn", false)}, 0ms, {}},
+        {"listed only after 2 s", {track("1", "jpn", true), track("2", "eng", false)}, 2400ms, {}},
+    };
+    for (const Case& c : cases) {
+        session.audio = {velune::AudioTrack::autoTrack(), velune::AudioTrack::noTrack()};
+        if (c.listedAfter == 0ms)
+            session.audio = c.tracks;
+        openPage(remoteItem());
+        session.calls.clear();
+        for (auto waited = 0ms; waited < c.listedAfter; waited += 100ms)
+            tick(100ms);
+        session.audio = c.tracks;
+        tick(1s);
+        EXPECT_EQ(session.calls.filter("audio"), c.expected) << c.name;
+    }
+
+    // A newer open makes a waiting choice stale.
+    session.audio = {};
+    openPage(remoteItem());
+    page->retryOpen();
+    settle();
+    session.calls.clear();
+    session.audio = cases[0].tracks;
+    tick(3s);
+    EXPECT_EQ(session.calls.filter("audio"), QStringList{"audio 2"}) << "one choice, the newest";
+}
+
 } // namespace
 } // namespace kestro

@@ -34,6 +34,7 @@ public:
     // The picture goes through a video output, so the texture canvas may be in force.
     bool videoOutput = true;
     std::vector<TextureSubtitleLayout> subtitleLayouts;
+    std::vector<velune::AudioTrack> audio;
     std::optional<PlayerLease> holder;
 
     void publish(PlayerState next) {
@@ -136,6 +137,15 @@ public:
         calls << QStringLiteral("font for ") + trackId;
     }
     void noteSubtitleOff() override { calls << QStringLiteral("subtitles off"); }
+    std::vector<velune::AudioTrack> audioTracks() const override { return audio; }
+    QCoro::Task<> decoderKnowledgeLoaded() override { co_return; }
+    MpvDecoderCapability decoderCapability() const override {
+        return MpvDecoderCapability::unknown();
+    }
+    QCoro::Task<> setAudioTrack(velune::AudioTrack track) override {
+        calls << QStringLiteral("audio ") + track.id;
+        co_return;
+    }
 };
 
 } // namespace kestro::test
