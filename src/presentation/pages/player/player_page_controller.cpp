@@ -44,6 +44,9 @@ PlayerPageController::~PlayerPageController() {
     if (!session || !fields_.lease || !session->holds(fields_.lease))
         return;
     const PlayerLease lease = *fields_.lease;
+    // The next page starts from the engine's own picture and subtitle placement.
+    spawn(session->applyVideoGeometry(MpvVideoGeometry{}), kPageTag);
+    spawn(session->setTextureSubtitleLayout(std::nullopt), kPageTag);
     const std::optional<SharedFuture<void>> shot = runtime_->screenshotTaken;
     const CancellableTimerStarter timers = runtime_->services.timers;
     // The adapter the page made dies with it; the registry's session outlives the page.
@@ -279,6 +282,8 @@ void PlayerPageController::attach() {
     fields_.stallClockStart = Clock::instance().monotonic();
     fields_.lease = session->acquire();
     spawn(session->resetPageAudio(), kPageTag);
+    if (runtime_->services.skips)
+        runtime_->services.skips->clearMarkers();
     wireSession();
     spawn(runtime_->open->runOpenAttempt(), kPageTag);
     runtime_->progress->startHistorySaveTimer();
@@ -298,12 +303,45 @@ void PlayerPageController::attach() {
                     }));
 }
 
+std::optional<QString> PlayerPageController::selectedSubtitleCodec() const {
+    const Notifier<SubtitleState>* subtitles = runtime_->services.subtitles;
+    if (!subtitles || !subtitles->state().selectedTrack)
+        return std::nullopt;
+    return subtitles->state().selectedTrack->codec;
+}
+
+void PlayerPageController::syncSubtitleRendering() {
+    PlayerSession* session = runtime_->session();
+    const Notifier<SubtitleState>* subtitles = runtime_->services.subtitles;
+    if (!session || !subtitles || fields_.closing)
+        return;
+    const SubtitleState& state = subtitles->state();
+    auto facts = std::make_pair(state.selectedTrack, state.mpvOwnsAllSubtitles);
+    if (facts == lastSubtitleSync_)
+        return;
+    lastSubtitleSync_ = std::move(facts);
+    const std::optional<SubtitleTrackInfo>& track = state.selectedTrack;
+    if (track && !track->isOff()) {
+        session->useSubtitleFontFor(track->id, track->isTextSubtitle(), track->language,
+                                    track->title);
+        spawn(session->setSubtitleVisibility(state.useNativeRendering()), kPageTag);
+    } else {
+        session->noteSubtitleOff();
+    }
+    rebuild();
+}
+
 void PlayerPageController::wireSession() {
     PlayerSession* session = runtime_->session();
     PlayerPageRuntime& rt = *runtime_;
     PlayerPageOpen* open = rt.open.get();
     PlayerPageRecovery* recovery = rt.recovery.get();
     auto& c = rt.connections;
+    if (Notifier<SubtitleState>* subtitles = rt.services.subtitles) {
+        c.push_back(connect(subtitles, &NotifierBase::changed, this,
+                            &PlayerPageController::syncSubtitleRendering));
+        syncSubtitleRendering();
+    }
     c.push_back(connect(session, &PlayerSession::stateChanged, this,
                         &PlayerPageController::onStateChanged));
     c.push_back(connect(session, &PlayerSession::tlsFailed, this,
@@ -538,6 +576,8 @@ void PlayerPageController::finalizeSession() {
     fields_.sessionFinalized = true;
     runtime_->openResult->flush();
     PlayerSession* session = runtime_->session();
+    if (session && runtime_->holdsLease() && runtime_->services.skips)
+        runtime_->services.skips->clearMarkers();
     if (session && runtime_->holdsLease() && fields_.boostRestoreSpeed)
         spawn(session->setPlaybackSpeed(*fields_.boostRestoreSpeed), kPageTag);
     fields_.boostRestoreSpeed.reset();

@@ -10,6 +10,7 @@
 
 #include "core/lifecycle/app_lifecycle_state.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/subtitle/subtitle_service.h"
 #include "presentation/pages/player/player_page_fields.h"
 
 namespace kestro {
@@ -154,6 +155,8 @@ public:
 
     bool exitConfirmVisible() const { return fields_.exitConfirmVisible; }
     bool closing() const { return fields_.closing; }
+    // The codec of the subtitle track the subtitle holder has selected; none without one.
+    std::optional<QString> selectedSubtitleCodec() const;
 
     // The first-frame set-up: services, lease, listeners, the first open attempt, timers.
     // Nothing after the page closed; once only.
@@ -214,6 +217,9 @@ private:
     void detachFromPlayer();
     void finalizeSession();
     void onStateChanged();
+    // The engine shows the selected subtitle when it draws it, in the selected track's font;
+    // run when the selected track or the engine's ownership of subtitles changed.
+    void syncSubtitleRendering();
     // What the quit waits for: the page finalised as a close does, the player stopped.
     QCoro::Task<> holdQuit();
 
@@ -222,6 +228,8 @@ private:
     std::chrono::microseconds lastPosition_{-1};
     bool lastPlaying_ = false;
     std::optional<FileEndError> lastFileEndError_;
+    // The selected subtitle track and the engine's ownership last synced.
+    std::optional<std::pair<std::optional<SubtitleTrackInfo>, bool>> lastSubtitleSync_;
     std::unique_ptr<PlayerPageRuntime> runtime_;
 };
 

@@ -4,11 +4,14 @@
 #include <utility>
 
 #include "core/logging/debug_console.h"
+#include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/media/media_item.h"
+#include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
+#include "domain/player/player_tracks.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
 #include "presentation/pages/player/playback_open_result_tracker.h"
@@ -16,6 +19,7 @@
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/clock.h"
@@ -329,6 +333,9 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     page_.rebuild();
     checkStarted();
     adoptPlayMethod(f.playbackHandle);
+    if (!resolved.isLocal && f.playbackHandle)
+        applyMarkersFromHandle(*f.playbackHandle);
+    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
     spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
     finish();
@@ -628,10 +635,103 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
             co_await switchToItem(*next, QStringLiteral("repeat"));
         co_return;
     }
-    if (queueState.autoContinue && queueState.hasNext()) {
-        if (const auto advance = queue->autoAdvance())
-            co_await switchToItem(advance->item, QStringLiteral("auto"));
+    if (queueState.autoContinue && queueState.hasNext())
+        co_await playNextAuto();
+}
+
+QCoro::Task<> PlayerPageOpen::playNextAuto() {
+    PlayQueueManager* queue = page_.runtime().queue();
+    const PlayerPageFields& f = page_.fields();
+    if (!queue || f.switchingItem || f.closing || f.openPhase != PlayerOpenPhase::started)
+        co_return;
+    const std::optional<PlayQueueManager::Advance> advance = queue->autoAdvance();
+    if (!advance)
+        co_return;
+    page_.mutableFields().switchingToTitle = advance->item.title();
+    page_.rebuild();
+    if (advance->skipped > 0)
+        emit page_.snackBarRequested(qtTrId("player.skippedWatchedEpisodes", advance->skipped));
+    co_await switchToItem(advance->item, QStringLiteral("auto"));
+}
+
+void PlayerPageOpen::handleAutoSkip() {
+    PlayerPageRuntime& rt = page_.runtime();
+    SkipController* skips = rt.services.skips;
+    PlayerSession* session = rt.session();
+    if (!skips || !session)
+        return;
+    const AppSettings settings = rt.services.settings ? rt.services.settings() : AppSettings{};
+    const SkipState skip = skips->state();
+    if (settings.autoSkipIntro && skip.showSkipIntro && skip.introEnd) {
+        spawn(session->seek(*skip.introEnd), QStringLiteral("PlayerPage"));
+        skips->markIntroSkipped();
     }
+    PlayQueueManager* queue = rt.queue();
+    if (!settings.autoSkipCredits || !skip.showSkipCredits || !queue)
+        return;
+    const PlayQueueState state = queue->state();
+    if (state.repeatMode == RepeatMode::one || !state.hasNext())
+        return;
+    if (state.repeatMode == RepeatMode::all)
+        page_.playNext();
+    else
+        spawn(playNextAuto(), QStringLiteral("PlayerPage"));
+}
+
+QCoro::Task<> PlayerPageOpen::applySmartAudioTrack() {
+    QPointer<PlayerPageController> alive(&page_);
+    const int n = ++page_.mutableFields().audioChoiceGeneration;
+    const auto current = [alive, n] {
+        return alive && !alive->closing() && alive->fields().audioChoiceGeneration == n;
+    };
+    PlayerSession* session = page_.runtime().session();
+    if (!session)
+        co_return;
+    const auto listed = [session] {
+        for (const velune::AudioTrack& track : session->audioTracks()) {
+            if (!isPseudoTrackId(track.id))
+                return true;
+        }
+        return false;
+    };
+    for (int waits = 0; !listed() && waits < 10; ++waits) {
+        co_await delay(milliseconds(200), page_.runtime().services.timers);
+        if (!current())
+            co_return;
+    }
+    co_await session->decoderKnowledgeLoaded();
+    if (!current())
+        co_return;
+    const QString language = LocaleSettings::instance().currentLocale() == AppLocale::zh
+                                 ? QStringLiteral("zh")
+                                 : QStringLiteral("en");
+    const std::optional<AudioTrackPick> pick =
+        selectBestAudioTrack(session->audioTracks(), session->decoderCapability(), language);
+    if (!pick || !pick->differsFromDefault || !current())
+        co_return;
+    debugConsole(QStringLiteral("[AudioTrack] Auto-picking %1 (%2) — reason=%3")
+                     .arg(pick->track.codec.value_or(QString()),
+                          pick->track.language.value_or(QString()), pick->reason));
+    co_await session->setAudioTrack(pick->track);
+}
+
+void PlayerPageOpen::applyMarkersFromHandle(const PlaybackHandle& handle) {
+    SkipController* skips = page_.runtime().services.skips;
+    if (!skips || handle.markers.empty())
+        return;
+    std::optional<microseconds> introStart;
+    std::optional<microseconds> introEnd;
+    std::optional<microseconds> creditsStart;
+    for (const MediaMarker& marker : handle.markers) {
+        if (marker.kind == MediaMarkerKind::introStart)
+            introStart = marker.position;
+        else if (marker.kind == MediaMarkerKind::introEnd)
+            introEnd = marker.position;
+        else if (marker.kind == MediaMarkerKind::creditsStart)
+            creditsStart = marker.position;
+    }
+    if (introStart || introEnd || creditsStart)
+        skips->setMarkers(introStart, introEnd, creditsStart);
 }
 
 void PlayerPageOpen::onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure) {
@@ -697,6 +797,7 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason)
     f.switchingItem = true;
     f.switchingToTitle = item.title();
     page_.rebuild();
+    rt.captureIfNoThumbnail();
     spawn(rt.progress->savePlaybackProgress(), QStringLiteral("PlayerPage"));
     const bool held = session->holds(f.lease);
     rt.progress->reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
@@ -714,6 +815,8 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason)
     rt.progress->resetProgressTracking();
     f.playbackHandle.reset();
     f.playMethod.reset();
+    if (rt.services.skips)
+        rt.services.skips->clearMarkers();
     f.currentItem = item;
     const PlaybackUrl resolved = co_await getPlaybackUrl(item, false);
     if (!alive || isStale(n)) {
@@ -754,6 +857,7 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason)
     page_.rebuild();
     if (outcome == PlayerOpenOutcome::opened) {
         spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
+        spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     }
 }
 

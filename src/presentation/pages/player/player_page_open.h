@@ -78,6 +78,15 @@ public:
 
     // Queue navigation: a switch to `item` in the open page.
     QCoro::Task<> switchToItem(PlayerMediaItem item, QString reason);
+    // On to the next unwatched item by itself, saying how many watched ones it passed.
+    QCoro::Task<> playNextAuto();
+    // The automatic intro and credits skips, on every position tick of a started open.
+    void handleAutoSkip();
+    // Picks the audio track for the file that started, once its tracks are listed (2 s at most)
+    // and the decoder knowledge is in; a newer choice or the page's end stops it.
+    QCoro::Task<> applySmartAudioTrack();
+    // The intro and credits markers a server's handle carries.
+    void applyMarkersFromHandle(const PlaybackHandle& handle);
 
     // The minimal item every server call of the page passes.
     MediaItem reportItem() const;

@@ -291,6 +291,10 @@ void PlayerPageProgress::onPosition(Micros position) {
         f.playbackObserved = session->state().isPlaying && !session->state().isBuffering;
     if (f.openPhase != PlayerOpenPhase::started)
         return;
+    if (SkipController* skips = rt.services.skips) {
+        skips->updatePosition(position);
+        rt.open->handleAutoSkip();
+    }
     if (f.interruptionPosition && position > *f.interruptionPosition + seconds(10))
         rt.recovery->resetPrematureEofTracking();
 }

@@ -463,6 +463,7 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         f.recoveryAttempts = 0;
         clearRecoveryPhase();
         logs().info(kTag, QStringLiteral("Playback recovery successful!"));
+        spawn(rt.open->applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     } catch (const std::exception& error) {
         if (!alive)
             co_return;

@@ -2,6 +2,7 @@
 
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
+#include "core/preferences/preferences_providers.h"
 #include "domain/capabilities/progress_syncable.h"
 #include "domain/history/history_providers.h"
 #include "domain/history/resume_decision.h"
@@ -12,6 +13,7 @@
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "domain/subtitle/subtitle_providers.h"
 #include "domain/thumbnail/exit_still.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
@@ -94,9 +96,14 @@ void PlayerPageRuntime::completeFromRegistry() {
     ProviderContainer* container = appProviderContainer();
     if (container) {
         if (!services.session) {
-            ownedSession =
-                std::make_unique<NotifierPlayerSession>(container->read(playerProvider));
+            PlayerNotifier& notifier = container->read(playerProvider);
+            ownedSession = std::make_unique<NotifierPlayerSession>(notifier);
             services.session = ownedSession.get();
+            if (!services.subtitles) {
+                SubtitleNotifier& subtitles = container->read(subtitleProvider);
+                subtitles.attachPlayer(notifier.player(), &notifier);
+                services.subtitles = &subtitles;
+            }
         }
         if (!services.queue)
             services.queue = &container->read(playQueueProvider);
@@ -122,7 +129,17 @@ void PlayerPageRuntime::completeFromRegistry() {
                 [thumbnails](QString sourceId, QString path, QByteArray bytes) {
                     return thumbnails->saveHeroScreenshot(std::move(sourceId), std::move(path),
                                                           std::move(bytes));
+                },
+                [thumbnails](QString sourceId, QString path) {
+                    return thumbnails->getThumbnailPath(sourceId + u':' + path);
                 }};
+        }
+        if (!services.skips)
+            services.skips = &container->read(skipControllerProvider);
+        // The settings live in the preferences store, which start-up opens.
+        if (!services.settings && container->exists(sharedPreferencesProvider)) {
+            SettingsNotifier* settings = &container->read(settingsProvider);
+            services.settings = [settings] { return settings->state(); };
         }
     }
     services.timers = orQtTimers(std::move(services.timers));
@@ -411,6 +428,32 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
                                        .arg(wholeSeconds(session->state().position))
                                        .arg(wholeSeconds(target)));
     co_return ok;
+}
+
+void PlayerPageRuntime::captureIfNoThumbnail() {
+    const PlayerPageFields& f = page_.fields();
+    PlayerSession* session = services.session;
+    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !session ||
+        !services.thumbnails)
+        return;
+    const PlayerMediaItem item = *f.currentItem;
+    const PlayerPageThumbnails thumbnails = *services.thumbnails;
+    if (thumbnails.thumbnailPath && thumbnails.thumbnailPath(*item.sourceId(), *item.path()))
+        return;
+    if (session->lastPosition() < seconds(5))
+        return;
+    spawn(
+        [](PlayerSession* session, PlayerPageThumbnails thumbnails,
+           PlayerMediaItem item) -> QCoro::Task<> {
+            try {
+                const std::optional<QByteArray> bytes = co_await session->screenshot();
+                if (bytes && !bytes->isEmpty())
+                    co_await thumbnails.saveScreenshot(*item.sourceId(), *item.path(),
+                                                       item.title(), *bytes);
+            } catch (...) {
+            }
+        }(session, thumbnails, item),
+        QStringLiteral("PlayerPage"));
 }
 
 SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {

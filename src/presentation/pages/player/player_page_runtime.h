@@ -13,6 +13,8 @@
 #include "domain/diagnostics/playback_tracker.h"
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/history/history_service.h"
+#include "domain/subtitle/subtitle_service.h"
+#include "presentation/providers/settings_providers.h"
 #include "presentation/pages/player/player_session.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
@@ -58,6 +60,8 @@ struct PlayerPageThumbnails {
     std::function<QCoro::Task<std::optional<QString>>(QString sourceId, QString path,
                                                       QByteArray bytes)>
         saveHero;
+    // The item's thumbnail file, when it has one.
+    std::function<std::optional<QString>(QString sourceId, QString path)> thumbnailPath;
 };
 
 // What the page works with. Empty members are read from the app's registry at attach; tests
@@ -78,6 +82,13 @@ struct PlayerPageServices {
     std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
     // Whether the app settings resume items; on when empty.
     std::function<bool()> resumePlayback;
+    // The subtitle holder the page follows (the selected track, who draws it); the registry's
+    // SubtitleNotifier, attached to the session's player at attach, when null.
+    Notifier<SubtitleState>* subtitles = nullptr;
+    // The skip prompts of the playing item; the registry's when null.
+    SkipController* skips = nullptr;
+    // The playback settings (automatic skips); the registry's, else the defaults, when empty.
+    std::function<AppSettings()> settings;
 };
 
 // The page's services, its collaborators and its live wiring: what attach made and the detach
@@ -113,6 +124,9 @@ public:
     // values it took and touches no page state, so it may outlive the page; the answer
     // completes when it is done.
     SharedFuture<void> captureAndSaveOnExit();
+    // Before a switch: a thumbnail for the item being left when it has none, from 5 s of play.
+    // Runs on the values it took; failures are ignored.
+    void captureIfNoThumbnail();
     // Completes once the exit still's screenshot answered (or there was none to take).
     std::optional<SharedFuture<void>> screenshotTaken;
     std::optional<SharedFuture<void>> exitWork;

@@ -6,9 +6,11 @@
 #include "core/logging/file_log_service.h"
 #include "domain/audio_session/media_key_mapping.h"
 #include "domain/audio_session/vod_command.h"
+#include "domain/engine/mpv_track_list.h"
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/video_geometry.h"
+#include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
 #include "velune_video/video/video_view_model.h"
 
@@ -36,9 +38,24 @@ void PlayerPageView::setTimers(CancellableTimerStarter timers) {
         PlayerControlsVisibility::Page{
             [this] { return controller_ && controller_->isPlaying(); },
             [this] { return controller_ && controller_->exitConfirmVisible(); },
-            [this] { emit changed(); }},
+            // The subtitles rise above the controls and the seek strip while they show.
+            [this] {
+                relayout();
+                emit changed();
+            }},
         timers_);
     tapWait_ = std::make_unique<PlayerTapWait>(timers_);
+    canvasPusher_ = std::make_unique<TextureCanvasPusher>(
+        TextureCanvasPusher::Page{
+            [this](std::function<void()> run) { afterFrame(std::move(run)); },
+            [this] { return mayPush(); },
+            [this] { return !controller_ || controller_->closing(); },
+            // The canvas rect is sized from the applied canvas: lay out again with it.
+            [this](const std::optional<CanvasPixels>& canvas) {
+                spawn(controller_->runtime().session()->setTextureCanvas(canvas), kLogTag);
+                relayout();
+            }},
+        timers_);
 }
 
 void PlayerPageView::setController(PlayerPageController* controller) {
@@ -88,6 +105,14 @@ void PlayerPageView::followController() {
         visibility_->showControlsBriefly();
     }
     updateVideo();
+    // The first-frame set-up took the lease: what the layout noted before it goes to the
+    // session now, since pushes without the lease were dropped.
+    if (!leaseSeen_ && mayPush()) {
+        leaseSeen_ = true;
+        canvasPusher_->flush();
+        lastVideoGeometry_.reset();
+        lastTextureSubtitleLayout_.reset();
+    }
     relayout();
     emit changed();
     emit positionChanged();
@@ -111,17 +136,24 @@ QObject* PlayerPageView::video() const {
 void PlayerPageView::relayout() {
     PlayerSession* session = controller_ ? controller_->runtime().session() : nullptr;
     const PlayerState* state = session ? &session->state() : nullptr;
-    const bool active = state && state->textureCanvas && video_;
-    const double aspect = layoutAspect(state ? state->videoWidth.value_or(0) : 0,
-                                       state ? state->videoHeight.value_or(0) : 0,
-                                       VideoFitMode::autoFit, active);
+    const bool active = state && state->textureCanvas && session->hasVideoOutput();
+    const int videoWidth = state ? state->videoWidth.value_or(0) : 0;
+    const int videoHeight = state ? state->videoHeight.value_or(0) : 0;
+    const double aspect = layoutAspect(videoWidth, videoHeight, VideoFitMode::autoFit, active);
+    const double ratio = window_ ? window_->effectiveDevicePixelRatio() : 1.0;
+    canvasPusher_->noteView(textureCanvasBasis(viewSize_, ratio), active);
+    scheduleVideoGeometryPush(active);
+    const std::optional<CanvasPixels> pixels = canvasPusher_->layoutPixels();
     const TextureCanvasLayout layout =
-        active ? textureCanvasLayout(viewSize_, std::nullopt, VideoFitMode::autoFit, aspect, 1.0)
+        active ? textureCanvasLayout(viewSize_,
+                                     pixels ? std::optional<QSizeF>(pixels->logical(ratio))
+                                            : std::nullopt,
+                                     VideoFitMode::autoFit, aspect, 1.0)
                : TextureCanvasLayout{};
-    const double ownAspect =
-        layoutAspect(state ? state->videoWidth.value_or(0) : 0,
-                     state ? state->videoHeight.value_or(0) : 0, VideoFitMode::autoFit, true);
+    const double ownAspect = layoutAspect(videoWidth, videoHeight, VideoFitMode::autoFit, true);
     const bool lift = controlsShown() || seekStripShown();
+    if (active)
+        pushTextureSubtitleLayout(layout, lift);
     const SubtitleOverlayLayout text = subtitleOverlayLayout(
         viewSize_, ownAspect, 1.0, 0.1, 0.04, lift,
         active ? std::optional<QRectF>(layout.visible) : std::nullopt,
@@ -139,6 +171,61 @@ void PlayerPageView::relayout() {
     canvasLayout_ = layout;
     subtitleLayout_ = textMap;
     emit layoutChanged();
+}
+
+bool PlayerPageView::mayPush() const {
+    if (!controller_ || controller_->closing())
+        return false;
+    PlayerSession* session = controller_->runtime().session();
+    return session && session->holds(controller_->fields().lease);
+}
+
+void PlayerPageView::afterFrame(std::function<void()> run) {
+    spawn(
+        [](QPointer<QQuickWindow> window, QPointer<PlayerPageView> self,
+           std::function<void()> run) -> QCoro::Task<> {
+            co_await afterNextFrame(window);
+            if (self)
+                run();
+        }(window_, this, std::move(run)),
+        kLogTag);
+}
+
+void PlayerPageView::scheduleVideoGeometryPush(bool canvasActive) {
+    // With the canvas the engine fits, zooms and turns the picture inside it; without, the
+    // view does and the engine keeps its defaults.
+    const MpvVideoGeometry geometry =
+        canvasActive ? mpvVideoGeometryFor(VideoFitMode::autoFit, 0, 1.0) : MpvVideoGeometry{};
+    if (geometry == lastVideoGeometry_)
+        return;
+    lastVideoGeometry_ = geometry;
+    afterFrame([this, geometry] {
+        if (mayPush())
+            spawn(controller_->runtime().session()->applyVideoGeometry(geometry), kLogTag);
+    });
+}
+
+void PlayerPageView::pushTextureSubtitleLayout(const TextureCanvasLayout& layout, bool lift) {
+    const std::optional<QString> codec =
+        controller_ ? controller_->selectedSubtitleCodec() : std::nullopt;
+    const double height = viewSize_.height();
+    TextureSubtitleLayout record;
+    record.bitmap = isBitmapSubtitleCodec(codec);
+    record.canvasBottomGap = height - layout.canvas.bottom();
+    record.canvasHeight = layout.canvas.height();
+    record.frameBottomGap = height - layout.video.bottom();
+    record.frameHeight = layout.video.height();
+    record.keepout = lift;
+    record.onCanvas = textureCanvasSubtitlesOnCanvas(layout.canvas, layout.video);
+    record.pgs = isPgsSubtitleCodec(codec);
+    if (record == lastTextureSubtitleLayout_)
+        return;
+    afterFrame([this, record] {
+        if (!mayPush() || record == lastTextureSubtitleLayout_)
+            return;
+        lastTextureSubtitleLayout_ = record;
+        spawn(controller_->runtime().session()->setTextureSubtitleLayout(record), kLogTag);
+    });
 }
 
 bool PlayerPageView::started() const {

@@ -7,9 +7,12 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "domain/subtitle/texture_canvas.h"
+#include "domain/subtitle/texture_subtitles.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_view_timers.h"
@@ -139,6 +142,11 @@ private:
     void followController();
     void updateVideo();
     void relayout();
+    // The session still takes the page's pushes: mounted, not closing, lease held.
+    bool mayPush() const;
+    void afterFrame(std::function<void()> run);
+    void scheduleVideoGeometryPush(bool canvasActive);
+    void pushTextureSubtitleLayout(const TextureCanvasLayout& layout, bool lift);
 
     QPointer<PlayerPageController> controller_;
     QPointer<QQuickWindow> window_;
@@ -151,6 +159,11 @@ private:
     std::unique_ptr<PlayerTapWait> tapWait_;
     std::unique_ptr<velune::VideoViewModel> video_;
     bool canvasActive_ = false;
+    std::unique_ptr<TextureCanvasPusher> canvasPusher_;
+    // The page's pushes reached the session once it held the lease.
+    bool leaseSeen_ = false;
+    std::optional<MpvVideoGeometry> lastVideoGeometry_;
+    std::optional<TextureSubtitleLayout> lastTextureSubtitleLayout_;
     TextureCanvasLayout canvasLayout_;
     QVariantMap subtitleLayout_;
     std::vector<QMetaObject::Connection> connections_;

@@ -136,4 +136,58 @@ velune::VideoController* NotifierPlayerSession::videoController() const {
     return notifier_ ? notifier_->videoController() : nullptr;
 }
 
+QCoro::Task<> NotifierPlayerSession::setTextureCanvas(std::optional<CanvasPixels> canvas) {
+    if (notifier_)
+        co_await notifier_->setTextureCanvas(canvas);
+}
+
+QCoro::Task<> NotifierPlayerSession::setTextureSubtitleLayout(
+    std::optional<TextureSubtitleLayout> layout) {
+    if (notifier_)
+        co_await notifier_->setTextureSubtitleLayout(layout);
+}
+
+QCoro::Task<> NotifierPlayerSession::applyVideoGeometry(MpvVideoGeometry geometry) {
+    if (notifier_)
+        co_await notifier_->applyVideoGeometry(std::move(geometry));
+}
+
+QCoro::Task<> NotifierPlayerSession::setSubtitleVisibility(bool visible) {
+    if (notifier_)
+        co_await notifier_->setSubtitleVisibility(visible);
+}
+
+void NotifierPlayerSession::useSubtitleFontFor(QString trackId, bool isText,
+                                               std::optional<QString> language,
+                                               std::optional<QString> title) {
+    if (notifier_)
+        notifier_->useSubtitleFontFor(std::move(trackId), isText, std::move(language),
+                                      std::move(title));
+}
+
+void NotifierPlayerSession::noteSubtitleOff() {
+    if (notifier_)
+        notifier_->noteSubtitleOff();
+}
+
+std::vector<velune::AudioTrack> NotifierPlayerSession::audioTracks() const {
+    if (!notifier_ || !notifier_->tracks() || !notifier_->tracks()->tracks())
+        return {};
+    return notifier_->tracks()->tracks()->audio;
+}
+
+QCoro::Task<> NotifierPlayerSession::decoderKnowledgeLoaded() {
+    if (notifier_)
+        co_await notifier_->decoderKnowledgeLoaded().wait();
+}
+
+MpvDecoderCapability NotifierPlayerSession::decoderCapability() const {
+    return notifier_ ? notifier_->decoderCapability() : MpvDecoderCapability::unknown();
+}
+
+QCoro::Task<> NotifierPlayerSession::setAudioTrack(velune::AudioTrack track) {
+    if (notifier_)
+        co_await notifier_->setAudioTrack(std::move(track));
+}
+
 } // namespace kestro

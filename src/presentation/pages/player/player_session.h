@@ -8,12 +8,15 @@
 #include <memory>
 #include <optional>
 
+#include "domain/engine/mpv_decoder_capability.h"
 #include "domain/engine/playback_tls.h"
 #include "domain/player/playback_open_facts.h"
 #include "domain/player/player_ownership.h"
 #include "domain/player/player_service.h"
 #include "domain/player/player_state.h"
 #include "domain/player/video_verdicts.h"
+#include "domain/subtitle/texture_canvas.h"
+#include "domain/subtitle/texture_subtitles.h"
 #include "toolkit/text_map.h"
 
 namespace kestro {
@@ -60,6 +63,27 @@ public:
     virtual std::optional<QString> videoOutputName() const = 0;
     // The texture path's video output; none on a session without one (a scripted session).
     virtual velune::VideoController* videoController() const { return nullptr; }
+    // The picture is drawn through a video output, where the texture canvas can be in force.
+    virtual bool hasVideoOutput() const { return videoController() != nullptr; }
+
+    // What the page's layout hands the engine: the T1 canvas in physical pixels, the subtitle
+    // layout measured on it, where the picture sits in it, and whether the engine shows its
+    // subtitles; with the font of the selected track, or none when subtitles are off.
+    virtual QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) = 0;
+    virtual QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) = 0;
+    virtual QCoro::Task<> applyVideoGeometry(MpvVideoGeometry geometry) = 0;
+    virtual QCoro::Task<> setSubtitleVisibility(bool visible) = 0;
+    virtual void useSubtitleFontFor(QString trackId, bool isText, std::optional<QString> language,
+                                    std::optional<QString> title) = 0;
+    virtual void noteSubtitleOff() = 0;
+
+    // The current file's audio tracks as published, pseudo tracks included.
+    virtual std::vector<velune::AudioTrack> audioTracks() const = 0;
+    // Completes once the engine build's decoder knowledge is in; the capability then holds.
+    virtual QCoro::Task<> decoderKnowledgeLoaded() = 0;
+    virtual MpvDecoderCapability decoderCapability() const = 0;
+    // Records a track switch, then selects the track.
+    virtual QCoro::Task<> setAudioTrack(velune::AudioTrack track) = 0;
 
 signals:
     void stateChanged();
@@ -102,6 +126,17 @@ public:
     std::optional<QString> tlsModeName() const override;
     std::optional<QString> videoOutputName() const override;
     velune::VideoController* videoController() const override;
+    QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) override;
+    QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) override;
+    QCoro::Task<> applyVideoGeometry(MpvVideoGeometry geometry) override;
+    QCoro::Task<> setSubtitleVisibility(bool visible) override;
+    void useSubtitleFontFor(QString trackId, bool isText, std::optional<QString> language,
+                            std::optional<QString> title) override;
+    void noteSubtitleOff() override;
+    std::vector<velune::AudioTrack> audioTracks() const override;
+    QCoro::Task<> decoderKnowledgeLoaded() override;
+    MpvDecoderCapability decoderCapability() const override;
+    QCoro::Task<> setAudioTrack(velune::AudioTrack track) override;
 
 private:
     QPointer<PlayerNotifier> notifier_;

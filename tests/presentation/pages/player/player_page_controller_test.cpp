@@ -5,6 +5,7 @@
 #include "domain/player/play_queue_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "presentation/pages/player/player_page_view.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -64,6 +65,7 @@ protected:
     // The page's last work runs before the fakes it uses go.
     void TearDown() override {
         page.reset();
+        stillsHeld.complete();
         settle();
     }
 
@@ -78,6 +80,14 @@ protected:
     std::optional<HistoryItem> historyEntry;
     std::optional<SharedFuture<void>> heldThumbnail;
     QStringList thumbnails;
+    Notifier<SubtitleState>* subtitles = nullptr;
+    std::optional<QString> thumbnailFile;
+    QStringList thumbnailAsks;
+    // Keeps the stills of the pages a test leaves from saving, so that none completes while
+    // it is being started.
+    SharedFuture<void>::Promise stillsHeld;
+    SkipController skips;
+    AppSettings settings;
     std::unique_ptr<PlayerPageController> page;
 
     static PlayerMediaItem remoteItem(std::optional<QString> sourceId = std::nullopt,
@@ -90,7 +100,27 @@ protected:
                                extras);
     }
 
-    void openPage(PlayerMediaItem item, bool withSources = false) {
+    // `beforeAttach` runs once the services are set, as a view binding before the first frame.
+    static PlayerMediaItem episode(int n, bool watched = false) {
+        PlayerMediaItem::Extras extras;
+        extras.isWatched = watched;
+        const QString path = QStringLiteral("/show/e%1.mkv").arg(n);
+        return PlayerMediaItem(QStringLiteral("http://127.0.0.2") + path,
+                               QStringLiteral("Episode %1").arg(n), QStringLiteral("src"), path,
+                               extras);
+    }
+    // A queue of episodes playing the first; the page opened on it and playing at `at`.
+    void playQueue(std::vector<PlayerMediaItem> items, microseconds at = 12s) {
+        session.screenshotBytes = QByteArray(100, 'j');
+        heldThumbnail = stillsHeld.future();
+        const PlayerMediaItem first = items.front();
+        queue.setQueue(std::move(items), 0);
+        openPage(first);
+        startPlaying(at);
+    }
+
+    void openPage(PlayerMediaItem item, bool withSources = false,
+                  const std::function<void()>& beforeAttach = {}) {
         page = std::make_unique<PlayerPageController>();
         PlayerPageServices services;
         services.session = &session;
@@ -109,7 +139,8 @@ protected:
                 co_return historyEntry;
             }};
         services.thumbnails = PlayerPageThumbnails{
-            [this](QString, QString, QString, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
+            [this](QString, QString, QString title, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
+                thumbnailAsks << title;
                 if (heldThumbnail)
                     co_await *heldThumbnail;
                 thumbnails << QStringLiteral("thumb %1").arg(bytes.size());
@@ -118,9 +149,15 @@ protected:
             [this](QString, QString, QByteArray) -> QCoro::Task<std::optional<QString>> {
                 thumbnails << QStringLiteral("hero");
                 co_return QStringLiteral("/hero.jpg");
-            }};
+            },
+            [this](QString, QString) { return thumbnailFile; }};
+        services.skips = &skips;
+        services.settings = [this] { return settings; };
+        services.subtitles = subtitles;
         page->setServices(std::move(services));
         page->setItem(std::move(item));
+        if (beforeAttach)
+            beforeAttach();
         page->attach();
         settle();
     }
@@ -373,6 +410,295 @@ TEST_F(PlayerPageTest, BackFollowsTheTableAndClosingTwiceLeavesOnce) {
     settle();
     EXPECT_TRUE(page->closing());
     EXPECT_TRUE(session.calls.contains("stop"));
+}
+
+// The page's view over the same scripted session: what its layout hands the engine.
+class PlayerPagePushTest : public PlayerPageTest {
+protected:
+    void TearDown() override {
+        view.reset();
+        PlayerPageTest::TearDown();
+    }
+    void openWithView(QSizeF size) {
+        openPage(remoteItem(), false, [&] {
+            view = std::make_unique<PlayerPageView>();
+            view->setTimers(timers.starter());
+            view->setController(page.get());
+            view->setViewWidth(size.width());
+            view->setViewHeight(size.height());
+        });
+    }
+    void showCanvas(bool on) {
+        PlayerState next = session.playerState;
+        next.textureCanvas = on;
+        next.videoWidth = 1920;
+        next.videoHeight = 1080;
+        session.publish(next);
+        settle();
+    }
+    void resize(double width, double height) {
+        view->setViewWidth(width);
+        view->setViewHeight(height);
+        settle();
+    }
+    QStringList pushes(const QString& prefix) const {
+        QStringList found;
+        for (const QString& call : session.calls) {
+            if (call.startsWith(prefix))
+                found << call;
+        }
+        return found;
+    }
+
+    ValueNotifier<SubtitleState> subtitleHolder;
+    std::unique_ptr<PlayerPageView> view;
+};
+
+TEST_F(PlayerPagePushTest, TheCanvasNotedBeforeTheLeaseGoesAtAttachAndAResizeStormPushesOnce) {
+    session.playerState.textureCanvas = true;
+    openWithView(QSizeF(5120, 2880));
+    // Noted before the lease was taken, pushed by the first-frame set-up, capped at 4K.
+    EXPECT_EQ(pushes("canvas"), QStringList{"canvas 3840x2160"});
+    ASSERT_EQ(pushes("geometry").size(), 1);
+
+    session.calls.clear();
+    for (int i = 0; i < 100; ++i) {
+        resize(1000 + i, 700);
+        tick(10ms);
+    }
+    EXPECT_TRUE(pushes("canvas").isEmpty());
+    tick(200ms);
+    EXPECT_EQ(pushes("canvas"), QStringList{"canvas 1099x700"});
+    // The subtitle layout follows the laid-out canvas: the last one measures the last size.
+    ASSERT_FALSE(session.subtitleLayouts.empty());
+    EXPECT_DOUBLE_EQ(session.subtitleLayouts.back().canvasHeight, 700);
+    EXPECT_TRUE(pushes("geometry").isEmpty()) << "the geometry did not change";
+
+    // The engine stops reporting the canvas: off at once, without the debounce.
+    session.calls.clear();
+    showCanvas(false);
+    EXPECT_EQ(pushes("canvas"), QStringList{"canvas none"});
+}
+
+TEST_F(PlayerPagePushTest, TheSubtitleLayoutRisesWithTheControlsAndNothingIsPushedAfterTheLeaseWent) {
+    openWithView(QSizeF(1920, 1080));
+    showCanvas(true);
+    startPlaying();
+    ASSERT_FALSE(session.subtitleLayouts.empty());
+    const TextureSubtitleLayout shown = session.subtitleLayouts.back();
+    EXPECT_TRUE(shown.keepout) << "the controls show once playback starts";
+    EXPECT_DOUBLE_EQ(shown.canvasHeight, 1080);
+    EXPECT_DOUBLE_EQ(shown.canvasBottomGap, 0);
+    EXPECT_FALSE(shown.bitmap);
+
+    tick(3s);
+    ASSERT_FALSE(view->controlsShown());
+    EXPECT_FALSE(session.subtitleLayouts.back().keepout);
+    const size_t count = session.subtitleLayouts.size();
+
+    // Another page took the player: the page's layout no longer reaches it.
+    session.acquire();
+    resize(1280, 720);
+    tick(1s);
+    EXPECT_EQ(session.subtitleLayouts.size(), count);
+    EXPECT_TRUE(pushes("canvas 1280").isEmpty());
+}
+
+TEST_F(PlayerPagePushTest, LeavingHandsTheNextPageTheNeutralGeometryAndNoLayoutBeforeTheRelease) {
+    openWithView(QSizeF(1920, 1080));
+    showCanvas(true);
+    startPlaying();
+    session.calls.clear();
+    view.reset();
+    page.reset();
+    settle();
+    const qsizetype geometry = session.calls.indexOf("geometry " + MpvVideoGeometry{}.toString());
+    const qsizetype layout = session.calls.indexOf("subtitle layout");
+    const qsizetype release = session.calls.indexOf("release");
+    ASSERT_GE(geometry, 0) << session.calls.join(", ").toStdString();
+    ASSERT_GE(layout, 0);
+    EXPECT_LT(geometry, release);
+    EXPECT_LT(layout, release);
+}
+
+TEST_F(PlayerPagePushTest, TheSelectedSubtitleDecidesTheEngineVisibilityAndFont) {
+    subtitles = &subtitleHolder;
+    openWithView(QSizeF(1920, 1080));
+    EXPECT_TRUE(session.calls.contains("subtitles off"));
+
+    SubtitleTrackInfo text;
+    text.id = QStringLiteral("3");
+    text.codec = QStringLiteral("subrip");
+    SubtitleTrackInfo pgs;
+    pgs.id = QStringLiteral("4");
+    pgs.codec = QStringLiteral("hdmv_pgs_subtitle");
+    pgs.mpvCanRender = false;
+    struct Case {
+        std::optional<SubtitleTrackInfo> selected;
+        bool mpvOwnsAll;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        // On the texture canvas the engine owns every subtitle and draws the text track.
+        {text, true, {"font for 3", "sub-visibility yes"}},
+        // The app's overlay draws text when the engine does not own it.
+        {text, false, {"font for 3", "sub-visibility no"}},
+        {pgs, true, {"font for 4", "sub-visibility no"}},
+        {SubtitleTrackInfo::off(), true, {"subtitles off"}},
+    };
+    for (const Case& c : cases) {
+        session.calls.clear();
+        SubtitleState state;
+        state.selectedTrack = c.selected;
+        state.mpvOwnsAllSubtitles = c.mpvOwnsAll;
+        subtitleHolder.set(state);
+        settle();
+        EXPECT_EQ(session.calls, c.expected) << c.selected->id.toStdString();
+    }
+    // A state change that keeps the selection and the ownership syncs nothing again.
+    session.calls.clear();
+    SubtitleState loading = subtitleHolder.state();
+    loading.isLoading = true;
+    subtitleHolder.set(loading);
+    settle();
+    EXPECT_TRUE(session.calls.isEmpty());
+
+    // The selected bitmap track reaches the canvas layout.
+    SubtitleState bitmap;
+    bitmap.selectedTrack = pgs;
+    subtitleHolder.set(bitmap);
+    showCanvas(true);
+    ASSERT_FALSE(session.subtitleLayouts.empty());
+    EXPECT_TRUE(session.subtitleLayouts.back().bitmap);
+    EXPECT_TRUE(session.subtitleLayouts.back().pgs);
+}
+
+TEST_F(PlayerPageTest, AnAutomaticAdvanceOverTwoWatchedEpisodesSaysSoBeforeItSwitches) {
+    playQueue({episode(1), episode(2, true), episode(3, true), episode(4)});
+    QStringList snacks;
+    QString bannerAtSnack;
+    QObject::connect(page.get(), &PlayerPageController::snackBarRequested, [&](const QString& text) {
+        snacks << text;
+        bannerAtSnack = page->switchingToTitle();
+    });
+    emit session.ended(PlaybackEndSignal{});
+    settle();
+    EXPECT_EQ(snacks, QStringList{"Skipped 2 watched episodes"});
+    EXPECT_EQ(bannerAtSnack, "Episode 4");
+    EXPECT_EQ(session.opens.back().url, "http://127.0.0.2/show/e4.mkv");
+    EXPECT_EQ(page->title(), "Episode 4");
+
+    // Straight on to an unwatched next one: no text.
+    snacks.clear();
+    playQueue({episode(1), episode(2)});
+    QObject::connect(page.get(), &PlayerPageController::snackBarRequested,
+                     [&](const QString& text) { snacks << text; });
+    emit session.ended(PlaybackEndSignal{});
+    settle();
+    EXPECT_TRUE(snacks.isEmpty());
+    EXPECT_EQ(session.opens.back().url, "http://127.0.0.2/show/e2.mkv");
+}
+
+TEST_F(PlayerPageTest, TheIntroIsSkippedOnceAndTheCreditsMoveOnOnlyWhereTheQueueGoesOn) {
+    settings.autoSkipIntro = true;
+    playQueue({episode(1), episode(2)}, 2s);
+    skips.setMarkers(10s, 40s, 500s);
+    session.calls.clear();
+    publish(12s, true, false);
+    publish(13s, true, false);
+    EXPECT_EQ(session.calls.filter("seek"), QStringList{"seek 40"});
+    // The credits are left alone while their setting is off.
+    publish(501s, true, false);
+    EXPECT_EQ(session.opens.size(), 1u);
+
+    settings.autoSkipCredits = true;
+    struct Case {
+        const char* name;
+        RepeatMode repeat;
+        bool onLastItem;
+        bool switches;
+    };
+    for (const Case& c : {Case{"off", RepeatMode::off, false, true},
+                          Case{"all", RepeatMode::all, false, true},
+                          Case{"one", RepeatMode::one, false, false},
+                          Case{"last item", RepeatMode::off, true, false}}) {
+        playQueue({episode(1), episode(2)});
+        if (c.onLastItem)
+            queue.goToIndex(1);
+        queue.setRepeatMode(c.repeat);
+        skips.setMarkers(std::nullopt, std::nullopt, 500s);
+        const size_t opens = session.opens.size();
+        publish(501s, true, false);
+        publish(502s, true, false);
+        EXPECT_EQ(session.opens.size() - opens, c.switches ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(PlayerPageTest, ASwitchLeavesAThumbnailOnlyForAnItemWithoutOneThatPlayedFiveSeconds) {
+    struct Case {
+        const char* name;
+        std::optional<QString> file;
+        microseconds at;
+        bool captured;
+    };
+    for (const Case& c : {Case{"none yet", std::nullopt, 12s, true},
+                          Case{"has one", QStringLiteral("/t/e1.jpg"), 12s, false},
+                          Case{"under 5 s", std::nullopt, 3s, false}}) {
+        thumbnailFile = c.file;
+        playQueue({episode(1), episode(2)}, c.at);
+        thumbnailAsks.clear();
+        session.calls.clear();
+        page->playNext();
+        settle();
+        EXPECT_EQ(session.opens.back().url, "http://127.0.0.2/show/e2.mkv") << c.name;
+        EXPECT_EQ(thumbnailAsks, c.captured ? QStringList{"Episode 1"} : QStringList{}) << c.name;
+        EXPECT_EQ(session.calls.contains("screenshot"), c.captured) << c.name;
+    }
+}
+
+TEST_F(PlayerPageTest, TheAudioChoiceWaitsTwoSecondsForTheTracksAndSwitchesOnlyAwayFromTheDefault) {
+    const auto track = [](const char* id, const char* language, bool isDefault) {
+        velune::AudioTrack audio;
+        audio.id = QString::fromLatin1(id);
+        audio.language = QString::fromLatin1(language);
+        audio.codec = QStringLiteral("aac");
+        audio.isDefault = isDefault;
+        return audio;
+    };
+    struct Case {
+        const char* name;
+        std::vector<velune::AudioTrack> tracks;
+        std::chrono::milliseconds listedAfter;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"English second, listed after 1 s", {track("1", "jpn", true), track("2", "eng", false)},
+         1s, {"audio 2"}},
+        {"English is the default", {track("1", "eng", true), track("2", "jpn", false)}, 0ms, {}},
+        {"listed only after 2 s", {track("1", "jpn", true), track("2", "eng", false)}, 2400ms, {}},
+    };
+    for (const Case& c : cases) {
+        session.audio = {velune::AudioTrack::autoTrack(), velune::AudioTrack::noTrack()};
+        if (c.listedAfter == 0ms)
+            session.audio = c.tracks;
+        openPage(remoteItem());
+        session.calls.clear();
+        for (auto waited = 0ms; waited < c.listedAfter; waited += 100ms)
+            tick(100ms);
+        session.audio = c.tracks;
+        tick(1s);
+        EXPECT_EQ(session.calls.filter("audio"), c.expected) << c.name;
+    }
+
+    // A newer open makes a waiting choice stale.
+    session.audio = {};
+    openPage(remoteItem());
+    page->retryOpen();
+    settle();
+    session.calls.clear();
+    session.audio = cases[0].tracks;
+    tick(3s);
+    EXPECT_EQ(session.calls.filter("audio"), QStringList{"audio 2"}) << "one choice, the newest";
 }
 
 } // namespace

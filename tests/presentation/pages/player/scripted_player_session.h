@@ -31,6 +31,10 @@ public:
     std::optional<SharedFuture<void>> heldScreenshot;
     QStringList calls;
     int leases = 0;
+    // The picture goes through a video output, so the texture canvas may be in force.
+    bool videoOutput = true;
+    std::vector<TextureSubtitleLayout> subtitleLayouts;
+    std::vector<velune::AudioTrack> audio;
     std::optional<PlayerLease> holder;
 
     void publish(PlayerState next) {
@@ -108,6 +112,39 @@ public:
     std::optional<QString> tlsModeName() const override { return std::nullopt; }
     std::optional<QString> videoOutputName() const override {
         return QStringLiteral("textureDefault");
+    }
+    bool hasVideoOutput() const override { return videoOutput; }
+    QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) override {
+        calls << QStringLiteral("canvas ") + (canvas ? canvas->toString() : QStringLiteral("none"));
+        co_return;
+    }
+    QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) override {
+        if (layout)
+            subtitleLayouts.push_back(*layout);
+        calls << QStringLiteral("subtitle layout");
+        co_return;
+    }
+    QCoro::Task<> applyVideoGeometry(MpvVideoGeometry geometry) override {
+        calls << QStringLiteral("geometry ") + geometry.toString();
+        co_return;
+    }
+    QCoro::Task<> setSubtitleVisibility(bool visible) override {
+        calls << QStringLiteral("sub-visibility %1").arg(visible ? "yes" : "no");
+        co_return;
+    }
+    void useSubtitleFontFor(QString trackId, bool, std::optional<QString>,
+                            std::optional<QString>) override {
+        calls << QStringLiteral("font for ") + trackId;
+    }
+    void noteSubtitleOff() override { calls << QStringLiteral("subtitles off"); }
+    std::vector<velune::AudioTrack> audioTracks() const override { return audio; }
+    QCoro::Task<> decoderKnowledgeLoaded() override { co_return; }
+    MpvDecoderCapability decoderCapability() const override {
+        return MpvDecoderCapability::unknown();
+    }
+    QCoro::Task<> setAudioTrack(velune::AudioTrack track) override {
+        calls << QStringLiteral("audio ") + track.id;
+        co_return;
     }
 };
 
