@@ -267,13 +267,13 @@ TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCa
     LocaleSettings::instance().setLocale(AppLocale::en);
     auto sources = std::make_shared<AdapterMapSourceManager>();
     sources->blocked[QStringLiteral("w1")] = CredentialStatus::needsReentry;
-    app.container().provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(sources));
+    app.container().provide(sourceManagerProvider,
+                            std::static_pointer_cast<SourceManager>(sources));
     std::vector<CredentialStatus> shown;
-    app.container().provide(credentialReentryShownReporterProvider,
-                            std::make_shared<CredentialReentryShownReporter>(
-                                [&](CredentialStatus status, std::optional<SourceType>) {
-                                    shown.push_back(status);
-                                }));
+    app.container().provide(
+        credentialReentryShownReporterProvider,
+        std::make_shared<CredentialReentryShownReporter>(
+            [&](CredentialStatus status, std::optional<SourceType>) { shown.push_back(status); }));
     app.router().goToPlayer(QVariant::fromValue(
         PlayerMediaItem(QStringLiteral("/Movies/locked.mkv"), QStringLiteral("Locked"),
                         QStringLiteral("w1"), QStringLiteral("/Movies/locked.mkv"))));
@@ -282,10 +282,11 @@ TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCa
     EXPECT_EQ(page->openFailureName(), "credentialsUnavailable");
     EXPECT_EQ(named(QStringLiteral("credentialFailureTitle"))->property("text").toString(),
               "Can't play: credentials needed");
-    EXPECT_TRUE(named(QStringLiteral("credentialFailureMessage"))
-                    ->property("text")
-                    .toString()
-                    .endsWith(QStringLiteral("\n\nPlayback can start once they've been entered again.")));
+    EXPECT_TRUE(
+        named(QStringLiteral("credentialFailureMessage"))
+            ->property("text")
+            .toString()
+            .endsWith(QStringLiteral("\n\nPlayback can start once they've been entered again.")));
     EXPECT_EQ(named(QStringLiteral("playerFailureCard")), nullptr) << "one card in the slot";
     ASSERT_TRUE(until([&] { return app.focused() == "credentialAction_reenter"; }, 2s))
         << app.focused();
@@ -294,7 +295,8 @@ TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCa
 
     // The arrows stay among the card's buttons; Back leaves the player.
     press(Qt::Key_Right);
-    EXPECT_EQ(app.focused(), "credentialAction_back");
+    ASSERT_TRUE(until([&] { return app.focused() == "credentialAction_back"; }, 2s))
+        << app.focused();
     press(Qt::Key_Return);
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playerPage")) == nullptr; }));
 }
@@ -323,8 +325,7 @@ protected:
 
     // A 60 s red clip in the source's folder.
     QString redClip(const QString& name) {
-        return ClipMaker(folder).make(
-            ClipSpec{.duration = 60s, .colour = 0xFF0000u}, name);
+        return ClipMaker(folder).make(ClipSpec{.duration = 60s, .colour = 0xFF0000u}, name);
     }
     PlayerMediaItem itemOf(const QString& name, std::optional<QString> url = std::nullopt) {
         return PlayerMediaItem(url.value_or(QUrl::fromLocalFile(folder + u'/' + name).toString()),
@@ -370,10 +371,13 @@ TEST_F(PlayerPageLibraryTest, TwelveSecondsOfPlayLeaveTheRowOfTheTenSecondSave) 
     redClip(QStringLiteral("red.mkv"));
     ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
     double savedAt = -1;
-    ASSERT_TRUE(until([&] {
-        savedAt = seconds();
-        return row(QStringLiteral("red.mkv")).has_value();
-    }, 15s)) << "no save within 15 s of play";
+    ASSERT_TRUE(until(
+        [&] {
+            savedAt = seconds();
+            return row(QStringLiteral("red.mkv")).has_value();
+        },
+        15s))
+        << "no save within 15 s of play";
     EXPECT_GT(savedAt, 9) << "the periodic save comes after 10 s of play";
     EXPECT_NEAR(row(QStringLiteral("red.mkv"))->positionMs / 1000.0, savedAt, 1.0);
     EXPECT_EQ(row(QStringLiteral("red.mkv"))->totalMs / 1000, 60);
