@@ -115,8 +115,11 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
     const QString length = seconds(clip.duration);
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    const QString picture =
+        clip.colour ? QStringLiteral("color=c=0x%1:").arg(*clip.colour, 6, 16, QLatin1Char('0'))
+                    : QStringLiteral("testsrc=");
     args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-         << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
+         << (picture + QStringLiteral("size=%1x%2:rate=%3:duration=%4"))
                 .arg(clip.size.width())
                 .arg(clip.size.height())
                 .arg(clip.frameRate)

@@ -45,13 +45,15 @@ struct ClipChapter {
     bool operator==(const ClipChapter&) const = default;
 };
 
-// What a clip holds. Every clip has video (testsrc) and at least one audio track (a sine;
-// each further track a higher tone), since libmpv fails audio-less clips with video off.
-// Fill it with designated initializers: ClipSpec{.duration = 5s, .container = ClipContainer::Mp4}.
+// What a clip holds. Every clip has video (testsrc, or one colour) and at least one audio track (a
+// sine; each further track a higher tone), since libmpv fails audio-less clips with video off. Fill
+// it with designated initializers: ClipSpec{.duration = 5s, .container = ClipContainer::Mp4}.
 struct ClipSpec {
     std::chrono::milliseconds duration{2000};
     QSize size{320, 240};
     int frameRate = 25;
+    // The whole picture in this 0xRRGGBB colour instead of the test pattern.
+    std::optional<unsigned> colour;
     ClipContainer container = ClipContainer::Mkv;
     ClipAudioTrack audio;
     std::vector<ClipAudioTrack> extraAudioTracks;

@@ -208,13 +208,52 @@ FocusScope {
             TapHandler { enabled: !controller.probing; onTapped: controller.retryNow() }
         }
 
-        // 13, 14: the recovery-failed and open-failed cards, one per attempt.
+        // 13, 14: the certificate card, or the recovery-failed card; the credentials card or
+        // the open-failed card.
         Loader {
             id: failureCard
             anchors.fill: parent
-            active: controller.startupOverlay === "openFailed" || controller.recoveryPhase === "failed"
+            active: controller.certificateCardSlot !== "" || controller.credentialCardShown
+                    || controller.startupOverlay === "openFailed" || controller.recoveryPhase === "failed"
             onActiveChanged: if (!active) page.restoreFocus()
-            sourceComponent: ExitConfirmDialog {
+            sourceComponent: controller.certificateCardSlot !== "" ? certificateCard
+                           : controller.credentialCardShown ? credentialsCard : failedCard
+        }
+        Component {
+            id: certificateCard
+            ExitConfirmDialog {
+                objectName: "playerCertificateCard"
+                anchors.centerIn: parent
+                title: qsTrId("player.openFailure.certificateTitle")
+                message: controller.certificateMessage
+                cancelLabel: qsTrId("common.retry")
+                confirmLabel: qsTrId("player.openFailure.back")
+                cancelAction: () => controller.certificateCardSlot === "recoveryFailed"
+                                    ? controller.retryNow() : controller.retryOpen()
+                confirmAction: () => controller.closePlayer()
+                Component.onCompleted: forceActiveFocus()
+            }
+        }
+        Component {
+            id: credentialsCard
+            CredentialFailureCard {
+                objectName: "playerCredentialsCard"
+                anchors.fill: parent
+                sourceId: controller.sourceId
+                status: controller.credentialStatus
+                isMediaServer: controller.credentialSourceIsMediaServer
+                title: qsTrId("player.openFailure.credentialsTitle")
+                detail: qsTrId("player.openFailure.credentialsBody")
+                ownFocusScope: true
+                reenterAction: () => controller.reenterCredentials()
+                retryAction: () => controller.retryOpen()
+                backAction: () => controller.closePlayer()
+                Component.onCompleted: takeFocus()
+            }
+        }
+        Component {
+            id: failedCard
+            ExitConfirmDialog {
                 objectName: "playerFailureCard"
                 anchors.centerIn: parent
                 title: controller.recoveryPhase === "failed" ? qsTrId("player.playbackStopped")

@@ -79,7 +79,9 @@ QString kindName(CredentialFailureActionKind kind) {
     return QStringLiteral("back");
 }
 
-std::optional<CredentialStatus> statusNamed(const QString& name) {
+} // namespace
+
+std::optional<CredentialStatus> credentialStatusNamed(const QString& name) {
     for (const CredentialStatus status :
          {CredentialStatus::ok, CredentialStatus::pending, CredentialStatus::unavailable,
           CredentialStatus::needsReentry, CredentialStatus::rejectedByServer}) {
@@ -88,8 +90,6 @@ std::optional<CredentialStatus> statusNamed(const QString& name) {
     }
     return std::nullopt;
 }
-
-} // namespace
 
 QString CredentialFailureAction::toString() const {
     const QString roleName = role == DialogActionRole::primary       ? QStringLiteral("primary")
@@ -131,21 +131,23 @@ QString credentialFailureActionLabel(CredentialFailureActionKind kind, bool isMe
 }
 
 QString CredentialTexts::failureTitle(const QString& status, bool isMediaServer) const {
-    return credentialFailureText(statusNamed(status).value_or(CredentialStatus::needsReentry),
-                                 isMediaServer)
+    return credentialFailureText(
+               credentialStatusNamed(status).value_or(CredentialStatus::needsReentry),
+               isMediaServer)
         .first;
 }
 
 QString CredentialTexts::failureMessage(const QString& status, bool isMediaServer) const {
-    return credentialFailureText(statusNamed(status).value_or(CredentialStatus::needsReentry),
-                                 isMediaServer)
+    return credentialFailureText(
+               credentialStatusNamed(status).value_or(CredentialStatus::needsReentry),
+               isMediaServer)
         .second;
 }
 
 QVariantList CredentialTexts::failureActions(const QString& status, bool isMediaServer) const {
     QVariantList actions;
-    for (const CredentialFailureAction& action :
-         credentialFailureActions(statusNamed(status).value_or(CredentialStatus::needsReentry))) {
+    for (const CredentialFailureAction& action : credentialFailureActions(
+             credentialStatusNamed(status).value_or(CredentialStatus::needsReentry))) {
         actions.append(QVariantMap{
             {QStringLiteral("kind"), kindName(action.kind)},
             {QStringLiteral("label"), credentialFailureActionLabel(action.kind, isMediaServer)},

@@ -26,6 +26,9 @@ std::optional<QString> credentialFormBannerText(const std::optional<MediaSource>
 // The message of a save that failed for want of the vault; none for every other error.
 std::optional<QString> credentialSaveErrorText(const std::exception& error);
 
+// The status named as CredentialStatus's values ("needsReentry"); none for any other text.
+std::optional<CredentialStatus> credentialStatusNamed(const QString& name);
+
 // The credential-failure card's title and message for a status.
 std::pair<QString, QString> credentialFailureText(CredentialStatus status, bool isMediaServer);
 

@@ -1,19 +1,41 @@
 // The player page in the app's window over the real libmpv session, playing a clip made by
 // ffmpeg, driven by keys and clicks as a viewer would.
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <limits>
 
+#include "core/localization/locale_settings.h"
+#include "core/storage/app_storage.h"
+#include "data/database/app_database.h"
+#include "data/database/daos/history_dao.h"
+#include "data/database/daos/media_ref_dao.h"
+#include "data/database/database_providers.h"
+#include "data/models/local_config.h"
+#include "domain/history/history_providers.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/player_service.h"
+#include "domain/sources/source_providers.h"
+#include "domain/sources/source_repository.h"
+#include "domain/thumbnail/thumbnail_path_helper.h"
+#include "domain/thumbnail/thumbnail_providers.h"
+#include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
+#include "presentation/widgets/credentials/credential_reentry_shown_probe.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
+#include "support/unscripted_sources.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/state/scoped_instance.h"
 #include "toolkit/texture_item.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/velune.h"
@@ -239,6 +261,244 @@ TEST_F(PlayerPageWindowTest, EscapeHidesTheControlsThenAsksBeforeLeavingAndThenT
     EXPECT_FALSE(page->exitConfirmVisible());
     press(Qt::Key_K);
     ASSERT_TRUE(until([&] { return !notifier->state().isPlaying; })) << "the keys are back";
+}
+
+TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCardWithItsFocus) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    auto sources = std::make_shared<AdapterMapSourceManager>();
+    sources->blocked[QStringLiteral("w1")] = CredentialStatus::needsReentry;
+    app.container().provide(sourceManagerProvider,
+                            std::static_pointer_cast<SourceManager>(sources));
+    std::vector<CredentialStatus> shown;
+    app.container().provide(
+        credentialReentryShownReporterProvider,
+        std::make_shared<CredentialReentryShownReporter>(
+            [&](CredentialStatus status, std::optional<SourceType>) { shown.push_back(status); }));
+    app.router().goToPlayer(QVariant::fromValue(
+        PlayerMediaItem(QStringLiteral("/Movies/locked.mkv"), QStringLiteral("Locked"),
+                        QStringLiteral("w1"), QStringLiteral("/Movies/locked.mkv"))));
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playerCredentialsCard")) != nullptr; }));
+    page = pageView()->controller();
+    EXPECT_EQ(page->openFailureName(), "credentialsUnavailable");
+    EXPECT_EQ(named(QStringLiteral("credentialFailureTitle"))->property("text").toString(),
+              "Can't play: credentials needed");
+    EXPECT_TRUE(
+        named(QStringLiteral("credentialFailureMessage"))
+            ->property("text")
+            .toString()
+            .endsWith(QStringLiteral("\n\nPlayback can start once they've been entered again.")));
+    EXPECT_EQ(named(QStringLiteral("playerFailureCard")), nullptr) << "one card in the slot";
+    ASSERT_TRUE(until([&] { return app.focused() == "credentialAction_reenter"; }, 2s))
+        << app.focused();
+    ASSERT_TRUE(until([&] { return shown.size() == 1; }));
+    EXPECT_EQ(shown[0], CredentialStatus::needsReentry);
+
+    // The arrows stay among the card's buttons; Back leaves the player.
+    press(Qt::Key_Right);
+    ASSERT_TRUE(until([&] { return app.focused() == "credentialAction_back"; }, 2s))
+        << app.focused();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playerPage")) == nullptr; }));
+}
+
+// The page over a local source's folder, with the app's own history, thumbnails and source
+// manager over a SQLite file, and the thumbnails' cache in the test's folder.
+class PlayerPageLibraryTest : public PlayerPageWindowTest {
+protected:
+    void SetUp() override {
+        PlayerPageWindowTest::SetUp();
+        folder = app.temp().path() + QStringLiteral("/Clips");
+        QDir().mkpath(folder);
+        db = AppDatabase::openFile(app.temp().filePath(QStringLiteral("kestro.db")));
+        app.container().provide(databaseProvider, db);
+        app.container().provide(sourceRepositoryProvider,
+                                std::static_pointer_cast<SourceRepository>(
+                                    std::make_shared<SqliteSourceRepository>(*db, nullptr)));
+        const MediaSource source =
+            MediaSource::local(LocalConfig{.rootPath = folder}, QStringLiteral("Clips"));
+        runTask(app.container().read(sourceManagerProvider).addSource(source));
+        sourceId = source.id;
+        // Made as start-up makes them: the page takes only what the registry already holds.
+        app.container().read(thumbnailServiceProvider);
+        app.container().read(historyProvider);
+    }
+
+    // A 60 s red clip in the source's folder.
+    QString redClip(const QString& name) {
+        return ClipMaker(folder).make(ClipSpec{.duration = 60s, .colour = 0xFF0000u}, name);
+    }
+    PlayerMediaItem itemOf(const QString& name, std::optional<QString> url = std::nullopt) {
+        return PlayerMediaItem(url.value_or(QUrl::fromLocalFile(folder + u'/' + name).toString()),
+                               name, sourceId, u'/' + name);
+    }
+    QString refId(const QString& name) const { return sourceId + QStringLiteral(":/") + name; }
+
+    // Sets the queue to the item and pushes "/player"; answers once the page exists.
+    void push(const PlayerMediaItem& item) {
+        app.container().read(playQueueProvider).setQueue({item}, 0);
+        app.router().goToPlayer(QVariant::fromValue(item));
+        ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+        view = pageView();
+        page = view->controller();
+    }
+    void playFrom(const PlayerMediaItem& item) {
+        ASSERT_NO_FATAL_FAILURE(push(item));
+        ASSERT_TRUE(until([&] { return page->openPhase() == PlayerOpenPhase::started; }));
+        ASSERT_TRUE(until([&] { return notifier->state().isPlaying && seconds() > 0.3; }));
+    }
+    void closeAndWaitUntilGone() {
+        QMetaObject::invokeMethod(page, "closePlayer");
+        ASSERT_TRUE(until([&] { return page.isNull(); }));
+    }
+
+    std::optional<PlayHistoryRow> row(const QString& name) {
+        return runTask(db->historyDao().getHistoryByMediaRefId(refId(name)));
+    }
+    std::optional<MediaRefRow> ref(const QString& name) {
+        return runTask(db->mediaRefDao().getMediaRefById(refId(name)));
+    }
+
+    ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
+    ScopedInstance<ThumbnailBaseDirectory> freshBase_{ThumbnailBaseDirectory{}};
+    TempDir xdgRoot;
+    XdgEnvGuard xdg{xdgRoot.path()};
+    QString folder;
+    std::shared_ptr<AppDatabase> db;
+    QString sourceId;
+};
+
+TEST_F(PlayerPageLibraryTest, TwelveSecondsOfPlayLeaveTheRowOfTheTenSecondSave) {
+    redClip(QStringLiteral("red.mkv"));
+    ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
+    double savedAt = -1;
+    ASSERT_TRUE(until(
+        [&] {
+            savedAt = seconds();
+            return row(QStringLiteral("red.mkv")).has_value();
+        },
+        15s))
+        << "no save within 15 s of play";
+    EXPECT_GT(savedAt, 9) << "the periodic save comes after 10 s of play";
+    EXPECT_NEAR(row(QStringLiteral("red.mkv"))->positionMs / 1000.0, savedAt, 1.0);
+    EXPECT_EQ(row(QStringLiteral("red.mkv"))->totalMs / 1000, 60);
+    ASSERT_TRUE(until([&] { return seconds() >= 12; }));
+}
+
+TEST_F(PlayerPageLibraryTest, AReopenedItemPlaysOnFromItsHistoryAndItsRowNeverGoesBack) {
+    redClip(QStringLiteral("red.mkv"));
+    runTask(db->historyDao().upsertHistoryWithOrigin(refId(QStringLiteral("red.mkv")), 30'000,
+                                                     60'000, false, Timestamp::fromMicros(0),
+                                                     PlaybackOrigin::browser));
+    ASSERT_NO_FATAL_FAILURE(push(itemOf(QStringLiteral("red.mkv"))));
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    auto watchRow = [&] {
+        if (const auto r = row(QStringLiteral("red.mkv")))
+            lowest = std::min(lowest, r->positionMs);
+    };
+    ASSERT_TRUE(until([&] {
+        watchRow();
+        return page->openPhase() == PlayerOpenPhase::started && seconds() > 20;
+    }));
+    EXPECT_NEAR(seconds(), 30, 3);
+    const double resumed = seconds();
+    ASSERT_TRUE(until([&] {
+        watchRow();
+        return seconds() > resumed + 2;
+    }));
+    ASSERT_NO_FATAL_FAILURE(closeAndWaitUntilGone());
+    ASSERT_TRUE(until([&] {
+        watchRow();
+        return row(QStringLiteral("red.mkv"))->positionMs > 30'000;
+    })) << "the close writes the row on from 30 s";
+    EXPECT_GE(lowest, 27'000);
+}
+
+TEST_F(PlayerPageLibraryTest, LeavingKeepsAStillByHowFarThePlayGot) {
+    struct Case {
+        const char* name;
+        double at;  // seconds
+        bool thumb; // 320 × 180
+        bool hero;  // 1920 × 1080
+    };
+    const Case cases[] = {
+        {"forty.mkv", 24, true, true},
+        {"ninety-five.mkv", 57, true, false},
+        {"three.mkv", 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        redClip(name);
+        ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(name)));
+        if (c.at > 5) {
+            runTask(notifier->seek(std::chrono::milliseconds(qRound64(c.at * 1000))));
+            ASSERT_TRUE(until([&] { return seconds() >= c.at; }));
+        } else {
+            ASSERT_TRUE(until([&] { return seconds() >= c.at; }));
+        }
+        ASSERT_NO_FATAL_FAILURE(closeAndWaitUntilGone());
+        ASSERT_TRUE(until([&] { return row(name).has_value(); })) << "the exit writes the row";
+        EXPECT_NEAR(row(name)->positionMs / 1000.0, c.at, 1.5);
+        if (c.thumb) {
+            ASSERT_TRUE(until([&] {
+                const auto r = ref(name);
+                return r && r->thumbnail && (!c.hero || r->heroThumbnail);
+            }));
+        } else {
+            processEventsFor(1s);
+        }
+        const std::optional<MediaRefRow> stored = ref(name);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->thumbnail.has_value(), c.thumb);
+        EXPECT_EQ(stored->heroThumbnail.has_value(), c.hero);
+        for (const auto& [path, size] : {std::pair{stored->thumbnail, QSize(320, 180)},
+                                         std::pair{stored->heroThumbnail, QSize(1920, 1080)}}) {
+            if (!path)
+                continue;
+            EXPECT_TRUE(QDir::isRelativePath(*path)) << path->toStdString();
+            const QImage image(xdg.appCacheDir() + u'/' + *path);
+            ASSERT_EQ(image.size(), size) << path->toStdString();
+            const QColor centre = image.pixelColor(size.width() / 2, size.height() / 2);
+            EXPECT_GT(centre.red(), 220);
+            EXPECT_LT(centre.green(), 40);
+            EXPECT_LT(centre.blue(), 40);
+        }
+    }
+}
+
+TEST_F(PlayerPageLibraryTest, AnOpenThatCannotPlayShowsItsFailureWithRetryOnlyWhereItHelps) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    const QString html = folder + QStringLiteral("/page.mkv");
+    {
+        QFile file(html);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE html><html><head><title>Sign in</title></head><body>"
+                   "<p>Please sign in to continue.</p></body></html>\n");
+    }
+    redClip(QStringLiteral("red.mkv"));
+    struct Case {
+        PlayerMediaItem item;
+        const char* failure;
+        bool retry;
+    };
+    const Case cases[] = {
+        {itemOf(QStringLiteral("missing.mkv")), "fileUnreadable", true},
+        {itemOf(QStringLiteral("page.mkv")), "unrecognizedFormat", true},
+        {PlayerMediaItem(QStringLiteral("red.mkv"), QStringLiteral("red.mkv"),
+                         QStringLiteral("deleted-source"), QStringLiteral("/red.mkv")),
+         "sourceMissing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        ASSERT_NO_FATAL_FAILURE(push(c.item));
+        ASSERT_TRUE(until([&] { return named(QStringLiteral("playerFailureCard")) != nullptr; }));
+        EXPECT_EQ(page->openFailureName(), c.failure);
+        QQuickItem* card = named(QStringLiteral("playerFailureCard"));
+        EXPECT_EQ(card->property("cancelLabel").toString().isEmpty(), !c.retry)
+            << "Retry shows only for a failure a retry can mend";
+        EXPECT_EQ(card->property("confirmLabel").toString(), "Exit");
+        ASSERT_NO_FATAL_FAILURE(closeAndWaitUntilGone());
+    }
 }
 
 } // namespace
