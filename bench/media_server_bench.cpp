@@ -1,21 +1,29 @@
-// Media-server clients: reading and converting a series of 10 x 500 episodes from the loopback
-// fake server through the adapter (goal: at most 150 ms of the UI thread's CPU, and no stall of
-// its loop above 16 ms, since pages are read and converted on a pool), and the per-request frame: the authorization headers
-// plus the saved-login verdict (goal: at most 2 us a request). The process's CPU counts the fake
-// server too; the bare fetch of the same pages shows its share.
+// Media-server clients: a flush of 100 queued progress reports against a server that answers
+// each in 5 ms (goal: at most 100 x 5 ms + 100 ms, and no stall of the UI loop above 16 ms);
+// reading and converting a series of 10 x 500 episodes from the loopback fake server through
+// the adapter (goal: at most 150 ms of the UI thread's CPU, and no stall of its loop above
+// 16 ms, since pages are read and converted on a pool); and the per-request frame: the
+// authorization headers plus the saved-login verdict (goal: at most 2 us a request). The
+// process's CPU counts the fake server too; the bare fetch of the same pages shows its share.
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
 #include "await_task.h"
+#include "data/database/app_database.h"
+#include "data/database/daos/pending_report_dao.h"
 #include "domain/playback/series_entry_resolver.h"
 #include "domain/sources/emby/emby_api_client.h"
 #include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/jellyfin/jellyfin_api_client.h"
 #include "domain/sources/media_server/saved_login.h"
+#include "domain/sources/source_manager.h"
+#include "domain/sync/pending_report_service.h"
 #include "support/fake_media_server.h"
+#include "support/unscripted_sources.h"
 #include "toolkit/clock.h"
 
 using namespace kestro;
@@ -34,6 +42,26 @@ double threadCpuMs() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The longest gap between turns of the UI loop while it lives, as a 1 ms ticker sees it.
+class LoopStallWatch {
+public:
+    LoopStallWatch() {
+        sinceTick_.start();
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
+            sinceTick_.restart();
+        });
+        ticker_.start();
+    }
+    double longestMs() const { return longest_; }
+
+private:
+    QElapsedTimer sinceTick_;
+    QTimer ticker_;
+    double longest_ = 0;
+};
+
 // The process's CPU counts the fake server's threads too: the UI thread's own CPU and the
 // longest gap between turns of its loop are the client's share.
 void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
@@ -51,22 +79,13 @@ void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
     double processCpu = 0;
     double longestStall = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        double stall = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
-        ticker.start();
+        const LoopStallWatch stalls;
         const double ui0 = threadCpuMs();
         const double process0 = processCpuMs();
         const std::vector<MediaItem> items = bench::await(adapter.getSeriesEpisodes("series-long"));
         uiCpu += threadCpuMs() - ui0;
         processCpu += processCpuMs() - process0;
-        longestStall = std::max(longestStall, stall);
+        longestStall = std::max(longestStall, stalls.longestMs());
         if (items.size() != 5000)
             state.SkipWithError("not 5000 episodes");
         benchmark::DoNotOptimize(items.data());
@@ -76,6 +95,63 @@ void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
     state.counters["longest_ui_stall_ms"] = longestStall;
 }
 BENCHMARK(BM_ReadAndConvert5000Episodes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One stored source whose credentials are fine.
+class OneSourceRepository : public test::UnscriptedSourceRepository {
+public:
+    explicit OneSourceRepository(MediaSource source) : source_(std::move(source)) {}
+    QCoro::Task<std::optional<MediaSource>> get(QString id) override {
+        std::optional<MediaSource> found;
+        if (id == source_.id)
+            found = source_;
+        co_return found;
+    }
+    bool isLoginRejected(const QString&) const override { return false; }
+    void markLoginRejected(const QString&) override {}
+    void clearLoginRejected(const QString&) override {}
+
+private:
+    MediaSource source_;
+};
+
+// Rows are replayed one after another, so the answers' 5 ms add up; our own share is what the
+// flush takes beyond them.
+void BM_FlushHundredQueuedReports(benchmark::State& state) {
+    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
+    server.fault("POST", QStringLiteral("/Users/[^/]+/Items/[^/]+/UserData"),
+                 {.latency = std::chrono::milliseconds(5)});
+    MediaSource source;
+    source.id = QStringLiteral("src");
+    source.type = SourceType::jellyfin;
+    source.config = {{"serverUrl", server.baseUrl().toStdString()},
+                     {"accessToken", server.signIn("Ana")},
+                     {"userId", server.userId("Ana")},
+                     {"deviceId", "device-1"}};
+    QTemporaryDir dir;
+    const std::unique_ptr<AppDatabase> db =
+        AppDatabase::openFile(dir.filePath(QStringLiteral("kestro.db")));
+    OneSourceRepository repository(source);
+    CachingSourceManager sources(*db, repository);
+    PendingReportDao& dao = db->pendingReportDao();
+    PendingReportService service(dao, sources);
+    double longestStall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 1; i <= 100; ++i)
+            bench::await(dao.enqueue(source.id, QStringLiteral("long-ep-%1").arg(i), 60'000,
+                                     Clock::instance().now()));
+        state.ResumeTiming();
+        const LoopStallWatch stalls;
+        bench::await(service.flush());
+        longestStall = std::max(longestStall, stalls.longestMs());
+        state.PauseTiming();
+        if (!bench::await(dao.getAll()).empty())
+            state.SkipWithError("rows left after the flush");
+        state.ResumeTiming();
+    }
+    state.counters["longest_ui_stall_ms"] = longestStall;
+}
+BENCHMARK(BM_FlushHundredQueuedReports)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same ten pages fetched bare, unread: the server's and the transport's share of the
 // process CPU above, which is not the client's.

@@ -34,6 +34,8 @@
 #include "domain/sources/source_providers.h"
 #include "domain/subtitle/osd_plane.h"
 #include "domain/subtitle/sidecar_copies.h"
+#include "domain/sync/pending_report_service.h"
+#include "domain/sync/sync_providers.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app.h"
@@ -240,7 +242,20 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         provideWhatsNewOpener(*container);
         container->provide(sidecarCopiesPurgeProvider,
                            std::make_shared<SidecarCopiesPurge>(purgeSidecarCopies));
+        // The queue lives in the library: without one there is nothing to replay.
+        if (container->exists(databaseProvider))
+            container->provide(pendingReportFlushProvider,
+                               std::make_shared<PendingReportFlush>([registry] {
+                                   return registry->read(pendingReportServiceProvider).flush();
+                               }));
         setAppProviderContainer(std::move(container));
+    });
+    // Replays what a media server missed last time; the replays wait for the vault on their own.
+    sequence.started(QStringLiteral("pending reports"), []() -> QCoro::Task<> {
+        ProviderContainer& container = *appProviderContainer();
+        if (!container.exists(pendingReportFlushProvider))
+            co_return;
+        spawn(container.read(pendingReportFlushProvider)(), QStringLiteral("pending reports"));
     });
     // Opened while start-up goes on; its failures end in the vault's own status, never here.
     sequence.started(QStringLiteral("vault"), []() -> QCoro::Task<> {

@@ -13,11 +13,16 @@
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "core/startup/changelog.h"
+#include "data/database/database_providers.h"
 #include "domain/player/remote_switches.h"
+#include "domain/playlist/playlist_manager.h"
+#include "domain/playlist/playlist_providers.h"
 #include "domain/security/sweeper_providers.h"
+#include "domain/sources/source_providers.h"
 #include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 
@@ -29,8 +34,9 @@ constexpr std::int64_t kBackgroundThresholdMicros = 60'000'000;
 const QString kLastSeenVersionKey = QStringLiteral("last_seen_version");
 } // namespace
 
-KestroAppViewModel::KestroAppViewModel(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {
+KestroAppViewModel::KestroAppViewModel(ProviderContainer& container, QObject* parent,
+                                       CancellableTimerStarter timers)
+    : QObject(parent), container_(container), timers_(std::move(timers)) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
@@ -107,6 +113,17 @@ void KestroAppViewModel::afterFirstFrame() {
     spawn(whatsNewCheck(), QStringLiteral("whats new"));
     LegacyImageCache::instance().frameDrawn();
     runCredentialSweepAfterFirstFrame(container_);
+    spawn(migrateFavoritesLater(), QStringLiteral("favorites migration"));
+}
+
+QCoro::Task<> KestroAppViewModel::migrateFavoritesLater() {
+    QPointer<KestroAppViewModel> alive(this);
+    co_await delay(kFavoritesMigrationDelay, timers_);
+    // A restart meanwhile disposed this registry: the next view-model migrates instead.
+    if (!alive || appProviderContainer() != &container_ || !container_.exists(databaseProvider))
+        co_return;
+    co_await migrateLocalServerFavoritesToServer(container_.read(playlistManagerProvider),
+                                                 container_.read(sourceManagerProvider));
 }
 
 QCoro::Task<> KestroAppViewModel::whatsNewCheck() {

@@ -4,10 +4,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include "core/lifecycle/app_lifecycle_state.h"
+#include "toolkit/async/cancellable_timer.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
@@ -21,7 +23,12 @@ class KestroAppViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
 public:
-    KestroAppViewModel(ProviderContainer& container, QObject* parent = nullptr);
+    // How long after the first frame liked server items move to the servers' favourites.
+    static constexpr std::chrono::seconds kFavoritesMigrationDelay{3};
+
+    // `timers` run the delays of the first-frame work (QTimer ones when empty).
+    KestroAppViewModel(ProviderContainer& container, QObject* parent = nullptr,
+                       CancellableTimerStarter timers = {});
 
     QString title() const { return QStringLiteral("Kestro"); }
 
@@ -30,6 +37,8 @@ public:
     void afterFirstFrame();
     QCoro::Task<> whatsNewCheck();
     QCoro::Task<> resumeHandling();
+    // Waits kFavoritesMigrationDelay, then migrates while this view-model still stands.
+    QCoro::Task<> migrateFavoritesLater();
 
     // The first time the view's dependencies are resolved, asks for the default orientations
     // of its size (which also settles the device type); later calls do nothing.
@@ -44,6 +53,7 @@ public:
 
 private:
     ProviderContainer& container_;
+    CancellableTimerStarter timers_;
     std::optional<Timestamp> pausedAt_;
     bool orientationApplied_ = false;
 };

@@ -42,6 +42,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "database",
                                "image cache",
                                "state registry",
+                               "pending reports",
                                "vault",
                                "thumbnail completion",
                                "player warm-up",

@@ -43,6 +43,38 @@ TEST(PlaybackOriginContextTest, OriginOfTheRowAndTheContextItResumesIn) {
             << toWire(c.origin).toStdString();
 }
 
+TEST(PlaybackOriginContextTest, TheItemLastPlayedFromTheFavouritesIsTheOneWithTheLatestTime) {
+    const auto row = [](std::optional<qint64> favoritesAt, qint64 lastPlayedAt = 900) {
+        PlayHistoryRow made;
+        made.lastPlayed = Timestamp{lastPlayedAt};
+        if (favoritesAt)
+            made.lastPlayedFromFavorites = Timestamp{*favoritesAt};
+        return made;
+    };
+    struct Case {
+        const char* name;
+        QHash<QString, PlayHistoryRow> histories;
+        std::optional<QString> picked;
+    };
+    const std::vector<Case> cases = {
+        {"latest wins", {{"ref-a", row(100)}, {"ref-b", row(300)}, {"ref-c", row(200)}}, "b"},
+        {"a tie keeps the earlier item", {{"ref-a", row(300)}, {"ref-b", row(300)}}, "a"},
+        {"a later browser play does not count",
+         {{"ref-a", row(100, 100)}, {"ref-b", row(std::nullopt, 999)}},
+         "a"},
+        {"rows of other items are ignored", {{"ref-x", row(999)}, {"ref-c", row(1)}}, "c"},
+        {"no qualifying row", {{"ref-a", row(std::nullopt)}}, std::nullopt},
+        {"no rows", {}, std::nullopt},
+    };
+    const std::vector<QString> items = {"a", "b", "c"};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mostRecentlyPlayedIn(items, c.histories,
+                                       [](const QString& item) { return "ref-" + item; }),
+                  c.picked)
+            << c.name;
+    }
+}
+
 TEST(EpisodeTitleResolverTest, EpisodesGetSeriesAndMarkerOthersKeepTheirName) {
     auto itemOf = [](MediaKind kind, std::optional<QString> series, std::optional<int> season,
                      std::optional<int> episode) {

@@ -9,11 +9,20 @@
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "core/startup/changelog.h"
+#include "data/database/app_database.h"
+#include "data/database/database_providers.h"
+#include "domain/playlist/playlist_manager.h"
+#include "domain/playlist/playlist_providers.h"
+#include "domain/sources/manager/manager_fixture.h"
+#include "domain/sources/source_providers.h"
 #include "presentation/kestro_app/kestro_app.h"
 #include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "support/run_task.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
 #include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/scoped_instance.h"
 
@@ -225,6 +234,48 @@ TEST_F(KestroAppTest, OnlyTheFirstResolutionAsksForTheDefaultOrientations) {
     app.dependenciesResolved(QSizeF(1280, 800));
     QCoreApplication::processEvents();
     EXPECT_EQ(preferredOrientations(), QList<O>{O::portraitUp});
+}
+
+// Liked items of a media server move to its favourites 3 s after the first frame, unless the
+// view-model is gone by then.
+TEST_F(KestroAppTest, LikedServerItemsMoveToTheServersFavouritesThreeSecondsLater) {
+    FakeMediaServer server(MediaServerKind::Jellyfin);
+    MemoryRepository repository;
+    repository.sources = {mediaServerSource(server)};
+    for (const bool viewModelStays : {false, true}) {
+        SCOPED_TRACE(viewModelStays);
+        server.clearJournal();
+        auto owned = std::make_unique<ProviderContainer>();
+        ProviderContainer& container = *owned;
+        container.provide(databaseProvider,
+                          std::shared_ptr<AppDatabase>(AppDatabase::openFile(temp_.filePath(
+                              QStringLiteral("kestro-%1.db").arg(viewModelStays)))));
+        container.provide<SourceRepository>(
+            sourceRepositoryProvider,
+            std::shared_ptr<SourceRepository>(&repository, [](SourceRepository*) {}));
+        setAppProviderContainer(std::move(owned));
+        PlaylistManager& playlists = container.read(playlistManagerProvider);
+        runTask(playlists.addToPlaylist(QStringLiteral("movie-2"), kLikedPlaylistId,
+                                        QStringLiteral("src-1"), std::nullopt,
+                                        QStringLiteral("Movie")));
+        const auto favourite = [&] {
+            return server.userData(server.userId("Ana"), "movie-2").value("IsFavorite", false);
+        };
+
+        ScriptedTimers timers(clock_);
+        auto app = std::make_unique<KestroAppViewModel>(container, nullptr, timers.starter());
+        const SharedFuture<void> migrating = startTask(app->migrateFavoritesLater());
+        timers.advance(2900ms);
+        processEventsFor(50ms);
+        EXPECT_TRUE(server.journal().empty()) << "nothing before 3 s";
+        if (!viewModelStays)
+            app.reset();
+        timers.advance(100ms);
+        ASSERT_TRUE(processEventsUntil([&] { return migrating.isFinished(); }));
+        EXPECT_EQ(favourite(), viewModelStays);
+        EXPECT_EQ(runTask(playlists.getPlaylistItems(kLikedPlaylistId)).empty(), viewModelStays);
+        setAppProviderContainer(nullptr);
+    }
 }
 
 TEST(ThumbnailInvalidationTest, DoesNothingBeforeTheRegistryExistsAndRaisesTheVersionAfter) {

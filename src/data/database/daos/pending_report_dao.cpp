@@ -6,6 +6,14 @@ namespace kestro {
 
 namespace {
 const QString kEntryWhere = QStringLiteral("\"source_id\" = ? AND \"item_id\" = ?");
+const QString kUnchangedWhere =
+    kEntryWhere + QStringLiteral(" AND \"position_ms\" = ? AND \"occurred_at\" = ? AND "
+                                 "\"attempt_count\" = ?");
+
+SqlArgs unchangedArgs(const PendingPlaybackReportRow& read) {
+    return {read.sourceId, read.itemId, read.positionMs, sqlTimestamp(read.occurredAt),
+            read.attemptCount};
+}
 } // namespace
 
 QCoro::Task<std::vector<PendingPlaybackReportRow>> PendingReportDao::getAll() {
@@ -63,6 +71,32 @@ qint64 PendingReportDao::bumpAttempt(DbConnection& c, const QString& sourceId,
     PendingPlaybackReportsCompanion change;
     change.attemptCount = currentAttempts + 1;
     return c.update(change, kEntryWhere, {sourceId, itemId});
+}
+
+QCoro::Task<qint64> PendingReportDao::removeIfUnchanged(PendingPlaybackReportRow read) {
+    auto body = [read = std::move(read), this](DbConnection& c) {
+        return removeIfUnchanged(c, read);
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+qint64 PendingReportDao::removeIfUnchanged(DbConnection& c,
+                                           const PendingPlaybackReportRow& read) const {
+    return c.remove(pendingPlaybackReportsTable(), kUnchangedWhere, unchangedArgs(read));
+}
+
+QCoro::Task<qint64> PendingReportDao::bumpAttemptIfUnchanged(PendingPlaybackReportRow read) {
+    auto body = [read = std::move(read), this](DbConnection& c) {
+        return bumpAttemptIfUnchanged(c, read);
+    };
+    co_return co_await db_.run(std::move(body));
+}
+
+qint64 PendingReportDao::bumpAttemptIfUnchanged(DbConnection& c,
+                                                const PendingPlaybackReportRow& read) const {
+    PendingPlaybackReportsCompanion change;
+    change.attemptCount = read.attemptCount + 1;
+    return c.update(change, kUnchangedWhere, unchangedArgs(read));
 }
 
 QCoro::Task<qint64> PendingReportDao::removeForSource(QString sourceId) {

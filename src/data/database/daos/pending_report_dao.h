@@ -41,6 +41,14 @@ public:
     qint64 bumpAttempt(DbConnection& c, const QString& sourceId, const QString& itemId,
                        qint64 currentAttempts) const;
 
+    // The same two changes, made only while the entry still holds what `read` holds
+    // (position, occurred-at and count): an entry queued anew meanwhile is left for the next
+    // flush. One statement each, so nothing can land between the check and the change.
+    QCoro::Task<qint64> removeIfUnchanged(PendingPlaybackReportRow read);
+    qint64 removeIfUnchanged(DbConnection& c, const PendingPlaybackReportRow& read) const;
+    QCoro::Task<qint64> bumpAttemptIfUnchanged(PendingPlaybackReportRow read);
+    qint64 bumpAttemptIfUnchanged(DbConnection& c, const PendingPlaybackReportRow& read) const;
+
     QCoro::Task<qint64> removeForSource(QString sourceId);
     qint64 removeForSource(DbConnection& c, const QString& sourceId) const;
 

@@ -57,6 +57,45 @@ TEST_F(HistoryStoreTest, AnEntryIsPurgedAfterItsEighthFailedReplayAndNotBefore) 
     EXPECT_EQ(left.front().attemptCount, 7);
 }
 
+// The conditional forms change only the entry that was read: one whose position, time or
+// count changed since is neither removed nor counted.
+TEST_F(HistoryStoreTest, TheConditionalFormsChangeOnlyAnUnchangedEntry) {
+    struct Case {
+        const char* name;
+        PendingPlaybackReportRow read;
+        bool applies;
+    };
+    const PendingPlaybackReportRow stored{"s", "item", 1000, at(1), 2};
+    const auto changed = [&](auto field, auto value) {
+        PendingPlaybackReportRow row = stored;
+        row.*field = value;
+        return row;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", stored, true},
+        {"position", changed(&PendingPlaybackReportRow::positionMs, qint64(999)), false},
+        {"time", changed(&PendingPlaybackReportRow::occurredAt, at(2)), false},
+        {"count", changed(&PendingPlaybackReportRow::attemptCount, qint64(1)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool removing : {true, false}) {
+            runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("item"), 1000, at(1)));
+            runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("item"), 1));
+            const qint64 changes = runTask(removing ? reports.removeIfUnchanged(c.read)
+                                                    : reports.bumpAttemptIfUnchanged(c.read));
+            const auto entry = entryOf(runTask(reports.getAll()), "s", "item");
+            EXPECT_EQ(changes, c.applies ? 1 : 0);
+            if (removing) {
+                EXPECT_EQ(!entry, c.applies);
+            } else {
+                ASSERT_TRUE(entry);
+                EXPECT_EQ(entry->attemptCount, c.applies ? 3 : 2);
+            }
+        }
+    }
+}
+
 TEST_F(HistoryStoreTest, EntriesAreKeyedBySourceAndItem) {
     runTask(reports.enqueue(QStringLiteral("s1"), QStringLiteral("item"), 1, at(1)));
     runTask(reports.enqueue(QStringLiteral("s2"), QStringLiteral("item"), 2, at(2)));
