@@ -1,4 +1,5 @@
 #include <QCoroTimer>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -150,6 +151,50 @@ TEST(SharedFutureTest, APromiseAbandonedUnsettledFailsItsAwaiters) {
     settled->complete(4);
     settled.reset();
     EXPECT_EQ(runTask(kept.wait()), 4);
+}
+
+// The awaiters' own copies are the last ones once the promises go: each wait has to keep what
+// it reads alive by itself, whether it suspended before the promise went or came after.
+TEST(SharedFutureTest, AwaitersInTurnOutliveThePromisesTheyWaitOn) {
+    auto awaitInTurn = [](std::vector<SharedFuture<QString>> futures) -> QCoro::Task<QStringList> {
+        QStringList seen;
+        for (const SharedFuture<QString>& future : futures) {
+            try {
+                const QString value = co_await future;
+                seen << value;
+            } catch (const PromiseAbandonedError&) {
+                seen << QStringLiteral("abandoned");
+            } catch (const PlatformException& e) {
+                seen << e.code;
+            }
+        }
+        co_return seen;
+    };
+    const QStringList expected{QStringLiteral("first value"), QStringLiteral("E_GONE"),
+                               QStringLiteral("abandoned"), QStringLiteral("last value")};
+    for (const bool promisesGoFirst : {false, true}) {
+        SCOPED_TRACE(promisesGoFirst ? "promises gone before the awaiters" : "awaiters waiting");
+        std::vector<std::optional<SharedFuture<QString>::Promise>> promises(4);
+        std::vector<SharedFuture<QString>> futures;
+        for (auto& promise : promises)
+            futures.push_back(promise.emplace().future());
+        auto end = [&] {
+            promises[0]->complete(QStringLiteral("first value"));
+            promises[1]->fail(std::make_exception_ptr(PlatformException(QStringLiteral("E_GONE"), {})));
+            promises[3]->complete(QStringLiteral("last value"));
+            promises.clear();
+        };
+        if (promisesGoFirst)
+            end();
+        std::vector<QCoro::Task<QStringList>> awaiters;
+        for (int i = 0; i < 3; ++i)
+            awaiters.push_back(awaitInTurn(futures));
+        futures.clear();
+        if (!promisesGoFirst)
+            end();
+        for (auto& awaiter : awaiters)
+            EXPECT_EQ(runTask(std::move(awaiter), 2s), expected);
+    }
 }
 
 // ---- spawn ----
