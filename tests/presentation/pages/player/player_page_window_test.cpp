@@ -183,9 +183,9 @@ TEST_F(PlayerPageWindowTest, AHeldArrowSeeksOnceAndHelpOpensAndCloses) {
     }
     key(Qt::Key_Right, false, QEvent::KeyRelease);
     ASSERT_TRUE(until([&] { return seconds() > before + 8; }));
-    QTest::qWait(500);
-    // Playing on meanwhile adds a second or so; a second seek would add ten.
-    EXPECT_GT(seconds(), before + 9);
+    // A relative seek lands on a keyframe, so playing on takes it past +9 a moment later; a
+    // second seek would add ten.
+    EXPECT_TRUE(until([&] { return seconds() > before + 9; }, 3s));
     EXPECT_LT(seconds(), before + 13) << "one seek for the whole burst";
 
     press(Qt::Key_Question);
