@@ -119,6 +119,12 @@ protected:
     }
 
     void key(int key, bool autoRepeat = false, QEvent::Type type = QEvent::KeyPress) {
+        // Another test's window on the shared X server may hold the focus, and an inactive
+        // window has no active focus item to take the key.
+        if (!app.window().isActive()) {
+            app.window().requestActivate();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&app.window(), 5000));
+        }
         QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
         QCoreApplication::sendEvent(&app.window(), &event);
     }
