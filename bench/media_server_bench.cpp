@@ -62,11 +62,8 @@ private:
     double longest_ = 0;
 };
 
-// The process's CPU counts the fake server's threads too: the UI thread's own CPU and the
-// longest gap between turns of its loop are the client's share.
-void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
-    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
-    server.setLargeSeriesCount(5000);
+// A Jellyfin source signed in on the fake server as Ana.
+MediaSource signedInSource(test::FakeMediaServer& server) {
     MediaSource source;
     source.id = QStringLiteral("src");
     source.type = SourceType::jellyfin;
@@ -74,6 +71,15 @@ void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
                      {"accessToken", server.signIn("Ana")},
                      {"userId", server.userId("Ana")},
                      {"deviceId", "device-1"}};
+    return source;
+}
+
+// The process's CPU counts the fake server's threads too: the UI thread's own CPU and the
+// longest gap between turns of its loop are the client's share.
+void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
+    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
+    server.setLargeSeriesCount(5000);
+    const MediaSource source = signedInSource(server);
     JellyfinAdapter adapter(source, std::nullopt);
     double uiCpu = 0;
     double processCpu = 0;
@@ -120,13 +126,7 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
     test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
     server.fault("POST", QStringLiteral("/Users/[^/]+/Items/[^/]+/UserData"),
                  {.latency = std::chrono::milliseconds(5)});
-    MediaSource source;
-    source.id = QStringLiteral("src");
-    source.type = SourceType::jellyfin;
-    source.config = {{"serverUrl", server.baseUrl().toStdString()},
-                     {"accessToken", server.signIn("Ana")},
-                     {"userId", server.userId("Ana")},
-                     {"deviceId", "device-1"}};
+    const MediaSource source = signedInSource(server);
     QTemporaryDir dir;
     const std::unique_ptr<AppDatabase> db =
         AppDatabase::openFile(dir.filePath(QStringLiteral("kestro.db")));
