@@ -366,6 +366,10 @@ void PlayerPageController::wireSession() {
                         [recovery](bool buffering) { recovery->onBufferingChange(buffering); }));
     c.push_back(connect(session, &PlayerSession::pictureCheckChanges, this,
                         [this] { runtime_->openResult->pictureCheckChanged(); }));
+    // A reload by the session lists the file's tracks anew.
+    c.push_back(connect(session, &PlayerSession::mediaReloaded, this, [open] {
+        spawn(open->applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    }));
 }
 
 void PlayerPageController::onStateChanged() {

@@ -1,6 +1,8 @@
 #include "presentation/pages/player/player_page_open.h"
 
+#include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 #include "core/logging/debug_console.h"
@@ -9,6 +11,7 @@
 #include "domain/capabilities/streamable.h"
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/media/media_item.h"
+#include "domain/media/sidecar_matching.h"
 #include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_tracks.h"
@@ -31,6 +34,7 @@ using namespace std::chrono;
 namespace {
 
 const QString kTag = QStringLiteral("Player");
+const QString kSubtitleTag = QStringLiteral("Subtitle");
 
 FileLogService& logs() { return FileLogService::instance(); }
 
@@ -336,6 +340,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     if (!resolved.isLocal && f.playbackHandle)
         applyMarkersFromHandle(*f.playbackHandle);
     spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+    spawn(applySmartSubtitle(), QStringLiteral("PlayerPage"));
     spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
     spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
     finish();
@@ -858,7 +863,113 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason)
     if (outcome == PlayerOpenOutcome::opened) {
         spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
         spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+        spawn(applySmartSubtitle(), QStringLiteral("PlayerPage"));
     }
+}
+
+bool PlayerPageOpen::isSubtitleUsable(const SubtitleTrackInfo& track) {
+    return !track.isBitmapSubtitle() || track.mpvCanRender;
+}
+
+QString PlayerPageOpen::playingFileStem() const {
+    const PlayerPageFields& f = page_.fields();
+    if (!f.currentItem)
+        return {};
+    const QString url = f.openedUrl.value_or(f.currentItem->url());
+    if (url.startsWith(QStringLiteral("file://")))
+        return fileStem(QFileInfo(QUrl(url).toLocalFile()).fileName());
+    if (f.playingLocalFile && url.startsWith(u'/'))
+        return fileStem(QFileInfo(url).fileName());
+    return fileStem(f.currentItem->path().value_or(QString()).section(u'/', -1));
+}
+
+QCoro::Task<> PlayerPageOpen::applySmartSubtitle() {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    const int g = ++f.subtitleChoiceGeneration;
+    const std::function<bool()> current = [alive, g] {
+        return alive && !alive->closing() && alive->fields().subtitleChoiceGeneration == g;
+    };
+    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
+    if (!choice || !f.currentItem || !current())
+        co_return;
+    const PlayerMediaItem item = *f.currentItem;
+    const auto& settings = page_.runtime().services.settings;
+    const QString language =
+        settings ? settings().preferredSubtitleLanguage.value_or(QString()) : QString();
+    const bool local = f.playingLocalFile;
+    logs().info(kSubtitleTag,
+                QStringLiteral("_applySmartSubtitle: preferredLanguage=%1, isLocal=%2, hasHandle=%3")
+                    .arg(language, local ? QStringLiteral("true") : QStringLiteral("false"),
+                         item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
+    choice->setVideoStem(playingFileStem());
+    const std::optional<PlaybackHandle> handle =
+        f.playbackHandle ? f.playbackHandle : item.playbackHandle();
+    const PlayerSubtitleChoice::UsableTest usable = &PlayerPageOpen::isSubtitleUsable;
+    if (!local && handle) {
+        QCoro::Task<bool> loading = loadHandleExternalSubtitles(*handle, current);
+        if (!co_await std::move(loading))
+            co_return;
+        const auto& tracks = handle->subtitleTracks;
+        const auto chosen =
+            std::find_if(tracks.begin(), tracks.end(), [&handle](const MediaSubtitleTrack& t) {
+                return handle->defaultSubtitleTrackId && t.id == *handle->defaultSubtitleTrackId;
+            });
+        if (chosen != tracks.end()) {
+            logs().info(kSubtitleTag,
+                        QStringLiteral("Using handle default subtitle: %1 (%2) stream=%3 ff=%4")
+                            .arg(chosen->displayTitle.value_or(QString()),
+                                 chosen->language.value_or(QString()))
+                            .arg(chosen->streamIndex)
+                            .arg(chosen->ffIndex ? QString::number(*chosen->ffIndex)
+                                                 : QStringLiteral("null")));
+            QCoro::Task<> selecting = choice->selectTrackByServerDefault(*chosen, usable);
+            co_await std::move(selecting);
+            co_return;
+        }
+    }
+    if (!current())
+        co_return;
+    logs().info(kSubtitleTag,
+                QStringLiteral("Using smart matching with preferredLanguage=") + language);
+    QCoro::Task<> selecting = choice->applySmartSubtitle(language, usable, false);
+    co_await std::move(selecting);
+}
+
+QCoro::Task<bool> PlayerPageOpen::loadHandleExternalSubtitles(PlaybackHandle handle,
+                                                              std::function<bool()> current) {
+    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
+    std::vector<MediaSubtitleTrack> externals;
+    for (const MediaSubtitleTrack& track : handle.subtitleTracks) {
+        if (track.isExternal)
+            externals.push_back(track);
+    }
+    logs().info(kSubtitleTag, QStringLiteral("Handle subtitle tracks: %1 total, %2 external (sidecar)")
+                                  .arg(handle.subtitleTracks.size())
+                                  .arg(externals.size()));
+    int loaded = 0;
+    for (const MediaSubtitleTrack& track : externals) {
+        const QString name = track.displayTitle.value_or(track.language.value_or(QString()));
+        if (!track.externalUrl || track.externalUrl->isEmpty()) {
+            logs().warning(kSubtitleTag, QStringLiteral("External subtitle \"%1\" has no delivery "
+                                                        "URL — skipped")
+                                             .arg(name));
+            continue;
+        }
+        if (!current())
+            co_return false;
+        logs().info(kSubtitleTag, QStringLiteral("Loading external subtitle: %1 (%2) from %3")
+                                      .arg(track.displayTitle.value_or(QString()),
+                                           track.language.value_or(QString()), *track.externalUrl));
+        QCoro::Task<> loading = choice->loadExternalSubtitle(*track.externalUrl, track.language, name);
+        co_await std::move(loading);
+        ++loaded;
+    }
+    if (!externals.empty())
+        logs().info(kSubtitleTag, QStringLiteral("External subtitles loaded: %1/%2")
+                                      .arg(loaded)
+                                      .arg(externals.size()));
+    co_return current();
 }
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "domain/media/playback_handle.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/player/player_service.h"
+#include "domain/subtitle/subtitle_service.h"
 #include "presentation/pages/player/player_page_rules.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/text_map.h"
@@ -85,6 +87,15 @@ public:
     // Picks the audio track for the file that started, once its tracks are listed (2 s at most)
     // and the decoder knowledge is in; a newer choice or the page's end stops it.
     QCoro::Task<> applySmartAudioTrack();
+    // Picks the subtitle for the file that started: the viewer's earlier pick (kept by the
+    // subtitle holder), else the server's default from the handle, else the preferred language.
+    // Loads the handle's external subtitle files first. A newer choice or the page's end stops it.
+    QCoro::Task<> applySmartSubtitle();
+    // Image subtitles count only where the engine draws them.
+    static bool isSubtitleUsable(const SubtitleTrackInfo& track);
+    // The stem of the playing file's name, for matching sidecar subtitles.
+    QString playingFileStem() const;
+
     // The intro and credits markers a server's handle carries.
     void applyMarkersFromHandle(const PlaybackHandle& handle);
 
@@ -95,6 +106,8 @@ private:
     QCoro::Task<> showUnrecognizedFormat(UnsupportedVideo verdict);
     QCoro::Task<> credentialsAfterFileEnd(FileEndError error);
     QCoro::Task<> handleEnd(PlaybackEndSignal signal, bool interrupted);
+    // Answers whether the choice is still current after loading.
+    QCoro::Task<bool> loadHandleExternalSubtitles(PlaybackHandle handle, std::function<bool()> current);
 
     PlayerPageController& page_;
 };

@@ -7,6 +7,7 @@
 #include "domain/media/media_item.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
+#include "domain/sync/pending_report_service.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_recovery.h"
@@ -150,6 +151,7 @@ QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, Q
                                                std::optional<PlaybackSession> session,
                                                QString sourceId) {
     SourceManager* sources = page_.runtime().services.sources;
+    PendingReportService* pending = page_.runtime().services.pendingReports;
     if (!sources)
         co_return;
     const MediaItem item = page_.runtime().open->reportItem();
@@ -166,7 +168,14 @@ QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, Q
                          .arg(d));
         const bool ok = co_await syncable->syncProgress(item, position, duration, session);
         debugConsole(QStringLiteral("Progress sync result: %1").arg(ok ? "true" : "false"));
-        // No pending-report queue on this build: a failed report is not kept for later.
+        // A report that reached the server lets the missed ones follow; a failed one waits.
+        if (!pending)
+            co_return;
+        if (ok)
+            spawn(pending->flush(), QStringLiteral("PlayerPage"));
+        else
+            spawn(pending->enqueue(PendingReport{item.id, position, sourceId}),
+                  QStringLiteral("PlayerPage"));
     } catch (const std::exception& error) {
         debugConsole(QStringLiteral("Error syncing to Emby: ") + QString::fromUtf8(error.what()));
     }

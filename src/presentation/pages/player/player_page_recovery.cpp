@@ -464,6 +464,7 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         clearRecoveryPhase();
         logs().info(kTag, QStringLiteral("Playback recovery successful!"));
         spawn(rt.open->applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+        spawn(rt.open->applySmartSubtitle(), QStringLiteral("PlayerPage"));
     } catch (const std::exception& error) {
         if (!alive)
             co_return;

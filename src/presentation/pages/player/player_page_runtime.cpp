@@ -3,6 +3,7 @@
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_providers.h"
+#include "data/database/database_providers.h"
 #include "domain/capabilities/progress_syncable.h"
 #include "domain/history/history_providers.h"
 #include "domain/history/resume_decision.h"
@@ -14,6 +15,8 @@
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "domain/subtitle/subtitle_providers.h"
+#include "domain/sync/pending_report_service.h"
+#include "domain/sync/sync_providers.h"
 #include "domain/thumbnail/exit_still.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
@@ -104,11 +107,20 @@ void PlayerPageRuntime::completeFromRegistry() {
                 subtitles.attachPlayer(notifier.player(), &notifier);
                 services.subtitles = &subtitles;
             }
+            if (!services.subtitleChoice) {
+                ownedSubtitleChoice =
+                    std::make_unique<NotifierSubtitleChoice>(container->read(subtitleProvider));
+                services.subtitleChoice = ownedSubtitleChoice.get();
+            }
         }
         if (!services.queue)
             services.queue = &container->read(playQueueProvider);
         if (!services.sources && container->exists(sourceManagerProvider))
             services.sources = &container->read(sourceManagerProvider);
+        // The queue lives in the library: without one there is nowhere to keep a report.
+        if (!services.pendingReports && container->exists(databaseProvider) &&
+            container->exists(sourceManagerProvider))
+            services.pendingReports = &container->read(pendingReportServiceProvider);
         if (!services.history && container->exists(historyProvider)) {
             HistoryNotifier* history = &container->read(historyProvider);
             services.history = PlayerPageHistory{

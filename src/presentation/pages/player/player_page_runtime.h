@@ -29,6 +29,7 @@ class PlayerPageOpen;
 class PlayerPageProgress;
 class PlayerPageRecovery;
 class PlaybackOpenResultTracker;
+class PendingReportService;
 class SourceManager;
 
 // A repeating timer on the timer seam: re-armed after each tick; cancel (or destruction)
@@ -72,6 +73,8 @@ struct PlayerPageServices {
     PlayQueueManager* queue = nullptr;
     // Without one, items play from their own URL and no server is reported to.
     SourceManager* sources = nullptr;
+    // Where progress reports a server missed wait for a replay; without one they are dropped.
+    PendingReportService* pendingReports = nullptr;
     std::optional<PlayerPageHistory> history;
     std::optional<PlayerPageThumbnails> thumbnails;
     // Where the quit hold registers; the process's when null.
@@ -85,6 +88,9 @@ struct PlayerPageServices {
     // The subtitle holder the page follows (the selected track, who draws it); the registry's
     // SubtitleNotifier, attached to the session's player at attach, when null.
     Notifier<SubtitleState>* subtitles = nullptr;
+    // The automatic subtitle choice and the loading of the handle's subtitle files; over the
+    // registry's SubtitleNotifier with the registry's session, none otherwise.
+    PlayerSubtitleChoice* subtitleChoice = nullptr;
     // The skip prompts of the playing item; the registry's when null.
     SkipController* skips = nullptr;
     // The playback settings (automatic skips); the registry's, else the defaults, when empty.
@@ -103,6 +109,7 @@ public:
     PlayerPageServices services;
     // The session adapter the page made over the registry's notifier.
     std::unique_ptr<PlayerSession> ownedSession;
+    std::unique_ptr<PlayerSubtitleChoice> ownedSubtitleChoice;
     std::vector<QMetaObject::Connection> connections;
     PlaybackTracker tracker;
     std::unique_ptr<PlaybackOpenResultTracker> openResult;

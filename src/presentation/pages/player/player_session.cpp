@@ -190,4 +190,31 @@ QCoro::Task<> NotifierPlayerSession::setAudioTrack(velune::AudioTrack track) {
         co_await notifier_->setAudioTrack(std::move(track));
 }
 
+void NotifierSubtitleChoice::setVideoStem(const QString& stem) {
+    if (notifier_)
+        notifier_->setVideoStem(stem);
+}
+
+QCoro::Task<> NotifierSubtitleChoice::selectTrackByServerDefault(MediaSubtitleTrack server,
+                                                                 UsableTest usable) {
+    if (notifier_)
+        co_await notifier_->selectTrackByServerDefault(std::move(server), std::move(usable));
+}
+
+QCoro::Task<> NotifierSubtitleChoice::applySmartSubtitle(QString preferredLanguage,
+                                                         UsableTest usable,
+                                                         bool moreTracksComing) {
+    if (notifier_)
+        co_await notifier_->applySmartSubtitle(std::move(preferredLanguage), std::move(usable),
+                                               moreTracksComing);
+}
+
+QCoro::Task<> NotifierSubtitleChoice::loadExternalSubtitle(QString uri,
+                                                           std::optional<QString> language,
+                                                           std::optional<QString> title) {
+    if (notifier_)
+        co_await notifier_->loadExternalSubtitle(std::move(uri), std::move(language),
+                                                 std::move(title));
+}
+
 } // namespace kestro

@@ -15,6 +15,8 @@
 #include "domain/player/player_service.h"
 #include "domain/player/player_state.h"
 #include "domain/player/video_verdicts.h"
+#include "domain/media/media_track.h"
+#include "domain/subtitle/subtitle_service.h"
 #include "domain/subtitle/texture_canvas.h"
 #include "domain/subtitle/texture_subtitles.h"
 #include "toolkit/text_map.h"
@@ -141,6 +143,38 @@ public:
 private:
     QPointer<PlayerNotifier> notifier_;
     PlayerState empty_;
+};
+
+// The subtitle holder's automatic choice and file loading as the page uses them. The app's is
+// SubtitleNotifier (NotifierSubtitleChoice forwards to it); the page's tests script one.
+class PlayerSubtitleChoice {
+public:
+    using UsableTest = SubtitleNotifier::UsableTest;
+    virtual ~PlayerSubtitleChoice() = default;
+
+    // The playing video's file stem; empty is none.
+    virtual void setVideoStem(const QString& stem) = 0;
+    virtual QCoro::Task<> selectTrackByServerDefault(MediaSubtitleTrack server,
+                                                     UsableTest usable) = 0;
+    virtual QCoro::Task<> applySmartSubtitle(QString preferredLanguage, UsableTest usable,
+                                             bool moreTracksComing) = 0;
+    virtual QCoro::Task<> loadExternalSubtitle(QString uri, std::optional<QString> language,
+                                               std::optional<QString> title) = 0;
+};
+
+class NotifierSubtitleChoice final : public PlayerSubtitleChoice {
+public:
+    explicit NotifierSubtitleChoice(SubtitleNotifier& notifier) : notifier_(&notifier) {}
+
+    void setVideoStem(const QString& stem) override;
+    QCoro::Task<> selectTrackByServerDefault(MediaSubtitleTrack server, UsableTest usable) override;
+    QCoro::Task<> applySmartSubtitle(QString preferredLanguage, UsableTest usable,
+                                     bool moreTracksComing) override;
+    QCoro::Task<> loadExternalSubtitle(QString uri, std::optional<QString> language,
+                                       std::optional<QString> title) override;
+
+private:
+    QPointer<SubtitleNotifier> notifier_;
 };
 
 } // namespace kestro

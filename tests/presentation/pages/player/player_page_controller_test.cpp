@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_settings.h"
+#include "data/database/app_database.h"
+#include "data/database/daos/pending_report_dao.h"
+#include "domain/sync/pending_report_service.h"
 #include "domain/player/play_queue_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_runtime.h"
@@ -9,6 +12,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
+#include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
 #include "presentation/pages/player/scripted_player_session.h"
 #include "toolkit/app_exit_request.h"
@@ -43,11 +47,43 @@ public:
     QCoro::Task<bool> syncProgress(MediaItem, microseconds position, std::optional<microseconds>,
                                    std::optional<PlaybackSession>) override {
         reports << QStringLiteral("progress %1").arg(position.count() / 1'000'000);
-        co_return true;
+        co_return reachable;
     }
+    QCoro::Task<bool> pushRecordedProgress(QString itemId, Timestamp,
+                                           microseconds position) override {
+        reports << QStringLiteral("replay %1 %2").arg(itemId).arg(position.count() / 1'000'000);
+        co_return reachable;
+    }
+    // Whether reports reach the server.
+    bool reachable = true;
 
 private:
     bool exactKeep_;
+};
+
+// The subtitle holder's side of the automatic choice, recorded in call order.
+class RecordingSubtitleChoice : public PlayerSubtitleChoice {
+public:
+    QStringList calls;
+    std::optional<UsableTest> usable;
+
+    void setVideoStem(const QString& stem) override { calls << QStringLiteral("stem ") + stem; }
+    QCoro::Task<> selectTrackByServerDefault(MediaSubtitleTrack server, UsableTest test) override {
+        calls << QStringLiteral("server default ") + server.id;
+        usable = std::move(test);
+        co_return;
+    }
+    QCoro::Task<> applySmartSubtitle(QString language, UsableTest test, bool more) override {
+        calls << QStringLiteral("language %1%2").arg(language, more ? " more" : "");
+        usable = std::move(test);
+        co_return;
+    }
+    QCoro::Task<> loadExternalSubtitle(QString uri, std::optional<QString> language,
+                                       std::optional<QString> title) override {
+        calls << QStringLiteral("load %1 %2 %3")
+                     .arg(uri, language.value_or("-"), title.value_or("-"));
+        co_return;
+    }
 };
 
 // Sources that are not stored (so TLS and credentials answer plainly) but whose adapters exist.
@@ -88,6 +124,8 @@ protected:
     SharedFuture<void>::Promise stillsHeld;
     SkipController skips;
     AppSettings settings;
+    PendingReportService* pendingReports = nullptr;
+    PlayerSubtitleChoice* subtitleChoice = nullptr;
     std::unique_ptr<PlayerPageController> page;
 
     static PlayerMediaItem remoteItem(std::optional<QString> sourceId = std::nullopt,
@@ -130,6 +168,8 @@ protected:
         services.reportOpenResult = [](PlaybackOpenResultEvent) -> QCoro::Task<> { co_return; };
         if (withSources)
             services.sources = &sources;
+        services.pendingReports = pendingReports;
+        services.subtitleChoice = subtitleChoice;
         services.history = PlayerPageHistory{
             [this](HistoryPlayback playback) -> QCoro::Task<> {
                 historyWrites.push_back(std::move(playback));
@@ -299,6 +339,113 @@ TEST_F(PlayerPageTest, APositionlessStopKeepsJellyfinsPositionButGivesEmbyTheSer
         EXPECT_EQ(server->stops[0], c.expected) << c.server;
         EXPECT_TRUE(server->reports.contains("stop session")) << c.server;
     }
+}
+
+// The queue over a real library file; the page's source manager serves its replays.
+TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesReplaysIt) {
+    test::TempDir temp;
+    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath("kestro.db"));
+    PendingReportDao& dao = db->pendingReportDao();
+    PendingReportService queue(dao, sources);
+    pendingReports = &queue;
+    const auto waitFor = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i)
+            test::runTask(QCoro::sleepFor(5ms));
+    };
+    const auto rows = [&] { return test::runTask(dao.getAll()); };
+
+    auto server = std::make_shared<RecordingServer>(false);
+    server->reachable = false;
+    sources.adapters[QStringLiteral("s1")] = server;
+    openPage(remoteItem(QStringLiteral("s1")), true);
+    startPlaying(20s);
+    ASSERT_TRUE(page->fields().resumeSettled);
+    tick(10s);
+    waitFor([&] { return !rows().empty(); });
+    std::vector<PendingPlaybackReportRow> queued = rows();
+    ASSERT_EQ(queued.size(), 1u) << server->reports.join(", ").toStdString();
+    EXPECT_EQ(queued[0].sourceId, "s1");
+    EXPECT_EQ(queued[0].itemId, "m.mkv");
+    EXPECT_EQ(queued[0].positionMs, 21'000);
+    EXPECT_FALSE(server->reports.join(",").contains("replay")) << "a failed report flushes nothing";
+
+    server->reachable = true;
+    publish(31s, true, false);
+    tick(10s);
+    waitFor([&] { return rows().empty(); });
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(server->reports.contains("progress 31")) << server->reports.join(", ").toStdString();
+    EXPECT_TRUE(server->reports.contains("replay m.mkv 21")) << server->reports.join(", ").toStdString();
+    page.reset();
+    settle();
+    pendingReports = nullptr;
+}
+
+TEST_F(PlayerPageTest, TheSubtitleGoesToTheServersDefaultElseToThePreferredLanguage) {
+    RecordingSubtitleChoice choice;
+    subtitleChoice = &choice;
+    settings.preferredSubtitleLanguage = QStringLiteral("ja");
+    const auto track = [](QString id, std::optional<QString> url) {
+        MediaSubtitleTrack t;
+        t.id = id;
+        t.language = QStringLiteral("en");
+        t.displayTitle = QStringLiteral("English ") + id;
+        t.isExternal = url.has_value();
+        t.externalUrl = url;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        bool withHandle;
+        std::optional<QString> defaultId;
+        QStringList expected;
+    };
+    const QStringList loads = {"stem m", "load http://127.0.0.2/s/7.srt en English 7"};
+    for (const Case& c : {
+             Case{"default", true, QStringLiteral("3"), loads + QStringList{"server default 3"}},
+             Case{"default not listed", true, QStringLiteral("9"), loads + QStringList{"language ja"}},
+             Case{"no default", true, std::nullopt, loads + QStringList{"language ja"}},
+             Case{"no handle", false, std::nullopt, {"stem m", "language ja"}},
+         }) {
+        choice.calls.clear();
+        PlaybackHandle handle;
+        handle.url = QStringLiteral("http://127.0.0.2/films/m.mkv");
+        // An embedded track, an external file and an external entry without a delivery URL.
+        handle.subtitleTracks = {track("3", std::nullopt), track("7", "http://127.0.0.2/s/7.srt"),
+                                 track("8", std::nullopt)};
+        handle.subtitleTracks[2].isExternal = true;
+        handle.defaultSubtitleTrackId = c.defaultId;
+        openPage(remoteItem(QStringLiteral("s1"),
+                            c.withHandle ? std::optional(handle) : std::nullopt));
+        startPlaying();
+        EXPECT_EQ(choice.calls, c.expected) << c.name;
+    }
+    // An image subtitle counts only where the engine draws it.
+    ASSERT_TRUE(choice.usable);
+    SubtitleTrackInfo pgs;
+    pgs.id = QStringLiteral("2");
+    pgs.codec = QStringLiteral("hdmv_pgs_subtitle");
+    pgs.mpvCanRender = false;
+    EXPECT_FALSE((*choice.usable)(pgs));
+    pgs.mpvCanRender = true;
+    EXPECT_TRUE((*choice.usable)(pgs));
+    pgs.codec = QStringLiteral("subrip");
+    pgs.mpvCanRender = false;
+    EXPECT_TRUE((*choice.usable)(pgs));
+
+    // A reload by the session chooses again; a closed page does not.
+    choice.calls.clear();
+    emit session.mediaReloaded();
+    settle();
+    EXPECT_EQ(choice.calls, QStringList({"stem m", "language ja"}));
+    page->closePlayer();
+    settle();
+    choice.calls.clear();
+    emit session.mediaReloaded();
+    settle();
+    EXPECT_TRUE(choice.calls.isEmpty());
+    page.reset();
+    subtitleChoice = nullptr;
 }
 
 TEST_F(PlayerPageTest, ThePageReleasesThePlayerOnlyOnceTheExitScreenshotAnswered) {
