@@ -514,11 +514,14 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
             screenshotTaken = shot->answered.future();
             auto save = [](std::shared_ptr<Shot> shot, PlayerPageThumbnails thumbnails,
                            PlayerMediaItem item, bool keepHero) -> QCoro::Task<> {
-                const std::optional<ExitStill> still = co_await captureExitStill(
-                    {}, [shot]() -> QCoro::Task<std::optional<QByteArray>> {
+                // Made before the co_await: GCC 12 destroys the captures of a lambda made inside
+                // the awaited expression twice, which freed the shot under its other waiters.
+                auto stillTask =
+                    captureExitStill({}, [shot]() -> QCoro::Task<std::optional<QByteArray>> {
                         co_await shot->answered.future();
                         co_return shot->bytes;
                     });
+                const std::optional<ExitStill> still = co_await std::move(stillTask);
                 debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: still = ") +
                              (still ? QStringLiteral("%1 bytes from %2")
                                           .arg(still->bytes.size())

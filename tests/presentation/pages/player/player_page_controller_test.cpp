@@ -101,7 +101,6 @@ protected:
     // The page's last work runs before the fakes it uses go.
     void TearDown() override {
         page.reset();
-        stillsHeld.complete();
         settle();
     }
 
@@ -119,9 +118,6 @@ protected:
     Notifier<SubtitleState>* subtitles = nullptr;
     std::optional<QString> thumbnailFile;
     QStringList thumbnailAsks;
-    // Keeps the stills of the pages a test leaves from saving, so that none completes while
-    // it is being started.
-    SharedFuture<void>::Promise stillsHeld;
     SkipController skips;
     AppSettings settings;
     PendingReportService* pendingReports = nullptr;
@@ -150,7 +146,6 @@ protected:
     // A queue of episodes playing the first; the page opened on it and playing at `at`.
     void playQueue(std::vector<PlayerMediaItem> items, microseconds at = 12s) {
         session.screenshotBytes = QByteArray(100, 'j');
-        heldThumbnail = stillsHeld.future();
         const PlayerMediaItem first = items.front();
         queue.setQueue(std::move(items), 0);
         openPage(first);
