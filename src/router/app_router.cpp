@@ -331,11 +331,16 @@ AppRoute* AppRouter::goToBrowser(const QString& sourceId, const std::optional<QS
 }
 
 AppRoute* AppRouter::goToEditSource(const QString& id) {
-    return push(QStringLiteral("/edit-source/") + id);
+    return push(QStringLiteral("/edit-source/") + encodePathSegment(id));
 }
 
 AppRoute* AppRouter::goToServerFavorites(const QString& sourceId) {
-    return push(QStringLiteral("/source/") + sourceId + QStringLiteral("/favorites"));
+    return push(QStringLiteral("/source/") + encodePathSegment(sourceId) +
+                QStringLiteral("/favorites"));
+}
+
+AppRoute* AppRouter::goToSourceDetail(const QString& sourceId, const QString& itemId) {
+    return push(sourceDetailLocation(sourceId, itemId));
 }
 
 AppRoute* AppRouter::goToPdfViewer(const QVariant& args) {

@@ -94,6 +94,7 @@ public:
     AppRoute* goToBrowser(const QString& sourceId, const std::optional<QString>& path = {});
     AppRoute* goToEditSource(const QString& id);
     AppRoute* goToServerFavorites(const QString& sourceId);
+    AppRoute* goToSourceDetail(const QString& sourceId, const QString& itemId);
     AppRoute* goToPdfViewer(const QVariant& args);
     AppRoute* goToImageViewer(const QVariant& args);
     AppRoute* goToSettings();

@@ -90,7 +90,7 @@ bool matchPattern(const RouteDefinition& route, const QStringList& segments,
             // A parameter is required: an empty segment never fills it.
             if (segments[i].isEmpty())
                 return false;
-            found.insert(expected.mid(1), segments[i]);
+            found.insert(expected.mid(1), QUrl::fromPercentEncoding(segments[i].toUtf8()));
         } else if (expected != segments[i]) {
             return false;
         }
@@ -279,11 +279,20 @@ QString encodeQueryComponent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral("/")));
 }
 
+QString encodePathSegment(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 QString browserLocation(const QString& sourceId, const std::optional<QString>& path) {
-    QString location = QStringLiteral("/browser/") + sourceId;
+    QString location = QStringLiteral("/browser/") + encodePathSegment(sourceId);
     if (path)
         location += QStringLiteral("?path=") + encodeQueryComponent(*path);
     return location;
+}
+
+QString sourceDetailLocation(const QString& sourceId, const QString& itemId) {
+    return QStringLiteral("/source/") + encodePathSegment(sourceId) + QStringLiteral("/detail/") +
+           encodePathSegment(itemId);
 }
 
 RouteMatch matchLocation(const QString& location) {

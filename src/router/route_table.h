@@ -40,8 +40,8 @@ struct RouteDefinition {
 std::span<const RouteDefinition> routeTable();
 const RouteDefinition* findRouteByName(QStringView name);
 
-// The route a location resolves to, with its parameters. Path parameters are taken as they
-// appear in the location (not percent-decoded); query parameters are decoded.
+// The route a location resolves to, with its parameters. Path parameters are percent-decoded
+// ("+" stays "+": paths are not form data); query parameters are decoded as form data.
 struct RouteMatch {
     const RouteDefinition* route = nullptr; // nullptr when no route matches
     QString location;                       // as requested
@@ -60,8 +60,14 @@ RouteMatch matchLocation(const QString& location);
 QMap<QString, QString> decodeQuery(QStringView query);
 QString encodeQueryComponent(const QString& value);
 
+// A value as one path segment: everything but the unreserved characters is percent-encoded,
+// so an id holding "/", "?", "#", "%" or "+" stays one parameter and comes back unchanged.
+QString encodePathSegment(const QString& value);
+
 // "/browser/" + sourceId, with the query parameter "path" when a path is given.
 QString browserLocation(const QString& sourceId, const std::optional<QString>& path);
+// "/source/<sourceId>/detail/<itemId>", both encoded.
+QString sourceDetailLocation(const QString& sourceId, const QString& itemId);
 
 // What a matched route hands its page.
 struct RoutePageArguments {

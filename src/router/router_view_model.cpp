@@ -6,6 +6,7 @@
 
 #include "core/logging/debug_console.h"
 #include "router/app_router.h"
+#include "router/route_table.h"
 #include "router/router_qml.h"
 
 namespace kestro {
@@ -195,6 +196,15 @@ AppRoute* RouterViewModel::goToEditSource(const QString& id) {
 AppRoute* RouterViewModel::goToServerFavorites(const QString& sourceId) {
     return guarded("goToServerFavorites",
                    [&](AppRouter& r) { return r.goToServerFavorites(sourceId); });
+}
+
+AppRoute* RouterViewModel::goToSourceDetail(const QString& sourceId, const QString& itemId) {
+    return guarded("goToSourceDetail",
+                   [&](AppRouter& r) { return r.goToSourceDetail(sourceId, itemId); });
+}
+
+QString RouterViewModel::pathSegment(const QString& value) const {
+    return encodePathSegment(value);
 }
 
 AppRoute* RouterViewModel::goToPdfViewer(const QVariant& args) {

@@ -60,6 +60,9 @@ public:
     Q_INVOKABLE kestro::AppRoute* goToBrowser(const QString& sourceId, const QVariant& path = {});
     Q_INVOKABLE kestro::AppRoute* goToEditSource(const QString& id);
     Q_INVOKABLE kestro::AppRoute* goToServerFavorites(const QString& sourceId);
+    Q_INVOKABLE kestro::AppRoute* goToSourceDetail(const QString& sourceId, const QString& itemId);
+    // A value as one path segment of a location (see encodePathSegment).
+    Q_INVOKABLE QString pathSegment(const QString& value) const;
     Q_INVOKABLE kestro::AppRoute* goToPdfViewer(const QVariant& args);
     Q_INVOKABLE kestro::AppRoute* goToImageViewer(const QVariant& args);
     Q_INVOKABLE kestro::AppRoute* goToSettings();

@@ -2630,7 +2630,7 @@
     <message id="credentials.badge.passwordNeeded">
         <source>Password needed</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>需要密码</translation>
+        <translation>需要重新输入密码</translation>
     </message>
     <message id="credentials.badge.signAgain">
         <source>Sign in again</source>

@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "browser-s1-/"},
         LocationCase{"/browser/s1?path=/a", "browser", M{{"sourceId", "s1"}, {"path", "/a"}},
                      "browser-s1-/a"},
-        // Path parameters come as they are; the query is decoded.
-        LocationCase{"/browser/my%20share?path=%2FMovies%2Fa%20b", "browser",
-                     M{{"sourceId", "my%20share"}, {"path", "/Movies/a b"}},
-                     "browser-my%20share-/Movies/a b"},
+        // Path parameters are percent-decoded ("+" stays); the query is decoded as a form.
+        LocationCase{"/browser/my%20share+x?path=%2FMovies%2Fa%20b", "browser",
+                     M{{"sourceId", "my share+x"}, {"path", "/Movies/a b"}},
+                     "browser-my share+x-/Movies/a b"},
         LocationCase{"/browser/s1?path=/a+b%2Bc%26d", "browser",
                      M{{"sourceId", "s1"}, {"path", "/a b+c&d"}}},
         LocationCase{"/browser/s1?path=%2F%E4%B8%AD%E6%96%87", "browser",
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                      M{{"sourceId", "s1"}, {"path", "/x"}}},
         LocationCase{"/source/s1", "source-browser", M{{"sourceId", "s1"}}},
         LocationCase{"/source/s1/detail/i%2F9", "source-detail",
-                     M{{"sourceId", "s1"}, {"itemId", "i%2F9"}}},
+                     M{{"sourceId", "s1"}, {"itemId", "i/9"}}},
         LocationCase{"/source/s1/library/l1", "source-library",
                      M{{"sourceId", "s1"}, {"libraryId", "l1"}, {"title", "内容"}}},
         LocationCase{"/source/s1/collection/c1", "source-collection",
@@ -148,6 +148,21 @@ TEST(RouteQuery, BrowserPathsRoundTrip) {
         EXPECT_EQ(page.pageKey, "browser-s1-" + path);
     }
     EXPECT_EQ(browserLocation("s1", std::nullopt), "/browser/s1");
+}
+
+TEST(RoutePaths, IdsRoundTripAsOneSegment) {
+    const QStringList ids = {"abc",  "a/b",  "what?x=1", "#frag", "50% off", "a+b",
+                             "中文", "%2F",  "a b/c?d#e"};
+    for (const QString& id : ids) {
+        const QString location = sourceDetailLocation("s/1", id);
+        const RouteMatch match = matchLocation(location);
+        ASSERT_TRUE(match.found()) << location.toStdString();
+        EXPECT_EQ(match.route->name, "source-detail") << location.toStdString();
+        EXPECT_EQ(match.pathParameters.value("sourceId"), "s/1");
+        EXPECT_EQ(match.pathParameters.value("itemId"), id) << location.toStdString();
+    }
+    EXPECT_EQ(sourceDetailLocation("s1", "i1"), "/source/s1/detail/i1");
+    EXPECT_EQ(encodePathSegment("a+b/c"), "a%2Bb%2Fc");
 }
 
 TEST(RouteExtras, ViewerRoutesShowPlaceholderWithoutTheirObject) {

@@ -38,6 +38,23 @@ std::optional<QString> credentialFormBannerText(const std::optional<MediaSource>
     return qtTrId("credentials.form.passwordUnreadableHint");
 }
 
+std::optional<QString> credentialBadgeText(const MediaSource& source) {
+    switch (source.credentialStatus) {
+    case CredentialStatus::needsReentry:
+        if (sourceTypeCategory(source.type) != SourceCategory::mediaServer)
+            return qtTrId("credentials.badge.passwordNeeded");
+        return qtTrId("credentials.badge.signAgain");
+    case CredentialStatus::rejectedByServer:
+        return qtTrId("credentials.badge.signAgain");
+    case CredentialStatus::unavailable:
+        return qtTrId("credentials.badge.unavailable");
+    case CredentialStatus::ok:
+    case CredentialStatus::pending:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> credentialSaveErrorText(const std::exception& error) {
     const auto* unavailable = dynamic_cast<const VaultUnavailableException*>(&error);
     if (!unavailable)
@@ -85,10 +102,14 @@ std::optional<CredentialStatus> credentialStatusNamed(const QString& name) {
     for (const CredentialStatus status :
          {CredentialStatus::ok, CredentialStatus::pending, CredentialStatus::unavailable,
           CredentialStatus::needsReentry, CredentialStatus::rejectedByServer}) {
-        if (toString(status).section(QLatin1Char('.'), 1) == name)
+        if (credentialStatusName(status) == name)
             return status;
     }
     return std::nullopt;
+}
+
+QString credentialStatusName(CredentialStatus status) {
+    return toString(status).section(QLatin1Char('.'), 1);
 }
 
 QString CredentialFailureAction::toString() const {
@@ -170,6 +191,11 @@ QString CredentialTexts::fieldHint(const QVariant& source, const QString& hint) 
 
 QString CredentialTexts::formBannerText(const QVariant& source) const {
     return credentialFormBannerText(sourceOf(source)).value_or(QString());
+}
+
+QString CredentialTexts::badgeText(const QVariant& source) const {
+    const std::optional<MediaSource> shown = sourceOf(source);
+    return shown ? credentialBadgeText(*shown).value_or(QString()) : QString();
 }
 
 } // namespace kestro

@@ -26,8 +26,14 @@ std::optional<QString> credentialFormBannerText(const std::optional<MediaSource>
 // The message of a save that failed for want of the vault; none for every other error.
 std::optional<QString> credentialSaveErrorText(const std::exception& error);
 
+// The pill on a source's home card: sign in again, password needed, or the vault cannot be
+// read now; none for ok and pending.
+std::optional<QString> credentialBadgeText(const MediaSource& source);
+
 // The status named as CredentialStatus's values ("needsReentry"); none for any other text.
 std::optional<CredentialStatus> credentialStatusNamed(const QString& name);
+// A status's name as credentialStatusNamed reads it.
+QString credentialStatusName(CredentialStatus status);
 
 // The credential-failure card's title and message for a status.
 std::pair<QString, QString> credentialFailureText(CredentialStatus status, bool isMediaServer);
@@ -60,6 +66,7 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString fieldHint(const QVariant& source, const QString& hint) const;
     Q_INVOKABLE QString formBannerText(const QVariant& source) const;
+    Q_INVOKABLE QString badgeText(const QVariant& source) const;
     // The card's title and message for a status named as CredentialStatus's values.
     Q_INVOKABLE QString failureTitle(const QString& status, bool isMediaServer) const;
     Q_INVOKABLE QString failureMessage(const QString& status, bool isMediaServer) const;

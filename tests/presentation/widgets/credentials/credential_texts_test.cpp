@@ -113,5 +113,37 @@ TEST_F(CredentialTextsTest, TheFailureCardFollowsTheStatusAndTheLabelTheSourceKi
     EXPECT_EQ(actions[0].toMap()[QStringLiteral("label")].toString(), "Re-enter");
 }
 
+TEST_F(CredentialTextsTest, TheBadgeNamesWhatTheSourceNeeds) {
+    struct Case {
+        SourceType type;
+        CredentialStatus status;
+        QString en; // empty: no badge
+        QString zh;
+    };
+    const Case cases[] = {
+        {SourceType::emby, CredentialStatus::ok, {}, {}},
+        {SourceType::smb, CredentialStatus::pending, {}, {}},
+        {SourceType::smb, CredentialStatus::needsReentry, "Password needed", "需要重新输入密码"},
+        {SourceType::jellyfin, CredentialStatus::needsReentry, "Sign in again", "需要重新登录"},
+        {SourceType::webdav, CredentialStatus::rejectedByServer, "Sign in again", "需要重新登录"},
+        {SourceType::emby, CredentialStatus::unavailable, "Can't read saved credentials right now",
+         "暂时无法读取已保存的凭据"},
+    };
+    for (const Case& c : cases) {
+        const MediaSource source = sourceOf(c.type, c.status);
+        const std::string name = toString(c.type).toStdString() + "/" + std::to_string(int(c.status));
+        EXPECT_EQ(credentialBadgeText(source).value_or(QString()), c.en) << name;
+        EXPECT_EQ(CredentialTexts().badgeText(QVariant::fromValue(source)), c.en) << name;
+        LocaleSettings::instance().setLocale(AppLocale::zh);
+        EXPECT_EQ(credentialBadgeText(source).value_or(QString()), c.zh) << name;
+        LocaleSettings::instance().setLocale(AppLocale::en);
+    }
+    EXPECT_EQ(CredentialTexts().badgeText(QVariant(QStringLiteral("not a source"))), QString());
+    for (const CredentialStatus status :
+         {CredentialStatus::ok, CredentialStatus::pending, CredentialStatus::unavailable,
+          CredentialStatus::needsReentry, CredentialStatus::rejectedByServer})
+        EXPECT_EQ(credentialStatusNamed(credentialStatusName(status)), status);
+}
+
 } // namespace
 } // namespace kestro

@@ -1,0 +1,238 @@
+#include "presentation/widgets/media/cinema_ambient_backdrop.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <utility>
+
+#include "core/image_cache/kestro_image_cache_manager.h"
+#include "domain/thumbnail/thumbnail_path_helper.h"
+#include "presentation/providers/app_providers.h"
+#include "presentation/providers/home_providers.h"
+#include "presentation/widgets/media/blurred_image.h"
+#include "toolkit/async/run_on.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/thread_pools.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr double kEnlargement = 1.08;
+constexpr std::size_t kCachedImages = 8;
+
+// The blurs made lately, newest first; read and written on the UI thread only.
+std::list<std::pair<QString, QImage>>& blurCache() {
+    static std::list<std::pair<QString, QImage>> cache;
+    return cache;
+}
+
+std::optional<QImage> cachedBlur(const QString& key) {
+    auto& cache = blurCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->first == key) {
+            cache.splice(cache.begin(), cache, it);
+            return cache.front().second;
+        }
+    }
+    return std::nullopt;
+}
+
+void keepBlur(const QString& key, const QImage& image) {
+    auto& cache = blurCache();
+    cache.emplace_front(key, image);
+    while (cache.size() > kCachedImages)
+        cache.pop_back();
+}
+
+} // namespace
+
+QString toString(CinemaAmbientIntensity intensity) {
+    return intensity == CinemaAmbientIntensity::hero ? QStringLiteral("CinemaAmbientIntensity.hero")
+                                                     : QStringLiteral("CinemaAmbientIntensity.page");
+}
+
+double ambientBlurSigma(QSizeF screen, CinemaAmbientIntensity intensity, bool tvLayout) {
+    const double longest = std::max(screen.width(), screen.height());
+    const double factor = intensity == CinemaAmbientIntensity::hero ? 0.075 : 0.06;
+    return longest * factor * (tvLayout ? 0.75 : 1.0);
+}
+
+int ambientFadeMillis(bool tvLayout) {
+    return tvLayout ? 240 : 600;
+}
+
+int ambientDecodeWidth(double devicePixelRatio) {
+    return static_cast<int>(std::lround(std::max(devicePixelRatio, 0.0) * 256.0));
+}
+
+std::optional<AmbientImageSource> ambientImageSource(const QString& url) {
+    if (url.isEmpty())
+        return std::nullopt;
+    if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return AmbientImageSource{true, url};
+    static const QLatin1String fileScheme("file://");
+    if (url.startsWith(fileScheme))
+        return AmbientImageSource{false, url.mid(fileScheme.size())};
+    try {
+        return AmbientImageSource{false, ThumbnailPathHelper::toAbsolutePathSync(url)};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QImage ambientBlurredImage(const QString& file, int decodeWidth, double sigma, double screenWidth) {
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > decodeWidth && decodeWidth > 0)
+        reader.setScaledSize(QSize(decodeWidth, std::max(1, size.height() * decodeWidth /
+                                                                size.width())));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    const double scaled = sigma * image.width() / std::max(screenWidth, 1.0);
+    return gaussianBlurred(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), scaled);
+}
+
+HeroBackdropWatch::HeroBackdropWatch(QObject* parent) : QObject(parent) {
+    ProviderContainer* container = appProviderContainer();
+    if (!container)
+        return;
+    auto& notifier = container->read(heroBackdropUrlProvider);
+    connect(&notifier, &NotifierBase::changed, this, &HeroBackdropWatch::refresh);
+    refresh();
+}
+
+void HeroBackdropWatch::refresh() {
+    ProviderContainer* container = appProviderContainer();
+    const QString url =
+        container ? container->read(heroBackdropUrlProvider).state().value_or(QString()) : QString();
+    if (url == url_)
+        return;
+    url_ = url;
+    emit urlChanged();
+}
+
+qreal HeroBackdropWatch::blurSigma(qreal width, qreal height, const QString& intensity,
+                                   bool tvLayout) const {
+    return ambientBlurSigma(QSizeF(width, height),
+                            intensity == u"page" ? CinemaAmbientIntensity::page
+                                                 : CinemaAmbientIntensity::hero,
+                            tvLayout);
+}
+
+BlurredBackdrop::BlurredBackdrop(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(false);
+}
+
+void BlurredBackdrop::setUrl(const QString& url) {
+    if (url == url_)
+        return;
+    url_ = url;
+    emit urlChanged();
+    restart();
+}
+
+void BlurredBackdrop::setSigma(qreal sigma) {
+    if (qFuzzyCompare(sigma, sigma_))
+        return;
+    sigma_ = sigma;
+    emit sigmaChanged();
+    restart();
+}
+
+void BlurredBackdrop::setScreenWidth(qreal width) {
+    if (qFuzzyCompare(width, screenWidth_))
+        return;
+    screenWidth_ = width;
+    emit screenWidthChanged();
+    restart();
+}
+
+bool BlurredBackdrop::network() const {
+    const auto source = ambientImageSource(url_);
+    return source && source->network;
+}
+
+void BlurredBackdrop::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    restart();
+}
+
+void BlurredBackdrop::restart() {
+    if (!isComponentComplete())
+        return;
+    ++generation_;
+    if (!image_.isNull()) {
+        image_ = {};
+        emit readyChanged();
+        update();
+    }
+    const std::optional<AmbientImageSource> source = ambientImageSource(url_);
+    if (!source)
+        return;
+    const int decodeWidth = ambientDecodeWidth(window() ? window()->effectiveDevicePixelRatio() : 1.0);
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(decodeWidth)
+                            .arg(sigma_, 0, 'f', 2)
+                            .arg(screenWidth_, 0, 'f', 0)
+                            .arg(url_);
+    if (std::optional<QImage> cached = cachedBlur(key)) {
+        image_ = std::move(*cached);
+        emit readyChanged();
+        update();
+        return;
+    }
+    spawn(make(*source, key, decodeWidth, sigma_, screenWidth_, generation_),
+          QStringLiteral("BlurredBackdrop"));
+}
+
+QCoro::Task<> BlurredBackdrop::make(AmbientImageSource source, QString key, int decodeWidth,
+                                    double sigma, double screenWidth, quint64 generation) {
+    QPointer<BlurredBackdrop> alive(this);
+    QString file = source.location;
+    if (source.network) {
+        try {
+            QCoro::Task<QString> fetching =
+                KestroImageCacheManager::instance().getSingleFile(QUrl(source.location));
+            file = co_await std::move(fetching);
+        } catch (...) {
+            co_return; // a failed load shows nothing: the base and dimming stay
+        }
+        if (!alive || generation != generation_)
+            co_return;
+    }
+    QCoro::Task<QImage> blurring =
+        runOn(threadPool(QStringLiteral("ImageBlur"), 2), [file, decodeWidth, sigma, screenWidth] {
+            return ambientBlurredImage(file, decodeWidth, sigma, screenWidth);
+        });
+    QImage blurred = co_await std::move(blurring);
+    if (blurred.isNull())
+        co_return;
+    keepBlur(key, blurred);
+    if (!alive || generation != generation_)
+        co_return;
+    image_ = std::move(blurred);
+    emit readyChanged();
+    update();
+}
+
+void BlurredBackdrop::paint(QPainter* painter) {
+    if (image_.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const double scale =
+        std::max(width() / image_.width(), height() / image_.height()) * kEnlargement;
+    const QSizeF drawn(image_.width() * scale, image_.height() * scale);
+    const QRectF target((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0,
+                        drawn.width(), drawn.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, image_);
+}
+
+} // namespace kestro
