@@ -1,10 +1,12 @@
 // Media-server clients: a flush of 100 queued progress reports against a server that answers
 // each in 5 ms (goal: at most 100 x 5 ms + 100 ms, and no stall of the UI loop above 16 ms);
-// reading and converting a series of 10 x 500 episodes from the loopback fake server through
-// the adapter (goal: at most 150 ms of the UI thread's CPU, and no stall of its loop above
-// 16 ms, since pages are read and converted on a pool); and the per-request frame: the
-// authorization headers plus the saved-login verdict (goal: at most 2 us a request). The
-// process's CPU counts the fake server too; the bare fetch of the same pages shows its share.
+// Jellyfin's continue-watching row with every list answering in 5 ms (goal: at most 5 ms of
+// our own work beyond the slowest answer); reading and converting a series of 10 x 500
+// episodes from the loopback fake server through the adapter (goal: at most 150 ms of the UI
+// thread's CPU, and no stall of its loop above 16 ms, since pages are read and converted on a
+// pool); and the per-request frame: the authorization headers plus the saved-login verdict
+// (goal: at most 2 us a request). The process's CPU counts the fake server too; the bare fetch
+// of the same pages shows its share.
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -152,6 +154,37 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
     state.counters["longest_ui_stall_ms"] = longestStall;
 }
 BENCHMARK(BM_FlushHundredQueuedReports)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Jellyfin's continue-watching row asks for the resume list, Next Up and the recent episodes at
+// once; each answers in 5 ms. Our own share is what the row takes beyond the slowest answer
+// (goal: at most 5 ms).
+void BM_JellyfinContinueWatchingRow(benchmark::State& state) {
+    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
+    const test::MediaServerFault slow{.latency = std::chrono::milliseconds(5)};
+    server.fault("GET", QStringLiteral("/Users/[^/]+/Items/Resume"), slow);
+    server.fault("GET", QStringLiteral("/Shows/NextUp"), slow);
+    server.fault("GET", QStringLiteral("/Users/[^/]+/Items"), slow);
+    JellyfinAdapter adapter(signedInSource(server), std::nullopt);
+    double beyond = 0;
+    double uiCpu = 0;
+    std::size_t rowSize = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double ui0 = threadCpuMs();
+        const std::vector<MediaItem> row = bench::await(adapter.getContinueWatching(20));
+        uiCpu += threadCpuMs() - ui0;
+        beyond += static_cast<double>(wall.nsecsElapsed()) / 1e6 - 5.0;
+        rowSize = row.size();
+        benchmark::DoNotOptimize(row.data());
+    }
+    if (rowSize == 0)
+        state.SkipWithError("an empty row");
+    state.counters["beyond_slowest_answer_ms"] = beyond / static_cast<double>(state.iterations());
+    state.counters["ui_thread_cpu_ms"] = uiCpu / static_cast<double>(state.iterations());
+    state.counters["row_items"] = static_cast<double>(rowSize);
+}
+BENCHMARK(BM_JellyfinContinueWatchingRow)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The same ten pages fetched bare, unread: the server's and the transport's share of the
 // process CPU above, which is not the client's.

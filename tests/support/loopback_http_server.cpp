@@ -192,6 +192,8 @@ LoopbackHttpServer::LoopbackHttpServer() : server_(std::make_unique<httplib::Ser
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // An idle keep-alive connection holds a server thread; keep stop() quick.
     server_->set_keep_alive_timeout(1);
+    // Without it, small answers wait for the client's delayed ACK: tens of milliseconds a request.
+    server_->set_tcp_nodelay(true);
     const httplib::Server::Handler handler = [this](const httplib::Request& request,
                                                     httplib::Response& response) {
         handle(request, response);

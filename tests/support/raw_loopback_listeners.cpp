@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <QRegularExpression>
 #include <QUrl>
 #include <poll.h>
@@ -33,6 +34,12 @@ int listenOnLoopback(int backlog, int& port) {
     }
     port = ntohs(address.sin_port);
     return fd;
+}
+
+// A relayed answer goes on at once instead of waiting for the peer's delayed ACK.
+void sendWithoutDelay(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
 QString loopbackUrl(int port) {
@@ -137,6 +144,7 @@ void SilentAcceptor::route(Connection& connection) {
     if (connection.upstream < 0 ||
         ::connect(connection.upstream, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
         throw std::runtime_error("the relay cannot reach its server");
+    sendWithoutDelay(connection.upstream);
     // One request per connection, so that each is routed on its own.
     connection.pending.insert(lineEnd + 2, "Connection: close\r\n");
     [[maybe_unused]] const auto sent =
@@ -173,6 +181,7 @@ void SilentAcceptor::run() {
         if (watched[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
+                sendWithoutDelay(client);
                 connections.push_back({client});
                 std::lock_guard lock(mutex_);
                 ++accepted_;

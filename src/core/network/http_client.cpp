@@ -194,6 +194,9 @@ struct HttpClient::Impl {
 
 namespace {
 
+// How Qt's message for a body that did not inflate begins.
+const QLatin1String kDecompressionFailed("Decompression failed:");
+
 // One request and its reply. The reply's slots write here; the coroutine reads it once the
 // reply has finished. Replies are driven by signals, not by QCoro's reply awaiter, which is
 // unsafe on replies aborted from a timer.
@@ -404,6 +407,19 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
     // answer is the receive limit's. A TLS handshake that never ends sends nothing.
     QObject::connect(reply, &QNetworkReply::requestSent, reply,
                      [state] { state->connectTimer.stop(); });
+    // Qt reports a body it cannot inflate, or one inflating past its safety ratio, without ending
+    // the reply: an endless body would then run on silently. End it on the next turn instead.
+    QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply] {
+        if (!reply->errorString().startsWith(kDecompressionFailed))
+            return;
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                if (reply->isRunning())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
+    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, done]() mutable {
         state->connectTimer.stop();
         state->receiveTimer.stop();
@@ -463,7 +479,7 @@ QString deadlineText(const HttpRequest& request) {
 // says which coding did not decode.
 QString transportErrorText(const Exchange& ex) {
     const QString text = ex.reply->errorString();
-    const QString decompression = QStringLiteral("Decompression failed:");
+    const QString decompression = kDecompressionFailed;
     if (!text.startsWith(decompression) || !text.mid(decompression.size()).trimmed().isEmpty())
         return text;
     const QString coding =

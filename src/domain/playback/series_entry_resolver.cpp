@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 
 #include "toolkit/clock.h"
 
@@ -27,23 +28,68 @@ qint64 episodeKey(const MediaItem& item) {
     return static_cast<qint64>(season) * 100'000 + item.episodeNumber.value_or(99'999);
 }
 
-bool isTouched(const MediaItem& item) {
-    return item.isPlayed || isInProgress(item);
-}
-
 qint64 micros(const Timestamp& at) {
     return at.microsSinceEpoch;
 }
 
-// The highest-key item `keep` accepts; the first of equal keys wins.
+// What the decision reads of an episode, packed side by side: the passes below then walk a
+// small array instead of thousands of large items spread over the heap.
+struct Facts {
+    MediaItem* item = nullptr;
+    qint64 key = 0;
+    std::optional<qint64> lastPlayed;
+    bool played = false;
+    bool touched = false;
+    bool inProgress = false;
+};
+
+Facts factsOf(MediaItem& item) {
+    const bool inProgress = isInProgress(item);
+    Facts facts{.item = &item,
+                .key = episodeKey(item),
+                .played = item.isPlayed,
+                .touched = item.isPlayed || inProgress,
+                .inProgress = inProgress};
+    if (item.lastPlayedAt)
+        facts.lastPlayed = micros(*item.lastPlayedAt);
+    return facts;
+}
+
+// The highest-key entry `keep` accepts; the first of equal keys wins.
 template <typename Keep>
-const MediaItem* highest(const std::vector<MediaItem*>& ordered, Keep keep) {
-    const MediaItem* best = nullptr;
-    for (const MediaItem* item : ordered) {
-        if (keep(*item) && (!best || episodeKey(*item) > episodeKey(*best)))
-            best = item;
+const Facts* highest(const std::vector<Facts>& ordered, Keep keep) {
+    const Facts* best = nullptr;
+    for (const Facts& facts : ordered) {
+        if (keep(facts) && (!best || facts.key > best->key))
+            best = &facts;
     }
     return best;
+}
+
+// The input reordered in place to `ordered`, the rest dropped: a long series is neither copied
+// nor moved into a second list.
+std::vector<MediaItem> inWatchingOrder(std::vector<MediaItem> episodes,
+                                       const std::vector<Facts>& ordered) {
+    const std::size_t count = episodes.size();
+    std::vector<std::size_t> positionOf(count); // where each input item is now
+    std::vector<std::size_t> itemAt(count);     // which input item a position holds
+    for (std::size_t i = 0; i < count; ++i) {
+        positionOf[i] = i;
+        itemAt[i] = i;
+    }
+    for (std::size_t k = 0; k < ordered.size(); ++k) {
+        const auto wanted = static_cast<std::size_t>(ordered[k].item - episodes.data());
+        const std::size_t from = positionOf[wanted];
+        if (from == k)
+            continue;
+        std::swap(episodes[k], episodes[from]);
+        positionOf[itemAt[k]] = from;
+        itemAt[from] = itemAt[k];
+        positionOf[wanted] = k;
+        itemAt[k] = wanted;
+    }
+    episodes.erase(episodes.begin() + static_cast<std::ptrdiff_t>(ordered.size()), episodes.end());
+    return episodes;
 }
 
 } // namespace
@@ -70,115 +116,114 @@ bool isInProgress(const MediaItem& item) {
 SeriesEntry resolveSeriesEntry(std::vector<MediaItem> episodes,
                                const std::optional<QString>& recentEpisodeId) {
     const qint64 now = micros(Clock::instance().now());
-    // Pointers into the input, whose items end up moved into the entry.
-    std::vector<MediaItem*> working;
+    // Facts point into the input, which becomes the entry's list.
+    std::vector<Facts> working;
+    working.reserve(episodes.size());
     QSet<QString> seen;
+    seen.reserve(static_cast<qsizetype>(episodes.size()));
+    bool anyRegular = false;
     for (MediaItem& item : episodes) {
-        if (item.isLive || seen.contains(item.id))
+        if (item.isLive)
             continue;
+        const qsizetype before = seen.size();
         seen.insert(item.id);
-        working.push_back(&item);
+        if (seen.size() == before)
+            continue;
+        working.push_back(factsOf(item));
+        anyRegular = anyRegular || working.back().key < kSpecialsBase;
     }
     if (working.empty())
         return SeriesEntry::empty();
 
-    std::vector<MediaItem*> ordered;
-    for (MediaItem* item : working) {
-        if (episodeKey(*item) < kSpecialsBase)
-            ordered.push_back(item);
-    }
-    if (ordered.empty())
+    // Specials only when the series has nothing else.
+    std::vector<Facts> ordered;
+    if (anyRegular) {
+        ordered.reserve(working.size());
+        std::copy_if(working.begin(), working.end(), std::back_inserter(ordered),
+                     [](const Facts& facts) { return facts.key < kSpecialsBase; });
+    } else {
         ordered = std::move(working);
-    std::stable_sort(ordered.begin(), ordered.end(), [](MediaItem* a, MediaItem* b) {
-        return episodeKey(*a) < episodeKey(*b);
-    });
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Facts& a, const Facts& b) { return a.key < b.key; });
 
     // The candidate: the furthest episode of the latest sitting.
     std::optional<qint64> latest;
-    for (const MediaItem* each : ordered) {
-        const MediaItem& item = *each;
-        if (isTouched(item) && item.lastPlayedAt)
-            latest =
-                std::max(latest.value_or(micros(*item.lastPlayedAt)), micros(*item.lastPlayedAt));
+    for (const Facts& facts : ordered) {
+        if (facts.touched && facts.lastPlayed)
+            latest = std::max(latest.value_or(*facts.lastPlayed), *facts.lastPlayed);
     }
-    const MediaItem* candidate =
+    const Facts* candidate =
         latest ? highest(ordered,
-                         [&](const MediaItem& item) {
-                             return isTouched(item) && item.lastPlayedAt &&
-                                    *latest - micros(*item.lastPlayedAt) <= kSameSittingMicros;
+                         [&](const Facts& facts) {
+                             return facts.touched && facts.lastPlayed &&
+                                    *latest - *facts.lastPlayed <= kSameSittingMicros;
                          })
-               : highest(ordered, isTouched);
+               : highest(ordered, [](const Facts& facts) { return facts.touched; });
 
-    const MediaItem* chosen = candidate;
+    const Facts* chosen = candidate;
     bool hintMatched = false;
     if (recentEpisodeId) {
-        for (const MediaItem* item : ordered) {
-            if (item->id == *recentEpisodeId && isTouched(*item)) {
-                chosen = item;
+        for (const Facts& facts : ordered) {
+            if (facts.touched && facts.item->id == *recentEpisodeId) {
+                chosen = &facts;
                 hintMatched = true;
                 break;
             }
         }
     }
-    const MediaItem* highestPlayed =
-        highest(ordered, [](const MediaItem& item) { return item.isPlayed; });
+    const Facts* highestPlayed = highest(ordered, [](const Facts& facts) { return facts.played; });
 
-    const MediaItem* anchor = nullptr;
+    const Facts* anchor = nullptr;
     if (!chosen) {
         anchor = highestPlayed;
-    } else if (hintMatched || !highestPlayed || episodeKey(*chosen) >= episodeKey(*highestPlayed)) {
+    } else if (hintMatched || !highestPlayed || chosen->key >= highestPlayed->key) {
         anchor = chosen;
     } else {
         // An earlier episode left half-watched counts only while it is recent.
-        const bool recent =
-            chosen->lastPlayedAt && now - micros(*chosen->lastPlayedAt) <= 30 * kMicrosPerDay;
-        anchor = isInProgress(*chosen) && recent ? chosen : highestPlayed;
+        const bool recent = chosen->lastPlayed && now - *chosen->lastPlayed <= 30 * kMicrosPerDay;
+        anchor = chosen->inProgress && recent ? chosen : highestPlayed;
     }
 
     SeriesEntry entry;
-    const MediaItem* target = nullptr;
+    const Facts* target = nullptr;
     if (!anchor) {
-        target = ordered.front();
+        target = &ordered.front();
         entry.mode = SeriesEntryMode::start;
-    } else if (isInProgress(*anchor)) {
+    } else if (anchor->inProgress) {
         target = anchor;
         entry.mode = SeriesEntryMode::resume;
     } else {
-        for (const MediaItem* item : ordered) {
-            if (episodeKey(*item) > episodeKey(*anchor) && item->id != anchor->id &&
-                !item->isPlayed) {
-                target = item;
+        for (const Facts& facts : ordered) {
+            if (facts.key > anchor->key && !facts.played && facts.item->id != anchor->item->id) {
+                target = &facts;
                 break;
             }
         }
         if (target) {
-            entry.mode = isInProgress(*target) ? SeriesEntryMode::resume : SeriesEntryMode::nextUp;
+            entry.mode = target->inProgress ? SeriesEntryMode::resume : SeriesEntryMode::nextUp;
         } else {
-            target = ordered.front();
+            target = &ordered.front();
             entry.mode = SeriesEntryMode::complete;
         }
     }
 
-    const qint64 cut = entry.mode == SeriesEntryMode::complete ? kCompleteCut : episodeKey(*target);
-    for (const MediaItem* item : ordered) {
-        if (item->id != target->id && isInProgress(*item) && episodeKey(*item) < cut)
-            entry.unfinishedBefore.push_back(*item);
+    const qint64 cut = entry.mode == SeriesEntryMode::complete ? kCompleteCut : target->key;
+    for (const Facts& facts : ordered) {
+        if (facts.inProgress && facts.key < cut && facts.item->id != target->item->id)
+            entry.unfinishedBefore.push_back(*facts.item);
     }
     if (latest)
         entry.lastActivity = Timestamp::fromMicros(*latest);
-    else if (anchor && anchor->lastPlayedAt)
-        entry.lastActivity = anchor->lastPlayedAt;
+    else if (anchor && anchor->lastPlayed)
+        entry.lastActivity = anchor->item->lastPlayedAt;
     entry.isStale = entry.lastActivity && now - micros(*entry.lastActivity) > 30 * kMicrosPerDay;
-    entry.episode = *target;
+    entry.episode = *target->item;
     if (anchor)
-        entry.anchor = *anchor;
-    entry.episodes.reserve(ordered.size());
-    for (MediaItem* item : ordered) {
-        if (item == target)
-            entry.focusIndex = static_cast<int>(entry.episodes.size());
-        entry.episodes.push_back(std::move(*item));
-    }
+        entry.anchor = *anchor->item;
+    entry.focusIndex = static_cast<int>(target - ordered.data());
     entry.mayBeTruncated = episodes.size() >= kFetchedAtMost;
+    entry.episodes = inWatchingOrder(std::move(episodes), ordered);
     return entry;
 }
 

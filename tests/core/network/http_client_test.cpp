@@ -438,6 +438,25 @@ TEST_F(HttpClientTest, ABusyEventLoopHoldsTheBodyBackAndTheCapStillNamesItself) 
     }
 }
 
+// The loopback server compresses text: Qt inflates it and stops at its safety ratio, or the cap
+// stops it. Either way the request fails with a reason, soon, rather than waiting on the body.
+TEST_F(HttpClientTest, AnEndlessCompressedTextBodyFailsClearly) {
+    const std::string block = repeated(64 * 1024);
+    server.route("GET", "/endless", HttpReply::text(block).chunked(block.size(), true));
+    HttpClient client;
+    for (const qint64 cap : {qint64(64) * 1024 * 1024, qint64(1024) * 1024}) {
+        SCOPED_TRACE(cap);
+        HttpRequest request = requestTo(server.url("/endless"));
+        request.maxResponseBytes = cap;
+        const HttpException error = failureOf(client.send(request)); // a hang times the run out
+        const std::string text = error.message().toStdString();
+        EXPECT_TRUE(text.find("Decompression failed:") != std::string::npos ||
+                    text.find("limit of " + std::to_string(cap) + " bytes") != std::string::npos)
+            << text;
+        EXPECT_NE(error.kind, HttpErrorKind::receiveTimeout) << text;
+    }
+}
+
 TEST_F(HttpClientTest, ByteCapNamesTheLimit) {
     server.route("GET", "/big", HttpReply::bytes(repeated(10'000)));
     server.route("GET", "/big-trickle", HttpReply::bytes(repeated(10'000)).trickled(500, 1ms));

@@ -171,6 +171,26 @@ TEST(SeriesEntryResolverTest, TheEntryFollowsTheLatestSittingAndItsAge) {
     EXPECT_FALSE(resolveSeriesEntry(seriesOf(many, now)).mayBeTruncated);
 }
 
+// The entry's list is the input in watching order, without live items, repeated ids or (beside
+// regular episodes) specials, each item whole.
+TEST(SeriesEntryResolverTest, TheListIsTheInputInWatchingOrder) {
+    ScriptedClock clock;
+    std::vector<MediaItem> input =
+        seriesOf({{2, 1}, {1, 3}, {0, 1}, {1, 1}, {1, 3}, {1, 2}, {2, 2}, {1, 4}}, clock.now().microsSinceEpoch);
+    input[1].title = QStringLiteral("first of its id");
+    input[4].title = QStringLiteral("repeated");
+    input[6].isLive = true;
+    input[7].isPlayed = true;
+    const SeriesEntry entry = resolveSeriesEntry(input);
+    EXPECT_EQ(idsOf(entry.episodes),
+              (std::vector<QString>{"s1e1", "s1e2", "s1e3", "s1e4", "s2e1"}));
+    ASSERT_EQ(entry.episodes.size(), 5u);
+    EXPECT_EQ(entry.episodes[2].title, "first of its id");
+    EXPECT_EQ(entry.episodes[4].seasonNumber, 2);
+    EXPECT_EQ(entry.episode->id, "s2e1");
+    EXPECT_EQ(entry.focusIndex, 4);
+}
+
 TEST(SeriesEntryResolverTest, ProgressPredicatesAndEarlierEpisodes) {
     MediaItem item;
     item.duration = 1000s;
