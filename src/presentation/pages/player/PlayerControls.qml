@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kestro
 
 // The controls layer: the top bar (back, title, queue position), the centre transport and the
@@ -10,6 +11,7 @@ Item {
     property PlayerPageView view
     property PlayerPageController controller
 
+    readonly property PlayerItemActions actions: view.actions
     readonly property bool queueNav: controller.hasNext || controller.hasPrevious
     readonly property real factor: Math.max(0.65, Math.min(1.0, width / (queueNav ? 424 : 288)))
 
@@ -41,6 +43,50 @@ Item {
         }
     }
 
+    // A translucent chip of the top bar or the action row, ringed while the page's marker is on
+    // it.
+    component Chip: Rectangle {
+        id: chip
+        property string icon
+        property color iconColor: "white"
+        property bool focused: false
+        property string label
+        default property alias content: extra.data
+        signal pressed()
+        width: Math.max(44, row.implicitWidth + 20)
+        height: 44
+        radius: 12
+        color: Qt.rgba(1, 1, 1, 0.12)
+        border.width: focused ? 2 : 0
+        border.color: "white"
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Behavior on border.width { NumberAnimation { duration: 150 } }
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 4
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: chip.icon.length > 0
+                name: chip.icon
+                size: 24
+                color: chip.iconColor
+            }
+            Row {
+                id: extra
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+            }
+        }
+        TapHandler {
+            onTapped: {
+                controls.view.interaction()
+                chip.pressed()
+            }
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
@@ -66,7 +112,7 @@ Item {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            width: topBar.width - 56 - queueChip.width
+            width: topBar.width - 56 - queueChip.width - (moreChip.visible ? moreChip.width + 12 : 0)
             text: controls.controller.title
             color: "white"
             font.pixelSize: 18
@@ -88,6 +134,15 @@ Item {
                 text: controls.controller.queuePosition
                 color: "white"
             }
+        }
+        Chip {
+            id: moreChip
+            objectName: "playerMoreButton"
+            visible: controls.actions.available
+            icon: "more_vert"
+            label: qsTrId("common.more")
+            focused: controls.view.focusLayer === 0 && controls.view.topBarIndex === 2
+            onPressed: controls.actions.showMoreMenu()
         }
     }
 
@@ -144,9 +199,16 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         spacing: 4
-        Row {
-            anchors.right: parent.right
+        Flow {
+            width: parent.width
+            layoutDirection: Qt.RightToLeft
             spacing: 8
+            Chip {
+                objectName: "playerSettingsButton"
+                icon: "tune"
+                label: qsTrId("player.playbackSettings")
+                focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 4
+            }
             Rectangle {
                 objectName: "playerSpeedChip"
                 width: speedLabel.implicitWidth + 24
@@ -161,6 +223,40 @@ Item {
                     text: controls.view.speedText
                     color: "white"
                 }
+                TapHandler { onTapped: controls.view.interaction() }
+            }
+            Chip {
+                objectName: "playerSubtitleButton"
+                // Without tracks it keeps its place, so the row does not shift.
+                opacity: controls.view.subtitleChipShown ? 1 : 0
+                enabled: controls.view.subtitleChipShown
+                color: Qt.rgba(1, 1, 1, controls.view.subtitleOn ? 0.24 : 0.12)
+                icon: controls.view.subtitleOn ? "subtitles" : "subtitles_off"
+                label: qsTrId("player.subtitle")
+                focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 2
+                BusyIndicator {
+                    visible: controls.view.subtitlesLoading
+                    running: visible
+                    width: 16
+                    height: 16
+                }
+            }
+            Chip {
+                objectName: "playerCommentsButton"
+                // No comment source in this build: the icon alone, dimmed.
+                icon: "comment"
+                iconColor: Qt.rgba(1, 1, 1, 0.5)
+                focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 1
+            }
+            Chip {
+                objectName: "playerLikeButton"
+                visible: controls.actions.available
+                icon: controls.actions.isLiked ? "favorite" : "favorite_border"
+                iconColor: controls.actions.isLiked ? "#E53935" : "white"
+                label: controls.actions.isLiked ? qsTrId("player.removeFavorites")
+                                                : qsTrId("player.addFavorites")
+                focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 0
+                onPressed: controls.actions.toggleLike()
             }
         }
         PlayerSeekBar {

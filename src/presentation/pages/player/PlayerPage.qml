@@ -74,6 +74,8 @@ FocusScope {
             anchors.fill: parent
             hasCanvas: view.canvasActive
             canvasRect: view.canvasRect
+            quarterTurns: view.quarterTurns
+            zoom: view.videoScale
             Video {
                 anchors.fill: parent
                 viewModel: view.video
@@ -85,6 +87,36 @@ FocusScope {
             anchors.fill: parent
             text: view.subtitleText
             layout: view.subtitleLayout
+        }
+
+        // 6: the switching banner.
+        Rectangle {
+            objectName: "playerSwitchingBanner"
+            visible: controller.switchingToTitle.length > 0
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, switchingRow.implicitWidth + 40)
+            height: 56
+            radius: 12
+            color: Qt.rgba(0, 0, 0, 0.75)
+            Row {
+                id: switchingRow
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 40)
+                spacing: 12
+                BusyIndicator {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 24
+                    height: 24
+                    running: parent.visible
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, switchingRow.parent.width - 76)
+                    color: "white"
+                    text: qsTrId("player.switching").arg(controller.switchingToTitle)
+                    elide: Text.ElideRight
+                }
+            }
         }
 
         // 7: the loading overlay.
@@ -142,6 +174,34 @@ FocusScope {
             visible: view.controlsShown
             view: view
             controller: controller
+        }
+
+        // 10: the skip buttons, raised above the controls and the seek strip while they show.
+        Column {
+            objectName: "playerSkipButtons"
+            visible: view.skipIntroShown || view.skipCreditsShown
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: view.controlsVisible || view.seekStripShown ? 160 : 80
+            spacing: 12
+            SkipButton {
+                objectName: "playerSkipIntro"
+                anchors.right: parent.right
+                visible: view.skipIntroShown
+                label: qsTrId("player.skipIntro")
+                focused: view.focusLayer === 3 && view.skipIndex === 0
+                onTapped: view.skipIntro()
+            }
+            SkipButton {
+                objectName: "playerSkipCredits"
+                anchors.right: parent.right
+                visible: view.skipCreditsShown
+                label: view.skipCreditsPlaysNext ? qsTrId("player.nextEpisode")
+                                                 : qsTrId("player.skipCredits")
+                focused: view.focusLayer === 3 && view.skipIndex === (view.skipIntroShown ? 1 : 0)
+                onTapped: view.skipCredits()
+            }
         }
 
         // 11: the lone seek strip.

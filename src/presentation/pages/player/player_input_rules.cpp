@@ -373,4 +373,15 @@ std::chrono::milliseconds seekBarTarget(double x, double width,
         std::llround(static_cast<double>(duration.count()) * fraction));
 }
 
+SkipPrompts skipPromptsOf(bool started, bool introPrompt, bool creditsPrompt, bool autoSkipIntro,
+                          bool autoSkipCredits, bool hasNext) {
+    if (!started)
+        return {};
+    SkipPrompts prompts;
+    prompts.intro = introPrompt && !autoSkipIntro;
+    prompts.credits = creditsPrompt && !autoSkipCredits;
+    prompts.creditsPlaysNext = prompts.credits && hasNext;
+    return prompts;
+}
+
 } // namespace kestro

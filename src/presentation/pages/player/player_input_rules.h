@@ -96,6 +96,21 @@ bool isPlayerPlaybackKey(int key);
 PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFocusMarker& marker,
                                 int key);
 
+// The skip buttons that show: the intro prompt unless the intro is skipped automatically, the
+// credits prompt unless the credits are; the credits button plays the next item when there is
+// one.
+struct SkipPrompts {
+    bool intro = false;
+    bool credits = false;
+    bool creditsPlaysNext = false;
+    int count() const { return int(intro) + int(credits); }
+    // The credits button's place in the column.
+    int creditsIndex() const { return intro ? 1 : 0; }
+    bool operator==(const SkipPrompts&) const = default;
+};
+SkipPrompts skipPromptsOf(bool started, bool introPrompt, bool creditsPrompt, bool autoSkipIntro,
+                          bool autoSkipCredits, bool hasNext);
+
 // The seven speeds of the speed dialog and the [ and ] keys.
 inline constexpr double kPlayerSpeeds[] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
 double speedStepDown(double current);

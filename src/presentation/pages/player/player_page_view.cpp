@@ -1,6 +1,7 @@
 #include "presentation/pages/player/player_page_view.h"
 
 #include <QKeyEvent>
+#include <QQmlEngine>
 #include <variant>
 
 #include "core/logging/file_log_service.h"
@@ -10,6 +11,10 @@
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/video_geometry.h"
+#include "domain/subtitle/subtitle_providers.h"
+#include "presentation/providers/app_providers.h"
+#include "router/router_qml.h"
+#include "toolkit/state/provider_container.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
 #include "velune_video/video/video_view_model.h"
@@ -26,7 +31,14 @@ const QString kLogTag = QStringLiteral("PlayerPage");
 
 } // namespace
 
-PlayerPageView::PlayerPageView(QObject* parent) : QObject(parent) {
+PlayerPageView::PlayerPageView(QObject* parent)
+    : QObject(parent), actions_(std::make_unique<PlayerItemActions>()) {
+    QQmlEngine::setObjectOwnership(actions_.get(), QQmlEngine::CppOwnership);
+    actions_->setServices(PlayerItemActions::Services{
+        [this] { return routerOfEngine(qmlEngine(this)); }, nullptr, nullptr, nullptr});
+    connect(actions_.get(), &PlayerItemActions::changed, this, &PlayerPageView::changed);
+    connect(actions_.get(), &PlayerItemActions::focusRestoreRequested, this,
+            &PlayerPageView::focusRestoreRequested);
     setTimers({});
 }
 
@@ -64,7 +76,11 @@ void PlayerPageView::setController(PlayerPageController* controller) {
     for (const auto& connection : connections_)
         disconnect(connection);
     connections_.clear();
+    subtitlesFollowed_ = false;
+    skipsFollowed_ = false;
+    style_.clear();
     controller_ = controller;
+    actions_->setController(controller);
     if (controller_) {
         connections_.push_back(connect(controller_, &PlayerPageController::changed, this,
                                        [this] { followController(); }));
@@ -72,6 +88,8 @@ void PlayerPageView::setController(PlayerPageController* controller) {
                                        this, &PlayerPageView::positionChanged));
         connections_.push_back(connect(controller_, &PlayerPageController::focusRestoreRequested,
                                        this, &PlayerPageView::focusRestoreRequested));
+        connections_.push_back(connect(controller_, &PlayerPageController::snackBarRequested,
+                                       actions_.get(), &PlayerItemActions::showSnackBar));
     }
     emit controllerChanged();
     followController();
@@ -105,6 +123,31 @@ void PlayerPageView::followController() {
         visibility_->showControlsBriefly();
     }
     updateVideo();
+    actions_->followItem();
+    // The subtitle chip follows the subtitle holder, which the controller reads but does not
+    // republish.
+    Notifier<SubtitleState>* subtitles =
+        controller_ && controller_->fields().attached ? controller_->runtime().services.subtitles
+                                                      : nullptr;
+    if (!subtitlesFollowed_ && subtitles) {
+        subtitlesFollowed_ = true;
+        connections_.push_back(
+            connect(subtitles, &NotifierBase::changed, this, &PlayerPageView::changed));
+    }
+    ProviderContainer* container = appProviderContainer();
+    if (!style_ && container && container->exists(subtitleStyleProvider)) {
+        style_ = &container->read(subtitleStyleProvider);
+        connections_.push_back(
+            connect(style_, &NotifierBase::changed, this, &PlayerPageView::relayout));
+    }
+    SkipController* skips = controller_ && controller_->fields().attached
+                                ? controller_->runtime().services.skips
+                                : nullptr;
+    if (!skipsFollowed_ && skips) {
+        skipsFollowed_ = true;
+        connections_.push_back(
+            connect(skips, &NotifierBase::changed, this, &PlayerPageView::changed));
+    }
     // The first-frame set-up took the lease: what the layout noted before it goes to the
     // session now, since pushes without the lease were dropped.
     if (!leaseSeen_ && mayPush()) {
@@ -139,7 +182,7 @@ void PlayerPageView::relayout() {
     const bool active = state && state->textureCanvas && session->hasVideoOutput();
     const int videoWidth = state ? state->videoWidth.value_or(0) : 0;
     const int videoHeight = state ? state->videoHeight.value_or(0) : 0;
-    const double aspect = layoutAspect(videoWidth, videoHeight, VideoFitMode::autoFit, active);
+    const double aspect = layoutAspect(videoWidth, videoHeight, fitMode_, active);
     const double ratio = window_ ? window_->effectiveDevicePixelRatio() : 1.0;
     canvasPusher_->noteView(textureCanvasBasis(viewSize_, ratio), active);
     scheduleVideoGeometryPush(active);
@@ -148,14 +191,16 @@ void PlayerPageView::relayout() {
         active ? textureCanvasLayout(viewSize_,
                                      pixels ? std::optional<QSizeF>(pixels->logical(ratio))
                                             : std::nullopt,
-                                     VideoFitMode::autoFit, aspect, 1.0)
+                                     fitMode_, aspect, videoScale_)
                : TextureCanvasLayout{};
     const double ownAspect = layoutAspect(videoWidth, videoHeight, VideoFitMode::autoFit, true);
+    const SubtitleStyle style = style_ ? style_->state() : SubtitleStyle{};
     const bool lift = controlsShown() || seekStripShown();
     if (active)
         pushTextureSubtitleLayout(layout, lift);
     const SubtitleOverlayLayout text = subtitleOverlayLayout(
-        viewSize_, ownAspect, 1.0, 0.1, 0.04, lift,
+        viewSize_, ownAspect, videoScale_, plainTextRestingFraction(style),
+        style.fontScale * 0.04, lift,
         active ? std::optional<QRectF>(layout.visible) : std::nullopt,
         active ? std::optional<double>(
                      textureCanvasTextHeight(layout.canvas, layout.video, layout.visible))
@@ -165,8 +210,10 @@ void PlayerPageView::relayout() {
                               {QStringLiteral("left"), text.left},
                               {QStringLiteral("right"), text.right},
                               {QStringLiteral("bottom"), text.bottom}};
-    if (active == canvasActive_ && layout == canvasLayout_ && textMap == subtitleLayout_)
+    if (active == canvasActive_ && layout == canvasLayout_ && textMap == subtitleLayout_ &&
+        !pictureChanged_)
         return;
+    pictureChanged_ = false;
     canvasActive_ = active;
     canvasLayout_ = layout;
     subtitleLayout_ = textMap;
@@ -195,7 +242,8 @@ void PlayerPageView::scheduleVideoGeometryPush(bool canvasActive) {
     // With the canvas the engine fits, zooms and turns the picture inside it; without, the
     // view does and the engine keeps its defaults.
     const MpvVideoGeometry geometry =
-        canvasActive ? mpvVideoGeometryFor(VideoFitMode::autoFit, 0, 1.0) : MpvVideoGeometry{};
+        canvasActive ? mpvVideoGeometryFor(fitMode_, quarterTurns_, videoScale_)
+                     : MpvVideoGeometry{};
     if (geometry == lastVideoGeometry_)
         return;
     lastVideoGeometry_ = geometry;
@@ -250,6 +298,87 @@ QString PlayerPageView::speedText() const {
     return controller_ ? speedChipLabel(controller_->playbackSpeed()) : QString();
 }
 
+const SubtitleState* PlayerPageView::subtitleState() const {
+    Notifier<SubtitleState>* subtitles =
+        controller_ ? controller_->runtime().services.subtitles : nullptr;
+    return subtitles ? &subtitles->state() : nullptr;
+}
+
+void PlayerPageView::setFitMode(int mode) {
+    if (mode < 0 || mode >= int(kVideoFitModes.size()))
+        return;
+    const VideoFitMode wanted = kVideoFitModes[mode];
+    if (wanted == fitMode_)
+        return;
+    fitMode_ = wanted;
+    videoScale_ = 1.0;
+    pictureChanged_ = true;
+    relayout();
+    visibility_->startHideControlsTimer();
+}
+
+void PlayerPageView::setRotation(int quarterTurns) {
+    const int turns = normalisedQuarterTurns(quarterTurns);
+    if (turns == quarterTurns_)
+        return;
+    quarterTurns_ = turns;
+    pictureChanged_ = true;
+    relayout();
+    visibility_->startHideControlsTimer();
+}
+
+void PlayerPageView::setZoom(double scale) {
+    if (!started() || (canvasActive_ && fitMode_ == VideoFitMode::fill) || scale == videoScale_)
+        return;
+    videoScale_ = scale;
+    pictureChanged_ = true;
+    relayout();
+}
+
+SkipPrompts PlayerPageView::skipPrompts() const {
+    SkipController* skips = controller_ ? controller_->runtime().services.skips : nullptr;
+    if (!skips)
+        return {};
+    const PlayerPageServices& services = controller_->runtime().services;
+    const AppSettings settings = services.settings ? services.settings() : AppSettings{};
+    const SkipState& state = skips->state();
+    return skipPromptsOf(started(), state.showSkipIntro, state.showSkipCredits,
+                         settings.autoSkipIntro, settings.autoSkipCredits, controller_->hasNext());
+}
+
+void PlayerPageView::skipIntro() {
+    SkipController* skips = controller_ ? controller_->runtime().services.skips : nullptr;
+    if (!skips)
+        return;
+    if (const std::optional<std::chrono::microseconds> end = skips->state().introEnd)
+        userSeekTo(duration_cast<milliseconds>(*end));
+    skips->markIntroSkipped();
+}
+
+void PlayerPageView::skipCredits() {
+    if (!controller_)
+        return;
+    if (controller_->hasNext())
+        controller_->playNext();
+    else
+        userSeekTo(milliseconds(controller_->durationMs()));
+}
+
+bool PlayerPageView::subtitleChipShown() const {
+    const SubtitleState* state = subtitleState();
+    return state && !state->tracks.empty();
+}
+
+bool PlayerPageView::subtitleOn() const {
+    const SubtitleState* state = subtitleState();
+    return state && state->selectedTrack && state->selectedTrack->id != QStringLiteral("no");
+}
+
+bool PlayerPageView::subtitlesLoading() const {
+    const SubtitleState* state = subtitleState();
+    return state && state->isLoading;
+}
+
 double PlayerPageView::progress() const {
     if (!controller_ || controller_->durationMs() < 1)
         return 0;
@@ -297,9 +426,14 @@ PlayerKeyContext PlayerPageView::keyContext() const {
     context.hasNext = controller_->hasNext();
     context.hasPrevious = controller_->hasPrevious();
     context.durationKnown = controller_->durationMs() > 0;
-    // The more menu and the like button wait for the item actions menu.
+    context.skipButtons = skipPrompts().count();
     const bool queueOfTwo = controller_->hasNext() || controller_->hasPrevious();
-    context.topBarMax = queueOfTwo ? 1 : 0;
+    context.topBarMax = actions_->available() ? 2 : queueOfTwo ? 1 : 0;
+    context.bottomButtons = {1, 3, 4, 5};
+    if (subtitleChipShown())
+        context.bottomButtons.insert(1, 2);
+    if (actions_->available())
+        context.bottomButtons.prepend(0);
     return context;
 }
 
@@ -371,21 +505,30 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
     case Action::closePlayer:
         controller_->closePlayer();
         break;
+    case Action::activateSkip:
+        if (skipPrompts().intro && marker_.skipIndex == 0)
+            skipIntro();
+        else
+            skipCredits();
+        break;
+    case Action::showMoreMenu:
+        actions_->showMoreMenu();
+        break;
+    case Action::toggleLike:
+        actions_->toggleLike();
+        break;
     case Action::toggleTimeDisplay:
         showRemainingTime_ = !showRemainingTime_;
         emit changed();
         emit positionChanged();
         break;
-    // The sheets and dialogs of the player's overlays, the play queue and the item actions
-    // menu are not built yet: their openers complete at once.
+    // The sheets and dialogs of the player's overlays and the play queue are not built yet:
+    // their openers complete at once.
     case Action::subtitleSelection:
     case Action::showPlayQueue:
-    case Action::showMoreMenu:
-    case Action::toggleLike:
     case Action::commentSettings:
     case Action::speedSelection:
     case Action::settingsSheet:
-    case Action::activateSkip:
     case Action::startupKey:
     case Action::none:
         break;

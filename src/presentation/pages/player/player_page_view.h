@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 
+#include "domain/subtitle/subtitle_style.h"
 #include "domain/subtitle/texture_canvas.h"
 #include "domain/subtitle/texture_subtitles.h"
 #include "presentation/pages/player/player_input_rules.h"
+#include "presentation/pages/player/player_item_actions.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_view_timers.h"
 #include "presentation/pages/player/video_geometry.h"
@@ -49,6 +51,19 @@ class PlayerPageView : public QObject {
     Q_PROPERTY(int bottomButtonId READ bottomButtonId NOTIFY changed)
     Q_PROPERTY(bool showRemainingTime READ showRemainingTime NOTIFY changed)
     Q_PROPERTY(QString speedText READ speedText NOTIFY changed)
+    // The like button, the More menu and its actions.
+    Q_PROPERTY(kestro::PlayerItemActions* actions READ actions CONSTANT)
+    // The subtitle chip: shown while the subtitle holder lists tracks; on while a track other
+    // than "no" is selected.
+    Q_PROPERTY(bool subtitleChipShown READ subtitleChipShown NOTIFY changed)
+    Q_PROPERTY(bool subtitleOn READ subtitleOn NOTIFY changed)
+    Q_PROPERTY(bool subtitlesLoading READ subtitlesLoading NOTIFY changed)
+    // The skip buttons: which show, whether the credits one plays the next item, and the
+    // page's skip focus.
+    Q_PROPERTY(bool skipIntroShown READ skipIntroShown NOTIFY changed)
+    Q_PROPERTY(bool skipCreditsShown READ skipCreditsShown NOTIFY changed)
+    Q_PROPERTY(bool skipCreditsPlaysNext READ skipCreditsPlaysNext NOTIFY changed)
+    Q_PROPERTY(int skipIndex READ skipIndex NOTIFY changed)
 
     Q_PROPERTY(double progress READ progress NOTIFY positionChanged)
     Q_PROPERTY(double buffered READ buffered NOTIFY positionChanged)
@@ -58,6 +73,11 @@ class PlayerPageView : public QObject {
 
     // The texture path: the binding's video view over the session's controller, placed by
     // TextureVideoFrame.
+    // The picture's fit mode (VideoFitMode's order: auto, fit, cover, fill, 16:9, 4:3), its
+    // rotation in clockwise quarter turns and its zoom.
+    Q_PROPERTY(int fitMode READ fitMode NOTIFY layoutChanged)
+    Q_PROPERTY(int quarterTurns READ quarterTurns NOTIFY layoutChanged)
+    Q_PROPERTY(double videoScale READ videoScale NOTIFY layoutChanged)
     Q_PROPERTY(QObject* video READ video NOTIFY videoChanged)
     Q_PROPERTY(bool canvasActive READ canvasActive NOTIFY layoutChanged)
     Q_PROPERTY(QRectF canvasRect READ canvasRect NOTIFY layoutChanged)
@@ -89,11 +109,23 @@ public:
     int bottomButtonId() const { return marker_.bottomButtonId; }
     bool showRemainingTime() const { return showRemainingTime_; }
     QString speedText() const;
+    PlayerItemActions* actions() const { return actions_.get(); }
+    bool subtitleChipShown() const;
+    bool subtitleOn() const;
+    bool subtitlesLoading() const;
+    SkipPrompts skipPrompts() const;
+    bool skipIntroShown() const { return skipPrompts().intro; }
+    bool skipCreditsShown() const { return skipPrompts().credits; }
+    bool skipCreditsPlaysNext() const { return skipPrompts().creditsPlaysNext; }
+    int skipIndex() const { return marker_.skipIndex; }
     double progress() const;
     double buffered() const;
     QString positionText() const;
     QString durationText() const;
     QString timeText() const;
+    int fitMode() const { return static_cast<int>(fitMode_); }
+    int quarterTurns() const { return quarterTurns_; }
+    double videoScale() const { return videoScale_; }
     QObject* video() const;
     bool canvasActive() const { return canvasActive_; }
     QRectF canvasRect() const { return canvasLayout_.canvas; }
@@ -114,6 +146,14 @@ public:
     Q_INVOKABLE void interaction();
     Q_INVOKABLE void toggleTimeDisplay();
     Q_INVOKABLE void closePlayer();
+    // The picture's settings: another fit mode resets the zoom; turns are kept mod 4 (-1 is 3).
+    // A zoom is taken once playback started, except while the canvas stretches the picture.
+    Q_INVOKABLE void setFitMode(int mode);
+    Q_INVOKABLE void setRotation(int quarterTurns);
+    Q_INVOKABLE void setZoom(double scale);
+    // The skip buttons: past the intro, or past the credits (the next item when there is one).
+    Q_INVOKABLE void skipIntro();
+    Q_INVOKABLE void skipCredits();
     // The lone seek strip's bar.
     Q_INVOKABLE void seekStripSeek(qreal x, qreal width);
     Q_INVOKABLE void seekStripInteraction();
@@ -140,6 +180,7 @@ private:
     void userSeekTo(std::chrono::milliseconds target);
     void performUserSeek(std::chrono::milliseconds target);
     void followController();
+    const SubtitleState* subtitleState() const;
     void updateVideo();
     void relayout();
     // The session still takes the page's pushes: mounted, not closing, lease held.
@@ -157,8 +198,18 @@ private:
     bool wasStarted_ = false;
     std::unique_ptr<PlayerControlsVisibility> visibility_;
     std::unique_ptr<PlayerTapWait> tapWait_;
+    std::unique_ptr<PlayerItemActions> actions_;
+    bool subtitlesFollowed_ = false;
+    bool skipsFollowed_ = false;
+    // The user's subtitle style, when the app made one: its margin and size place the text.
+    QPointer<SubtitleStyleNotifier> style_;
     std::unique_ptr<velune::VideoViewModel> video_;
     bool canvasActive_ = false;
+    VideoFitMode fitMode_ = VideoFitMode::autoFit;
+    int quarterTurns_ = 0;
+    double videoScale_ = 1.0;
+    // A picture setting changed: the next layout is published even when its rects are equal.
+    bool pictureChanged_ = false;
     std::unique_ptr<TextureCanvasPusher> canvasPusher_;
     // The page's pushes reached the session once it held the lease.
     bool leaseSeen_ = false;

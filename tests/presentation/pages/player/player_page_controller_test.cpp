@@ -715,6 +715,98 @@ TEST_F(PlayerPagePushTest, TheSelectedSubtitleDecidesTheEngineVisibilityAndFont)
     EXPECT_TRUE(session.subtitleLayouts.back().pgs);
 }
 
+TEST_F(PlayerPagePushTest, FitRotationAndZoomReachTheEngineInsideTheCanvas) {
+    openWithView(QSizeF(1920, 1080));
+    showCanvas(true);
+    startPlaying();
+    auto lastGeometry = [&] {
+        const QStringList found = pushes("geometry");
+        return found.isEmpty() ? QString() : found.back();
+    };
+    auto geometry = [](VideoFitMode mode, int turns, double scale) {
+        return "geometry " + mpvVideoGeometryFor(mode, turns, scale).toString();
+    };
+
+    view->setZoom(2.0);
+    settle();
+    EXPECT_EQ(lastGeometry(), geometry(VideoFitMode::autoFit, 0, 2.0));
+    // Another mode starts unzoomed; the same mode again keeps the zoom.
+    view->setFitMode(static_cast<int>(VideoFitMode::ratio16x9));
+    settle();
+    EXPECT_EQ(view->videoScale(), 1.0);
+    EXPECT_EQ(lastGeometry(), geometry(VideoFitMode::ratio16x9, 0, 1.0));
+    view->setZoom(2.0);
+    session.calls.clear();
+    view->setFitMode(static_cast<int>(VideoFitMode::ratio16x9));
+    settle();
+    EXPECT_EQ(view->videoScale(), 2.0);
+    EXPECT_TRUE(pushes("geometry").isEmpty());
+
+    view->setRotation(-1);
+    settle();
+    EXPECT_EQ(view->quarterTurns(), 3);
+    EXPECT_EQ(lastGeometry(), geometry(VideoFitMode::ratio16x9, 3, 2.0));
+    session.calls.clear();
+    view->setRotation(7);
+    settle();
+    EXPECT_TRUE(pushes("geometry").isEmpty()) << "7 turns are the 3 already set";
+
+    // A stretched canvas takes no zoom.
+    view->setFitMode(static_cast<int>(VideoFitMode::fill));
+    view->setZoom(3.0);
+    settle();
+    EXPECT_EQ(view->videoScale(), 1.0);
+    EXPECT_EQ(lastGeometry(), geometry(VideoFitMode::fill, 3, 1.0));
+}
+
+TEST_F(PlayerPagePushTest, TheSkipButtonsFollowThePromptsAndSkipWhereTheySay) {
+    openWithView(QSizeF(1920, 1080));
+    skips.setMarkers(10s, 40s, 500s);
+    EXPECT_FALSE(view->skipIntroShown()) << "nothing before playback starts";
+    startPlaying(12s);
+    ASSERT_TRUE(view->skipIntroShown());
+    EXPECT_FALSE(view->skipCreditsShown());
+    session.calls.clear();
+    view->skipIntro();
+    settle();
+    EXPECT_EQ(session.calls.filter("seek"), QStringList{"seek 40"});
+    EXPECT_FALSE(view->skipIntroShown());
+
+    publish(501s, true, false);
+    ASSERT_TRUE(view->skipCreditsShown());
+    EXPECT_FALSE(view->skipCreditsPlaysNext()) << "no item after this one";
+    session.calls.clear();
+    view->skipCredits();
+    settle();
+    EXPECT_EQ(session.calls.filter("seek"), QStringList{"seek 600"});
+
+    settings.autoSkipCredits = true;
+    publish(502s, true, false);
+    EXPECT_FALSE(view->skipCreditsShown()) << "skipped on its own, so no button";
+}
+
+TEST(PlayerSkipPrompts, AButtonShowsForEachPromptTheSettingsLeaveToTheViewer) {
+    struct Case {
+        bool started, intro, credits, autoIntro, autoCredits, hasNext;
+        SkipPrompts expected;
+    };
+    const Case cases[] = {
+        {false, true, true, false, false, true, {}},
+        {true, true, false, false, false, false, {true, false, false}},
+        {true, true, false, true, false, false, {}},
+        {true, true, true, false, false, true, {true, true, true}},
+        {true, false, true, false, false, false, {false, true, false}},
+        {true, false, true, false, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(skipPromptsOf(c.started, c.intro, c.credits, c.autoIntro, c.autoCredits,
+                                c.hasNext),
+                  c.expected);
+    }
+    EXPECT_EQ((SkipPrompts{true, true, false}).creditsIndex(), 1);
+    EXPECT_EQ((SkipPrompts{false, true, false}).creditsIndex(), 0);
+}
+
 TEST_F(PlayerPageTest, AnAutomaticAdvanceOverTwoWatchedEpisodesSaysSoBeforeItSwitches) {
     playQueue({episode(1), episode(2, true), episode(3, true), episode(4)});
     QStringList snacks;

@@ -22,13 +22,17 @@
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/player_service.h"
+#include "domain/playlist/playlist_manager.h"
+#include "domain/playlist/playlist_providers.h"
 #include "domain/sources/source_providers.h"
 #include "domain/sources/source_repository.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
+#include "presentation/pages/player/player_item_actions.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "presentation/widgets/credentials/credential_reentry_shown_probe.h"
+#include "router/app_router.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
@@ -505,6 +509,82 @@ TEST_F(PlayerPageLibraryTest, AnOpenThatCannotPlayShowsItsFailureWithRetryOnlyWh
         EXPECT_EQ(card->property("confirmLabel").toString(), "Exit");
         ASSERT_NO_FATAL_FAILURE(closeAndWaitUntilGone());
     }
+}
+
+TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    redClip(QStringLiteral("red.mkv"));
+    PlaylistManager& playlists = app.container().read(playlistManagerProvider);
+    QStringList snacks;
+    SnackBarQueue& bars = app.router().snackBars();
+    QObject::connect(&bars, &SnackBarQueue::currentChanged, &bars, [&] {
+        if (bars.isShowing()) {
+            snacks << bars.current().text;
+            bars.hideCurrent();
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
+    PlayerItemActions* actions = view->actions();
+    ASSERT_TRUE(actions->available());
+
+    // The controls show at the start; the heart is the first of the action row.
+    ASSERT_TRUE(until([&] { return view->controlsShown(); }));
+    QQuickItem* like = named(QStringLiteral("playerLikeButton"));
+    ASSERT_TRUE(like && like->isVisible());
+    EXPECT_TRUE(named(QStringLiteral("playerMoreButton"))->isVisible());
+    QTest::mouseClick(&app.window(), Qt::LeftButton, {},
+                      like->mapToScene(QPointF(like->width() / 2, like->height() / 2)).toPoint());
+    ASSERT_TRUE(until([&] { return actions->isLiked(); }));
+    EXPECT_TRUE(runTask(playlists.isLiked(QStringLiteral("/red.mkv"), sourceId)));
+
+    // A row that just took the focus ignores select for 400 ms.
+    auto settle = [] { QTest::qWait(500); };
+    auto openMenu = [&] {
+        QMetaObject::invokeMethod(actions, "showMoreMenu");
+        ASSERT_TRUE(until([&] { return named(QStringLiteral("tvMenuRow0")) != nullptr; }));
+        settle();
+    };
+    auto menuGone = [&] { return named(QStringLiteral("tvMenu")) == nullptr; };
+
+    // Not a media server: no watched row.
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow0"))->property("title").toString(), "Add to Playlist");
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow1"))->property("title").toString(), "Delete Video");
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow2")), nullptr);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.takeFirst(), "No playlists available. Create a playlist first.");
+    ASSERT_TRUE(until(menuGone));
+
+    const PlaylistModel trip = runTask(playlists.createPlaylist(QStringLiteral("Road trip")));
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] {
+        QQuickItem* row = named(QStringLiteral("tvMenuRow0"));
+        return row && row->property("title").toString() == "Road trip";
+    }));
+    settle();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.takeFirst(), "Added to \"Road trip\"");
+    const std::vector<PlaylistItemModel> added = runTask(playlists.getPlaylistItems(trip.id));
+    ASSERT_EQ(added.size(), 1u);
+
+    // A local folder has no file operations: the confirmed delete stops the player and says so.
+    ASSERT_TRUE(until(menuGone));
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    press(Qt::Key_Down);
+    settle();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("exitConfirmCard")) != nullptr; }));
+    settle();
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return !snacks.isEmpty(); }));
+    EXPECT_TRUE(snacks.first().startsWith("Failed to delete: ")) << snacks.first().toStdString();
+    EXPECT_FALSE(notifier->state().isPlaying);
+    EXPECT_FALSE(page.isNull()) << "the player stays, stopped";
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/red.mkv")));
 }
 
 } // namespace
