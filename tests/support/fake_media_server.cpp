@@ -480,6 +480,13 @@ void FakeMediaServer::setLargeSeriesCount(int count) {
     regenerateLargeSeries();
 }
 
+void FakeMediaServer::addItems(std::vector<Json> items) {
+    std::lock_guard lock(mutex_);
+    addedItems_.insert(addedItems_.end(), std::make_move_iterator(items.begin()),
+                       std::make_move_iterator(items.end()));
+    regenerateLargeSeries();
+}
+
 void FakeMediaServer::regenerateLargeSeries() {
     const std::size_t fixed = library_.at("Items").size() + 1 + largeSeries_.at("Seasons").size();
     items_.resize(fixed);
@@ -490,6 +497,7 @@ void FakeMediaServer::regenerateLargeSeries() {
         item["IndexNumber"] = n;
         items_.push_back(std::move(item));
     }
+    items_.insert(items_.end(), addedItems_.begin(), addedItems_.end());
     itemIndex_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i)
         itemIndex_[text(items_[i], "Id")] = i;

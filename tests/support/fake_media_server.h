@@ -130,6 +130,8 @@ public:
     void countRecords(bool on);
     // The number of episodes of the large series (fixtures' large_series.json).
     void setLargeSeriesCount(int count);
+    // More items in the fixture's wire shape, served after the fixture's own.
+    void addItems(std::vector<nlohmann::ordered_json> items);
     // The user's data of an item as the server holds it now; null when it holds none.
     nlohmann::ordered_json userData(const std::string& userId, const std::string& itemId) const;
 
@@ -186,7 +188,8 @@ private:
     nlohmann::ordered_json server_;  // server.json
     nlohmann::ordered_json library_; // library.json, without its user data
     nlohmann::ordered_json largeSeries_;
-    std::vector<nlohmann::ordered_json> items_; // the fixture's and the large series' items
+    std::vector<nlohmann::ordered_json> items_; // the fixture's, the large series' and added
+    std::vector<nlohmann::ordered_json> addedItems_;
     std::map<std::string, std::size_t> itemIndex_;
     std::map<std::string, std::map<std::string, nlohmann::ordered_json>> userData_;
     std::map<std::string, Token> tokens_;
