@@ -376,15 +376,21 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
         emit changed();
         emit positionChanged();
         break;
-    // The sheets and dialogs of the player's overlays, the play queue and the item actions
-    // menu are not built yet: their openers complete at once.
+    case Action::settingsSheet:
+        emit settingsSheetRequested();
+        break;
     case Action::subtitleSelection:
+        emit subtitleSelectionRequested();
+        break;
     case Action::showPlayQueue:
+        emit playQueueRequested();
+        break;
+    // The item actions menu, likes, comments and the speed menu are not built yet: their
+    // openers complete at once.
     case Action::showMoreMenu:
     case Action::toggleLike:
     case Action::commentSettings:
     case Action::speedSelection:
-    case Action::settingsSheet:
     case Action::activateSkip:
     case Action::startupKey:
     case Action::none:
