@@ -258,6 +258,17 @@ Item {
                 focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 0
                 onPressed: controls.actions.toggleLike()
             }
+            Rectangle {
+                objectName: "playerSettingsButton"
+                width: 44
+                height: 44
+                radius: 12
+                color: Qt.rgba(1, 1, 1, 0.12)
+                border.width: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 4 ? 2 : 0
+                border.color: "white"
+                Icon { anchors.centerIn: parent; name: "tune"; size: 22; color: "white" }
+                TapHandler { onTapped: controls.view.settingsSheetRequested() }
+            }
         }
         PlayerSeekBar {
             objectName: "playerControlsSeekBar"

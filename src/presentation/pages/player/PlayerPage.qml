@@ -34,7 +34,51 @@ FocusScope {
                 dialog.removed.connect(page.restoreFocus)
         }
         onFocusRestoreRequested: page.restoreFocus()
+        onSettingsSheetRequested: page.openSettingsSheet()
+        onSubtitleSelectionRequested: page.openSubtitleDialog()
+        onPlayQueueRequested: page.openSheet("PlayQueueSheet",
+                                             { "selectAction": (index) => controller.playIndex(index) })
     }
+
+    PlayerSheetOpener { id: sheets }
+
+    // Opens one of the player's sheets as a modal route; the focus comes back when it closes.
+    function openSheet(name, properties) {
+        const sheet = Router.openModal(name, properties)
+        if (sheet)
+            sheet.removed.connect(page.restoreFocus)
+        return sheet
+    }
+    // The picture's fit and rotation setters come with the page's geometry controls; until the
+    // view has them the sheet's picks change nothing on the page.
+    function setFitMode(mode) { if (view.setFitMode) view.setFitMode(mode) }
+    function setRotation(turns) { if (view.setRotation) view.setRotation(turns) }
+    function openSettingsSheet() {
+        openSheet("PlayerSettingsSheet", {
+            "fitMode": view.fitMode !== undefined ? view.fitMode : 0,
+            "quarterTurns": view.quarterTurns !== undefined ? view.quarterTurns : 0,
+            "showStats": page.showStats,
+            "isLandscape": page.width >= page.height,
+            "audioTrackAction": sheets.offersAudioTrack() ? () => page.openSheet("AudioTrackSheet", {}) : null,
+            "videoTrackAction": sheets.offersVideoTrack() ? () => page.openSheet("VideoTrackSheet", {}) : null,
+            "subtitleStyleAction": () => page.openSheet("SubtitleStyleSheet", {}),
+            "fitModeAction": (mode) => page.setFitMode(mode),
+            "rotationAction": (turns) => page.setRotation(turns),
+            "showStatsAction": (show) => { page.showStats = show }
+        })
+    }
+    function openSubtitleDialog() {
+        const dialog = sheets.subtitleDialog()
+        if (!dialog.options || dialog.options.length === 0)
+            return
+        openSheet("SubtitleTrackDialog", {
+            "options": dialog.options,
+            "focusIndex": dialog.focusIndex,
+            "pickAction": (index) => sheets.pickSubtitle(index)
+        })
+    }
+    // The statistics overlay's switch.
+    property bool showStats: false
 
     function restoreFocus() {
         Qt.callLater(() => { if (!keyItem.activeFocus) keyItem.forceActiveFocus() })

@@ -522,13 +522,18 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
         emit changed();
         emit positionChanged();
         break;
-    // The sheets and dialogs of the player's overlays and the play queue are not built yet:
-    // their openers complete at once.
+    case Action::settingsSheet:
+        emit settingsSheetRequested();
+        break;
     case Action::subtitleSelection:
+        emit subtitleSelectionRequested();
+        break;
     case Action::showPlayQueue:
+        emit playQueueRequested();
+        break;
+    // The comment settings and the speed menu are not built yet: their openers complete at once.
     case Action::commentSettings:
     case Action::speedSelection:
-    case Action::settingsSheet:
     case Action::startupKey:
     case Action::none:
         break;

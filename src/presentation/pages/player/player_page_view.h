@@ -165,6 +165,10 @@ signals:
     void layoutChanged();
     void videoChanged();
     void shortcutsHelpRequested();
+    // The bar's settings, subtitle and queue controls: the page opens the sheet.
+    void settingsSheetRequested();
+    void subtitleSelectionRequested();
+    void playQueueRequested();
     // After a dialog closed or a card went: the key item asks for the focus after the frame.
     void focusRestoreRequested();
 

@@ -1,0 +1,80 @@
+import QtQuick
+import Kestro
+
+// One queue row, 64 tall: the position or a play mark, the thumbnail and the title. It picks
+// on the key-down of a select key (repeats and releases pass), and on a tap.
+Item {
+    id: item
+
+    property var row
+    property int rowIndex
+    signal picked()
+
+    function isSelectKey(key) {
+        return key === Qt.Key_Select || key === Qt.Key_Return || key === Qt.Key_Enter
+    }
+
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (!item.isSelectKey(event.key))
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            item.picked()
+    }
+    Keys.onReleased: (event) => { event.accepted = item.isSelectKey(event.key) }
+    TapHandler { onTapped: item.picked() }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        radius: 8
+        color: item.row.isCurrent ? Qt.rgba(0.231, 0.510, 0.965, 0.15) : "transparent"
+        border.width: item.activeFocus ? 2 : 0
+        border.color: "#3B82F6"
+    }
+    Item {
+        id: lead
+        x: 16
+        width: 32
+        height: parent.height
+        Icon {
+            visible: item.row.isCurrent
+            anchors.centerIn: parent
+            name: "play_arrow"
+            size: 20
+            color: "#3B82F6"
+        }
+        Text {
+            visible: !item.row.isCurrent
+            anchors.centerIn: parent
+            text: item.row.number
+            color: "#CBD5E1"
+            font.pixelSize: 14
+        }
+    }
+    MediaThumbnail {
+        id: thumb
+        x: lead.x + lead.width + 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 48
+        height: 36
+        borderRadius: 4
+        thumbnailUrl: item.row.thumbnailUrl
+        mediaRefId: item.row.mediaRef
+    }
+    Text {
+        objectName: "playQueueTitle"
+        x: thumb.x + thumb.width + 12
+        width: parent.width - x - 16
+        anchors.verticalCenter: parent.verticalCenter
+        text: item.row.title
+        maximumLineCount: 2
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        color: item.row.isCurrent ? "#3B82F6" : "#F8FAFC"
+        font.pixelSize: 14
+        font.weight: item.row.isCurrent ? Font.DemiBold : Font.Normal
+    }
+}

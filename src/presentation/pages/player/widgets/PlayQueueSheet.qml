@@ -1,0 +1,121 @@
+import QtQuick
+import Kestro
+
+// The play queue: every queued item with its position, thumbnail and title, the playing one
+// marked. It opens with the item before the current one at the top and the current one
+// focused. A pick closes the sheet, then hands the index to the page unless it is current.
+FocusScope {
+    id: sheet
+    objectName: "playQueueSheet"
+
+    property AppRoute route
+    property var selectAction: null
+
+    function pick(index) {
+        const moves = queue.picksAnother(index)
+        Router.removeRoute(sheet.route)
+        if (moves && sheet.selectAction)
+            sheet.selectAction(index)
+    }
+
+    anchors.fill: parent
+
+    PlayQueueSheetModel { id: queue }
+
+    Item {
+        id: panel
+        width: Math.min(parent.width, 720)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        height: Math.min(parent.height * 0.6, list.y + list.contentHeight + 16)
+        clip: true
+        Rectangle {
+            width: parent.width
+            height: parent.height + 16
+            radius: 16
+            color: "#FF1C1C1E"
+        }
+        MouseArea { anchors.fill: parent }
+        DragHandler {
+            target: null
+            xAxis.enabled: false
+            onActiveChanged: if (!active && translation.y > 80) Router.removeRoute(sheet.route)
+        }
+        Rectangle {
+            id: handle
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12
+            width: 36
+            height: 4
+            radius: 2
+            color: Qt.rgba(1, 1, 1, 0.3)
+        }
+        Item {
+            id: header
+            y: handle.y + handle.height
+            width: parent.width
+            height: 56
+            Icon { x: 16; anchors.verticalCenter: parent.verticalCenter; name: "queue_music"; size: 24; color: "white" }
+            Text {
+                x: 52
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTrId("player.playQueue")
+                color: "white"
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "playQueuePosition"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: queue.positionText
+                color: Qt.rgba(1, 1, 1, 0.7)
+                font.pixelSize: 14
+            }
+        }
+        Rectangle {
+            id: divider
+            anchors.top: header.bottom
+            width: parent.width
+            height: 1
+            color: Qt.rgba(1, 1, 1, 0.24)
+        }
+        ListView {
+            id: list
+            objectName: "playQueueList"
+            anchors.top: divider.bottom
+            anchors.topMargin: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            width: parent.width
+            clip: true
+            focus: true
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: false
+            model: queue.rows
+            currentIndex: queue.currentIndex
+            highlightFollowsCurrentItem: false
+            delegate: PlayQueueRow {
+                required property var modelData
+                required property int index
+                width: list.width
+                height: queue.rowHeight
+                row: modelData
+                rowIndex: index
+                focus: modelData.isCurrent
+                onPicked: sheet.pick(index)
+            }
+            Component.onCompleted: {
+                contentY = queue.initialOffset()
+                // After the first frame: the start offset overshoots a short list or the end.
+                Qt.callLater(() => {
+                    const target = queue.correctedOffset(list.contentY - list.originY,
+                                                         Math.max(0, list.contentHeight - list.height))
+                    if (target !== undefined)
+                        list.contentY = list.originY + target
+                })
+            }
+        }
+    }
+}

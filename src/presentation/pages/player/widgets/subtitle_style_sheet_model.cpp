@@ -1,0 +1,105 @@
+#include "presentation/pages/player/widgets/subtitle_style_sheet_model.h"
+
+#include <cmath>
+
+#include "core/device/cinema_haptics.h"
+#include "domain/subtitle/subtitle_providers.h"
+#include "domain/subtitle/subtitle_style.h"
+#include "presentation/pages/player/widgets/player_sheet_rules.h"
+#include "presentation/providers/app_providers.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/state/provider_container.h"
+
+namespace kestro {
+
+namespace {
+
+struct SliderRange {
+    double minimum;
+    double maximum;
+    double step;
+};
+
+constexpr SliderRange kFontRange{0.5, 2.0, 0.05};
+constexpr SliderRange kPositionRange{0, 0.3, 0.01};
+constexpr SliderRange kDelayRange{-10000, 10000, 100};
+
+const QString kTag = QStringLiteral("SubtitleStyleSheet");
+
+QString percentText(double fraction) {
+    return QString::number(std::lround(fraction * 100)) + u'%';
+}
+
+} // namespace
+
+SubtitleStyleSheetModel::SubtitleStyleSheetModel(QObject* parent) : QObject(parent) {
+    if (ProviderContainer* container = appProviderContainer()) {
+        style_ = &container->read(subtitleStyleProvider);
+        connect(style_, &NotifierBase::changed, this, &SubtitleStyleSheetModel::changed);
+    }
+}
+
+double SubtitleStyleSheetModel::fontScale() const {
+    return style_ ? style_->state().fontScale : SubtitleStyle{}.fontScale;
+}
+
+double SubtitleStyleSheetModel::verticalPosition() const {
+    return style_ ? style_->state().verticalPositionPercent : SubtitleStyle{}.verticalPositionPercent;
+}
+
+int SubtitleStyleSheetModel::delayMs() const { return style_ ? style_->state().delayMs : 0; }
+
+QString SubtitleStyleSheetModel::fontScaleText() const { return percentText(fontScale()); }
+
+QString SubtitleStyleSheetModel::verticalPositionText() const {
+    return percentText(verticalPosition());
+}
+
+QString SubtitleStyleSheetModel::delayText() const { return signedSecondsText(delayMs() / 1000.0); }
+
+double SubtitleStyleSheetModel::lift(double screenHeight, double textScale) const {
+    return subtitleStyleSheetLift(style_ ? style_->state() : SubtitleStyle{}, textScale,
+                                  screenHeight);
+}
+
+bool SubtitleStyleSheetModel::sliderKey(const QString& slider, int direction) {
+    const bool font = slider == u"font";
+    const bool position = slider == u"position";
+    const SliderRange range = font ? kFontRange : position ? kPositionRange : kDelayRange;
+    const double value = font ? fontScale() : position ? verticalPosition() : double(delayMs());
+    if (const std::optional<double> next =
+            styleSliderKeyStep(value, range.minimum, range.maximum, range.step, direction))
+        store(slider, *next);
+    return true;
+}
+
+void SubtitleStyleSheetModel::drag(const QString& slider, double value) { store(slider, value); }
+
+void SubtitleStyleSheetModel::delayChip(int deltaMs) {
+    CinemaHaptics::selection();
+    store(QStringLiteral("delay"), subtitleDelayChipMs(delayMs(), deltaMs));
+}
+
+void SubtitleStyleSheetModel::resetDelay() {
+    CinemaHaptics::selection();
+    store(QStringLiteral("delay"), 0);
+}
+
+void SubtitleStyleSheetModel::restoreDefaults() {
+    CinemaHaptics::selection();
+    if (style_)
+        spawn(style_->resetToDefaults(), kTag);
+}
+
+void SubtitleStyleSheetModel::store(const QString& slider, double value) {
+    if (!style_)
+        return;
+    if (slider == u"font")
+        spawn(style_->setFontScale(value), kTag);
+    else if (slider == u"position")
+        spawn(style_->setVerticalPositionPercent(value), kTag);
+    else
+        spawn(style_->setDelayMs(int(std::lround(value))), kTag);
+}
+
+} // namespace kestro

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace kestro {
+
+class SubtitleStyleNotifier;
+
+// The subtitle style sheet's view model: the current style's values and texts, the sliders'
+// key steps, the delay chips and the reset, each stored at once through the style's holder.
+// It holds no style of its own.
+class SubtitleStyleSheetModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double fontScale READ fontScale NOTIFY changed)
+    Q_PROPERTY(double verticalPosition READ verticalPosition NOTIFY changed)
+    Q_PROPERTY(int delayMs READ delayMs NOTIFY changed)
+    Q_PROPERTY(QString fontScaleText READ fontScaleText NOTIFY changed)
+    Q_PROPERTY(QString verticalPositionText READ verticalPositionText NOTIFY changed)
+    Q_PROPERTY(QString delayText READ delayText NOTIFY changed)
+public:
+    explicit SubtitleStyleSheetModel(QObject* parent = nullptr);
+
+    double fontScale() const;
+    double verticalPosition() const;
+    int delayMs() const;
+    QString fontScaleText() const;
+    QString verticalPositionText() const;
+    QString delayText() const;
+
+    // How far the sheet stays above the bottom edge so that a one-line subtitle shows below it.
+    Q_INVOKABLE double lift(double screenHeight, double textScale) const;
+    // Left (-1) or Right (+1) on a slider: "font", "position" or "delay". Always consumed.
+    Q_INVOKABLE bool sliderKey(const QString& slider, int direction);
+    // A drag's value.
+    Q_INVOKABLE void drag(const QString& slider, double value);
+    // The delay moved by ±1000 ms, held within the slider's range.
+    Q_INVOKABLE void delayChip(int deltaMs);
+    Q_INVOKABLE void resetDelay();
+    Q_INVOKABLE void restoreDefaults();
+
+signals:
+    void changed();
+
+private:
+    void store(const QString& slider, double value);
+
+    SubtitleStyleNotifier* style_ = nullptr;
+};
+
+} // namespace kestro

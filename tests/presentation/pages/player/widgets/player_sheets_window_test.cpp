@@ -1,0 +1,109 @@
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
+#include "domain/player/play_queue_manager.h"
+#include "domain/player/player_providers.h"
+#include "domain/subtitle/subtitle_providers.h"
+#include "domain/subtitle/subtitle_style.h"
+#include "support/app_view_fixture.h"
+#include "support/qml_window_fixture.h"
+#include "support/run_task.h"
+
+namespace kestro::test {
+namespace {
+
+// A page whose functions open the player's sheets with actions that record what they got.
+const QByteArray kPage = R"(
+import QtQuick
+import Kestro
+FocusScope {
+    id: page
+    objectName: "page"
+    property var calls: []
+    function record(what) { page.calls = page.calls.concat([what]) }
+    function openSettings(turns) {
+        Router.openModal("PlayerSettingsSheet", {
+            "fitMode": 0, "quarterTurns": turns, "showStats": false,
+            "subtitleStyleAction": () => page.record("style"),
+            "fitModeAction": (mode) => page.record("fit " + mode),
+            "rotationAction": (n) => page.record("rotate " + n),
+            "showStatsAction": (show) => page.record("stats " + show)
+        })
+    }
+}
+)";
+
+
+class PlayerSheetsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        std::unique_ptr<PreferencesStore> opened =
+            runTask(PreferencesStore::open(app.temp().filePath(QStringLiteral("prefs.json"))));
+        prefs = opened.get();
+        app.container().provide(sharedPreferencesProvider,
+                                std::shared_ptr<PreferencesStore>(std::move(opened)));
+        page = app.showPage(kPage);
+        ASSERT_NE(page, nullptr);
+    }
+
+    QQuickItem* item(const char* name) const {
+        return findVisualItem(app.root(), QString::fromLatin1(name));
+    }
+    bool focusOn(const char* name) {
+        return processEventsUntil([&] {
+            QQuickItem* found = item(name);
+            return found && found->isVisible() && found->hasActiveFocus();
+        });
+    }
+    void key(Qt::Key k) { QTest::keyClick(&app.window(), k); }
+    QString text(const char* name) const { return item(name)->property("text").toString(); }
+    QStringList calls() const { return page->property("calls").toStringList(); }
+    void open(const char* function, QVariant arg = {}) {
+        if (arg.isValid())
+            QMetaObject::invokeMethod(page, function, Q_ARG(QVariant, arg));
+        else
+            QMetaObject::invokeMethod(page, function);
+    }
+
+    AppViewFixture app;
+    PreferencesStore* prefs = nullptr;
+    QQuickItem* page = nullptr;
+};
+
+TEST_F(PlayerSheetsWindowTest, SettingsPicksReachThePageAndTheRepeatChipFollowsTheQueue) {
+    open("openSettings", 1);
+    ASSERT_TRUE(focusOn("settingsSubtitleStyle")) << "no track rows: the style row has the focus";
+    EXPECT_EQ(item("settingsSubtitleStyle")->property("trailing").toString(),
+              QStringLiteral("100% · 6% · 0.0s"));
+    EXPECT_FALSE(item("settingsAudioTrack")->isVisible());
+    EXPECT_FALSE(item("settingsTextureSubtitles")->isVisible()) << "no texture output";
+    EXPECT_TRUE(item("rotationChip1")->property("selected").toBool());
+
+    QMetaObject::invokeMethod(item("rotationChip2"), "select");
+    QMetaObject::invokeMethod(item("rotationChip2"), "select");
+    QMetaObject::invokeMethod(item("fitChip2"), "select");
+    QMetaObject::invokeMethod(item("settingsStats"), "select");
+    EXPECT_EQ(calls(), (QStringList{"rotate 2", "rotate 2", "fit 2", "stats true"}));
+    EXPECT_TRUE(item("rotationChip2")->property("selected").toBool());
+    EXPECT_TRUE(item("fitChip2")->property("selected").toBool());
+
+    PlayQueueManager& queue = app.container().read(playQueueProvider);
+    QMetaObject::invokeMethod(item("repeatChip2"), "select");
+    EXPECT_EQ(queue.state().repeatMode, RepeatMode::all);
+    EXPECT_TRUE(item("repeatChip2")->property("selected").toBool());
+    queue.setRepeatMode(RepeatMode::one);
+    EXPECT_TRUE(item("repeatChip1")->property("selected").toBool()) << "a change made elsewhere";
+
+    // A navigation row closes the sheet before it acts.
+    QMetaObject::invokeMethod(item("settingsSubtitleStyle"), "select");
+    EXPECT_TRUE(processEventsUntil([&] { return !app.router().currentRoute()->isModal(); }));
+    EXPECT_EQ(calls().last(), QStringLiteral("style"));
+}
+
+} // namespace
+} // namespace kestro::test
