@@ -1069,6 +1069,10 @@
         <source>Certificate verified</source>
         <translation>Certificate verified</translation>
     </message>
+    <message id="diagnostics.tls.verifiedSystemStore">
+        <source>Certificate verified (system trust store)</source>
+        <translation>Certificate verified (system trust store)</translation>
+    </message>
     <message id="sources.added">
         <source>Source "%1" added successfully</source>
         <translation>Source "%1" added successfully</translation>

@@ -1221,6 +1221,10 @@
         <source>Certificate verified</source>
         <translation>证书已验证</translation>
     </message>
+    <message id="diagnostics.tls.verifiedSystemStore">
+        <source>Certificate verified (system trust store)</source>
+        <translation>证书已验证（系统信任库）</translation>
+    </message>
     <message id="sources.added">
         <source>Source "%1" added successfully</source>
         <translation>来源 "%1" 添加成功</translation>

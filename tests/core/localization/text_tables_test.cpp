@@ -104,11 +104,11 @@ protected:
     void TearDown() override { LocaleSettings::instance().setLocale(AppLocale::en); }
 };
 
-TEST_F(TextTablesTest, BothTablesHoldTheSame957UniqueKeysIn102Sections) {
+TEST_F(TextTablesTest, BothTablesHoldTheSame958UniqueKeysIn102Sections) {
     ASSERT_EQ(english().language, "en_US");
     ASSERT_EQ(chinese().language, "zh_CN");
-    ASSERT_EQ(english().messages.size(), 957u);
-    ASSERT_EQ(chinese().messages.size(), 957u);
+    ASSERT_EQ(english().messages.size(), 958u);
+    ASSERT_EQ(chinese().messages.size(), 958u);
 
     std::set<QString> ids;
     std::vector<QString> topSections;
@@ -160,7 +160,7 @@ TEST_F(TextTablesTest, BothTablesHoldTheSame957UniqueKeysIn102Sections) {
         screenKeys += screens.contains(top);
         playerKeys += top == "settings" || top == "player";
     }
-    EXPECT_EQ(generalKeys, 262);
+    EXPECT_EQ(generalKeys, 263);
     EXPECT_EQ(screenKeys, 345);
     EXPECT_EQ(playerKeys, 350);
 }

@@ -12,6 +12,8 @@
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_texts.h"
+#include "presentation/pages/player/widgets/playback_tls_hud.h"
+#include "presentation/pages/player/widgets/video_undecodable_notice.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "toolkit/app_exit_request.h"
@@ -608,5 +610,18 @@ QCoro::Task<> PlayerPageController::holdQuit() {
 }
 
 void PlayerPageController::rebuild() { emit changed(); }
+
+std::vector<HudRow> PlayerPageController::hudRows() const {
+    std::vector<HudRow> rows;
+    PlayerSession* session = runtime_->session();
+    if (!session)
+        return rows;
+    if (runtime_->holdsLease())
+        if (auto row = videoUndecodableHudRow(session->state().videoUndecodable))
+            rows.push_back(std::move(*row));
+    if (auto row = playbackTlsHudRow(session->tlsDecision()))
+        rows.push_back(std::move(*row));
+    return rows;
+}
 
 } // namespace kestro

@@ -7,11 +7,13 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/lifecycle/app_lifecycle_state.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/subtitle/subtitle_service.h"
 #include "presentation/pages/player/player_page_fields.h"
+#include "presentation/pages/player/widgets/playback_stats_overlay.h"
 
 namespace kestro {
 
@@ -104,6 +106,9 @@ public:
     void setItem(PlayerMediaItem item);
     const std::optional<PlayerMediaItem>& currentItem() const { return fields_.currentItem; }
     const PlayerPageFields& fields() const { return fields_; }
+    // The statistics overlay's first rows: the undecodable-video row while the page holds the
+    // lease, then the TLS row of the current open.
+    std::vector<HudRow> hudRows() const;
 
     QString title() const;
     QString subtitle() const;

@@ -117,10 +117,14 @@ QCoro::Task<PlaybackOpenEngineFacts> NotifierPlayerSession::playbackOpenEngineFa
     co_return co_await notifier_->playbackOpenEngineFacts();
 }
 
-std::optional<QString> NotifierPlayerSession::tlsModeName() const {
+std::optional<PlaybackTlsDecision> NotifierPlayerSession::tlsDecision() const {
     if (!notifier_)
         return std::nullopt;
-    const auto decision = notifier_->tlsDecision();
+    return notifier_->tlsDecision();
+}
+
+std::optional<QString> NotifierPlayerSession::tlsModeName() const {
+    const auto decision = tlsDecision();
     if (!decision)
         return std::nullopt;
     return toString(decision->mode).section(QLatin1Char('.'), 1);

@@ -63,6 +63,8 @@ public:
     // The TLS decision's mode and the video output's path names of the open file.
     virtual std::optional<QString> tlsModeName() const = 0;
     virtual std::optional<QString> videoOutputName() const = 0;
+    // The current open's TLS decision; none before the first open.
+    virtual std::optional<PlaybackTlsDecision> tlsDecision() const { return std::nullopt; }
     // The texture path's video output; none on a session without one (a scripted session).
     virtual velune::VideoController* videoController() const { return nullptr; }
     // The picture is drawn through a video output, where the texture canvas can be in force.
@@ -127,6 +129,7 @@ public:
     QCoro::Task<PlaybackOpenEngineFacts> playbackOpenEngineFacts() override;
     std::optional<QString> tlsModeName() const override;
     std::optional<QString> videoOutputName() const override;
+    std::optional<PlaybackTlsDecision> tlsDecision() const override;
     velune::VideoController* videoController() const override;
     QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) override;
     QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) override;
