@@ -70,14 +70,15 @@ QString toString(UpdateSettingsKind kind) {
 
 MediaLibraryItems::MediaLibraryItems(SourcesStream& sources, PlaylistManager& playlists,
                                      ValueNotifier<qint64>& likedCount, TagManager& tags,
-                                     ValueNotifier<bool>& hasAnyDownloads)
+                                     ValueNotifier<bool>* hasAnyDownloads)
     : Notifier(AsyncValue<std::vector<MediaLibraryItem>>::loading()), sources_(sources),
       playlists_(playlists), likedCount_(likedCount), tags_(tags),
       hasAnyDownloads_(hasAnyDownloads) {
     // The tag manager is watched as a holder only: a change of tags alone recomputes nothing.
     for (NotifierBase* watched : std::initializer_list<NotifierBase*>{
-             &sources_, &playlists_, &likedCount_, &hasAnyDownloads_}) {
-        connect(watched, &NotifierBase::changed, this, &MediaLibraryItems::scheduleRecompute);
+             &sources_, &playlists_, &likedCount_, hasAnyDownloads_}) {
+        if (watched)
+            connect(watched, &NotifierBase::changed, this, &MediaLibraryItems::scheduleRecompute);
     }
     spawn(recompute(), QStringLiteral("mediaLibraryItemsProvider"));
 }
@@ -100,7 +101,7 @@ QCoro::Task<> MediaLibraryItems::recompute() {
     const AsyncValue<std::vector<MediaSourceWithOrder>> sources = sources_.state();
     const std::vector<PlaylistModel> playlists = playlists_.state().playlists;
     const qint64 likedCount = likedCount_.state();
-    const bool hasAnyDownloads = hasAnyDownloads_.state();
+    const bool hasAnyDownloads = hasAnyDownloads_ && hasAnyDownloads_->state();
     auto previous = [this] {
         const auto* current = state().valueOrNull();
         return current ? std::optional(*current) : std::nullopt;
@@ -221,7 +222,8 @@ const Provider<MediaLibraryItems> mediaLibraryItemsProvider{
     "mediaLibraryItemsProvider", [](ProviderContainer& c) {
         return std::make_shared<MediaLibraryItems>(
             c.read(sourcesProvider), c.read(playlistManagerProvider), c.read(likedCountProvider),
-            c.read(tagManagerProvider), c.read(hasAnyDownloadsProvider));
+            c.read(tagManagerProvider),
+            c.exists(hasAnyDownloadsProvider) ? &c.read(hasAnyDownloadsProvider) : nullptr);
     }};
 
 const AutoDisposeFamily<PlaylistStatusStream, PlaylistStatusArgs> playlistStatusProvider{

@@ -74,12 +74,13 @@ QString toString(UpdateSettingsKind kind); // "UpdateSettingsKind.sparkle"
 
 // The home grid's list: sources and user playlists by sort order, then the quick-access cards.
 // Recomputed when the sources, the playlists, the liked count or the downloads flag change;
-// the tagged-media count is read at each recomputation.
+// the tagged-media count is read at each recomputation. Without the downloads subsystem
+// (`hasAnyDownloads` null) no download exists, so there is no downloads card.
 class MediaLibraryItems : public Notifier<AsyncValue<std::vector<MediaLibraryItem>>> {
 public:
     MediaLibraryItems(SourcesStream& sources, PlaylistManager& playlists,
                       ValueNotifier<qint64>& likedCount, TagManager& tags,
-                      ValueNotifier<bool>& hasAnyDownloads);
+                      ValueNotifier<bool>* hasAnyDownloads);
 
 private:
     void scheduleRecompute();
@@ -89,7 +90,7 @@ private:
     PlaylistManager& playlists_;
     ValueNotifier<qint64>& likedCount_;
     TagManager& tags_;
-    ValueNotifier<bool>& hasAnyDownloads_;
+    ValueNotifier<bool>* hasAnyDownloads_;
     bool recomputeQueued_ = false;
     std::uint64_t generation_ = 0;
 };

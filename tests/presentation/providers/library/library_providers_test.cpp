@@ -49,11 +49,13 @@ QStringList describe(const std::vector<MediaLibraryItem>& items) {
 // provided by the test.
 class LibraryProvidersTest : public TempDirTest {
 public:
-    LibraryProvidersTest() {
+    // Without the downloads subsystem its flag stays unprovided.
+    explicit LibraryProvidersTest(bool withDownloads = true) {
         container.provide(databaseProvider, unowned(*db));
         container.provide(sourceRepositoryProvider,
                           std::static_pointer_cast<SourceRepository>(repository));
-        container.provide(hasAnyDownloadsProvider, downloads);
+        if (withDownloads)
+            container.provide(hasAnyDownloadsProvider, downloads);
     }
 
     PlaylistManager& playlists() {
@@ -144,6 +146,16 @@ TEST(HomeGridCompositionTest, SourcesAndPlaylistsBySortOrderThenTheQuickAccessCa
         registry.repository->emitSources(c.sources);
         EXPECT_TRUE(registry.gridShows(c.grid));
     }
+}
+
+TEST(HomeGridCompositionTest, WithoutTheDownloadsSubsystemNoDownloadExists) {
+    struct Registry : LibraryProvidersTest {
+        Registry() : LibraryProvidersTest(false) {}
+        void TestBody() override {}
+    } registry;
+    registry.container.read(mediaLibraryItemsProvider);
+    registry.repository->emitSources({sourceAt("a", 0)});
+    EXPECT_TRUE(registry.gridShows({"source a @0", "history 0 @3"}));
 }
 
 TEST_F(LibraryProvidersTest, GridFollowsSourcesPlaylistsAndDownloadsButNotTagsAlone) {
