@@ -49,21 +49,17 @@ FocusScope {
             sheet.removed.connect(page.restoreFocus)
         return sheet
     }
-    // The picture's fit and rotation setters come with the page's geometry controls; until the
-    // view has them the sheet's picks change nothing on the page.
-    function setFitMode(mode) { if (view.setFitMode) view.setFitMode(mode) }
-    function setRotation(turns) { if (view.setRotation) view.setRotation(turns) }
     function openSettingsSheet() {
         openSheet("PlayerSettingsSheet", {
-            "fitMode": view.fitMode !== undefined ? view.fitMode : 0,
-            "quarterTurns": view.quarterTurns !== undefined ? view.quarterTurns : 0,
+            "fitMode": view.fitMode,
+            "quarterTurns": view.quarterTurns,
             "showStats": page.showStats,
             "isLandscape": page.width >= page.height,
             "audioTrackAction": sheets.offersAudioTrack() ? () => page.openSheet("AudioTrackSheet", {}) : null,
             "videoTrackAction": sheets.offersVideoTrack() ? () => page.openSheet("VideoTrackSheet", {}) : null,
             "subtitleStyleAction": () => page.openSheet("SubtitleStyleSheet", {}),
-            "fitModeAction": (mode) => page.setFitMode(mode),
-            "rotationAction": (turns) => page.setRotation(turns),
+            "fitModeAction": (mode) => view.setFitMode(mode),
+            "rotationAction": (turns) => view.setRotation(turns),
             "showStatsAction": (show) => { page.showStats = show }
         })
     }
