@@ -159,6 +159,16 @@ FocusScope {
             }
         }
 
+        // 4: the statistics overlay, which the settings sheet switches.
+        Loader {
+            active: page.showStats
+            anchors.fill: parent
+            sourceComponent: PlaybackStatsOverlay {
+                controller: controller
+                frameTiming: true
+            }
+        }
+
         // 7: the loading overlay.
         Column {
             objectName: "playerLoading"

@@ -152,6 +152,36 @@ TEST_F(PlayerPageWindowTest, AClipPlaysAndTheControlsHideOnTheirOwn) {
     ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
 }
 
+// The texts of the visual tree under `from`, in order.
+static QStringList textsUnder(QQuickItem* from) {
+    QStringList texts;
+    const QVariant text = from->property("text");
+    if (text.isValid())
+        texts << text.toString();
+    for (QQuickItem* child : from->childItems())
+        texts << textsUnder(child);
+    return texts;
+}
+
+TEST_F(PlayerPageWindowTest, TheStatisticsOverlayShowsThePlayingClipWhileSwitchedOn) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    QQuickItem* playerPage = named(QStringLiteral("playerPage"));
+    ASSERT_NE(playerPage, nullptr);
+    EXPECT_EQ(named(QStringLiteral("playbackStatsOverlay")), nullptr);
+
+    playerPage->setProperty("showStats", true);
+    // The engine's rows arrive with the overlay's polls: the clip's size among them.
+    ASSERT_TRUE(until([&] {
+        QQuickItem* overlay = named(QStringLiteral("playbackStatsOverlay"));
+        return overlay && textsUnder(overlay).contains(QStringLiteral("320\u00d7240"));
+    }, 8s)) << textsUnder(named(QStringLiteral("playerPage"))).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(textsUnder(named(QStringLiteral("playbackStatsOverlay")))
+                    .contains(QStringLiteral("Playback Info")));
+
+    playerPage->setProperty("showStats", false);
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playbackStatsOverlay")) == nullptr; }));
+}
+
 TEST_F(PlayerPageWindowTest, ShortcutsSeekPauseMuteAndStepTheSpeedWithTheControlsHidden) {
     ASSERT_NO_FATAL_FAILURE(openClip());
     ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
