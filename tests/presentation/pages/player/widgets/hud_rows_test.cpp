@@ -34,7 +34,7 @@ TEST_F(HudRowsTest, CapKeepsShortValuesAndCutsLongOnesAtAWordOrAtUnit83) {
     const QString cut = capHudValue(words);
     EXPECT_LE(cut.size(), 84);
     EXPECT_TRUE(cut.endsWith(QStringLiteral("\u2026")));
-    // Whole words only: 27 "ab" pieces joined make 80 units, a 28th would be 83 + "…" = 84.
+    // Whole words only: 27 "ab" words joined make 80 units, a 28th would be 83 + "…" = 84.
     EXPECT_EQ(cut, QStringList(28, QStringLiteral("ab")).join(QLatin1Char(' ')) +
                        QStringLiteral("\u2026"));
 
