@@ -204,7 +204,7 @@ FocusScope {
             width: Math.min(parent.width - 64, 480)
             spacing: 12
             visible: !model.isUnsupported && !model.isLoading && model.errorText.length > 0
-                     && model.cards.length === 0
+                     && !model.hasCredentialFailure && model.cards.length === 0
             Icon {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "error_outline"
@@ -248,6 +248,15 @@ FocusScope {
                     font.pixelSize: 14
                 }
             }
+        }
+
+        SourceCredentialFailureView {
+            objectName: "libraryCredentialFailure"
+            anchors.fill: parent
+            visible: !model.isLoading && model.hasCredentialFailure && model.cards.length === 0
+            sourceId: page.sourceId
+            status: model.credentialStatus
+            reloadAction: () => model.loadData()
         }
 
         Column {

@@ -9,9 +9,10 @@
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/credentials/credential_texts.h"
+#include "presentation/widgets/media/episode_load_failure.h"
 #include "presentation/widgets/media/media_card_data.h"
 #include "toolkit/async/spawn.h"
-#include "toolkit/kestro_error.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -108,6 +109,10 @@ void LibraryCategoryPageModel::setCanScroll(bool canScroll) {
         loadMore();
 }
 
+QString LibraryCategoryPageModel::credentialStatus() const {
+    return credentialFailure_ ? credentialStatusName(credentialFailure_->status()) : QString();
+}
+
 QVariantList LibraryCategoryPageModel::cards() const {
     QVariantList list;
     list.reserve(qsizetype(items_.size()));
@@ -137,7 +142,7 @@ void LibraryCategoryPageModel::loadData() {
 }
 
 void LibraryCategoryPageModel::setFailure(std::exception_ptr error) {
-    errorText_ = describeException(error);
+    errorText_ = failureText(error);
     credentialFailure_ = credentialFailureOf(error, sourceId_);
 }
 

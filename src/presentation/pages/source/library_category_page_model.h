@@ -48,6 +48,8 @@ class LibraryCategoryPageModel : public QObject {
     // Empty without a failure.
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool hasCredentialFailure READ hasCredentialFailure NOTIFY changed)
+    // The credential failure's status, named as CredentialStatus's values; empty without one.
+    Q_PROPERTY(QString credentialStatus READ credentialStatus NOTIFY changed)
     // One map per item: title, imageUrl, isPlayed, isFavorite, subtitle.
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     // {text, active} of each chip.
@@ -71,6 +73,7 @@ public:
     bool hasMore() const { return hasMore_; }
     QString errorText() const { return errorText_.value_or(QString()); }
     bool hasCredentialFailure() const { return credentialFailure_.has_value(); }
+    QString credentialStatus() const;
     const std::optional<CredentialsUnavailableException>& credentialFailure() const {
         return credentialFailure_;
     }

@@ -6,8 +6,10 @@
 #include "domain/capabilities/streamable.h"
 #include "domain/media/media_item_x.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/media/episode_load_failure.h"
 #include "router/app_route.h"
 #include "router/app_router.h"
+#include "router/route_table.h"
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
@@ -21,8 +23,9 @@ bool isPlayableKind(MediaKind kind) {
     return kind == MediaKind::movie || kind == MediaKind::episode || kind == MediaKind::liveChannel;
 }
 
-QString sourceLocation(const QString& sourceId, const char* page, const QString& id) {
-    return QStringLiteral("/source/") + sourceId + u'/' + QLatin1String(page) + u'/' + id;
+QString collectionLocation(const QString& sourceId, const QString& collectionId) {
+    return QStringLiteral("/source/") + encodePathSegment(sourceId) +
+           QStringLiteral("/collection/") + encodePathSegment(collectionId);
 }
 
 } // namespace
@@ -81,12 +84,12 @@ void MediaServerItemActions::openDetail(const MediaItem& item) {
     const QVariantMap extra = {{QStringLiteral("mediaItem"), QVariant::fromValue(item)},
                                {QStringLiteral("title"), item.title},
                                {QStringLiteral("type"), toWire(item.kind)}};
-    ref_.read(routerProvider).push(sourceLocation(sourceId_, "detail", item.id), extra);
+    ref_.read(routerProvider).push(sourceDetailLocation(sourceId_, item.id), extra);
 }
 
 void MediaServerItemActions::openCollection(const MediaItem& item) {
     const QVariantMap extra = {{QStringLiteral("title"), item.title}};
-    ref_.read(routerProvider).push(sourceLocation(sourceId_, "collection", item.id), extra);
+    ref_.read(routerProvider).push(collectionLocation(sourceId_, item.id), extra);
 }
 
 QCoro::Task<> MediaServerItemActions::playItem(QPointer<QObject> page, MediaItem item,
@@ -116,7 +119,7 @@ QCoro::Task<> MediaServerItemActions::playItem(QPointer<QObject> page, MediaItem
     if (!failure || !page)
         co_return;
     SnackBarRequest request;
-    request.text = trId("mediaServer.playbackFailed") + describeException(failure);
+    request.text = trId("mediaServer.playbackFailed", {failureText(failure)});
     ref.read(routerProvider).snackBars().show(request);
 }
 

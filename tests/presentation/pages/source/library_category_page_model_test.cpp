@@ -1,4 +1,5 @@
 #include <QObject>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "presentation/providers/app_providers.h"
 #include "router/app_route.h"
 #include "router/app_router.h"
+#include "router/route_table.h"
 #include "router/snack_bar_queue.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
@@ -223,17 +225,57 @@ TEST_F(LibraryCategoryPageModelTest, UnsupportedSourcesAndCredentialFailures) {
     runTask(model->load());
     EXPECT_FALSE(model->isUnsupported());
     EXPECT_TRUE(model->hasCredentialFailure());
+    EXPECT_EQ(model->credentialStatus(), QStringLiteral("needsReentry"));
     EXPECT_FALSE(model->errorText().isEmpty());
 
-    // A failed first page shows its failure; a retry clears it.
+    // A failed first page shows its failure in plain words, without the server's address; a
+    // retry clears it.
     model->setProperty("sourceId", QStringLiteral("src-1"));
     server.fault("GET", QStringLiteral("/Users/.*/Items"), {.status = 500, .times = 1});
     runTask(model->load());
-    EXPECT_FALSE(model->errorText().isEmpty());
+    EXPECT_EQ(model->errorText(), QStringLiteral("The server answered with an error (HTTP 500)."));
     EXPECT_FALSE(model->hasCredentialFailure());
+    EXPECT_TRUE(model->credentialStatus().isEmpty());
     runTask(model->load());
     EXPECT_TRUE(model->errorText().isEmpty());
     EXPECT_EQ(model->items().size(), 3u);
+}
+
+TEST_F(LibraryCategoryPageModelTest, IdsHoldingSlashesAndHashesReachTheirRoutesIntact) {
+    const QString sourceId = QStringLiteral("emby/1?x#y");
+    manager->adapters[sourceId] = manager->adapters["src-1"];
+    server.addItems({{{"Name", "Odd Set"}, {"Id", "set/1#a"}, {"IsFolder", true},
+                      {"Type", "BoxSet"}, {"ParentId", "lib-boxsets"},
+                      {"DateCreated", "2025-01-02T00:00:00.0000000Z"},
+                      {"LocationType", "FileSystem"}},
+                     {{"Name", "Odd Movie"}, {"Id", "movie/2?b#c%d+e"}, {"IsFolder", false},
+                      {"Type", "Movie"}, {"ParentId", "lib-odd"},
+                      {"DateCreated", "2025-01-01T00:00:00.0000000Z"},
+                      {"LocationType", "FileSystem"}}});
+    auto sets = page(QStringLiteral("lib-boxsets"));
+    sets->setProperty("sourceId", sourceId);
+    runTask(sets->load());
+    const std::vector<QString> setIds = idsOf(sets->items());
+    const auto oddSet = std::find(setIds.begin(), setIds.end(), QStringLiteral("set/1#a"));
+    ASSERT_NE(oddSet, setIds.end());
+    sets->tapItem(int(oddSet - setIds.begin()));
+    AppRoute* collection = router().currentRoute();
+    EXPECT_EQ(collection->name(), QStringLiteral("source-collection"));
+    EXPECT_EQ(collection->pathParameters().value("sourceId"), sourceId);
+    EXPECT_EQ(collection->pathParameters().value("collectionId"), QStringLiteral("set/1#a"));
+    router().pop();
+
+    auto model = page(QStringLiteral("lib-odd"));
+    model->setProperty("sourceId", sourceId);
+    runTask(model->load());
+    ASSERT_EQ(idsOf(model->items()), (std::vector<QString>{QStringLiteral("movie/2?b#c%d+e")}));
+    model->runQuickAction(0, QStringLiteral("details"));
+    AppRoute* detail = router().currentRoute();
+    EXPECT_EQ(detail->name(), QStringLiteral("source-detail"));
+    EXPECT_EQ(detail->location(), sourceDetailLocation(sourceId, QStringLiteral("movie/2?b#c%d+e")));
+    EXPECT_EQ(detail->pathParameters().value("sourceId"), sourceId);
+    EXPECT_EQ(detail->pathParameters().value("itemId"), QStringLiteral("movie/2?b#c%d+e"));
+    router().pop();
 }
 
 TEST_F(LibraryCategoryPageModelTest, TapsOpenTheirPagesOrPlayAndThePageReloadsAfterThePlayer) {
@@ -279,7 +321,8 @@ TEST_F(LibraryCategoryPageModelTest, TapsOpenTheirPagesOrPlayAndThePageReloadsAf
     server.fault("*", QStringLiteral("/Items/.*/PlaybackInfo"), {.status = 500});
     movies->runQuickAction(0, QStringLiteral("play"));
     waitUntil([&] { return router().snackBars().isShowing(); });
-    EXPECT_TRUE(router().snackBars().current().text.startsWith(QStringLiteral("Playback failed: ")));
+    EXPECT_EQ(router().snackBars().current().text,
+              QStringLiteral("Playback failed: The server answered with an error (HTTP 500)."));
     EXPECT_EQ(router().currentRoute()->location(), QStringLiteral("/"));
 }
 

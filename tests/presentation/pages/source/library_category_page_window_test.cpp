@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -5,11 +6,15 @@
 
 #include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/source_providers.h"
+#include "presentation/widgets/focus_kit/focus_kit_controls.h"
 #include "presentation/pages/source/library_category_page_model.h"
+#include "router/app_route.h"
 #include "router/app_router.h"
+#include "router/route_table.h"
 #include "support/app_view_fixture.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
+#include "support/run_task.h"
 #include "support/unscripted_sources.h"
 
 namespace kestro::test {
@@ -35,6 +40,44 @@ TEST(LibraryCategoryPageWindowTest, ShowsTheLibrarysCardsFiveAcrossAt800) {
                       ->property("model").value<LibraryCategoryPageModel*>();
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->gridLayout(800).value("columns"), 5);
+}
+
+TEST(LibraryCategoryPageWindowTest, ACredentialFailureShowsTheSignInViewThatOpensTheSourcesEditPage) {
+    using namespace std::chrono_literals;
+    AppViewFixture app;
+    const QString sourceId = QStringLiteral("emby/1?x#y");
+    auto manager = std::make_shared<AdapterMapSourceManager>();
+    manager->blocked[sourceId] = CredentialStatus::needsReentry;
+    app.container().provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
+    app.router().attachPageUrl(QStringLiteral("edit-source"),
+                               app.writeQml(QStringLiteral("EditStandIn.qml"), R"(
+import QtQuick
+Item { property string id }
+)"));
+    app.router().push(QStringLiteral("/source/") + encodePathSegment(sourceId) +
+                          QStringLiteral("/library/lib-movies"),
+                      QVariantMap{{QStringLiteral("title"), QStringLiteral("Movies")}});
+    const auto find = [&](const char* name) {
+        return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(find("libraryCredentialFailure") &&
+                                 find("libraryCredentialFailure")->isVisible(),
+                             10000);
+    EXPECT_EQ(find("libraryCredentialFailure")->property("status").toString(), "needsReentry");
+    EXPECT_FALSE(find("libraryErrorState")->isVisible());
+
+    ASSERT_TRUE(app.view().waitForFrame());
+    processEventsFor(DialogActionButtonItem::kAutofocusGuard + 100ms);
+    QQuickItem* reenter = find("credentialAction_reenter");
+    ASSERT_NE(reenter, nullptr);
+    EXPECT_TRUE(reenter->hasActiveFocus()) << app.focused();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(&app.window(), &event);
+    }
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return app.router().currentRoute()->name() == QStringLiteral("edit-source"); }));
+    EXPECT_EQ(app.router().currentRoute()->pathParameters().value("id"), sourceId);
 }
 
 } // namespace
