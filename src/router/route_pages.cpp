@@ -15,6 +15,7 @@ void attachBuiltPages(AppRouter& router) {
     static const std::vector<std::pair<QString, QString>> pages = {
         {QStringLiteral("add-source"), QStringLiteral("AddSourcePage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
+        {QStringLiteral("home"), QStringLiteral("HomePage")},
         {QStringLiteral("source-library"), QStringLiteral("LibraryCategoryPage")},
         // The player's extra is a PlayerMediaItem; its page ignores any other value, since
         // callers that only route (and the router's own tests) hand it plain values.

@@ -55,8 +55,8 @@ TEST(AppRouter, StartsAtHomeAndTellsItsObservers) {
     EXPECT_TRUE(home->isActive());
     EXPECT_TRUE(home->isCurrent());
     EXPECT_EQ(home->navigator(), &router);
-    // Home has no page attached yet: it shows nothing rather than a not-found page.
-    EXPECT_EQ(home->content(), RouteContent::empty);
+    EXPECT_EQ(home->content(), RouteContent::page);
+    EXPECT_EQ(home->pageType(), "HomePage");
     EXPECT_EQ(telemetry->events, QStringList{"push home<-none"});
     EXPECT_EQ(router.rootNavigatorKey().currentContext(), nullptr);
 }

@@ -87,6 +87,10 @@ protected:
         pageUrl = QUrl::fromLocalFile(temp.writeFile("TestPage.qml", kTestPage));
         sheetUrl = QUrl::fromLocalFile(temp.writeFile("TestSheet.qml", kTestSheet));
         router = std::make_unique<AppRouter>(nullptr, nullptr, timers.starter());
+        // The app's home page needs the app's providers; these tests route over an empty one.
+        router->attachPageUrl("home", QUrl::fromLocalFile(temp.writeFile("EmptyHome.qml",
+                                                                         "import QtQuick\nItem {}\n")));
+        router->go("/");
         fixture = std::make_unique<test::QmlWindowFixture>();
         exposeRouterToQml(fixture->engine(), *router);
         view = fixture->loadType("RouterView");
@@ -116,6 +120,13 @@ protected:
     QString focused() const {
         QQuickItem* item = fixture->window().activeFocusItem();
         return item ? item->objectName() : QStringLiteral("<none>");
+    }
+    // The active focus is on the current route's host or inside its page.
+    bool currentRouteHasFocus() const {
+        QQuickItem* item = fixture->window().activeFocusItem();
+        while (item && item != currentHost())
+            item = item->parentItem();
+        return item != nullptr;
     }
     QList<QQuickItem*> shownModals() const {
         QList<QQuickItem*> shown;
@@ -337,9 +348,8 @@ TEST_F(RouterViewTest, PopRouteAndAboveClosesTheSheetAndThePlayer) {
     EXPECT_FALSE(router->playbackRouteObserver().isActive());
     EXPECT_EQ(router->currentRoute()->name(), "home");
     // The home route has the focus again rather than no item at all.
-    EXPECT_TRUE(
-        processEventsUntil([&] { return fixture->window().activeFocusItem() == currentHost(); },
-                           std::chrono::seconds(20)));
+    EXPECT_TRUE(processEventsUntil([&] { return currentRouteHasFocus(); }, std::chrono::seconds(20)))
+        << focused().toStdString();
     // The player page goes once the StackView let go of it.
     EXPECT_TRUE(processEventsUntil([&] { return playerPage.isNull(); }));
 }
@@ -370,7 +380,7 @@ TEST_F(RouterViewTest, BarrierTapsAndCoveringPages) {
 
     EXPECT_TRUE(router->removeRoute(opening));
     EXPECT_TRUE(shownModals().isEmpty());
-    EXPECT_EQ(fixture->window().activeFocusItem(), currentHost());
+    EXPECT_TRUE(currentRouteHasFocus()) << focused().toStdString();
 }
 
 } // namespace

@@ -14,6 +14,10 @@ AppViewFixture::AppViewFixture() {
     setAppProviderContainer(std::make_unique<ProviderContainer>());
     container_ = appProviderContainer();
     router_ = std::make_unique<AppRouter>();
+    // The scenes stand alone over an empty home route; a test of the home page shows it itself.
+    router_->attachPageUrl(QStringLiteral("home"),
+                           writeQml(QStringLiteral("EmptyHome.qml"), "import QtQuick\nItem {}\n"));
+    router_->go(QStringLiteral("/"));
     view_ = std::make_unique<QmlWindowFixture>(QSize(1024, 768));
     KestroImageProvider::install(view_->engine());
     LocaleSettings::instance().attachEngine(&view_->engine());

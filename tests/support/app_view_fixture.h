@@ -17,7 +17,8 @@ namespace kestro::test {
 // The app's root view as start-up shows it, in a 1024×768 window (below the TV layout's
 // width): a fresh registry as the app's container, the router exposed to QML, the image
 // provider, the text tables, and KestroApp (its TVFocusManagerScope at the root) with the
-// focus. Tests show their scene as the page above home and drive it with QTest keys.
+// focus. Tests show their scene as the page above an empty home route and drive it with QTest
+// keys.
 class AppViewFixture {
 public:
     AppViewFixture();

@@ -1,0 +1,123 @@
+import QtQuick
+import Kestro
+
+// "Media Library" with its sort button over the grid of sources, playlists and shortcuts and
+// the add-source card. The grid never scrolls by itself: every card lives while its entry does.
+// In sort mode it is one column of the sources and playlists.
+FocusScope {
+    id: section
+
+    property int columns: 2
+    // The continue-watching row above has entries: then no card takes the focus by itself.
+    property bool continueWatchingShown: false
+    readonly property alias model: gridModel
+    readonly property real cellWidth: (width - 12 * (columns - 1)) / columns
+
+    implicitHeight: heading.height + 16 + body.height
+
+    SourceGridModel {
+        id: gridModel
+        onFocusRequested: (row) => {
+            const card = cards.itemAt(row)
+            if (card && card.visible)
+                card.forceActiveFocus()
+        }
+    }
+
+    Item {
+        id: heading
+        width: parent.width
+        height: 44
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTrId("home.mediaLibrary")
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        SortButton {
+            id: sortButton
+            objectName: "homeSortButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            active: gridModel.sortMode
+            onToggled: gridModel.toggleSortMode()
+            Keys.onDownPressed: (event) => event.accepted = gridModel.focusFirstCard()
+        }
+    }
+
+    Item {
+        id: body
+        y: heading.height + 16
+        width: parent.width
+        height: gridModel.loading && gridModel.count === 0 ? 120
+              : gridModel.errorText.length > 0 ? 120 : grid.height
+
+        MediaLoadingState {
+            anchors.fill: parent
+            visible: gridModel.loading && gridModel.count === 0
+        }
+        Text {
+            objectName: "homeGridError"
+            anchors.centerIn: parent
+            visible: gridModel.errorText.length > 0
+            text: gridModel.errorText
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        Grid {
+            id: grid
+            objectName: "homeGrid"
+            visible: gridModel.errorText.length === 0 && !(gridModel.loading && gridModel.count === 0)
+            width: parent.width
+            columns: gridModel.sortMode ? 1 : section.columns
+            rowSpacing: 12
+            columnSpacing: 12
+
+            Repeater {
+                id: cards
+                model: gridModel
+                onItemAdded: section.updateFirstCard()
+                onItemRemoved: section.updateFirstCard()
+
+                LibraryCard {
+                    required property int index
+                    required property string entryId
+                    required property string kind
+                    required property string title
+                    required property string subtitle
+                    required property string icon
+                    required property string logo
+                    required property color gradientStart
+                    required property color gradientEnd
+                    required property bool sortable
+
+                    objectName: "libraryCard_" + entryId
+                    visible: !gridModel.sortMode || sortable
+                    width: gridModel.sortMode ? grid.width : section.cellWidth
+                    height: gridModel.sortMode ? 140 : section.cellWidth / 1.1
+                    isInSortMode: gridModel.sortMode
+                    autofocus: index === 0 && !section.continueWatchingShown
+                    focus: index === 0
+                    onIsFocusedChanged: gridModel.noteFocus(entryId, isFocused)
+                    onTap: gridModel.open(index)
+                }
+            }
+            AddSourceCard {
+                objectName: "addSourceCard"
+                visible: !gridModel.sortMode
+                width: section.cellWidth
+                height: section.cellWidth / 1.1
+                autofocus: cards.count === 0 && !section.continueWatchingShown
+                onTap: Router.goToAddSource()
+            }
+        }
+    }
+
+    function updateFirstCard() {
+        gridModel.firstCard = cards.count > 0 ? cards.itemAt(0) : null
+    }
+}
