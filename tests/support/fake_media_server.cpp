@@ -453,8 +453,12 @@ void FakeMediaServer::fault(const std::string& method, const QString& routePatte
 }
 
 void FakeMediaServer::clearFaults() {
-    std::lock_guard lock(mutex_);
-    faults_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+    }
+    // A hold set after this waits for its own release.
+    http_.holdStallsAgain();
 }
 
 void FakeMediaServer::releaseHeld() {

@@ -120,8 +120,9 @@ public:
     // Faults for the routes (mount left out) that `routePattern` matches whole, for `method`
     // ("*": any). The newest matching fault wins.
     void fault(const std::string& method, const QString& routePattern, MediaServerFault fault);
+    // Forgets the faults; answers held after this wait for the next release.
     void clearFaults();
-    // Lets every held answer go, and every later one at once.
+    // Lets every held answer go, and every later one at once until the faults are cleared.
     void releaseHeld();
 
     // The bytes /Videos/{itemId}/stream serves, with Range: a clip made by ClipMaker.

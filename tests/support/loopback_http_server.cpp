@@ -286,6 +286,11 @@ void LoopbackHttpServer::releaseStalls() {
     wake_.notify_all();
 }
 
+void LoopbackHttpServer::holdStallsAgain() {
+    std::lock_guard lock(mutex_);
+    released_ = false;
+}
+
 void LoopbackHttpServer::stop() {
     if (!thread_.joinable())
         return;

@@ -123,6 +123,8 @@ public:
 
     // Lets every stalled reply go now, and every later one at once.
     void releaseStalls();
+    // Makes later stalled replies wait again until the next release.
+    void holdStallsAgain();
     // Stops serving; stalled and trickling replies end. The destructor calls it.
     void stop();
 
