@@ -53,8 +53,12 @@ protected:
         window->resize(1024, 768);
         appWindow = std::make_unique<AppWindow>(window.get());
         exposeRouterToQml(appWindow->engine(), *router);
-        // The first page stands before the root view is made, as at start-up.
+        // The first page stands before the root view is made, as at start-up; the home route
+        // beneath it is an empty page, as the scene needs no library.
+        router->attachPageUrl("home", QUrl::fromLocalFile(temp.writeFile("EmptyHome.qml",
+                                                                          "import QtQuick\nItem {}\n")));
         router->attachPageUrl("browser", QUrl::fromLocalFile(temp.writeFile("GridPage.qml", kGridPage)));
+        router->go("/");
         router->push("/browser/s1");
         root = appWindow->setContent(QStringLiteral("KestroApp"), {{QStringLiteral("app"), QVariant::fromValue<QObject*>(&appObject)}});
         ASSERT_TRUE(root);
