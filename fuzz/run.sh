@@ -3,7 +3,7 @@
 # seeds (and its dictionary under fuzz/dict/, when there is one). A crash, a sanitizer report or
 # an input that runs longer than 10 s fails the run, which names the input kept.
 # Each target has its own time in seconds below, chosen so that the build from a cold compiler
-# cache and all runs fit CI's fuzz budget of about 4 minutes on two cores; KESTRO_FUZZ_SECONDS
+# cache and all runs fit CI's fuzz budget of about 3 minutes on two cores; KESTRO_FUZZ_SECONDS
 # sets one time for every target instead. libFuzzer's own output goes to
 # build/fuzz/<target>.log and is shown only when a target fails. The seed is fixed
 # (KESTRO_FUZZ_SEED, default 1) so that a run can be repeated: CI tries the same inputs each time,
@@ -11,14 +11,14 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 targets=(
-  filename_parser:12
-  sidecar_matching:12
-  playlist:18
-  m3u8_type_detector:15
-  propfind:18
-  font_tables:12
-  source_config:15
-  secret_envelope:15
+  filename_parser:7
+  sidecar_matching:7
+  playlist:10
+  m3u8_type_detector:8
+  propfind:10
+  font_tables:7
+  source_config:8
+  secret_envelope:8
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"
