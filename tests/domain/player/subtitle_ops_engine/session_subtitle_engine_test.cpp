@@ -240,6 +240,27 @@ TEST_F(SessionSubtitleEngineTest, ALineTheFontsCannotShowHandsTheTrackOverOnce) 
     EXPECT_FALSE(session->canRenderNatively(codec, false, QStringLiteral("eng"), std::nullopt));
 }
 
+TEST_F(SessionSubtitleEngineTest, TheDegradeMonitorSamplesTheRealOutputWhileTheCanvasPlays) {
+    ClipSpec spec = srtClip();
+    spec.duration = 8000ms;
+    ASSERT_EQ(openOnCanvas(spec, QStringLiteral("t1-monitor.mkv")), PlayerOpenOutcome::opened);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !logLines(QStringLiteral("canvas confirmed")).isEmpty(); }, 10s));
+
+    // The monitor polls every 2 s; a poll only keeps a timing when the engine's eight
+    // properties and the native output's render statistics both answered.
+    const std::optional<QString> codec = QStringLiteral("subrip");
+    const auto report = [&] {
+        return session->textureSubtitleReport(codec, true, QStringLiteral("1"));
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return report().renderP95.has_value(); }, 7s))
+        << report().toString().toStdString();
+    EXPECT_GT(*report().renderP95, 0us);
+    EXPECT_EQ(report().degrade, SubtitleDegradeLevel::none) << "a few seconds never judge";
+    const QString hud = session->subtitleRendererHudLine(codec, true, QStringLiteral("1"));
+    EXPECT_TRUE(hud.contains(QStringLiteral("ms"))) << hud.toStdString();
+}
+
 TEST_F(SessionSubtitleEngineTest, AHiddenWindowDuringAnOpenEndsNoSettleAndHoldsTheSessionBack) {
     window.window().hide();
     ASSERT_EQ(openOnCanvas(srtClip(), QStringLiteral("t1-hidden.mkv")),
