@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "presentation/pages/viewer/viewer_args.h"
 #include "router/app_router.h"
 
 namespace kestro {
@@ -23,6 +24,10 @@ void attachBuiltPages(AppRouter& router) {
     };
     for (const auto& [route, type] : pages)
         router.attachPage(route, type);
+    router.attachPage(QStringLiteral("image-viewer"), QStringLiteral("ImageGalleryPage"),
+                      QMetaType::fromType<ImageViewerArgs>());
+    router.attachPage(QStringLiteral("pdf-viewer"), QStringLiteral("PdfViewerPage"),
+                      QMetaType::fromType<PdfViewerArgs>());
 }
 
 } // namespace kestro

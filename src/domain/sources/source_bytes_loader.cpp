@@ -435,7 +435,7 @@ QCoro::Task<QByteArray> SourceBytesLoader::fetchBytes(QString sourceId, QString 
 
 QCoro::Task<> SourceBytesLoader::downloadToFile(QString sourceId, QString path, QString localPath,
                                                 std::optional<CancelToken> cancelToken,
-                                                qint64 maxBytes) {
+                                                qint64 maxBytes, ByteProgress onProgress) {
     auto getting = manager_.getAdapter(sourceId);
     const std::shared_ptr<SourceAdapter> adapter = co_await std::move(getting);
     if (auto* readable = dynamic_cast<ByteReadable*>(adapter.get())) {
@@ -454,12 +454,15 @@ QCoro::Task<> SourceBytesLoader::downloadToFile(QString sourceId, QString path, 
             }
         }
         std::optional<FileTooLargeException> oversize;
-        ByteProgress progress = [&oversize, own, maxBytes](qint64 received, qint64 total) {
+        ByteProgress progress = [&oversize, own, maxBytes, onProgress](qint64 received,
+                                                                       qint64 total) {
             const qint64 size = std::max(received, total);
             if (size > maxBytes && !oversize) {
                 oversize.emplace(size, maxBytes);
                 own.cancel(QStringLiteral("too large"));
             }
+            if (onProgress && !oversize)
+                onProgress(received, total);
         };
         try {
             auto downloading = readable->downloadToFile(path, localPath, own, progress);
@@ -488,8 +491,8 @@ QCoro::Task<> SourceBytesLoader::downloadToFile(QString sourceId, QString path, 
     }
     if (target.scheme != u"http" && target.scheme != u"https")
         throw UnsupportedSourceException(unsupportedText("Cannot download from", target.scheme));
-    auto downloading =
-        httpDownload(target.url, target.headers, localPath, cancelToken, maxBytes, {});
+    auto downloading = httpDownload(target.url, target.headers, localPath, cancelToken, maxBytes,
+                                    std::move(onProgress));
     co_await std::move(downloading);
 }
 
@@ -522,9 +525,11 @@ QCoro::Task<PreviewFile> SourceBytesLoader::resolveLocalFile(QString sourceId, Q
                                                              ByteProgress onProgress) {
     auto getting = manager_.getAdapter(sourceId);
     const std::shared_ptr<SourceAdapter> adapter = co_await std::move(getting);
-    if (auto* readable = dynamic_cast<ByteReadable*>(adapter.get())) {
+    if (dynamic_cast<ByteReadable*>(adapter.get())) {
+        // The adapter's own copy knows no limit; the capped one stops it at 400 MiB.
         const QString target = tempPathFor(sourceId, path);
-        auto downloading = readable->downloadToFile(path, target, cancelToken, onProgress);
+        auto downloading =
+            downloadToFile(sourceId, path, target, cancelToken, kPreviewLimit, onProgress);
         co_await std::move(downloading);
         co_return PreviewFile{target, true};
     }

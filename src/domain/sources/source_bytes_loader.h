@@ -70,11 +70,13 @@ public:
     QCoro::Task<QByteArray> readBytes(QString sourceId, QString path,
                                       std::optional<CancelToken> cancelToken = {},
                                       std::optional<qint64> maxBytes = {});
-    // Copies the file to localPath; a failed or cancelled copy leaves no file there.
+    // Copies the file to localPath; a failed, refused or cancelled copy leaves no file there.
+    // Progress comes from adapters that copy themselves and from HTTP.
     QCoro::Task<> downloadToFile(QString sourceId, QString path, QString localPath,
-                                 std::optional<CancelToken> cancelToken, qint64 maxBytes);
+                                 std::optional<CancelToken> cancelToken, qint64 maxBytes,
+                                 ByteProgress onProgress = {});
     // A local file for the source file: the source's own file for a local source, otherwise a
-    // copy in the preview folder (over HTTP at most 400 MiB).
+    // copy in the preview folder of at most 400 MiB.
     QCoro::Task<PreviewFile> resolveLocalFile(QString sourceId, QString path,
                                               std::optional<CancelToken> cancelToken = {},
                                               ByteProgress onProgress = {});

@@ -148,6 +148,10 @@ SinglePathBrowse::SinglePathBrowse(ProviderContainer& container, QString key, QO
     spawn(list(), QStringLiteral("singlePathBrowseProvider"));
 }
 
+void SinglePathBrowse::refresh() {
+    spawn(list(), QStringLiteral("singlePathBrowseProvider"));
+}
+
 QCoro::Task<> SinglePathBrowse::list() {
     if (!settings_)
         co_return;
@@ -269,6 +273,11 @@ const AutoDisposeFamily<SinglePathBrowse, QString> singlePathBrowseProvider{
     "singlePathBrowseProvider", [](ProviderContainer& container, const QString& key) {
         return std::make_shared<SinglePathBrowse>(container, key);
     }};
+
+void invalidateSinglePathBrowse(ProviderContainer& container, const QString& key) {
+    // A member nobody held is made for this call alone and goes with it.
+    container.watch(singlePathBrowseProvider, key)->refresh();
+}
 
 const AutoDisposeFamily<LastPlayedInDirectory, QString> lastPlayedInDirectoryProvider{
     "lastPlayedInDirectoryProvider", [](ProviderContainer& container, const QString& key) {

@@ -349,8 +349,14 @@ TEST_F(SourceBytesLoaderTest, ByteReadableAdaptersServeBytesAndPreviewCopies) {
                   .size(),
               3 * MiB);
 
-    // A preview copy whatever its size, in the private preview folder, named after the file.
-    const PreviewFile preview = runTask(loader.resolveLocalFile("dav", "/docs/Manual.PDF"));
+    // A preview copy in the private preview folder, named after the file, with the adapter's
+    // progress passed on.
+    dav->progressSteps = {{MiB, 3 * MiB}, {3 * MiB, 3 * MiB}};
+    std::vector<std::pair<qint64, qint64>> seen;
+    const PreviewFile preview = runTask(loader.resolveLocalFile(
+        "dav", "/docs/Manual.PDF", std::nullopt,
+        [&](qint64 received, qint64 total) { seen.emplace_back(received, total); }));
+    EXPECT_EQ(seen, dav->progressSteps);
     EXPECT_TRUE(preview.isTemporary);
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash("dav::/docs/Manual.PDF", QCryptographicHash::Md5).toHex());
@@ -358,6 +364,16 @@ TEST_F(SourceBytesLoaderTest, ByteReadableAdaptersServeBytesAndPreviewCopies) {
     EXPECT_TRUE(preview.path.startsWith(temp.path()));
     EXPECT_EQ(QFileInfo(preview.path).size(), 3 * MiB);
     EXPECT_EQ(QFile::permissions(SourceBytesLoader::previewDirectory()).toInt() & 0x0077, 0);
+
+    // Above 400 MiB the adapter's copy is stopped and nothing stays in the folder.
+    dav->files["/docs/Huge.pdf"] = "x";
+    dav->progressSteps = {{MiB, SourceBytesLoader::kPreviewLimit + 1}};
+    EXPECT_EQ(failureOf<FileTooLargeException>(loader.resolveLocalFile("dav", "/docs/Huge.pdf"))
+                  .size(),
+              SourceBytesLoader::kPreviewLimit + 1);
+    EXPECT_EQ(dav->lastToken->reason(), "too large");
+    EXPECT_EQ(QDir(SourceBytesLoader::previewDirectory()).entryList(QDir::Files),
+              QStringList{QFileInfo(preview.path).fileName()});
 }
 
 TEST_F(SourceBytesLoaderTest, AByteReadableDownloadOverTheLimitIsStopped) {

@@ -1,0 +1,220 @@
+#include "presentation/pages/viewer/pdf_viewer_page_model.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QPdfDocument>
+#include <QPdfPageRenderer>
+#include <algorithm>
+
+#include "core/localization/texts.h"
+#include "core/logging/file_log_service.h"
+#include "domain/sources/smb/smb_stream_unavailable.h"
+#include "domain/tv_focus/tv_remote_keys.h"
+#include "presentation/pages/viewer/viewer_actions.h"
+#include "presentation/providers/app_providers.h"
+#include "presentation/widgets/media/episode_load_failure.h"
+#include "toolkit/async/run_on.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/thread_pools.h"
+
+namespace kestro {
+
+namespace {
+
+const QString kTag = QStringLiteral("PdfViewer");
+
+QString smbReasonName(SmbStreamFailure reason) {
+    return reason == SmbStreamFailure::unsupportedPlatform ? QStringLiteral("unsupportedPlatform")
+                                                           : QStringLiteral("streamSetupFailed");
+}
+
+// A preview copy nobody shows any more; a failure to delete it leaves it to start-up's purge.
+void removeInBackground(const QString& file) {
+    spawn(runOn(threadPool(QStringLiteral("PreviewFiles"), 1), [file] { QFile::remove(file); }),
+          kTag);
+}
+
+} // namespace
+
+QString pdfFailureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SmbStreamUnavailableException& smb) {
+        return smb.toString();
+    } catch (const UnsupportedSourceException&) {
+        return qtTrId("viewer.previewUnsupported");
+    } catch (const FileTooLargeException&) {
+        return qtTrId("viewer.fileTooLarge");
+    } catch (...) {
+        return qtTrId("viewer.pdfFailed");
+    }
+}
+
+PdfViewerPageModel::PdfViewerPageModel(QObject* parent) : QObject(parent) {}
+
+PdfViewerPageModel::~PdfViewerPageModel() {
+    if (!cancelToken_.isCancelled())
+        cancelToken_.cancel(QStringLiteral("viewer closed"));
+    renderer_.reset();
+    document_.reset();
+    if (resolvedFile_ && resolvedFile_->isTemporary)
+        removeInBackground(resolvedFile_->path);
+}
+
+void PdfViewerPageModel::setArgs(const QVariant& args) {
+    if (!args_.isNull() || !args.canConvert<PdfViewerArgs>())
+        return;
+    args_ = args;
+    viewer_ = args.value<PdfViewerArgs>();
+    emit argsChanged();
+    spawn(resolveFile(), kTag);
+}
+
+void PdfViewerPageModel::setChrome(ViewerChrome* chrome) {
+    if (chrome == chrome_)
+        return;
+    chrome_ = chrome;
+    emit chromeChanged();
+}
+
+QString PdfViewerPageModel::indicatorText() const {
+    return QStringLiteral("%1 / %2").arg(currentPage_).arg(totalPages_);
+}
+
+QCoro::Task<> PdfViewerPageModel::resolveFile() {
+    QPointer<PdfViewerPageModel> self(this);
+    const QString sourceId = viewer_.sourceId;
+    const QString path = viewer_.item.path;
+    const QString title = viewer_.item.title;
+    const CancelToken token = cancelToken_;
+    fileLog().info(kTag, QStringLiteral("resolving ") + sourceId + u':' + path);
+    try {
+        ProviderContainer* container = appProviderContainer();
+        if (!container)
+            throw KestroError(QStringLiteral("No sources to read from"));
+        SourceBytesLoader& loader = container->read(sourceBytesLoaderProvider);
+        ByteProgress progress = [self](qint64 received, qint64 total) {
+            if (!self || total <= 0)
+                return;
+            self->downloadProgress_ = double(received) / double(total);
+            emit self->downloadProgressChanged();
+        };
+        QCoro::Task<PreviewFile> resolving =
+            loader.resolveLocalFile(sourceId, path, token, std::move(progress));
+        const PreviewFile file = co_await std::move(resolving);
+        if (!self) {
+            if (file.isTemporary)
+                removeInBackground(file.path);
+            co_return;
+        }
+        fileLog().info(kTag, QStringLiteral("resolved -> %1 (temp=%2, %3 bytes)")
+                                 .arg(file.path, file.isTemporary ? QStringLiteral("true")
+                                                                  : QStringLiteral("false"))
+                                 .arg(QFileInfo(file.path).size()));
+        openDocument(file);
+    } catch (const SmbStreamUnavailableException& smb) {
+        fileLog().warning(kTag, QStringLiteral("No stream for ") + title + QStringLiteral(": ") +
+                                    smbReasonName(smb.reason()) + u' ');
+        if (self)
+            self->fail(std::current_exception());
+    } catch (...) {
+        fileLog().error(kTag, QStringLiteral("resolve failed: ") +
+                                  failureText(std::current_exception()));
+        if (self)
+            self->fail(std::current_exception());
+    }
+}
+
+void PdfViewerPageModel::openDocument(const PreviewFile& file) {
+    resolvedFile_ = file;
+    document_ = std::make_unique<QPdfDocument>();
+    const QPdfDocument::Error error = document_->load(file.path);
+    if (error != QPdfDocument::Error::None) {
+        const QString name =
+            QString::fromLatin1(QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(int(error)));
+        fileLog().error(kTag, QStringLiteral("render error: ") + name);
+        fail(std::make_exception_ptr(KestroError(name)));
+        return;
+    }
+    renderer_ = std::make_unique<QPdfPageRenderer>();
+    renderer_->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
+    renderer_->setDocument(document_.get());
+    totalPages_ = document_->pageCount();
+    currentPage_ = 1;
+    fileLog().info(kTag, QStringLiteral("loaded %1 pages").arg(totalPages_));
+    emit pagesChanged();
+    status_ = Status::Ready;
+    emit statusChanged();
+    if (chrome_)
+        chrome_->showControls();
+}
+
+void PdfViewerPageModel::fail(std::exception_ptr error) {
+    errorText_ = pdfFailureText(error);
+    status_ = Status::Failed;
+    emit statusChanged();
+}
+
+void PdfViewerPageModel::pageChanged(int page) {
+    if (page < 1 || page > totalPages_ || page == currentPage_)
+        return;
+    currentPage_ = page;
+    emit pagesChanged();
+}
+
+void PdfViewerPageModel::goToPage(int page) {
+    if (!document_ || totalPages_ == 0 || status_ != Status::Ready)
+        return;
+    const int target = std::clamp(page, 1, totalPages_);
+    if (target == currentPage_)
+        return;
+    emit pageRequested(target - 1);
+    if (chrome_)
+        chrome_->showControls();
+}
+
+bool PdfViewerPageModel::handleViewerKey(int key) {
+    if (TVRemoteKeys::isBackKey(key)) {
+        if (!TVRemoteKeys::isSystemBackKey(key))
+            exit();
+        return true;
+    }
+    if (TVRemoteKeys::isSelectKey(key)) {
+        if (chrome_ && !chrome_->focusTopBarOnTV())
+            chrome_->toggleControls();
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        goToPage(currentPage_ - 1);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        goToPage(currentPage_ + 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PdfViewerPageModel::exit() {
+    markViewerExit();
+    emit closeRequested();
+}
+
+void PdfViewerPageModel::confirmDelete() {
+    spawn(deleteFile(), kTag);
+}
+
+QCoro::Task<> PdfViewerPageModel::deleteFile() {
+    QPointer<PdfViewerPageModel> self(this);
+    QCoro::Task<bool> deleting = confirmAndDeleteFile(this, viewer_.sourceId, viewer_.item.path,
+                                                      viewer_.item.title, viewer_.directoryPath);
+    const bool deleted = co_await std::move(deleting);
+    if (self && deleted)
+        exit();
+}
+
+} // namespace kestro
