@@ -4,7 +4,7 @@ import Kestro
 // The full-screen frame of the viewers: the page's body on black with the top bar above it and
 // an optional bottom bar below, both fading out together when the controls hide (and taking no
 // clicks then). The body holds the focus and passes its keys to `keyHandler`.
-Rectangle {
+FocusScope {
     id: frame
 
     property string title
@@ -19,8 +19,10 @@ Rectangle {
 
     signal back()
 
-    color: "black"
-
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
     ViewerChrome {
         id: chrome
         objectName: "fullscreen-viewer"

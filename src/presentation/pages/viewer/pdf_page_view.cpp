@@ -1,9 +1,9 @@
 #include "presentation/pages/viewer/pdf_page_view.h"
 
-#include <QPdfDocument>
-#include <QPdfPageRenderer>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QtPdf/QPdfDocument>
+#include <QtPdf/QPdfPageRenderer>
 #include <cmath>
 
 namespace kestro {

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
-#include <QPdfDocument>
-#include <QPdfPageRenderer>
+#include <QtPdf/QPdfDocument>
+#include <QtPdf/QPdfPageRenderer>
 #include <algorithm>
 
 #include "core/localization/texts.h"

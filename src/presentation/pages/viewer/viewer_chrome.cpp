@@ -69,9 +69,23 @@ void ViewerChrome::setAutoHide(bool autoHide) {
 
 void ViewerChrome::componentComplete() {
     QQuickItem::componentComplete();
-    spawn(focusAfterFirstFrame(this), QStringLiteral("ViewerChrome"));
+    focusWhenDrawn();
     if (autoHide_)
         scheduleAutoHide();
+}
+
+void ViewerChrome::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window)
+        focusWhenDrawn();
+}
+
+void ViewerChrome::focusWhenDrawn() {
+    // A page is made before the navigator places it in the window.
+    if (focusAsked_ || !isComponentComplete() || !window())
+        return;
+    focusAsked_ = true;
+    spawn(focusAfterFirstFrame(this), QStringLiteral("ViewerChrome"));
 }
 
 void ViewerChrome::scheduleAutoHide() {

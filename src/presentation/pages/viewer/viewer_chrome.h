@@ -63,10 +63,13 @@ signals:
 
 protected:
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Takes the focus once the first frame in a window is drawn.
+    void focusWhenDrawn();
     void scheduleAutoHide();
     void setControlsVisible(bool visible);
     // A key from inside the top bar that its buttons left.
@@ -74,6 +77,7 @@ private:
 
     bool controlsVisible_ = true;
     bool autoHide_ = false;
+    bool focusAsked_ = false;
     QPointer<QQuickItem> topBar_;
     QPointer<QObject> keyHandler_;
     std::shared_ptr<void> autoHideTimer_;

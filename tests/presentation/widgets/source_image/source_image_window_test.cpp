@@ -91,8 +91,8 @@ quint32 crc32Of(const char* data, int size) {
     return ~crc;
 }
 
-// A valid PNG header that claims 40000 × 40000 pixels: 6.4 GB decoded, far above Qt's
-// allocation limit.
+// A valid PNG header that claims 40000 × 40000 pixels (6.4 GB decoded, far above Qt's
+// allocation limit) over the data of 8 × 8.
 QByteArray oversizedPng() {
     QByteArray bytes = encoded(gradient(QSize(8, 8)), "PNG");
     // The IHDR chunk: its type at 12, width and height at 16 and 20, its CRC at 29.
@@ -127,7 +127,7 @@ protected:
 import QtQuick
 import Kestro
 Item {
-    objectName: "page"
+    objectName: "page%6"
     SourceImage {
         objectName: "image"
         width: 240
@@ -144,8 +144,10 @@ Item {
                                    .arg(sourceId, path, title)
                                    .arg(cacheWidth)
                                    .arg(maxBytes)
+                                   .arg(++pages)
                                    .toUtf8();
-        QQuickItem* page = app.showPage(qml);
+        // Each case stands on a page of its own above the earlier ones.
+        QQuickItem* page = app.showPage(qml, QStringLiteral("page%1").arg(pages));
         if (!page)
             return nullptr;
         return page->findChild<SourceImageView*>();
@@ -163,6 +165,7 @@ Item {
     std::shared_ptr<AdapterMapSourceManager> manager = std::make_shared<AdapterMapSourceManager>();
     AppViewFixture app;
     QString media;
+    int pages = 0;
 };
 
 TEST_F(SourceImageTest, DecodesEachKindByItsExtension) {
@@ -192,7 +195,7 @@ TEST_F(SourceImageTest, DecodesEachKindByItsExtension) {
          QSize(240, 150)},
         {"a WebP decodes at its full size", "/still.webp", -1, QSize(300, 200)},
         {"bytes that are no picture", "/broken.jpg", -1, {}},
-        {"a picture above the allocation limit", "/huge.png", -1, {}},
+        {"a header claiming 40000 x 40000 pixels", "/huge.png", -1, {}},
         {"13 MiB over a 12 MiB limit", "/thirteen.jpg", 12 * 1024 * 1024, {}},
         {"a file that is not there", "/missing.jpg", -1, {}},
     };
