@@ -1,5 +1,7 @@
 #include "data/models/emby/emby_json.h"
 
+#include <string_view>
+
 #include "core/formatting/iso_date_time.h"
 
 namespace kestro {
@@ -26,10 +28,13 @@ void EmbyJsonObject::refuse(const char* key, const char* expected,
 }
 
 const nlohmann::ordered_json* EmbyJsonObject::find(const char* key) const {
-    const auto found = value_.find(key);
-    if (found == value_.end() || found->is_null())
-        return nullptr;
-    return &*found;
+    // The object keeps its keys in a list; comparing lengths first passes most of them by.
+    const std::string_view wanted(key);
+    for (const auto& [name, value] : value_.get_ref<const nlohmann::ordered_json::object_t&>()) {
+        if (name.size() == wanted.size() && name == wanted)
+            return value.is_null() ? nullptr : &value;
+    }
+    return nullptr;
 }
 
 std::optional<QString> EmbyJsonObject::text(const char* key) const {
