@@ -26,6 +26,7 @@
 #include "domain/sync/pending_report_service.h"
 #include "support/fake_media_server.h"
 #include "support/unscripted_sources.h"
+#include "toolkit/async/shared_future.h"
 #include "toolkit/clock.h"
 
 using namespace kestro;
@@ -157,7 +158,9 @@ BENCHMARK(BM_FlushHundredQueuedReports)->Unit(benchmark::kMillisecond)->Iteratio
 
 // Jellyfin's continue-watching row asks for the resume list, Next Up and the recent episodes at
 // once; each answers in 5 ms. Our own share is what the row takes beyond the slowest answer
-// (goal: at most 5 ms).
+// (goal: at most 5 ms). The fake's own work on an answer (the recent list sorts the whole
+// library) is not ours: each round first fetches the row's three requests bare, side by side,
+// and the slowest of those is the answer the row waits for.
 void BM_JellyfinContinueWatchingRow(benchmark::State& state) {
     test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
     const test::MediaServerFault slow{.latency = std::chrono::milliseconds(5)};
@@ -165,23 +168,51 @@ void BM_JellyfinContinueWatchingRow(benchmark::State& state) {
     server.fault("GET", QStringLiteral("/Shows/NextUp"), slow);
     server.fault("GET", QStringLiteral("/Users/[^/]+/Items"), slow);
     JellyfinAdapter adapter(signedInSource(server), std::nullopt);
+    // The row's own requests, as it sent them once.
+    server.clearJournal();
+    bench::await(adapter.getContinueWatching(20));
+    HttpClient http;
+    std::vector<std::pair<QUrl, HttpHeaders>> requests;
+    for (const test::MediaServerRequest& sent : server.journal()) {
+        HttpHeaders headers;
+        for (const auto& [name, value] : sent.headers)
+            if (name == "Authorization")
+                headers.set(QString::fromStdString(name), QString::fromStdString(value));
+        requests.emplace_back(server.url(QString::fromStdString(sent.rawPath + '?' + sent.rawQuery)),
+                              headers);
+    }
+    if (requests.size() != 3)
+        state.SkipWithError("the row did not send three requests");
     double beyond = 0;
+    double slowestAnswer = 0;
     double uiCpu = 0;
     std::size_t rowSize = 0;
     for (auto _ : state) {
+        QElapsedTimer bare;
+        bare.start();
+        std::vector<SharedFuture<HttpResponse>> answers;
+        for (const auto& [url, headers] : requests)
+            answers.push_back(SharedFuture<HttpResponse>::fromTask(http.get(url, headers)));
+        for (const SharedFuture<HttpResponse>& answer : answers)
+            bench::await(answer.wait());
+        const double slowest = static_cast<double>(bare.nsecsElapsed()) / 1e6;
+        slowestAnswer += slowest;
+
         QElapsedTimer wall;
         wall.start();
         const double ui0 = threadCpuMs();
         const std::vector<MediaItem> row = bench::await(adapter.getContinueWatching(20));
         uiCpu += threadCpuMs() - ui0;
-        beyond += static_cast<double>(wall.nsecsElapsed()) / 1e6 - 5.0;
+        beyond += static_cast<double>(wall.nsecsElapsed()) / 1e6 - slowest;
         rowSize = row.size();
         benchmark::DoNotOptimize(row.data());
     }
     if (rowSize == 0)
         state.SkipWithError("an empty row");
-    state.counters["beyond_slowest_answer_ms"] = beyond / static_cast<double>(state.iterations());
-    state.counters["ui_thread_cpu_ms"] = uiCpu / static_cast<double>(state.iterations());
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["beyond_slowest_answer_ms"] = beyond / rounds;
+    state.counters["slowest_bare_answer_ms"] = slowestAnswer / rounds;
+    state.counters["ui_thread_cpu_ms"] = uiCpu / rounds;
     state.counters["row_items"] = static_cast<double>(rowSize);
 }
 BENCHMARK(BM_JellyfinContinueWatchingRow)->Unit(benchmark::kMillisecond)->Iterations(50);
