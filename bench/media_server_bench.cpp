@@ -137,12 +137,30 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
     CachingSourceManager sources(*db, repository);
     PendingReportDao& dao = db->pendingReportDao();
     PendingReportService service(dao, sources);
-    double longestStall = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto enqueueHundred = [&] {
         for (int i = 1; i <= 100; ++i)
             bench::await(dao.enqueue(source.id, QStringLiteral("long-ep-%1").arg(i), 60'000,
                                      Clock::instance().now()));
+    };
+    // Where the flush's time goes: the same hundred posts sent bare, one after another, and
+    // the hundred row deletes alone.
+    JellyfinApiClient client(JellyfinConfig::fromJson(source.config));
+    QElapsedTimer parts;
+    parts.start();
+    for (int i = 1; i <= 100; ++i)
+        bench::await(client.updateUserData(QStringLiteral("long-ep-%1").arg(i), 600'000'000,
+                                           Clock::instance().now()));
+    const double barePosts = static_cast<double>(parts.nsecsElapsed()) / 1e6;
+    enqueueHundred();
+    const std::vector<PendingPlaybackReportRow> queued = bench::await(dao.getAll());
+    parts.restart();
+    for (const PendingPlaybackReportRow& row : queued)
+        bench::await(dao.removeIfUnchanged(row));
+    const double rowDeletes = static_cast<double>(parts.nsecsElapsed()) / 1e6;
+    double longestStall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        enqueueHundred();
         state.ResumeTiming();
         const LoopStallWatch stalls;
         bench::await(service.flush());
@@ -153,6 +171,8 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["longest_ui_stall_ms"] = longestStall;
+    state.counters["bare_posts_ms"] = barePosts;
+    state.counters["row_deletes_ms"] = rowDeletes;
 }
 BENCHMARK(BM_FlushHundredQueuedReports)->Unit(benchmark::kMillisecond)->Iterations(5);
 
