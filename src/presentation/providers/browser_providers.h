@@ -97,6 +97,9 @@ class SinglePathBrowse : public Notifier<AsyncValue<BrowseResult>> {
 public:
     SinglePathBrowse(ProviderContainer& container, QString key, QObject* parent = nullptr);
 
+    // Lists the folder again, as after a change to its files.
+    void refresh();
+
 private:
     QCoro::Task<> list();
 
@@ -164,6 +167,8 @@ public:
 extern const Provider<BrowserSettingsNotifier> browserSettingsProvider;
 // Members live while a view holds them.
 extern const AutoDisposeFamily<SinglePathBrowse, QString> singlePathBrowseProvider;
+// Lists the folder of a browse key again for the views that show it.
+void invalidateSinglePathBrowse(ProviderContainer& container, const QString& key);
 extern const AutoDisposeFamily<LastPlayedInDirectory, QString> lastPlayedInDirectoryProvider;
 extern const Provider<SortModeNotifier> sortModeProvider;
 extern const Provider<IsMediaLibrarySortMode> isMediaLibrarySortModeProvider;
