@@ -15,6 +15,7 @@ void attachBuiltPages(AppRouter& router) {
     // router.attachPage(name, type, QMetaType::fromType<T>()) below instead.
     static const std::vector<std::pair<QString, QString>> pages = {
         {QStringLiteral("add-source"), QStringLiteral("AddSourcePage")},
+        {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
         {QStringLiteral("source-library"), QStringLiteral("LibraryCategoryPage")},

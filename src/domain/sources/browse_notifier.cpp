@@ -135,13 +135,20 @@ QCoro::Task<> BrowseNotifier::browseWith(std::shared_ptr<SourceAdapter> adapter,
     }
 }
 
-QCoro::Task<PlaybackHandle> BrowseNotifier::getPlaybackHandle(SourceItem item) {
-    const QString sourceId = state().sourceId;
-    const std::shared_ptr<SourceAdapter> adapter = co_await sourceManager_.getAdapter(sourceId);
+QCoro::Task<PlaybackHandle> playbackHandleOf(SourceManager& manager, QString sourceId,
+                                             SourceItem entry) {
+    const std::shared_ptr<SourceAdapter> adapter = co_await manager.getAdapter(sourceId);
     auto* streamable = dynamic_cast<Streamable*>(adapter.get());
     if (!streamable)
         throw KestroError(QStringLiteral("the source cannot play its items"));
-    PlaybackHandle handle = co_await streamable->getPlaybackHandle(playableOf(item, sourceId));
+    PlaybackHandle handle = co_await streamable->getPlaybackHandle(playableOf(entry, sourceId));
+    co_return handle;
+}
+
+QCoro::Task<PlaybackHandle> BrowseNotifier::getPlaybackHandle(SourceItem item) {
+    QCoro::Task<PlaybackHandle> resolving =
+        playbackHandleOf(sourceManager_, state().sourceId, std::move(item));
+    PlaybackHandle handle = co_await std::move(resolving);
     co_return handle;
 }
 

@@ -37,6 +37,11 @@ struct BrowseState {
     bool operator==(const BrowseState&) const = default;
 };
 
+// The handle that plays a listed file of a source (URL and headers), through the adapter the
+// manager holds now; fails when the source has no playback.
+QCoro::Task<PlaybackHandle> playbackHandleOf(SourceManager& manager, QString sourceId,
+                                             SourceItem entry);
+
 // Lists the folders of one source (local folder, WebDAV, SMB, IPTV playlist) and hands out
 // playback URLs of its files. It asks the source manager for the source's adapter before
 // every listing and every URL, since the manager disposes an adapter it replaces.

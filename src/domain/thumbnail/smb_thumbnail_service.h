@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <vector>
+
+#include "domain/sources/source_item.h"
 
 namespace kestro {
 
@@ -13,6 +16,10 @@ public:
 
     // True while a thumbnail task for the media reference is queued or running.
     virtual bool isGenerating(const QString& mediaRefId) const = 0;
+    // Queues a thumbnail for each video of one listed folder that has none yet, ahead of the
+    // folder promoted before; other items are passed over.
+    virtual void enqueueDirectoryItems(const std::vector<SourceItem>& items,
+                                       const QString& sourceId) = 0;
 
 signals:
     // A thumbnail has been written for the media reference.

@@ -15,6 +15,9 @@ const Provider<SmbThumbnailService> smbThumbnailServiceProvider{
 
 const ProviderFamily<ValueNotifier<bool>, QString> isThumbnailGeneratingProvider{
     "isThumbnailGeneratingProvider", [](ProviderContainer& c, const QString& mediaRefId) {
+        // Until the thumbnails subsystem provides its queue, nothing is being generated.
+        if (!c.exists(smbThumbnailServiceProvider))
+            return std::make_shared<ValueNotifier<bool>>(false);
         SmbThumbnailService& service = c.read(smbThumbnailServiceProvider);
         auto generating = std::make_shared<ValueNotifier<bool>>(service.isGenerating(mediaRefId));
         QObject::connect(&service, &SmbThumbnailService::stateChanged, generating.get(),

@@ -8,8 +8,6 @@
 #include "data/database/daos/history_dao.h"
 #include "data/database/database_providers.h"
 #include "domain/media/media_item.h"
-#include "domain/sources/file_system_adapter_base.h"
-#include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
@@ -33,12 +31,11 @@ BrowserSettings storedBrowserSettings(const PreferencesStore& store) {
     return settings;
 }
 
-// The two adapter kinds that list folders; any other adapter is refused by name.
+// An adapter that lists folders (the file trees, the IPTV playlists); any other adapter is
+// refused by name.
 FolderBrowsable& folderBrowsableOf(SourceAdapter& adapter, const QString& sourceId) {
-    if (auto* playlist = dynamic_cast<M3u8Adapter*>(&adapter))
-        return *playlist;
-    if (auto* fileSystem = dynamic_cast<FileSystemAdapterBase*>(&adapter))
-        return *fileSystem;
+    if (auto* folders = dynamic_cast<FolderBrowsable*>(&adapter))
+        return *folders;
     throw FolderNotBrowsableError(
         QStringLiteral("Adapter %1 for source \"%2\" does not implement FolderBrowsable; "
                        "BrowserPage cannot render it. Update the adapter to extend "

@@ -241,4 +241,9 @@ const Provider<FileOperationNotifier> fileOperationProvider{
 const Provider<SelectionNotifier> selectionProvider{
     "selectionProvider", [](ProviderContainer&) { return std::make_shared<SelectionNotifier>(); }};
 
+const Provider<ValueNotifier<std::optional<FileOperationType>>> browserFileOperationProvider{
+    "browserFileOperationProvider", [](ProviderContainer&) {
+        return std::make_shared<ValueNotifier<std::optional<FileOperationType>>>(std::nullopt);
+    }};
+
 } // namespace kestro

@@ -97,6 +97,9 @@ public:
 };
 
 extern const Provider<FileOperationNotifier> fileOperationProvider;
+// The operation a folder-browser screen runs now, or none: one at a time across every browser
+// screen.
+extern const Provider<ValueNotifier<std::optional<FileOperationType>>> browserFileOperationProvider;
 extern const Provider<SelectionNotifier> selectionProvider;
 
 } // namespace kestro

@@ -47,10 +47,6 @@ void MediaThumbnailModel::watch() {
         return;
     stored_ = &container->read(thumbnailUrlProvider, mediaRefId_);
     storedConnection_ = connect(stored_, &NotifierBase::changed, this, &MediaThumbnailModel::changed);
-    // The generation flag reads the folder-source thumbnail queue, which the thumbnails
-    // subsystem provides; until it exists nothing is ever being generated.
-    if (!container->exists(smbThumbnailServiceProvider))
-        return;
     generating_ = &container->read(isThumbnailGeneratingProvider, mediaRefId_);
     generatingConnection_ =
         connect(generating_, &NotifierBase::changed, this, &MediaThumbnailModel::changed);

@@ -153,6 +153,13 @@ public:
         emit stateChanged();
     }
     void complete(const QString& mediaRefId) { emit thumbnailCompleted(mediaRefId); }
+    void enqueueDirectoryItems(const std::vector<SourceItem>& items,
+                               const QString& sourceId) override {
+        enqueued.push_back({sourceId, items});
+    }
+
+    // Every folder handed over, in order.
+    std::vector<std::pair<QString, std::vector<SourceItem>>> enqueued;
 
 private:
     QSet<QString> generating_;

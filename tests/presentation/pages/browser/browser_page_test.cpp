@@ -1,0 +1,484 @@
+#include <QCoroTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+#include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
+#include "data/database/app_database.h"
+#include "data/database/daos/history_dao.h"
+#include "data/database/database_providers.h"
+#include "data/models/local_config.h"
+#include "data/models/smb_config.h"
+#include "domain/player/player_providers.h"
+#include "domain/sources/local/local_adapter.h"
+#include "domain/sources/smb/smb_adapter.h"
+#include "domain/sources/source_providers.h"
+#include "domain/thumbnail/thumbnail_providers.h"
+#include "presentation/pages/browser/browser_page_model.h"
+#include "presentation/providers/app_providers.h"
+#include "presentation/providers/browser_providers.h"
+#include "presentation/providers/file_operation_providers.h"
+#include "presentation/providers/library/library_fakes.h"
+#include "presentation/widgets/focus_kit/view_timers.h"
+#include "router/app_router.h"
+#include "router/route_pages.h"
+#include "router/snack_bar_queue.h"
+#include "support/app_view_fixture.h"
+#include "support/file_operation_test_adapter.h"
+#include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
+#include "support/unscripted_sources.h"
+#include "toolkit/state/scoped_instance.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename T> std::shared_ptr<T> unowned(T& value) {
+    return std::shared_ptr<T>(&value, [](T*) {});
+}
+
+// Sources by id beside their adapters.
+class BrowserSourceManager : public AdapterMapSourceManager {
+public:
+    QHash<QString, MediaSource> sources;
+
+    QCoro::Task<std::optional<MediaSource>> getSettledSource(QString id) override {
+        std::optional<MediaSource> found;
+        if (sources.contains(id))
+            found = sources[id];
+        co_return found;
+    }
+    QCoro::Task<> addSource(MediaSource source) override {
+        added.push_back(source);
+        co_return;
+    }
+    std::vector<MediaSource> added;
+};
+
+// The test source whose copies wait while it is held, so that a test can look at a batch
+// that runs.
+class HeldCopyAdapter : public FileOperationTestAdapter {
+public:
+    using FileOperationTestAdapter::FileOperationTestAdapter;
+    bool held = false;
+
+    QCoro::Task<FileOperationResult> copyItem(QString sourcePath, QString targetPath) override {
+        while (held) {
+            QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await std::move(tick);
+        }
+        QCoro::Task<FileOperationResult> copying =
+            FileOperationTestAdapter::copyItem(std::move(sourcePath), std::move(targetPath));
+        FileOperationResult result = co_await std::move(copying);
+        co_return result;
+    }
+};
+
+// The browser over a local source of a temporary tree, a test adapter with file operations
+// and the SMB demonstration source, in the app's root view with the real history store; the
+// player route shows an empty page.
+class BrowserPageTest : public TempDirTest {
+protected:
+    BrowserPageTest() {
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        ProviderContainer& c = app.container();
+        c.provide(databaseProvider, unowned(*db));
+        c.provide(routerProvider, unowned(app.router()));
+        auto prefs = runTask(PreferencesStore::open(temp.filePath(QStringLiteral("prefs.json"))));
+        c.provide(sharedPreferencesProvider, std::shared_ptr<PreferencesStore>(std::move(prefs)));
+        c.provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
+        c.provide(smbThumbnailServiceProvider,
+                  std::static_pointer_cast<SmbThumbnailService>(thumbnails));
+        attachBuiltPages(app.router());
+        app.router().attachPageUrl(QStringLiteral("player"),
+                                   app.writeQml(QStringLiteral("StubPlayer.qml"),
+                                                "import QtQuick\nItem { objectName: \"stubPlayer\" }\n"));
+    }
+
+    void addLocal(const QString& id, const QString& root) {
+        MediaSource local = MediaSource::local(LocalConfig{root, std::nullopt}, id);
+        local.id = id;
+        manager->sources.insert(id, local);
+        manager->adapters[id] =
+            std::make_shared<LocalAdapter>(local, [](QString) -> QCoro::Task<> { co_return; });
+    }
+    std::shared_ptr<HeldCopyAdapter> addOperable(const QString& id, const QString& root) {
+        auto adapter = std::make_shared<HeldCopyAdapter>(id, root);
+        MediaSource source = MediaSource::local(LocalConfig{root, std::nullopt}, id);
+        source.id = id;
+        manager->sources.insert(id, source);
+        manager->adapters[id] = adapter;
+        return adapter;
+    }
+
+    // Opens the folder and waits until its screen settled: rows, empty or failed.
+    BrowserPageModel* open(const QString& sourceId, const QString& path) {
+        app.router().goToBrowser(sourceId, path);
+        BrowserPageModel* model = nullptr;
+        const bool settled = processEventsUntil([&] {
+            model = current();
+            const QString state = model ? model->contentState() : QString();
+            return state == u"rows" || state == u"empty" || state == u"error" ||
+                   state == u"credentials";
+        });
+        if (!settled)
+            ADD_FAILURE() << "the folder did not settle";
+        settle();
+        return model;
+    }
+    // The model of the browser screen on top.
+    BrowserPageModel* current() {
+        AppRoute* route = app.router().currentRoute();
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == u"browserPage" &&
+                item->property("route").value<AppRoute*>() == route)
+                return item;
+            for (QQuickItem* child : item->childItems()) {
+                if (QQuickItem* found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem* page = find(app.window().contentItem());
+        return page ? page->property("model").value<BrowserPageModel*>() : nullptr;
+    }
+    void settle(std::chrono::milliseconds time = 60ms) {
+        processEventsUntil([] { return false; }, time);
+    }
+    void key(Qt::Key k) {
+        // Past the focus guard of the control that has the focus.
+        clock.advance(500ms);
+        QTest::keyPress(&app.window(), k);
+        QTest::keyRelease(&app.window(), k);
+        settle(30ms);
+    }
+    QStringList routeLocations() {
+        QStringList locations;
+        for (AppRoute* route : app.router().routes())
+            locations << route->location();
+        return locations;
+    }
+    QStringList snackTexts() {
+        SnackBarQueue& bars = app.router().snackBars();
+        while (bars.isShowing()) {
+            snacks << bars.current().text;
+            bars.hideCurrent();
+        }
+        return snacks;
+    }
+    Timestamp later(int seconds) {
+        return Timestamp::fromMicros(clock.now().microsSinceEpoch + seconds * 1'000'000LL);
+    }
+    QQuickItem* visual(const QString& name) {
+        return findVisualItem(app.window().contentItem(), name);
+    }
+    void played(const QString& mediaRefId, Timestamp at) {
+        runTask(db->historyDao().upsertHistoryWithOrigin(mediaRefId, 1000, 10000, false, at,
+                                                         PlaybackOrigin::browser));
+    }
+    PlayQueueState queue() { return app.container().read(playQueueProvider).state(); }
+    // Waits for the directory picker's first listing and closes it with `path`.
+    void pickDirectory(const QString& path) {
+        QObject* picker = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            QQuickItem* page = visual("directoryPickerPage");
+            picker = page ? page->property("model").value<QObject*>() : nullptr;
+            return picker && !picker->property("isLoading").toBool();
+        }));
+        app.router().removeRoute(app.router().currentRoute(), path);
+    }
+
+    ScriptedClock clock;
+    ScriptedTimers timers{clock};
+    ScopedInstance<ViewTimers> viewTimers{ViewTimers{timers.starter()}};
+    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath("kestro.db"));
+    std::shared_ptr<BrowserSourceManager> manager = std::make_shared<BrowserSourceManager>();
+    std::shared_ptr<FakeSmbThumbnailService> thumbnails = std::make_shared<FakeSmbThumbnailService>();
+    AppViewFixture app;
+    QStringList snacks;
+};
+
+TEST_F(BrowserPageTest, TitlesCrumbsAndACrumbTwoLevelsUpPopsTwoScreens) {
+    temp.writeFile("t/Movies/2020/a.mkv", "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* root = open("l1", "/");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->title(), "Root");
+    EXPECT_EQ(root->crumbs().size(), 1);
+
+    open("l1", "/Movies");
+    BrowserPageModel* deep = open("l1", "/Movies/2020");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->title(), "2020");
+    QStringList labels;
+    for (const QVariant& crumb : deep->crumbs())
+        labels << crumb.toMap().value("label").toString();
+    EXPECT_EQ(labels, QStringList({"Root", "Movies", "2020"}));
+
+    const qsizetype depth = app.router().routes().size();
+    deep->navigateToCrumb("/");
+    settle();
+    EXPECT_EQ(app.router().routes().size(), depth - 2);
+    EXPECT_EQ(current(), root);
+}
+
+TEST_F(BrowserPageTest, SelectOnAVideoQueuesTheFolderVideosAndOpensThePlayer) {
+    for (const char* name : {"a.mkv", "b.mp3", "c.png", "d.mkv", "e.flac", "f.srt", "g.xyz"})
+        temp.writeFile(QStringLiteral("t/") + name, "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    // The first row took the focus; Down and select plays the second video.
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/a.mkv"; }))
+        << app.focused();
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    ASSERT_EQ(app.focused(), "browserRow_/d.mkv");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/player"; }))
+        << routeLocations().join(",").toStdString();
+    const PlayQueueState videos = queue();
+    ASSERT_EQ(videos.items.size(), 2u);
+    EXPECT_EQ(videos.currentIndex, 1);
+    EXPECT_EQ(videos.items[0].url(), "/a.mkv");
+    const AppRoute* player = app.router().currentRoute();
+    const auto* item = static_cast<const PlayerMediaItem*>(player->extra().constData());
+    EXPECT_TRUE(item->url().startsWith("file://"));
+    EXPECT_EQ(item->origin(), PlaybackOrigin::browser);
+    EXPECT_EQ(item->subtitle(), "/");
+
+    app.router().pop();
+    settle();
+    runTask(page->openItem(page->rows()->items()[1]));
+    EXPECT_EQ(queue().items.size(), 2u);
+    EXPECT_EQ(queue().items[0].url(), "/b.mp3");
+
+    // Subtitles and unknown files open nothing.
+    app.router().pop();
+    settle();
+    const qsizetype depth = app.router().routes().size();
+    for (const SourceItem& entry : page->rows()->items()) {
+        if (entry.type == MediaType::subtitle || entry.type == MediaType::unknown)
+            runTask(page->openItem(entry));
+    }
+    EXPECT_EQ(app.router().routes().size(), depth);
+}
+
+TEST_F(BrowserPageTest, AFileThatCannotBeResolvedShowsTheCredentialCardOrTheFailure) {
+    temp.writeFile("t/a.mkv", "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    const SourceItem film = page->rows()->items()[0];
+
+    manager->blocked["l1"] = CredentialStatus::unavailable;
+    runTask(page->openItem(film));
+    ASSERT_EQ(routeLocations().last(), "/player");
+    const auto* item = static_cast<const PlayerMediaItem*>(
+        app.router().currentRoute()->extra().constData());
+    EXPECT_FALSE(item->playbackHandle().has_value());
+    EXPECT_TRUE(snackTexts().isEmpty());
+
+    app.router().pop();
+    settle();
+    manager->blocked.clear();
+    manager->adapters.erase("l1");
+    runTask(page->openItem(film));
+    EXPECT_NE(routeLocations().last(), "/player");
+    EXPECT_EQ(snackTexts(), QStringList({"Failed to play: Exception: Source not found: l1"}));
+}
+
+TEST_F(BrowserPageTest, TheSmbDemonstrationSourceSaysItCannotStream) {
+    SmbConfig config;
+    config.host = "nas";
+    config.share = QString("media");
+    MediaSource smb = MediaSource::smb(config, "NAS");
+    smb.id = "s1";
+    manager->sources.insert("s1", smb);
+    manager->adapters["s1"] = std::make_shared<SmbAdapter>(smb);
+    BrowserPageModel* page = open("s1", "/Movies");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->contentState(), "rows");
+    const auto& items = page->rows()->items();
+    const auto video = std::find_if(items.begin(), items.end(),
+                                    [](const SourceItem& i) { return i.type == MediaType::video; });
+    ASSERT_NE(video, items.end());
+    runTask(page->openItem(*video));
+    EXPECT_NE(routeLocations().last(), "/player");
+    ASSERT_EQ(snackTexts().size(), 1);
+
+    // Copying there reaches the transport, which refuses.
+    app.container().read(selectionProvider).enterSelectionMode(video->path, "s1");
+    page->copySelected();
+    pickDirectory("/");
+    ASSERT_TRUE(processEventsUntil([&] { return !snackTexts().filter("Failed to copy").isEmpty(); }))
+        << snackTexts().join("|").toStdString();
+    EXPECT_FALSE(page->operationRunning());
+}
+
+TEST_F(BrowserPageTest, PlayFromFolderPrefersTheLastPlayedVideo) {
+    for (const char* name : {"a.mkv", "b.mkv", "c.mp3"})
+        temp.writeFile(QStringLiteral("t/") + name, "x");
+    addLocal("l1", temp.filePath("t"));
+    played("l1:/b.mkv", clock.now());
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->hasLastPlayed());
+    page->playFromFolder();
+    ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/player"; }));
+    EXPECT_EQ(queue().currentIndex, 1);
+    app.router().pop();
+    settle();
+
+    // The last played file left the folder: the first video plays.
+    played("l1:/gone.mkv", later(1));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->rows()->data(page->rows()->index(1), BrowserRowsModel::isLastPlayedRole).toBool(); }));
+    page->playFromFolder();
+    ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/player"; }));
+    EXPECT_EQ(queue().currentIndex, 0);
+}
+
+TEST_F(BrowserPageTest, ThumbnailsAreHandedOverOncePerScreen) {
+    temp.writeFile("t/a.mkv", "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* first = open("l1", "/");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return thumbnails->enqueued.size() == 1; }));
+    first->refresh();
+    settle(200ms);
+    EXPECT_EQ(thumbnails->enqueued.size(), 1u);
+
+    open("l1", "/");
+    ASSERT_TRUE(processEventsUntil([&] { return thumbnails->enqueued.size() == 2; }));
+    EXPECT_EQ(thumbnails->enqueued[1].first, "l1");
+}
+
+TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {
+    for (int i = 0; i < 40; ++i)
+        temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i, 2, 10, QLatin1Char('0')), "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    // The first row's reveal and its focus have settled.
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00.mkv"; }));
+    settle(400ms);
+    QQuickItem* list = app.item("browserList");
+    const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
+    list->setProperty("contentY", top + 400);
+    EXPECT_FALSE(page->backToTopVisible());
+    list->setProperty("contentY", top + 400.5);
+    EXPECT_TRUE(page->backToTopVisible());
+}
+
+// 10,000 entries: the last played row far down is brought into view and focused, unless the
+// user moved the focus first.
+class BrowserRevealTest : public BrowserPageTest {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 10000; ++i)
+            temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i, 5, 10, QLatin1Char('0')), "");
+        addLocal("l1", temp.filePath("t"));
+    }
+    bool rowShows(const QString& path) {
+        QQuickItem* row = app.item("browserRow_" + path);
+        QQuickItem* list = app.item("browserList");
+        if (!row || !list)
+            return false;
+        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+    }
+};
+
+TEST_F(BrowserRevealTest, TheLastPlayedRowOfAHugeFolderIsShownAndFocused) {
+    played("l1:/f09000.mkv", clock.now());
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f09000.mkv"; }))
+        << app.focused();
+    EXPECT_TRUE(rowShows("/f09000.mkv"));
+}
+
+TEST_F(BrowserRevealTest, FocusTheUserMovedMidRevealStays) {
+    played("l1:/f09000.mkv", clock.now());
+    app.router().goToBrowser("l1", "/");
+    // The rows stand before the reveal's first frame: the user takes a row.
+    ASSERT_TRUE(processEventsUntil([&] {
+        BrowserPageModel* page = current();
+        if (!page || page->contentState() != u"rows")
+            return false;
+        QQuickItem* row = visual("browserRow_/f00000.mkv");
+        if (!row)
+            return false;
+        row->forceActiveFocus();
+        return true;
+    }, 10s));
+    settle(300ms);
+    // The reveal did not take the focus from the user's row.
+    EXPECT_EQ(app.focused(), "browserRow_/f00000.mkv");
+}
+
+TEST_F(BrowserRevealTest, AReturnAfterTheQueueMovedOnFocusesTheNewLastPlayedRow) {
+    played("l1:/f00003.mkv", clock.now());
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00003.mkv"; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/player"; }));
+    // The queue went on in the folder while the player was up.
+    played("l1:/f00004.mkv", later(1));
+    settle(200ms);
+    app.router().pop();
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00004.mkv"; }))
+        << app.focused();
+
+    // Nothing changed this time: the focus stays where it is.
+    key(Qt::Key_Down);
+    ASSERT_EQ(app.focused(), "browserRow_/f00005.mkv");
+    app.router().goToPlayer(QVariant());
+    settle();
+    app.router().pop();
+    settle(300ms);
+    EXPECT_EQ(app.focused(), "browserRow_/f00005.mkv");
+}
+
+TEST_F(BrowserPageTest, AMoveWhileACopyRunsOnAnotherScreenIsRefused) {
+    temp.writeFile("t/a.mkv", "x");
+    temp.writeFile("t/dir/b.mkv", "x");
+    auto adapter = addOperable("op", temp.filePath("t"));
+    BrowserPageModel* first = open("op", "/");
+    ASSERT_NE(first, nullptr);
+    adapter->held = true;
+    app.container().read(selectionProvider).enterSelectionMode("/a.mkv", "op");
+    first->copySelected();
+    pickDirectory("/dir");
+    ASSERT_TRUE(processEventsUntil([&] { return first->operationRunning(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return first->stripLine1().startsWith("Copying"); }));
+
+    BrowserPageModel* second = open("op", "/dir");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->operationRunning());
+    app.container().read(selectionProvider).enterSelectionMode("/dir/b.mkv", "op");
+    const qsizetype depth = app.router().routes().size();
+    runTask(second->transferSelected(true));
+    EXPECT_EQ(app.router().routes().size(), depth);
+    EXPECT_EQ(snackTexts(), QStringList({"Wait for the current file operation to finish"}));
+
+    adapter->held = false;
+    ASSERT_TRUE(processEventsUntil([&] { return !second->operationRunning(); }));
+    EXPECT_TRUE(QFile::exists(temp.filePath("t/dir/a.mkv")));
+    // The destination is the second screen's folder: its listing shows the copy.
+    EXPECT_TRUE(processEventsUntil([&] { return second->rows()->indexOf("/dir/a.mkv") >= 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return snackTexts().contains("1 items copied"); }));
+}
+
+} // namespace
+} // namespace kestro::test
