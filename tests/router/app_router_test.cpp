@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "presentation/pages/viewer/viewer_args.h"
 #include "router/app_router.h"
 #include "support/run_task.h"
 
@@ -166,7 +167,7 @@ TEST(AppRouter, PlaybackNotifierFollowsPlaybackRoutes) {
     EXPECT_EQ(changes[1][0].toBool(), false);
 
     // A viewer fades like a player but is no playback page.
-    router.push("/viewer/image", QStringLiteral("args"));
+    router.push("/viewer/image", QVariant::fromValue(ImageViewerArgs{}));
     EXPECT_FALSE(playback.isActive());
     router.pop();
 
@@ -320,8 +321,10 @@ TEST(AppRouter, NavigationOperationsPushTheirLocations) {
         {[&] { return router.goToBrowser("src-1"); }, "/browser/src-1", "browser"},
         {[&] { return router.goToBrowser("src-1", QStringLiteral("/a b")); },
          "/browser/src-1?path=/a%20b", "browser"},
-        {[&] { return router.goToPdfViewer(QStringLiteral("doc")); }, "/viewer/pdf", "pdf-viewer"},
-        {[&] { return router.goToImageViewer(QStringLiteral("img")); }, "/viewer/image",
+        {[&] { return router.goToPdfViewer(QVariant::fromValue(PdfViewerArgs{})); }, "/viewer/pdf",
+         "pdf-viewer"},
+        {[&] { return router.goToImageViewer(QVariant::fromValue(ImageViewerArgs{})); },
+         "/viewer/image",
          "image-viewer"},
         {[&] { return router.goToPlayer(QStringLiteral("item")); }, "/player", "player"},
         {[&] { return router.goToSettings(); }, "/settings", "settings"},
