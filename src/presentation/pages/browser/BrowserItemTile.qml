@@ -100,8 +100,28 @@ TVFocusable {
         property bool grid: false
         property color tint
         property string icon
+        // A picture file shows itself, read through its source; its kind's icon stands in
+        // while it loads and when it cannot be shown.
+        property bool picture: false
+        property string sourceId
+        property string path
+        property string title
         readonly property bool hasStill: reference.length > 0 && still.status === Image.Ready
+        readonly property bool pictureShown: picture && file.status === SourceImageView.Ready
         clip: true
+        SourceImage {
+            id: file
+            objectName: "tilePicture"
+            visible: preview.picture
+            anchors.fill: parent
+            sourceId: preview.picture ? preview.sourceId : ""
+            path: preview.picture ? preview.path : ""
+            title: preview.title
+            fit: SourceImageView.Cover
+            cacheWidth: preview.grid ? 360 : 240
+            maxBytes: 12582912
+            loading: Item {}
+        }
         ThumbnailImage {
             id: still
             objectName: "tileThumbnail"
@@ -127,7 +147,7 @@ TVFocusable {
         }
         KindIcon {
             anchors.fill: parent
-            visible: !preview.hasStill
+            visible: !preview.hasStill && !preview.pictureShown
             tint: preview.tint
             icon: preview.icon
             generating: preview.generating
@@ -179,6 +199,10 @@ TVFocusable {
                     generating: thumbnail.generating
                     tint: tile.kindColor
                     icon: tile.kindIcon
+                    picture: tile.kind === "image"
+                    sourceId: tile.sourceId
+                    path: tile.rowPath
+                    title: tile.title
                 }
                 Rectangle {
                     visible: tile.kind === "video" && tile.durationText.length > 0
@@ -298,6 +322,10 @@ TVFocusable {
                 generating: thumbnail.generating
                 tint: tile.kindColor
                 icon: tile.kindIcon
+                picture: tile.kind === "image"
+                sourceId: tile.sourceId
+                path: tile.rowPath
+                title: tile.title
             }
             Item { width: 1; height: 10 }
             Text {

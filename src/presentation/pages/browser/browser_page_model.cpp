@@ -22,6 +22,7 @@
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/tv_focus/ensure_focused_visible.h"
 #include "presentation/pages/browser/browser_rules.h"
+#include "presentation/pages/viewer/viewer_args.h"
 #include "presentation/playback/history_playback_helper.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
@@ -459,6 +460,19 @@ QCoro::Task<> BrowserPageModel::openItem(SourceItem item) {
         co_await std::move(playing);
         break;
     }
+    case MediaType::image: {
+        browser::ImageSelection selection = browser::imageSelectionFor(items(), item);
+        ImageViewerArgs args;
+        args.sourceId = sourceId_;
+        args.images = std::move(selection.images);
+        args.startIndex = selection.startIndex;
+        args.directoryPath = path_;
+        router.goToImageViewer(QVariant::fromValue(args));
+        break;
+    }
+    case MediaType::document:
+        router.goToPdfViewer(QVariant::fromValue(PdfViewerArgs{sourceId_, item, path_}));
+        break;
     default:
         break;
     }
