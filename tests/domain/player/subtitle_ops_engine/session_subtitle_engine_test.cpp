@@ -241,9 +241,9 @@ TEST_F(SessionSubtitleEngineTest, ALineTheFontsCannotShowHandsTheTrackOverOnce) 
 }
 
 TEST_F(SessionSubtitleEngineTest, TheDegradeMonitorSamplesTheRealOutputWhileTheCanvasPlays) {
-    ClipSpec spec = srtClip();
-    spec.duration = 8000ms;
-    ASSERT_EQ(openOnCanvas(spec, QStringLiteral("t1-monitor.mkv")), PlayerOpenOutcome::opened);
+    ClipSpec clip = srtClip();
+    clip.duration = 8000ms;
+    ASSERT_EQ(openOnCanvas(clip, QStringLiteral("t1-monitor.mkv")), PlayerOpenOutcome::opened);
     ASSERT_TRUE(processEventsUntil(
         [&] { return !logLines(QStringLiteral("canvas confirmed")).isEmpty(); }, 10s));
 
