@@ -528,11 +528,8 @@ QCoro::Task<> BrowserPageModel::playItem(SourceItem item) {
 }
 
 void BrowserPageModel::showSnack(const QString& text, bool floating, bool error) {
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = floating;
-    request.error = error;
-    container().read(routerProvider).snackBars().show(request);
+    container().read(routerProvider).snackBars().show(
+        {.text = text, .floating = floating, .error = error});
 }
 
 // ---- selection and file operations

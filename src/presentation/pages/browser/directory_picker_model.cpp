@@ -167,11 +167,8 @@ QCoro::Task<> DirectoryPickerModel::createFolder(QString name) {
 }
 
 void DirectoryPickerModel::showSnack(const QString& text, bool error) {
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = true;
-    request.error = error;
-    container().read(routerProvider).snackBars().show(request);
+    container().read(routerProvider).snackBars().show(
+        {.text = text, .floating = true, .error = error});
 }
 
 } // namespace kestro

@@ -44,11 +44,10 @@ QCoro::Task<bool> confirmAndDeleteFile(QObject* view, QString sourceId, QString 
         invalidateSinglePathBrowse(*container, sourceId + u':' + directoryPath);
         co_return true;
     }
-    SnackBarRequest request;
-    request.text = trId("viewer.failedDelete", {redactFreeText(result.error.value_or(QString()))});
-    request.floating = true;
-    request.error = true;
-    router->snackBars().show(request);
+    router->snackBars().show(
+        {.text = trId("viewer.failedDelete", {redactFreeText(result.error.value_or(QString()))}),
+         .floating = true,
+         .error = true});
     co_return false;
 }
 
