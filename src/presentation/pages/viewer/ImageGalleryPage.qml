@@ -105,7 +105,11 @@ FullscreenViewerFrame {
                         retryLabel: qsTrId("common.retry")
                         retryAction: image.retry
                         registerAction: (retry) => gallery.registerRetry(zoomView.path)
-                        unregisterAction: () => gallery.unregisterRetry(zoomView.path)
+                        // The page's model may already be gone when a closing page drops its error.
+                        unregisterAction: () => {
+                            if (gallery)
+                                gallery.unregisterRetry(zoomView.path)
+                        }
                     }
                 }
                 Connections {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QQmlEngine>
 #include <QTest>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -393,6 +394,37 @@ TEST_F(ViewerTest, SelectOnAPictureThatFailedReadsItAgain) {
         return image && image->status() == SourceImageView::Status::Failed;
     }));
     EXPECT_NE(app.item("pageErrorRetry"), nullptr);
+}
+
+TEST_F(ViewerTest, LeavingAGalleryWhoseReadFailedOrStillRunsLeavesNothingBehind) {
+    QStringList warnings;
+    QObject::connect(qmlEngine(app.root()), &QQmlEngine::warnings,
+                     [&](const QList<QQmlError>& errors) {
+                         for (const QQmlError& error : errors)
+                             warnings << error.toString();
+                     });
+    // A failed page shows its error, which goes with the page after the page's model.
+    ImageGalleryPageModel* gallery = openGallery("web", {"/missing.png"}, 0);
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return app.item("pageErrorRetry") != nullptr; }));
+    ASSERT_TRUE(leave());
+
+    // A read still in flight when the page goes answers into nothing.
+    server.route("GET", "/slow.png", HttpReply::bytes(png(QSize(8, 8), Qt::red).toStdString()).stalled());
+    gallery = openGallery("web", {"/slow.png"}, 0);
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(leave());
+    server.releaseStalls();
+    processEventsFor(200ms);
+
+    app.temp().writeFile(QStringLiteral("media/a.png"), png(QSize(20, 10), Qt::green));
+    gallery = openGallery("local", {"/a.png"}, 0);
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] {
+        auto* image = findItemOf<SourceImageView>(app.window().contentItem());
+        return image && image->status() == SourceImageView::Status::Ready;
+    }));
+    EXPECT_EQ(warnings, QStringList());
 }
 
 TEST_F(ViewerTest, DeletingThroughTheGalleryShowsTheNextOrCloses) {
