@@ -13,13 +13,10 @@
 #include "core/image_cache/image_cache_worker.h"
 #include "image_cache_fixture.h"
 #include "support/loopback_http_server.h"
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "toolkit/async/shared_future.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kestro::test {
 namespace {

@@ -7,12 +7,9 @@
 #include "core/image_cache/legacy_image_cache.h"
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_store.h"
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kestro::test {
 namespace {

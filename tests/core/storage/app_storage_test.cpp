@@ -12,10 +12,8 @@
 #include "toolkit/method_channel.h"
 #include "toolkit/state/scoped_instance.h"
 
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace kestro;
 using namespace std::chrono_literals;
@@ -390,7 +388,7 @@ TEST_F(AppStorageTest, LegacyCacheCleanUpNeverThrows) {
     EXPECT_TRUE(test::runTask(AppStorage::deleteLegacyCaches()).isEmpty());
 }
 
-mode_t modeOf(const QString& path) {
+mode_t entryModeOf(const QString& path) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
@@ -401,12 +399,12 @@ TEST_F(AppStorageTest, PrivateTemporaryFolder) {
     // Without a runtime folder it lives in the cache folder, closed to everyone else.
     const QString inCache = AppStorage::privateTempDirectory();
     EXPECT_EQ(inCache, cacheDir() + "/tmp");
-    EXPECT_EQ(modeOf(inCache), 0700u);
+    EXPECT_EQ(entryModeOf(inCache), 0700u);
 
     // A folder of ours that was opened up is closed again.
     ASSERT_EQ(::chmod(QFile::encodeName(inCache).constData(), 0755), 0);
     EXPECT_EQ(AppStorage::privateTempDirectory(), inCache);
-    EXPECT_EQ(modeOf(inCache), 0700u);
+    EXPECT_EQ(entryModeOf(inCache), 0700u);
 
     // A private runtime folder is preferred; an open one is not trusted.
     const QString runtime = temp.filePath("runtime");
@@ -414,7 +412,7 @@ TEST_F(AppStorageTest, PrivateTemporaryFolder) {
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     EXPECT_EQ(AppStorage::privateTempDirectory(), runtime + "/Kestro");
-    EXPECT_EQ(modeOf(runtime + "/Kestro"), 0700u);
+    EXPECT_EQ(entryModeOf(runtime + "/Kestro"), 0700u);
 
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
     EXPECT_EQ(AppStorage::privateTempDirectory(), inCache);

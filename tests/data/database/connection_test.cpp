@@ -42,7 +42,7 @@ qint64 countOf(DbConnection& c, const QString& table) {
     return RowReader(*row).integer(QStringLiteral("n"));
 }
 
-QStringList idsOf(DbConnection& c, const QString& table) {
+QStringList tableIdsOf(DbConnection& c, const QString& table) {
     QStringList ids;
     for (const SqlRow& row :
          c.select(QStringLiteral("SELECT \"id\" FROM \"%1\" ORDER BY \"id\"").arg(table)))
@@ -223,7 +223,7 @@ TEST_F(ConnectionTest, ASavepointRollbackSparesTheOuterTransaction) {
         }
         c.transaction([](DbConnection& c) { c.insert(sourcesTable(), sourceColumns("c")); });
     }));
-    EXPECT_EQ(run(*db, [](DbConnection& c) { return idsOf(c, kSources); }),
+    EXPECT_EQ(run(*db, [](DbConnection& c) { return tableIdsOf(c, kSources); }),
               (QStringList{"a", "c"}));
     EXPECT_EQ(run(*db, [](DbConnection& c) { return countOf(c, kTags); }), 0);
 
@@ -235,7 +235,7 @@ TEST_F(ConnectionTest, ASavepointRollbackSparesTheOuterTransaction) {
                   });
                   throw KestroError(QStringLiteral("outer failure"));
               })));
-    EXPECT_EQ(run(*db, [](DbConnection& c) { return idsOf(c, kSources); }),
+    EXPECT_EQ(run(*db, [](DbConnection& c) { return tableIdsOf(c, kSources); }),
               (QStringList{"a", "c"}));
     EXPECT_EQ(run(*db, [](DbConnection& c) { return countOf(c, kTags); }), 0);
     processEventsFor(20ms);
@@ -382,7 +382,7 @@ TEST_F(ConnectionTest, InsertRulesRefuseBadChangeSetsBeforeAnyStatement) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto before = run(*db, [](DbConnection& c) {
-            return std::pair{countOf(c, kTags) + countOf(c, kSources), idsOf(c, kTags)};
+            return std::pair{countOf(c, kTags) + countOf(c, kSources), tableIdsOf(c, kTags)};
         });
         std::exception_ptr error = runTaskFailure(db->run(c.write));
         if (c.failures.isEmpty()) {
@@ -401,7 +401,7 @@ TEST_F(ConnectionTest, InsertRulesRefuseBadChangeSetsBeforeAnyStatement) {
         EXPECT_EQ(
             run(*db,
                 [](DbConnection& c) {
-                    return std::pair{countOf(c, kTags) + countOf(c, kSources), idsOf(c, kTags)};
+                    return std::pair{countOf(c, kTags) + countOf(c, kSources), tableIdsOf(c, kTags)};
                 }),
             before);
     }

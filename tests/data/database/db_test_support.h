@@ -10,11 +10,7 @@
 #include <tuple>
 #include <variant>
 #include <vector>
-
-// Readable failure output for texts and table sets.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qstring_printing.h"
 
 // Reads database files with SQLite directly, apart from the code under test.
 namespace kestro::test {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "domain/media/filename_parser.h"
-#include "media_test_printing.h"
+#include "support/qstring_printing.h"
 #include "support/scripted_clock.h"
 
 namespace kestro {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "domain/media/language_codes.h"
-#include "media_test_printing.h"
+#include "support/qstring_printing.h"
 
 namespace kestro {
 namespace {

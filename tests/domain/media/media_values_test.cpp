@@ -9,7 +9,7 @@
 #include "domain/media/playback_handle.h"
 #include "domain/media/playback_session.h"
 #include "domain/media/playback_thresholds.h"
-#include "media_test_printing.h"
+#include "support/qstring_printing.h"
 
 namespace kestro {
 namespace {

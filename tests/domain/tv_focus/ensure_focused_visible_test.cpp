@@ -11,7 +11,7 @@ namespace {
 
 // A vertical Flickable 300 high over 1000 of content, with a horizontal list of 200-wide
 // rows inside it.
-const QByteArray kScene = R"(
+const QByteArray kVisibleScene = R"(
 import QtQuick
 Item {
     Flickable {
@@ -43,7 +43,7 @@ struct Expected {
 
 class EnsureFocusedVisibleTest : public test::QmlSceneTest {
 protected:
-    EnsureFocusedVisibleTest() : QmlSceneTest(kScene) {}
+    EnsureFocusedVisibleTest() : QmlSceneTest(kVisibleScene) {}
 };
 
 TEST_F(EnsureFocusedVisibleTest, CentresOrAlignsTheItemInEveryFlickableAncestor) {

@@ -21,7 +21,7 @@ using test::feedReply;
 using test::kFeedPath;
 using test::waitForCheck;
 
-const QString kChannel = QString::fromLatin1(SparkleUpdatePlugin::kChannelName);
+const QString kUpdateChannel = QString::fromLatin1(SparkleUpdatePlugin::kChannelName);
 
 // 2024-05-01T09:30:15.654321Z
 constexpr std::int64_t kCheckMicros = 1'714'555'815'654'321;
@@ -64,7 +64,7 @@ protected:
     }
 
     ChannelReply call(const QString& method, const QVariant& arguments = {}) {
-        return callChannel(messenger, kChannel, method, arguments);
+        return callChannel(messenger, kUpdateChannel, method, arguments);
     }
 
     test::ScriptedClock clock{kCheckMicros};

@@ -15,7 +15,7 @@ namespace {
 using test::callChannel;
 using test::ChannelReply;
 
-const QString kChannel = QString::fromLatin1(StorageInfoPlugin::kChannelName);
+const QString kStorageChannel = QString::fromLatin1(StorageInfoPlugin::kChannelName);
 
 qint64 statvfsBytes(const QString& path) {
     struct statvfs info {};
@@ -31,7 +31,7 @@ protected:
     }
 
     ChannelReply availableBytes(const QVariant& arguments) {
-        return callChannel(messenger, kChannel, QStringLiteral("availableBytes"), arguments);
+        return callChannel(messenger, kStorageChannel, QStringLiteral("availableBytes"), arguments);
     }
 
     // The answer lies between two direct readings, give or take what other processes
@@ -136,7 +136,7 @@ TEST_F(StorageInfoPluginTest, PrefersOpportunisticCapacityOnlyWhenAboveZero) {
 TEST_F(StorageInfoPluginTest, OtherMethodNamesAreNotImplemented) {
     registerPlugin();
     for (const char* method : {"AvailableBytes", "totalBytes", ""}) {
-        EXPECT_EQ(callChannel(messenger, kChannel, QString::fromLatin1(method),
+        EXPECT_EQ(callChannel(messenger, kStorageChannel, QString::fromLatin1(method),
                               QVariantMap{{"path", "/"}})
                       .kind,
                   ChannelReply::Kind::notImplemented);

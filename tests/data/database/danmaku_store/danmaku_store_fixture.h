@@ -13,15 +13,11 @@
 #include "data/database/app_database.h"
 #include "data/database/daos/danmaku_dao.h"
 #include "data/database/row_reader.h"
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/statement_log.h"
 #include "support/temp_dir.h"
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kestro::test {
 

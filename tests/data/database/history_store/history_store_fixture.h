@@ -12,26 +12,12 @@
 #include "data/database/daos/history_dao.h"
 #include "data/database/daos/pending_report_dao.h"
 #include "data/database/row_reader.h"
+#include "support/emissions.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
 
 namespace kestro::test {
-
-// The results a watch delivered, in order.
-template <typename T> class Emissions {
-public:
-    std::function<void(const T&)> sink() {
-        return [this](const T& value) { values.push_back(value); };
-    }
-    // Turns the event loop until at least `n` results arrived.
-    bool waitFor(size_t n) {
-        return processEventsUntil([&] { return values.size() >= n; });
-    }
-    const T& last() const { return values.back(); }
-
-    std::vector<T> values;
-};
 
 // A fresh database file in a private folder, with the process clock held still.
 class HistoryStoreTest : public TempDirTest {

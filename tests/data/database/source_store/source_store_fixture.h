@@ -13,30 +13,13 @@
 #include "data/database/daos/media_ref_dao.h"
 #include "data/database/daos/source_dao.h"
 #include "data/database/row_reader.h"
+#include "support/qstring_printing.h"
+#include "support/emissions.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
 
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace kestro::test {
-
-// The results a watch delivered, in order.
-template <typename T> class Emissions {
-public:
-    std::function<void(const T&)> sink() {
-        return [this](const T& value) { values.push_back(value); };
-    }
-    bool waitFor(size_t n) {
-        return processEventsUntil([&] { return values.size() >= n; });
-    }
-    const T& last() const { return values.back(); }
-
-    std::vector<T> values;
-};
 
 // A fresh database file in a private folder, with the process clock held still.
 class SourceStoreTest : public TempDirTest {

@@ -37,7 +37,7 @@ QString failureText(std::exception_ptr error) {
     return error ? describeException(error) : QStringLiteral("<no failure>");
 }
 
-QStringList titlesOf(const FolderPage& page) {
+QStringList pageTitlesOf(const FolderPage& page) {
     QStringList titles;
     for (const MediaItem& item : page.items)
         titles.append(item.title);
@@ -173,7 +173,7 @@ TEST_F(LocalAdapterTest, ListingLeavesOutLinksLeadingOutHiddenNamesAndUnknownTyp
     const FolderPage page = runTask(adapter.browseFolder(""));
     EXPECT_EQ(page.path, "/");
     EXPECT_EQ(page.parentPath, std::nullopt);
-    EXPECT_EQ(titlesOf(page),
+    EXPECT_EQ(pageTitlesOf(page),
               QStringList({"b", "inside-link", "Movies", "Show", kCjkFolder, "top.mkv"}));
     EXPECT_EQ(page.total, 6);
     EXPECT_FALSE(page.hasMore);
@@ -207,7 +207,7 @@ TEST_F(LocalAdapterTest, ListingLeavesOutLinksLeadingOutHiddenNamesAndUnknownTyp
 
     // Hidden entries appear on request; a name of unknown type never does.
     EXPECT_EQ(
-        titlesOf(runTask(adapter.browseFolder("/", SortOrder::nameAsc, true))),
+        pageTitlesOf(runTask(adapter.browseFolder("/", SortOrder::nameAsc, true))),
         QStringList({".hidden", "b", "inside-link", "Movies", "Show", kCjkFolder, "top.mkv"}));
 }
 
@@ -216,7 +216,7 @@ TEST_F(LocalAdapterTest, FoldersListWithParentPathsAndUserPathsThroughLinks) {
     const FolderPage movies = runTask(adapter.browseFolder("/Movies"));
     EXPECT_EQ(movies.path, "/Movies");
     EXPECT_EQ(movies.parentPath, std::optional<QString>("/"));
-    EXPECT_EQ(titlesOf(movies), QStringList({"Action", "Film 2.mkv"}));
+    EXPECT_EQ(pageTitlesOf(movies), QStringList({"Action", "Film 2.mkv"}));
     EXPECT_EQ(movies.items[1].path, std::optional<QString>("/Movies/Film 2.mkv"));
 
     const FolderPage action = runTask(adapter.browseFolder("/Movies/Action"));
@@ -227,11 +227,11 @@ TEST_F(LocalAdapterTest, FoldersListWithParentPathsAndUserPathsThroughLinks) {
     EXPECT_EQ(viaLink.items.at(0).path, std::optional<QString>("/inside-link/Action"));
 
     const FolderPage cjk = runTask(adapter.browseFolder("/" + kCjkFolder));
-    EXPECT_EQ(titlesOf(cjk), QStringList({kCjkFile}));
+    EXPECT_EQ(pageTitlesOf(cjk), QStringList({kCjkFile}));
     EXPECT_EQ(cjk.items.at(0).path, "/" + kCjkFolder + "/" + kCjkFile);
 
     // /a/../b is b directly under the root.
-    EXPECT_EQ(titlesOf(runTask(adapter.browseFolder("/a/../b"))), QStringList({"clip.mp4"}));
+    EXPECT_EQ(pageTitlesOf(runTask(adapter.browseFolder("/a/../b"))), QStringList({"clip.mp4"}));
 }
 
 TEST_F(LocalAdapterTest, BrowsingOutsideTheRootOrNowhereFails) {
@@ -287,7 +287,7 @@ TEST_F(LocalAdapterTest, SubtitlesBesideAVideoAreFoundFromTheListing) {
                                   "/Show/Season 2/Show.S02E05.zh.ass"}));
 
     // The episode is parsed with its two folders' names.
-    EXPECT_EQ(titlesOf(page), QStringList({"Other.srt", "Show.S02E05.en.srt", "Show.S02E05.mkv",
+    EXPECT_EQ(pageTitlesOf(page), QStringList({"Other.srt", "Show.S02E05.en.srt", "Show.S02E05.mkv",
                                            "Show.S02E05.zh.ass"}));
     const MediaItem& episode = page.items.at(2);
     EXPECT_EQ(episode.kind, MediaKind::episode);
@@ -332,7 +332,7 @@ TEST_F(LocalAdapterTest, AccessStartsOnceAndStopsOnceOnDispose) {
 
 TEST_F(LocalAdapterTest, AFailedStartIsLoggedAndTriedAgainWhileTheOperationGoesOn) {
     LocalAdapter adapter = adapterFor(root, QStringLiteral("not a bookmark"));
-    EXPECT_EQ(titlesOf(runTask(adapter.browseFolder("/Movies"))),
+    EXPECT_EQ(pageTitlesOf(runTask(adapter.browseFolder("/Movies"))),
               QStringList({"Action", "Film 2.mkv"}));
     EXPECT_EQ(runTask(adapter.testConnection()), ConnectionResult::success());
     EXPECT_EQ(methods, QStringList({"startAccessing", "startAccessing"}));
@@ -352,7 +352,7 @@ TEST_F(LocalAdapterTest, AStaleBookmarkIsRenewedOnceThroughTheCallback) {
     temp.writeFile("root/new.mkv", "new");
 
     LocalAdapter adapter = adapterFor(root, bookmark);
-    EXPECT_EQ(titlesOf(runTask(adapter.browseFolder("/"))), QStringList({"new.mkv"}));
+    EXPECT_EQ(pageTitlesOf(runTask(adapter.browseFolder("/"))), QStringList({"new.mkv"}));
     runTask(adapter.getPlaybackUrl("/new.mkv"));
     runTask(adapter.testConnection());
     ASSERT_EQ(renewals.size(), 1);

@@ -31,7 +31,7 @@ using test::runTaskFailure;
 namespace {
 
 // News: three channels (one with a duration), Sport: one.
-const std::string kPlaylist = "#EXTM3U\n"
+const std::string kCachedPlaylist = "#EXTM3U\n"
                               "#EXTINF:-1 group-title=\"News\",cnn\n"
                               "http://127.0.0.1:9/cnn\n"
                               "#EXTINF:-1 group-title=\"Sport\",ESPN\n"
@@ -41,7 +41,7 @@ const std::string kPlaylist = "#EXTM3U\n"
                               "#EXTINF:-1 group-title=\"News\",Al Jazeera\n"
                               "http://127.0.0.1:9/aj\n";
 // The same list with one channel more.
-const std::string kLongerPlaylist = kPlaylist + "#EXTINF:-1 group-title=\"Sport\",Eurosport\n"
+const std::string kLongerCachedPlaylist = kCachedPlaylist + "#EXTINF:-1 group-title=\"Sport\",Eurosport\n"
                                                 "http://127.0.0.1:9/euro\n";
 const std::string kNoChannels = "#EXTM3U\n#EXTINF:-1,Nothing playable\nnot-a-url\n";
 
@@ -103,7 +103,7 @@ TEST_F(M3u8AdapterTest, ConditionalFetchRenewsOnlyTheFetchTimeAndZeroChannelsKee
     const Timestamp first = clock.now();
 
     // 200 with validators: a new list, sent in chunks so that its progress shows.
-    serve(withValidators(HttpReply::text(kPlaylist).trickled(64, 5ms)));
+    serve(withValidators(HttpReply::text(kCachedPlaylist).trickled(64, 5ms)));
     EXPECT_EQ(runTask(adapter.refresh()), (RefreshResult{RefreshOutcome::updated, 0, 4}));
     EXPECT_EQ(adapter.revision(), 1);
     EXPECT_EQ(emitted, 1);
@@ -113,10 +113,10 @@ TEST_F(M3u8AdapterTest, ConditionalFetchRenewsOnlyTheFetchTimeAndZeroChannelsKee
               (PlaylistStatus{first, first, 4, false, std::nullopt}));
     ASSERT_GE(progress.size(), 4u);
     EXPECT_EQ(progress.front(), PlaylistFetchProgress{});
-    EXPECT_EQ(progress.at(1)->total, qint64(kPlaylist.size()));
+    EXPECT_EQ(progress.at(1)->total, qint64(kCachedPlaylist.size()));
     EXPECT_FALSE(progress.at(1)->done);
     EXPECT_EQ(progress[progress.size() - 2],
-              (PlaylistFetchProgress{qint64(kPlaylist.size()), qint64(kPlaylist.size()), true}));
+              (PlaylistFetchProgress{qint64(kCachedPlaylist.size()), qint64(kCachedPlaylist.size()), true}));
     EXPECT_EQ(progress.back(), std::nullopt);
 
     // 304 to the conditional request: only the fetch time moves.
@@ -135,7 +135,7 @@ TEST_F(M3u8AdapterTest, ConditionalFetchRenewsOnlyTheFetchTimeAndZeroChannelsKee
 
     // The same text without validators: recognised by its hash, the validators kept.
     clock.advance(10min);
-    serve(HttpReply::text(kPlaylist));
+    serve(HttpReply::text(kCachedPlaylist));
     EXPECT_EQ(runTask(adapter.refresh()),
               (RefreshResult{RefreshOutcome::unchanged, std::nullopt, 4}));
     EXPECT_EQ(adapter.revision(), 1);
@@ -166,7 +166,7 @@ TEST_F(M3u8AdapterTest, ConditionalFetchRenewsOnlyTheFetchTimeAndZeroChannelsKee
               (QStringList{"News", "Sport"}));
     EXPECT_EQ(server.requestCount(), 4u);
     EXPECT_EQ(runTask(PlaylistDiskCache().read(adapter.source().id))->text,
-              QString::fromStdString(kPlaylist));
+              QString::fromStdString(kCachedPlaylist));
 }
 
 TEST_F(M3u8AdapterTest, RefreshCountsChannelsBeforeAndAfter) {
@@ -176,9 +176,9 @@ TEST_F(M3u8AdapterTest, RefreshCountsChannelsBeforeAndAfter) {
                      [&](const M3u8Playlist& playlist) {
                          emittedCounts.push_back(int(playlist.channels.size()));
                      });
-    serve(HttpReply::text(kPlaylist));
+    serve(HttpReply::text(kCachedPlaylist));
     EXPECT_EQ(runTask(adapter.refresh()), (RefreshResult{RefreshOutcome::updated, 0, 4}));
-    serve(HttpReply::text(kLongerPlaylist));
+    serve(HttpReply::text(kLongerCachedPlaylist));
     EXPECT_EQ(runTask(adapter.refresh()), (RefreshResult{RefreshOutcome::updated, 4, 5}));
     EXPECT_EQ(adapter.revision(), 2);
     EXPECT_EQ(emittedCounts, (std::vector<int>{4, 5}));
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
 
 TEST_F(M3u8AdapterTest, ConcurrentLoadsShareOneRequest) {
-    serve(HttpReply::text(kPlaylist).stalled());
+    serve(HttpReply::text(kCachedPlaylist).stalled());
     CachingM3u8Adapter adapter(sourceOf(remoteConfig()));
     QCoro::Task<FolderPage> root = adapter.browseFolder(QStringLiteral("/"));
     QCoro::Task<FolderPage> news = adapter.browseFolder(QStringLiteral("/News"));
@@ -293,7 +293,7 @@ TEST_F(M3u8AdapterTest, RestartServesFromDiskAndRevalidatesWhenDue) {
     const Timestamp fetched = clock.now();
     {
         CachingM3u8Adapter before(source);
-        serve(withValidators(HttpReply::text(kPlaylist)));
+        serve(withValidators(HttpReply::text(kCachedPlaylist)));
         runTask(before.refresh());
         runTask(before.dispose());
     }
@@ -333,7 +333,7 @@ TEST_F(M3u8AdapterTest, RestartServesFromDiskAndRevalidatesWhenDue) {
 
 TEST_F(M3u8AdapterTest, BackgroundChecksWaitFiveMinutesAfterAFailure) {
     CachingM3u8Adapter adapter(sourceOf(remoteConfig()));
-    serve(HttpReply::text(kPlaylist));
+    serve(HttpReply::text(kCachedPlaylist));
     runTask(adapter.refresh());
     clock.advance(31min);
     serve(HttpReply::text("down", 503));
@@ -345,7 +345,7 @@ TEST_F(M3u8AdapterTest, BackgroundChecksWaitFiveMinutesAfterAFailure) {
     EXPECT_EQ(server.requestCount(), 2u);
 
     clock.advance(1min);
-    serve(HttpReply::text(kLongerPlaylist));
+    serve(HttpReply::text(kLongerCachedPlaylist));
     runTask(adapter.revalidateIfStale());
     EXPECT_EQ(server.requestCount(), 3u);
     EXPECT_EQ(adapter.playlist()->channels.size(), 5);
@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(M3u8AdapterTest, GroupsListChannelsByNameAsLiveItems) {
-    serve(HttpReply::text(kPlaylist));
+    serve(HttpReply::text(kCachedPlaylist));
     CachingM3u8Adapter adapter(sourceOf(remoteConfig()));
     const QString sourceId = adapter.source().id;
 
@@ -499,7 +499,7 @@ TEST_F(M3u8AdapterTest, ALowerCaseUserAgentHeaderIsReplacedNotDoubled) {
 
 TEST_F(M3u8AdapterTest, LocalPlaylistsAreReadFromTheFileAndNeverCached) {
     const QString path =
-        temp.writeFile(QStringLiteral("lists/tv.m3u"), QByteArray::fromStdString(kPlaylist));
+        temp.writeFile(QStringLiteral("lists/tv.m3u"), QByteArray::fromStdString(kCachedPlaylist));
     M3u8Config config;
     config.playlistUrl = path;
     config.isLocal = true;
@@ -507,7 +507,7 @@ TEST_F(M3u8AdapterTest, LocalPlaylistsAreReadFromTheFileAndNeverCached) {
     EXPECT_EQ(runTask(adapter.refresh()), (RefreshResult{RefreshOutcome::updated, 0, 4}));
     EXPECT_EQ(runTask(adapter.refresh()),
               (RefreshResult{RefreshOutcome::unchanged, std::nullopt, 4}));
-    temp.writeFile(QStringLiteral("lists/tv.m3u"), QByteArray::fromStdString(kLongerPlaylist));
+    temp.writeFile(QStringLiteral("lists/tv.m3u"), QByteArray::fromStdString(kLongerCachedPlaylist));
     EXPECT_EQ(runTask(adapter.refresh()), (RefreshResult{RefreshOutcome::updated, 4, 5}));
     EXPECT_EQ(adapter.revision(), 2);
     EXPECT_EQ(adapter.fetchProgress().state(), std::nullopt);

@@ -18,24 +18,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray multistatus(const QByteArray& responses) {
-    return "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + responses +
-           "</D:multistatus>";
+QByteArray cannedMultistatus(const QByteArray& responses) {
+    return "<?xml version=\"1.0\"?><D:cannedMultistatus xmlns:D=\"DAV:\">" + responses +
+           "</D:cannedMultistatus>";
 }
 
-QByteArray folderResponse(const QByteArray& href) {
+QByteArray cannedFolderResponse(const QByteArray& href) {
     return "<D:response><D:href>" + href +
            "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
            "</D:prop></D:propstat></D:response>";
 }
 
-QByteArray fileResponse(const QByteArray& href) {
+QByteArray cannedFileResponse(const QByteArray& href) {
     return "<D:response><D:href>" + href +
            "</D:href><D:propstat><D:prop><D:resourcetype/><D:getcontentlength>3"
            "</D:getcontentlength></D:prop></D:propstat></D:response>";
 }
 
-WebdavConfig configFor(const QString& serverUrl, WebDavAuthType type = WebDavAuthType::basic) {
+WebdavConfig cannedConfigFor(const QString& serverUrl, WebDavAuthType type = WebDavAuthType::basic) {
     WebdavConfig config;
     config.serverUrl = serverUrl;
     config.basePath = QStringLiteral("/dav");
@@ -62,22 +62,22 @@ template <typename T> WebDavException webDavFailure(QCoro::Task<T> task) {
 TEST(WebDavCanned, PropfindRequestAndItsAnswers) {
     DavStubServer server([](const StubRequest& request) {
         if (request.target == "/dav/Movies")
-            return StubReply::multistatus(multistatus(folderResponse("/dav/Movies/") +
-                                                      fileResponse("/dav/Movies/a%20b.mkv")));
+            return StubReply::cannedMultistatus(cannedMultistatus(cannedFolderResponse("/dav/Movies/") +
+                                                      cannedFileResponse("/dav/Movies/a%20b.mkv")));
         if (request.target == "/dav/Plain")
-            return StubReply::multistatus(
-                multistatus(folderResponse("/dav/Plain") + fileResponse("/dav/Plain/c.mkv")));
+            return StubReply::cannedMultistatus(
+                cannedMultistatus(cannedFolderResponse("/dav/Plain") + cannedFileResponse("/dav/Plain/c.mkv")));
         if (request.target == "/dav/Absolute/") {
-            return StubReply::multistatus(
-                multistatus(folderResponse("https://example.test/dav/Absolute/") +
-                            fileResponse("https://example.test:8443/dav/Absolute/a%20b.mkv")));
+            return StubReply::cannedMultistatus(
+                cannedMultistatus(cannedFolderResponse("https://example.test/dav/Absolute/") +
+                            cannedFileResponse("https://example.test:8443/dav/Absolute/a%20b.mkv")));
         }
         if (request.target == "/dav/Broken")
-            return StubReply::multistatus(multistatus(fileResponse("/dav/Broken/ok.mkv") +
+            return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/dav/Broken/ok.mkv") +
                                                       "<D:response><D:href>/dav/Broken/x&y"));
         return StubReply{500, "oops", {}};
     });
-    WebDavClient client(configFor(server.baseUrl()));
+    WebDavClient client(cannedConfigFor(server.baseUrl()));
 
     const std::vector<WebDavEntry> movies = runTask(client.propfind("/Movies")).entries;
     EXPECT_EQ(movies, (std::vector<WebDavEntry>{{"/dav/Movies/a b.mkv", "a b.mkv", false, 3, {}}}));
@@ -113,7 +113,7 @@ TEST(WebDavCanned, PropfindRequestAndItsAnswers) {
 // no entry past the cut appears and the listing says it is incomplete.
 TEST(WebDavCanned, AnAnswerCutShortOfItsLengthFailsAsTheTransportSays) {
     const QByteArray whole =
-        multistatus(fileResponse("/dav/a.mkv") + fileResponse("/dav/b%20c.mkv"));
+        cannedMultistatus(cannedFileResponse("/dav/a.mkv") + cannedFileResponse("/dav/b%20c.mkv"));
     const qsizetype second = whole.indexOf("<D:response>", 20);
     struct Case {
         const char* what;
@@ -124,16 +124,16 @@ TEST(WebDavCanned, AnAnswerCutShortOfItsLengthFailsAsTheTransportSays) {
         {"inside the second href", whole.indexOf("b%20c"), 1},
         {"inside a tag name", second + 5, 1},
         {"between two responses", second, 1},
-        {"before the closing multistatus", whole.lastIndexOf("</D:multistatus>"), 2},
+        {"before the closing cannedMultistatus", whole.lastIndexOf("</D:cannedMultistatus>"), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DavStubServer server([&](const StubRequest&) {
-            StubReply reply = StubReply::multistatus(whole.left(c.keep));
+            StubReply reply = StubReply::cannedMultistatus(whole.left(c.keep));
             reply.headers.emplace_back("Content-Length", QByteArray::number(whole.size()));
             return reply;
         });
-        WebDavClient client(configFor(server.baseUrl()));
+        WebDavClient client(cannedConfigFor(server.baseUrl()));
         try {
             const WebDavListing listing = runTask(client.propfind("/"));
             EXPECT_LE(listing.entries.size(), c.entries);
@@ -150,7 +150,7 @@ TEST(WebDavCanned, AnAnswerCutShortOfItsLengthFailsAsTheTransportSays) {
 // Answers whose HTTP framing is broken in ways the transport lets pass: the entries completed
 // before the damage stand, and the listing says it is incomplete and why.
 TEST(WebDavCanned, BrokenFramingGivesAnIncompleteListing) {
-    const QByteArray whole = multistatus(fileResponse("/dav/a.mkv") + fileResponse("/dav/b.mkv"));
+    const QByteArray whole = cannedMultistatus(cannedFileResponse("/dav/a.mkv") + cannedFileResponse("/dav/b.mkv"));
     const QByteArray cut = whole.left(whole.indexOf("/dav/b.mkv"));
     const QByteArray head = "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n";
     struct Case {
@@ -158,7 +158,7 @@ TEST(WebDavCanned, BrokenFramingGivesAnIncompleteListing) {
         QByteArray raw;
     };
     const std::vector<Case> cases{
-        {"a body that ends before its closing multistatus",
+        {"a body that ends before its closing cannedMultistatus",
          head + "Content-Length: " + QByteArray::number(cut.size()) + "\r\n\r\n" + cut},
         {"two Content-Length headers",
          head + "Content-Length: " + QByteArray::number(cut.size()) +
@@ -175,7 +175,7 @@ TEST(WebDavCanned, BrokenFramingGivesAnIncompleteListing) {
             reply.raw = c.raw;
             return reply;
         });
-        WebDavClient client(configFor(server.baseUrl()));
+        WebDavClient client(cannedConfigFor(server.baseUrl()));
         try {
             const WebDavListing listing = runTask(client.propfind("/"));
             EXPECT_EQ(listing.entries,
@@ -197,11 +197,11 @@ TEST(WebDavCanned, ConnectionTestReadsServerHeaders) {
             return StubReply{207, "<ignored/>", {{"Server", "StubDav/1"}, {"DAV", "1, 2"}}};
         return StubReply{404, {}, {}};
     });
-    WebDavClient client(configFor(server.baseUrl()));
+    WebDavClient client(cannedConfigFor(server.baseUrl()));
     EXPECT_EQ(runTask(client.testConnection()), (WebDavServerInfo{207, "StubDav/1", "1, 2"}));
     EXPECT_EQ(server.requests().back().header("Depth"), "0");
 
-    WebdavConfig elsewhere = configFor(server.baseUrl());
+    WebdavConfig elsewhere = cannedConfigFor(server.baseUrl());
     elsewhere.basePath = QStringLiteral("/other/");
     WebDavClient missing(elsewhere);
     const WebDavException error = webDavFailure(missing.testConnection());
@@ -213,9 +213,9 @@ TEST(WebDavCanned, BearerTokensAndTransportFailures) {
     DavStubServer server([](const StubRequest& request) {
         if (request.header("Authorization") != "Bearer tok")
             return StubReply{401, {}, {{"WWW-Authenticate", "Bearer realm=\"dav\""}}};
-        return StubReply::multistatus(multistatus(fileResponse("/dav/a.mkv")));
+        return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/dav/a.mkv")));
     });
-    WebdavConfig config = configFor(server.baseUrl(), WebDavAuthType::bearer);
+    WebdavConfig config = cannedConfigFor(server.baseUrl(), WebDavAuthType::bearer);
     config.bearerToken = QStringLiteral("tok");
     WebDavClient client(config);
     EXPECT_EQ(runTask(client.propfind("/")).entries.size(), 1u);
@@ -228,7 +228,7 @@ TEST(WebDavCanned, BearerTokensAndTransportFailures) {
         LoopbackHttpServer gone;
         closedPort = gone.port();
     }
-    WebDavClient nowhere(configFor(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
+    WebDavClient nowhere(cannedConfigFor(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
     const WebDavException transport = webDavFailure(nowhere.propfind("/"));
     EXPECT_FALSE(transport.status.has_value());
     EXPECT_TRUE(transport.errorMessage.startsWith("Network error: ")) << transport.what();
@@ -237,7 +237,7 @@ TEST(WebDavCanned, BearerTokensAndTransportFailures) {
     DavStubServer huge([](const StubRequest&) {
         return StubReply{207, "<x/>", {{"Content-Length", "999999999999"}}};
     });
-    WebDavClient flooded(configFor(huge.baseUrl()));
+    WebDavClient flooded(cannedConfigFor(huge.baseUrl()));
     const WebDavException capped = webDavFailure(flooded.propfind("/"));
     EXPECT_TRUE(capped.errorMessage.contains(QString::number(WebDavClient::kMaxReadBytes)))
         << capped.what();
@@ -249,7 +249,7 @@ TEST(WebDavCanned, DigestServersGetDigestAndNeverTheBasicPassword) {
         if (!realm.accepts(request.method.toStdString(), request.target.toStdString(),
                            request.header("Authorization").toStdString()))
             return StubReply{401, "denied", {{"WWW-Authenticate", realm.challenge().c_str()}}};
-        return StubReply::multistatus(multistatus(fileResponse("/dav/a.mkv")));
+        return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/dav/a.mkv")));
     });
     LoopbackHttpServer files;
     files.routePattern("GET", "/dav/.*", [realm](const RecordedRequest& request) {
@@ -258,12 +258,12 @@ TEST(WebDavCanned, DigestServersGetDigestAndNeverTheBasicPassword) {
         return HttpReply::bytes("abc");
     });
 
-    WebDavClient lister(configFor(dav.baseUrl(), WebDavAuthType::digest));
+    WebDavClient lister(cannedConfigFor(dav.baseUrl(), WebDavAuthType::digest));
     EXPECT_EQ(runTask(lister.propfind("/")).entries.size(), 1u);
     ASSERT_EQ(dav.requests().size(), 2u);
     EXPECT_TRUE(dav.requests()[1].header("Authorization").startsWith("Digest "));
 
-    WebDavClient reader(configFor(files.baseUrl(), WebDavAuthType::digest));
+    WebDavClient reader(cannedConfigFor(files.baseUrl(), WebDavAuthType::digest));
     EXPECT_EQ(runTask(reader.getBytes("/a.mkv")), "abc");
     TempDir out;
     runTask(reader.downloadToFile("/a.mkv", out.filePath("a.mkv")));
@@ -290,7 +290,7 @@ TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
     origin.route("GET", "/dav/a.mkv",
                  HttpReply::empty(302).withHeader("Location", elsewhere + "/a.mkv"));
     DavStubServer davTarget([](const StubRequest&) {
-        return StubReply::multistatus(multistatus(fileResponse("/b.mkv")));
+        return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/b.mkv")));
     });
     DavStubServer davOrigin([&](const StubRequest&) {
         return StubReply{
@@ -302,7 +302,7 @@ TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
 
     for (WebDavAuthType type : {WebDavAuthType::basic, WebDavAuthType::bearer}) {
         SCOPED_TRACE(toWire(type).toStdString());
-        WebdavConfig config = configFor(origin.baseUrl(), type);
+        WebdavConfig config = cannedConfigFor(origin.baseUrl(), type);
         config.bearerToken = QStringLiteral("tok");
         config.customHeaders.insert(QStringLiteral("X-Tenant"), QStringLiteral("tenant-secret"));
         WebDavClient client(config);
@@ -325,7 +325,7 @@ TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
 TEST(WebDavCanned, DisposeCancelsRequestsInFlight) {
     LoopbackHttpServer server;
     server.route("GET", "/dav/slow.mkv", HttpReply::bytes("late").stalled(2s));
-    WebDavClient client(configFor(server.baseUrl()));
+    WebDavClient client(cannedConfigFor(server.baseUrl()));
     auto reading = client.getBytes("/slow.mkv");
     QTimer::singleShot(50ms, [&] { client.dispose(); });
     const std::exception_ptr error = runTaskFailure(std::move(reading));

@@ -22,7 +22,7 @@ namespace {
 constexpr int kBigFolderFiles = 700;
 constexpr qint64 kLargeFileBytes = 48ll * 1024 * 1024;
 // A body of this many characters is read in several slices.
-constexpr qsizetype kLargeBody = 262'144;
+constexpr qsizetype kLargeRcloneBody = 262'144;
 
 // `rclone serve webdav` over a temp tree, with basic auth and the base path /dav. Stopped
 // with the suite.
@@ -123,7 +123,7 @@ TEST_F(WebDavRcloneTest, BigListingsTakeTheWorkerPath) {
     request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/dav/big/").arg(port));
     request.headers = {{"Depth", "1"}, {"Authorization", "Basic YWxpY2U6czNjcmV0"}};
     const HttpResponse response = runTask(raw.send(request));
-    ASSERT_GE(QString::fromUtf8(response.body).size(), kLargeBody);
+    ASSERT_GE(QString::fromUtf8(response.body).size(), kLargeRcloneBody);
 
     WebDavClient client(config());
     const std::vector<WebDavEntry> entries = runTask(client.propfind("/big")).entries;

@@ -29,7 +29,7 @@ SubtitleTrackInfo file(QString id, QString name) {
     return track(std::move(id), std::nullopt, std::move(name), true);
 }
 
-bool anyUsable(const SubtitleTrackInfo&) {
+bool anyTrackUsable(const SubtitleTrackInfo&) {
     return true;
 }
 
@@ -171,14 +171,14 @@ TEST(SubtitleLanguageMatcherTest, ChineseTracksLandInTheirScriptGroups) {
         EXPECT_EQ(languageRank(plainZh, ""), 1);
         EXPECT_EQ(languageRank(chiTraditional, ""), 0);
         EXPECT_EQ(findBestMatch({SubtitleTrackInfo::off(), chiSimplified, chiTraditional}, "",
-                                anyUsable)
+                                anyTrackUsable)
                       ->id,
                   "2");
     }
     {
         DeviceLanguage device("zh-CN");
         EXPECT_EQ(languageRank(chiTraditional, ""), 1);
-        EXPECT_EQ(findBestMatch({chiTraditional, chiSimplified}, "", anyUsable)->id, "3");
+        EXPECT_EQ(findBestMatch({chiTraditional, chiSimplified}, "", anyTrackUsable)->id, "3");
     }
 }
 
@@ -252,7 +252,7 @@ TEST(SubtitleLanguageMatcherTest, FindBestMatchTellsTheDebugConsoleWhatItWeighed
         file("3", "http://u:pw@nas/Movie.cht.srt"), track("4", std::nullopt, "繁體")};
     {
         test::ConsoleCapture console;
-        EXPECT_EQ(findBestMatch(tracks, "", anyUsable)->id, "3");
+        EXPECT_EQ(findBestMatch(tracks, "", anyTrackUsable)->id, "3");
         EXPECT_EQ(console.lines.join('\n').toStdString(),
                   (QStringList{
                       "[Subtitle] findBestMatch: preferredLanguage=, tracks=4",
@@ -271,7 +271,7 @@ TEST(SubtitleLanguageMatcherTest, FindBestMatchTellsTheDebugConsoleWhatItWeighed
     }
     {
         test::ConsoleCapture console;
-        EXPECT_EQ(findBestMatch({SubtitleTrackInfo::off(), track("5", "fre", "Full")}, "ja", anyUsable)
+        EXPECT_EQ(findBestMatch({SubtitleTrackInfo::off(), track("5", "fre", "Full")}, "ja", anyTrackUsable)
                       ->id,
                   "5");
         EXPECT_EQ(console.lines.mid(3).join('\n').toStdString(),
@@ -346,8 +346,8 @@ TEST(SubtitleLanguageMatcherTest, MatchServerDefaultTriesItsRulesInOrder) {
         {"first", server([](auto&) {}), "1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(matchServerDefault(tracks, c.server, anyUsable)->id, c.expected) << c.name;
-    EXPECT_EQ(matchServerDefault({SubtitleTrackInfo::off()}, {}, anyUsable), std::nullopt);
+        EXPECT_EQ(matchServerDefault(tracks, c.server, anyTrackUsable)->id, c.expected) << c.name;
+    EXPECT_EQ(matchServerDefault({SubtitleTrackInfo::off()}, {}, anyTrackUsable), std::nullopt);
 }
 
 TEST(SubtitleLanguageMatcherTest, LateTracksSwitchOnlyToABetterRankOrAFullTrack) {
@@ -359,13 +359,13 @@ TEST(SubtitleLanguageMatcherTest, LateTracksSwitchOnlyToABetterRankOrAFullTrack)
     const auto id = [](const std::optional<SubtitleTrackInfo>& t) {
         return t ? std::optional<QString>(t->id) : std::nullopt;
     };
-    EXPECT_EQ(id(lateSwitchTarget({fre, eng}, std::nullopt, "", anyUsable)), "3");
-    EXPECT_EQ(id(lateSwitchTarget({fre, eng}, SubtitleTrackInfo::off(), "", anyUsable)), "3");
-    EXPECT_EQ(id(lateSwitchTarget({fre, eng}, fre, "", anyUsable)), "3");
+    EXPECT_EQ(id(lateSwitchTarget({fre, eng}, std::nullopt, "", anyTrackUsable)), "3");
+    EXPECT_EQ(id(lateSwitchTarget({fre, eng}, SubtitleTrackInfo::off(), "", anyTrackUsable)), "3");
+    EXPECT_EQ(id(lateSwitchTarget({fre, eng}, fre, "", anyTrackUsable)), "3");
     // Same rank: a full current track stays, a partial one gives way.
-    EXPECT_EQ(id(lateSwitchTarget({eng, engFile}, eng, "", anyUsable)), std::nullopt);
-    EXPECT_EQ(id(lateSwitchTarget({engSigns, engFile}, engSigns, "", anyUsable)), "5");
-    EXPECT_EQ(id(lateSwitchTarget({eng, fre}, eng, "", anyUsable)), std::nullopt);
+    EXPECT_EQ(id(lateSwitchTarget({eng, engFile}, eng, "", anyTrackUsable)), std::nullopt);
+    EXPECT_EQ(id(lateSwitchTarget({engSigns, engFile}, engSigns, "", anyTrackUsable)), "5");
+    EXPECT_EQ(id(lateSwitchTarget({eng, fre}, eng, "", anyTrackUsable)), std::nullopt);
     // A current track nothing can draw gives way to any usable best.
     const auto notFre = [](const SubtitleTrackInfo& t) { return t.id != "2"; };
     EXPECT_EQ(id(lateSwitchTarget({fre, track("6", "ger", "")}, fre, "", notFre)), "6");

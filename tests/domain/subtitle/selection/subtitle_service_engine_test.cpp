@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using test::processEventsUntil;
 using test::runTask;
 
-bool drawable(const SubtitleTrackInfo& t) {
+bool engineDrawable(const SubtitleTrackInfo& t) {
     return !t.isBitmapSubtitle() || t.mpvCanRender;
 }
 
@@ -84,7 +84,7 @@ TEST_F(SubtitleServiceEngineTest, TheAutomaticPickFollowsTheDeviceLanguage) {
         ScopedInstance<DeviceLanguagesSource> device{
             DeviceLanguagesSource{[tag] { return QStringList{tag}; }}};
         openFresh();
-        runTask(subtitles.applySmartSubtitle(QString(), drawable, false));
+        runTask(subtitles.applySmartSubtitle(QString(), engineDrawable, false));
         ASSERT_TRUE(selectedIs(expected)) << (subtitles.state().selectedTrack
                                                   ? subtitles.state().selectedTrack->id.toStdString()
                                                   : "none");
@@ -102,7 +102,7 @@ TEST_F(SubtitleServiceEngineTest, AUserPickSurvivesAReopen) {
     ScopedInstance<DeviceLanguagesSource> device{
         DeviceLanguagesSource{[] { return QStringList{QStringLiteral("en-US")}; }}};
     openFresh();
-    runTask(subtitles.applySmartSubtitle(QString(), drawable, false));
+    runTask(subtitles.applySmartSubtitle(QString(), engineDrawable, false));
     ASSERT_TRUE(selectedIs("1"));
     runTask(subtitles.selectTrackByUser(subtitles.state().tracks[3]));
     ASSERT_TRUE(selectedIs("3"));
@@ -110,7 +110,7 @@ TEST_F(SubtitleServiceEngineTest, AUserPickSurvivesAReopen) {
     subtitles.markStreamReopened();
     EXPECT_EQ(subtitles.state(), SubtitleState{});
     reopen();
-    runTask(subtitles.applySmartSubtitle(QString(), drawable, false));
+    runTask(subtitles.applySmartSubtitle(QString(), engineDrawable, false));
     ASSERT_TRUE(selectedIs("3"));
     EXPECT_TRUE(processEventsUntil([&] { return engineSid() == "3"; }, 5s));
     EXPECT_TRUE(processEventsUntil(
@@ -124,7 +124,7 @@ TEST_F(SubtitleServiceEngineTest, AUserPickSurvivesAReopen) {
 
 TEST_F(SubtitleServiceEngineTest, AnAddedFileIsListedByTheEngineAndARefusedOneIsNot) {
     openFresh();
-    runTask(subtitles.applySmartSubtitle(QString(), drawable, false));
+    runTask(subtitles.applySmartSubtitle(QString(), engineDrawable, false));
     ASSERT_TRUE(processEventsUntil([&] { return subtitles.state().selectedTrack.has_value(); }, 15s));
     const QString srt = temp.writeFile(QStringLiteral("Clip.eng.srt"),
                                        "1\n00:00:00,000 --> 00:00:04,000\nExternal line\n\n");

@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kSidecarMiB = 1024 * 1024;
 
 // Counts the listings it passes on to the real adapter.
 class CountingBrowser final : public FolderBrowsable {
@@ -55,7 +55,7 @@ protected:
         tree->writeFile("root/big/Film.mkv", "video");
         for (const char* lang : {"en", "fr", "de"})
             tree->writeFile(QStringLiteral("root/big/Film.%1.srt").arg(lang),
-                            srt(lang) + QByteArray(5 * kMiB, ' '));
+                            srt(lang) + QByteArray(5 * kSidecarMiB, ' '));
         tree->writeFile("root/vob/Clip.mkv", "video");
         tree->writeFile("root/vob/Clip.idx", "# VobSub index file, v7\nsize: 720x480\n"
                                              "id: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n");

@@ -34,6 +34,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
+#include "support/unowned.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/state/scoped_instance.h"
 
@@ -41,10 +42,6 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename T> std::shared_ptr<T> unowned(T& value) {
-    return std::shared_ptr<T>(&value, [](T*) {});
-}
 
 // Sources by id beside their adapters.
 class BrowserSourceManager : public AdapterMapSourceManager {

@@ -16,15 +16,12 @@
 #include "support/app_view_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/unowned.h"
 
 namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename T> std::shared_ptr<T> unowned(T& value) {
-    return std::shared_ptr<T>(&value, [](T*) {});
-}
 
 TEST(HomeGridLayoutTest, ColumnsByWidth) {
     struct Case {

@@ -21,7 +21,9 @@
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
+#include "support/stream_only_adapter.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/async/shared_future.h"
@@ -106,21 +108,7 @@ private:
     ValueNotifier<PlaylistStatus> status_;
 };
 
-// Streams only: no folder listing.
-class StreamOnlyAdapter : public SourceAdapter {
-public:
-    QCoro::Task<ConnectionResult> testConnection() override {
-        co_return ConnectionResult::success();
-    }
-    QCoro::Task<> dispose() override { co_return; }
-};
-
 } // namespace kestro::test
-
-// Readable failure messages: gtest finds this by argument-dependent lookup.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace kestro;
 using namespace kestro::test;

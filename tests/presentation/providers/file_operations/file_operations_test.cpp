@@ -14,7 +14,9 @@
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/file_operation_providers.h"
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
+#include "support/stream_only_adapter.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/state/scoped_instance.h"
 
@@ -72,20 +74,7 @@ private:
     }
 };
 
-class StreamOnlyAdapter : public SourceAdapter {
-public:
-    QCoro::Task<ConnectionResult> testConnection() override {
-        co_return ConnectionResult::success();
-    }
-    QCoro::Task<> dispose() override { co_return; }
-};
-
 } // namespace kestro::test
-
-// Readable failure messages: gtest finds this by argument-dependent lookup.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace kestro;
 using namespace kestro::test;

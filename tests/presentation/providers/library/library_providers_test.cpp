@@ -19,14 +19,11 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
+#include "support/unowned.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
-
-template <typename T> std::shared_ptr<T> unowned(T& value) {
-    return std::shared_ptr<T>(&value, [](T*) {});
-}
 
 // One line per home-grid item: kind, id or count, and sort order.
 QStringList describe(const std::vector<MediaLibraryItem>& items) {

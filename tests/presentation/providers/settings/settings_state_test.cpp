@@ -11,14 +11,10 @@
 #include "core/preferences/preferences_store.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/settings_providers.h"
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/scoped_instance.h"
-
-// Readable failure messages: gtest finds this by argument-dependent lookup.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace kestro;
 using namespace kestro::test;

@@ -15,6 +15,7 @@
 #include "support/app_view_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/unowned.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/state/scoped_instance.h"
 
@@ -22,10 +23,6 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename T> std::shared_ptr<T> unowned(T& value) {
-    return std::shared_ptr<T>(&value, [](T*) {});
-}
 
 // No source is known: resuming an entry ends in the "Failed to play" snack bar, which is what
 // tells a resume from the opened actions here.

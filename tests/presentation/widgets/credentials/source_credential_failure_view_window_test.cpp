@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kPage = R"(
+const QByteArray kFailureViewPage = R"(
 import QtQuick
 import Kestro
 
@@ -97,7 +97,7 @@ TEST_F(SourceCredentialFailureViewTest, SignInAgainOpensTheEditPageAndReloadsOnR
 import QtQuick
 Item { property string id }
 )"));
-    QQuickItem* page = app.showPage(kPage);
+    QQuickItem* page = app.showPage(kFailureViewPage);
     ASSERT_TRUE(page);
     settle();
     QQuickItem* reenter = app.item(QStringLiteral("credentialAction_reenter"));

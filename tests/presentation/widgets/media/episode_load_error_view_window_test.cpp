@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kPage = R"(
+const QByteArray kErrorViewPage = R"(
 import QtQuick
 import Kestro
 
@@ -47,7 +47,7 @@ Item {
 TEST(EpisodeLoadErrorView, RetryRunsOnceWhileARetryRunsAndFocusIsToldInside) {
     LocaleSettings::instance().setLocale(AppLocale::en);
     AppViewFixture app;
-    QQuickItem* page = app.showPage(kPage);
+    QQuickItem* page = app.showPage(kErrorViewPage);
     ASSERT_TRUE(page);
     QQuickItem* view = app.item(QStringLiteral("errorView"));
     QQuickItem* retry = app.item(QStringLiteral("episodeRetry"));

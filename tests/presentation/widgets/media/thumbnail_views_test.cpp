@@ -21,6 +21,7 @@
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/unowned.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
@@ -53,10 +54,6 @@ quint16 closedPort() {
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
-}
-
-template <typename T> std::shared_ptr<T> unowned(T& value) {
-    return std::shared_ptr<T>(&value, [](T*) {});
 }
 
 // The thumbnail views in a real window, over a real database, the image cache in a private

@@ -9,16 +9,13 @@
 #include "domain/tag/tag_providers.h"
 #include "support/app_view_fixture.h"
 #include "support/run_task.h"
+#include "support/unowned.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename T> std::shared_ptr<T> unowned(T& value) {
-    return std::shared_ptr<T>(&value, [](T*) {});
-}
 
 const QByteArray kCards = R"(
 import QtQuick
