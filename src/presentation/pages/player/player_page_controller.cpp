@@ -4,13 +4,17 @@
 #include <QGuiApplication>
 
 #include "core/logging/file_log_service.h"
+#include "domain/audio_session/audio_session_binding.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
+#include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/playback_open_result_tracker.h"
+#include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/pages/player/widgets/playback_tls_hud.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
@@ -42,9 +46,14 @@ PlayerPageController::~PlayerPageController() {
     runtime_->quitHold.reset();
     detachFromPlayer();
     finalizeSession();
+    // The desktop keeps the session's controls until the player has stopped.
+    std::shared_ptr<AudioSessionBinding> binding(std::move(runtime_->audioSession));
     PlayerSession* session = runtime_->session();
-    if (!session || !fields_.lease || !session->holds(fields_.lease))
+    if (!session || !fields_.lease || !session->holds(fields_.lease)) {
+        if (binding)
+            spawn(binding->release(), kPageTag);
         return;
+    }
     const PlayerLease lease = *fields_.lease;
     // The next page starts from the engine's own picture and subtitle placement.
     spawn(session->applyVideoGeometry(MpvVideoGeometry{}), kPageTag);
@@ -54,7 +63,7 @@ PlayerPageController::~PlayerPageController() {
     // The adapter the page made dies with it; the registry's session outlives the page.
     std::shared_ptr<PlayerSession> owned(std::move(runtime_->ownedSession));
     spawn(
-        [session, owned, lease, shot, timers]() -> QCoro::Task<> {
+        [session, owned, lease, shot, timers, binding]() -> QCoro::Task<> {
             if (shot) {
                 try {
                     co_await withTimeout(shot->wait(), kScreenshotWait, timers);
@@ -62,6 +71,8 @@ PlayerPageController::~PlayerPageController() {
                 }
             }
             co_await session->release(lease);
+            if (binding)
+                co_await binding->release();
         },
         kPageTag);
 }
@@ -283,6 +294,7 @@ void PlayerPageController::attach() {
         return;
     fields_.stallClockStart = Clock::instance().monotonic();
     fields_.lease = session->acquire();
+    activateAudioSession();
     spawn(session->resetPageAudio(), kPageTag);
     if (runtime_->services.skips)
         runtime_->services.skips->clearMarkers();
@@ -333,6 +345,35 @@ void PlayerPageController::syncSubtitleRendering() {
     rebuild();
 }
 
+AudioSessionMetadata PlayerPageController::audioSessionMetadata() const {
+    return vodSessionMetadata(title(), subtitle());
+}
+
+AudioSessionActions PlayerPageController::audioSessionActions() const {
+    return AudioSessionActions{hasNext(), hasPrevious(), durationMs() > 0};
+}
+
+void PlayerPageController::activateAudioSession() {
+    AudioSessionController* controller = runtime_->services.audioSession;
+    if (!controller || runtime_->audioSession)
+        return;
+    runtime_->audioSession = std::make_unique<AudioSessionBinding>(*controller);
+    lastSessionActions_ = audioSessionActions();
+    QPointer<PlayerPageController> alive(this);
+    runtime_->audioSession->activate(*lastSessionActions_, audioSessionMetadata(),
+                                     [alive](const MediaCommand& command) {
+                                         if (alive)
+                                             emit alive->mediaCommandReceived(command);
+                                     });
+}
+
+void PlayerPageController::syncAudioSession() {
+    if (!runtime_->audioSession)
+        return;
+    lastSessionActions_ = audioSessionActions();
+    runtime_->audioSession->update(audioSessionMetadata(), lastSessionActions_);
+}
+
 void PlayerPageController::wireSession() {
     PlayerSession* session = runtime_->session();
     PlayerPageRuntime& rt = *runtime_;
@@ -346,6 +387,12 @@ void PlayerPageController::wireSession() {
     }
     c.push_back(connect(session, &PlayerSession::stateChanged, this,
                         &PlayerPageController::onStateChanged));
+    // The media session offers next and previous as the queue allows them.
+    if (PlayQueueManager* queue = rt.queue())
+        c.push_back(connect(queue, &NotifierBase::changed, this, [this] {
+            if (audioSessionActions() != lastSessionActions_)
+                syncAudioSession();
+        }));
     c.push_back(connect(session, &PlayerSession::tlsFailed, this,
                         [open](std::shared_ptr<PlaybackTlsFailure> failure) {
                             open->onTlsFailure(std::move(failure));
@@ -368,9 +415,15 @@ void PlayerPageController::wireSession() {
                         [recovery](bool buffering) { recovery->onBufferingChange(buffering); }));
     c.push_back(connect(session, &PlayerSession::pictureCheckChanges, this,
                         [this] { runtime_->openResult->pictureCheckChanged(); }));
-    // A reload by the session lists the file's tracks anew.
-    c.push_back(connect(session, &PlayerSession::mediaReloaded, this, [open] {
-        spawn(open->applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    // A reload by the session lists the file's tracks anew; the viewer's pick carries over.
+    c.push_back(connect(session, &PlayerSession::mediaReloaded, this, [this] {
+        if (fields_.closing || !runtime_->holdsLease())
+            return;
+        FileLogService::instance().info(QStringLiteral("Subtitle"),
+                                        QStringLiteral("Media reloaded by the player; subtitles again"));
+        if (PlayerSubtitleChoice* choice = runtime_->services.subtitleChoice)
+            choice->markStreamReopened();
+        spawn(runtime_->subtitle->applySmartSubtitle(), kPageTag);
     }));
 }
 
@@ -394,6 +447,8 @@ void PlayerPageController::onStateChanged() {
         if (state.fileEndError)
             runtime_->open->onFileEnded(*state.fileEndError);
     }
+    if (audioSessionActions() != lastSessionActions_)
+        syncAudioSession();
     if (state.position != lastPosition_) {
         lastPosition_ = state.position;
         runtime_->progress->onPosition(state.position);
@@ -441,23 +496,58 @@ void PlayerPageController::playOrPause() {
         spawn(session->play(PlaybackCause::user), kPageTag);
 }
 
-void PlayerPageController::seekTo(qint64 positionMs) {
-    PlayerSession* session = runtime_->session();
-    if (!session)
-        return;
-    // A seek of the viewer's stops every resume seek and becomes the trusted position.
+QCoro::Task<> PlayerPageController::userSeek(std::chrono::microseconds target,
+                                             std::function<QCoro::Task<>()> perform) {
+    QPointer<PlayerPageController> alive(this);
+    const int epoch = fields_.progressEpoch;
+    // A resume seek still in flight gives up.
     fields_.userSeeked = true;
-    const std::chrono::microseconds target = std::chrono::milliseconds(std::max<qint64>(0, positionMs));
+    runtime_->progress->releaseResumeFloor();
+    QCoro::Task<> performing = perform();
+    co_await std::move(performing);
+    if (!alive || fields_.closing || fields_.progressEpoch != epoch || !runtime_->holdsLease() ||
+        durationMs() <= 0)
+        co_return;
     fields_.lastTrustedPosition = target;
-    spawn(session->seek(target), kPageTag);
 }
 
-void PlayerPageController::seekBy(int seconds) {
-    if (PlayerSession* session = runtime_->session())
-        seekTo(std::chrono::duration_cast<std::chrono::milliseconds>(session->state().position +
-                                                                     std::chrono::seconds(seconds))
-                   .count());
+QCoro::Task<> PlayerPageController::userSeekTo(std::chrono::milliseconds position) {
+    PlayerSession* session = runtime_->session();
+    if (!session)
+        co_return;
+    const std::chrono::microseconds target =
+        userSeekToTarget(position, std::chrono::milliseconds(durationMs()));
+    QCoro::Task<> seeking = userSeek(target, [session, target] { return session->seek(target); });
+    co_await std::move(seeking);
 }
+
+QCoro::Task<> PlayerPageController::userSeekBy(int seconds) {
+    PlayerSession* session = runtime_->session();
+    if (!session)
+        co_return;
+    // Before the resume settled a relative seek starts from the resume target.
+    const std::optional<std::chrono::milliseconds> floor =
+        !fields_.resumeSettled && fields_.resumeFloor
+            ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*fields_.resumeFloor))
+            : std::nullopt;
+    const auto position =
+        std::chrono::duration_cast<std::chrono::milliseconds>(session->state().position);
+    const UserSeekPlan plan =
+        seconds >= 0 ? planUserSeekForward(position, floor, std::chrono::milliseconds(durationMs()),
+                                           std::chrono::seconds(seconds))
+                     : planUserSeekBackward(position, floor, std::chrono::seconds(-seconds));
+    // The page's session seeks to positions only, so a relative seek is made as the absolute
+    // one its plan computed.
+    const std::chrono::microseconds target = plan.target;
+    QCoro::Task<> seeking = userSeek(target, [session, target] { return session->seek(target); });
+    co_await std::move(seeking);
+}
+
+void PlayerPageController::seekTo(qint64 positionMs) {
+    spawn(userSeekTo(std::chrono::milliseconds(positionMs)), kPageTag);
+}
+
+void PlayerPageController::seekBy(int seconds) { spawn(userSeekBy(seconds), kPageTag); }
 
 void PlayerPageController::setSpeed(double rate) {
     if (PlayerSession* session = runtime_->session())
@@ -496,25 +586,12 @@ QString PlayerPageController::handleStartupKey(int key) {
     return runtime_->open->handleStartupKey(key);
 }
 
-void PlayerPageController::playNext() {
-    if (PlayQueueManager* queue = runtime_->queue(); queue && fields_.openPhase == PlayerOpenPhase::started) {
-        if (const auto item = queue->next())
-            spawn(runtime_->open->switchToItem(*item, QStringLiteral("next")), kPageTag);
-    }
-}
+void PlayerPageController::playNext() { spawn(runtime_->open->playNext(), kPageTag); }
 
-void PlayerPageController::playPrevious() {
-    if (PlayQueueManager* queue = runtime_->queue(); queue && fields_.openPhase == PlayerOpenPhase::started) {
-        if (const auto item = queue->previous())
-            spawn(runtime_->open->switchToItem(*item, QStringLiteral("previous")), kPageTag);
-    }
-}
+void PlayerPageController::playPrevious() { spawn(runtime_->open->playPrevious(), kPageTag); }
 
 void PlayerPageController::playIndex(int index) {
-    if (PlayQueueManager* queue = runtime_->queue(); queue && fields_.openPhase == PlayerOpenPhase::started) {
-        if (const auto item = queue->goToIndex(index))
-            spawn(runtime_->open->switchToItem(*item, QStringLiteral("index")), kPageTag);
-    }
+    spawn(runtime_->open->playAtIndex(index), kPageTag);
 }
 
 QString PlayerPageController::handleBackNavigation(bool controlsVisible) {
@@ -566,12 +643,17 @@ void PlayerPageController::closePlayer() {
     // A half-open item must not keep loading.
     if (fields_.openPhase != PlayerOpenPhase::started && lease && session)
         spawn(session->stop(lease), kPageTag);
+    // The key that closed the page must not act on the screen below.
+    if (TVFocusManager* focus = runtime_->services.focusManager)
+        focus->markNavigation();
     rebuild();
     emit leaveRequested();
 }
 
 void PlayerPageController::detachFromPlayer() {
     runtime_->progress->cancelHistorySaveTimer();
+    if (runtime_->audioSession)
+        runtime_->audioSession->detach();
     runtime_->disconnectAll();
     runtime_->recovery->cancelTimers();
 }

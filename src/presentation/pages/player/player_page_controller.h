@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/lifecycle/app_lifecycle_state.h"
+#include "domain/audio_session/audio_session_types.h"
+#include "domain/audio_session/media_command.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/subtitle/subtitle_service.h"
 #include "presentation/pages/player/player_page_fields.h"
@@ -169,8 +174,17 @@ public:
 
     // Transport.
     Q_INVOKABLE void playOrPause();
+    // The viewer's seeks: to a position (clamped to the media), or by whole seconds from the
+    // resume target while the resume has not settled, else from the playhead.
     Q_INVOKABLE void seekTo(qint64 positionMs);
     Q_INVOKABLE void seekBy(int seconds);
+    // The common frame of a viewer's seek: the resume gives up and its floor is released, so
+    // the progress rules take the new position; once done it is the trusted position, unless
+    // the progress tracking was reset meanwhile.
+    QCoro::Task<> userSeek(std::chrono::microseconds target,
+                           std::function<QCoro::Task<>()> perform);
+    QCoro::Task<> userSeekTo(std::chrono::milliseconds position);
+    QCoro::Task<> userSeekBy(int seconds);
     Q_INVOKABLE void setSpeed(double rate);
     Q_INVOKABLE void setMuted(bool muted);
     Q_INVOKABLE void setVolume(double volume);
@@ -199,6 +213,12 @@ public:
     // The application's lifecycle: every focus loss saves and keeps playing; detached stops.
     void onAppLifecycle(AppLifecycleState state);
 
+    // What the desktop's media session shows and offers for the current item.
+    AudioSessionMetadata audioSessionMetadata() const;
+    AudioSessionActions audioSessionActions() const;
+    // Hands the media session the current metadata and actions.
+    void syncAudioSession();
+
     // The collaborators' shared side; not for the view.
     PlayerPageFields& mutableFields() { return fields_; }
     PlayerPageRuntime& runtime() { return *runtime_; }
@@ -216,12 +236,17 @@ signals:
     void snackBarHidden();
     // The key item should take the focus back (a card went).
     void focusRestoreRequested();
+    // A switch to another item began: a lone seek strip goes.
+    void switchStarted();
+    // A command of the desktop's media session (MPRIS), for the view's media-command handling.
+    void mediaCommandReceived(const kestro::MediaCommand& command);
 
 private:
     void wireSession();
     void detachFromPlayer();
     void finalizeSession();
     void onStateChanged();
+    void activateAudioSession();
     // The engine shows the selected subtitle when it draws it, in the selected track's font;
     // run when the selected track or the engine's ownership of subtitles changed.
     void syncSubtitleRendering();
@@ -235,6 +260,8 @@ private:
     std::optional<FileEndError> lastFileEndError_;
     // The selected subtitle track and the engine's ownership last synced.
     std::optional<std::pair<std::optional<SubtitleTrackInfo>, bool>> lastSubtitleSync_;
+    // The actions last handed to the media session.
+    std::optional<AudioSessionActions> lastSessionActions_;
     std::unique_ptr<PlayerPageRuntime> runtime_;
 };
 

@@ -16,6 +16,8 @@
 #include "domain/player/player_state.h"
 #include "domain/player/video_verdicts.h"
 #include "domain/security/server_certificate_probe.h"
+#include "domain/subtitle/streaming_sidecars.h"
+#include "toolkit/async/shared_future.h"
 #include "presentation/pages/player/player_page_rules.h"
 
 namespace kestro {
@@ -49,6 +51,13 @@ struct PlayerPageFields {
     bool danmakuRequested = false;
     int audioChoiceGeneration = 0;
     int subtitleChoiceGeneration = 0;
+
+    // Subtitles: the streamed sidecars of the current file, the wait for its first playback
+    // start they take their second batch after, and the window in which late sidecars may
+    // still change the choice.
+    std::shared_ptr<SidecarLoad> streamingSidecars;
+    std::optional<SharedFuture<void>::Promise> playbackStarted;
+    std::shared_ptr<LateSwitchWindow> lateSwitchWindow;
 
     // Open failures.
     std::optional<OpenFailureKind> openFailure;

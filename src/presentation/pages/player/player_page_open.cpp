@@ -1,6 +1,5 @@
 #include "presentation/pages/player/player_page_open.h"
 
-#include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -11,17 +10,18 @@
 #include "domain/capabilities/streamable.h"
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/media/media_item.h"
-#include "domain/media/sidecar_matching.h"
 #include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_tracks.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
+#include "domain/subtitle/streaming_sidecars.h"
 #include "presentation/pages/player/playback_open_result_tracker.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
@@ -89,6 +89,8 @@ void PlayerPageOpen::invalidatePendingWork() {
     ++f.openAttempt;
     ++f.resumeGeneration;
     ++f.subtitleChoiceGeneration;
+    if (f.streamingSidecars)
+        f.streamingSidecars->cancel();
     ++f.audioChoiceGeneration;
 }
 
@@ -144,21 +146,12 @@ QCoro::Task<PlaybackUrl> PlayerPageOpen::getPlaybackUrl(PlayerMediaItem item, bo
             headers = item.playbackHandle()->headers;
         co_return PlaybackUrl{false, url, headers, std::nullopt};
     }
-    SourceManager* sources = page_.runtime().services.sources;
-    if (item.sourceId() && sources) {
+    if (item.sourceId() && page_.runtime().services.sources) {
         try {
             // The source's playback route: its URL with the headers its requests need.
-            const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(*item.sourceId());
-            auto* streamable = dynamic_cast<Streamable*>(adapter.get());
-            if (!streamable)
-                throw std::runtime_error("the source cannot play items");
-            MediaItem media;
-            media.sourceId = *item.sourceId();
-            media.path = item.path().value_or(url);
-            media.id = media.path->section(QLatin1Char('/'), -1);
-            media.title = item.title();
-            media.kind = MediaKind::movie;
-            const PlaybackHandle handle = co_await streamable->getPlaybackHandle(media);
+            QCoro::Task<PlaybackHandle> routing =
+                handleFromAdapter(*item.sourceId(), item.path().value_or(url), item.title());
+            const PlaybackHandle handle = co_await std::move(routing);
             const bool isLocal = handle.url.startsWith(QLatin1String("file://"));
             std::optional<TextMap> headers;
             if (!isLocal && !handle.headers.isEmpty())
@@ -172,6 +165,42 @@ QCoro::Task<PlaybackUrl> PlayerPageOpen::getPlaybackUrl(PlayerMediaItem item, bo
         }
     }
     co_return PlaybackUrl{false, url, std::nullopt, std::nullopt};
+}
+
+QCoro::Task<PlaybackHandle> PlayerPageOpen::handleFromAdapter(QString sourceId, QString path,
+                                                              QString title) {
+    SourceManager* sources = page_.runtime().services.sources;
+    if (!sources)
+        throw std::runtime_error("no source manager");
+    QCoro::Task<std::shared_ptr<SourceAdapter>> adapting = sources->getAdapter(sourceId);
+    const std::shared_ptr<SourceAdapter> adapter = co_await std::move(adapting);
+    auto* streamable = dynamic_cast<Streamable*>(adapter.get());
+    if (!streamable)
+        throw std::runtime_error("the source cannot play items");
+    MediaItem media;
+    media.sourceId = sourceId;
+    media.path = path;
+    media.id = path.section(QLatin1Char('/'), -1);
+    media.title = title;
+    media.kind = MediaKind::movie;
+    // The adapter is held across the wait: the source manager may drop it meanwhile.
+    QCoro::Task<PlaybackHandle> asking = streamable->getPlaybackHandle(media);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<PlaybackHandle>> PlayerPageOpen::resolvePlaybackHandle(QString sourceId,
+                                                                                 QString path) {
+    if (!page_.runtime().services.sources)
+        co_return std::nullopt;
+    const QString title = page_.fields().currentItem ? page_.fields().currentItem->title() : QString();
+    try {
+        QCoro::Task<PlaybackHandle> routing = handleFromAdapter(sourceId, path, title);
+        co_return co_await std::move(routing);
+    } catch (...) {
+        logs().warning(kSubtitleTag, QStringLiteral("Failed to resolve PlaybackHandle: ") +
+                                         describeException(std::current_exception()));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<OpenFailureKind> PlayerPageOpen::classifyResolveFailure(std::optional<QString> sourceId) {
@@ -333,16 +362,25 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
                           .arg(duration_cast<milliseconds>(Clock::instance().monotonic() -
                                                            startedAt)
                                    .count()));
+    // The same item opened anew keeps the viewer's subtitle pick.
+    if (n > 1 && rt.services.subtitleChoice)
+        rt.services.subtitleChoice->markStreamReopened();
     f.openPhase = PlayerOpenPhase::starting;
     page_.rebuild();
     checkStarted();
     adoptPlayMethod(f.playbackHandle);
-    if (!resolved.isLocal && f.playbackHandle)
-        applyMarkersFromHandle(*f.playbackHandle);
-    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
-    spawn(applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    const AppSettings settings = rt.services.settings ? rt.services.settings() : AppSettings{};
+    if (settings.defaultPlaybackSpeed != 1.0) {
+        QCoro::Task<> speeding = session->setPlaybackSpeed(settings.defaultPlaybackSpeed);
+        co_await std::move(speeding);
+        if (!alive || isStale(n) || f.openPhase == PlayerOpenPhase::failed)
+            co_return finish();
+    }
     spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
+    spawn(rt.startTracking(sourceType), QStringLiteral("PlayerPage"));
     spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
+    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     finish();
 }
 
@@ -647,7 +685,7 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
 QCoro::Task<> PlayerPageOpen::playNextAuto() {
     PlayQueueManager* queue = page_.runtime().queue();
     const PlayerPageFields& f = page_.fields();
-    if (!queue || f.switchingItem || f.closing || f.openPhase != PlayerOpenPhase::started)
+    if (!queue || !canNavigateQueue())
         co_return;
     const std::optional<PlayQueueManager::Advance> advance = queue->autoAdvance();
     if (!advance)
@@ -656,7 +694,8 @@ QCoro::Task<> PlayerPageOpen::playNextAuto() {
     page_.rebuild();
     if (advance->skipped > 0)
         emit page_.snackBarRequested(qtTrId("player.skippedWatchedEpisodes", advance->skipped));
-    co_await switchToItem(advance->item, QStringLiteral("auto"));
+    QCoro::Task<> switching = switchToItem(advance->item, QStringLiteral("auto"), false);
+    co_await std::move(switching);
 }
 
 void PlayerPageOpen::handleAutoSkip() {
@@ -678,7 +717,7 @@ void PlayerPageOpen::handleAutoSkip() {
     if (state.repeatMode == RepeatMode::one || !state.hasNext())
         return;
     if (state.repeatMode == RepeatMode::all)
-        page_.playNext();
+        spawn(playNext(), QStringLiteral("PlayerPage"));
     else
         spawn(playNextAuto(), QStringLiteral("PlayerPage"));
 }
@@ -784,192 +823,184 @@ void PlayerPageOpen::onVideoRouteChanged(const VideoRouteChange& change) {
         videoRouteChangeAction(change.url, session->holds(f.lease), f.openedUrl, f.switchingItem);
     logs().info(kTag, QStringLiteral("%1 → %2").arg(change.toString(), toWire(action)));
     if (action == VideoRouteChangeAction::apply) {
-        if (const auto unsupported = change.verdict.unsupported)
-            showUnsupportedVideo(*unsupported);
+        applyVideoRouteChange(change);
     } else if (action == VideoRouteChangeAction::defer) {
         f.deferredRouteChange = change;
     }
 }
 
-QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason) {
+bool PlayerPageOpen::canNavigateQueue() const {
+    const PlayerPageFields& f = page_.fields();
+    return !f.switchingItem && f.openPhase == PlayerOpenPhase::started && !f.closing;
+}
+
+QCoro::Task<> PlayerPageOpen::playNext(bool byViewer) {
+    PlayQueueManager* queue = page_.runtime().queue();
+    if (!queue || !canNavigateQueue())
+        co_return;
+    const std::optional<PlayerMediaItem> next = queue->next();
+    if (!next)
+        co_return;
+    page_.mutableFields().switchingToTitle = next->title();
+    page_.rebuild();
+    QCoro::Task<> switching = switchToItem(*next, QStringLiteral("next"), byViewer);
+    co_await std::move(switching);
+}
+
+QCoro::Task<> PlayerPageOpen::playPrevious() {
+    PlayQueueManager* queue = page_.runtime().queue();
+    if (!queue || !canNavigateQueue())
+        co_return;
+    const std::optional<PlayerMediaItem> previous = queue->previous();
+    if (!previous)
+        co_return;
+    page_.mutableFields().switchingToTitle = previous->title();
+    page_.rebuild();
+    QCoro::Task<> switching = switchToItem(*previous, QStringLiteral("previous"));
+    co_await std::move(switching);
+}
+
+QCoro::Task<> PlayerPageOpen::playAtIndex(int index) {
+    PlayQueueManager* queue = page_.runtime().queue();
+    if (!queue || !canNavigateQueue())
+        co_return;
+    const std::optional<PlayerMediaItem> item = queue->goToIndex(index);
+    if (!item)
+        co_return;
+    QCoro::Task<> switching = switchToItem(*item, QStringLiteral("index"));
+    co_await std::move(switching);
+}
+
+void PlayerPageOpen::applyVideoRouteChange(const VideoRouteChange& change) {
+    if (const auto unsupported = change.verdict.unsupported)
+        showUnsupportedVideo(*unsupported);
+}
+
+QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason, bool byViewer) {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    PlayerPageRuntime& rt = page_.runtime();
+    // The session adapter may die with the page before the switch ends.
+    QPointer<PlayerSession> session(rt.session());
+    if (f.closing || f.switchingItem || f.openPhase != PlayerOpenPhase::started || !session)
+        co_return;
+    logs().info(kTag, QStringLiteral("Switching item (%1%2)")
+                          .arg(reason, byViewer ? QString() : QStringLiteral(", automatic")));
+    f.switchingItem = true;
+    rt.openResult->flush();
+    const qint64 token = session->beginMediaSwitch(byViewer);
+    f.openedUrl.reset();
+    f.deferredRouteChange.reset();
+    f.deferredFileEnd.reset();
+    emit page_.switchStarted();
+    page_.rebuild();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> switching = switchSteps(std::move(item));
+        co_await std::move(switching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (session)
+        session->endMediaSwitch(token);
+    if (alive) {
+        f.switchingItem = false;
+        f.switchingToTitle.reset();
+        page_.rebuild();
+        const std::optional<VideoRouteChange> route = std::exchange(f.deferredRouteChange, std::nullopt);
+        if (route && !f.closing && route->url == f.openedUrl)
+            applyVideoRouteChange(*route);
+        const std::optional<FileEndError> fileEnd = std::exchange(f.deferredFileEnd, std::nullopt);
+        if (fileEnd && !f.closing && session && session->state().fileEndError == *fileEnd)
+            applyFileEnd(*fileEnd);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     QPointer<PlayerPageController> alive(&page_);
     PlayerPageFields& f = page_.mutableFields();
     PlayerPageRuntime& rt = page_.runtime();
     PlayerSession* session = rt.session();
-    if (f.closing || f.switchingItem || f.openPhase != PlayerOpenPhase::started || !session)
-        co_return;
-    logs().info(kTag, QStringLiteral("Switching item (%1)").arg(reason));
-    f.switchingItem = true;
-    f.switchingToTitle = item.title();
-    page_.rebuild();
+    const auto live = [alive] { return alive && !alive->closing(); };
+
+    // The item being left: a thumbnail when it has none, its progress and its server session.
     rt.captureIfNoThumbnail();
     spawn(rt.progress->savePlaybackProgress(), QStringLiteral("PlayerPage"));
-    const bool held = session->holds(f.lease);
-    rt.progress->reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
-                                    held ? std::optional(session->state().duration) : std::nullopt);
-    rt.openResult->flush();
+    if (f.currentItem && f.currentItem->sourceId() && f.currentItem->path()) {
+        const bool held = session->holds(f.lease);
+        rt.progress->reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
+                                        held ? std::optional(session->state().duration) : std::nullopt);
+    }
     rt.endTracking(QStringLiteral("switched"));
-    invalidatePendingWork();
-    const int n = f.openAttempt;
     rt.recovery->cancelTimers();
-    rt.recovery->clearRecoveryPhase();
-    rt.recovery->resetPrematureEofTracking();
-    clearCertificateFailure();
+
+    QCoro::Task<PlaybackUrl> resolving = getPlaybackUrl(item, false);
+    const PlaybackUrl resolved = co_await std::move(resolving);
+    if (!live())
+        co_return;
+    f.currentItem = item.withUrl(resolved.url);
+    f.playingLocalFile = resolved.isLocal;
     f.resumeSettled = false;
     f.playbackObserved = false;
     rt.progress->resetProgressTracking();
-    f.playbackHandle.reset();
-    f.playMethod.reset();
+    ++f.resumeGeneration;
+    // The old item's choices in flight must not touch the new file.
+    ++f.subtitleChoiceGeneration;
+    ++f.audioChoiceGeneration;
+    page_.rebuild();
+    page_.syncAudioSession();
+    PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
+    if (choice)
+        choice->reset();
+    rt.subtitle->retireStreamingSidecars();
     if (rt.services.skips)
         rt.services.skips->clearMarkers();
-    f.currentItem = item;
-    const PlaybackUrl resolved = co_await getPlaybackUrl(item, false);
-    if (!alive || isStale(n)) {
-        if (alive)
-            f.switchingItem = false;
+    if (choice)
+        choice->attachPlayer();
+
+    QCoro::Task<PlaybackTlsPolicy> deciding = tlsPolicyFor(item);
+    const PlaybackTlsPolicy policy = co_await std::move(deciding);
+    if (!live())
         co_return;
-    }
-    const PlaybackTlsPolicy policy = co_await tlsPolicyFor(item);
-    if (!alive || isStale(n)) {
-        if (alive)
-            f.switchingItem = false;
-        co_return;
-    }
-    f.currentItem = item.withUrl(resolved.url);
+    clearCertificateFailure();
     f.openedUrl = resolved.url;
-    f.playingLocalFile = resolved.isLocal;
+    page_.rebuild();
+
+    // The switch passes the route's headers, so a source with a login plays after a switch.
+    QCoro::Task<PlayerOpenOutcome> opening =
+        session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+    const PlayerOpenOutcome outcome = co_await std::move(opening);
+    if (!live())
+        co_return;
+    if (outcome == PlayerOpenOutcome::superseded && !session->holds(f.lease))
+        co_return;
+    if (outcome == PlayerOpenOutcome::failed && showUnsupportedVideoIfRefused())
+        co_return;
+
+    // A queue item plays without a server session handle.
+    f.playbackHandle.reset();
+    f.playMethod.reset();
+    rt.recovery->resetPrematureEofTracking();
+    rt.recovery->clearRecoveryPhase();
     f.loopbackUrl = isLoopbackUrl(resolved.url);
     f.stopReported = false;
-    // The switch passes the route's headers, so a source with a login plays after a switch.
-    const PlayerOpenOutcome outcome =
-        co_await session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
-    if (!alive)
-        co_return;
-    f.switchingItem = false;
-    f.switchingToTitle.reset();
-    if (isStale(n)) {
-        page_.rebuild();
-        co_return;
-    }
-    if (outcome == PlayerOpenOutcome::failed && !showUnsupportedVideoIfRefused())
-        emit page_.snackBarRequested(page_.playbackErrorText());
-    if (f.deferredRouteChange && f.deferredRouteChange->url == f.openedUrl)
-        onVideoRouteChanged(*std::exchange(f.deferredRouteChange, std::nullopt));
-    f.deferredRouteChange.reset();
-    if (f.deferredFileEnd && session->state().fileEndError == f.deferredFileEnd)
-        applyFileEnd(*std::exchange(f.deferredFileEnd, std::nullopt));
-    f.deferredFileEnd.reset();
-    page_.rebuild();
-    if (outcome == PlayerOpenOutcome::opened) {
-        spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
-        spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
-        spawn(applySmartSubtitle(), QStringLiteral("PlayerPage"));
-    }
-}
+    spawn(rt.startTracking(resolveSourceType()), QStringLiteral("PlayerPage"));
 
-bool PlayerPageOpen::isSubtitleUsable(const SubtitleTrackInfo& track) {
-    return !track.isBitmapSubtitle() || track.mpvCanRender;
-}
-
-QString PlayerPageOpen::playingFileStem() const {
-    const PlayerPageFields& f = page_.fields();
-    if (!f.currentItem)
-        return {};
-    const QString url = f.openedUrl.value_or(f.currentItem->url());
-    if (url.startsWith(QStringLiteral("file://")))
-        return fileStem(QFileInfo(QUrl(url).toLocalFile()).fileName());
-    if (f.playingLocalFile && url.startsWith(u'/'))
-        return fileStem(QFileInfo(url).fileName());
-    return fileStem(f.currentItem->path().value_or(QString()).section(u'/', -1));
-}
-
-QCoro::Task<> PlayerPageOpen::applySmartSubtitle() {
-    QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
-    const int g = ++f.subtitleChoiceGeneration;
-    const std::function<bool()> current = [alive, g] {
-        return alive && !alive->closing() && alive->fields().subtitleChoiceGeneration == g;
-    };
-    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
-    if (!choice || !f.currentItem || !current())
-        co_return;
-    const PlayerMediaItem item = *f.currentItem;
-    const auto& settings = page_.runtime().services.settings;
-    const QString language =
-        settings ? settings().preferredSubtitleLanguage.value_or(QString()) : QString();
-    const bool local = f.playingLocalFile;
-    logs().info(kSubtitleTag,
-                QStringLiteral("_applySmartSubtitle: preferredLanguage=%1, isLocal=%2, hasHandle=%3")
-                    .arg(language, local ? QStringLiteral("true") : QStringLiteral("false"),
-                         item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
-    choice->setVideoStem(playingFileStem());
-    const std::optional<PlaybackHandle> handle =
-        f.playbackHandle ? f.playbackHandle : item.playbackHandle();
-    const PlayerSubtitleChoice::UsableTest usable = &PlayerPageOpen::isSubtitleUsable;
-    if (!local && handle) {
-        QCoro::Task<bool> loading = loadHandleExternalSubtitles(*handle, current);
-        if (!co_await std::move(loading))
+    // A speed boost in force is not carried over: the speed before it is.
+    double speed = session->state().playbackSpeed;
+    if (f.boostRestoreSpeed)
+        speed = *std::exchange(f.boostRestoreSpeed, std::nullopt);
+    if (speed != 1.0) {
+        QCoro::Task<> speeding = session->setPlaybackSpeed(speed);
+        co_await std::move(speeding);
+        if (!live())
             co_return;
-        const auto& tracks = handle->subtitleTracks;
-        const auto chosen =
-            std::find_if(tracks.begin(), tracks.end(), [&handle](const MediaSubtitleTrack& t) {
-                return handle->defaultSubtitleTrackId && t.id == *handle->defaultSubtitleTrackId;
-            });
-        if (chosen != tracks.end()) {
-            logs().info(kSubtitleTag,
-                        QStringLiteral("Using handle default subtitle: %1 (%2) stream=%3 ff=%4")
-                            .arg(chosen->displayTitle.value_or(QString()),
-                                 chosen->language.value_or(QString()))
-                            .arg(chosen->streamIndex)
-                            .arg(chosen->ffIndex ? QString::number(*chosen->ffIndex)
-                                                 : QStringLiteral("null")));
-            QCoro::Task<> selecting = choice->selectTrackByServerDefault(*chosen, usable);
-            co_await std::move(selecting);
-            co_return;
-        }
     }
-    if (!current())
-        co_return;
-    logs().info(kSubtitleTag,
-                QStringLiteral("Using smart matching with preferredLanguage=") + language);
-    QCoro::Task<> selecting = choice->applySmartSubtitle(language, usable, false);
-    co_await std::move(selecting);
-}
-
-QCoro::Task<bool> PlayerPageOpen::loadHandleExternalSubtitles(PlaybackHandle handle,
-                                                              std::function<bool()> current) {
-    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
-    std::vector<MediaSubtitleTrack> externals;
-    for (const MediaSubtitleTrack& track : handle.subtitleTracks) {
-        if (track.isExternal)
-            externals.push_back(track);
-    }
-    logs().info(kSubtitleTag, QStringLiteral("Handle subtitle tracks: %1 total, %2 external (sidecar)")
-                                  .arg(handle.subtitleTracks.size())
-                                  .arg(externals.size()));
-    int loaded = 0;
-    for (const MediaSubtitleTrack& track : externals) {
-        const QString name = track.displayTitle.value_or(track.language.value_or(QString()));
-        if (!track.externalUrl || track.externalUrl->isEmpty()) {
-            logs().warning(kSubtitleTag, QStringLiteral("External subtitle \"%1\" has no delivery "
-                                                        "URL — skipped")
-                                             .arg(name));
-            continue;
-        }
-        if (!current())
-            co_return false;
-        logs().info(kSubtitleTag, QStringLiteral("Loading external subtitle: %1 (%2) from %3")
-                                      .arg(track.displayTitle.value_or(QString()),
-                                           track.language.value_or(QString()), *track.externalUrl));
-        QCoro::Task<> loading = choice->loadExternalSubtitle(*track.externalUrl, track.language, name);
-        co_await std::move(loading);
-        ++loaded;
-    }
-    if (!externals.empty())
-        logs().info(kSubtitleTag, QStringLiteral("External subtitles loaded: %1/%2")
-                                      .arg(loaded)
-                                      .arg(externals.size()));
-    co_return current();
+    spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
+    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
 }
 
 } // namespace kestro

@@ -45,6 +45,9 @@ public:
     // The URL to play: a finished local copy, a file or network URL as it is, else the
     // source's playback route. With `strict` a route failure is thrown on.
     QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict);
+    // A fresh handle of the current item from its source's adapter; none when there is no
+    // adapter to ask or it failed (logged).
+    QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString sourceId, QString path);
     SharedFuture<std::optional<SourceType>> resolveSourceType();
     QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem item);
     QCoro::Task<OpenFailureKind> classifyResolveFailure(std::optional<QString> sourceId);
@@ -78,8 +81,15 @@ public:
     void onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure);
     void onVideoRouteChanged(const VideoRouteChange& change);
 
-    // Queue navigation: a switch to `item` in the open page.
-    QCoro::Task<> switchToItem(PlayerMediaItem item, QString reason);
+    // Queue navigation. A move needs a started open, no switch running and the page open;
+    // one asked for meanwhile is dropped, not queued.
+    bool canNavigateQueue() const;
+    QCoro::Task<> playNext(bool byViewer = true);
+    QCoro::Task<> playPrevious();
+    QCoro::Task<> playAtIndex(int index);
+    // A switch to `item` in the open page, on the same lease. Engine signals about the new
+    // file that come meanwhile are held back and replayed at the end while they still hold.
+    QCoro::Task<> switchToItem(PlayerMediaItem item, QString reason, bool byViewer = true);
     // On to the next unwatched item by itself, saying how many watched ones it passed.
     QCoro::Task<> playNextAuto();
     // The automatic intro and credits skips, on every position tick of a started open.
@@ -87,15 +97,6 @@ public:
     // Picks the audio track for the file that started, once its tracks are listed (2 s at most)
     // and the decoder knowledge is in; a newer choice or the page's end stops it.
     QCoro::Task<> applySmartAudioTrack();
-    // Picks the subtitle for the file that started: the viewer's earlier pick (kept by the
-    // subtitle holder), else the server's default from the handle, else the preferred language.
-    // Loads the handle's external subtitle files first. A newer choice or the page's end stops it.
-    QCoro::Task<> applySmartSubtitle();
-    // Image subtitles count only where the engine draws them.
-    static bool isSubtitleUsable(const SubtitleTrackInfo& track);
-    // The stem of the playing file's name, for matching sidecar subtitles.
-    QString playingFileStem() const;
-
     // The intro and credits markers a server's handle carries.
     void applyMarkersFromHandle(const PlaybackHandle& handle);
 
@@ -106,8 +107,10 @@ private:
     QCoro::Task<> showUnrecognizedFormat(UnsupportedVideo verdict);
     QCoro::Task<> credentialsAfterFileEnd(FileEndError error);
     QCoro::Task<> handleEnd(PlaybackEndSignal signal, bool interrupted);
-    // Answers whether the choice is still current after loading.
-    QCoro::Task<bool> loadHandleExternalSubtitles(PlaybackHandle handle, std::function<bool()> current);
+    QCoro::Task<> switchSteps(PlayerMediaItem item);
+    void applyVideoRouteChange(const VideoRouteChange& change);
+    // The source's playback route for the item; throws what the adapter throws.
+    QCoro::Task<PlaybackHandle> handleFromAdapter(QString sourceId, QString path, QString title);
 
     PlayerPageController& page_;
 };

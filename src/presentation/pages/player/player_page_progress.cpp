@@ -11,6 +11,7 @@
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_recovery.h"
+#include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 
@@ -295,6 +296,7 @@ void PlayerPageProgress::onPosition(Micros position) {
     if (f.closing || !session)
         return;
     rt.open->checkStarted();
+    rt.subtitle->onPosition(position);
     rt.recovery->confirmProgress(position);
     if (!f.playbackObserved && f.openPhase == PlayerOpenPhase::started && !f.switchingItem)
         f.playbackObserved = session->state().isPlaying && !session->state().isBuffering;

@@ -7,6 +7,7 @@
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_progress.h"
+#include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
@@ -463,8 +464,10 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         f.recoveryAttempts = 0;
         clearRecoveryPhase();
         logs().info(kTag, QStringLiteral("Playback recovery successful!"));
+        if (rt.services.subtitleChoice)
+            rt.services.subtitleChoice->markStreamReopened();
+        spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
         spawn(rt.open->applySmartAudioTrack(), QStringLiteral("PlayerPage"));
-        spawn(rt.open->applySmartSubtitle(), QStringLiteral("PlayerPage"));
     } catch (const std::exception& error) {
         if (!alive)
             co_return;

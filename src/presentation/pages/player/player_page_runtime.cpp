@@ -4,6 +4,8 @@
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_providers.h"
 #include "data/database/database_providers.h"
+#include "domain/audio_session/audio_session_binding.h"
+#include "domain/audio_session/audio_session_providers.h"
 #include "domain/capabilities/progress_syncable.h"
 #include "domain/history/history_providers.h"
 #include "domain/history/resume_decision.h"
@@ -14,17 +16,21 @@
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "domain/subtitle/streaming_sidecars.h"
 #include "domain/subtitle/subtitle_providers.h"
 #include "domain/sync/pending_report_service.h"
 #include "domain/sync/sync_providers.h"
 #include "domain/thumbnail/exit_still.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
+#include "domain/tv_focus/tv_focus_manager.h"
+#include "domain/tv_focus/tv_focus_providers.h"
 #include "presentation/pages/player/playback_open_result_tracker.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
+#include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/spawn.h"
@@ -87,7 +93,8 @@ void RepeatingTimer::arm(const std::shared_ptr<State>& state) {
 PlayerPageRuntime::PlayerPageRuntime(PlayerPageController& page)
     : open(std::make_unique<PlayerPageOpen>(page)),
       recovery(std::make_unique<PlayerPageRecovery>(page)),
-      progress(std::make_unique<PlayerPageProgress>(page)), page_(page) {}
+      progress(std::make_unique<PlayerPageProgress>(page)),
+      subtitle(std::make_unique<PlayerPageSubtitles>(page)), page_(page) {}
 
 PlayerPageRuntime::~PlayerPageRuntime() = default;
 
@@ -108,10 +115,12 @@ void PlayerPageRuntime::completeFromRegistry() {
                 services.subtitles = &subtitles;
             }
             if (!services.subtitleChoice) {
-                ownedSubtitleChoice =
-                    std::make_unique<NotifierSubtitleChoice>(container->read(subtitleProvider));
+                ownedSubtitleChoice = std::make_unique<NotifierSubtitleChoice>(
+                    container->read(subtitleProvider), notifier);
                 services.subtitleChoice = ownedSubtitleChoice.get();
             }
+            if (!services.sidecarLoader)
+                services.sidecarLoader = &container->read(streamingSidecarLoaderProvider);
         }
         if (!services.queue)
             services.queue = &container->read(playQueueProvider);
@@ -148,6 +157,10 @@ void PlayerPageRuntime::completeFromRegistry() {
         }
         if (!services.skips)
             services.skips = &container->read(skipControllerProvider);
+        if (!services.audioSession)
+            services.audioSession = &container->read(audioSessionControllerProvider);
+        if (!services.focusManager)
+            services.focusManager = &container->read(tvFocusManagerProvider);
         // The settings live in the preferences store, which start-up opens.
         if (!services.settings && container->exists(sharedPreferencesProvider)) {
             SettingsNotifier* settings = &container->read(settingsProvider);
@@ -194,6 +207,23 @@ void PlayerPageRuntime::endTracking(const QString& reason) {
     PlayerSession* session = services.session;
     tracker.end(session ? session->state().duration : microseconds(0),
                 session ? session->lastPosition() : microseconds(0), reason);
+}
+
+QCoro::Task<> PlayerPageRuntime::startTracking(SharedFuture<std::optional<SourceType>> sourceType) {
+    QPointer<PlayerPageController> alive(&page_);
+    std::optional<SourceType> type;
+    try {
+        type = co_await sourceType;
+    } catch (...) {
+    }
+    if (!type || !alive || page_.fields().closing)
+        co_return;
+    endTracking(QStringLiteral("restarted"));
+    tracker.start(*type, page_.fields().playingLocalFile);
+    if (PlayerSession* session = services.session) {
+        tracker.setBuffering(session->state().isBuffering);
+        tracker.setPlaying(session->state().isPlaying);
+    }
 }
 
 bool PlayerPageRuntime::seekAlive(QPointer<PlayerPageController> alive, int generation) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/models/source_type.h"
 #include "domain/diagnostics/playback_tracker.h"
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/history/history_service.h"
@@ -23,14 +24,19 @@
 namespace kestro {
 
 class AppExitRequest;
+class AudioSessionBinding;
+class AudioSessionController;
 class PlayQueueManager;
 class PlayerPageController;
 class PlayerPageOpen;
 class PlayerPageProgress;
 class PlayerPageRecovery;
+class PlayerPageSubtitles;
 class PlaybackOpenResultTracker;
 class PendingReportService;
 class SourceManager;
+class StreamingSidecarLoader;
+class TVFocusManager;
 
 // A repeating timer on the timer seam: re-armed after each tick; cancel (or destruction)
 // stops it, also from inside its own tick.
@@ -95,6 +101,16 @@ struct PlayerPageServices {
     SkipController* skips = nullptr;
     // The playback settings (automatic skips); the registry's, else the defaults, when empty.
     std::function<AppSettings()> settings;
+    // Streams the subtitle files beside a video of a file-tree source; with the registry's
+    // session, the registry's; none otherwise.
+    StreamingSidecarLoader* sidecarLoader = nullptr;
+    // The folder the sidecar copies root lies in; the app's private temporary one when none.
+    std::optional<QString> sidecarCopiesBase;
+    // The desktop's media session (MPRIS); the registry's when null.
+    AudioSessionController* audioSession = nullptr;
+    // Told when the page leaves, so the key that closed it does not act below; the registry's
+    // when null.
+    TVFocusManager* focusManager = nullptr;
 };
 
 // The page's services, its collaborators and its live wiring: what attach made and the detach
@@ -116,6 +132,9 @@ public:
     std::unique_ptr<PlayerPageOpen> open;
     std::unique_ptr<PlayerPageRecovery> recovery;
     std::unique_ptr<PlayerPageProgress> progress;
+    std::unique_ptr<PlayerPageSubtitles> subtitle;
+    // The page's hold on the desktop's media session, from attach.
+    std::unique_ptr<AudioSessionBinding> audioSession;
 
     PlayerSession* session() const { return services.session; }
     PlayQueueManager* queue() const { return services.queue; }
@@ -125,6 +144,8 @@ public:
     void disconnectAll();
     // Ends the tracker's session with the player's duration and last position.
     void endTracking(const QString& reason);
+    // Starts the tracker's session for the current item once its source type is known.
+    QCoro::Task<> startTracking(SharedFuture<std::optional<SourceType>> sourceType);
     // The resume run of the current item.
     QCoro::Task<> resumeFromSavedPosition();
     // The exit work: the still, the final history write and the stop report. It runs with the

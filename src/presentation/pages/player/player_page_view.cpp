@@ -9,6 +9,7 @@
 #include "domain/audio_session/vod_command.h"
 #include "domain/engine/mpv_track_list.h"
 #include "domain/tv_focus/tv_remote_keys.h"
+#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/video_geometry.h"
 #include "domain/subtitle/subtitle_providers.h"
@@ -90,6 +91,10 @@ void PlayerPageView::setController(PlayerPageController* controller) {
                                        this, &PlayerPageView::focusRestoreRequested));
         connections_.push_back(connect(controller_, &PlayerPageController::snackBarRequested,
                                        actions_.get(), &PlayerItemActions::showSnackBar));
+        connections_.push_back(connect(controller_, &PlayerPageController::switchStarted, this,
+                                       [this] { visibility_->hideSeekBar(); }));
+        connections_.push_back(connect(controller_, &PlayerPageController::mediaCommandReceived,
+                                       this, &PlayerPageView::onMediaCommand));
     }
     emit controllerChanged();
     followController();
@@ -592,47 +597,9 @@ void PlayerPageView::onMediaCommand(const MediaCommand& command) {
     }
 }
 
-void PlayerPageView::userSeekBy(int seconds) {
-    PlayerSession* session = controller_->runtime().session();
-    if (!session)
-        return;
-    const PlayerPageFields& fields = controller_->fields();
-    const std::optional<milliseconds> floor =
-        !fields.resumeSettled && fields.resumeFloor
-            ? std::optional<milliseconds>(duration_cast<milliseconds>(*fields.resumeFloor))
-            : std::nullopt;
-    const milliseconds position = duration_cast<milliseconds>(session->state().position);
-    const UserSeekPlan plan =
-        seconds >= 0 ? planUserSeekForward(position, floor,
-                                           milliseconds(controller_->durationMs()),
-                                           std::chrono::seconds(seconds))
-                     : planUserSeekBackward(position, floor, std::chrono::seconds(-seconds));
-    performUserSeek(plan.target);
-}
+void PlayerPageView::userSeekBy(int seconds) { controller_->seekBy(seconds); }
 
-void PlayerPageView::userSeekTo(milliseconds target) {
-    performUserSeek(userSeekToTarget(target, milliseconds(controller_->durationMs())));
-}
-
-void PlayerPageView::performUserSeek(milliseconds target) {
-    // The page's session seeks to positions only, so a relative seek is made as the absolute
-    // one its plan computed.
-    PlayerPageFields& fields = controller_->mutableFields();
-    const int epoch = fields.progressEpoch;
-    fields.userSeeked = true;
-    fields.resumeFloor.reset();
-    spawn([](QPointer<PlayerPageController> page, milliseconds to, int at) -> QCoro::Task<> {
-        co_await page->runtime().session()->seek(to);
-        if (!page || page->closing())
-            co_return;
-        PlayerPageFields& now = page->mutableFields();
-        PlayerSession* session = page->runtime().session();
-        if (now.progressEpoch == at && session && session->holds(now.lease) &&
-            page->durationMs() > 0)
-            now.lastTrustedPosition = to;
-    }(controller_, target, epoch),
-          kLogTag);
-}
+void PlayerPageView::userSeekTo(milliseconds target) { controller_->seekTo(target.count()); }
 
 void PlayerPageView::tap() {
     tapWait_->tap([this] {
@@ -696,8 +663,19 @@ void PlayerPageView::closePlayer() {
 void PlayerPageView::seekStripSeek(qreal x, qreal width) {
     if (!controller_)
         return;
-    userSeekTo(seekBarTarget(x, width, milliseconds(controller_->durationMs())));
+    const milliseconds target = seekBarTarget(x, width, milliseconds(controller_->durationMs()));
     visibility_->startSeekBarLingerTimer();
+    // The strip's seek is saved once it landed.
+    spawn(
+        [](QPointer<PlayerPageController> page, milliseconds to) -> QCoro::Task<> {
+            QCoro::Task<> seeking = page->userSeekTo(to);
+            co_await std::move(seeking);
+            if (!page)
+                co_return;
+            QCoro::Task<> saving = page->runtime().progress->savePlaybackProgress();
+            co_await std::move(saving);
+        }(controller_, target),
+        kLogTag);
 }
 
 void PlayerPageView::seekStripInteraction() {

@@ -182,7 +182,6 @@ private:
     bool acceptsTransport() const;
     void userSeekBy(int seconds);
     void userSeekTo(std::chrono::milliseconds target);
-    void performUserSeek(std::chrono::milliseconds target);
     void followController();
     const SubtitleState* subtitleState() const;
     void updateVideo();

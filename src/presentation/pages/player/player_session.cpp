@@ -1,5 +1,7 @@
 #include "presentation/pages/player/player_session.h"
 
+#include "domain/engine/mpv_channel.h"
+#include "domain/engine/mpv_track_list.h"
 #include "domain/engine/screenshot.h"
 #include "domain/subtitle/mpv_video_output_path.h"
 #include "toolkit/clock.h"
@@ -194,6 +196,47 @@ QCoro::Task<> NotifierPlayerSession::setAudioTrack(velune::AudioTrack track) {
         co_await notifier_->setAudioTrack(std::move(track));
 }
 
+qint64 NotifierPlayerSession::beginMediaSwitch(bool byViewer) {
+    return notifier_ ? notifier_->beginMediaSwitch(byViewer) : 0;
+}
+
+void NotifierPlayerSession::endMediaSwitch(qint64 token) {
+    if (notifier_)
+        notifier_->endMediaSwitch(token);
+}
+
+std::optional<qint64> NotifierPlayerSession::mediaEpoch() const {
+    return notifier_ ? std::optional(notifier_->mediaEpoch()) : std::nullopt;
+}
+
+bool NotifierPlayerSession::canRenderNatively(const std::optional<QString>& codec,
+                                              bool isBitmap) const {
+    return notifier_ && notifier_->canRenderNatively(codec, isBitmap);
+}
+
+QCoro::Task<SidecarEngine> NotifierPlayerSession::sidecarEngine() {
+    if (!notifier_)
+        throw std::runtime_error("no player session");
+    // Throws for a player that is not the native engine.
+    const SharedFuture<MpvChannel*> opening = MpvChannel::of(notifier_->player());
+    MpvChannel* opened = co_await opening;
+    QPointer<MpvChannel> channel(opened);
+    SidecarEngine engine;
+    engine.command = [channel](QStringList args) -> QCoro::Task<int> {
+        if (!channel)
+            co_return kMpvReplyClosed;
+        QCoro::Task<int> sending = channel->command(std::move(args));
+        co_return co_await std::move(sending);
+    };
+    engine.trackList = [channel]() -> QCoro::Task<std::vector<MpvTrackEntry>> {
+        if (!channel)
+            co_return std::vector<MpvTrackEntry>{};
+        QCoro::Task<std::vector<MpvTrackEntry>> reading = readMpvTrackListFrom(channel.data());
+        co_return co_await std::move(reading);
+    };
+    co_return engine;
+}
+
 void NotifierSubtitleChoice::setVideoStem(const QString& stem) {
     if (notifier_)
         notifier_->setVideoStem(stem);
@@ -219,6 +262,48 @@ QCoro::Task<> NotifierSubtitleChoice::loadExternalSubtitle(QString uri,
     if (notifier_)
         co_await notifier_->loadExternalSubtitle(std::move(uri), std::move(language),
                                                  std::move(title));
+}
+
+void NotifierSubtitleChoice::reset() {
+    if (notifier_)
+        notifier_->reset();
+}
+
+void NotifierSubtitleChoice::attachPlayer() {
+    if (notifier_ && session_)
+        notifier_->attachPlayer(session_->player(), session_.data());
+}
+
+void NotifierSubtitleChoice::markStreamReopened() {
+    if (notifier_)
+        notifier_->markStreamReopened();
+}
+
+QCoro::Task<bool> NotifierSubtitleChoice::whenExternalTracksListed(QStringList names) {
+    if (!notifier_)
+        co_return false;
+    QCoro::Task<bool> listing = notifier_->whenExternalTracksListed(std::move(names));
+    co_return co_await std::move(listing);
+}
+
+void NotifierSubtitleChoice::setSidecarPartials(QHash<QString, bool> partials) {
+    if (notifier_)
+        notifier_->setSidecarPartials(std::move(partials));
+}
+
+QCoro::Task<> NotifierSubtitleChoice::reselectForLateTracks(QString preferredLanguage,
+                                                            std::function<bool()> mayStillSwitch,
+                                                            UsableTest usable,
+                                                            bool moreTracksComing) {
+    if (notifier_)
+        co_await notifier_->reselectForLateTracks(std::move(preferredLanguage),
+                                                  std::move(mayStillSwitch), std::move(usable),
+                                                  moreTracksComing);
+}
+
+void NotifierSubtitleChoice::endLateTracks() {
+    if (notifier_)
+        notifier_->endLateTracks();
 }
 
 } // namespace kestro

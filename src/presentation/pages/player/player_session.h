@@ -16,12 +16,19 @@
 #include "domain/player/player_state.h"
 #include "domain/player/video_verdicts.h"
 #include "domain/media/media_track.h"
+#include "domain/subtitle/sidecar_copies.h"
 #include "domain/subtitle/subtitle_service.h"
 #include "domain/subtitle/texture_canvas.h"
 #include "domain/subtitle/texture_subtitles.h"
 #include "toolkit/text_map.h"
 
 namespace kestro {
+
+// The engine as the sidecar subtitle copies need it: its command line and its track list.
+struct SidecarEngine {
+    EngineCommand command;
+    std::function<QCoro::Task<std::vector<MpvTrackEntry>>()> trackList;
+};
 
 // The playback session as the player page uses it: the lease, the opens and the transport,
 // the snapshot, the verdicts and the event streams. The app's session is PlayerNotifier
@@ -89,6 +96,17 @@ public:
     // Records a track switch, then selects the track.
     virtual QCoro::Task<> setAudioTrack(velune::AudioTrack track) = 0;
 
+    // A move to another item of the queue on the same lease, `byViewer` when the viewer asked
+    // for it; the session stays engaged until the token is ended.
+    virtual qint64 beginMediaSwitch(bool byViewer) = 0;
+    virtual void endMediaSwitch(qint64 token) = 0;
+    // Changes with every open and reopen of the media; none without an engine.
+    virtual std::optional<qint64> mediaEpoch() const = 0;
+    // The engine draws subtitles of that codec itself.
+    virtual bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap) const = 0;
+    // Throws when the player is not the native engine or not yet initialised.
+    virtual QCoro::Task<SidecarEngine> sidecarEngine() = 0;
+
 signals:
     void stateChanged();
     void bufferingChanges(bool buffering);
@@ -142,6 +160,11 @@ public:
     QCoro::Task<> decoderKnowledgeLoaded() override;
     MpvDecoderCapability decoderCapability() const override;
     QCoro::Task<> setAudioTrack(velune::AudioTrack track) override;
+    qint64 beginMediaSwitch(bool byViewer) override;
+    void endMediaSwitch(qint64 token) override;
+    std::optional<qint64> mediaEpoch() const override;
+    bool canRenderNatively(const std::optional<QString>& codec, bool isBitmap) const override;
+    QCoro::Task<SidecarEngine> sidecarEngine() override;
 
 private:
     QPointer<PlayerNotifier> notifier_;
@@ -163,11 +186,27 @@ public:
                                              bool moreTracksComing) = 0;
     virtual QCoro::Task<> loadExternalSubtitle(QString uri, std::optional<QString> language,
                                                std::optional<QString> title) = 0;
+
+    // Another item: the initial state, the viewer's pick forgotten; then it follows the
+    // session's player again.
+    virtual void reset() = 0;
+    virtual void attachPlayer() = 0;
+    // The same item opened anew: the initial state, the viewer's pick carried over.
+    virtual void markStreamReopened() = 0;
+    // The streamed sidecars: their names listed by the engine, their partial flags, the late
+    // passes over those that came after the first choice.
+    virtual QCoro::Task<bool> whenExternalTracksListed(QStringList names) = 0;
+    virtual void setSidecarPartials(QHash<QString, bool> partials) = 0;
+    virtual QCoro::Task<> reselectForLateTracks(QString preferredLanguage,
+                                                std::function<bool()> mayStillSwitch,
+                                                UsableTest usable, bool moreTracksComing) = 0;
+    virtual void endLateTracks() = 0;
 };
 
 class NotifierSubtitleChoice final : public PlayerSubtitleChoice {
 public:
-    explicit NotifierSubtitleChoice(SubtitleNotifier& notifier) : notifier_(&notifier) {}
+    NotifierSubtitleChoice(SubtitleNotifier& notifier, PlayerNotifier& session)
+        : notifier_(&notifier), session_(&session) {}
 
     void setVideoStem(const QString& stem) override;
     QCoro::Task<> selectTrackByServerDefault(MediaSubtitleTrack server, UsableTest usable) override;
@@ -175,9 +214,19 @@ public:
                                      bool moreTracksComing) override;
     QCoro::Task<> loadExternalSubtitle(QString uri, std::optional<QString> language,
                                        std::optional<QString> title) override;
+    void reset() override;
+    void attachPlayer() override;
+    void markStreamReopened() override;
+    QCoro::Task<bool> whenExternalTracksListed(QStringList names) override;
+    void setSidecarPartials(QHash<QString, bool> partials) override;
+    QCoro::Task<> reselectForLateTracks(QString preferredLanguage,
+                                        std::function<bool()> mayStillSwitch, UsableTest usable,
+                                        bool moreTracksComing) override;
+    void endLateTracks() override;
 
 private:
     QPointer<SubtitleNotifier> notifier_;
+    QPointer<PlayerNotifier> session_;
 };
 
 } // namespace kestro

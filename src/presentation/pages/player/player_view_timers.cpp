@@ -42,13 +42,15 @@ void PlayerControlsVisibility::showSeekBarBriefly() {
 }
 
 void PlayerControlsVisibility::startSeekBarLingerTimer() {
-    seekBarTimer_ = timers_(kSeekBarLinger, [this] {
-        seekBarTimer_.reset();
-        if (!seekBarVisible_)
-            return;
-        seekBarVisible_ = false;
-        page_.changed();
-    });
+    seekBarTimer_ = timers_(kSeekBarLinger, [this] { hideSeekBar(); });
+}
+
+void PlayerControlsVisibility::hideSeekBar() {
+    seekBarTimer_.reset();
+    if (!seekBarVisible_)
+        return;
+    seekBarVisible_ = false;
+    page_.changed();
 }
 
 void PlayerControlsVisibility::setControlsVisible(bool visible) {

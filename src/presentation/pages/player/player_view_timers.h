@@ -33,6 +33,8 @@ public:
     void showControlsBriefly();
     void showSeekBarBriefly();
     void startSeekBarLingerTimer();
+    // The lone seek bar goes now, its timer with it.
+    void hideSeekBar();
     // A tap or a key flips them; a hide by hand also drops the lone seek bar.
     void setControlsVisible(bool visible);
     void toggleControls();

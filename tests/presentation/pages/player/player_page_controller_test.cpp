@@ -1,12 +1,21 @@
 #include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_settings.h"
 #include "data/database/app_database.h"
+#include "data/models/local_config.h"
+#include "data/models/webdav_config.h"
 #include "data/database/daos/pending_report_dao.h"
 #include "domain/sync/pending_report_service.h"
+#include "domain/audio_session/audio_session_controller.h"
 #include "domain/player/play_queue_manager.h"
+#include "domain/sources/local/local_adapter.h"
+#include "domain/subtitle/streaming_sidecars.h"
+#include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "support/run_task.h"
@@ -84,15 +93,76 @@ public:
                      .arg(uri, language.value_or("-"), title.value_or("-"));
         co_return;
     }
+    void reset() override { calls << QStringLiteral("reset"); }
+    void attachPlayer() override { calls << QStringLiteral("attach"); }
+    void markStreamReopened() override { calls << QStringLiteral("reopened"); }
+    QCoro::Task<bool> whenExternalTracksListed(QStringList names) override {
+        calls << QStringLiteral("listed ") + names.join(',');
+        co_return true;
+    }
+    void setSidecarPartials(QHash<QString, bool>) override {}
+    QCoro::Task<> reselectForLateTracks(QString language, std::function<bool()> mayStillSwitch,
+                                        UsableTest, bool more) override {
+        calls << QStringLiteral("late %1%2").arg(language, more ? " more" : "");
+        lateSwitch = std::move(mayStillSwitch);
+        co_return;
+    }
+    void endLateTracks() override { calls << QStringLiteral("end late"); }
+    std::function<bool()> lateSwitch;
 };
 
-// Sources that are not stored (so TLS and credentials answer plainly) but whose adapters exist.
+// Sources whose adapters exist; only those in `stored` are found as sources, so TLS and
+// credentials answer plainly.
 class PageSources : public test::AdapterMapSourceManager {
 public:
-    QCoro::Task<std::optional<MediaSource>> getSource(QString) override { co_return std::nullopt; }
+    std::map<QString, MediaSource> stored;
+    QCoro::Task<std::optional<MediaSource>> getSource(QString id) override {
+        const auto found = stored.find(id);
+        if (found == stored.end())
+            co_return std::nullopt;
+        MediaSource source = found->second;
+        co_return source;
+    }
     QCoro::Task<std::optional<CredentialStatus>> credentialProblemOf(QString, bool) override {
         co_return std::nullopt;
     }
+};
+
+// The desktop's media session, recorded: what it was shown and offered, and its release.
+class RecordingAudioSession final : public AudioSessionController {
+public:
+    class Lease final : public AudioSessionLease {
+    public:
+        explicit Lease(QStringList& events) : events_(events) {}
+        void update(const std::optional<AudioSessionMetadata>& metadata,
+                    const std::optional<AudioSessionActions>& actions) override {
+            events_ << QStringLiteral("update%1%2")
+                           .arg(metadata ? " " + metadata->title : QString(),
+                                actions ? " " + actions->toString() : QString());
+        }
+        void release() override { events_ << QStringLiteral("release"); }
+        MediaCommandStream& commands() override { return stream; }
+        MediaCommandStream stream;
+
+    private:
+        QStringList& events_;
+    };
+
+    QCoro::Task<AudioFocusResult> requestFocus() override { co_return AudioFocusResult::granted; }
+    std::shared_ptr<AudioSessionLease> openSession(const AudioSessionMetadata& metadata,
+                                                   const AudioSessionActions& actions) override {
+        events << QStringLiteral("open %1 %2").arg(metadata.title, actions.toString());
+        lease = std::make_shared<Lease>(events);
+        return lease;
+    }
+    void updateTransport(const AudioSessionTransport&) override {}
+    void command(MediaCommandKind kind) {
+        emit lease->stream.commandIssued(
+            MediaCommand{kind, MediaCommandSource::platformSession, MediaCommandReason::user});
+    }
+
+    QStringList events;
+    std::shared_ptr<Lease> lease;
 };
 
 class PlayerPageTest : public ::testing::Test {
@@ -122,6 +192,10 @@ protected:
     AppSettings settings;
     PendingReportService* pendingReports = nullptr;
     PlayerSubtitleChoice* subtitleChoice = nullptr;
+    TVFocusManager* focus = nullptr;
+    AudioSessionController* audioController = nullptr;
+    StreamingSidecarLoader* sidecarLoader = nullptr;
+    std::optional<QString> copiesBase;
     std::unique_ptr<PlayerPageController> page;
 
     static PlayerMediaItem remoteItem(std::optional<QString> sourceId = std::nullopt,
@@ -189,6 +263,10 @@ protected:
         services.skips = &skips;
         services.settings = [this] { return settings; };
         services.subtitles = subtitles;
+        services.focusManager = focus;
+        services.audioSession = audioController;
+        services.sidecarLoader = sidecarLoader;
+        services.sidecarCopiesBase = copiesBase;
         page->setServices(std::move(services));
         page->setItem(std::move(item));
         if (beforeAttach)
@@ -432,7 +510,7 @@ TEST_F(PlayerPageTest, TheSubtitleGoesToTheServersDefaultElseToThePreferredLangu
     choice.calls.clear();
     emit session.mediaReloaded();
     settle();
-    EXPECT_EQ(choice.calls, QStringList({"stem m", "language ja"}));
+    EXPECT_EQ(choice.calls, QStringList({"reopened", "stem m", "language ja"}));
     page->closePlayer();
     settle();
     choice.calls.clear();
@@ -933,6 +1011,373 @@ TEST_F(PlayerPageTest, TheAudioChoiceWaitsTwoSecondsForTheTracksAndSwitchesOnlyA
     session.audio = cases[0].tracks;
     tick(3s);
     EXPECT_EQ(session.calls.filter("audio"), QStringList{"audio 2"}) << "one choice, the newest";
+}
+
+// What the page hands the engine and the session around a switch, in call order.
+QStringList switchCalls(const QStringList& calls) {
+    QStringList found;
+    for (const QString& call : calls) {
+        if (call.contains("switch") || call == "open" || call.startsWith("speed"))
+            found << call;
+    }
+    return found;
+}
+
+TEST_F(PlayerPageTest, ASwitchHoldsTheSessionUntilItEndsAndPlaysAtTheSpeedFromBeforeABoost) {
+    playQueue({episode(1), episode(2), episode(3), episode(4)});
+    session.playerState.playbackSpeed = 1.5;
+    session.calls.clear();
+    page->playNext();
+    settle();
+    EXPECT_EQ(switchCalls(session.calls),
+              QStringList({"begin switch by viewer", "open", "speed 1.5", "end switch 1"}));
+    EXPECT_EQ(page->title(), "Episode 2");
+    EXPECT_FALSE(page->switchingItem());
+    EXPECT_EQ(page->switchingToTitle(), "");
+
+    // A boost in force is not carried over: the next item plays at the speed before it.
+    page->mutableFields().boostRestoreSpeed = 1.25;
+    session.playerState.playbackSpeed = 2.0;
+    session.calls.clear();
+    page->playNext();
+    settle();
+    EXPECT_EQ(session.calls.filter("speed"), QStringList{"speed 1.25"});
+    EXPECT_EQ(page->fields().boostRestoreSpeed, std::nullopt);
+
+    // The end of an episode moves on by itself, not by the viewer.
+    session.playerState.playbackSpeed = 1.0;
+    session.calls.clear();
+    emit session.ended(PlaybackEndSignal{});
+    settle();
+    EXPECT_EQ(switchCalls(session.calls), QStringList({"begin switch", "open", "end switch 3"}));
+
+    // Next on the last item does nothing and shows no banner.
+    session.calls.clear();
+    QStringList banners;
+    QObject::connect(page.get(), &PlayerPageController::changed,
+                     [&] { banners << page->switchingToTitle(); });
+    page->playNext();
+    settle();
+    EXPECT_TRUE(switchCalls(session.calls).isEmpty());
+    EXPECT_FALSE(banners.join("").contains("Episode"));
+}
+
+TEST_F(PlayerPageTest, AMoveDuringASwitchIsDroppedAndAFileEndOfTheNewFileWaitsForItsEnd) {
+    playQueue({episode(1), episode(2), episode(3)});
+    SharedFuture<PlayerOpenOutcome>::Promise opening;
+    session.heldOpen = opening.future();
+    page->playNext();
+    settle();
+    ASSERT_TRUE(page->switchingItem());
+    EXPECT_EQ(page->switchingToTitle(), "Episode 2");
+    page->playNext();
+    page->playPrevious();
+    settle();
+    EXPECT_EQ(queue.state().currentIndex, 1) << "the queue did not move again";
+
+    // The old file's end is not the new one's; the new file's waits for the switch.
+    PlayerState ended = session.playerState;
+    ended.currentMediaUrl = QStringLiteral("http://127.0.0.2/show/e1.mkv");
+    ended.fileEndError = FileEndError{kMpvErrorLoadingFailed, std::nullopt};
+    session.publish(ended);
+    settle();
+    EXPECT_EQ(page->fields().deferredFileEnd, std::nullopt);
+    ended.currentMediaUrl = QStringLiteral("http://127.0.0.2/show/e2.mkv");
+    ended.fileEndError = FileEndError{kMpvErrorNothingToPlay, std::nullopt};
+    session.publish(ended);
+    settle();
+    EXPECT_TRUE(page->fields().deferredFileEnd.has_value());
+    EXPECT_EQ(page->openFailureName(), "");
+
+    opening.complete(PlayerOpenOutcome::opened);
+    settle();
+    EXPECT_FALSE(page->switchingItem());
+    EXPECT_EQ(page->openFailureName(), "nothingToPlay");
+    EXPECT_EQ(session.opens.size(), 2u);
+}
+
+TEST_F(PlayerPageTest, AnOpenAppliesTheDefaultSpeedAndARetryKeepsTheViewersSubtitlePick) {
+    RecordingSubtitleChoice choice;
+    subtitleChoice = &choice;
+    for (const double speed : {1.0, 1.5}) {
+        settings.defaultPlaybackSpeed = speed;
+        session.calls.clear();
+        openPage(remoteItem());
+        EXPECT_EQ(session.calls.filter("speed"),
+                  speed == 1.0 ? QStringList{} : QStringList{"speed 1.5"});
+    }
+    EXPECT_FALSE(choice.calls.contains("reopened")) << "a first open is no reopen";
+    page->retryOpen();
+    settle();
+    EXPECT_TRUE(choice.calls.contains("reopened"));
+    page.reset();
+    subtitleChoice = nullptr;
+}
+
+TEST_F(PlayerPageTest, LeavingThePageStartsTheNavigationCooldown) {
+    TVFocusManager manager;
+    focus = &manager;
+    openPage(remoteItem());
+    startPlaying();
+    EXPECT_FALSE(manager.isInNavigationCooldown());
+    page->closePlayer();
+    EXPECT_TRUE(manager.isInNavigationCooldown());
+    clock.advance(500ms);
+    EXPECT_FALSE(manager.isInNavigationCooldown());
+    page.reset();
+    focus = nullptr;
+}
+
+TEST_F(PlayerPageTest, AViewersSeekReleasesTheResumeFloorAndBecomesTrustedOnlyInTheSameEpoch) {
+    openPage(remoteItem());
+    startPlaying(2s);
+    // A confirmed resume to 5:00 still on its way.
+    PlayerPageFields& f = page->mutableFields();
+    f.resumeSettled = false;
+    f.resumeFloor = 300s;
+    f.resumeTargetConfirmed = true;
+    session.calls.clear();
+    test::runTask(page->userSeekBy(10));
+    EXPECT_EQ(session.calls.filter("seek"), QStringList{"seek 310"}) << "from the resume target";
+    EXPECT_EQ(f.resumeFloor, std::nullopt);
+    EXPECT_FALSE(f.resumeTargetConfirmed);
+    EXPECT_TRUE(f.userSeeked);
+    EXPECT_EQ(f.lastTrustedPosition, microseconds(310s));
+
+    struct Case {
+        const char* name;
+        microseconds position;
+        int by;
+        std::optional<qint64> toMs;
+        microseconds expected;
+    };
+    for (const Case& c : {Case{"back from 4 s", 4s, -10, std::nullopt, 0s},
+                          Case{"beyond the end", 30s, 0, 900'000, 600s},
+                          Case{"before the start", 30s, 0, -5'000, 0s}}) {
+        publish(c.position, true, false);
+        test::runTask(c.toMs ? page->userSeekTo(std::chrono::milliseconds(*c.toMs))
+                             : page->userSeekBy(c.by));
+        EXPECT_EQ(f.lastTrustedPosition, c.expected) << c.name;
+    }
+
+    // Progress tracking reset while the seek ran: the seek is not trusted.
+    SharedFuture<void>::Promise landed;
+    f.lastTrustedPosition.reset();
+    QCoro::Task<> seeking = page->userSeek(120s, [&]() -> QCoro::Task<> { co_await landed.future(); });
+    settle();
+    page->runtime().progress->resetProgressTracking();
+    landed.complete();
+    test::runTask(std::move(seeking));
+    EXPECT_EQ(f.lastTrustedPosition, std::nullopt);
+}
+
+// Files of a WebDAV source read through a real file-tree adapter over a temporary folder; the
+// loader copies them on command.
+class PlayerSidecarTest : public PlayerPageTest {
+protected:
+    void SetUp() override {
+        PlayerPageTest::SetUp();
+        for (const char* name : {"Movie.mkv", "Movie.en.srt", "Movie.zh.ass", "Movie.Extended.mkv",
+                                 "Movie.Extended.fr.srt"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("1\n00:00:01,000 --> 00:00:02,000\nx\n");
+        }
+        MediaSource source = MediaSource::webdav(WebdavConfig{}, QStringLiteral("dav"));
+        source.id = QStringLiteral("dav");
+        sources.stored[source.id] = source;
+        MediaSource tree = MediaSource::local(LocalConfig{folder.path(), std::nullopt}, "dav");
+        tree.id = QStringLiteral("dav");
+        sources.adapters[source.id] =
+            std::make_shared<LocalAdapter>(tree, [](QString) -> QCoro::Task<> { co_return; });
+        loader = std::make_unique<StreamingSidecarLoader>(
+            [this] {
+                return SidecarDownloader{this, [this](QString, QString path, QString localPath,
+                                                      CancelToken, qint64) {
+                                             return download(path, localPath);
+                                         }};
+            },
+            timers.starter(), copies.path());
+        sidecarLoader = loader.get();
+        copiesBase = copies.path();
+        subtitleChoice = &choice;
+        settings.preferredSubtitleLanguage = QStringLiteral("en");
+    }
+    void TearDown() override {
+        for (auto& [name, gate] : gates)
+            gate.complete();
+        PlayerPageTest::TearDown();
+        test::processEventsFor(50ms);
+    }
+    QCoro::Task<> download(QString path, QString localPath) {
+        if (auto gate = gates.find(path); gate != gates.end()) {
+            const SharedFuture<void> open = gate->second.future();
+            co_await open;
+        }
+        QFile::copy(folder.filePath(path.mid(1)), localPath);
+    }
+    static PlayerMediaItem video(const QString& name) {
+        return PlayerMediaItem(QStringLiteral("http://127.0.0.2/dav/") + name, name,
+                               QStringLiteral("dav"), QStringLiteral("/") + name);
+    }
+    // The engine's external subtitle tracks, by file name.
+    QStringList engineTracks() const {
+        QStringList names;
+        for (const MpvTrackEntry& entry : session.trackList)
+            names << QFileInfo(entry.externalFilename.value_or(QString())).fileName();
+        return names;
+    }
+    QStringList addedTitles() const {
+        QStringList titles;
+        for (const QString& command : session.engineCommands) {
+            if (command.startsWith("sub-add"))
+                titles << command.section(' ', 3, 3);
+        }
+        return titles;
+    }
+    void waitFor(const std::function<bool()>& done) {
+        test::processEventsUntil(done, 5s);
+        settle();
+    }
+
+    test::TempDir folder;
+    test::TempDir copies;
+    RecordingSubtitleChoice choice;
+    std::map<QString, SharedFuture<void>::Promise> gates;
+    std::unique_ptr<StreamingSidecarLoader> loader;
+};
+
+TEST_F(PlayerSidecarTest, TheVideosOwnSidecarsStreamInAndALateOneMaySwitchOnlyInTheFirstTenSeconds) {
+    // The Chinese file is slow: the first choice goes ahead after 8 s without it.
+    gates["/Movie.zh.ass"];
+    session.seeksMove = true;
+    openPage(video("Movie.mkv"), true);
+    publish(0s, true, false);
+    waitFor([&] { return addedTitles().contains("Movie.en.srt"); });
+    tick(8s);
+    waitFor([&] { return choice.calls.contains("language en more"); });
+    EXPECT_EQ(addedTitles(), QStringList{"Movie.en.srt"});
+    EXPECT_FALSE(choice.calls.join(',').contains("late"));
+
+    gates["/Movie.zh.ass"].complete();
+    waitFor([&] { return static_cast<bool>(choice.lateSwitch); });
+    EXPECT_EQ(addedTitles(), QStringList({"Movie.en.srt", "Movie.zh.ass"}))
+        << "the French file belongs to the longer-named video";
+    ASSERT_TRUE(choice.lateSwitch);
+    EXPECT_TRUE(choice.lateSwitch());
+    for (int s = 1; s <= 11; ++s) {
+        clock.advance(1s);
+        publish(std::chrono::seconds(s), true, false);
+    }
+    EXPECT_FALSE(choice.lateSwitch()) << "ten seconds of play closed the window";
+    EXPECT_TRUE(choice.calls.contains("end late"));
+}
+
+TEST_F(PlayerSidecarTest, TheNextVideosPassTakesTheLastVideosCopiesOutOfTheEngine) {
+    queue.setQueue({video("Movie.mkv"), video("Movie.Extended.mkv")}, 0);
+    openPage(video("Movie.mkv"), true);
+    startPlaying(6s);
+    waitFor([&] { return engineTracks().size() == 2; });
+    ASSERT_EQ(addedTitles(), QStringList({"Movie.en.srt", "Movie.zh.ass"}));
+    const QStringList firstCopies = engineTracks();
+
+    page->playNext();
+    settle();
+    startPlaying(6s);
+    // The stray pass waits at most 4 s for the last video's load to go idle.
+    tick(4s);
+    waitFor([&] {
+        return addedTitles().contains("Movie.Extended.fr.srt") &&
+               session.engineCommands.filter("sub-remove").size() == 2;
+    });
+    EXPECT_EQ(session.engineCommands.filter("sub-remove").size(), 2)
+        << session.engineCommands.join(", ").toStdString();
+    EXPECT_EQ(engineTracks().size(), 1);
+    EXPECT_FALSE(firstCopies.contains(engineTracks().value(0)));
+}
+
+TEST_F(PlayerSidecarTest, NoSidecarsAreLookedForOutsideAFileTreeOrBesideTheNativeEngine) {
+    struct Case {
+        const char* name;
+        SourceType type;
+        bool native;
+    };
+    for (const Case& c : {Case{"a media server", SourceType::emby, true},
+                          Case{"not the native engine", SourceType::webdav, false}}) {
+        sources.stored[QStringLiteral("dav")].type = c.type;
+        session.nativeEngine = c.native;
+        session.engineCommands.clear();
+        choice.calls.clear();
+        openPage(video("Movie.mkv"), true);
+        startPlaying();
+        waitFor([&] { return choice.calls.contains("language en"); });
+        EXPECT_TRUE(session.engineCommands.isEmpty()) << c.name;
+        EXPECT_TRUE(choice.calls.contains("language en")) << c.name << " still chooses";
+    }
+}
+
+TEST_F(PlayerPagePushTest, TheDesktopsMediaSessionFollowsTheItemAndItsCommandsReachThePage) {
+    RecordingAudioSession desktop;
+    audioController = &desktop;
+    queue.setQueue({episode(1), episode(2)}, 0);
+    openPage(episode(1), false, [&] {
+        view = std::make_unique<PlayerPageView>();
+        view->setTimers(timers.starter());
+        view->setController(page.get());
+    });
+    EXPECT_EQ(desktop.events, QStringList{"open Episode 1 AudioSessionActions(next: true, "
+                                          "previous: false, seek: false)"});
+    startPlaying();
+    EXPECT_EQ(desktop.events.back(),
+              "update AudioSessionActions(next: true, previous: false, seek: true)");
+
+    session.playerState.isPlaying = true;
+    session.calls.clear();
+    desktop.command(MediaCommandKind::pause);
+    settle();
+    EXPECT_EQ(session.calls.filter("pause"), QStringList{"pause"});
+
+    desktop.events.clear();
+    page->playNext();
+    settle();
+    // The queue moved first, then the switch brought the new item's title.
+    EXPECT_EQ(desktop.events,
+              QStringList({"update AudioSessionActions(next: false, previous: true, seek: true)",
+                           "update Episode 2"}));
+
+    // Once the page left, commands no longer reach it; the session ends after the player's
+    // release.
+    page->closePlayer();
+    session.calls.clear();
+    desktop.command(MediaCommandKind::play);
+    settle();
+    EXPECT_TRUE(session.calls.filter("play").isEmpty());
+    view.reset();
+    page.reset();
+    settle();
+    EXPECT_EQ(desktop.events.back(), "release");
+    EXPECT_TRUE(session.calls.contains("release"));
+    audioController = nullptr;
+}
+
+TEST_F(PlayerPagePushTest, TheLoneSeekStripsSeekIsSavedWhereItLanded) {
+    session.seeksMove = true;
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    openPage(remoteItem(QStringLiteral("s1")), true, [&] {
+        view = std::make_unique<PlayerPageView>();
+        view->setTimers(timers.starter());
+        view->setController(page.get());
+        view->setViewWidth(1000);
+        view->setViewHeight(600);
+    });
+    startPlaying(20s);
+    ASSERT_TRUE(page->fields().resumeSettled);
+    tick(3s);
+    historyWrites.clear();
+    view->seekStripSeek(500, 1000);
+    settle();
+    ASSERT_EQ(historyWrites.size(), 1u);
+    EXPECT_EQ(historyWrites[0].position, 300s);
 }
 
 } // namespace

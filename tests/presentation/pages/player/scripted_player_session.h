@@ -86,6 +86,10 @@ public:
     }
     QCoro::Task<> seek(std::chrono::microseconds position) override {
         calls << QStringLiteral("seek %1").arg(position.count() / 1'000'000);
+        if (seeksMove) {
+            playerState.position = position;
+            emit stateChanged();
+        }
         co_return;
     }
     QCoro::Task<> setPlaybackSpeed(double rate) override {
@@ -146,6 +150,56 @@ public:
         calls << QStringLiteral("audio ") + track.id;
         co_return;
     }
+    qint64 beginMediaSwitch(bool byViewer) override {
+        calls << QStringLiteral("begin switch%1").arg(byViewer ? " by viewer" : "");
+        return ++switchTokens;
+    }
+    void endMediaSwitch(qint64 token) override {
+        calls << QStringLiteral("end switch %1").arg(token);
+    }
+    std::optional<qint64> mediaEpoch() const override { return qint64(opens.size()); }
+    bool canRenderNatively(const std::optional<QString>&, bool isBitmap) const override {
+        return !isBitmap || drawsImageSubtitles;
+    }
+    // The engine's sidecar commands: a "sub-add" lists an external track, a "sub-remove"
+    // takes it off the list.
+    QCoro::Task<SidecarEngine> sidecarEngine() override {
+        if (!nativeEngine)
+            throw std::invalid_argument("not the native engine");
+        SidecarEngine engine;
+        engine.command = [this](QStringList args) -> QCoro::Task<int> {
+            engineCommands << args.join(' ');
+            if (args.value(0) == QStringLiteral("sub-add")) {
+                MpvTrackEntry entry;
+                entry.id = ++trackIds;
+                entry.type = QStringLiteral("sub");
+                entry.external = true;
+                entry.externalFilename = args.value(1);
+                entry.title = args.value(3);
+                trackList.push_back(entry);
+            } else if (args.value(0) == QStringLiteral("sub-remove")) {
+                std::erase_if(trackList, [&args](const MpvTrackEntry& entry) {
+                    return QString::number(entry.id) == args.value(1);
+                });
+            }
+            co_return 0;
+        };
+        engine.trackList = [this]() -> QCoro::Task<std::vector<MpvTrackEntry>> {
+            // A copy: co_return of the member would move it out.
+            std::vector<MpvTrackEntry> listed = trackList;
+            co_return listed;
+        };
+        co_return engine;
+    }
+
+    // A seek moves the playhead at once.
+    bool seeksMove = false;
+    int switchTokens = 0;
+    bool drawsImageSubtitles = true;
+    bool nativeEngine = true;
+    QStringList engineCommands;
+    std::vector<MpvTrackEntry> trackList;
+    qint64 trackIds = 0;
 };
 
 } // namespace kestro::test

@@ -1,0 +1,384 @@
+#include "presentation/pages/player/player_page_subtitles.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+
+#include "core/logging/file_log_service.h"
+#include "domain/engine/stream_tuning.h"
+#include "domain/media/sidecar_matching.h"
+#include "domain/sources/file_system_adapter_base.h"
+#include "domain/sources/source_manager.h"
+#include "domain/subtitle/sidecar_copies.h"
+#include "domain/subtitle/streaming_sidecars.h"
+#include "domain/subtitle/subtitle_language_matcher.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_open.h"
+#include "presentation/pages/player/player_page_progress.h"
+#include "presentation/pages/player/player_page_runtime.h"
+#include "toolkit/async/settles_within.h"
+#include "toolkit/async/spawn.h"
+#include "toolkit/async/with_timeout.h"
+#include "toolkit/kestro_error.h"
+
+namespace kestro {
+
+using namespace std::chrono;
+
+namespace {
+
+const QString kTag = QStringLiteral("Subtitle");
+
+FileLogService& logs() { return FileLogService::instance(); }
+
+bool endsWithIgnoringCase(const QString& name, QLatin1String tail) {
+    return name.endsWith(tail, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool PlayerPageSubtitles::isSubtitleUsable(const SubtitleTrackInfo& track) {
+    return !track.isBitmapSubtitle() || track.mpvCanRender;
+}
+
+QString PlayerPageSubtitles::playingFileStem() const {
+    const PlayerPageFields& f = page_.fields();
+    if (!f.currentItem)
+        return {};
+    const QString url = f.openedUrl.value_or(f.currentItem->url());
+    if (url.startsWith(QStringLiteral("file://")))
+        return fileStem(QFileInfo(QUrl(url).toLocalFile()).fileName());
+    if (f.playingLocalFile && url.startsWith(u'/'))
+        return fileStem(QFileInfo(url).fileName());
+    return fileStem(f.currentItem->path().value_or(QString()).section(u'/', -1));
+}
+
+std::shared_ptr<SidecarLoad> PlayerPageSubtitles::retireStreamingSidecars() {
+    PlayerPageFields& f = page_.mutableFields();
+    std::shared_ptr<SidecarLoad> old = std::exchange(f.streamingSidecars, nullptr);
+    if (old)
+        old->cancel();
+    f.playbackStarted.reset();
+    return old;
+}
+
+void PlayerPageSubtitles::onPosition(microseconds position) {
+    PlayerPageFields& f = page_.mutableFields();
+    PlayerSession* session = page_.runtime().session();
+    if (!session)
+        return;
+    const PlayerState& state = session->state();
+    if (f.playbackStarted && !f.playbackStarted->isDone() &&
+        isPlaybackStartSignal(state.duration, state.isBuffering, position))
+        f.playbackStarted->complete();
+    if (f.lateSwitchWindow)
+        f.lateSwitchWindow->onPosition(state.isBuffering, state.isPlaying);
+}
+
+std::function<bool()> PlayerPageSubtitles::sidecarPassCurrent(std::optional<qint64> epoch,
+                                                              int generation) const {
+    QPointer<PlayerPageController> alive(&page_);
+    const std::optional<PlayerLease> lease = page_.fields().lease;
+    return [alive, lease, epoch, generation] {
+        if (!alive || alive->closing() ||
+            alive->fields().subtitleChoiceGeneration != generation)
+            return false;
+        PlayerSession* session = alive->runtime().session();
+        return session && session->holds(lease) && session->mediaEpoch() == epoch;
+    };
+}
+
+QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
+    QPointer<PlayerPageController> alive(&page_);
+    PlayerPageFields& f = page_.mutableFields();
+    PlayerPageRuntime& rt = page_.runtime();
+    const int g = ++f.subtitleChoiceGeneration;
+    const std::function<bool()> current = [alive, g] {
+        return alive && !alive->closing() && alive->fields().subtitleChoiceGeneration == g;
+    };
+    PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
+    if (!choice || !f.currentItem || !current())
+        co_return;
+    const PlayerMediaItem item = *f.currentItem;
+    const auto& settings = rt.services.settings;
+    const QString language =
+        settings ? settings().preferredSubtitleLanguage.value_or(QString()) : QString();
+    const bool local = f.playingLocalFile;
+    logs().info(kTag,
+                QStringLiteral("_applySmartSubtitle: preferredLanguage=%1, isLocal=%2, hasHandle=%3")
+                    .arg(language, local ? QStringLiteral("true") : QStringLiteral("false"),
+                         item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
+    PlayerSession* session = rt.session();
+    const std::optional<qint64> epoch = session ? session->mediaEpoch() : std::nullopt;
+    choice->setVideoStem(playingFileStem());
+    const std::shared_ptr<SidecarLoad> old = retireStreamingSidecars();
+    SharedFuture<std::shared_ptr<SidecarLoad>> sidecars =
+        SharedFuture<std::shared_ptr<SidecarLoad>>::ready(std::shared_ptr<SidecarLoad>{});
+    if (!local)
+        sidecars = SharedFuture<std::shared_ptr<SidecarLoad>>::fromTask(
+            startStreamingSidecars(item, epoch, g, language));
+    const SharedFuture<void> strayDone =
+        SharedFuture<void>::fromTask(removeStraySidecars(old, epoch, g));
+    // A finished download would bring the subtitle files beside it; this build keeps none.
+
+    std::optional<PlaybackHandle> handle = f.playbackHandle ? f.playbackHandle : item.playbackHandle();
+    if (!local && !f.playbackHandle && item.sourceId() && item.path()) {
+        QCoro::Task<std::optional<PlaybackHandle>> resolving =
+            rt.open->resolvePlaybackHandle(*item.sourceId(), *item.path());
+        const std::optional<PlaybackHandle> resolved = co_await std::move(resolving);
+        logs().info(kTag, QStringLiteral("Resolved playback handle: ") +
+                              (resolved ? QStringLiteral("ok (%1 subtitle tracks)")
+                                              .arg(resolved->subtitleTracks.size())
+                                        : QStringLiteral("null")));
+        if (!current())
+            co_return;
+        if (resolved) {
+            f.playbackHandle = resolved;
+            rt.open->adoptPlayMethod(resolved);
+            spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
+            handle = resolved;
+        }
+    }
+    const PlayerSubtitleChoice::UsableTest usable = &PlayerPageSubtitles::isSubtitleUsable;
+    if (!local && handle) {
+        rt.open->applyMarkersFromHandle(*handle);
+        QCoro::Task<bool> loading = loadHandleExternalSubtitles(*handle, current);
+        if (!co_await std::move(loading))
+            co_return;
+        const auto& tracks = handle->subtitleTracks;
+        const auto chosen =
+            std::find_if(tracks.begin(), tracks.end(), [&handle](const MediaSubtitleTrack& t) {
+                return handle->defaultSubtitleTrackId && t.id == *handle->defaultSubtitleTrackId;
+            });
+        if (chosen != tracks.end()) {
+            logs().info(kTag, QStringLiteral("Using handle default subtitle: %1 (%2) stream=%3 ff=%4")
+                                  .arg(chosen->displayTitle.value_or(QString()),
+                                       chosen->language.value_or(QString()))
+                                  .arg(chosen->streamIndex)
+                                  .arg(chosen->ffIndex ? QString::number(*chosen->ffIndex)
+                                                       : QStringLiteral("null")));
+            QCoro::Task<> selecting = choice->selectTrackByServerDefault(*chosen, usable);
+            co_await std::move(selecting);
+            co_return;
+        }
+    }
+    if (!current())
+        co_return;
+
+    const auto window = std::make_shared<LateSwitchWindow>();
+    f.lateSwitchWindow = window;
+    // The partial flags of what the current load added, by the name the engine lists.
+    const auto partials = [alive] {
+        QHash<QString, bool> flags;
+        if (alive && alive->fields().streamingSidecars) {
+            for (const LoadedSidecar& sidecar : alive->fields().streamingSidecars->added())
+                flags.insert(sidecar.name, sidecar.partial);
+        }
+        return flags;
+    };
+    const CancellableTimerStarter timers = rt.services.timers;
+    StreamingSidecarSelection selection;
+    selection.isCurrent = current;
+    selection.load = sidecars;
+    selection.endLateTracks = [choice, alive] {
+        if (alive)
+            choice->endLateTracks();
+    };
+    selection.select = [choice, current, strayDone, timers, language,
+                        usable](bool more) -> QCoro::Task<> {
+        QCoro::Task<bool> stray = settlesWithin(milliseconds(2000), timers, strayDone);
+        co_await std::move(stray);
+        if (!current())
+            co_return;
+        logs().info(kTag, QStringLiteral("Using smart matching with preferredLanguage=") + language);
+        QCoro::Task<> selecting = choice->applySmartSubtitle(language, usable, more);
+        co_await std::move(selecting);
+    };
+    selection.awaitListed = [choice, partials, current](QStringList names) -> QCoro::Task<bool> {
+        if (!current())
+            co_return false;
+        choice->setSidecarPartials(partials());
+        QCoro::Task<bool> listing = choice->whenExternalTracksListed(std::move(names));
+        co_return co_await std::move(listing);
+    };
+    selection.reselect = [choice, partials, window, language, usable,
+                          current](bool more) -> QCoro::Task<> {
+        if (!current())
+            co_return;
+        choice->setSidecarPartials(partials());
+        QCoro::Task<> reselecting = choice->reselectForLateTracks(
+            language, [window] { return window->isOpen(); }, usable, more);
+        co_await std::move(reselecting);
+    };
+    QCoro::Task<> choosing = selectWithStreamingSidecars(std::move(selection), timers);
+    co_await std::move(choosing);
+}
+
+QCoro::Task<std::shared_ptr<SidecarLoad>>
+PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<qint64> epoch,
+                                            int generation, QString preferredLanguage) {
+    PlayerPageRuntime& rt = page_.runtime();
+    SourceManager* sources = rt.services.sources;
+    StreamingSidecarLoader* loader = rt.services.sidecarLoader;
+    PlayerSession* session = rt.session();
+    if (!item.sourceId() || !item.path() || !epoch || !session || !page_.fields().lease ||
+        !sources || !loader)
+        co_return std::shared_ptr<SidecarLoad>{};
+    const std::function<bool()> current = sidecarPassCurrent(epoch, generation);
+    QPointer<PlayerPageController> alive(&page_);
+    try {
+        QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*item.sourceId());
+        const std::optional<MediaSource> source = co_await std::move(looking);
+        if (!source || (source->type != SourceType::smb && source->type != SourceType::webdav) ||
+            !current())
+            co_return std::shared_ptr<SidecarLoad>{};
+        QCoro::Task<std::shared_ptr<SourceAdapter>> adapting = sources->getAdapter(*item.sourceId());
+        const std::shared_ptr<SourceAdapter> adapter = co_await std::move(adapting);
+        auto folder = std::dynamic_pointer_cast<FileSystemAdapterBase>(adapter);
+        if (!folder || !current())
+            co_return std::shared_ptr<SidecarLoad>{};
+        QCoro::Task<SidecarEngine> engaging = session->sidecarEngine();
+        const SidecarEngine engine = co_await std::move(engaging);
+        if (!current())
+            co_return std::shared_ptr<SidecarLoad>{};
+        PlayerPageFields& f = page_.mutableFields();
+        f.playbackStarted.emplace();
+        const QPointer<PlayerSession> engineSession(session);
+        const auto drawable = [engineSession](const QString& name) {
+            if (endsWithIgnoringCase(name, QLatin1String(".idx")))
+                return engineSession &&
+                       engineSession->canRenderNatively(QStringLiteral("dvd_subtitle"), true);
+            if (endsWithIgnoringCase(name, QLatin1String(".sup")))
+                return engineSession &&
+                       engineSession->canRenderNatively(QStringLiteral("hdmv_pgs_subtitle"), true);
+            return true;
+        };
+        SidecarLoadRequest request;
+        request.sourceId = *item.sourceId();
+        request.adapter = std::static_pointer_cast<FolderBrowsable>(folder);
+        request.videoPath = *item.path();
+        request.isCurrent = current;
+        request.started = f.playbackStarted->future();
+        request.mayOpenLocalFiles = classifyForTuning(f.openedUrl.value_or(item.url())) ==
+                                    StreamTuningKind::localOrLoopback;
+        const EngineCommand command = engine.command;
+        request.add = [command](QString path, QString name,
+                                std::optional<QString> language) -> QCoro::Task<int> {
+            QCoro::Task<int> adding = command({QStringLiteral("sub-add"), path,
+                                               QStringLiteral("auto"), name,
+                                               language.value_or(QString())});
+            co_return co_await std::move(adding);
+        };
+        request.fetchFirst = [drawable, preferredLanguage](const QString& name,
+                                                           const std::optional<QString>& language,
+                                                           bool partial) {
+            return subtitle_language::sidecarFetchFirst(name, language, preferredLanguage,
+                                                        drawable(name), partial);
+        };
+        request.rank = [drawable, preferredLanguage](const QString& name,
+                                                     const std::optional<QString>& language,
+                                                     bool partial) {
+            return subtitle_language::sidecarPriority(name, language, preferredLanguage,
+                                                      drawable(name), partial);
+        };
+        std::shared_ptr<SidecarLoad> load = loader->load(std::move(request));
+        f.streamingSidecars = load;
+        // Once the load is over, copies it did not queue leave the engine.
+        spawn(
+            [](QPointer<PlayerPageController> alive, std::shared_ptr<SidecarLoad> load,
+               std::function<bool()> current) -> QCoro::Task<> {
+                const SharedFuture<void> done = load->done();
+                co_await done;
+                if (!alive || !current())
+                    co_return;
+                QCoro::Task<> removing =
+                    alive->runtime().subtitle->removeStraySidecarTracks(current, load->queuedPaths());
+                co_await std::move(removing);
+            }(alive, load, current),
+            QStringLiteral("PlayerPage"));
+        co_return load;
+    } catch (...) {
+        logs().info(kTag, QStringLiteral("Streaming sidecars not looked for: ") +
+                              describeException(std::current_exception()));
+    }
+    co_return std::shared_ptr<SidecarLoad>{};
+}
+
+QCoro::Task<> PlayerPageSubtitles::removeStraySidecars(std::shared_ptr<SidecarLoad> old,
+                                                       std::optional<qint64> epoch,
+                                                       int generation) {
+    PlayerPageRuntime& rt = page_.runtime();
+    if (!old || !rt.session() || !page_.fields().lease || !epoch)
+        co_return;
+    QPointer<PlayerPageController> alive(&page_);
+    const std::function<bool()> current = sidecarPassCurrent(epoch, generation);
+    const CancellableTimerStarter timers = rt.services.timers;
+    QCoro::Task<bool> idle = settlesWithin(milliseconds(4000), timers, old->idle());
+    co_await std::move(idle);
+    if (!alive || !current())
+        co_return;
+    const std::shared_ptr<SidecarLoad> next = page_.fields().streamingSidecars;
+    QCoro::Task<> removing =
+        removeStraySidecarTracks(current, next ? next->queuedPaths() : QSet<QString>{});
+    co_await std::move(removing);
+}
+
+QCoro::Task<> PlayerPageSubtitles::removeStraySidecarTracks(std::function<bool()> current,
+                                                            QSet<QString> kept) {
+    PlayerSession* session = page_.runtime().session();
+    if (!session)
+        co_return;
+    const std::optional<QString> base = page_.runtime().services.sidecarCopiesBase;
+    try {
+        QCoro::Task<SidecarEngine> engaging = session->sidecarEngine();
+        const SidecarEngine engine = co_await std::move(engaging);
+        QCoro::Task<QString> rooting = sidecarCopiesRoot(base);
+        const QString root = co_await std::move(rooting);
+        if (!current())
+            co_return;
+        QCoro::Task<int> removing = kestro::removeStraySidecars(
+            engine.command, root, current, [kept] { return kept; }, engine.trackList);
+        co_await std::move(removing);
+    } catch (...) {
+        logs().info(kTag, QStringLiteral("Stray subtitle copies not checked: ") +
+                              describeException(std::current_exception()));
+    }
+}
+
+QCoro::Task<bool> PlayerPageSubtitles::loadHandleExternalSubtitles(PlaybackHandle handle,
+                                                                   std::function<bool()> current) {
+    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
+    std::vector<MediaSubtitleTrack> externals;
+    for (const MediaSubtitleTrack& track : handle.subtitleTracks) {
+        if (track.isExternal)
+            externals.push_back(track);
+    }
+    logs().info(kTag, QStringLiteral("Handle subtitle tracks: %1 total, %2 external (sidecar)")
+                          .arg(handle.subtitleTracks.size())
+                          .arg(externals.size()));
+    int loaded = 0;
+    for (const MediaSubtitleTrack& track : externals) {
+        const QString name = track.displayTitle.value_or(track.language.value_or(QString()));
+        if (!track.externalUrl || track.externalUrl->isEmpty()) {
+            logs().warning(kTag, QStringLiteral("External subtitle \"%1\" has no delivery "
+                                                "URL — skipped")
+                                     .arg(name));
+            continue;
+        }
+        if (!current())
+            co_return false;
+        logs().info(kTag, QStringLiteral("Loading external subtitle: %1 (%2) from %3")
+                              .arg(track.displayTitle.value_or(QString()),
+                                   track.language.value_or(QString()), *track.externalUrl));
+        QCoro::Task<> loading = choice->loadExternalSubtitle(*track.externalUrl, track.language, name);
+        co_await std::move(loading);
+        ++loaded;
+    }
+    if (!externals.empty())
+        logs().info(kTag, QStringLiteral("External subtitles loaded: %1/%2")
+                              .arg(loaded)
+                              .arg(externals.size()));
+    co_return current();
+}
+
+} // namespace kestro

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "domain/media/playback_handle.h"
+#include "domain/playback/player_media_item.h"
+#include "domain/subtitle/subtitle_service.h"
+#include "toolkit/async/shared_future.h"
+
+namespace kestro {
+
+class PlayerPageController;
+class SidecarLoad;
+
+// The automatic subtitle choice of each file that starts, and the subtitle files it brings
+// in: the external files a server's handle lists and the sidecars streamed from the video's
+// folder; copies of another video's sidecars are taken out of the engine again. Each pass has
+// a generation; a newer pass, a close or a new file makes the old one stop at its next step.
+class PlayerPageSubtitles {
+public:
+    explicit PlayerPageSubtitles(PlayerPageController& page) : page_(page) {}
+
+    // The viewer's earlier pick (kept by the subtitle holder), else the server's default from
+    // the handle, else the preferred language over the embedded and streamed tracks.
+    QCoro::Task<> applySmartSubtitle();
+    // Image subtitles count only where the engine draws them.
+    static bool isSubtitleUsable(const SubtitleTrackInfo& track);
+    // The stem of the playing file's name, for matching sidecar subtitles.
+    QString playingFileStem() const;
+    // Stops the streamed sidecars of the current file; answers the stopped load, if any.
+    std::shared_ptr<SidecarLoad> retireStreamingSidecars();
+    // Each position of the engine: the first playback start and the late-switch window.
+    void onPosition(std::chrono::microseconds position);
+
+private:
+    // Answers whether the pass is still current after loading.
+    QCoro::Task<bool> loadHandleExternalSubtitles(PlaybackHandle handle,
+                                                  std::function<bool()> current);
+    QCoro::Task<std::shared_ptr<SidecarLoad>>
+    startStreamingSidecars(PlayerMediaItem item, std::optional<qint64> epoch, int generation,
+                           QString preferredLanguage);
+    QCoro::Task<> removeStraySidecars(std::shared_ptr<SidecarLoad> old,
+                                      std::optional<qint64> epoch, int generation);
+    QCoro::Task<> removeStraySidecarTracks(std::function<bool()> current, QSet<QString> kept);
+    // The page is live, the pass current, the lease held and the media the same.
+    std::function<bool()> sidecarPassCurrent(std::optional<qint64> epoch, int generation) const;
+
+    PlayerPageController& page_;
+};
+
+} // namespace kestro
