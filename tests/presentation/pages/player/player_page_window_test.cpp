@@ -1,5 +1,6 @@
-// The player page in the app's window over the real libmpv session, playing a clip made by
-// ffmpeg, driven by keys and clicks as a viewer would.
+// The player page in the app's window over the real libmpv session, playing clips made by
+// ffmpeg from a folder or from a WebDAV server whose certificate fails, driven
+// by keys and clicks as a viewer would.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,8 @@
 #include "data/database/daos/media_ref_dao.h"
 #include "data/database/database_providers.h"
 #include "data/models/local_config.h"
+#include "data/models/smb_config.h"
+#include "data/models/webdav_config.h"
 #include "domain/history/history_providers.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/player/play_queue_manager.h"
@@ -26,6 +29,7 @@
 #include "domain/playlist/playlist_providers.h"
 #include "domain/sources/source_providers.h"
 #include "domain/sources/source_repository.h"
+#include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "presentation/pages/player/player_item_actions.h"
@@ -36,6 +40,7 @@
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
+#include "support/tls_playback_site.h"
 #include "support/unscripted_sources.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/async/shared_future.h"
@@ -68,8 +73,11 @@ protected:
         registerVideoPluginOnce();
     }
 
+    // The registry's session; a test of its TLS gives its own bundles.
+    virtual PlayerSessionSetup sessionSetup() const { return {}; }
+
     void SetUp() override {
-        auto session = std::make_shared<PlayerNotifier>(PlayerSessionSetup{});
+        auto session = std::make_shared<PlayerNotifier>(sessionSetup());
         auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
         runTask(native.initialized().wait());
         runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
@@ -341,6 +349,100 @@ TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCa
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playerPage")) == nullptr; }));
 }
 
+// Sources from a map, each with the adapter its type makes; no credential is ever the problem.
+class SourceMapManager : public AdapterMapSourceManager {
+public:
+    std::map<QString, MediaSource> sources;
+
+    void addWebDav(const MediaSource& source) {
+        sources[source.id] = source;
+        adapters[source.id] = std::make_shared<WebDavAdapter>(source);
+    }
+    QCoro::Task<std::optional<MediaSource>> getSource(QString id) override {
+        const auto found = sources.find(id);
+        if (found == sources.end())
+            co_return std::nullopt;
+        const MediaSource source = found->second;
+        co_return source;
+    }
+    QCoro::Task<std::optional<CredentialStatus>> credentialProblemOf(QString, bool) override {
+        co_return std::nullopt;
+    }
+};
+
+// The item of a file in a source's folder, as the browser hands it over: the path only, for
+// the source to turn into its address.
+PlayerMediaItem sourceItem(const QString& sourceId, const QString& path) {
+    return PlayerMediaItem(path, path.section(u'/', -1), sourceId, path);
+}
+
+// The session verifies against a bundle of the test CA, and its certificate probe trusts it.
+class PlayerPageTlsTest : public PlayerPageWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        PlayerPageWindowTest::SetUpTestSuite();
+        site_ = new TlsPlaybackSite();
+    }
+    static void TearDownTestSuite() {
+        delete site_;
+        site_ = nullptr;
+    }
+    PlayerSessionSetup sessionSetup() const override {
+        PlayerSessionSetup setup;
+        setup.caBundles = site_->testCa();
+        setup.certificateProbe = TlsPlaybackSite::probeTrustingTheTestCa;
+        return setup;
+    }
+
+    static inline TlsPlaybackSite* site_ = nullptr;
+};
+
+TEST_F(PlayerPageTlsTest, ASelfSignedWebDavServerShowsTheCertificateCardAndRetryOpensAnew) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    QString server = site_->selfSignedUrl();
+    server.chop(QStringLiteral("clip.mkv").size());
+    WebdavConfig dav;
+    dav.serverUrl = server;
+    MediaSource source = MediaSource::webdav(dav, QStringLiteral("Home"));
+    source.id = QStringLiteral("dav");
+    auto sources = std::make_shared<SourceMapManager>();
+    sources->addWebDav(source);
+    app.container().provide(sourceManagerProvider,
+                            std::static_pointer_cast<SourceManager>(sources));
+    app.router().goToPlayer(QVariant::fromValue(sourceItem(source.id, QStringLiteral("/clip.mkv"))));
+    ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+    page = pageView()->controller();
+
+    const QString expected =
+        QStringLiteral("The server uses a self-signed certificate that this device can't verify. "
+                       "Playback was stopped to protect your account.\n\nIf this is your own "
+                       "server and you trust it, you can turn off \"Verify TLS certificate\" in "
+                       "the source's settings.");
+    // The probe's diagnosis follows the engine's refusal: the card's text then names it.
+    auto cardShows = [&] {
+        QQuickItem* card = named(QStringLiteral("playerCertificateCard"));
+        return card && card->property("message").toString() == expected;
+    };
+    ASSERT_TRUE(until(cardShows, 30s)) << page->certificateMessage().toStdString();
+    EXPECT_EQ(page->certificateCardSlotName(), "openFailed");
+    EXPECT_EQ(page->openFailureName(), "certificateRejected");
+    QPointer<QQuickItem> card = named(QStringLiteral("playerCertificateCard"));
+    EXPECT_EQ(card->property("title").toString(), "Can't connect securely");
+    EXPECT_EQ(card->property("cancelLabel").toString(), "Retry");
+    EXPECT_EQ(card->property("confirmLabel").toString(), "Back");
+    EXPECT_EQ(named(QStringLiteral("playerFailureCard")), nullptr) << "one card in the slot";
+
+    const int attempt = page->openAttempt();
+    QQuickItem* retry = named(QStringLiteral("exitConfirmCancel"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(&app.window(), Qt::LeftButton, {},
+                      retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(until([&] { return page->openAttempt() == attempt + 1; }));
+    ASSERT_TRUE(until([&] { return card.isNull() && cardShows(); }, 30s))
+        << "a new attempt, refused again, with a card of its own";
+    EXPECT_EQ(page->openAttempt(), attempt + 1);
+}
+
 // The page over a local source's folder, with the app's own history, thumbnails and source
 // manager over a SQLite file, and the thumbnails' cache in the test's folder.
 class PlayerPageLibraryTest : public PlayerPageWindowTest {
@@ -521,12 +623,20 @@ TEST_F(PlayerPageLibraryTest, AnOpenThatCannotPlayShowsItsFailureWithRetryOnlyWh
         const char* failure;
         bool retry;
     };
+    SmbConfig share;
+    share.host = QStringLiteral("127.0.0.1");
+    share.share = QStringLiteral("media");
+    const MediaSource smb = MediaSource::smb(share, QStringLiteral("NAS"));
+    runTask(app.container().read(sourceManagerProvider).addSource(smb));
     const Case cases[] = {
         {itemOf(QStringLiteral("missing.mkv")), "fileUnreadable", true},
         {itemOf(QStringLiteral("page.mkv")), "unrecognizedFormat", true},
         {PlayerMediaItem(QStringLiteral("red.mkv"), QStringLiteral("red.mkv"),
                          QStringLiteral("deleted-source"), QStringLiteral("/red.mkv")),
          "sourceMissing", false},
+        {PlayerMediaItem(QStringLiteral("/media/film.mkv"), QStringLiteral("film.mkv"), smb.id,
+                         QStringLiteral("/media/film.mkv")),
+         "smbUnsupported", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
@@ -616,6 +726,7 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
     EXPECT_FALSE(page.isNull()) << "the player stays, stopped";
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/red.mkv")));
 }
+
 
 } // namespace
 } // namespace kestro::test
