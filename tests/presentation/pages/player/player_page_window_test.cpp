@@ -1,5 +1,5 @@
 // The player page in the app's window over the real libmpv session, playing clips made by
-// ffmpeg from a folder or from a WebDAV server whose certificate fails, driven
+// ffmpeg from a folder, a WebDAV server that misbehaves or one whose certificate fails, driven
 // by keys and clicks as a viewer would.
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,9 @@
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "presentation/widgets/credentials/credential_reentry_shown_probe.h"
+#include "presentation/pages/player/chaos_dav_server.h"
 #include "router/app_router.h"
+#include "support/app_log_tail.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
@@ -441,6 +443,118 @@ TEST_F(PlayerPageTlsTest, ASelfSignedWebDavServerShowsTheCertificateCardAndRetry
     ASSERT_TRUE(until([&] { return card.isNull() && cardShows(); }, 30s))
         << "a new attempt, refused again, with a card of its own";
     EXPECT_EQ(page->openAttempt(), attempt + 1);
+}
+
+// A WebDAV folder of two clips behind a Basic login, on a server that freezes part-way through
+// the first; the page's log read back.
+class PlayerPageChaosTest : public PlayerPageWindowTest {
+protected:
+    void SetUp() override {
+        PlayerPageWindowTest::SetUp();
+        for (const auto& [name, colour] : {std::pair{"a.mkv", 0xFF0000u}, {"b.mkv", 0x0000FFu}}) {
+            QFile file(ClipMaker(app.temp().path())
+                           .make(ClipSpec{.duration = 60s, .colour = colour},
+                                 QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            files.push_back({QString::fromLatin1(name), file.readAll()});
+        }
+        app.container().provide(sourceManagerProvider,
+                                std::static_pointer_cast<SourceManager>(sources));
+    }
+
+    std::vector<ChaosDavServer::File> files;
+    std::shared_ptr<SourceMapManager> sources = std::make_shared<SourceMapManager>();
+    AppLogTail log;
+};
+
+TEST_F(PlayerPageChaosTest, AStreamThatStallsRecoversWhereItStoppedAndTheNextFilePlays) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    struct Case {
+        const char* address;
+        const char* trigger;
+        QStringList stages;
+    };
+    const Case cases[] = {
+        // 127.0.0.1 is where the network shares' own stream server would listen.
+        {"127.0.0.1", "Socket unhealthy (healthy: false, restarted: false) - triggering recovery",
+         {"Reconnecting...", "Connecting to server...", "Loading video...",
+          "Restoring position..."}},
+        {"127.0.0.2", "Remote stream stalled (not via local stream server) - triggering recovery",
+         {"Reconnecting...", "Loading video...", "Restoring position..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        log.skip();
+        ChaosDavServer server(QString::fromLatin1(c.address), QStringLiteral("alice"),
+                              QStringLiteral("s3cret"), files);
+        // About eight seconds into the first clip.
+        server.stallAt(QStringLiteral("a.mkv"), files[0].bytes.size() * 8 / 60);
+        WebdavConfig dav;
+        dav.serverUrl = server.baseUrl();
+        dav.basePath = QStringLiteral("/dav");
+        dav.username = QStringLiteral("alice");
+        dav.password = QStringLiteral("s3cret");
+        MediaSource source = MediaSource::webdav(dav, QStringLiteral("Chaos"));
+        source.id = QStringLiteral("chaos");
+        sources->addWebDav(source);
+
+        // The queue is the folder's listing, as the browser makes it.
+        auto* folder = dynamic_cast<WebDavAdapter*>(sources->adapters[source.id].get());
+        const FolderPage listed = runTask(folder->browseFolder(QStringLiteral("/")));
+        std::vector<PlayerMediaItem> queue;
+        for (const MediaItem& entry : listed.items) {
+            if (entry.path && entry.path->endsWith(QStringLiteral(".mkv")))
+                queue.push_back(sourceItem(source.id, *entry.path));
+        }
+        ASSERT_EQ(queue.size(), 2u);
+        app.container().read(playQueueProvider).setQueue(queue, 0);
+        app.router().goToPlayer(QVariant::fromValue(queue[0]));
+        ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+        view = pageView();
+        page = view->controller();
+
+        QStringList stages;
+        QObject::connect(page, &PlayerPageController::changed, page, [&] {
+            if (page->recoveryPhaseName() == "reconnecting" &&
+                (stages.isEmpty() || stages.last() != page->recoveryStageText()))
+                stages << page->recoveryStageText();
+        });
+        ASSERT_TRUE(until([&] { return page->openPhase() == PlayerOpenPhase::started; }));
+
+        // The freeze: the engine waits for its cache and the page says it buffers.
+        double stalledAt = -1;
+        ASSERT_TRUE(until(
+            [&] {
+                QQuickItem* text = named(QStringLiteral("playerStageText"));
+                if (server.stalled() && page->isBuffering() && text && text->isVisible() &&
+                    text->property("text").toString() == QStringLiteral("Buffering\u2026"))
+                    stalledAt = seconds();
+                return stalledAt >= 0;
+            },
+            30s))
+            << "stalled: " << server.stalled();
+        EXPECT_GT(stalledAt, 5);
+
+        ASSERT_TRUE(until([&] { return !log.lines(QStringLiteral("Playback recovery successful!"))
+                                             .isEmpty(); },
+                          40s))
+            << log.lines(QStringLiteral("[Player]")).join(u'\n').toStdString();
+        EXPECT_EQ(log.lines(QString::fromLatin1(c.trigger)).size(), 1);
+        EXPECT_EQ(stages, c.stages);
+        EXPECT_NEAR(seconds(), stalledAt, 3) << "back where the stream froze";
+        EXPECT_EQ(page->recoveryPhaseName(), "none");
+        EXPECT_EQ(server.unauthorized(), 0) << "every request carried the login";
+
+        page->playNext();
+        ASSERT_TRUE(until([&] { return page->title() == "b.mkv" && !page->switchingItem(); }));
+        const double switched = seconds();
+        ASSERT_TRUE(until([&] { return notifier->state().isPlaying && seconds() > switched + 1; }))
+            << "the folder's next file plays";
+        EXPECT_EQ(server.unauthorized(), 0);
+
+        QMetaObject::invokeMethod(page, "closePlayer");
+        ASSERT_TRUE(until([&] { return page.isNull(); }));
+    }
 }
 
 // The page over a local source's folder, with the app's own history, thumbnails and source
