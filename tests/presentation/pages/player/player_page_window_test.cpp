@@ -2,12 +2,16 @@
 // ffmpeg from a folder, a WebDAV server that misbehaves or one whose certificate fails, driven
 // by keys and clicks as a viewer would.
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -40,11 +44,14 @@
 #include "router/app_router.h"
 #include "support/app_log_tail.h"
 #include "support/app_view_fixture.h"
+#include "support/child_process.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/tls_playback_site.h"
 #include "support/unscripted_sources.h"
 #include "support/video_plugin_registration.h"
+#include "support/x_window_helper.h"
+#include "toolkit/app_exit_request.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/state/scoped_instance.h"
 #include "toolkit/texture_item.h"
@@ -841,6 +848,84 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/red.mkv")));
 }
 
+
+// Set in the quit test's child, which then runs the driver below.
+constexpr char kQuitDriverFlag[] = "KESTRO_PLAYER_QUIT_DRIVER";
+
+// The app's main window asks for the exit when it is closed.
+class CloseRequestsExit : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            AppExitRequest::instance().request();
+        return false;
+    }
+};
+
+void say(const QString& line) {
+    std::fprintf(stderr, "[driver] %s\n", qUtf8Printable(line));
+    std::fflush(stderr);
+}
+
+// The quit test's child: the library's page plays a clip at 24 s; a close of the window quits
+// as the app does (the exit's handlers run, then the event loop ends), and the process ends the
+// moment the loop returns, so what it wrote by then is all a quitting app writes.
+class PlayerPageQuitDriver : public PlayerPageLibraryTest {};
+
+TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
+    if (qEnvironmentVariableIsEmpty(kQuitDriverFlag))
+        GTEST_SKIP() << "runs only as the child of the quit test";
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    redClip(QStringLiteral("red.mkv"));
+    ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
+    runTask(notifier->seek(24s));
+    ASSERT_TRUE(until([&] { return seconds() >= 24; }));
+    CloseRequestsExit closing;
+    app.window().installEventFilter(&closing);
+    say(QStringLiteral("db ") + app.temp().filePath(QStringLiteral("kestro.db")));
+    say(QStringLiteral("cache ") + xdg.appCacheDir());
+    say(QStringLiteral("ref ") + refId(QStringLiteral("red.mkv")));
+    say(QStringLiteral("playing"));
+    QEventLoop loop;
+    loop.exec();
+    say(QStringLiteral("quit"));
+    std::_Exit(0);
+}
+
+TEST(PlayerPageQuitTest, ClosingTheWindowWhilePlayingWritesTheRowAndTheThumbnailBeforeTheQuit) {
+    TempDir root;
+    ChildProcess driver(QCoreApplication::applicationFilePath());
+    driver.setEnv(QString::fromLatin1(kQuitDriverFlag), QStringLiteral("1"));
+    // The child's folders go below this test's, which outlives them.
+    driver.setEnv(QStringLiteral("TMPDIR"), root.path());
+    driver.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ASSERT_TRUE(driver.start({QStringLiteral("--gtest_filter=PlayerPageQuitDriver.*")}))
+        << driver.errorString().toStdString();
+    ASSERT_TRUE(driver.waitForStandardError("[driver] playing", 90s))
+        << driver.standardError().constData() << driver.standardOutput().constData();
+    XWindowHelper x;
+    const std::optional<XWindowId> window = x.waitForPid(driver.pid(), 10s);
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(x.sendDeleteWindow(*window));
+    ASSERT_TRUE(driver.waitForExit(20s));
+    const QString said = QString::fromUtf8(driver.standardError());
+    ASSERT_TRUE(said.contains(QStringLiteral("[driver] quit"))) << said.toStdString();
+    auto value = [&](const QString& name) {
+        const QRegularExpression line(QStringLiteral("\\[driver\\] ") + name +
+                                      QStringLiteral(" (.+)\\n"));
+        return line.match(said).captured(1);
+    };
+
+    const std::shared_ptr<AppDatabase> db = AppDatabase::openFile(value(QStringLiteral("db")));
+    const QString ref = value(QStringLiteral("ref"));
+    const std::optional<PlayHistoryRow> row = runTask(db->historyDao().getHistoryByMediaRefId(ref));
+    ASSERT_TRUE(row.has_value()) << "no row: the quit came before the exit work";
+    EXPECT_NEAR(row->positionMs / 1000.0, 24, 1.5);
+    const std::optional<MediaRefRow> stored = runTask(db->mediaRefDao().getMediaRefById(ref));
+    ASSERT_TRUE(stored && stored->thumbnail) << "no thumbnail: the quit came before the still";
+    const QImage thumbnail(value(QStringLiteral("cache")) + u'/' + *stored->thumbnail);
+    EXPECT_EQ(thumbnail.size(), QSize(320, 180));
+}
 
 } // namespace
 } // namespace kestro::test
