@@ -1,12 +1,17 @@
-// The player page in the app's window over the real libmpv session, playing a clip made by
-// ffmpeg, driven by keys and clicks as a viewer would.
+// The player page in the app's window over the real libmpv session, playing clips made by
+// ffmpeg from a folder, a WebDAV server that misbehaves or one whose certificate fails, driven
+// by keys and clicks as a viewer would.
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -17,6 +22,8 @@
 #include "data/database/daos/media_ref_dao.h"
 #include "data/database/database_providers.h"
 #include "data/models/local_config.h"
+#include "data/models/smb_config.h"
+#include "data/models/webdav_config.h"
 #include "domain/history/history_providers.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/player/play_queue_manager.h"
@@ -26,18 +33,25 @@
 #include "domain/playlist/playlist_providers.h"
 #include "domain/sources/source_providers.h"
 #include "domain/sources/source_repository.h"
+#include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "presentation/pages/player/player_item_actions.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "presentation/widgets/credentials/credential_reentry_shown_probe.h"
+#include "presentation/pages/player/chaos_dav_server.h"
 #include "router/app_router.h"
+#include "support/app_log_tail.h"
 #include "support/app_view_fixture.h"
+#include "support/child_process.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
+#include "support/tls_playback_site.h"
 #include "support/unscripted_sources.h"
 #include "support/video_plugin_registration.h"
+#include "support/x_window_helper.h"
+#include "toolkit/app_exit_request.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/state/scoped_instance.h"
 #include "toolkit/texture_item.h"
@@ -68,8 +82,11 @@ protected:
         registerVideoPluginOnce();
     }
 
+    // The registry's session; a test of its TLS gives its own bundles.
+    virtual PlayerSessionSetup sessionSetup() const { return {}; }
+
     void SetUp() override {
-        auto session = std::make_shared<PlayerNotifier>(PlayerSessionSetup{});
+        auto session = std::make_shared<PlayerNotifier>(sessionSetup());
         auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
         runTask(native.initialized().wait());
         runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
@@ -341,6 +358,212 @@ TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCa
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playerPage")) == nullptr; }));
 }
 
+// Sources from a map, each with the adapter its type makes; no credential is ever the problem.
+class SourceMapManager : public AdapterMapSourceManager {
+public:
+    std::map<QString, MediaSource> sources;
+
+    void addWebDav(const MediaSource& source) {
+        sources[source.id] = source;
+        adapters[source.id] = std::make_shared<WebDavAdapter>(source);
+    }
+    QCoro::Task<std::optional<MediaSource>> getSource(QString id) override {
+        const auto found = sources.find(id);
+        if (found == sources.end())
+            co_return std::nullopt;
+        const MediaSource source = found->second;
+        co_return source;
+    }
+    QCoro::Task<std::optional<CredentialStatus>> credentialProblemOf(QString, bool) override {
+        co_return std::nullopt;
+    }
+};
+
+// The item of a file in a source's folder, as the browser hands it over: the path only, for
+// the source to turn into its address.
+PlayerMediaItem sourceItem(const QString& sourceId, const QString& path) {
+    return PlayerMediaItem(path, path.section(u'/', -1), sourceId, path);
+}
+
+// The session verifies against a bundle of the test CA, and its certificate probe trusts it.
+class PlayerPageTlsTest : public PlayerPageWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        PlayerPageWindowTest::SetUpTestSuite();
+        site_ = new TlsPlaybackSite();
+    }
+    static void TearDownTestSuite() {
+        delete site_;
+        site_ = nullptr;
+    }
+    PlayerSessionSetup sessionSetup() const override {
+        PlayerSessionSetup setup;
+        setup.caBundles = site_->testCa();
+        setup.certificateProbe = TlsPlaybackSite::probeTrustingTheTestCa;
+        return setup;
+    }
+
+    static inline TlsPlaybackSite* site_ = nullptr;
+};
+
+TEST_F(PlayerPageTlsTest, ASelfSignedWebDavServerShowsTheCertificateCardAndRetryOpensAnew) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    QString server = site_->selfSignedUrl();
+    server.chop(QStringLiteral("clip.mkv").size());
+    WebdavConfig dav;
+    dav.serverUrl = server;
+    MediaSource source = MediaSource::webdav(dav, QStringLiteral("Home"));
+    source.id = QStringLiteral("dav");
+    auto sources = std::make_shared<SourceMapManager>();
+    sources->addWebDav(source);
+    app.container().provide(sourceManagerProvider,
+                            std::static_pointer_cast<SourceManager>(sources));
+    app.router().goToPlayer(QVariant::fromValue(sourceItem(source.id, QStringLiteral("/clip.mkv"))));
+    ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+    page = pageView()->controller();
+
+    const QString expected =
+        QStringLiteral("The server uses a self-signed certificate that this device can't verify. "
+                       "Playback was stopped to protect your account.\n\nIf this is your own "
+                       "server and you trust it, you can turn off \"Verify TLS certificate\" in "
+                       "the source's settings.");
+    // The probe's diagnosis follows the engine's refusal: the card's text then names it.
+    auto cardShows = [&] {
+        QQuickItem* card = named(QStringLiteral("playerCertificateCard"));
+        return card && card->property("message").toString() == expected;
+    };
+    ASSERT_TRUE(until(cardShows, 30s)) << page->certificateMessage().toStdString();
+    EXPECT_EQ(page->certificateCardSlotName(), "openFailed");
+    EXPECT_EQ(page->openFailureName(), "certificateRejected");
+    QPointer<QQuickItem> card = named(QStringLiteral("playerCertificateCard"));
+    EXPECT_EQ(card->property("title").toString(), "Can't connect securely");
+    EXPECT_EQ(card->property("cancelLabel").toString(), "Retry");
+    EXPECT_EQ(card->property("confirmLabel").toString(), "Back");
+    EXPECT_EQ(named(QStringLiteral("playerFailureCard")), nullptr) << "one card in the slot";
+
+    const int attempt = page->openAttempt();
+    QQuickItem* retry = named(QStringLiteral("exitConfirmCancel"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(&app.window(), Qt::LeftButton, {},
+                      retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(until([&] { return page->openAttempt() == attempt + 1; }));
+    ASSERT_TRUE(until([&] { return card.isNull() && cardShows(); }, 30s))
+        << "a new attempt, refused again, with a card of its own";
+    EXPECT_EQ(page->openAttempt(), attempt + 1);
+}
+
+// A WebDAV folder of two clips behind a Basic login, on a server that freezes part-way through
+// the first; the page's log read back.
+class PlayerPageChaosTest : public PlayerPageWindowTest {
+protected:
+    void SetUp() override {
+        PlayerPageWindowTest::SetUp();
+        for (const auto& [name, colour] : {std::pair{"a.mkv", 0xFF0000u}, {"b.mkv", 0x0000FFu}}) {
+            QFile file(ClipMaker(app.temp().path())
+                           .make(ClipSpec{.duration = 60s, .colour = colour},
+                                 QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            files.push_back({QString::fromLatin1(name), file.readAll()});
+        }
+        app.container().provide(sourceManagerProvider,
+                                std::static_pointer_cast<SourceManager>(sources));
+    }
+
+    std::vector<ChaosDavServer::File> files;
+    std::shared_ptr<SourceMapManager> sources = std::make_shared<SourceMapManager>();
+    AppLogTail log;
+};
+
+TEST_F(PlayerPageChaosTest, AStreamThatStallsRecoversWhereItStoppedAndTheNextFilePlays) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    struct Case {
+        const char* address;
+        const char* trigger;
+        QStringList stages;
+    };
+    const Case cases[] = {
+        // 127.0.0.1 is where the network shares' own stream server would listen.
+        {"127.0.0.1", "Socket unhealthy (healthy: false, restarted: false) - triggering recovery",
+         {"Reconnecting...", "Connecting to server...", "Loading video...",
+          "Restoring position..."}},
+        {"127.0.0.2", "Remote stream stalled (not via local stream server) - triggering recovery",
+         {"Reconnecting...", "Loading video...", "Restoring position..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        log.skip();
+        ChaosDavServer server(QString::fromLatin1(c.address), QStringLiteral("alice"),
+                              QStringLiteral("s3cret"), files);
+        // About eight seconds into the first clip.
+        server.stallAt(QStringLiteral("a.mkv"), files[0].bytes.size() * 8 / 60);
+        WebdavConfig dav;
+        dav.serverUrl = server.baseUrl();
+        dav.basePath = QStringLiteral("/dav");
+        dav.username = QStringLiteral("alice");
+        dav.password = QStringLiteral("s3cret");
+        MediaSource source = MediaSource::webdav(dav, QStringLiteral("Chaos"));
+        source.id = QStringLiteral("chaos");
+        sources->addWebDav(source);
+
+        // The queue is the folder's listing, as the browser makes it.
+        auto* folder = dynamic_cast<WebDavAdapter*>(sources->adapters[source.id].get());
+        const FolderPage listed = runTask(folder->browseFolder(QStringLiteral("/")));
+        std::vector<PlayerMediaItem> queue;
+        for (const MediaItem& entry : listed.items) {
+            if (entry.path && entry.path->endsWith(QStringLiteral(".mkv")))
+                queue.push_back(sourceItem(source.id, *entry.path));
+        }
+        ASSERT_EQ(queue.size(), 2u);
+        app.container().read(playQueueProvider).setQueue(queue, 0);
+        app.router().goToPlayer(QVariant::fromValue(queue[0]));
+        ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+        view = pageView();
+        page = view->controller();
+
+        QStringList stages;
+        QObject::connect(page, &PlayerPageController::changed, page, [&] {
+            if (page->recoveryPhaseName() == "reconnecting" &&
+                (stages.isEmpty() || stages.last() != page->recoveryStageText()))
+                stages << page->recoveryStageText();
+        });
+        ASSERT_TRUE(until([&] { return page->openPhase() == PlayerOpenPhase::started; }));
+
+        // The freeze: the engine waits for its cache and the page says it buffers.
+        double stalledAt = -1;
+        ASSERT_TRUE(until(
+            [&] {
+                QQuickItem* text = named(QStringLiteral("playerStageText"));
+                if (server.stalled() && page->isBuffering() && text && text->isVisible() &&
+                    text->property("text").toString() == QStringLiteral("Buffering\u2026"))
+                    stalledAt = seconds();
+                return stalledAt >= 0;
+            },
+            30s))
+            << "stalled: " << server.stalled();
+        EXPECT_GT(stalledAt, 5);
+
+        ASSERT_TRUE(until([&] { return !log.lines(QStringLiteral("Playback recovery successful!"))
+                                             .isEmpty(); },
+                          40s))
+            << log.lines(QStringLiteral("[Player]")).join(u'\n').toStdString();
+        EXPECT_EQ(log.lines(QString::fromLatin1(c.trigger)).size(), 1);
+        EXPECT_EQ(stages, c.stages);
+        EXPECT_NEAR(seconds(), stalledAt, 3) << "back where the stream froze";
+        EXPECT_EQ(page->recoveryPhaseName(), "none");
+        EXPECT_EQ(server.unauthorized(), 0) << "every request carried the login";
+
+        page->playNext();
+        ASSERT_TRUE(until([&] { return page->title() == "b.mkv" && !page->switchingItem(); }));
+        const double switched = seconds();
+        ASSERT_TRUE(until([&] { return notifier->state().isPlaying && seconds() > switched + 1; }))
+            << "the folder's next file plays";
+        EXPECT_EQ(server.unauthorized(), 0);
+
+        QMetaObject::invokeMethod(page, "closePlayer");
+        ASSERT_TRUE(until([&] { return page.isNull(); }));
+    }
+}
+
 // The page over a local source's folder, with the app's own history, thumbnails and source
 // manager over a SQLite file, and the thumbnails' cache in the test's folder.
 class PlayerPageLibraryTest : public PlayerPageWindowTest {
@@ -521,12 +744,20 @@ TEST_F(PlayerPageLibraryTest, AnOpenThatCannotPlayShowsItsFailureWithRetryOnlyWh
         const char* failure;
         bool retry;
     };
+    SmbConfig share;
+    share.host = QStringLiteral("127.0.0.1");
+    share.share = QStringLiteral("media");
+    const MediaSource smb = MediaSource::smb(share, QStringLiteral("NAS"));
+    runTask(app.container().read(sourceManagerProvider).addSource(smb));
     const Case cases[] = {
         {itemOf(QStringLiteral("missing.mkv")), "fileUnreadable", true},
         {itemOf(QStringLiteral("page.mkv")), "unrecognizedFormat", true},
         {PlayerMediaItem(QStringLiteral("red.mkv"), QStringLiteral("red.mkv"),
                          QStringLiteral("deleted-source"), QStringLiteral("/red.mkv")),
          "sourceMissing", false},
+        {PlayerMediaItem(QStringLiteral("/media/film.mkv"), QStringLiteral("film.mkv"), smb.id,
+                         QStringLiteral("/media/film.mkv")),
+         "smbUnsupported", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
@@ -615,6 +846,85 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
     EXPECT_FALSE(notifier->state().isPlaying);
     EXPECT_FALSE(page.isNull()) << "the player stays, stopped";
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/red.mkv")));
+}
+
+
+// Set in the quit test's child, which then runs the driver below.
+constexpr char kQuitDriverFlag[] = "KESTRO_PLAYER_QUIT_DRIVER";
+
+// The app's main window asks for the exit when it is closed.
+class CloseRequestsExit : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            AppExitRequest::instance().request();
+        return false;
+    }
+};
+
+void say(const QString& line) {
+    std::fprintf(stderr, "[driver] %s\n", qUtf8Printable(line));
+    std::fflush(stderr);
+}
+
+// The quit test's child: the library's page plays a clip at 24 s; a close of the window quits
+// as the app does (the exit's handlers run, then the event loop ends), and the process ends the
+// moment the loop returns, so what it wrote by then is all a quitting app writes.
+class PlayerPageQuitDriver : public PlayerPageLibraryTest {};
+
+TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
+    if (qEnvironmentVariableIsEmpty(kQuitDriverFlag))
+        GTEST_SKIP() << "runs only as the child of the quit test";
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    redClip(QStringLiteral("red.mkv"));
+    ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
+    runTask(notifier->seek(24s));
+    ASSERT_TRUE(until([&] { return seconds() >= 24; }));
+    CloseRequestsExit closing;
+    app.window().installEventFilter(&closing);
+    say(QStringLiteral("db ") + app.temp().filePath(QStringLiteral("kestro.db")));
+    say(QStringLiteral("cache ") + xdg.appCacheDir());
+    say(QStringLiteral("ref ") + refId(QStringLiteral("red.mkv")));
+    say(QStringLiteral("playing"));
+    QEventLoop loop;
+    loop.exec();
+    say(QStringLiteral("quit"));
+    std::_Exit(0);
+}
+
+TEST(PlayerPageQuitTest, ClosingTheWindowWhilePlayingWritesTheRowAndTheThumbnailBeforeTheQuit) {
+    TempDir root;
+    ChildProcess driver(QCoreApplication::applicationFilePath());
+    driver.setEnv(QString::fromLatin1(kQuitDriverFlag), QStringLiteral("1"));
+    // The child's folders go below this test's, which outlives them.
+    driver.setEnv(QStringLiteral("TMPDIR"), root.path());
+    driver.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ASSERT_TRUE(driver.start({QStringLiteral("--gtest_filter=PlayerPageQuitDriver.*")}))
+        << driver.errorString().toStdString();
+    ASSERT_TRUE(driver.waitForStandardError("[driver] playing", 90s))
+        << driver.standardError().constData() << driver.standardOutput().constData();
+    XWindowHelper x;
+    const std::optional<XWindowId> window = x.waitForPid(driver.pid(), 10s);
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(x.sendDeleteWindow(*window));
+    ASSERT_TRUE(driver.waitForExit(20s));
+    const QString said = QString::fromUtf8(driver.standardError());
+    ASSERT_TRUE(said.contains(QStringLiteral("[driver] quit"))) << said.toStdString();
+    auto value = [&](const QString& name) {
+        const QRegularExpression line(QStringLiteral("\\[driver\\] ") + name +
+                                      QStringLiteral(" (.+)\\n"));
+        return line.match(said).captured(1);
+    };
+
+    const std::shared_ptr<AppDatabase> db = AppDatabase::openFile(value(QStringLiteral("db")));
+    const QString ref = value(QStringLiteral("ref"));
+    const std::optional<PlayHistoryRow> row = runTask(db->historyDao().getHistoryByMediaRefId(ref));
+    ASSERT_TRUE(row.has_value()) << "no row: the quit came before the exit work";
+    EXPECT_NEAR(row->positionMs / 1000.0, 24, 1.5);
+    const std::optional<MediaRefRow> stored = runTask(db->mediaRefDao().getMediaRefById(ref));
+    ASSERT_TRUE(stored && stored->thumbnail) << "no thumbnail: the quit came before the still";
+    const QImage thumbnail(value(QStringLiteral("cache")) + u'/' + *stored->thumbnail);
+    EXPECT_EQ(thumbnail.size(), QSize(320, 180));
 }
 
 } // namespace

@@ -1,0 +1,239 @@
+// The player page in the app's window over the real engine, playing a local clip.
+// Goals: K reaches the engine's pause within 30 ms; from an open to its first frame the page
+// adds at most 20 ms to the session's own open.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "await_task.h"
+#include "domain/playback/player_media_item.h"
+#include "domain/player/player_providers.h"
+#include "domain/player/player_service.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_rules.h"
+#include "presentation/pages/player/player_page_view.h"
+#include "support/app_view_fixture.h"
+#include "support/clip_maker.h"
+#include "support/video_plugin_registration.h"
+#include "toolkit/texture_item.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/velune.h"
+
+Q_IMPORT_QML_PLUGIN(KestroPlugin)
+
+namespace {
+
+using namespace kestro;
+using namespace std::chrono_literals;
+
+// Turns the event loop, waking for each event, until `done` or `limit`; false on the limit.
+bool turnUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void turnFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The app's window with the registry's session over the real engine and a 60 s local clip.
+class Rig {
+public:
+    Rig() {
+        auto session = std::make_shared<PlayerNotifier>(PlayerSessionSetup{});
+        auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
+        bench::await(native.initialized().wait());
+        bench::await(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        app.container().provide(playerProvider, session);
+        notifier = session.get();
+        url = QUrl::fromLocalFile(test::ClipMaker(app.temp().path())
+                                      .make(test::ClipSpec{.duration = 60s},
+                                            QStringLiteral("clip.mkv")))
+                  .toString();
+        app.window().requestActivate();
+        turnUntil([&] { return app.window().isActive(); }, 5s);
+    }
+    ~Rig() {
+        auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
+        const SharedFuture<void> gone = native.coreDestroyed();
+        notifier->dispose();
+        bench::await(gone.wait());
+    }
+
+    PlayerPageController* page() {
+        QQuickItem* item = find(app.window().contentItem(), QStringLiteral("playerPage"));
+        PlayerPageView* view = item ? item->findChild<PlayerPageView*>() : nullptr;
+        return view ? view->controller() : nullptr;
+    }
+    // Pushes "/player" for the clip; answers once it has started, or nullptr.
+    PlayerPageController* openPage() {
+        app.router().goToPlayer(QVariant::fromValue(
+            PlayerMediaItem(url, QStringLiteral("Clip"), std::nullopt, url)));
+        PlayerPageController* controller = nullptr;
+        const bool started = turnUntil([&] {
+            controller = page();
+            return controller && controller->openPhase() == PlayerOpenPhase::started;
+        });
+        return started ? controller : nullptr;
+    }
+    // Leaves the page and waits until the session is free again and its decoder released.
+    void closePage() {
+        if (PlayerPageController* controller = page())
+            QMetaObject::invokeMethod(controller, "closePlayer");
+        turnUntil([&] { return page() == nullptr; });
+        turnFor(1500ms);
+    }
+    bool started() const {
+        const PlayerState& s = notifier->state();
+        return isPlaybackStartSignal(s.duration, s.isBuffering, s.position);
+    }
+    void pressK() {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier);
+        QCoreApplication::sendEvent(&app.window(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier);
+        QCoreApplication::sendEvent(&app.window(), &release);
+    }
+
+    test::AppViewFixture app;
+    PlayerNotifier* notifier = nullptr;
+    QString url;
+
+private:
+    static QQuickItem* find(QQuickItem* from, const QString& name) {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem* child : from->childItems()) {
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+};
+
+Rig* rig = nullptr;
+
+// K with the page playing, until the session's state shows the engine's pause; the K that
+// plays on again is not timed.
+void BM_KToEnginePause(benchmark::State& state) {
+    PlayerPageController* page = rig->openPage();
+    if (!page) {
+        state.SkipWithError("the page did not start");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (!turnUntil([&] { return rig->notifier->state().isPlaying; }, 5s)) {
+            state.SkipWithError("the clip does not play");
+            break;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        rig->pressK();
+        const bool paused = turnUntil([&] { return !rig->notifier->state().isPlaying; }, 5s);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        if (!paused) {
+            state.SkipWithError("K did not pause");
+            break;
+        }
+        times.push_back(ms);
+        rig->pressK();
+    }
+    rig->closePage();
+    state.counters["p50_ms"] = median(times);
+    state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    const double p50 = median(times);
+    std::printf("K to pause: p50 %.2f ms, goal < 30 ms: %s\n", p50, p50 < 30 ? "met" : "MISSED");
+}
+BENCHMARK(BM_KToEnginePause)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// An open to its first frame (the engine's start signal: a position, or a duration without
+// buffering) through the page, against the same open made on the session alone; rounds
+// alternate. The page's share is the difference of the medians.
+void BM_PageOpenOverhead(benchmark::State& state) {
+    std::vector<double> bare;
+    std::vector<double> paged;
+    for (auto _ : state) {
+        const PlayerLease lease = rig->notifier->acquire();
+        QElapsedTimer timer;
+        timer.start();
+        const PlayerOpenOutcome outcome = bench::await(rig->notifier->open(
+            rig->url, lease, QStringLiteral("Clip"), PlaybackTlsPolicy::notApplicable));
+        const bool started = outcome == PlayerOpenOutcome::opened &&
+                             turnUntil([&] { return rig->started(); });
+        bare.push_back(timer.nsecsElapsed() / 1e6);
+        bench::await(rig->notifier->stop(lease));
+        bench::await(rig->notifier->release(lease));
+        turnFor(PlayerNotifier::kDecoderRelease + 100ms);
+        if (!started) {
+            state.SkipWithError("the session's open did not start");
+            break;
+        }
+
+        timer.restart();
+        const bool pageStarted = rig->openPage() != nullptr;
+        paged.push_back(timer.nsecsElapsed() / 1e6);
+        state.SetIterationTime(paged.back() / 1e3);
+        rig->closePage();
+        if (!pageStarted) {
+            state.SkipWithError("the page did not start");
+            break;
+        }
+    }
+    const double overhead = median(paged) - median(bare);
+    state.counters["session_p50_ms"] = median(bare);
+    state.counters["page_p50_ms"] = median(paged);
+    state.counters["overhead_ms"] = overhead;
+    std::printf("open to first frame: session %.1f ms, page %.1f ms, page overhead %.1f ms, goal "
+                "< 20 ms: %s\n",
+                median(bare), median(paged), overhead, overhead < 20 ? "met" : "MISSED");
+}
+BENCHMARK(BM_PageOpenOverhead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setApplicationName(QStringLiteral("Kestro"));
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    velune::Velune::ensureInitialized();
+    TextureItem::registerQmlType();
+    test::registerVideoPluginOnce();
+    benchmark::Initialize(&argc, argv);
+    {
+        Rig shared;
+        rig = &shared;
+        benchmark::RunSpecifiedBenchmarks();
+        rig = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
