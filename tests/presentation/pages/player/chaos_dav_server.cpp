@@ -234,11 +234,11 @@ void ChaosDavServer::serve(int fd) {
     qint64 from = 0;
     qint64 to = size;
     if (range.rfind("bytes=", 0) == 0) {
-        const std::string spec = range.substr(6);
-        const std::size_t dash = spec.find('-');
-        from = std::stoll(spec.substr(0, dash));
-        if (dash != std::string::npos && dash + 1 < spec.size())
-            to = std::min(size, std::stoll(spec.substr(dash + 1)) + 1);
+        const std::string bounds = range.substr(6);
+        const std::size_t dash = bounds.find('-');
+        from = std::stoll(bounds.substr(0, dash));
+        if (dash != std::string::npos && dash + 1 < bounds.size())
+            to = std::min(size, std::stoll(bounds.substr(dash + 1)) + 1);
         if (from >= size) {
             sendText(fd, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
                              std::to_string(size) + "\r\nContent-Length: 0\r\n"
