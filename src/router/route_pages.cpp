@@ -18,6 +18,7 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        {QStringLiteral("source-detail"), QStringLiteral("SourceDetailPage")},
         {QStringLiteral("source-library"), QStringLiteral("LibraryCategoryPage")},
         // The player's extra is a PlayerMediaItem; its page ignores any other value, since
         // callers that only route (and the router's own tests) hand it plain values.

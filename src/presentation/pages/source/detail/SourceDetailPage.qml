@@ -1,0 +1,41 @@
+import QtQuick
+import Kestro
+
+// The page of one media-server title. It only picks the layout: landscape when the window is
+// at least 600 wide and wider than high, else portrait. Crossing that line replaces the layout,
+// which starts afresh and loads everything again.
+FocusScope {
+    id: page
+    objectName: "sourceDetailPage"
+
+    // Given by the router.
+    property AppRoute route: null
+    property string sourceId
+    property string itemId
+
+    readonly property bool landscape: width >= 600 && width > height
+    readonly property Item layoutItem: loader.item
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        focus: true
+        sourceComponent: page.landscape ? landscapeLayout : portraitLayout
+    }
+    Component {
+        id: portraitLayout
+        SourceDetailPortraitPage {
+            sourceId: page.sourceId
+            itemId: page.itemId
+            focus: true
+        }
+    }
+    Component {
+        id: landscapeLayout
+        SourceDetailLandscapePage {
+            sourceId: page.sourceId
+            itemId: page.itemId
+            focus: true
+        }
+    }
+}
