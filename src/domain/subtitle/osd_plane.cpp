@@ -276,4 +276,15 @@ std::function<void()> OsdPlane::addDevDanmakuHandler(std::function<int()> handle
     return addTo(state_->danmaku, std::move(handler));
 }
 
+OsdPlane::Handlers OsdPlane::handlers() const {
+    Handlers handlers;
+    for (const auto& [id, handler] : state_->reattach)
+        handlers.reattach.push_back(handler);
+    for (const auto& [id, handler] : state_->hud)
+        handlers.hud.push_back(handler);
+    for (const auto& [id, handler] : state_->danmaku)
+        handlers.danmaku.push_back(handler);
+    return handlers;
+}
+
 } // namespace kestro

@@ -84,6 +84,13 @@ public:
     std::function<void()> addDevHudHandler(std::function<void(bool)> handler);
     std::function<void()> addDevDanmakuHandler(std::function<int()> handler);
     int reattachHandlerCount() const { return int(state_->reattach.size()); }
+    // The registered handlers in registration order, as the developer tools would call them.
+    struct Handlers {
+        std::vector<std::function<QCoro::Task<>()>> reattach;
+        std::vector<std::function<void(bool)>> hud;
+        std::vector<std::function<int()>> danmaku;
+    };
+    Handlers handlers() const;
 
     bool enabled() const { return state_->enabled; }
     bool userOff() const { return state_->userOff; }

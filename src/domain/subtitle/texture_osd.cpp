@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/logging/file_log_service.h"
+#include "domain/subtitle/subtitle_providers.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 
@@ -58,5 +59,8 @@ void TextureOsd::dispose() {
     ++state_->leaveGeneration;
     state_->state = TextureOsdState::off;
 }
+
+const Provider<TextureOsdProvider> textureOsdProvider{
+    "textureOsdProvider", [](ProviderContainer&) { return std::make_shared<TextureOsdProvider>(); }};
 
 } // namespace kestro

@@ -169,6 +169,40 @@ FocusScope {
             }
         }
 
+        // 5: the notices: the OSD fallback notice above the undecodable-video banner.
+        Column {
+            x: 24
+            y: 24
+            width: parent.width - 48
+            spacing: 8
+            OsdFallbackNotice {
+                id: osdNotice
+                subtitleSelected: sheets.subtitleSelected
+                imageTrackId: sheets.undrawableImageTrackId
+                subtitlePickCount: sheets.subtitlePickCount
+            }
+            VideoUndecodableNotice {
+                id: undecodableNotice
+                controller: controller
+                keepShown: view.controlsVisible
+            }
+            PlayerNoticeBanner {
+                objectName: "osdFallbackNotice"
+                width: parent.width
+                key: osdNotice.messageKey
+                icon: "subtitles_off"
+                text: osdNotice.text
+            }
+            PlayerNoticeBanner {
+                objectName: "videoUndecodableNotice"
+                width: parent.width
+                key: undecodableNotice.visible ? "video-undecodable-notice" : ""
+                icon: "videocam_off"
+                text: undecodableNotice.text
+                alert: true
+            }
+        }
+
         // 7: the loading overlay.
         Column {
             objectName: "playerLoading"

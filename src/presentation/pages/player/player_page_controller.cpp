@@ -693,14 +693,20 @@ QCoro::Task<> PlayerPageController::holdQuit() {
 
 void PlayerPageController::rebuild() { emit changed(); }
 
+std::optional<VideoUndecodable> PlayerPageController::leasedVideoUndecodable() const {
+    PlayerSession* session = runtime_->session();
+    if (!session || !runtime_->holdsLease())
+        return std::nullopt;
+    return session->state().videoUndecodable;
+}
+
 std::vector<HudRow> PlayerPageController::hudRows() const {
     std::vector<HudRow> rows;
     PlayerSession* session = runtime_->session();
     if (!session)
         return rows;
-    if (runtime_->holdsLease())
-        if (auto row = videoUndecodableHudRow(session->state().videoUndecodable))
-            rows.push_back(std::move(*row));
+    if (auto row = videoUndecodableHudRow(leasedVideoUndecodable()))
+        rows.push_back(std::move(*row));
     if (auto row = playbackTlsHudRow(session->tlsDecision()))
         rows.push_back(std::move(*row));
     return rows;

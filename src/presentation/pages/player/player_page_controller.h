@@ -114,6 +114,8 @@ public:
     // The statistics overlay's first rows: the undecodable-video row while the page holds the
     // lease, then the TLS row of the current open.
     std::vector<HudRow> hudRows() const;
+    // The session's undecodable-video verdict while the page holds the lease.
+    std::optional<VideoUndecodable> leasedVideoUndecodable() const;
 
     QString title() const;
     QString subtitle() const;

@@ -2,8 +2,8 @@ import QtQuick
 import Kestro
 
 // One block of the subtitle style sheet: icon, label and value text, the slider, and under it
-// optional quick chips and a hint.
-Column {
+// optional quick chips and a hint. A focus scope, so that the block's focus lands on its slider.
+FocusScope {
     id: block
 
     property string icon
@@ -20,52 +20,58 @@ Column {
     default property alias chips: chipRow.data
     signal focusGained(Item item)
 
-    spacing: 6
+    implicitHeight: column.implicitHeight
 
-    Row {
-        width: parent.width
-        spacing: 8
-        Icon { name: block.icon; size: 20; color: "#FFC107" }
-        Text {
-            text: block.label
-            color: "white"
-            font.pixelSize: 15
-            width: parent.width - 28 - valueLabel.width - 16
-        }
-        Text {
-            id: valueLabel
-            objectName: "styleValue_" + block.slider
-            text: block.valueText
-            color: "#FFC107"
-            font.pixelSize: 15
-            font.family: "monospace"
-        }
-    }
-    SheetSlider {
-        id: control
-        objectName: "styleSlider_" + block.slider
-        width: parent.width
-        focus: block.focus
-        value: block.value
-        from: block.from
-        to: block.to
-        stepSize: block.stepSize
-        keyStep: (direction) => block.model.sliderKey(block.slider, direction)
-        onDragged: (value) => block.model.drag(block.slider, value)
-        onFocusGained: block.focusGained(block)
-    }
-    Row {
-        id: chipRow
+    Column {
+        id: column
         width: parent.width
         spacing: 6
-        visible: children.length > 0
-    }
-    Text {
-        visible: block.hint.length > 0
-        width: parent.width
-        text: block.hint
-        color: Qt.rgba(1, 1, 1, 0.5)
-        font.pixelSize: 12
-        wrapMode: Text.Wrap
+
+        Row {
+            width: parent.width
+            spacing: 8
+            Icon { name: block.icon; size: 20; color: "#FFC107" }
+            Text {
+                text: block.label
+                color: "white"
+                font.pixelSize: 15
+                width: parent.width - 28 - valueLabel.width - 16
+            }
+            Text {
+                id: valueLabel
+                objectName: "styleValue_" + block.slider
+                text: block.valueText
+                color: "#FFC107"
+                font.pixelSize: 15
+                font.family: "monospace"
+            }
+        }
+        SheetSlider {
+            id: control
+            objectName: "styleSlider_" + block.slider
+            width: parent.width
+            focus: true
+            value: block.value
+            from: block.from
+            to: block.to
+            stepSize: block.stepSize
+            keyStep: (direction) => block.model.sliderKey(block.slider, direction)
+            onDragged: (value) => block.model.drag(block.slider, value)
+            onFocusGained: block.focusGained(block)
+        }
+        Row {
+            id: chipRow
+            width: parent.width
+            spacing: 6
+            visible: children.length > 0
+        }
+        Text {
+            visible: block.hint.length > 0
+            width: parent.width
+            text: block.hint
+            color: Qt.rgba(1, 1, 1, 0.5)
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include "domain/player/player_service.h"
 #include "domain/player/player_tracks.h"
 #include "domain/subtitle/subtitle_providers.h"
+#include "presentation/pages/player/widgets/osd_fallback_notice.h"
 #include "presentation/pages/player/widgets/player_sheet_rules.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
@@ -25,7 +26,30 @@ PublishedTracks publishedTracks() {
     return tracks ? tracks->tracks() : PublishedTracks{};
 }
 
+const SubtitleState* subtitleState() {
+    ProviderContainer* container = appProviderContainer();
+    return container ? &container->read(subtitleProvider).state() : nullptr;
+}
+
 } // namespace
+
+PlayerSheetOpener::PlayerSheetOpener(QObject* parent) : QObject(parent) {
+    if (ProviderContainer* container = appProviderContainer())
+        connect(&container->read(subtitleProvider), &NotifierBase::changed, this,
+                &PlayerSheetOpener::subtitlesChanged);
+}
+
+bool PlayerSheetOpener::subtitleSelected() const {
+    const SubtitleState* state = subtitleState();
+    return state && state->selectedTrack && !state->selectedTrack->isOff();
+}
+
+QString PlayerSheetOpener::undrawableImageTrackId() const {
+    const SubtitleState* state = subtitleState();
+    if (!state || !state->selectedTrack || !imageSubtitleBlockOf(*state->selectedTrack))
+        return {};
+    return state->selectedTrack->id;
+}
 
 bool PlayerSheetOpener::offersAudioTrack() const {
     const PublishedTracks tracks = publishedTracks();
@@ -65,6 +89,8 @@ void PlayerSheetOpener::pickSubtitle(int index) {
     ProviderContainer* container = appProviderContainer();
     if (!container || index < 0 || index >= int(offered_.size()))
         return;
+    ++subtitlePicks_;
+    emit subtitlesChanged();
     // Off is a user choice too: it stays off for the rest of the media.
     spawn(container->read(subtitleProvider).selectTrackByUser(offered_[size_t(index)]),
           QStringLiteral("SubtitleTrackDialog"));

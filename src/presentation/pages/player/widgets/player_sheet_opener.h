@@ -15,8 +15,17 @@ namespace kestro {
 class PlayerSheetOpener : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // What the OSD fallback notice needs of the subtitle choice: whether a track is on, the
+    // selected image track that cannot be drawn here ("" for none), and the user's picks.
+    Q_PROPERTY(bool subtitleSelected READ subtitleSelected NOTIFY subtitlesChanged)
+    Q_PROPERTY(QString undrawableImageTrackId READ undrawableImageTrackId NOTIFY subtitlesChanged)
+    Q_PROPERTY(int subtitlePickCount READ subtitlePickCount NOTIFY subtitlesChanged)
 public:
-    using QObject::QObject;
+    explicit PlayerSheetOpener(QObject* parent = nullptr);
+
+    bool subtitleSelected() const;
+    QString undrawableImageTrackId() const;
+    int subtitlePickCount() const { return subtitlePicks_; }
 
     // At least one real audio track.
     Q_INVOKABLE bool offersAudioTrack() const;
@@ -28,8 +37,12 @@ public:
     // Applies the option of that index of the last subtitleDialog().
     Q_INVOKABLE void pickSubtitle(int index);
 
+signals:
+    void subtitlesChanged();
+
 private:
     std::vector<SubtitleTrackInfo> offered_;
+    int subtitlePicks_ = 0;
 };
 
 } // namespace kestro

@@ -1,7 +1,9 @@
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
 
 #include "core/localization/texts.h"
+#include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_texts.h"
+#include "presentation/widgets/focus_kit/view_timers.h"
 
 namespace kestro {
 
@@ -13,6 +15,71 @@ std::optional<HudRow> videoUndecodableHudRow(const std::optional<VideoUndecodabl
                               ? trId("player.videoUndecodable.badge")
                               : trId("player.videoUndecodable.badgeWithCodec", {format});
     return HudRow{trId("player.videoUndecodable.picture"), value, true};
+}
+
+QObject* VideoUndecodableNotice::controller() const { return controller_; }
+
+void VideoUndecodableNotice::setController(QObject* controller) {
+    auto* page = qobject_cast<PlayerPageController*>(controller);
+    if (page == controller_)
+        return;
+    if (controller_)
+        disconnect(controller_, nullptr, this, nullptr);
+    controller_ = page;
+    if (page)
+        connect(page, &PlayerPageController::changed, this,
+                &VideoUndecodableNotice::followController);
+    followController();
+}
+
+void VideoUndecodableNotice::followController() {
+    setVerdict(controller_ ? controller_->leasedVideoUndecodable() : std::nullopt);
+}
+
+void VideoUndecodableNotice::setVerdict(const std::optional<VideoUndecodable>& verdict) {
+    if (verdict == verdict_)
+        return;
+    verdict_ = verdict;
+    sync();
+}
+
+void VideoUndecodableNotice::setKeepShown(bool keep) {
+    if (keep == keepShown_)
+        return;
+    keepShown_ = keep;
+    sync();
+}
+
+void VideoUndecodableNotice::setSuppressed(bool suppressed) {
+    if (suppressed == suppressed_)
+        return;
+    suppressed_ = suppressed;
+    sync();
+}
+
+void VideoUndecodableNotice::sync() {
+    if (!verdict_) {
+        hideTimer_.reset();
+        shown_ = false;
+        lastShown_.reset();
+    } else if (!suppressed_ && verdict_ != lastShown_) {
+        lastShown_ = verdict_;
+        shown_ = true;
+        hideTimer_ = ViewTimers::start(kShownFor, [this] {
+            hideTimer_.reset();
+            shown_ = false;
+            emit changed();
+        });
+    }
+    emit changed();
+}
+
+bool VideoUndecodableNotice::visible() const {
+    return verdict_ && !suppressed_ && (shown_ || keepShown_);
+}
+
+QString VideoUndecodableNotice::text() const {
+    return verdict_ ? videoUndecodableText(*verdict_) : QString();
 }
 
 } // namespace kestro

@@ -12,6 +12,7 @@
 #include "support/app_view_fixture.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
 
 namespace kestro::test {
 namespace {
@@ -32,6 +33,16 @@ FocusScope {
             "fitModeAction": (mode) => page.record("fit " + mode),
             "rotationAction": (n) => page.record("rotate " + n),
             "showStatsAction": (show) => page.record("stats " + show)
+        })
+    }
+    function openStyle() { Router.openModal("SubtitleStyleSheet", {}) }
+    function openSubtitles() {
+        Router.openModal("SubtitleTrackDialog", {
+            "options": [{ "id": "no", "label": "Off", "selected": false, "bitmap": false, "unavailable": false },
+                        { "id": "2", "label": "English", "selected": true, "bitmap": false, "unavailable": false },
+                        { "id": "3", "label": "PGS", "selected": false, "bitmap": true, "unavailable": true }],
+            "focusIndex": 1,
+            "pickAction": (index) => page.record("pick " + index + (Router.currentRoute.modal ? " open" : " closed"))
         })
     }
 }
@@ -61,6 +72,7 @@ protected:
         });
     }
     void key(Qt::Key k) { QTest::keyClick(&app.window(), k); }
+    bool modalOpen() { return app.router().currentRoute()->isModal(); }
     QString text(const char* name) const { return item(name)->property("text").toString(); }
     QStringList calls() const { return page->property("calls").toStringList(); }
     void open(const char* function, QVariant arg = {}) {
@@ -103,6 +115,36 @@ TEST_F(PlayerSheetsWindowTest, SettingsPicksReachThePageAndTheRepeatChipFollowsT
     QMetaObject::invokeMethod(item("settingsSubtitleStyle"), "select");
     EXPECT_TRUE(processEventsUntil([&] { return !app.router().currentRoute()->isModal(); }));
     EXPECT_EQ(calls().last(), QStringLiteral("style"));
+}
+
+TEST_F(PlayerSheetsWindowTest, StyleSliderStepsByKeyAndStoresThePlainSum) {
+    open("openStyle");
+    ASSERT_TRUE(focusOn("styleSlider_font"));
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Right);
+        processEventsFor(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return text("styleValue_font") == "115%"; }))
+        << text("styleValue_font").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return prefs->getDouble(SubtitleStyle::kFontScaleKey) == 1.0 + 0.05 + 0.05 + 0.05;
+    }));
+    EXPECT_TRUE(item("styleSlider_font")->hasActiveFocus()) << "Right is the slider's own";
+    key(Qt::Key_Down);
+    EXPECT_TRUE(focusOn("styleSlider_position"));
+}
+
+TEST_F(PlayerSheetsWindowTest, TheSubtitleDialogFocusesTheSelectedTrackAndPicksBeforeClosing) {
+    ScriptedClock clock; // the option's guard after it took the focus
+    open("openSubtitles");
+    ASSERT_TRUE(focusOn("subtitleOption1"));
+    EXPECT_TRUE(findVisualItem(item("subtitleOption2"), "subtitleOptionUnavailable")->isVisible());
+    key(Qt::Key_Up);
+    ASSERT_TRUE(focusOn("subtitleOption0"));
+    clock.advance(std::chrono::milliseconds(500));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !modalOpen(); }));
+    EXPECT_EQ(calls(), QStringList{"pick 0 open"});
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoroTask>
+#include <optional>
+#include <vector>
+
+#include "data/models/download_record.h"
+
+namespace kestro {
+
+// What the downloads know right now.
+struct DownloadManagerState {
+    std::vector<DownloadItem> downloads;
+
+    bool operator==(const DownloadManagerState&) const = default;
+};
+
+// The downloads subsystem's manager, as far as the player's sheets use it.
+class DownloadManager {
+public:
+    virtual ~DownloadManager() = default;
+
+    virtual DownloadManagerState state() const = 0;
+    // Stores a pending download for the request and answers its row; a request for a source
+    // and path that already has a row answers that row and changes nothing. Never throws: any
+    // failure answers none.
+    virtual QCoro::Task<std::optional<DownloadItem>> addDownload(DownloadRequest request) = 0;
+};
+
+} // namespace kestro
