@@ -143,7 +143,7 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
                                      Clock::instance().now()));
     };
     // Where the flush's time goes: the same hundred posts sent bare, one after another, and
-    // the hundred row deletes alone.
+    // the removal of the hundred rows alone.
     JellyfinApiClient client(JellyfinConfig::fromJson(source.config));
     QElapsedTimer parts;
     parts.start();
@@ -154,8 +154,7 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
     enqueueHundred();
     const std::vector<PendingPlaybackReportRow> queued = bench::await(dao.getAll());
     parts.restart();
-    for (const PendingPlaybackReportRow& row : queued)
-        bench::await(dao.removeIfUnchanged(row));
+    bench::await(dao.removeEachIfUnchanged(queued));
     const double rowDeletes = static_cast<double>(parts.nsecsElapsed()) / 1e6;
     double longestStall = 0;
     for (auto _ : state) {

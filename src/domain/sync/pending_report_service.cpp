@@ -71,6 +71,8 @@ QCoro::Task<> PendingReportService::replayAll() {
     fileLog().info(kLogTag, QStringLiteral("Flushing %1 queued report(s)").arg(rows.size()));
 
     std::set<QString> blocked;
+    // Rows that need no more sending, removed together at the end: one commit, not one a row.
+    std::vector<PendingPlaybackReportRow> done;
     for (const PendingPlaybackReportRow& row : rows) {
         if (blocked.contains(row.sourceId))
             continue;
@@ -81,13 +83,13 @@ QCoro::Task<> PendingReportService::replayAll() {
             auto* mediaServer = dynamic_cast<MediaServerAdapterBase*>(adapter.get());
             if (!mediaServer) {
                 // The source is no longer a media server: the report has nowhere to go.
-                co_await dao_.removeIfUnchanged(row);
+                done.push_back(row);
                 continue;
             }
             const bool sent = co_await mediaServer->pushRecordedProgress(
                 row.itemId, row.occurredAt, milliseconds(row.positionMs));
             if (sent) {
-                co_await dao_.removeIfUnchanged(row);
+                done.push_back(row);
                 lastCounted_.erase({row.sourceId, row.itemId});
                 continue;
             }
@@ -109,6 +111,10 @@ QCoro::Task<> PendingReportService::replayAll() {
         }
         if (failed)
             co_await countFailure(row);
+    }
+    if (!done.empty()) {
+        QCoro::Task<qint64> removing = dao_.removeEachIfUnchanged(std::move(done));
+        co_await std::move(removing);
     }
     if (!blocked.empty())
         fileLog().info(kLogTag, QStringLiteral("Kept the queue of %1 source(s) whose credentials "

@@ -1,11 +1,16 @@
 // The session over the real libmpv, with its video output in a window under Xvfb, playing
 // clips made by ffmpeg.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "core/logging/file_log_service.h"
 #include "domain/player/player_service.h"
 #include "domain/player/session_fixture.h"
+#include "domain/capabilities/streamable.h"
+#include "domain/sources/registry/source_registry.h"
 #include "support/clip_maker.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -171,6 +176,90 @@ TEST_F(PlayerSessionEngineTest, TheOpenLineMasksTokens) {
     const QStringList lines = logLines("open() called with url: ");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines[0].contains("sekret123")) << lines[0].toStdString();
+}
+
+// A media server's item through the adapter the source registry makes: its handle's stream
+// plays from the server with Range requests, the engine finds the streams and chapters the
+// handle names, and a token revoked since the handle was made fails the open.
+TEST_F(PlayerSessionEngineTest, AMediaServerItemPlaysFromItsStreamAsItsHandleSays) {
+    const QString path = ClipMaker(temp.path())
+                             .make(ClipSpec{.duration = 6s,
+                                            .audio = {QStringLiteral("eng"), QStringLiteral("Main")},
+                                            .extraAudioTracks = {{QStringLiteral("fre"),
+                                                                  QStringLiteral("Commentary")}},
+                                            .subtitle = ClipSubtitle{},
+                                            .chapters = {{0ms, QStringLiteral("Candles")},
+                                                         {2s, QStringLiteral("Cake")},
+                                                         {4s, QStringLiteral("Gifts")}}},
+                                   QStringLiteral("birthday.mkv"));
+    FakeMediaServer server(MediaServerKind::Jellyfin);
+    server.serveClip("video-1", path);
+    SourceRegistry::instance().bootstrap();
+    const MediaSource source = mediaServerSource(server);
+    const std::shared_ptr<SourceAdapter> adapter =
+        SourceRegistry::instance().createAdapter(source, AdapterContext{});
+    auto* streamable = dynamic_cast<Streamable*>(adapter.get());
+    ASSERT_TRUE(streamable);
+    MediaItem item;
+    item.id = QStringLiteral("video-1");
+    const PlaybackHandle handle = runTask(streamable->getPlaybackHandle(item));
+    ASSERT_TRUE(handle.url.startsWith(server.baseUrl() + "/Videos/video-1/stream?"))
+        << handle.url.toStdString();
+
+    const PlayerLease lease = session->acquire();
+    EXPECT_EQ(runTask(open(handle.url, lease), 20s), PlayerOpenOutcome::opened);
+    ASSERT_TRUE(until([&] { return session->state().position > 2s; }));
+    EXPECT_FALSE(session->state().error);
+    bool ranged = false;
+    for (const MediaServerRequest& request : server.journalOf("/Videos/video-1/stream")) {
+        ranged = ranged || request.hasHeader("Range");
+        EXPECT_EQ(request.token, source.config.at("accessToken").get<std::string>());
+    }
+    EXPECT_TRUE(ranged);
+
+    // The engine's streams by their index in the file, and its chapters' starts.
+    auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
+    const auto property = [&](const QString& name) { return runTask(native.getProperty(name)); };
+    std::vector<int> audio;
+    std::vector<int> subtitles;
+    const int tracks = property(QStringLiteral("track-list/count")).toInt();
+    for (int i = 0; i < tracks; ++i) {
+        const QString type = property(QStringLiteral("track-list/%1/type").arg(i));
+        const int index = property(QStringLiteral("track-list/%1/ff-index").arg(i)).toInt();
+        if (type == QStringLiteral("audio"))
+            audio.push_back(index);
+        else if (type == QStringLiteral("sub"))
+            subtitles.push_back(index);
+    }
+    std::vector<int> handleAudio;
+    for (const MediaAudioTrack& track : handle.audioTracks)
+        handleAudio.push_back(track.streamIndex);
+    std::vector<int> handleSubtitles;
+    for (const MediaSubtitleTrack& track : handle.subtitleTracks)
+        handleSubtitles.push_back(track.ffIndex.value_or(-1));
+    EXPECT_EQ(audio, handleAudio);
+    EXPECT_EQ(subtitles, handleSubtitles);
+    EXPECT_EQ(handleAudio, (std::vector<int>{1, 2}));
+    std::vector<std::chrono::milliseconds> chapters;
+    const int chapterCount = property(QStringLiteral("chapter-list/count")).toInt();
+    for (int i = 0; i < chapterCount; ++i)
+        chapters.emplace_back(std::lround(
+            property(QStringLiteral("chapter-list/%1/time").arg(i)).toDouble() * 1000));
+    std::vector<std::chrono::milliseconds> markers;
+    for (const MediaMarker& marker : handle.markers)
+        markers.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(marker.position));
+    EXPECT_EQ(chapters, markers);
+    EXPECT_EQ(markers, (std::vector<std::chrono::milliseconds>{0ms, 2s, 4s}));
+
+    // The open is taken, and the server's refusal ends the file with an error.
+    server.revokeAll();
+    const PlayerLease again = session->acquire();
+    try {
+        runTask(open(handle.url, again), 20s);
+    } catch (...) {
+    }
+    EXPECT_TRUE(until([&] { return session->state().error.has_value(); }));
+    EXPECT_TRUE(server.journalOf("/Videos/video-1/stream").back().token.empty());
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "data/database/daos/playlist_dao.h"
 #include "data/database/daos/source_dao.h"
 #include "domain/playlist/playlist_manager.h"
-#include "domain/sources/media_server/media_server_adapter_base.h"
+#include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/source_manager.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
@@ -266,25 +268,6 @@ TEST_F(PlaylistManagerTest, ItemsCarryTheirMediaDataOrATitleFromTheReferenceId) 
 
 // ---- The favourites migration
 
-class FakeServerAdapter : public test::UnscriptedMediaServerAdapter {
-public:
-    std::map<QString, bool> answers; // server item id -> accepted; missing ids throw
-    QStringList asked;
-
-    QCoro::Task<bool> setFavorite(QString itemId, bool favorite) override {
-        asked << itemId + (favorite ? "=true" : "=false");
-        auto found = answers.find(itemId);
-        if (found == answers.end())
-            throw KestroError("server unreachable");
-        const bool accepted = found->second;
-        co_return accepted;
-    }
-    QCoro::Task<ConnectionResult> testConnection() override {
-        co_return ConnectionResult::success();
-    }
-    QCoro::Task<> dispose() override { co_return; }
-};
-
 class FakeSourceManager : public test::UnscriptedSourceManager {
 public:
     std::vector<MediaSource> sources;
@@ -331,35 +314,60 @@ protected:
         if (line.startsWith("[FavoritesMigration]"))
             console << line;
     }}};
+    // The items the migration asked the server to mark, in order, as "id=true".
+    QStringList favouritesAsked() const {
+        const std::string prefix = "/Users/" + server.userId("Ana") + "/FavoriteItems/";
+        QStringList asked;
+        for (const MediaServerRequest& request : server.journal()) {
+            if (request.route.starts_with(prefix))
+                asked << QString::fromStdString(request.route.substr(prefix.size()) +
+                                                (request.method == "POST" ? "=true" : "=false"));
+        }
+        return asked;
+    }
+    bool favourite(const std::string& itemId) const {
+        return server.userData(server.userId("Ana"), itemId).value("IsFavorite", false);
+    }
+
     FakeSourceManager sources;
-    std::shared_ptr<FakeServerAdapter> jellyfin = std::make_shared<FakeServerAdapter>();
+    FakeMediaServer server{MediaServerKind::Jellyfin};
+    std::shared_ptr<JellyfinAdapter> jellyfin = [this] {
+        MediaSource source = mediaServerSource(server);
+        source.id = QStringLiteral("s9");
+        return std::make_shared<JellyfinAdapter>(source, std::nullopt);
+    }();
 };
 
+// The server's own answers decide: an item it does not know (404) or a failed request (500)
+// stays liked, and only a source the manager cannot give is written to the console.
 TEST_F(FavoritesMigrationTest, MovesAcceptedItemsOfMediaServersAndKeepsTheRest) {
     PlaylistManager& m = start();
     sources.sources = {sourceOf("s9", SourceType::jellyfin), sourceOf("local1", SourceType::local),
                        sourceOf("e1", SourceType::emby)};
     sources.adapters["s9"] = jellyfin;
-    jellyfin->answers = {{"abc", true}, {"ep7", true}, {"refused", false}};
-    for (const char* ref : {"s9:abc", "local1:/a/b.mkv", "s9:/shows/x/ep7", "s9:refused", "s9:boom",
-                            "e1:gone", "nocolon", ":s9", "s9:/folder/"}) {
+    server.fault("POST", "/Users/[^/]+/FavoriteItems/movie-2", {.status = 500, .times = 1});
+    for (const char* ref : {"s9:movie-3", "local1:/a/b.mkv", "s9:/shows/x/ep-1-4", "s9:refused",
+                            "s9:movie-2", "e1:gone", "nocolon", ":s9", "s9:/folder/"}) {
         like(ref);
     }
 
     runTask(migrateLocalServerFavoritesToServer(m, sources));
 
-    EXPECT_EQ(refIds("liked"), (QStringList{"local1:/a/b.mkv", "s9:refused", "s9:boom", "e1:gone",
-                                            "nocolon", ":s9", "s9:/folder/"}));
-    EXPECT_EQ(jellyfin->asked, (QStringList{"abc=true", "ep7=true", "refused=true", "boom=true"}));
-    EXPECT_EQ(console, (QStringList{"[FavoritesMigration] s9:boom failed: server unreachable",
-                                    "[FavoritesMigration] e1:gone failed: Source not found: e1"}));
+    EXPECT_EQ(refIds("liked"), (QStringList{"local1:/a/b.mkv", "s9:refused", "s9:movie-2",
+                                            "e1:gone", "nocolon", ":s9", "s9:/folder/"}));
+    EXPECT_EQ(favouritesAsked(),
+              (QStringList{"movie-3=true", "ep-1-4=true", "refused=true", "movie-2=true"}));
+    EXPECT_TRUE(favourite("movie-3"));
+    EXPECT_TRUE(favourite("ep-1-4"));
+    EXPECT_FALSE(favourite("movie-2"));
+    EXPECT_EQ(console, QStringList{"[FavoritesMigration] e1:gone failed: Source not found: e1"});
 
     // A second run retries only what is left.
-    jellyfin->asked.clear();
-    jellyfin->answers["boom"] = true;
+    server.clearJournal();
     console.clear();
     runTask(migrateLocalServerFavoritesToServer(m, sources));
-    EXPECT_EQ(jellyfin->asked, (QStringList{"refused=true", "boom=true"}));
+    EXPECT_EQ(favouritesAsked(), (QStringList{"refused=true", "movie-2=true"}));
+    EXPECT_TRUE(favourite("movie-2"));
     EXPECT_EQ(refIds("liked"), (QStringList{"local1:/a/b.mkv", "s9:refused", "e1:gone", "nocolon",
                                             ":s9", "s9:/folder/"}));
 }
@@ -367,14 +375,13 @@ TEST_F(FavoritesMigrationTest, MovesAcceptedItemsOfMediaServersAndKeepsTheRest) 
 TEST_F(FavoritesMigrationTest, StopsEarlyAndNeverThrows) {
     PlaylistManager& m = start();
     sources.adapters["s9"] = jellyfin;
-    jellyfin->answers = {{"abc", true}};
 
     // No liked items: the sources are not even listed.
     sources.failListing = true;
     runTask(migrateLocalServerFavoritesToServer(m, sources));
     EXPECT_TRUE(console.isEmpty());
 
-    like("s9:abc");
+    like("s9:movie-3");
     runTask(migrateLocalServerFavoritesToServer(m, sources));
     EXPECT_EQ(console, QStringList{"[FavoritesMigration] error: store closed"});
 
@@ -382,8 +389,8 @@ TEST_F(FavoritesMigrationTest, StopsEarlyAndNeverThrows) {
     sources.failListing = false;
     sources.sources = {sourceOf("s9", SourceType::webdav)};
     runTask(migrateLocalServerFavoritesToServer(m, sources));
-    EXPECT_TRUE(jellyfin->asked.isEmpty());
-    EXPECT_EQ(refIds("liked"), QStringList{"s9:abc"});
+    EXPECT_TRUE(server.journal().empty());
+    EXPECT_EQ(refIds("liked"), QStringList{"s9:movie-3"});
 }
 
 } // namespace

@@ -222,6 +222,26 @@ TEST_F(PendingReportServiceTest, ARowQueuedDuringItsReplayWaitsForTheNextFlush) 
                       .get<qint64>(),
                   900'000'000);
     }
+
+    // Delivered rows leave at the end of the flush: one queued anew after its delivery, while a
+    // later row is still on the way, is kept as well.
+    server.clearFaults();
+    server.clearJournal();
+    server.fault("POST", QStringLiteral("/Users/[^/]+/Items/movie-2/UserData"),
+                 {.hold = true, .times = 1});
+    enqueue("movie-1", 30s);
+    enqueue("movie-2", 40s);
+    const SharedFuture<void> flushing = startTask(service.flush());
+    ASSERT_TRUE(processEventsUntil([&] { return replays() == 2; }));
+    ASSERT_FALSE(server.journalOf("/Users/user-ana/Items/movie-1/UserData").empty())
+        << "movie-1 went first";
+    enqueue("movie-1", 95s);
+    server.releaseHeld();
+    ASSERT_TRUE(processEventsUntil([&] { return flushing.isFinished(); }));
+    const auto kept = rows();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].itemId, "movie-1");
+    EXPECT_EQ(kept[0].positionMs, 95'000);
 }
 
 } // namespace

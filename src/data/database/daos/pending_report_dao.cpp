@@ -85,6 +85,17 @@ qint64 PendingReportDao::removeIfUnchanged(DbConnection& c,
     return c.remove(pendingPlaybackReportsTable(), kUnchangedWhere, unchangedArgs(read));
 }
 
+QCoro::Task<qint64>
+PendingReportDao::removeEachIfUnchanged(std::vector<PendingPlaybackReportRow> read) {
+    auto body = [read = std::move(read), this](DbConnection& c) {
+        qint64 removed = 0;
+        for (const PendingPlaybackReportRow& row : read)
+            removed += removeIfUnchanged(c, row);
+        return removed;
+    };
+    co_return co_await db_.transaction(std::move(body));
+}
+
 QCoro::Task<qint64> PendingReportDao::bumpAttemptIfUnchanged(PendingPlaybackReportRow read) {
     auto body = [read = std::move(read), this](DbConnection& c) {
         return bumpAttemptIfUnchanged(c, read);

@@ -46,6 +46,9 @@ public:
     // flush. One statement each, so nothing can land between the check and the change.
     QCoro::Task<qint64> removeIfUnchanged(PendingPlaybackReportRow read);
     qint64 removeIfUnchanged(DbConnection& c, const PendingPlaybackReportRow& read) const;
+    // Removes, in one transaction, each entry that still holds what its row in `read` holds;
+    // answers how many went.
+    QCoro::Task<qint64> removeEachIfUnchanged(std::vector<PendingPlaybackReportRow> read);
     QCoro::Task<qint64> bumpAttemptIfUnchanged(PendingPlaybackReportRow read);
     qint64 bumpAttemptIfUnchanged(DbConnection& c, const PendingPlaybackReportRow& read) const;
 

@@ -86,7 +86,8 @@ QCoro::Task<std::vector<EmbyItem>> withinBudget(SharedFuture<std::vector<EmbyIte
                                                 milliseconds remaining,
                                                 CancellableTimerStarter timers, QString tag,
                                                 QString label) {
-    const bool arrived = co_await settlesWithin(remaining, std::move(timers), list);
+    QCoro::Task<bool> waiting = settlesWithin(remaining, std::move(timers), list);
+    const bool arrived = co_await std::move(waiting);
     if (!arrived) {
         fileLog().warning(
             tag, label + QStringLiteral(" over budget (") +

@@ -58,8 +58,10 @@ TEST_F(HistoryStoreTest, AnEntryIsPurgedAfterItsEighthFailedReplayAndNotBefore) 
 }
 
 // The conditional forms change only the entry that was read: one whose position, time or
-// count changed since is neither removed nor counted.
+// count changed since is neither removed nor counted. Removed together with an unchanged
+// entry, each keeps its own condition.
 TEST_F(HistoryStoreTest, TheConditionalFormsChangeOnlyAnUnchangedEntry) {
+    enum class Form { remove, removeTogether, bump };
     struct Case {
         const char* name;
         PendingPlaybackReportRow read;
@@ -79,14 +81,23 @@ TEST_F(HistoryStoreTest, TheConditionalFormsChangeOnlyAnUnchangedEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const bool removing : {true, false}) {
+        for (const Form form : {Form::remove, Form::removeTogether, Form::bump}) {
             runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("item"), 1000, at(1)));
             runTask(reports.bumpAttempt(QStringLiteral("s"), QStringLiteral("item"), 1));
-            const qint64 changes = runTask(removing ? reports.removeIfUnchanged(c.read)
-                                                    : reports.bumpAttemptIfUnchanged(c.read));
-            const auto entry = entryOf(runTask(reports.getAll()), "s", "item");
+            runTask(reports.enqueue(QStringLiteral("s"), QStringLiteral("other"), 5, at(3)));
+            const PendingPlaybackReportRow other{"s", "other", 5, at(3), 0};
+            qint64 changes = 0;
+            if (form == Form::remove)
+                changes = runTask(reports.removeIfUnchanged(c.read));
+            else if (form == Form::removeTogether)
+                changes = runTask(reports.removeEachIfUnchanged({c.read, other})) - 1;
+            else
+                changes = runTask(reports.bumpAttemptIfUnchanged(c.read));
+            const auto all = runTask(reports.getAll());
+            const auto entry = entryOf(all, "s", "item");
             EXPECT_EQ(changes, c.applies ? 1 : 0);
-            if (removing) {
+            EXPECT_EQ(!entryOf(all, "s", "other"), form == Form::removeTogether);
+            if (form != Form::bump) {
                 EXPECT_EQ(!entry, c.applies);
             } else {
                 ASSERT_TRUE(entry);

@@ -5,7 +5,10 @@
 #include "domain/media/media_item.h"
 #include "domain/sources/browse_notifier.h"
 #include "domain/sources/credentials_unavailable_exception.h"
+#include "domain/sources/emby/emby_adapter.h"
 #include "domain/sources/source_providers.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/unscripted_sources.h"
 
@@ -185,11 +188,13 @@ TEST_F(BrowseNotifierTest, AListingCutShortIsShownWithItsError) {
 }
 
 TEST_F(BrowseNotifierTest, AnAdapterWithoutFoldersChangesNothing) {
-    manager.current = std::make_shared<UnscriptedMediaServerAdapter>();
+    FakeMediaServer server(MediaServerKind::Emby);
+    manager.current = std::make_shared<EmbyAdapter>(mediaServerSource(server), std::nullopt);
     runTask(notifier.init());
     runTask(notifier.browse("/a", true));
     EXPECT_EQ(notifier.state(), BrowseState{"s1"});
     EXPECT_TRUE(manager.accessed.isEmpty());
+    EXPECT_TRUE(server.journal().empty());
 }
 
 TEST_F(BrowseNotifierTest, EveryCallUsesTheManagersCurrentAdapter) {

@@ -15,9 +15,13 @@
 #include "data/database/app_database.h"
 #include "data/database/daos/playlist_dao.h"
 #include "data/database/daos/source_dao.h"
+#include "domain/sources/descriptors/emby_descriptor.h"
+#include "domain/sources/descriptors/jellyfin_descriptor.h"
+#include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/media_server/media_server_session_revoker.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "support/fake_media_server.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
@@ -124,34 +128,6 @@ public:
     }
 };
 
-// A media-server adapter whose server refuses the saved login when told to, as a client
-// would: through the login observer it was made with.
-class RecordingMediaServerAdapter : public UnscriptedMediaServerAdapter {
-public:
-    RecordingMediaServerAdapter(MediaSource made, std::optional<SavedLoginObserver> observer)
-        : source(std::move(made)), observer(std::move(observer)) {}
-    MediaSource source;
-    std::optional<SavedLoginObserver> observer;
-    bool serverRefuses = false;
-    int disposals = 0;
-
-    QCoro::Task<ConnectionResult> testConnection() override {
-        if (serverRefuses && observer)
-            observer->rejected();
-        co_return serverRefuses ? ConnectionResult::failure(QStringLiteral("401"))
-                                : ConnectionResult::success();
-    }
-    QCoro::Task<> verifySavedLogin() override {
-        if (serverRefuses && observer)
-            observer->rejected();
-        co_return;
-    }
-    QCoro::Task<> dispose() override {
-        ++disposals;
-        co_return;
-    }
-};
-
 class RecordingRevoker : public MediaServerSessionRevoker {
 public:
     std::vector<MediaServerLogin> revoked;
@@ -188,10 +164,12 @@ protected:
             made.push_back(source);
             contexts.push_back(context);
             if (sourceTypeCategory(source.type) == SourceCategory::mediaServer) {
-                auto adapter =
-                    std::make_shared<RecordingMediaServerAdapter>(source, context.loginObserver);
-                adapter->serverRefuses = serversRefuse;
-                mediaServerAdapters.push_back(adapter);
+                // The kinds' own factories, as the registry holds them.
+                std::shared_ptr<SourceAdapter> adapter =
+                    source.type == SourceType::emby ? createEmbySourceAdapter(source, context)
+                                                    : createJellyfinSourceAdapter(source, context);
+                mediaServerAdapters.push_back(
+                    std::dynamic_pointer_cast<MediaServerAdapterBase>(adapter));
                 return adapter;
             }
             auto adapter = std::make_shared<RecordingAdapter>(source);
@@ -222,6 +200,24 @@ protected:
         if (token)
             config["accessToken"] = token->toStdString();
         return source(id, SourceType::jellyfin, status, std::move(config));
+    }
+
+    // A Jellyfin source signed in as Ana on the fixture's fake server, made on first use.
+    MediaSource servedJellyfin(const QString& id, CredentialStatus status = CredentialStatus::ok) {
+        FakeMediaServer& server = mediaServer();
+        return jellyfin(id, QString::fromStdString(server.signIn("Ana")), status, server.baseUrl(),
+                        QString::fromStdString(server.userId("Ana")));
+    }
+    FakeMediaServer& mediaServer() {
+        if (!mediaServer_)
+            mediaServer_ = std::make_unique<FakeMediaServer>(MediaServerKind::Jellyfin);
+        return *mediaServer_;
+    }
+    // A disposed adapter's client is closed: a call fails without reaching the server.
+    bool sendsNothingMore(MediaServerAdapterBase& adapter) {
+        const std::size_t before = mediaServer().journal().size();
+        const bool reached = runTask(adapter.testConnection()).ok;
+        return !reached && mediaServer().journal().size() == before;
     }
 
     // Log lines written since the previous call that contain `needle`.
@@ -257,12 +253,13 @@ protected:
     // The slots of subsystems that join later, as start-up's container holds them.
     ProviderContainer subsystemSlots;
     bool withRevoker = true;
-    bool serversRefuse = false;
     bool testsThrow = false;
     std::vector<MediaSource> made;
     std::vector<AdapterContext> contexts;
     std::vector<std::shared_ptr<RecordingAdapter>> adapters;
-    std::vector<std::shared_ptr<RecordingMediaServerAdapter>> mediaServerAdapters;
+    std::vector<std::shared_ptr<MediaServerAdapterBase>> mediaServerAdapters;
+    // Declared before the manager, so that its adapters go first.
+    std::unique_ptr<FakeMediaServer> mediaServer_;
     std::unique_ptr<CachingSourceManager> manager = std::make_unique<CachingSourceManager>(
         *db, repository,
         [this]() -> MediaServerSessionRevoker& {

@@ -138,13 +138,14 @@ TEST_F(SourceManagerTest, DisposeAllDropsEveryAdapterAndTheNextCallMakesANewOne)
 }
 
 TEST_F(SourceManagerTest, ARefusalReportedByAReplacedAdapterChangesNothing) {
-    repository.sources = {jellyfin("j1", QStringLiteral("token-1"))};
+    const MediaSource j1 = servedJellyfin("j1");
+    repository.sources = {j1};
     runTask(manager->getAdapter("j1"));
     ASSERT_TRUE(contexts.back().loginObserver);
     const SavedLoginObserver stale = *contexts.back().loginObserver;
 
-    runTask(manager->updateSource(jellyfin("j1", QStringLiteral("token-1"))));
-    EXPECT_EQ(mediaServerAdapters[0]->disposals, 1);
+    runTask(manager->updateSource(j1));
+    EXPECT_TRUE(sendsNothingMore(*mediaServerAdapters[0]));
     stale.rejected();
     EXPECT_FALSE(repository.isLoginRejected("j1"));
 
@@ -259,17 +260,17 @@ TEST_F(SourceManagerTest, TestConnectionUsesAnUncachedAdapterWithoutLoginObserve
     runTask(db->sourceDao().insertSource(
         SourcesCompanion::insert(QStringLiteral("j1"), QStringLiteral("J"),
                                  QStringLiteral("jellyfin"), QStringLiteral("{}"), now, now)));
-    serversRefuse = true;
-    const ConnectionResult refused =
-        runTask(manager->testConnection(jellyfin("j1", QStringLiteral("token"))));
+    const MediaSource j1 = servedJellyfin("j1");
+    mediaServer().fault("GET", "/System/Info/Public", {.status = 401});
+    const ConnectionResult refused = runTask(manager->testConnection(j1));
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(contexts.back().loginObserver);
     EXPECT_FALSE(repository.isLoginRejected("j1")) << "a test never marks the source refused";
-    EXPECT_EQ(mediaServerAdapters.back()->disposals, 1);
+    EXPECT_TRUE(sendsNothingMore(*mediaServerAdapters.back()));
     EXPECT_FALSE(runTask(db->sourceDao().getSourceById("j1"))->isOnline);
 
-    serversRefuse = false;
-    EXPECT_TRUE(runTask(manager->testConnection(jellyfin("j1", QStringLiteral("token")))).ok);
+    mediaServer().clearFaults();
+    EXPECT_TRUE(runTask(manager->testConnection(j1)).ok);
     EXPECT_TRUE(runTask(db->sourceDao().getSourceById("j1"))->isOnline);
 
     // Disposed also when the test throws, and the failure reaches the caller.
@@ -402,8 +403,8 @@ TEST_F(SourceManagerTest, ReadableLoginsKeepOnePerTokenInSourceOrder) {
 }
 
 TEST_F(SourceManagerTest, CredentialProblemOfAsksTheServerOnlyWhenTold) {
-    repository.sources = {jellyfin("ok", QStringLiteral("t")),
-                          jellyfin("pending", QStringLiteral("t"), CredentialStatus::pending),
+    const MediaSource ok = servedJellyfin("ok");
+    repository.sources = {ok, servedJellyfin("pending", CredentialStatus::pending),
                           jellyfin("lost", std::nullopt, CredentialStatus::needsReentry),
                           source("w", SourceType::webdav, CredentialStatus::pending)};
     EXPECT_EQ(runTask(manager->credentialProblemOf("missing", true)), std::nullopt);
@@ -415,8 +416,8 @@ TEST_F(SourceManagerTest, CredentialProblemOfAsksTheServerOnlyWhenTold) {
               CredentialStatus::unavailable);
     EXPECT_EQ(runTask(manager->credentialProblemOf("ok", true)), std::nullopt);
 
-    serversRefuse = true;
-    runTask(manager->updateSource(jellyfin("ok", QStringLiteral("t"))));
+    mediaServer().revokeAll();
+    runTask(manager->updateSource(ok));
     EXPECT_EQ(runTask(manager->credentialProblemOf("ok", true)),
               CredentialStatus::rejectedByServer);
 }
