@@ -579,7 +579,7 @@ QCoro::Task<> SqliteSourceRepository::settle(CredentialStatus status) {
     QString failure;
     try {
         QCoro::Task<> settling = waiting->wait();
-        QCoro::Task<> bounded = withTimeout(std::move(settling), limit);
+        QCoro::Task<> bounded = withTimeout(std::move(settling), limit, options_.timers);
         co_await std::move(bounded);
     } catch (const TimeoutError&) {
         timedOut = true;

@@ -17,6 +17,7 @@
 #include "data/models/media_source.h"
 #include "domain/security/legacy_secrets_scan.h"
 #include "domain/security/secret_field_intent.h"
+#include "toolkit/async/cancellable_timer.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/subscription.h"
 
@@ -98,8 +99,9 @@ public:
     static constexpr std::chrono::milliseconds kSettleTimeout{5000};
 
     struct Options {
-        // How long settle() waits for the vault.
+        // How long settle() waits for the vault, and on which timers (empty: QTimer).
         std::chrono::milliseconds settleTimeout = kSettleTimeout;
+        CancellableTimerStarter timers;
     };
 
     // Without a vault nothing secret can be read or stored: secret reads count as

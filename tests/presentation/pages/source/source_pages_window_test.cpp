@@ -8,17 +8,23 @@
 #include "data/database/database_providers.h"
 #include "data/models/webdav_config.h"
 #include "domain/playlist/playlist_manager.h"
+#include "domain/security/vault/vault_fixture.h"
+#include "domain/sources/source_manager.h"
+#include "domain/sources/source_repository.h"
 #include "domain/playlist/playlist_providers.h"
 #include "domain/sources/discovery/fake_discovery_parts.h"
 #include "domain/sources/discovery/network_discovery_notifier.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/source/source_page_models.h"
+#include "presentation/widgets/credentials/credential_texts.h"
 #include "router/app_router.h"
 #include "form_window_keys.h"
 #include "support/app_view_fixture.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
 
@@ -240,6 +246,115 @@ TEST_F(SourcePagesWindowTest, TheEditPageShowsTheKindsFormOrTheErrorOfAnUnknownI
     shown(u"actionRowCancel"_s)->forceActiveFocus();
     select();
     EXPECT_TRUE(processEventsUntil([&] { return currentRoute() != u"edit-source"_s; }));
+}
+
+// A key store whose reads wait until the test lets them through.
+class HeldKeyStore : public ScriptedKeyStore {
+public:
+    bool held = false;
+    int heldReads = 0;
+    void letThrough() { gate_.complete(); }
+
+    QCoro::Task<KeyReadResult> read(QString kid) override {
+        if (held) {
+            ++heldReads;
+            const SharedFuture<void> open = gate_.future();
+            co_await open;
+        }
+        QCoro::Task<KeyReadResult> reading = ScriptedKeyStore::read(kid);
+        KeyReadResult result = co_await std::move(reading);
+        co_return result;
+    }
+
+private:
+    SharedFuture<void>::Promise gate_;
+};
+
+// The edit page over the real manager, repository and vault, with a WebDAV source whose
+// password was sealed while the vault was open; the page's vault then starts closed and its
+// key reads are held. The repository's wait for the vault runs on scripted timers.
+class EditPageVaultTest : public ::testing::Test {
+protected:
+    EditPageVaultTest() {
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        SourceRegistry::instance().bootstrap();
+        WebdavConfig config;
+        config.serverUrl = u"http://127.0.0.1:9/"_s;
+        config.username = u"ann"_s;
+        config.password = u"s3cret"_s;
+        source = MediaSource::webdav(config, u"Attic"_s);
+        {
+            CredentialVault sealing(db->vaultDao(), store, vaultTimers.starter());
+            runTask(sealing.open().wait());
+            SqliteSourceRepository writer(*db, &sealing);
+            runTask(writer.insert(source, 0));
+            sealing.dispose();
+        }
+        store->held = true;
+        app.container().provide(sourceManagerProvider, std::shared_ptr<SourceManager>(manager));
+        app.container().provide(databaseProvider, db);
+    }
+    ~EditPageVaultTest() override {
+        store->letThrough();
+        store->release();
+        processEventsFor(std::chrono::milliseconds(20));
+        vault.dispose();
+    }
+
+    QQuickItem* find(const QString& name) {
+        return findVisualItem(app.window().contentItem(), name);
+    }
+    bool showsForm() {
+        QQuickItem* form = find(u"webDavFormCard"_s);
+        return form && form->isVisible();
+    }
+    QQuickItem* banner() {
+        QQuickItem* item = find(u"editSourceBanner"_s);
+        return item && item->isVisible() ? item : nullptr;
+    }
+
+    ScriptedClock clock;
+    ScriptedTimers timers{clock};
+    ScriptedTimers vaultTimers{clock};
+    TempDir temp;
+    std::shared_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath(u"kestro.db"_s));
+    std::shared_ptr<HeldKeyStore> store = std::make_shared<HeldKeyStore>();
+    CredentialVault vault{db->vaultDao(), store, vaultTimers.starter()};
+    SqliteSourceRepository repository{
+        *db, &vault,
+        SqliteSourceRepository::Options{SqliteSourceRepository::kSettleTimeout, timers.starter()}};
+    std::shared_ptr<CachingSourceManager> manager =
+        std::make_shared<CachingSourceManager>(*db, repository);
+    MediaSource source;
+    AppViewFixture app;
+};
+
+TEST_F(EditPageVaultTest, TheSourceShowsOnceTheVaultOpens) {
+    app.router().push(u"/edit-source/"_s + source.id);
+    ASSERT_TRUE(processEventsUntil([&] { return store->heldReads > 0; }));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(find(u"editSourceLoading"_s)->isVisible());
+    EXPECT_FALSE(showsForm());
+
+    store->letThrough();
+    ASSERT_TRUE(processEventsUntil([&] { return showsForm(); }));
+    EXPECT_EQ(banner(), nullptr);
+    EXPECT_EQ(find(u"editSourceTitle"_s)->property("text").toString(), u"Configure Attic"_s);
+    EXPECT_FALSE(find(u"editSourceLoading"_s)->isVisible());
+}
+
+TEST_F(EditPageVaultTest, AVaultStillOpeningAfterFiveSecondsShowsTheSourceUnavailable) {
+    app.router().push(u"/edit-source/"_s + source.id);
+    ASSERT_TRUE(processEventsUntil([&] { return store->heldReads > 0; }));
+    timers.advance(std::chrono::milliseconds(4900));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(showsForm()) << "still waiting";
+
+    timers.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(processEventsUntil([&] { return showsForm(); }));
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_EQ(banner()->property("text").toString(),
+              qtTrId("credentials.form.passwordUnavailableHint"));
 }
 
 } // namespace
