@@ -122,7 +122,7 @@ protected:
     std::unique_ptr<MprisAudioSessionController> controller;
 };
 
-const AudioSessionMetadata kPilot{QStringLiteral("Pilot"), QStringLiteral("Show · S1E1"),
+const AudioSessionMetadata kMprisPilot{QStringLiteral("Pilot"), QStringLiteral("Show · S1E1"),
                                   std::nullopt, false};
 const AudioSessionActions kNextAndSeek{true, false, true};
 
@@ -130,7 +130,7 @@ TEST_F(MprisTest, PublishesIdentityMetadataWithItsTypesAndTheStatus) {
     ScriptedClock clock;
     controller->updateTransport({TransportStatus::playing, 5s, 1.0, 90s});
     EXPECT_FALSE(registered()) << "no registration before a session opens";
-    std::shared_ptr<AudioSessionLease> lease = controller->openSession(kPilot, kNextAndSeek);
+    std::shared_ptr<AudioSessionLease> lease = controller->openSession(kMprisPilot, kNextAndSeek);
     ASSERT_TRUE(registered());
 
     EXPECT_EQ(property(kRoot, QStringLiteral("Identity")).toString(), "Kestro");
@@ -179,7 +179,7 @@ TEST_F(MprisTest, PublishesIdentityMetadataWithItsTypesAndTheStatus) {
 
 TEST_F(MprisTest, SendsPropertiesChangedForWhatChangedAndSeekedOnAJump) {
     ScriptedClock clock;
-    std::shared_ptr<AudioSessionLease> lease = controller->openSession(kPilot, kNextAndSeek);
+    std::shared_ptr<AudioSessionLease> lease = controller->openSession(kMprisPilot, kNextAndSeek);
     controller->updateTransport({TransportStatus::playing, 0s, 1.0, 60s});
     settle();
     ASSERT_FALSE(recorder.changes.empty());
@@ -213,7 +213,7 @@ TEST_F(MprisTest, MethodsBecomePlatformSessionCommandsOfTheNewestSession) {
     AudioSessionBinding newer{*controller};
     std::vector<MediaCommand> toOlder;
     std::vector<MediaCommand> toNewer;
-    older.activate(kNextAndSeek, kPilot, [&](const MediaCommand& c) { toOlder.push_back(c); });
+    older.activate(kNextAndSeek, kMprisPilot, [&](const MediaCommand& c) { toOlder.push_back(c); });
     newer.activate(kNextAndSeek, vodSessionMetadata(QStringLiteral("Second"), QString()),
                    [&](const MediaCommand& c) { toNewer.push_back(c); });
 
@@ -253,7 +253,7 @@ TEST_F(MprisTest, MethodsBecomePlatformSessionCommandsOfTheNewestSession) {
 TEST_F(MprisTest, TheNameStaysUntilTheLastSessionIsReleased) {
     AudioSessionBinding older{*controller};
     AudioSessionBinding newer{*controller};
-    older.activate(kNextAndSeek, kPilot, [](const MediaCommand&) {});
+    older.activate(kNextAndSeek, kMprisPilot, [](const MediaCommand&) {});
     newer.activate(kNextAndSeek, vodSessionMetadata(QStringLiteral("Second"), QString()),
                    [](const MediaCommand&) {});
     ASSERT_TRUE(registered());
@@ -267,7 +267,7 @@ TEST_F(MprisTest, TheNameStaysUntilTheLastSessionIsReleased) {
 
     // A session opened later registers again.
     AudioSessionBinding later{*controller};
-    later.activate(kNextAndSeek, kPilot, [](const MediaCommand&) {});
+    later.activate(kNextAndSeek, kMprisPilot, [](const MediaCommand&) {});
     EXPECT_TRUE(registered());
 }
 
@@ -279,8 +279,8 @@ TEST(MprisWithoutABus, SessionsDoNothingAndOneWarningSaysSo) {
     AudioSessionBinding first{controller};
     AudioSessionBinding second{controller};
     int commands = 0;
-    first.activate(kNextAndSeek, kPilot, [&](const MediaCommand&) { ++commands; });
-    second.activate(kNextAndSeek, kPilot, [&](const MediaCommand&) { ++commands; });
+    first.activate(kNextAndSeek, kMprisPilot, [&](const MediaCommand&) { ++commands; });
+    second.activate(kNextAndSeek, kMprisPilot, [&](const MediaCommand&) { ++commands; });
     second.update(vodSessionMetadata(QStringLiteral("Second"), QString()));
     controller.updateTransport({TransportStatus::playing, 1s, 1.0, 10s});
     runTask(first.release());

@@ -11,7 +11,7 @@ namespace kestro {
 namespace {
 
 using Opt = std::optional<QString>;
-const QString ws = QString(QChar(0x3000));
+const QString sidecarWs = QString(QChar(0x3000));
 
 TEST(SidecarMatching, FileStem) {
     EXPECT_EQ(fileStem(QStringLiteral(".hidden")), QStringLiteral(".hidden"));
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"Movie_br.srt", {}}, TailCase{"Movie - en fr.srt", "en fr"},
         TailCase{"Movie - Extended.srt", {}}, TailCase{"Mov.srt", {}},
         // A full-width space is a loose separator too.
-        TailCase{"Movie" + ws + "简体.srt", "简体"}, TailCase{"Movie" + ws + "Extended.srt", {}}));
+        TailCase{"Movie" + sidecarWs + "简体.srt", "简体"}, TailCase{"Movie" + sidecarWs + "Extended.srt", {}}));
 
 TEST(SidecarMatching, EmptyVideoStemMatchesNothing) {
     EXPECT_EQ(sidecarTail(QStringLiteral("Movie.srt"), QString()), std::nullopt);

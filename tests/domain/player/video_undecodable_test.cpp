@@ -16,7 +16,7 @@ const QString kHevcInit = QStringLiteral("Failed to initialize a decoder for cod
 const QString kMjpegInit = QStringLiteral("Failed to initialize a decoder for codec 'mjpeg'");
 const QString kMidStream = QStringLiteral("No decoding method left for this stream.");
 
-void settle() {
+void settleVerdicts() {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
 }
@@ -221,11 +221,11 @@ TEST_F(VideoVerdictHoldTest, LinesApartAreJudgedTogetherTwoSecondsAfterTheLast) 
     timers.advance(1500ms);
     EXPECT_TRUE(hold->offer(kMidStream, {}, 1, 1));
     timers.advance(1999ms);
-    settle();
+    settleVerdicts();
     EXPECT_TRUE(settlements.empty());
     EXPECT_TRUE(hold->holding());
     timers.advance(1ms);
-    settle();
+    settleVerdicts();
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(readKeys, videoVerdictFactKeys());
     ASSERT_EQ(settlements.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(VideoVerdictHoldTest, AWindowIsJudgedEightSecondsAfterItOpenedAtMost) {
         hold->offer(kHevcInit, {}, 1, 0);
         timers.advance(1s);
     }
-    settle();
+    settleVerdicts();
     ASSERT_EQ(settlements.size(), 1u);
     EXPECT_EQ(settlements[0].verdicts.size(), 8u);
 }
@@ -251,7 +251,7 @@ TEST_F(VideoVerdictHoldTest, ANoAnswerIsReadOnceMoreThenLeftToTheFunnel) {
     answers = {std::nullopt, std::nullopt};
     hold->offer(kHevcInit, {}, 1, 0);
     timers.advance(2s);
-    settle();
+    settleVerdicts();
     EXPECT_EQ(reads, 2);
     ASSERT_EQ(settlements.size(), 1u);
     EXPECT_EQ(settlements[0].verdicts[0].fate.reason,
@@ -278,11 +278,11 @@ TEST_F(VideoVerdictHoldTest, ReleaseAndANewFileEndTheWindow) {
     // The file changes while its window is read: dropped, not judged.
     readGate.emplace();
     timers.advance(2s);
-    settle();
+    settleVerdicts();
     EXPECT_EQ(reads, 1);
     current = 3;
     readGate->complete();
-    settle();
+    settleVerdicts();
     ASSERT_EQ(settlements.size(), 3u);
     EXPECT_EQ(settlements[2].verdicts[0].fate.kind, Kind::superseded);
 }
@@ -317,13 +317,13 @@ TEST_F(UndecodableVideoGateTest, WaitsForTheHoldAtMostTwelveSeconds) {
     judging = true;
     const SharedFuture<UndecodableJudgement> waiting = startTask(gate.judge(1, {}));
     gate.recheck(); // still judging: waits on
-    settle();
+    settleVerdicts();
     EXPECT_FALSE(waiting.isFinished());
     timers.advance(11999ms);
-    settle();
+    settleVerdicts();
     EXPECT_FALSE(waiting.isFinished());
     timers.advance(1ms);
-    settle();
+    settleVerdicts();
     ASSERT_TRUE(waiting.isFinished());
     EXPECT_EQ(runTask(waiting.wait()), UndecodableJudgement::decodes);
 
@@ -331,7 +331,7 @@ TEST_F(UndecodableVideoGateTest, WaitsForTheHoldAtMostTwelveSeconds) {
     judging = false;
     confirmed = true;
     gate.recheck();
-    settle();
+    settleVerdicts();
     ASSERT_TRUE(settled.isFinished());
     EXPECT_EQ(runTask(settled.wait()), UndecodableJudgement::undecodable);
     EXPECT_EQ(timers.pending(), 0);
@@ -340,7 +340,7 @@ TEST_F(UndecodableVideoGateTest, WaitsForTheHoldAtMostTwelveSeconds) {
     const SharedFuture<UndecodableJudgement> gone = startTask(gate.judge(1, {}));
     current = 2;
     gate.recheck();
-    settle();
+    settleVerdicts();
     ASSERT_TRUE(gone.isFinished());
     EXPECT_EQ(runTask(gone.wait()), UndecodableJudgement::fileGone);
 }

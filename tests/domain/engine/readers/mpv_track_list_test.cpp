@@ -30,9 +30,9 @@ using test::runTask;
 
 // A channel backend that answers reads from a table (an unknown name reads as the empty
 // text) and records what was read; writes and observations are refused.
-class TableBackend final : public MpvObservingBackend {
+class TrackTableBackend final : public MpvObservingBackend {
 public:
-    TableBackend(std::map<QString, QString> values, QStringList* reads, bool failReads = false)
+    TrackTableBackend(std::map<QString, QString> values, QStringList* reads, bool failReads = false)
         : values_(std::move(values)), reads_(reads), failReads_(failReads) {}
     int setAsync(quint64, const QString&, const QString&) override { return -1; }
     int commandAsync(quint64, const QStringList&) override { return -1; }
@@ -60,7 +60,7 @@ class ChannelReaderTest : public ::testing::Test {
 protected:
     MpvChannel* channelWith(std::map<QString, QString> values, bool failReads = false) {
         channel = std::make_unique<MpvChannel>();
-        channel->setBackend(std::make_unique<TableBackend>(std::move(values), &reads, failReads),
+        channel->setBackend(std::make_unique<TrackTableBackend>(std::move(values), &reads, failReads),
                             false);
         return channel.get();
     }

@@ -29,7 +29,7 @@ QCoro::Task<LegacySecretsScan> failingScan() {
 QCoro::Task<LegacySecretsSweep> readySweep(LegacySecretsSweep sweep) {
     co_return sweep;
 }
-QCoro::Task<> done() {
+QCoro::Task<> conflictSweepDone() {
     co_return;
 }
 
@@ -91,7 +91,7 @@ protected:
         };
         owners.dispose = [this] {
             ++disposed;
-            return done();
+            return conflictSweepDone();
         };
         return owners;
     }

@@ -29,11 +29,11 @@ QCoro::Task<LegacySecretsSweep> failingSweep() {
 QCoro::Task<bool> readyBool(bool answer) {
     co_return answer;
 }
-QCoro::Task<> done() {
+QCoro::Task<> credentialSweepDone() {
     co_return;
 }
 
-const QString kSecretUrl = QStringLiteral("https://user:pw@img.example/p/1.jpg");
+const QString kSweptSecretUrl = QStringLiteral("https://user:pw@img.example/p/1.jpg");
 
 class CredentialSweeperTest : public SweeperTest {
 protected:
@@ -129,7 +129,7 @@ TEST_F(CredentialSweeperTest, AFailingStepIsRecordedWhileTheOtherStepsRun) {
                  QStringLiteral("header"));
     exec(QStringLiteral("INSERT INTO media_refs (id, source_id, source_path, title, thumbnail, "
                         "added_at) VALUES ('m', 's1', '/p', 't', ?, 0)"),
-         {kSecretUrl});
+         {kSweptSecretUrl});
     setMeta(AppMetaStore::kCredentialsMigratedAt, QStringLiteral("2024-01-01T00:00:00.000000Z"));
     int reports = 0;
 
@@ -137,7 +137,7 @@ TEST_F(CredentialSweeperTest, AFailingStepIsRecordedWhileTheOtherStepsRun) {
     config.owners.migrateSources = failingSweep;
     config.report = [&reports](CredentialsMigratedFacts) {
         ++reports;
-        return done();
+        return credentialSweepDone();
     };
     auto sweeper = makeSweeper(std::move(config));
     const CredentialSweepResult result = sweep(*sweeper);
@@ -342,7 +342,7 @@ TEST_F(CredentialSweeperTest, TheMigrationIsReportedOnceAfterAPassWithoutLeftove
     addSecretRow(QStringLiteral("danmaku_server"), QStringLiteral("d1"), QStringLiteral("header"));
     exec(QStringLiteral("INSERT INTO media_refs (id, source_id, source_path, title, thumbnail, "
                         "added_at) VALUES ('m', 's1', '/p', 't', ?, 0)"),
-         {kSecretUrl});
+         {kSweptSecretUrl});
     setMeta(AppMetaStore::kCredentialsMigratedAt, QStringLiteral("2024-01-01T00:00:00.000000Z"));
     std::vector<CredentialsMigratedFacts> reports;
 
@@ -350,7 +350,7 @@ TEST_F(CredentialSweeperTest, TheMigrationIsReportedOnceAfterAPassWithoutLeftove
     config.owners.migrateSources = countingSources();
     config.report = [&reports](CredentialsMigratedFacts facts) {
         reports.push_back(facts);
-        return done();
+        return credentialSweepDone();
     };
     sourcesAnswer = LegacySecretsSweep{1, 1, 0};
     auto sweeper = makeSweeper(config);

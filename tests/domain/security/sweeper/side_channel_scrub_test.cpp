@@ -6,7 +6,7 @@
 namespace kestro::test {
 namespace {
 
-const QString kSecretUrl = QStringLiteral("https://user:pw@img.example/p/1.jpg");
+const QString kScrubbedSecretUrl = QStringLiteral("https://user:pw@img.example/p/1.jpg");
 const QString kCleanUrl = QStringLiteral("https://img.example/p/1.jpg");
 const QString kLeakyError =
     QStringLiteral("GET https://alice:s3cret@media.example.org/Videos/1/stream failed: 401");
@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(SideChannelScrubTest, ScrubsOnceMarksTheDatabaseAndAsksForAVacuum) {
-    addMediaRef(QStringLiteral("secret"), kSecretUrl);
+    addMediaRef(QStringLiteral("secret"), kScrubbedSecretUrl);
     addMediaRef(QStringLiteral("clean"), kCleanUrl);
     // Holds "://" but is no URL: cleared rather than kept with whatever it hides.
     addMediaRef(QStringLiteral("broken"), QStringLiteral("http://[::1/x.jpg"));
@@ -62,12 +62,12 @@ TEST_F(SideChannelScrubTest, ScrubsOnceMarksTheDatabaseAndAsksForAVacuum) {
     EXPECT_TRUE(meta(AppMetaStore::kScrubV1Done)->endsWith(QLatin1Char('Z')));
 
     // Once done, nothing is looked at again, not even rows written since.
-    addMediaRef(QStringLiteral("later"), kSecretUrl);
+    addMediaRef(QStringLiteral("later"), kScrubbedSecretUrl);
     clock.advance(std::chrono::hours(1));
     const SideChannelScrubResult second = runTask(scrub.run());
     EXPECT_EQ(second, (SideChannelScrubResult{true, 0, 0}));
     EXPECT_EQ(second.toString(), QStringLiteral("SideChannelScrubResult(alreadyDone)"));
-    EXPECT_EQ(thumbnail(QStringLiteral("later")), kSecretUrl);
+    EXPECT_EQ(thumbnail(QStringLiteral("later")), kScrubbedSecretUrl);
     EXPECT_EQ(meta(AppMetaStore::kScrubV1Done),
               Timestamp::fromMicros(ScriptedClock::kDefaultWallMicros, true).toIso8601());
 }
@@ -83,13 +83,13 @@ TEST_F(SideChannelScrubTest, ACleanDatabaseIsMarkedWithoutAVacuum) {
 }
 
 TEST_F(SideChannelScrubTest, AFailureLeavesNeitherChangesNorTheMarker) {
-    addMediaRef(QStringLiteral("secret"), kSecretUrl);
+    addMediaRef(QStringLiteral("secret"), kScrubbedSecretUrl);
     addDownload(QStringLiteral("leaky"), kLeakyError);
     exec(QStringLiteral("CREATE TRIGGER refuse_download_update BEFORE UPDATE ON downloads "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
     EXPECT_NE(runTaskFailure(scrub.run()), nullptr);
-    EXPECT_EQ(thumbnail(QStringLiteral("secret")), kSecretUrl);
+    EXPECT_EQ(thumbnail(QStringLiteral("secret")), kScrubbedSecretUrl);
     EXPECT_EQ(meta(AppMetaStore::kScrubV1Done), std::nullopt);
     EXPECT_EQ(meta(AppMetaStore::kVacuumPending), std::nullopt);
 

@@ -14,6 +14,7 @@
 #include "data/database/row_reader.h"
 #include "domain/security/credential_sweeper.h"
 #include "domain/security/credential_vault.h"
+#include "domain/security/vault_printing.h"
 #include "kestro_keystore/guarded_device_key_store.h"
 #include "kestro_keystore/method_channel_device_key_store.h"
 #include "kestro_keystore_plugin.h"
@@ -25,17 +26,11 @@
 #include "toolkit/texture_registry.h"
 
 namespace kestro {
-inline void PrintTo(const SecretReadResult& result, std::ostream* os) {
-    *os << toString(result).toStdString();
-}
 inline void PrintTo(const CredentialSweepResult& result, std::ostream* os) {
     *os << result.toString().toStdString();
 }
 inline void PrintTo(const ConflictCopiesSweep& sweep, std::ostream* os) {
     *os << sweep.toString().toStdString();
-}
-inline void PrintTo(const VaultKeyMaintenance& outcome, std::ostream* os) {
-    *os << outcome.toString().toStdString();
 }
 } // namespace kestro
 

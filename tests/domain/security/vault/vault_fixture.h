@@ -17,6 +17,7 @@
 #include "data/database/daos/vault_dao.h"
 #include "data/database/row_reader.h"
 #include "domain/security/credential_vault.h"
+#include "domain/security/vault_printing.h"
 #include "kestro_keystore/guarded_device_key_store.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -25,14 +26,8 @@
 #include "toolkit/async/shared_future.h"
 
 namespace kestro {
-inline void PrintTo(const SecretReadResult& result, std::ostream* os) {
-    *os << toString(result).toStdString();
-}
 inline void PrintTo(const VaultSummary& summary, std::ostream* os) {
     *os << summary.toString().toStdString();
-}
-inline void PrintTo(const VaultKeyMaintenance& outcome, std::ostream* os) {
-    *os << outcome.toString().toStdString();
 }
 inline void PrintTo(const VaultKeyView& view, std::ostream* os) {
     *os << view.toString().toStdString();
@@ -40,6 +35,10 @@ inline void PrintTo(const VaultKeyView& view, std::ostream* os) {
 } // namespace kestro
 
 namespace kestro::test {
+
+// The two key ids the vault tests rotate between.
+inline const QString kCurrent = QStringLiteral("current");
+inline const QString kRetiring = QStringLiteral("retiring");
 
 // A key store whose every answer the test decides. By default it keeps what is written and
 // answers reads from that; the override tables replace answers kid by kid.

@@ -12,8 +12,6 @@
 namespace kestro::test {
 namespace {
 
-const QString kCurrent = QStringLiteral("current");
-const QString kRetiring = QStringLiteral("retiring");
 const QString kReclaiming = QStringLiteral("reclaiming");
 
 // "old" (retiring, ready) holds the secrets; "new" is the portable class's current key.

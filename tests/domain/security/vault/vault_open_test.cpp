@@ -9,9 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kCurrent = QStringLiteral("current");
-const QString kRetiring = QStringLiteral("retiring");
-
 TEST_F(VaultTest, AnEmptyKeyTableOpensEmptyWithoutAsking) {
     auto vault = makeVault();
     std::vector<VaultStatus> published;

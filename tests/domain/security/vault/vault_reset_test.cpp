@@ -17,9 +17,6 @@ inline void PrintTo(const VaultResetResult& result, std::ostream* os) {
 namespace kestro::test {
 namespace {
 
-const QString kCurrent = QStringLiteral("current");
-const QString kRetiring = QStringLiteral("retiring");
-
 // Two keys in the key store, each sealing one password.
 class ResetTest : public VaultTest {
 protected:

@@ -9,9 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kCurrent = QStringLiteral("current");
-const QString kRetiring = QStringLiteral("retiring");
-
 VaultUnavailableException unavailableFrom(std::exception_ptr failure) {
     try {
         if (failure)

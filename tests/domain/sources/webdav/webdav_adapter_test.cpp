@@ -25,7 +25,7 @@ MediaSource sourceOf(const WebdavConfig& config) {
     return source;
 }
 
-WebdavConfig configFor(const QString& serverUrl, const QString& basePath = "/dav") {
+WebdavConfig adapterConfigFor(const QString& serverUrl, const QString& basePath = "/dav") {
     WebdavConfig config;
     config.serverUrl = serverUrl;
     config.basePath = basePath;
@@ -34,7 +34,7 @@ WebdavConfig configFor(const QString& serverUrl, const QString& basePath = "/dav
     return config;
 }
 
-QByteArray response(const QByteArray& href, bool folder, const QByteArray& length = {}) {
+QByteArray adapterResponse(const QByteArray& href, bool folder, const QByteArray& length = {}) {
     QByteArray props =
         folder ? "<D:resourcetype><D:collection/></D:resourcetype>" : "<D:resourcetype/>";
     if (!length.isEmpty())
@@ -44,7 +44,7 @@ QByteArray response(const QByteArray& href, bool folder, const QByteArray& lengt
            "</D:prop></D:propstat></D:response>";
 }
 
-QByteArray multistatus(const QByteArray& responses) {
+QByteArray adapterMultistatus(const QByteArray& responses) {
     return "<D:multistatus xmlns:D=\"DAV:\">" + responses + "</D:multistatus>";
 }
 
@@ -73,7 +73,7 @@ TEST(WebDavAdapter, HrefsBecomeUserPathsByPathSegments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.basePath + " " + c.href).toStdString());
-        const WebDavAdapter adapter(sourceOf(configFor("http://h", c.basePath)));
+        const WebDavAdapter adapter(sourceOf(adapterConfigFor("http://h", c.basePath)));
         EXPECT_EQ(adapter.toUserPath(c.href), c.userPath);
     }
 }
@@ -81,17 +81,17 @@ TEST(WebDavAdapter, HrefsBecomeUserPathsByPathSegments) {
 TEST(WebDavAdapter, BrowsesFoldersIntoMediaItems) {
     DavStubServer server([](const StubRequest& request) {
         if (request.target == "/dav")
-            return StubReply::multistatus(multistatus(
-                response("/dav/", true) + response("/dav/Movies/", true) +
-                response("/dav/Show.S01E02.mkv", false, "2048") +
-                response("/dav/A&amp;B.mp3", false, "10") + response("/dav/.hidden.mkv", false) +
-                response("/dav/notes.xyz", false) + response("/dav2/other.mkv", false, "1")));
+            return StubReply::multistatus(adapterMultistatus(
+                adapterResponse("/dav/", true) + adapterResponse("/dav/Movies/", true) +
+                adapterResponse("/dav/Show.S01E02.mkv", false, "2048") +
+                adapterResponse("/dav/A&amp;B.mp3", false, "10") + adapterResponse("/dav/.hidden.mkv", false) +
+                adapterResponse("/dav/notes.xyz", false) + adapterResponse("/dav2/other.mkv", false, "1")));
         if (request.target == "/dav/Movies/")
-            return StubReply::multistatus(multistatus(response("/dav/Movies/", true) +
-                                                      response("/dav/Movies/Film.mkv", false)));
+            return StubReply::multistatus(adapterMultistatus(adapterResponse("/dav/Movies/", true) +
+                                                      adapterResponse("/dav/Movies/Film.mkv", false)));
         return StubReply{404, {}, {}};
     });
-    WebDavAdapter adapter(sourceOf(configFor(server.baseUrl())));
+    WebDavAdapter adapter(sourceOf(adapterConfigFor(server.baseUrl())));
 
     const FolderPage top = runTask(adapter.browseFolder(""));
     EXPECT_EQ(top.path, "/");
@@ -130,12 +130,12 @@ TEST(WebDavAdapter, BrowsesFoldersIntoMediaItems) {
 
 TEST(WebDavAdapter, AListingCutShortGivesThePageOfWhatArrivedWithItsError) {
     const QByteArray whole =
-        multistatus(response("/dav/", true) + response("/dav/b.mkv", false, "1") +
-                    response("/dav/a.mkv", false, "2") + response("/dav/c.mkv", false, "3"));
+        adapterMultistatus(adapterResponse("/dav/", true) + adapterResponse("/dav/b.mkv", false, "1") +
+                    adapterResponse("/dav/a.mkv", false, "2") + adapterResponse("/dav/c.mkv", false, "3"));
     DavStubServer server([&](const StubRequest&) {
         return StubReply::multistatus(whole.left(whole.indexOf("/dav/c.mkv")));
     });
-    WebDavAdapter adapter(sourceOf(configFor(server.baseUrl())));
+    WebDavAdapter adapter(sourceOf(adapterConfigFor(server.baseUrl())));
     const FolderPage page = runTask(adapter.browseFolder("/"));
     EXPECT_EQ(pathsOf(page), (std::vector<QString>{"/a.mkv", "/b.mkv"}));
     EXPECT_EQ(page.total, 2);
@@ -156,7 +156,7 @@ TEST(WebDavAdapter, PlaybackHandlesCarryTheAuthHeaders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toWire(c.type).toStdString());
-        WebdavConfig config = configFor("https://nas.example:5006/");
+        WebdavConfig config = adapterConfigFor("https://nas.example:5006/");
         config.authType = c.type;
         config.bearerToken = QStringLiteral("tok");
         config.customHeaders = {{"X-Client", "kestro"}};
@@ -170,7 +170,7 @@ TEST(WebDavAdapter, PlaybackHandlesCarryTheAuthHeaders) {
         EXPECT_EQ(handle.totalDuration, std::chrono::microseconds(90'000'000));
         EXPECT_FALSE(handle.isHls || handle.isLive || handle.isTranscoded);
     }
-    WebdavConfig bare = configFor("http://h");
+    WebdavConfig bare = adapterConfigFor("http://h");
     bare.authType = WebDavAuthType::none;
     EXPECT_TRUE(
         runTask(WebDavAdapter(sourceOf(bare)).getPlaybackHandle(MediaItem{})).headers.isEmpty());
@@ -180,9 +180,9 @@ TEST(WebDavAdapter, ConnectionTestsNeverThrow) {
     DavStubServer server([](const StubRequest& request) {
         return request.target == "/dav" ? StubReply{207, {}, {}} : StubReply{404, {}, {}};
     });
-    WebDavAdapter good(sourceOf(configFor(server.baseUrl())));
+    WebDavAdapter good(sourceOf(adapterConfigFor(server.baseUrl())));
     EXPECT_EQ(runTask(good.testConnection()), ConnectionResult::success());
-    WebDavAdapter bad(sourceOf(configFor(server.baseUrl(), "/missing")));
+    WebDavAdapter bad(sourceOf(adapterConfigFor(server.baseUrl(), "/missing")));
     EXPECT_EQ(runTask(bad.testConnection()),
               ConnectionResult::failure("WebDavException(Unexpected status 404 from " +
                                         server.baseUrl() + "/missing, status=404)"));
@@ -192,7 +192,7 @@ TEST(WebDavAdapter, TheRegistryMakesAByteReadableAdapter) {
     LoopbackHttpServer server;
     server.route("GET", "/dav/a.bin", HttpReply::bytes("0123456789"));
     SourceRegistry::instance().bootstrap();
-    const MediaSource source = sourceOf(configFor(server.baseUrl()));
+    const MediaSource source = sourceOf(adapterConfigFor(server.baseUrl()));
     const std::shared_ptr<SourceAdapter> adapter =
         SourceRegistry::instance().createAdapter(source, AdapterContext{});
     auto* webdav = dynamic_cast<WebDavAdapter*>(adapter.get());

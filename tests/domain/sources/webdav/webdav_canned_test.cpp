@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 QByteArray cannedMultistatus(const QByteArray& responses) {
-    return "<?xml version=\"1.0\"?><D:cannedMultistatus xmlns:D=\"DAV:\">" + responses +
-           "</D:cannedMultistatus>";
+    return "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + responses +
+           "</D:multistatus>";
 }
 
 QByteArray cannedFolderResponse(const QByteArray& href) {
@@ -62,18 +62,18 @@ template <typename T> WebDavException webDavFailure(QCoro::Task<T> task) {
 TEST(WebDavCanned, PropfindRequestAndItsAnswers) {
     DavStubServer server([](const StubRequest& request) {
         if (request.target == "/dav/Movies")
-            return StubReply::cannedMultistatus(cannedMultistatus(cannedFolderResponse("/dav/Movies/") +
+            return StubReply::multistatus(cannedMultistatus(cannedFolderResponse("/dav/Movies/") +
                                                       cannedFileResponse("/dav/Movies/a%20b.mkv")));
         if (request.target == "/dav/Plain")
-            return StubReply::cannedMultistatus(
+            return StubReply::multistatus(
                 cannedMultistatus(cannedFolderResponse("/dav/Plain") + cannedFileResponse("/dav/Plain/c.mkv")));
         if (request.target == "/dav/Absolute/") {
-            return StubReply::cannedMultistatus(
+            return StubReply::multistatus(
                 cannedMultistatus(cannedFolderResponse("https://example.test/dav/Absolute/") +
                             cannedFileResponse("https://example.test:8443/dav/Absolute/a%20b.mkv")));
         }
         if (request.target == "/dav/Broken")
-            return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/dav/Broken/ok.mkv") +
+            return StubReply::multistatus(cannedMultistatus(cannedFileResponse("/dav/Broken/ok.mkv") +
                                                       "<D:response><D:href>/dav/Broken/x&y"));
         return StubReply{500, "oops", {}};
     });
@@ -124,12 +124,12 @@ TEST(WebDavCanned, AnAnswerCutShortOfItsLengthFailsAsTheTransportSays) {
         {"inside the second href", whole.indexOf("b%20c"), 1},
         {"inside a tag name", second + 5, 1},
         {"between two responses", second, 1},
-        {"before the closing cannedMultistatus", whole.lastIndexOf("</D:cannedMultistatus>"), 2},
+        {"before the closing multistatus", whole.lastIndexOf("</D:multistatus>"), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DavStubServer server([&](const StubRequest&) {
-            StubReply reply = StubReply::cannedMultistatus(whole.left(c.keep));
+            StubReply reply = StubReply::multistatus(whole.left(c.keep));
             reply.headers.emplace_back("Content-Length", QByteArray::number(whole.size()));
             return reply;
         });
@@ -158,7 +158,7 @@ TEST(WebDavCanned, BrokenFramingGivesAnIncompleteListing) {
         QByteArray raw;
     };
     const std::vector<Case> cases{
-        {"a body that ends before its closing cannedMultistatus",
+        {"a body that ends before its closing multistatus",
          head + "Content-Length: " + QByteArray::number(cut.size()) + "\r\n\r\n" + cut},
         {"two Content-Length headers",
          head + "Content-Length: " + QByteArray::number(cut.size()) +
@@ -213,7 +213,7 @@ TEST(WebDavCanned, BearerTokensAndTransportFailures) {
     DavStubServer server([](const StubRequest& request) {
         if (request.header("Authorization") != "Bearer tok")
             return StubReply{401, {}, {{"WWW-Authenticate", "Bearer realm=\"dav\""}}};
-        return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/dav/a.mkv")));
+        return StubReply::multistatus(cannedMultistatus(cannedFileResponse("/dav/a.mkv")));
     });
     WebdavConfig config = cannedConfigFor(server.baseUrl(), WebDavAuthType::bearer);
     config.bearerToken = QStringLiteral("tok");
@@ -249,7 +249,7 @@ TEST(WebDavCanned, DigestServersGetDigestAndNeverTheBasicPassword) {
         if (!realm.accepts(request.method.toStdString(), request.target.toStdString(),
                            request.header("Authorization").toStdString()))
             return StubReply{401, "denied", {{"WWW-Authenticate", realm.challenge().c_str()}}};
-        return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/dav/a.mkv")));
+        return StubReply::multistatus(cannedMultistatus(cannedFileResponse("/dav/a.mkv")));
     });
     LoopbackHttpServer files;
     files.routePattern("GET", "/dav/.*", [realm](const RecordedRequest& request) {
@@ -290,7 +290,7 @@ TEST(WebDavCanned, RedirectsToAnotherHostDropTheCredentials) {
     origin.route("GET", "/dav/a.mkv",
                  HttpReply::empty(302).withHeader("Location", elsewhere + "/a.mkv"));
     DavStubServer davTarget([](const StubRequest&) {
-        return StubReply::cannedMultistatus(cannedMultistatus(cannedFileResponse("/b.mkv")));
+        return StubReply::multistatus(cannedMultistatus(cannedFileResponse("/b.mkv")));
     });
     DavStubServer davOrigin([&](const StubRequest&) {
         return StubReply{
