@@ -444,6 +444,8 @@ TEST_F(PlayerPageTlsTest, ASelfSignedWebDavServerShowsTheCertificateCardAndRetry
     const int attempt = page->openAttempt();
     QQuickItem* retry = named(QStringLiteral("exitConfirmCancel"));
     ASSERT_NE(retry, nullptr);
+    // The card's autofocused button ignores presses for a moment after taking the focus.
+    ASSERT_TRUE(until([&] { return !retry->property("guarding").toBool(); }));
     QTest::mouseClick(&app.window(), Qt::LeftButton, {},
                       retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
     ASSERT_TRUE(until([&] { return page->openAttempt() == attempt + 1; }));

@@ -406,7 +406,11 @@ TEST_F(ViewerTest, LeavingAGalleryWhoseReadFailedOrStillRunsLeavesNothingBehind)
     // A failed page shows its error, which goes with the page after the page's model.
     ImageGalleryPageModel* gallery = openGallery("web", {"/missing.png"}, 0);
     ASSERT_NE(gallery, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return app.item("pageErrorRetry") != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto* image = findItemOf<SourceImageView>(app.window().contentItem());
+        return image && image->status() == SourceImageView::Status::Failed;
+    }));
+    EXPECT_NE(app.item("pageErrorRetry"), nullptr);
     ASSERT_TRUE(leave());
 
     // A read still in flight when the page goes answers into nothing.
