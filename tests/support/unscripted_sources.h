@@ -77,6 +77,28 @@ public:
     }
 };
 
+// Beside the adapters, sources by id, as the local history reads them; last-access stamps are
+// accepted and dropped.
+class SourceMapSourceManager : public AdapterMapSourceManager {
+public:
+    QHash<QString, MediaSource> sources;
+
+    QCoro::Task<std::optional<MediaSource>> getSource(QString id) override {
+        std::optional<MediaSource> found;
+        if (sources.contains(id))
+            found = sources[id];
+        co_return found;
+    }
+    QCoro::Task<QHash<QString, MediaSource>> getSourcesByIds(std::vector<QString> ids) override {
+        QHash<QString, MediaSource> found;
+        for (const QString& id : ids)
+            if (sources.contains(id))
+                found.insert(id, sources[id]);
+        co_return found;
+    }
+    QCoro::Task<> updateLastAccess(QString) override { co_return; }
+};
+
 class UnscriptedSourceRepository : public SourceRepository {
 public:
     QCoro::Task<std::optional<MediaSource>> get(QString) override { throw unscripted(); }

@@ -48,29 +48,13 @@ MediaSource sourceOf(const QString& id, SourceType type) {
     return source;
 }
 
-// Sources and adapters by id; the last-access stamp is accepted and counted.
-class ResumeSourceManager : public AdapterMapSourceManager {
+// Sources and adapters by id, which also answer the list of all sources.
+class ResumeSourceManager : public SourceMapSourceManager {
 public:
-    QHash<QString, MediaSource> sources;
-
-    QCoro::Task<std::optional<MediaSource>> getSource(QString id) override {
-        std::optional<MediaSource> found;
-        if (sources.contains(id))
-            found = sources[id];
-        co_return found;
-    }
     QCoro::Task<std::vector<MediaSource>> getAllSources() override {
         std::vector<MediaSource> all(sources.cbegin(), sources.cend());
         co_return all;
     }
-    QCoro::Task<QHash<QString, MediaSource>> getSourcesByIds(std::vector<QString> ids) override {
-        QHash<QString, MediaSource> found;
-        for (const QString& id : ids)
-            if (sources.contains(id))
-                found.insert(id, sources[id]);
-        co_return found;
-    }
-    QCoro::Task<> updateLastAccess(QString) override { co_return; }
 };
 
 MediaItem episode(const QString& id, int season, int number, bool played = false) {

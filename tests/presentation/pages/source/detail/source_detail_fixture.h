@@ -116,27 +116,6 @@ struct DetailLibrary {
     }
 };
 
-// Adapters and sources by id, as the local history reads them.
-class DetailSourceManager : public AdapterMapSourceManager {
-public:
-    QHash<QString, MediaSource> sources;
-
-    QCoro::Task<std::optional<MediaSource>> getSource(QString id) override {
-        std::optional<MediaSource> found;
-        if (sources.contains(id))
-            found = sources[id];
-        co_return found;
-    }
-    QCoro::Task<QHash<QString, MediaSource>> getSourcesByIds(std::vector<QString> ids) override {
-        QHash<QString, MediaSource> found;
-        for (const QString& id : ids)
-            if (sources.contains(id))
-                found.insert(id, sources[id]);
-        co_return found;
-    }
-    QCoro::Task<> updateLastAccess(QString) override { co_return; }
-};
-
 // A title page over the fake Jellyfin server, a real library file and scripted timers.
 class SourceDetailTest : public ::testing::Test {
 protected:
@@ -252,7 +231,7 @@ protected:
     ScopedInstance<ThumbnailBaseDirectory> freshBase_{ThumbnailBaseDirectory{}};
     std::shared_ptr<AppDatabase> db{AppDatabase::openFile(temp.filePath("kestro.db"))};
     FakeMediaServer server{MediaServerKind::Jellyfin};
-    std::shared_ptr<DetailSourceManager> manager = std::make_shared<DetailSourceManager>();
+    std::shared_ptr<SourceMapSourceManager> manager = std::make_shared<SourceMapSourceManager>();
     QStringList snacks;
     ProviderContainer container;
     std::vector<std::unique_ptr<SourceDetailController>> pages;
