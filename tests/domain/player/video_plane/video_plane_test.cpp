@@ -867,6 +867,10 @@ TEST_F(VideoPlaneVerificationTest, AnUnconfirmedSwitchEndsByItsCause) {
             break;
         case Cause::gpuNeverComes:
             // A new attach with the track reselected; its own check then finds the path failed.
+            // The attach follows the ending line on the plane's own task, so wait for it.
+            driveUntil([&] {
+                return device.argumentsOf(QStringLiteral("videoPlaneAttach")).size() > attaches;
+            });
             EXPECT_EQ(log.lines(QStringLiteral("recovery did not confirm: leaving the vo=gpu "
                                                "recovery"))
                           .size(),
