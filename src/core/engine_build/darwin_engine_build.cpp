@@ -3,7 +3,9 @@
 namespace kestro {
 
 namespace {
-QString lastSegment(const QString& path) { return path.section(QLatin1Char('/'), -1); }
+QString repositoryName(const QString& path) {
+    return path.section(QLatin1Char('/'), -1);
+}
 
 NativeComponent component(const QString& releaseFiles, const char* id, const char* name,
                           const char* version, const char* license, QStringList choices,
@@ -26,7 +28,7 @@ QString DarwinEngineBuild::sourcesManifestUrl() const {
 }
 
 QString DarwinEngineBuild::buildScriptsSourceUrl() const {
-    return releaseFiles() + QLatin1Char('/') + lastSegment(buildRepository) + QLatin1Char('-') +
+    return releaseFiles() + QLatin1Char('/') + repositoryName(buildRepository) + QLatin1Char('-') +
            releaseTag + QStringLiteral(".tar.xz");
 }
 
@@ -35,7 +37,7 @@ QString DarwinEngineBuild::ffmpegPatchesUrl() const {
 }
 
 QString DarwinEngineBuild::buildRepoTitle() const {
-    return lastSegment(buildRepository) + QLatin1Char(' ') + releaseTag;
+    return repositoryName(buildRepository) + QLatin1Char(' ') + releaseTag;
 }
 
 DarwinEngineBuild makeDarwinEngineBuild(const QString& codeHostUrl, const QString& buildRepository) {

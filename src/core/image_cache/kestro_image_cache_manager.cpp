@@ -23,7 +23,7 @@ namespace kestro {
 
 namespace {
 
-const QString kLogTag = QStringLiteral("ImageCache");
+const QString kKestroImageCacheManagerTag = QStringLiteral("ImageCache");
 
 qint64 nowMicros() {
     return Clock::instance().now().microsSinceEpoch;
@@ -339,7 +339,8 @@ QCoro::Task<> KestroImageCacheManager::evict() {
             co_await repository->removeAll(ids);
         } while (alive && evictAgain_);
     } catch (const std::exception& error) {
-        fileLog().warning(kLogTag, QStringLiteral("Evicting cached images failed"),
+        fileLog().warning(kKestroImageCacheManagerTag,
+                          QStringLiteral("Evicting cached images failed"),
                           QString::fromUtf8(error.what()));
     }
     if (alive)

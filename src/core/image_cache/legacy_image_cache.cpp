@@ -14,7 +14,7 @@ namespace kestro {
 
 namespace {
 
-const QString kLogTag = QStringLiteral("ImageCache");
+const QString kLegacyImageCacheTag = QStringLiteral("ImageCache");
 const QString kIndexName = QStringLiteral("libCachedImageData");
 const QString kIndexExtension = QStringLiteral(".db");
 const QStringList kSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
@@ -113,7 +113,7 @@ QCoro::Task<QStringList> LegacyImageCache::remove() {
         directory = supportDirectory_();
     } catch (const std::exception& error) {
         logService.warning(
-            kLogTag,
+            kLegacyImageCacheTag,
             QStringLiteral(
                 "Deleting the pre-1.0.20 image cache index failed; retrying next launch"),
             QString::fromUtf8(error.what()));
@@ -124,14 +124,15 @@ QCoro::Task<QStringList> LegacyImageCache::remove() {
     const CleanUpOutcome outcome = co_await std::move(task);
     if (outcome.failure) {
         logService.warning(
-            kLogTag,
+            kLegacyImageCacheTag,
             QStringLiteral(
                 "Deleting the pre-1.0.20 image cache index failed; retrying next launch"),
             *outcome.failure);
     } else if (!outcome.deleted.isEmpty()) {
-        logService.info(kLogTag, QStringLiteral("Deleted the pre-1.0.20 image cache index (%1 "
-                                                "item(s))")
-                                     .arg(outcome.deleted.size()));
+        logService.info(kLegacyImageCacheTag,
+                        QStringLiteral("Deleted the pre-1.0.20 image cache index (%1 "
+                                       "item(s))")
+                            .arg(outcome.deleted.size()));
     }
     QStringList deleted = outcome.deleted;
     co_return deleted;

@@ -29,7 +29,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("FileLogService");
+const QString kFileLogServiceTag = QStringLiteral("FileLogService");
 const QString kConsolePrefix = QStringLiteral("[FileLogService] ");
 const QString kLogBaseName = QStringLiteral("kestro_log");
 const QString kExportPrefix = QStringLiteral("kestro_logs_");
@@ -304,7 +304,7 @@ void FileLogService::startFlushTimer() {
     // A new timer replaces (and cancels) the running one, as QTimer::start() restarts it.
     flushTimer_ = timers_(std::chrono::milliseconds(kFlushIntervalMs), [this] {
         startFlushTimer();
-        spawn(flush(), kTag);
+        spawn(flush(), kFileLogServiceTag);
     });
 }
 
@@ -553,11 +553,12 @@ QCoro::Task<> FileLogService::initialize() {
         }
         // The timer belongs to the service's thread.
         QMetaObject::invokeMethod(this, [this] { startFlushTimer(); });
-        info(kTag, QStringLiteral("Log service initialized"));
+        info(kFileLogServiceTag, QStringLiteral("Log service initialized"));
         if (deleted > 0) {
-            info(kTag, QStringLiteral("Deleted ") + QString::number(deleted) +
-                           QStringLiteral(" log file(s) left by earlier versions (unredacted, "
-                                          "or exports out of place)"));
+            info(kFileLogServiceTag,
+                 QStringLiteral("Deleted ") + QString::number(deleted) +
+                     QStringLiteral(" log file(s) left by earlier versions (unredacted, "
+                                    "or exports out of place)"));
         }
     } catch (...) {
         reportOnConsole(QStringLiteral("Failed to initialize: ") + currentErrorText());
@@ -623,7 +624,7 @@ QCoro::Task<> FileLogService::clearLogs() {
         QMutexLocker lock(&stateMutex_);
         currentFile_ = path;
     }
-    info(kTag, QStringLiteral("Logs cleared"));
+    info(kFileLogServiceTag, QStringLiteral("Logs cleared"));
 }
 
 QCoro::Task<QString> FileLogService::readRecentLogs() {

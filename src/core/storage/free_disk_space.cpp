@@ -17,8 +17,7 @@ namespace kestro {
 namespace {
 
 constexpr std::chrono::milliseconds kAnswerLimit{3000};
-const QString kTag = QStringLiteral("FreeDiskSpace");
-
+const QString kFreeDiskSpaceTag = QStringLiteral("FreeDiskSpace");
 
 std::optional<qint64> wholeNumberOf(const QVariant& answer) {
     switch (answer.metaType().id()) {
@@ -55,14 +54,14 @@ QCoro::Task<std::optional<qint64>> FreeDiskSpace::availableBytes(const QString& 
     } catch (const MissingPluginException&) {
         co_return std::nullopt;
     } catch (...) {
-        fileLog().info(kTag, QStringLiteral("unknown: ") + currentExceptionTypeName());
+        fileLog().info(kFreeDiskSpaceTag, QStringLiteral("unknown: ") + currentExceptionTypeName());
         co_return std::nullopt;
     }
     if (auto bytes = wholeNumberOf(answer))
         co_return bytes;
     const char* typeName = answer.typeName();
-    fileLog().info(kTag, QStringLiteral("unexpected answer: ") +
-                             QString::fromLatin1(typeName ? typeName : "null"));
+    fileLog().info(kFreeDiskSpaceTag, QStringLiteral("unexpected answer: ") +
+                                          QString::fromLatin1(typeName ? typeName : "null"));
     co_return std::nullopt;
 }
 

@@ -33,7 +33,7 @@ namespace kestro {
 
 namespace {
 
-const QString kLogTag = QStringLiteral("AppDatabase");
+const QString kAppDatabaseTag = QStringLiteral("AppDatabase");
 
 // A statement reached a database whose connection was closed (a finished conflict copy).
 class DatabaseClosedError : public KestroError {
@@ -81,8 +81,9 @@ void configureSqliteTempDirectory() {
         sqlite3_temp_directory = copy;
         temporaryDirectoryConfigured.store(true);
     } catch (...) {
-        fileLog().warning(kLogTag, QStringLiteral("SQLite temp directory left at its default: ") +
-                                       currentExceptionTypeName());
+        fileLog().warning(kAppDatabaseTag,
+                          QStringLiteral("SQLite temp directory left at its default: ") +
+                              currentExceptionTypeName());
     }
 }
 
@@ -341,7 +342,7 @@ struct AppDatabase::State {
                 if (onError) {
                     onError(error);
                 } else {
-                    fileLog().warning(kLogTag, QStringLiteral("a watched query failed"),
+                    fileLog().warning(kAppDatabaseTag, QStringLiteral("a watched query failed"),
                                       describeException(error));
                 }
                 return;

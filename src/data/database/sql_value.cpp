@@ -23,6 +23,18 @@ const SqlValue& SqlRow::value(const QString& column) const {
     return values_[size_t(index)];
 }
 
+QString sqlPlaceholders(qsizetype count) {
+    QString text;
+    text.reserve(count * 3);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return text;
+}
+
+QString quotedIdentifier(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 QString sqlValueText(const SqlValue& value) {
     struct Visitor {
         QString operator()(const SqlNull&) const { return QStringLiteral("null"); }

@@ -60,6 +60,15 @@ private:
 // Text form of a value for messages and record string forms ("null" for NULL).
 QString sqlValueText(const SqlValue& value);
 
+// `count` bound-parameter marks for an IN list: "?, ?, ?".
+QString sqlPlaceholders(qsizetype count);
+
+// The WHERE clause of a lookup by the "id" column.
+inline const QString kWhereIdIs = QStringLiteral("\"id\" = ?");
+
+// A table or column name as an SQL identifier: `name` in double quotes.
+QString quotedIdentifier(const QString& name);
+
 // SQLite refused a statement. `extendedCode` is sqlite3_extended_errcode().
 class SqliteError : public KestroError {
 public:

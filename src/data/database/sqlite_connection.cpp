@@ -14,10 +14,6 @@ namespace {
 
 constexpr qsizetype kStatementCacheLimit = 256;
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 // Finishes one use of a cached statement, whatever happened during it.
 struct ResetOnExit {
     sqlite3_stmt* stmt;
@@ -287,14 +283,14 @@ qint64 SqliteConnection::insert(const TableInfo& table, const ColumnMap& columns
         sql += QStringLiteral(" OR REPLACE");
     if (mode == InsertMode::orIgnore)
         sql += QStringLiteral(" OR IGNORE");
-    sql += QStringLiteral(" INTO ") + quoted(table.name);
+    sql += QStringLiteral(" INTO ") + quotedIdentifier(table.name);
     SqlArgs args;
     if (columns.empty()) {
         sql += QStringLiteral(" DEFAULT VALUES");
     } else {
         QStringList names, values;
         for (const auto& [name, value] : columns) {
-            names.append(quoted(name));
+            names.append(quotedIdentifier(name));
             values.append(placeholderOrExpression(value, args));
         }
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
@@ -312,17 +308,19 @@ qint64 SqliteConnection::upsert(const TableInfo& table, const ColumnMap& columns
     SqlArgs args;
     QStringList names, values, targets, sets;
     for (const auto& [name, value] : columns) {
-        names.append(quoted(name));
+        names.append(quotedIdentifier(name));
         values.append(placeholderOrExpression(value, args));
     }
     for (const QString& key : conflictTarget)
-        targets.append(quoted(key));
+        targets.append(quotedIdentifier(key));
     for (const auto& [name, value] : onConflict)
-        sets.append(quoted(name) + QStringLiteral(" = ") + placeholderOrExpression(value, args));
-    QString sql = QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" (") +
-                  names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                  values.join(QStringLiteral(", ")) + QStringLiteral(") ON CONFLICT (") +
-                  targets.join(QStringLiteral(", ")) + QStringLiteral(") DO ");
+        sets.append(quotedIdentifier(name) + QStringLiteral(" = ") +
+                    placeholderOrExpression(value, args));
+    QString sql = QStringLiteral("INSERT INTO ") + quotedIdentifier(table.name) +
+                  QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                  QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) +
+                  QStringLiteral(") ON CONFLICT (") + targets.join(QStringLiteral(", ")) +
+                  QStringLiteral(") DO ");
     sql += sets.isEmpty() ? QStringLiteral("NOTHING")
                           : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", "));
     return runWrite(sql, args, TableSet{table.name});
@@ -337,9 +335,10 @@ qint64 SqliteConnection::update(const TableInfo& table, const ColumnMap& columns
     SqlArgs args;
     QStringList sets;
     for (const auto& [name, value] : columns)
-        sets.append(quoted(name) + QStringLiteral(" = ") + placeholderOrExpression(value, args));
-    QString sql = QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") +
-                  sets.join(QStringLiteral(", "));
+        sets.append(quotedIdentifier(name) + QStringLiteral(" = ") +
+                    placeholderOrExpression(value, args));
+    QString sql = QStringLiteral("UPDATE ") + quotedIdentifier(table.name) +
+                  QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     args.insert(args.end(), whereArgs.begin(), whereArgs.end());
@@ -348,7 +347,7 @@ qint64 SqliteConnection::update(const TableInfo& table, const ColumnMap& columns
 
 qint64 SqliteConnection::remove(const TableInfo& table, const QString& where,
                                 const SqlArgs& whereArgs) {
-    QString sql = QStringLiteral("DELETE FROM ") + quoted(table.name);
+    QString sql = QStringLiteral("DELETE FROM ") + quotedIdentifier(table.name);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     return runWrite(sql, whereArgs, TableSet{table.name});

@@ -6,10 +6,6 @@ namespace kestro {
 
 namespace {
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 QString sqlType(ColumnKind kind) {
     switch (kind) {
     case ColumnKind::text:
@@ -111,7 +107,7 @@ QString lengthFailure(const ColumnInfo& column, qsizetype length) {
 } // namespace
 
 QString ColumnInfo::definitionSql() const {
-    QString sql = quoted(name) + QLatin1Char(' ') + sqlType(kind) +
+    QString sql = quotedIdentifier(name) + QLatin1Char(' ') + sqlType(kind) +
                   (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     if (defaultSql)
         sql += QStringLiteral(" DEFAULT ") + *defaultSql;
@@ -142,19 +138,19 @@ QString TableInfo::createSql() const {
     if (!primaryKey.isEmpty()) {
         QStringList keys;
         for (const QString& k : primaryKey)
-            keys.append(quoted(k));
+            keys.append(quotedIdentifier(k));
         parts.append(QStringLiteral("PRIMARY KEY (") + keys.join(QStringLiteral(", ")) +
                      QLatin1Char(')'));
     }
     if (!tableConstraint.isEmpty())
         parts.append(tableConstraint);
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(name) + QStringLiteral(" (") +
-           parts.join(QStringLiteral(", ")) + QStringLiteral(");");
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quotedIdentifier(name) +
+           QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
 QString TableInfo::addColumnSql(const QString& columnName) const {
-    return QStringLiteral("ALTER TABLE ") + quoted(name) + QStringLiteral(" ADD COLUMN ") +
-           column(columnName).definitionSql() + QLatin1Char(';');
+    return QStringLiteral("ALTER TABLE ") + quotedIdentifier(name) +
+           QStringLiteral(" ADD COLUMN ") + column(columnName).definitionSql() + QLatin1Char(';');
 }
 
 QStringList TableInfo::integrityFailures(const ColumnMap& map, bool isInsert) const {

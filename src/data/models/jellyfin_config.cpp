@@ -7,7 +7,7 @@ namespace kestro {
 using namespace config_json;
 
 namespace {
-constexpr const char* kRecord = "JellyfinConfig";
+constexpr const char* kJellyfinRecord = "JellyfinConfig";
 QString flag(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -15,9 +15,10 @@ QString flag(bool v) {
 
 JellyfinConfig JellyfinConfig::fromJson(const nlohmann::ordered_json& map) {
     JellyfinConfig c;
-    c.readShared(map, kRecord);
-    c.legacyAuthHeader = boolOr(map, kRecord, "legacyAuthHeader", c.legacyAuthHeader);
-    c.useApiKeyQueryParam = boolOr(map, kRecord, "useApiKeyQueryParam", c.useApiKeyQueryParam);
+    c.readShared(map, kJellyfinRecord);
+    c.legacyAuthHeader = boolOr(map, kJellyfinRecord, "legacyAuthHeader", c.legacyAuthHeader);
+    c.useApiKeyQueryParam =
+        boolOr(map, kJellyfinRecord, "useApiKeyQueryParam", c.useApiKeyQueryParam);
     return c;
 }
 

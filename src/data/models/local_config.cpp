@@ -7,14 +7,14 @@ namespace kestro {
 using namespace config_json;
 
 namespace {
-constexpr const char* kRecord = "LocalConfig";
+constexpr const char* kLocalRecord = "LocalConfig";
 } // namespace
 
 LocalConfig LocalConfig::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kRecord);
+    requireObject(map, kLocalRecord);
     LocalConfig c;
-    c.rootPath = requiredText(map, kRecord, "rootPath");
-    c.bookmarkData = optionalText(map, kRecord, "bookmarkData");
+    c.rootPath = requiredText(map, kLocalRecord, "rootPath");
+    c.bookmarkData = optionalText(map, kLocalRecord, "bookmarkData");
     return c;
 }
 

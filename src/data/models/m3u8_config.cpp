@@ -10,19 +10,19 @@ namespace kestro {
 using namespace config_json;
 
 namespace {
-constexpr const char* kRecord = "M3u8Config";
+constexpr const char* kM3u8Record = "M3u8Config";
 } // namespace
 
 M3u8Config M3u8Config::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kRecord);
+    requireObject(map, kM3u8Record);
     M3u8Config c;
-    c.playlistUrl = requiredText(map, kRecord, "playlistUrl");
-    c.isLocal = boolOr(map, kRecord, "isLocal", c.isLocal);
-    c.userAgent = optionalText(map, kRecord, "userAgent");
-    c.headers = optionalTextMap(map, kRecord, "headers");
-    c.isDirectStream = boolOr(map, kRecord, "isDirectStream", c.isDirectStream);
-    c.streamName = optionalText(map, kRecord, "streamName");
-    c.refreshIntervalMinutes = optionalInteger(map, kRecord, "refreshIntervalMinutes");
+    c.playlistUrl = requiredText(map, kM3u8Record, "playlistUrl");
+    c.isLocal = boolOr(map, kM3u8Record, "isLocal", c.isLocal);
+    c.userAgent = optionalText(map, kM3u8Record, "userAgent");
+    c.headers = optionalTextMap(map, kM3u8Record, "headers");
+    c.isDirectStream = boolOr(map, kM3u8Record, "isDirectStream", c.isDirectStream);
+    c.streamName = optionalText(map, kM3u8Record, "streamName");
+    c.refreshIntervalMinutes = optionalInteger(map, kM3u8Record, "refreshIntervalMinutes");
     return c;
 }
 

@@ -110,7 +110,7 @@ QString mediaSourceTimestampText(const Timestamp& t) {
     return out;
 }
 
-QString text(const std::optional<QString>& v) {
+QString textOrNull(const std::optional<QString>& v) {
     return v ? *v : QStringLiteral("null");
 }
 
@@ -204,7 +204,7 @@ QString MediaSource::toString() const {
     return QStringLiteral("MediaSource(id: %1, name: %2, type: %3, icon: %4, config: %5, "
                           "isOnline: %6, lastAccess: %7, createdAt: %8, updatedAt: %9, "
                           "credentialStatus: %10)")
-        .arg(id, name, kestro::toString(type), text(icon), configText,
+        .arg(id, name, kestro::toString(type), textOrNull(icon), configText,
              isOnline ? QStringLiteral("true") : QStringLiteral("false"),
              lastAccess ? mediaSourceTimestampText(*lastAccess) : QStringLiteral("null"),
              mediaSourceTimestampText(createdAt), mediaSourceTimestampText(updatedAt),

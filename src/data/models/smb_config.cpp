@@ -7,19 +7,19 @@ namespace kestro {
 using namespace config_json;
 
 namespace {
-constexpr const char* kRecord = "SmbConfig";
+constexpr const char* kSmbRecord = "SmbConfig";
 } // namespace
 
 SmbConfig SmbConfig::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kRecord);
+    requireObject(map, kSmbRecord);
     SmbConfig c;
-    c.host = requiredText(map, kRecord, "host");
-    c.share = optionalText(map, kRecord, "share");
-    c.startPath = optionalText(map, kRecord, "startPath");
-    c.username = optionalText(map, kRecord, "username");
-    c.password = optionalText(map, kRecord, "password");
-    c.port = optionalInteger(map, kRecord, "port").value_or(c.port);
-    c.domain = optionalText(map, kRecord, "domain");
+    c.host = requiredText(map, kSmbRecord, "host");
+    c.share = optionalText(map, kSmbRecord, "share");
+    c.startPath = optionalText(map, kSmbRecord, "startPath");
+    c.username = optionalText(map, kSmbRecord, "username");
+    c.password = optionalText(map, kSmbRecord, "password");
+    c.port = optionalInteger(map, kSmbRecord, "port").value_or(c.port);
+    c.domain = optionalText(map, kSmbRecord, "domain");
     return c;
 }
 

@@ -10,12 +10,12 @@ namespace kestro {
 using namespace config_json;
 
 namespace {
-constexpr const char* kRecord = "WebdavConfig";
+constexpr const char* kWebdavRecord = "WebdavConfig";
 constexpr WebDavAuthType kAuthTypes[] = {WebDavAuthType::none, WebDavAuthType::basic,
                                          WebDavAuthType::digest, WebDavAuthType::bearer};
 
 WebDavAuthType readAuthType(const Json& map) {
-    const std::optional<QString> name = optionalText(map, kRecord, "authType");
+    const std::optional<QString> name = optionalText(map, kWebdavRecord, "authType");
     if (!name)
         return WebDavAuthType::basic;
     if (auto type = webDavAuthTypeFromWire(*name))
@@ -56,16 +56,16 @@ QString toString(WebDavAuthType type) {
 }
 
 WebdavConfig WebdavConfig::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kRecord);
+    requireObject(map, kWebdavRecord);
     WebdavConfig c;
-    c.serverUrl = requiredText(map, kRecord, "serverUrl");
-    c.basePath = textOr(map, kRecord, "basePath", c.basePath);
-    c.username = optionalText(map, kRecord, "username");
-    c.password = optionalText(map, kRecord, "password");
+    c.serverUrl = requiredText(map, kWebdavRecord, "serverUrl");
+    c.basePath = textOr(map, kWebdavRecord, "basePath", c.basePath);
+    c.username = optionalText(map, kWebdavRecord, "username");
+    c.password = optionalText(map, kWebdavRecord, "password");
     c.authType = readAuthType(map);
-    c.bearerToken = optionalText(map, kRecord, "bearerToken");
-    c.verifyCert = boolOr(map, kRecord, "verifyCert", c.verifyCert);
-    c.customHeaders = optionalTextMap(map, kRecord, "customHeaders").value_or(TextMap());
+    c.bearerToken = optionalText(map, kWebdavRecord, "bearerToken");
+    c.verifyCert = boolOr(map, kWebdavRecord, "verifyCert", c.verifyCert);
+    c.customHeaders = optionalTextMap(map, kWebdavRecord, "customHeaders").value_or(TextMap());
     return c;
 }
 

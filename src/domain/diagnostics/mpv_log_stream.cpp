@@ -8,12 +8,13 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("mpv");
+const QString kMpvLogStreamTag = QStringLiteral("mpv");
 
 void emitLine(const velune::PlayerLog& message, const QString& text) {
     const FileLogLevel level =
         message.level == QLatin1String("warn") ? FileLogLevel::warning : FileLogLevel::error;
-    fileLog().log(level, kTag, QLatin1Char('[') + message.prefix + QStringLiteral("] ") + text);
+    fileLog().log(level, kMpvLogStreamTag,
+                  QLatin1Char('[') + message.prefix + QStringLiteral("] ") + text);
 }
 
 } // namespace

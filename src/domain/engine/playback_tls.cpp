@@ -11,7 +11,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("TLS");
+const QString kPlaybackTlsTag = QStringLiteral("TLS");
 
 // The lower-case scheme of a URL that parses, else nothing.
 std::optional<QString> schemeOf(const QString& url) {
@@ -119,7 +119,7 @@ QString PlaybackTlsDecision::toString() const {
 PlaybackTlsPolicy playbackTlsPolicyFor(const std::optional<MediaSource>& source) {
     if (!source) {
         FileLogService::instance().info(
-            kTag, QStringLiteral("no source for this playback; TLS stays unverified"));
+            kPlaybackTlsTag, QStringLiteral("no source for this playback; TLS stays unverified"));
         return PlaybackTlsPolicy::legacyUnverified;
     }
     switch (source->type) {

@@ -17,7 +17,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(EngineWrites::kLogTag);
+const QString kEngineWritesTag = QString::fromLatin1(EngineWrites::kLogTag);
 const QString kEffectsTag = QString::fromLatin1(EngineWrites::kEffectsLogTag);
 const QString kFilterEnable = QStringLiteral("sub-filter-regex-enable");
 const QString kAssOverrideDefault = QStringLiteral("option-info/sub-ass-override/default-value");
@@ -74,8 +74,9 @@ QCoro::Task<bool> EngineWrites::mpvSet(QString name, QString value) {
     QCoro::Task<int> writing = channel->set(name, value);
     const int code = co_await std::move(writing);
     if (code != 0) {
-        fileLog().warning(kTag, QStringLiteral("mpv ") + name + QLatin1Char('=') + value +
-                                    QStringLiteral(" failed: ") + QString::number(code));
+        fileLog().warning(kEngineWritesTag, QStringLiteral("mpv ") + name + QLatin1Char('=') +
+                                                value + QStringLiteral(" failed: ") +
+                                                QString::number(code));
         co_return false;
     }
     co_return true;
@@ -98,7 +99,8 @@ QCoro::Task<bool> EngineWrites::applyStreamTuning(QString path, bool isLive,
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    fileLog().warning(kTag, QStringLiteral("Failed to apply stream tuning: ") + failure);
+    fileLog().warning(kEngineWritesTag,
+                      QStringLiteral("Failed to apply stream tuning: ") + failure);
     co_return !tlsOptions;
 }
 
@@ -128,8 +130,9 @@ QCoro::Task<bool> EngineWrites::tune(QString path, bool isLive, PlaybackTlsDecis
         co_await std::move(writing);
     }
     if (proxied) {
-        fileLog().info(kTag, QStringLiteral("Applied SMB proxy cache tuning (deep demuxer cache + "
-                                            "4MiB read buffer)"));
+        fileLog().info(kEngineWritesTag,
+                       QStringLiteral("Applied SMB proxy cache tuning (deep demuxer cache + "
+                                      "4MiB read buffer)"));
     }
 
     const StreamTuningKind kind = classifyForTuning(path);
@@ -142,11 +145,12 @@ QCoro::Task<bool> EngineWrites::tune(QString path, bool isLive, PlaybackTlsDecis
     co_await std::move(timeoutWrite);
 
     // "+ca" says that the engine verifies against the open's own bundle.
-    fileLog().info(kTag, QStringLiteral("Stream tuning: kind=") + toString(kind) +
-                             QStringLiteral(" live=") + boolText(isLive) +
-                             QStringLiteral(" network-timeout=") + timeout +
-                             QStringLiteral(" tls=") + toString(decision.mode) +
-                             (tlsOptions && decision.caFile ? QStringLiteral("+ca") : QString()));
+    fileLog().info(kEngineWritesTag,
+                   QStringLiteral("Stream tuning: kind=") + toString(kind) +
+                       QStringLiteral(" live=") + boolText(isLive) +
+                       QStringLiteral(" network-timeout=") + timeout + QStringLiteral(" tls=") +
+                       toString(decision.mode) +
+                       (tlsOptions && decision.caFile ? QStringLiteral("+ca") : QString()));
     if (!tlsOptions)
         co_return true;
     co_return streamOk&& demuxerOk;
@@ -186,7 +190,7 @@ QCoro::Task<> EngineWrites::writeEngineOverrides(std::shared_ptr<bool> alive) {
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    fileLog().warning(kTag, QStringLiteral("engine_overrides not applied: ") + failure);
+    fileLog().warning(kEngineWritesTag, QStringLiteral("engine_overrides not applied: ") + failure);
 }
 
 QCoro::Task<> EngineWrites::writeEngineOverridesOn(std::shared_ptr<bool> alive,
@@ -283,11 +287,11 @@ QCoro::Task<> EngineWrites::writeEngineOverridesOn(std::shared_ptr<bool> alive,
         const QString text = QStringLiteral("engine_overrides ") + rules + QStringLiteral(": ") +
                              writesText(plan.writes);
         if (failed.isEmpty()) {
-            fileLog().info(kTag, text);
+            fileLog().info(kEngineWritesTag, text);
         } else {
-            fileLog().warning(kTag, text + QStringLiteral(" (refused: ") +
-                                        after.refusedOtherKeys.join(QLatin1Char(',')) +
-                                        QLatin1Char(')'));
+            fileLog().warning(kEngineWritesTag, text + QStringLiteral(" (refused: ") +
+                                                    after.refusedOtherKeys.join(QLatin1Char(',')) +
+                                                    QLatin1Char(')'));
         }
     }
 

@@ -10,7 +10,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(PlaybackTlsWatch::kLogTag);
+const QString kPlaybackTlsWatchTag = QString::fromLatin1(PlaybackTlsWatch::kLogTag);
 
 } // namespace
 
@@ -24,7 +24,7 @@ PlaybackTlsWatch::PlaybackTlsWatch(CaBundleManager* bundles, CertificateProbe pr
 void PlaybackTlsWatch::beginOpen(qint64 epoch, const PlaybackTlsDecision& decision) {
     tracker_.beginOpen(epoch);
     tracker_.setDecision(decision);
-    fileLog().info(kTag, QStringLiteral("TLS: ") + decision.toString());
+    fileLog().info(kPlaybackTlsWatchTag, QStringLiteral("TLS: ") + decision.toString());
 }
 
 void PlaybackTlsWatch::arm(const QString& url, const std::optional<TextMap>& httpHeaders,
@@ -59,9 +59,10 @@ void PlaybackTlsWatch::onEngineLog(const QString& prefix, const QString& text) {
 }
 
 void PlaybackTlsWatch::onCertificateRejected(const std::shared_ptr<PlaybackTlsFailure>& failure) {
-    fileLog().warning(kTag, QStringLiteral("TLS: mpv rejected the server certificate (open %1); "
-                                           "playback refused")
-                                .arg(failure->epoch()));
+    fileLog().warning(kPlaybackTlsWatchTag,
+                      QStringLiteral("TLS: mpv rejected the server certificate (open %1); "
+                                     "playback refused")
+                          .arg(failure->epoch()));
     spawn(diagnoseTlsCertificate(failure, probe_), QStringLiteral("TLS diagnosis"));
     QMetaObject::invokeMethod(
         this,
@@ -76,12 +77,13 @@ void PlaybackTlsWatch::onBundleRejected(const TlsBundleRejected& rejection) {
     if (!rejection.target.caFile.isEmpty())
         bundles().markRejected(rejection.target.caFile);
     fileLog().warning(
-        kTag, QStringLiteral("TLS: GnuTLS rejected the CA bundle (open %1, %2)")
-                  .arg(rejection.target.epoch)
-                  .arg(rejection.beforePlayback
-                           ? QStringLiteral("before playback: re-opening against the system "
-                                            "trust store once it fails")
-                           : QStringLiteral("midstream: left to reconnect/recovery")));
+        kPlaybackTlsWatchTag,
+        QStringLiteral("TLS: GnuTLS rejected the CA bundle (open %1, %2)")
+            .arg(rejection.target.epoch)
+            .arg(rejection.beforePlayback
+                     ? QStringLiteral("before playback: re-opening against the system "
+                                      "trust store once it fails")
+                     : QStringLiteral("midstream: left to reconnect/recovery")));
 }
 
 void PlaybackTlsWatch::onBundleMissing(const TlsBundleMissing& missing) {
@@ -101,8 +103,9 @@ QCoro::Task<> diagnoseTlsCertificate(std::shared_ptr<PlaybackTlsFailure> failure
     } catch (...) {
         // A probe that fails tells nothing about the certificate.
     }
-    fileLog().info(kTag, QStringLiteral("TLS diagnosis (open %1): ").arg(failure->epoch()) +
-                             result.toString());
+    fileLog().info(kPlaybackTlsWatchTag,
+                   QStringLiteral("TLS diagnosis (open %1): ").arg(failure->epoch()) +
+                       result.toString());
     failure->completeDiagnosis(result);
 }
 

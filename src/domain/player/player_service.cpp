@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-const QString kTag = QString::fromLatin1(PlayerNotifier::kLogTag);
+const QString kPlayerServiceTag = QString::fromLatin1(PlayerNotifier::kLogTag);
 const QString kAudioTag = QString::fromLatin1(PlayerNotifier::kAudioSessionTag);
 const QString kNoStreamsLine = QStringLiteral("No video or audio streams selected.");
 // The engine's "nothing to play".
@@ -283,8 +283,8 @@ void PlayerNotifier::startEngine() {
         try {
             channelFuture_ = setup_.engine.channelOf(*player_);
         } catch (const std::exception& e) {
-            fileLog().debug(kTag, QStringLiteral("engine channel unavailable: ") +
-                                      QString::fromUtf8(e.what()));
+            fileLog().debug(kPlayerServiceTag, QStringLiteral("engine channel unavailable: ") +
+                                                   QString::fromUtf8(e.what()));
         }
     }
     if (channelFuture_) {
@@ -322,11 +322,12 @@ void PlayerNotifier::startEngine() {
         subscriptions_.push_back(wireMpvLogStream(*player_));
 
     const std::optional<DevicePerformanceInfo>& performance = DeviceUtils::performanceInfo();
-    fileLog().info(kTag, QStringLiteral("Device performance: ") +
-                             (performance ? performance->toString() : QStringLiteral("null")) +
-                             QStringLiteral(", useHighPerfMode: ") +
-                             boolText(subtitles_->useHighPerfMode()) +
-                             QStringLiteral(", platform: linux"));
+    fileLog().info(kPlayerServiceTag,
+                   QStringLiteral("Device performance: ") +
+                       (performance ? performance->toString() : QStringLiteral("null")) +
+                       QStringLiteral(", useHighPerfMode: ") +
+                       boolText(subtitles_->useHighPerfMode()) +
+                       QStringLiteral(", platform: linux"));
 
     // This platform has no native video plane: the texture output it is.
     if (setup_.engine.makeVideoController)
@@ -410,7 +411,7 @@ void PlayerNotifier::publishState(PlayerState next) {
 }
 
 void PlayerNotifier::onPlaying(bool playing) {
-    fileLog().debug(kTag, QStringLiteral("playing changed: ") + boolText(playing));
+    fileLog().debug(kPlayerServiceTag, QStringLiteral("playing changed: ") + boolText(playing));
     applyBufferingChange(bufferingFold_.playing(playing), playing);
     reportTransport();
 }
@@ -430,11 +431,11 @@ void PlayerNotifier::applyBufferingChange(std::optional<bool> change,
     const microseconds now = monotonicNow();
     if (*change) {
         bufferingStartedAt_ = now;
-        fileLog().info(kTag, QStringLiteral("Buffering started"));
+        fileLog().info(kPlayerServiceTag, QStringLiteral("Buffering started"));
     } else if (bufferingStartedAt_) {
-        fileLog().info(kTag, QStringLiteral("Buffering ended (duration: ") +
-                                 QString::number(wholeMs(now - *bufferingStartedAt_)) +
-                                 QStringLiteral("ms)"));
+        fileLog().info(kPlayerServiceTag, QStringLiteral("Buffering ended (duration: ") +
+                                              QString::number(wholeMs(now - *bufferingStartedAt_)) +
+                                              QStringLiteral("ms)"));
         bufferingStartedAt_.reset();
     }
     PlayerStateCopy next = state().copyWith();
@@ -466,11 +467,12 @@ void PlayerNotifier::dispatchEndOfStream() {
     const QString at = QString::number(wholeSeconds(signal.position)) + QStringLiteral("s/") +
                        QString::number(wholeSeconds(signal.duration)) + QStringLiteral("s");
     if (completion) {
-        fileLog().info(kTag, QStringLiteral("End of media at ") + at);
+        fileLog().info(kPlayerServiceTag, QStringLiteral("End of media at ") + at);
         post([this, signal] { emit ended(signal); });
     } else {
-        fileLog().warning(kTag, QStringLiteral("Premature EOF at ") + at +
-                                    QStringLiteral(" - stream interrupted, not a completion"));
+        fileLog().warning(kPlayerServiceTag,
+                          QStringLiteral("Premature EOF at ") + at +
+                              QStringLiteral(" - stream interrupted, not a completion"));
         post([this, signal] { emit interrupted(signal); });
     }
 }
@@ -531,7 +533,8 @@ void PlayerNotifier::onRate(double rate) {
 
 void PlayerNotifier::onErrorLine(const QString& line) {
     if (isScreenshotFailureLine(line)) {
-        fileLog().info(kTag, QStringLiteral("screenshot failed, not a playback error: ") + line);
+        fileLog().info(kPlayerServiceTag,
+                       QStringLiteral("screenshot failed, not a playback error: ") + line);
         return;
     }
     if (line.trimmed() == kNoStreamsLine) {
@@ -657,7 +660,7 @@ PlayerLease PlayerNotifier::acquire() {
     mediaSwitches_.clear();
     reportEngagement();
     if (state().currentMediaUrl) {
-        fileLog().info(kTag,
+        fileLog().info(kPlayerServiceTag,
                        QStringLiteral("acquire(): stopping what the previous holder left loaded"));
         spawn(stopMedia(ownership_.epoch()), QStringLiteral("PlayerService.acquire"));
     }
@@ -671,8 +674,8 @@ bool PlayerNotifier::holds(const std::optional<PlayerLease>& lease) const {
 QCoro::Task<> PlayerNotifier::release(PlayerLease lease) {
     const std::optional<qint64> epoch = ownership_.release(lease);
     if (!epoch) {
-        fileLog().info(kTag, QStringLiteral("release() ignored: ") + lease.toString() +
-                                 QStringLiteral(" was superseded"));
+        fileLog().info(kPlayerServiceTag, QStringLiteral("release() ignored: ") + lease.toString() +
+                                              QStringLiteral(" was superseded"));
         co_return;
     }
     reportEngagement();
@@ -683,8 +686,8 @@ QCoro::Task<> PlayerNotifier::release(PlayerLease lease) {
 QCoro::Task<> PlayerNotifier::stop(std::optional<PlayerLease> lease, bool parkAsPaused) {
     const std::optional<qint64> epoch = ownership_.beginStop(lease);
     if (!epoch) {
-        fileLog().info(kTag, QStringLiteral("stop() ignored: ") + toString(lease) +
-                                 QStringLiteral(" no longer holds the player"));
+        fileLog().info(kPlayerServiceTag, QStringLiteral("stop() ignored: ") + toString(lease) +
+                                              QStringLiteral(" no longer holds the player"));
         co_return;
     }
     verdicts_->fileLeaving();
@@ -694,7 +697,7 @@ QCoro::Task<> PlayerNotifier::stop(std::optional<PlayerLease> lease, bool parkAs
 
 QCoro::Task<> PlayerNotifier::stopMedia(qint64 epoch, bool parkAsPaused) {
     const QPointer<PlayerNotifier> self(this);
-    fileLog().info(kTag, QStringLiteral("stop() called"));
+    fileLog().info(kPlayerServiceTag, QStringLiteral("stop() called"));
     intent_.dropPendingRequest();
     QCoro::Task<> unloading = stopPlayer();
     co_await std::move(unloading);
@@ -747,14 +750,14 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
                           std::optional<TextMap> httpHeaders, bool isLive) {
     const QPointer<PlayerNotifier> self(this);
     if (!ownership_.admits(lease)) {
-        fileLog().info(kTag, QStringLiteral("open() refused: ") + toString(lease) +
-                                 QStringLiteral(" no longer holds the player"));
+        fileLog().info(kPlayerServiceTag, QStringLiteral("open() refused: ") + toString(lease) +
+                                              QStringLiteral(" no longer holds the player"));
         co_return PlayerOpenOutcome::superseded;
     }
     // Refused before it takes an epoch or the holder: whatever is loaded or loading stays.
     if (const std::optional<QString> scheme = unsupportedSchemeOf(url)) {
         const QString error = QStringLiteral("Unsupported address: ") + *scheme;
-        fileLog().warning(kTag, QStringLiteral("open() refused: ") + error);
+        fileLog().warning(kPlayerServiceTag, QStringLiteral("open() refused: ") + error);
         publishState(state().copyWith().error(error));
         co_return PlayerOpenOutcome::failed;
     }
@@ -769,17 +772,18 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
         QString why;
         if (const std::optional<QString> local = localFileOf(url, &why)) {
             path = *local;
-            fileLog().info(kTag, QStringLiteral("Converted file URI to path: ") + path);
+            fileLog().info(kPlayerServiceTag,
+                           QStringLiteral("Converted file URI to path: ") + path);
         } else {
-            fileLog().warning(kTag,
+            fileLog().warning(kPlayerServiceTag,
                               QStringLiteral("Failed to convert file URI, using original: ") + why);
         }
     }
-    fileLog().info(kTag, QStringLiteral("open() called with url: ") + path);
+    fileLog().info(kPlayerServiceTag, QStringLiteral("open() called with url: ") + path);
     lastPositionPublishedAt_.reset();
 
     if (state().currentMediaUrl) {
-        fileLog().debug(kTag,
+        fileLog().debug(kPlayerServiceTag,
                         QStringLiteral("Stopping previous playback before opening new media"));
         QCoro::Task<> unloading = stopPlayer();
         co_await std::move(unloading);
@@ -817,7 +821,8 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     if (!self)
         co_return PlayerOpenOutcome::superseded;
     if (!ownership_.isCurrent(epoch)) {
-        fileLog().info(kTag, QStringLiteral("open() superseded before loading: ") + path);
+        fileLog().info(kPlayerServiceTag,
+                       QStringLiteral("open() superseded before loading: ") + path);
         co_return PlayerOpenOutcome::superseded;
     }
 
@@ -857,7 +862,7 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
 
     if (unsupported)
         co_return refuseUnsupportedVideo(*unsupported);
-    fileLog().info(kTag, QStringLiteral("Opening direct playback..."));
+    fileLog().info(kPlayerServiceTag, QStringLiteral("Opening direct playback..."));
 
     QCoro::Task<bool> tuning = writes_->applyStreamTuning(path, isLive, decision);
     const bool tuned = co_await std::move(tuning);
@@ -898,24 +903,25 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     }
     if (!self)
         co_return PlayerOpenOutcome::superseded;
-    fileLog().info(kTag, QStringLiteral("Direct playback opened (") +
-                             QString::number(wholeMs(monotonicNow() - loadStart)) +
-                             QStringLiteral("ms)"));
-    fileLog().info(kTag, QStringLiteral("open() completed (total: ") +
-                             QString::number(wholeMs(monotonicNow() - openStart)) +
-                             QStringLiteral("ms)"));
+    fileLog().info(kPlayerServiceTag, QStringLiteral("Direct playback opened (") +
+                                          QString::number(wholeMs(monotonicNow() - loadStart)) +
+                                          QStringLiteral("ms)"));
+    fileLog().info(kPlayerServiceTag, QStringLiteral("open() completed (total: ") +
+                                          QString::number(wholeMs(monotonicNow() - openStart)) +
+                                          QStringLiteral("ms)"));
     if (ownership_.isCurrent(epoch)) {
         verdicts_->opened(epoch);
         co_return PlayerOpenOutcome::opened;
     }
-    fileLog().info(kTag, QStringLiteral("open() superseded after loading: ") + path);
+    fileLog().info(kPlayerServiceTag, QStringLiteral("open() superseded after loading: ") + path);
     verdicts_->openAbandoned(epoch);
     co_return PlayerOpenOutcome::superseded;
 }
 
 PlayerOpenOutcome PlayerNotifier::refuseUnsupportedVideo(const UnsupportedVideo& unsupported) {
-    fileLog().warning(kTag, QStringLiteral("refused: no engine here can show this video (") +
-                                unsupported.toString() + u')');
+    fileLog().warning(kPlayerServiceTag,
+                      QStringLiteral("refused: no engine here can show this video (") +
+                          unsupported.toString() + u')');
     publishState(state()
                      .copyWith()
                      .error(QStringLiteral("Unsupported video: ") + unsupported.toString())
@@ -974,8 +980,9 @@ QCoro::Task<PlaybackOpenEngineFacts> PlayerNotifier::playbackOpenEngineFacts() {
 }
 
 QCoro::Task<PlayerOpenOutcome> PlayerNotifier::refuseUnverifiableOpen() {
-    fileLog().error(kTag, QStringLiteral("TLS: verification options could not be written to mpv; "
-                                         "refusing this open"));
+    fileLog().error(kPlayerServiceTag,
+                    QStringLiteral("TLS: verification options could not be written to mpv; "
+                                   "refusing this open"));
     publishState(state().copyWith().error(
         QStringLiteral("Could not set up certificate verification for this stream")));
     co_return PlayerOpenOutcome::failed;
@@ -990,22 +997,23 @@ QCoro::Task<> PlayerNotifier::warmUp() {
             player_->open(velune::Media(QString::fromLatin1(kWarmUpUrl)), false);
         co_await std::move(opening);
     } catch (...) {
-        fileLog().debug(kTag, QStringLiteral("warm-up open failed: ") +
-                                  describeException(std::current_exception()));
+        fileLog().debug(kPlayerServiceTag, QStringLiteral("warm-up open failed: ") +
+                                               describeException(std::current_exception()));
     }
     if (!self)
         co_return;
     if (!ownership_.isCurrent(epoch)) {
         fileLog().info(
-            kTag, QStringLiteral("warm-up superseded; leaving its unload to the newer caller"));
+            kPlayerServiceTag,
+            QStringLiteral("warm-up superseded; leaving its unload to the newer caller"));
         co_return;
     }
     try {
         QCoro::Task<> stopping = stopPlayer();
         co_await std::move(stopping);
     } catch (...) {
-        fileLog().debug(kTag, QStringLiteral("warm-up stop failed: ") +
-                                  describeException(std::current_exception()));
+        fileLog().debug(kPlayerServiceTag, QStringLiteral("warm-up stop failed: ") +
+                                               describeException(std::current_exception()));
     }
 }
 
@@ -1093,8 +1101,9 @@ void PlayerNotifier::emitPlayRefused(const QString& text) {
 }
 
 QCoro::Task<> PlayerNotifier::seek(microseconds position) {
-    fileLog().info(kTag, QStringLiteral("seek() to ") + QString::number(wholeSeconds(position)) +
-                             QStringLiteral("s"));
+    fileLog().info(kPlayerServiceTag, QStringLiteral("seek() to ") +
+                                          QString::number(wholeSeconds(position)) +
+                                          QStringLiteral("s"));
     QCoro::Task<> seeking = player_->seek(position);
     co_await std::move(seeking);
 }
@@ -1193,7 +1202,8 @@ QCoro::Task<> PlayerNotifier::reloadAudioOutput() {
     QCoro::Task<int> reloading = channel->command({QStringLiteral("ao-reload")});
     const int result = co_await std::move(reloading);
     if (result != 0)
-        fileLog().warning(kTag, QStringLiteral("ao-reload failed: ") + QString::number(result));
+        fileLog().warning(kPlayerServiceTag,
+                          QStringLiteral("ao-reload failed: ") + QString::number(result));
 }
 
 PlayerNotifier::MediaSwitchToken PlayerNotifier::beginMediaSwitch(bool byViewer) {

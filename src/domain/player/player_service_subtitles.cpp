@@ -14,7 +14,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(PlayerNotifier::kLogTag);
+const QString kPlayerServiceSubtitlesTag = QString::fromLatin1(PlayerNotifier::kLogTag);
 const QString kTextureTag = QStringLiteral("TextureSubtitles");
 
 QString languageText(const std::optional<QString>& language) {
@@ -85,7 +85,8 @@ QCoro::Task<> PlayerNotifier::applySubtitleStyle(SubtitleStyle style) {
         failure = describeException(std::current_exception());
     }
     if (!failure.isEmpty())
-        fileLog().warning(kTag, QStringLiteral("applySubtitleStyle: sub-delay failed: ") + failure);
+        fileLog().warning(kPlayerServiceSubtitlesTag,
+                          QStringLiteral("applySubtitleStyle: sub-delay failed: ") + failure);
     if (!self)
         co_return;
     QCoro::Task<> sizing = applySubtitleSize(style);
@@ -109,7 +110,7 @@ QCoro::Task<> PlayerNotifier::applySubtitleSize(SubtitleStyle style) {
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    fileLog().warning(kTag,
+    fileLog().warning(kPlayerServiceSubtitlesTag,
                       QStringLiteral("applySubtitleStyle: sub-scale / sub-margin-y failed: ") +
                           failure);
 }
@@ -313,7 +314,8 @@ QCoro::Task<std::optional<QString>> PlayerNotifier::readSubtitleAssHeader(QStrin
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    fileLog().warning(kTag, QStringLiteral("readSubtitleAssHeader failed: ") + failure);
+    fileLog().warning(kPlayerServiceSubtitlesTag,
+                      QStringLiteral("readSubtitleAssHeader failed: ") + failure);
     co_return std::nullopt;
 }
 

@@ -15,7 +15,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("RemoteFlags");
+const QString kRemoteSwitchesTag = QStringLiteral("RemoteFlags");
 
 // "v0.35.1" from the loaded libmpv's "mpv 0.35.1": feature arms name the engine that runs,
 // not the shipped build's tag. Empty when the engine's versions cannot be read.
@@ -67,8 +67,8 @@ QCoro::Task<> RemoteSwitches::install() {
         const SharedFuture<void> begun = runtime.begin();
         co_await begun;
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("wiring the switches failed: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kRemoteSwitchesTag, QStringLiteral("wiring the switches failed: ") +
+                                                  describeException(std::current_exception()));
     }
 }
 

@@ -7,7 +7,7 @@
 namespace kestro {
 
 namespace {
-const QString kTag = QStringLiteral("TextureSubtitles");
+const QString kTextSubtitleOwnershipTag = QStringLiteral("TextureSubtitles");
 } // namespace
 
 TextSubtitleOwnership::TextSubtitleOwnership(Callbacks callbacks, CancellableTimerStarter timers)
@@ -43,12 +43,14 @@ QCoro::Task<> TextSubtitleOwnership::work(std::shared_ptr<State> state) {
             QCoro::Task<bool> hiding = state->callbacks.hide();
             hidden = co_await std::move(hiding);
         } catch (...) {
-            fileLog().warning(kTag, QStringLiteral("hiding mpv subtitles threw: ") +
-                                        describeException(std::current_exception()));
+            fileLog().warning(kTextSubtitleOwnershipTag,
+                              QStringLiteral("hiding mpv subtitles threw: ") +
+                                  describeException(std::current_exception()));
         }
         if (!hidden) {
-            fileLog().warning(kTag, QStringLiteral("mpv did not take sub-visibility=no: it keeps "
-                                                   "the text subtitles until the next hand-over"));
+            fileLog().warning(kTextSubtitleOwnershipTag,
+                              QStringLiteral("mpv did not take sub-visibility=no: it keeps "
+                                             "the text subtitles until the next hand-over"));
             continue;
         }
         QCoro::Task<> settling = delay(kSettleDelay, state->timers);
@@ -58,8 +60,9 @@ QCoro::Task<> TextSubtitleOwnership::work(std::shared_ptr<State> state) {
                 QCoro::Task<> restoring = state->callbacks.restore();
                 co_await std::move(restoring);
             } catch (...) {
-                fileLog().warning(kTag, QStringLiteral("restoring sub-visibility threw: ") +
-                                            describeException(std::current_exception()));
+                fileLog().warning(kTextSubtitleOwnershipTag,
+                                  QStringLiteral("restoring sub-visibility threw: ") +
+                                      describeException(std::current_exception()));
             }
             continue;
         }

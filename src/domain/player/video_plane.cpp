@@ -15,7 +15,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(VideoPlane::kLogTag);
+const QString kVideoPlaneTag = QString::fromLatin1(VideoPlane::kLogTag);
 
 QString errorText() {
     return describeException(std::current_exception());
@@ -60,7 +60,8 @@ QCoro::Task<> VideoPlane::bootstrap() {
         QCoro::Task<int> writing = channel->set(name, value);
         const int code = co_await std::move(writing);
         if (code != 0)
-            fileLog().warning(kTag, QStringLiteral("mpv %1=%2 failed: %3").arg(name, value).arg(code));
+            fileLog().warning(kVideoPlaneTag,
+                              QStringLiteral("mpv %1=%2 failed: %3").arg(name, value).arg(code));
     }
     if (s->disposed)
         co_return;
@@ -101,7 +102,8 @@ void VideoPlane::onVideoParams(const Shared& s, const velune::VideoParams& param
                     QCoro::Task<> attaching = attachShared(s, width, height, std::nullopt, false);
                     co_await std::move(attaching);
                 } catch (...) {
-                    fileLog().warning(kTag, QStringLiteral("attach failed: ") + errorText());
+                    fileLog().warning(kVideoPlaneTag,
+                                      QStringLiteral("attach failed: ") + errorText());
                 }
             }(s, width, height),
             QStringLiteral("video plane attach"));
@@ -160,17 +162,17 @@ QCoro::Task<> VideoPlane::attachLocked(Shared s, int width, int height,
     s->gen = grant.gen;
     s->suppressOsdFor = std::move(suppressOsdFor);
     s->size = {width, height};
-    fileLog().info(kTag, QStringLiteral("attached %1x%2 wid=%3 vo=mediacodec_embed")
-                             .arg(width)
-                             .arg(height)
-                             .arg(grant.wid));
+    fileLog().info(kVideoPlaneTag, QStringLiteral("attached %1x%2 wid=%3 vo=mediacodec_embed")
+                                       .arg(width)
+                                       .arg(height)
+                                       .arg(grant.wid));
     // The embedded output shows nothing until the engine draws the frame again.
     if (order != VideoPlaneAttachOrder::inPlace || reselect || wasDetached) {
         MpvChannel* channel = co_await s->setup.channel;
         QCoro::Task<int> seeking = queueSeekInPlace(*channel);
         const int code = co_await std::move(seeking);
         if (code != 0)
-            fileLog().info(kTag, QStringLiteral("redraw seek not run (%1)").arg(code));
+            fileLog().info(kVideoPlaneTag, QStringLiteral("redraw seek not run (%1)").arg(code));
     }
     startVerification(s);
 }
@@ -205,7 +207,7 @@ QCoro::Task<VideoPlaneAttachOrder> VideoPlane::decideAttachOrder(Shared s) {
         if (legacyRequested)
             line += QStringLiteral(", legacy requested (") + decision.toString() +
                     QLatin1Char(')');
-        fileLog().info(kTag, line + QLatin1Char(')'));
+        fileLog().info(kVideoPlaneTag, line + QLatin1Char(')'));
     }
     s->lastAttachOrder = order;
     co_return order;
@@ -221,8 +223,9 @@ QCoro::Task<> VideoPlane::mpvSetAll(Shared s, MpvPropertyWrites writes,
             QCoro::Task<int> writing = channel->set(name, value);
             const int code = co_await std::move(writing);
             if (code != 0)
-                fileLog().warning(kTag,
-                                  QStringLiteral("mpv %1=%2 failed: %3").arg(name, value).arg(code));
+                fileLog().warning(
+                    kVideoPlaneTag,
+                    QStringLiteral("mpv %1=%2 failed: %3").arg(name, value).arg(code));
         }
         co_return;
     }
@@ -230,7 +233,8 @@ QCoro::Task<> VideoPlane::mpvSetAll(Shared s, MpvPropertyWrites writes,
     QCoro::Task<int> writing = channel->setAll(std::move(writes));
     const int code = co_await std::move(writing);
     if (code != 0)
-        fileLog().warning(kTag, QStringLiteral("mpv %1 failed: %2").arg(described).arg(code));
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("mpv %1 failed: %2").arg(described).arg(code));
 }
 
 QCoro::Task<> VideoPlane::setRect(int left, int top, int width, int height) {
@@ -271,7 +275,7 @@ QCoro::Task<> VideoPlane::detachShared(Shared s) {
     s->detached = true;
     s->currentVo = QStringLiteral("null");
     s->wid.reset();
-    fileLog().info(kTag, QStringLiteral("detached"));
+    fileLog().info(kVideoPlaneTag, QStringLiteral("detached"));
 }
 
 QCoro::Task<> VideoPlane::reattach() {
@@ -285,7 +289,7 @@ QCoro::Task<> VideoPlane::reattach() {
             attachShared(s, s->size.width, s->size.height, std::nullopt, false);
         co_await std::move(attaching);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("reattach failed: ") + errorText());
+        fileLog().warning(kVideoPlaneTag, QStringLiteral("reattach failed: ") + errorText());
     }
 }
 
@@ -309,7 +313,8 @@ QCoro::Task<> VideoPlane::resumeStep(Shared s) {
             attachShared(s, s->size.width, s->size.height, s->suppressOsdFor, false);
         co_await std::move(attaching);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("re-attach on resume failed: ") + errorText());
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("re-attach on resume failed: ") + errorText());
     }
 }
 
@@ -320,7 +325,7 @@ QCoro::Task<> VideoPlane::pauseStep(Shared s) {
         QCoro::Task<> detaching = detachShared(s);
         co_await std::move(detaching);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("detach on pause failed: ") + errorText());
+        fileLog().warning(kVideoPlaneTag, QStringLiteral("detach on pause failed: ") + errorText());
     }
 }
 
@@ -359,8 +364,9 @@ QCoro::Task<MpvPropertyReader*> VideoPlane::readerOf(Shared s) {
             s->readerOwner = s->setup.startReader();
         } catch (...) {
             s->readerFailed = true;
-            fileLog().warning(kTag, QStringLiteral("could not start the property reader: ") +
-                                        errorText());
+            fileLog().warning(kVideoPlaneTag,
+                              QStringLiteral("could not start the property reader: ") +
+                                  errorText());
             co_return nullptr;
         }
     }
@@ -381,7 +387,7 @@ QCoro::Task<std::optional<MpvPropertyTexts>> VideoPlane::readOffThread(Shared s,
             reader->read(std::move(names), kReadTimeout);
         co_return co_await std::move(reading);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("off-thread read failed: ") + errorText());
+        fileLog().warning(kVideoPlaneTag, QStringLiteral("off-thread read failed: ") + errorText());
         co_return std::nullopt;
     }
 }
@@ -456,24 +462,26 @@ QCoro::Task<> VideoPlane::recoverLostVideoChain(Shared s, Captured captured, qin
                                                      .arg(loss->displaySize->width)
                                                      .arg(loss->displaySize->height)
                                                : QStringLiteral("unknown");
-        fileLog().warning(kTag, QStringLiteral("video chain gone before any video-params (") +
-                                    describeHwdecReading(loss->reading) +
-                                    QStringLiteral(", size ") + size +
-                                    QStringLiteral("): the previous file's frame is still on "
-                                                   "screen; re-attaching for ") +
-                                    loss->path);
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("video chain gone before any video-params (") +
+                              describeHwdecReading(loss->reading) + QStringLiteral(", size ") +
+                              size +
+                              QStringLiteral("): the previous file's frame is still on "
+                                             "screen; re-attaching for ") +
+                              loss->path);
         s->parkedForRecovery = true;
         try {
             QCoro::Task<> parking = withTimeout(parkShared(s), std::chrono::seconds(2),
                                                 s->setup.timers);
             co_await std::move(parking);
         } catch (const TimeoutError&) {
-            fileLog().warning(kTag, QStringLiteral("park after a lost video chain timed out"));
+            fileLog().warning(kVideoPlaneTag,
+                              QStringLiteral("park after a lost video chain timed out"));
         }
         if (!s->setup.gate)
             co_return;
         if (s->setup.gate->judging())
-            fileLog().info(kTag,
+            fileLog().info(kVideoPlaneTag,
                            QStringLiteral("waiting for mpv's decoder verdict before re-attaching"));
         QCoro::Task<UndecodableJudgement> judging = s->setup.gate->judge(file, current);
         const UndecodableJudgement judgement = co_await std::move(judging);
@@ -498,14 +506,15 @@ QCoro::Task<> VideoPlane::recoverLostVideoChain(Shared s, Captured captured, qin
             co_await std::move(unparking);
         }
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("lost video chain recovery failed: ") + errorText());
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("lost video chain recovery failed: ") + errorText());
     }
 }
 
 QCoro::Task<> VideoPlane::settleUndecodableLoss(Shared s, Captured captured, QString path) {
-    fileLog().info(kTag,
-                   QStringLiteral("no decoder opens the video (mpv's verdict): not re-attaching for ") +
-                       path);
+    fileLog().info(
+        kVideoPlaneTag,
+        QStringLiteral("no decoder opens the video (mpv's verdict): not re-attaching for ") + path);
     {
         // Waits for whatever holds the vo lock to finish.
         QCoro::Task<AsyncMutex::Lease> locking = s->voLock.lock();
@@ -571,7 +580,8 @@ QCoro::Task<bool> VideoPlane::writeAllOffThread(Shared s, MpvPropertyWrites writ
         QCoro::Task<bool> writing = reader->writeAll(std::move(writes));
         co_return co_await std::move(writing);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("off-thread write failed: ") + errorText());
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("off-thread write failed: ") + errorText());
         co_return false;
     }
 }
@@ -608,7 +618,8 @@ QCoro::Task<> VideoPlane::verify(Shared s) {
             QCoro::Task<std::optional<MpvPropertyTexts>> reading = readOffThread(s, names);
             const std::optional<MpvPropertyTexts> answer = co_await std::move(reading);
             if (!answer) {
-                fileLog().info(kTag, QStringLiteral("hwdec read timed out (attempt %1)").arg(attempt));
+                fileLog().info(kVideoPlaneTag,
+                               QStringLiteral("hwdec read timed out (attempt %1)").arg(attempt));
             } else {
                 const QString now = answer->value(QStringLiteral("path")).trimmed();
                 if (seenPath && now != *seenPath)
@@ -640,14 +651,16 @@ QCoro::Task<> VideoPlane::verify(Shared s) {
             co_return;
         VideoPlaneSwitch::instance().noteHwdecState(result);
         if (result == HwdecState::softwareFallback) {
-            fileLog().warning(kTag, QStringLiteral("video chain not configured and no hardware "
-                                                   "decoder (last reading ") +
-                                        describeHwdecReading(last) +
-                                        QStringLiteral("): the picture is not coming on this path"));
+            fileLog().warning(kVideoPlaneTag,
+                              QStringLiteral("video chain not configured and no hardware "
+                                             "decoder (last reading ") +
+                                  describeHwdecReading(last) +
+                                  QStringLiteral("): the picture is not coming on this path"));
             if (s->setup.gate) {
                 if (s->setup.gate->judging())
-                    fileLog().info(kTag, QStringLiteral("waiting for mpv's decoder verdict "
-                                                        "before the vo=gpu recovery"));
+                    fileLog().info(kVideoPlaneTag,
+                                   QStringLiteral("waiting for mpv's decoder verdict "
+                                                  "before the vo=gpu recovery"));
                 QCoro::Task<UndecodableJudgement> judging =
                     s->setup.gate->judge(file, [superseded] { return !superseded(); });
                 const UndecodableJudgement judgement = co_await std::move(judging);
@@ -655,9 +668,10 @@ QCoro::Task<> VideoPlane::verify(Shared s) {
                     co_return;
                 if (judgement == UndecodableJudgement::undecodable) {
                     VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::undecodable);
-                    fileLog().info(kTag, QStringLiteral("no decoder opens the video (mpv's "
-                                                        "verdict): no vo=gpu recovery for ") +
-                                             path);
+                    fileLog().info(kVideoPlaneTag,
+                                   QStringLiteral("no decoder opens the video (mpv's "
+                                                  "verdict): no vo=gpu recovery for ") +
+                                       path);
                 } else {
                     s->verdictGeneration = generation;
                     QCoro::Task<GpuSwitchOutcome> trying =
@@ -682,8 +696,9 @@ QCoro::Task<> VideoPlane::verify(Shared s) {
                         }
                         [[fallthrough]];
                     case GpuSwitchOutcome::abandonedAttachment:
-                        fileLog().info(kTag, QStringLiteral("vo=gpu switch abandoned; the next "
-                                                            "attach restores the output"));
+                        fileLog().info(kVideoPlaneTag,
+                                       QStringLiteral("vo=gpu switch abandoned; the next "
+                                                      "attach restores the output"));
                         co_return;
                     case GpuSwitchOutcome::failedRecoverable:
                     case GpuSwitchOutcome::stoppedUndecodable:
@@ -704,7 +719,7 @@ QCoro::Task<> VideoPlane::verify(Shared s) {
                     }
                 }
             }
-            fileLog().warning(kTag, QStringLiteral("parking the layers"));
+            fileLog().warning(kVideoPlaneTag, QStringLiteral("parking the layers"));
         }
         s->verdictGeneration = generation;
         if (s->setup.onHwdecVerdict)
@@ -716,7 +731,8 @@ QCoro::Task<> VideoPlane::verify(Shared s) {
                     withTimeout(parkShared(s), std::chrono::seconds(2), s->setup.timers);
                 co_await std::move(parking);
             } catch (const TimeoutError&) {
-                fileLog().warning(kTag, QStringLiteral("park after hwdec fallback timed out"));
+                fileLog().warning(kVideoPlaneTag,
+                                  QStringLiteral("park after hwdec fallback timed out"));
             }
         } else if (result == HwdecState::hardware) {
             QCoro::Task<> unparking = unparkAfterFallback(s);
@@ -727,7 +743,8 @@ QCoro::Task<> VideoPlane::verify(Shared s) {
                 s->suppressOsdFor.reset();
         }
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("hwdec verification failed: ") + errorText());
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("hwdec verification failed: ") + errorText());
     }
 }
 
@@ -748,9 +765,10 @@ QCoro::Task<VideoPlane::GpuSwitchOutcome> VideoPlane::tryGpuFallback(Shared s, Q
                 choices.append(choice.trimmed());
         }
         const bool gpu = choices.contains(QStringLiteral("gpu"));
-        fileLog().info(kTag, QStringLiteral("vo choices: ") + choices.join(QLatin1Char(' ')) +
-                                 QStringLiteral(" — gpu ") +
-                                 (gpu ? QStringLiteral("available") : QStringLiteral("NOT built in")));
+        fileLog().info(kVideoPlaneTag,
+                       QStringLiteral("vo choices: ") + choices.join(QLatin1Char(' ')) +
+                           QStringLiteral(" — gpu ") +
+                           (gpu ? QStringLiteral("available") : QStringLiteral("NOT built in")));
         // A read that gave nothing is tried again next time.
         if (!text.isEmpty())
             s->gpuVoAvailable = gpu;
@@ -790,8 +808,9 @@ QCoro::Task<VideoPlane::GpuSwitchOutcome> VideoPlane::switchVoToGpu(Shared s, QS
         co_return GpuSwitchOutcome::notAttempted;
     if (s->setup.gate && s->setup.gate->confirmed()) {
         VideoPlaneSwitch::instance().noteGpuFallbackState(GpuFallbackState::undecodable);
-        fileLog().info(kTag, QStringLiteral("no decoder opens the video (mpv's verdict): vo=gpu "
-                                            "switch not started"));
+        fileLog().info(kVideoPlaneTag,
+                       QStringLiteral("no decoder opens the video (mpv's verdict): vo=gpu "
+                                      "switch not started"));
         co_return GpuSwitchOutcome::notAttempted;
     }
     QCoro::Task<> staging = VideoPlaneSwitch::instance().markStage(QStringLiteral("vo_gpu_try"));
@@ -865,7 +884,8 @@ QCoro::Task<VideoPlane::GpuSwitchOutcome> VideoPlane::switchVoToGpu(Shared s, QS
         if (sent)
             s->gpuFailedPaths.insert(path);
         setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
-        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core answered)"));
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("vo=gpu recovery did not confirm (core answered)"));
         std::rethrow_exception(failure);
     }
     QCoro::Task<> ending = endGpuSwitch(s, outcome, path);
@@ -885,32 +905,36 @@ QCoro::Task<> VideoPlane::endGpuSwitch(Shared s, GpuSwitchOutcome outcome, QStri
     case GpuSwitchOutcome::confirmed:
         planeSwitch.noteGpuFallbackState(GpuFallbackState::active);
         setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, true);
-        fileLog().info(kTag, QStringLiteral("vo=gpu recovery active for ") + path);
+        fileLog().info(kVideoPlaneTag, QStringLiteral("vo=gpu recovery active for ") + path);
         break;
     case GpuSwitchOutcome::failedRecoverable:
         planeSwitch.noteGpuFallbackState(GpuFallbackState::failed);
         s->gpuFailedPaths.insert(path);
         setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
-        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core answered)"));
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("vo=gpu recovery did not confirm (core answered)"));
         break;
     case GpuSwitchOutcome::failedCoreWedged:
         planeSwitch.noteGpuFallbackState(GpuFallbackState::failed);
         s->gpuFailedPaths.insert(path);
-        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core stopped "
-                                               "answering)"));
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("vo=gpu recovery did not confirm (core stopped "
+                                         "answering)"));
         break;
     case GpuSwitchOutcome::abandonedAttachment:
     case GpuSwitchOutcome::abandonedFile:
         planeSwitch.noteGpuFallbackState(GpuFallbackState::failed);
         setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
-        fileLog().warning(kTag, QStringLiteral("vo=gpu recovery did not confirm (core answered, "
-                                               "abandoned)"));
+        fileLog().warning(kVideoPlaneTag,
+                          QStringLiteral("vo=gpu recovery did not confirm (core answered, "
+                                         "abandoned)"));
         break;
     case GpuSwitchOutcome::stoppedUndecodable:
         planeSwitch.noteGpuFallbackState(GpuFallbackState::undecodable);
         setUsingGpuFallback(s->usingGpuFallback, s->setup.onGpuFallbackChanged, false);
-        fileLog().info(kTag, QStringLiteral("vo=gpu recovery stopped: no decoder opens the video "
-                                            "(mpv's verdict)"));
+        fileLog().info(kVideoPlaneTag,
+                       QStringLiteral("vo=gpu recovery stopped: no decoder opens the video "
+                                      "(mpv's verdict)"));
         break;
     case GpuSwitchOutcome::notAttempted:
         break;
@@ -920,7 +944,7 @@ QCoro::Task<> VideoPlane::endGpuSwitch(Shared s, GpuSwitchOutcome outcome, QStri
 QCoro::Task<> VideoPlane::restoreOrdinaryOutput(Shared s, QString reason,
                                                 std::optional<QString> suppressOsdFor,
                                                 bool reselect) {
-    fileLog().info(kTag, reason + QStringLiteral(": leaving the vo=gpu recovery"));
+    fileLog().info(kVideoPlaneTag, reason + QStringLiteral(": leaving the vo=gpu recovery"));
     clearGpuRecovery(s);
     if (s->size.width > 0 && s->size.height > 0) {
         try {
@@ -929,8 +953,9 @@ QCoro::Task<> VideoPlane::restoreOrdinaryOutput(Shared s, QString reason,
             co_await std::move(attaching);
             co_return;
         } catch (...) {
-            fileLog().warning(kTag,
-                              QStringLiteral("re-attach after gpu recovery failed: ") + errorText());
+            fileLog().warning(kVideoPlaneTag,
+                              QStringLiteral("re-attach after gpu recovery failed: ") +
+                                  errorText());
         }
     }
     QCoro::Task<bool> writing = writeAllOffThread(s, {{"hwdec", "mediacodec"}});
@@ -938,8 +963,9 @@ QCoro::Task<> VideoPlane::restoreOrdinaryOutput(Shared s, QString reason,
 }
 
 QCoro::Task<bool> VideoPlane::restoreWithoutTrack(Shared s, QString path, int attachGeneration) {
-    fileLog().info(kTag, QStringLiteral("no decoder opens the video: leaving the vo=gpu recovery "
-                                        "without the track"));
+    fileLog().info(kVideoPlaneTag,
+                   QStringLiteral("no decoder opens the video: leaving the vo=gpu recovery "
+                                  "without the track"));
     QCoro::Task<AsyncMutex::Lease> locking = s->voLock.lock();
     AsyncMutex::Lease lease = co_await std::move(locking);
     if (s->attachGeneration != attachGeneration || !s->wid)

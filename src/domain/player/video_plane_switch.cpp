@@ -12,7 +12,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(VideoPlaneSwitch::kLogTag);
+const QString kVideoPlaneSwitchTag = QString::fromLatin1(VideoPlaneSwitch::kLogTag);
 
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -146,7 +146,7 @@ QCoro::Task<> VideoPlaneSwitch::decide(std::shared_ptr<State> state) {
     if (!state->liveness.isEmpty())
         line += QStringLiteral(" liveness=") + quoted(state->liveness);
     line += QStringLiteral(" flag=") + state->flagDecision.toString();
-    fileLog().info(kTag, line);
+    fileLog().info(kVideoPlaneSwitchTag, line);
 }
 
 QCoro::Task<> VideoPlaneSwitch::markStage(QString stage) {

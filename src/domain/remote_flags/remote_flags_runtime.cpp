@@ -10,7 +10,7 @@
 namespace kestro {
 
 namespace {
-const QString kTag = QStringLiteral("RemoteFlags");
+const QString kRemoteFlagsRuntimeTag = QStringLiteral("RemoteFlags");
 } // namespace
 
 RemoteFlagsRuntime& RemoteFlagsRuntime::instance() {
@@ -26,7 +26,7 @@ SharedFuture<void> RemoteFlagsRuntime::begin() {
     beginning_ = done.future();
     begun_ = true;
     raiseRevision();
-    fileLog().info(kTag, QStringLiteral("no flags file on this platform"));
+    fileLog().info(kRemoteFlagsRuntimeTag, QStringLiteral("no flags file on this platform"));
     done.complete();
     return *beginning_;
 }
@@ -77,24 +77,26 @@ void RemoteFlagsRuntime::record(const RemoteFlag& flag, const FlagDecision& deci
         return;
     const bool armChanged = first || found->second.decision.on != decision.on;
     decisions_[flag] = Recorded{decision, current};
-    fileLog().info(kTag, flag.name() + QStringLiteral(": ") + decision.toString() +
-                             QStringLiteral(" (rev ") + QString::number(current) +
-                             QLatin1Char(')'));
+    fileLog().info(kRemoteFlagsRuntimeTag, flag.name() + QStringLiteral(": ") +
+                                               decision.toString() + QStringLiteral(" (rev ") +
+                                               QString::number(current) + QLatin1Char(')'));
     if (onDecision_) {
         try {
             onDecision_(flag, decision, current);
         } catch (...) {
-            fileLog().warning(kTag, QStringLiteral("reporting ") + flag.name() +
-                                        QStringLiteral(" failed: ") +
-                                        describeException(std::current_exception()));
+            fileLog().warning(kRemoteFlagsRuntimeTag,
+                              QStringLiteral("reporting ") + flag.name() +
+                                  QStringLiteral(" failed: ") +
+                                  describeException(std::current_exception()));
         }
     }
     if (armChanged && onArmsChanged_) {
         try {
             onArmsChanged_(arms());
         } catch (...) {
-            fileLog().warning(kTag, QStringLiteral("saving the arms failed: ") +
-                                        describeException(std::current_exception()));
+            fileLog().warning(kRemoteFlagsRuntimeTag,
+                              QStringLiteral("saving the arms failed: ") +
+                                  describeException(std::current_exception()));
         }
     }
 }

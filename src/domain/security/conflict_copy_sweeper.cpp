@@ -13,7 +13,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(ConflictCopySweeper::kLogTag);
+const QString kConflictCopySweeperTag = QString::fromLatin1(ConflictCopySweeper::kLogTag);
 const QString kScrubDoneKey = QString::fromLatin1(AppMetaStore::kScrubV1Done);
 
 QCoro::Task<QString> readyText(QString text) {
@@ -37,7 +37,8 @@ QCoro::Task<> closeCopy(AppDatabase& copy) {
     } catch (...) {
         failureType = currentExceptionTypeName();
     }
-    fileLog().info(kTag, QStringLiteral("closing a conflict copy failed: ") + failureType);
+    fileLog().info(kConflictCopySweeperTag,
+                   QStringLiteral("closing a conflict copy failed: ") + failureType);
 }
 
 QCoro::Task<> copyKeyRecords(AppDatabase& liveDb, AppDatabase& copy) {
@@ -80,7 +81,7 @@ QCoro::Task<ConflictCopiesSweep> ConflictCopySweeper::run() {
     }
     ConflictCopiesSweep sweep;
     if (!listed) {
-        fileLog().warning(kTag,
+        fileLog().warning(kConflictCopySweeperTag,
                           QStringLiteral("conflict copies could not be listed: ") + failureType);
         sweep.pending = true;
         co_return sweep;
@@ -108,7 +109,7 @@ QCoro::Task<ConflictCopiesSweep> ConflictCopySweeper::run() {
         }
     }
     if (sweep.found > 0)
-        fileLog().info(kTag, sweep.toString());
+        fileLog().info(kConflictCopySweeperTag, sweep.toString());
     co_return sweep;
 }
 
@@ -124,7 +125,7 @@ QCoro::Task<bool> ConflictCopySweeper::holdsKeys() {
     } catch (...) {
         failureType = currentExceptionTypeName();
     }
-    fileLog().info(kTag,
+    fileLog().info(kConflictCopySweeperTag,
                    QStringLiteral("conflict copies could not be listed, keeping retired keys: ") +
                        failureType);
     co_return true;
@@ -141,7 +142,8 @@ QCoro::Task<ConflictCopySweeper::CopyOutcome> ConflictCopySweeper::sweepOne(QStr
         failureType = currentExceptionTypeName();
     }
     if (!copy) {
-        fileLog().info(kTag, QStringLiteral("a conflict copy is left as it is: ") + failureType);
+        fileLog().info(kConflictCopySweeperTag,
+                       QStringLiteral("a conflict copy is left as it is: ") + failureType);
         co_return CopyOutcome::skipped;
     }
     // The first statement opens the connection; an unknown schema version is refused here.
@@ -154,7 +156,8 @@ QCoro::Task<ConflictCopySweeper::CopyOutcome> ConflictCopySweeper::sweepOne(QStr
         failureType = currentExceptionTypeName();
     }
     if (!opened) {
-        fileLog().info(kTag, QStringLiteral("a conflict copy is left as it is: ") + failureType);
+        fileLog().info(kConflictCopySweeperTag,
+                       QStringLiteral("a conflict copy is left as it is: ") + failureType);
         co_await closeCopy(*copy);
         co_return CopyOutcome::skipped;
     }
@@ -210,8 +213,8 @@ QCoro::Task<ConflictCopySweeper::CopyOutcome> ConflictCopySweeper::sweepOpened(A
         failure = describeException(std::current_exception());
     }
     if (failed) {
-        fileLog().error(kTag, QStringLiteral("a conflict copy was not swept: ") + failureType,
-                        failure);
+        fileLog().error(kConflictCopySweeperTag,
+                        QStringLiteral("a conflict copy was not swept: ") + failureType, failure);
         outcome = CopyOutcome::waiting;
     }
 
@@ -226,7 +229,8 @@ QCoro::Task<ConflictCopySweeper::CopyOutcome> ConflictCopySweeper::sweepOpened(A
         failureType = currentExceptionTypeName();
     }
     if (!released)
-        fileLog().info(kTag, QStringLiteral("closing a conflict copy failed: ") + failureType);
+        fileLog().info(kConflictCopySweeperTag,
+                       QStringLiteral("closing a conflict copy failed: ") + failureType);
     if (vault)
         vault->dispose();
     co_return outcome;
@@ -247,8 +251,9 @@ QCoro::Task<bool> ConflictCopySweeper::prepareLiveKeys(std::vector<SecretClass> 
                        key.health == VaultKeyHealth::unavailable;
             });
         if (waiting) {
-            fileLog().info(kTag, QStringLiteral("waiting for the ") + toWire(secretClass) +
-                                     QStringLiteral(" key of the live library"));
+            fileLog().info(kConflictCopySweeperTag, QStringLiteral("waiting for the ") +
+                                                        toWire(secretClass) +
+                                                        QStringLiteral(" key of the live library"));
             co_return false;
         }
     }
@@ -261,9 +266,10 @@ QCoro::Task<bool> ConflictCopySweeper::prepareLiveKeys(std::vector<SecretClass> 
             refused = e.reason;
         }
         if (refused) {
-            fileLog().info(kTag, QStringLiteral("the ") + toWire(secretClass) +
-                                     QStringLiteral(" key of the live library is not usable: ") +
-                                     nameOf(*refused));
+            fileLog().info(kConflictCopySweeperTag,
+                           QStringLiteral("the ") + toWire(secretClass) +
+                               QStringLiteral(" key of the live library is not usable: ") +
+                               nameOf(*refused));
             co_return false;
         }
     }

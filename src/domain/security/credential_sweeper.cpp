@@ -16,7 +16,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(CredentialSweeper::kLogTag);
+const QString kCredentialSweeperTag = QString::fromLatin1(CredentialSweeper::kLogTag);
 const QString kVacuumPendingKey = QString::fromLatin1(AppMetaStore::kVacuumPending);
 const QString kVacuumAttemptsKey = QString::fromLatin1(AppMetaStore::kVacuumAttempts);
 const QString kMigratedAtKey = QString::fromLatin1(AppMetaStore::kCredentialsMigratedAt);
@@ -75,7 +75,7 @@ QCoro::Task<VacuumVerdict> DeviceVacuumGate::check() const {
     } catch (...) {
         failureType = currentExceptionTypeName();
     }
-    fileLog().info(kTag, QStringLiteral("free space unknown: ") + failureType);
+    fileLog().info(kCredentialSweeperTag, QStringLiteral("free space unknown: ") + failureType);
     co_return VacuumVerdict::spaceUnknown;
 }
 
@@ -162,8 +162,9 @@ QCoro::Task<T> CredentialSweeper::step(QString name, std::function<QCoro::Task<T
         failure = describeException(std::current_exception());
     }
     failed_.append(name);
-    fileLog().error(
-        kTag, QStringLiteral("step ") + name + QStringLiteral(" failed: ") + failureType, failure);
+    fileLog().error(kCredentialSweeperTag,
+                    QStringLiteral("step ") + name + QStringLiteral(" failed: ") + failureType,
+                    failure);
     co_return fallback;
 }
 
@@ -225,7 +226,7 @@ QCoro::Task<CredentialSweepResult> CredentialSweeper::runOnce() {
 
     result.failed = failed_;
     lastResultPending_ = result.pending();
-    fileLog().info(kTag, result.toString());
+    fileLog().info(kCredentialSweeperTag, result.toString());
 
     const bool migrationsClean = !failed_.contains(QStringLiteral("sources")) &&
                                  !failed_.contains(QStringLiteral("danmaku")) &&
@@ -290,7 +291,8 @@ QCoro::Task<CredentialSweeper::VacuumOutcome> CredentialSweeper::vacuumStep() {
     QCoro::Task<VacuumVerdict> checking = config_.gate.check();
     const VacuumVerdict verdict = co_await std::move(checking);
     if (verdict != VacuumVerdict::allowed) {
-        fileLog().info(kTag, QStringLiteral("VACUUM postponed: ") + nameOf(verdict));
+        fileLog().info(kCredentialSweeperTag,
+                       QStringLiteral("VACUUM postponed: ") + nameOf(verdict));
         co_return VacuumOutcome{false, true, false};
     }
     // Counted before the attempt, so a VACUUM that kills the process still counts.
@@ -324,7 +326,8 @@ QCoro::Task<> CredentialSweeper::vacuum() {
             c.execute(QStringLiteral("VACUUM"));
             const auto elapsed =
                 std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonic() - started);
-            fileLog().info(kTag, QStringLiteral("VACUUM done in %1ms").arg(elapsed.count()));
+            fileLog().info(kCredentialSweeperTag,
+                           QStringLiteral("VACUUM done in %1ms").arg(elapsed.count()));
         } catch (...) {
             try {
                 c.execute(restore);

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kTag = QString::fromLatin1(CredentialVault::kLogTag);
+const QString kCredentialVaultTag = QString::fromLatin1(CredentialVault::kLogTag);
 const QString kAlg = QStringLiteral("A256GCM");
 const QString kStateCurrent = QStringLiteral("current");
 const QString kStateReclaiming = QStringLiteral("reclaiming");
@@ -183,15 +183,17 @@ QCoro::Task<> CredentialVault::openTask() {
     }
     if (failed) {
         phase_ = VaultPhase::failed;
-        fileLog().error(kTag, QStringLiteral("open failed: ") + failureType, failure);
+        fileLog().error(kCredentialVaultTag, QStringLiteral("open failed: ") + failureType,
+                        failure);
     }
     emitStatus();
     const std::int64_t elapsed = wholeMillis(Clock::instance().monotonic() - t0);
-    fileLog().info(kTag, QStringLiteral("opened in %1ms, %2 key reads in %3ms: %4")
-                             .arg(elapsed)
-                             .arg(lastOpenReads_.value_or(0))
-                             .arg(lastOpenDuration_ ? wholeMillis(*lastOpenDuration_) : 0)
-                             .arg(status_.summary().toString()));
+    fileLog().info(kCredentialVaultTag,
+                   QStringLiteral("opened in %1ms, %2 key reads in %3ms: %4")
+                       .arg(elapsed)
+                       .arg(lastOpenReads_.value_or(0))
+                       .arg(lastOpenDuration_ ? wholeMillis(*lastOpenDuration_) : 0)
+                       .arg(status_.summary().toString()));
     scheduleAutoRetry();
 }
 
@@ -273,7 +275,7 @@ QCoro::Task<> CredentialVault::probe(Entry entry) {
             line += QStringLiteral(" (") + nameOf(*entry->lostReason) + QLatin1Char(')');
         if (entry->error)
             line += QLatin1Char(' ') + entry->error->toString();
-        fileLog().warning(kTag, line);
+        fileLog().warning(kCredentialVaultTag, line);
     }
 }
 
@@ -311,8 +313,8 @@ QCoro::Task<> CredentialVault::refreshSecretRefsAfterWrite() {
         if (changed)
             emitStatus();
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("recount after write failed: ") +
-                                    currentExceptionTypeName());
+        fileLog().warning(kCredentialVaultTag, QStringLiteral("recount after write failed: ") +
+                                                   currentExceptionTypeName());
     }
 }
 
@@ -393,7 +395,7 @@ QCoro::Task<> CredentialVault::applyStrongestReadable() {
             line += QStringLiteral(" over %1 (%2)")
                         .arg(preferred->protectionWire, nameOf(preferred->health));
         }
-        fileLog().info(kTag, line);
+        fileLog().info(kCredentialVaultTag, line);
     }
 }
 
@@ -509,11 +511,12 @@ QCoro::Task<> CredentialVault::retryTask() {
     }
     if (failed) {
         phase_ = VaultPhase::failed;
-        fileLog().error(kTag, QStringLiteral("retry failed: ") + failureType);
+        fileLog().error(kCredentialVaultTag, QStringLiteral("retry failed: ") + failureType);
     }
     if (answered) {
         emitStatus();
-        fileLog().info(kTag, QStringLiteral("retry: ") + status_.summary().toString());
+        fileLog().info(kCredentialVaultTag,
+                       QStringLiteral("retry: ") + status_.summary().toString());
         if (phase_ == VaultPhase::failed)
             scheduleAutoRetry();
     }
@@ -541,14 +544,15 @@ void CredentialVault::scheduleAutoRetry() {
                 co_await retried;
                 scheduleAutoRetry();
             },
-            kTag + QStringLiteral(" auto retry"));
+            kCredentialVaultTag + QStringLiteral(" auto retry"));
     });
 }
 
 void CredentialVault::keyTableChangedElsewhere() {
     if (phase_ != VaultPhase::open || disposed_)
         return;
-    fileLog().warning(kTag, QStringLiteral("key table changed by another instance: reopening"));
+    fileLog().warning(kCredentialVaultTag,
+                      QStringLiteral("key table changed by another instance: reopening"));
     phase_ = VaultPhase::failed;
     emitStatus();
     spawn(
@@ -556,7 +560,7 @@ void CredentialVault::keyTableChangedElsewhere() {
             const SharedFuture<void> retried = retry();
             co_await retried;
         },
-        kTag + QStringLiteral(" reopen"));
+        kCredentialVaultTag + QStringLiteral(" reopen"));
 }
 
 void CredentialVault::listenForProtectedData() {
@@ -565,7 +569,8 @@ void CredentialVault::listenForProtectedData() {
     listenedForProtectedData_ = true;
     protectedDataSubscription_ =
         connect(keyStore_.get(), &DeviceKeyStore::protectedDataAvailable, this, [this] {
-            fileLog().info(kTag, QStringLiteral("protectedData available, retrying"));
+            fileLog().info(kCredentialVaultTag,
+                           QStringLiteral("protectedData available, retrying"));
             retry();
         });
 }
@@ -655,11 +660,12 @@ QCoro::Task<VaultWriteKey> CredentialVault::createKey(SecretClass secretClass) {
     const std::int64_t elapsed = wholeMillis(Clock::instance().monotonic() - started);
 
     if (const auto* failed = std::get_if<KeyWriteFailed>(&written)) {
-        fileLog().warning(kTag, QStringLiteral("create %1 key failed after %2 attempts (%3ms): %4")
-                                    .arg(toWire(secretClass))
-                                    .arg(failed->attempts)
-                                    .arg(elapsed)
-                                    .arg(failed->error.toString()));
+        fileLog().warning(kCredentialVaultTag,
+                          QStringLiteral("create %1 key failed after %2 attempts (%3ms): %4")
+                              .arg(toWire(secretClass))
+                              .arg(failed->attempts)
+                              .arg(elapsed)
+                              .arg(failed->error.toString()));
         if (retiring) {
             VaultWriteKey instead = co_await promoteInstead(retiring, secretClass);
             co_return instead;
@@ -671,12 +677,14 @@ QCoro::Task<VaultWriteKey> CredentialVault::createKey(SecretClass secretClass) {
     const KeyWriteOk ok = std::get<KeyWriteOk>(written);
     if (retiring && rankOf(ok.protection) < retiring->rank()) {
         fileLog().info(
-            kTag, QStringLiteral("created %1 key is weaker (%2) than a readable retiring "
-                                 "one (%3); using that instead")
-                      .arg(toWire(secretClass), toWire(ok.protection), retiring->protectionWire));
+            kCredentialVaultTag,
+            QStringLiteral("created %1 key is weaker (%2) than a readable retiring "
+                           "one (%3); using that instead")
+                .arg(toWire(secretClass), toWire(ok.protection), retiring->protectionWire));
         const KeyDeleteResult removed = co_await keyStore_->remove(kid);
         if (!std::holds_alternative<KeyDeleted>(removed))
-            fileLog().info(kTag, QStringLiteral("unregistered new key left in the platform store"));
+            fileLog().info(kCredentialVaultTag,
+                           QStringLiteral("unregistered new key left in the platform store"));
         VaultWriteKey instead = co_await promoteInstead(retiring, secretClass);
         co_return instead;
     }
@@ -709,7 +717,7 @@ QCoro::Task<VaultWriteKey> CredentialVault::createKey(SecretClass secretClass) {
                        .arg(elapsed);
     if (ok.fallbackReason)
         line += QStringLiteral(", file fallback after ") + ok.fallbackReason->toString();
-    fileLog().info(kTag, line);
+    fileLog().info(kCredentialVaultTag, line);
     emitStatus();
     co_return entry->writeKey();
 }
@@ -725,7 +733,7 @@ QCoro::Task<bool> CredentialVault::promoteToCurrent(QString kid, SecretClass sec
     } catch (const std::exception& e) {
         throwIfGone(self);
         ++promotionFailures_;
-        fileLog().error(kTag,
+        fileLog().error(kCredentialVaultTag,
                         QStringLiteral("promote %1 key failed: %2")
                             .arg(toWire(secretClass), currentExceptionTypeName()),
                         QString::fromUtf8(e.what()));
@@ -743,8 +751,9 @@ QCoro::Task<VaultWriteKey> CredentialVault::promoteInstead(Entry retiring,
         throw VaultUnavailableException(secretClass, VaultUnavailableReason::createFailed);
     for (const Entry& entry : entriesOf(secretClass))
         entry->isCurrent = entry == retiring;
-    fileLog().info(kTag, QStringLiteral("promoted %1 key (%2) to current for a write")
-                             .arg(toWire(secretClass), retiring->protectionWire));
+    fileLog().info(kCredentialVaultTag,
+                   QStringLiteral("promoted %1 key (%2) to current for a write")
+                       .arg(toWire(secretClass), retiring->protectionWire));
     emitStatus();
     co_return retiring->writeKey();
 }
@@ -780,7 +789,8 @@ QCoro::Task<VaultKeyMaintenance> CredentialVault::resealAndReclaim(bool reclaimR
         failureType = currentExceptionTypeName();
     }
     if (failed) {
-        fileLog().error(kTag, QStringLiteral("key maintenance failed: ") + failureType, failure);
+        fileLog().error(kCredentialVaultTag,
+                        QStringLiteral("key maintenance failed: ") + failureType, failure);
         co_return VaultKeyMaintenance{0, 0, true};
     }
     co_return outcome;
@@ -811,8 +821,9 @@ QCoro::Task<VaultKeyMaintenance> CredentialVault::maintain(bool reclaimRetired) 
         try {
             target = co_await keyFor(secretClass, false);
         } catch (const VaultUnavailableException& unavailable) {
-            fileLog().info(kTag, QStringLiteral("reseal %1 postponed: %2")
-                                     .arg(toWire(secretClass), nameOf(unavailable.reason)));
+            fileLog().info(kCredentialVaultTag,
+                           QStringLiteral("reseal %1 postponed: %2")
+                               .arg(toWire(secretClass), nameOf(unavailable.reason)));
             pending = true;
         }
         if (!target)
@@ -870,7 +881,7 @@ QCoro::Task<VaultKeyMaintenance> CredentialVault::maintain(bool reclaimRetired) 
         }
     }
     if (!reclaimRetired && unreferencedRetiring)
-        fileLog().info(kTag,
+        fileLog().info(kCredentialVaultTag,
                        QStringLiteral("retired keys kept: a conflict copy may still use them"));
 
     for (const Entry& entry : candidates) {
@@ -884,8 +895,9 @@ QCoro::Task<VaultKeyMaintenance> CredentialVault::maintain(bool reclaimRetired) 
         co_await yieldToEventLoop();
         const KeyDeleteResult removed = co_await keyStore_->remove(entry->kid);
         if (const auto* failed = std::get_if<KeyDeleteFailed>(&removed)) {
-            fileLog().info(kTag, QStringLiteral("reclaim %1 key postponed: %2")
-                                     .arg(toWire(entry->secretClass), failed->error.toString()));
+            fileLog().info(kCredentialVaultTag,
+                           QStringLiteral("reclaim %1 key postponed: %2")
+                               .arg(toWire(entry->secretClass), failed->error.toString()));
             pending = true;
             continue;
         }
@@ -902,9 +914,10 @@ QCoro::Task<VaultKeyMaintenance> CredentialVault::maintain(bool reclaimRetired) 
     if (tableChanged)
         keyTableChangedElsewhere();
     if (changed) {
-        fileLog().info(kTag, QStringLiteral("keys maintained: %1 rows resealed, %2 keys reclaimed")
-                                 .arg(resealed)
-                                 .arg(reclaimed));
+        fileLog().info(kCredentialVaultTag,
+                       QStringLiteral("keys maintained: %1 rows resealed, %2 keys reclaimed")
+                           .arg(resealed)
+                           .arg(reclaimed));
         emitStatus();
     }
     co_return VaultKeyMaintenance{resealed, reclaimed, pending};
@@ -941,12 +954,13 @@ QCoro::Task<VaultResetResult> CredentialVault::resetSavedCredentials() {
         failureType = currentExceptionTypeName();
     }
     if (failed && !keysDeleted) {
-        fileLog().warning(kTag, QStringLiteral("reset failed, nothing changed: ") + failureType);
+        fileLog().warning(kCredentialVaultTag,
+                          QStringLiteral("reset failed, nothing changed: ") + failureType);
         emitStatus();
         std::rethrow_exception(failed);
     }
     if (failed) {
-        fileLog().error(kTag,
+        fileLog().error(kCredentialVaultTag,
                         QStringLiteral("reset: unexpected error after the keys were deleted: ") +
                             failureType,
                         failure);
@@ -954,7 +968,7 @@ QCoro::Task<VaultResetResult> CredentialVault::resetSavedCredentials() {
         co_return VaultResetResult{0, 0, true};
     }
     const VaultResetResult answer = *result;
-    fileLog().info(kTag,
+    fileLog().info(kCredentialVaultTag,
                    QStringLiteral("reset: %1 platform entries deleted, %2 failed, "
                                   "listFailed=%3")
                        .arg(answer.deleted)
@@ -1011,13 +1025,14 @@ QCoro::Task<VaultResetResult> CredentialVault::resetBody(bool* keysDeleted) {
                 ++result.failed;
         }
     } catch (const std::exception& e) {
-        fileLog().error(
-            kTag, QStringLiteral("reset: platform cleanup failed: ") + currentExceptionTypeName(),
-            QString::fromUtf8(e.what()));
+        fileLog().error(kCredentialVaultTag,
+                        QStringLiteral("reset: platform cleanup failed: ") +
+                            currentExceptionTypeName(),
+                        QString::fromUtf8(e.what()));
         result.listFailed = true;
     } catch (...) {
-        fileLog().error(kTag, QStringLiteral("reset: platform cleanup failed: ") +
-                                  currentExceptionTypeName());
+        fileLog().error(kCredentialVaultTag, QStringLiteral("reset: platform cleanup failed: ") +
+                                                 currentExceptionTypeName());
         result.listFailed = true;
     }
 
@@ -1026,8 +1041,9 @@ QCoro::Task<VaultResetResult> CredentialVault::resetBody(bool* keysDeleted) {
         co_await refreshSecretRefs();
         recounted = true;
     } catch (...) {
-        fileLog().error(kTag, QStringLiteral("reset: counting ciphertext rows failed: ") +
-                                  currentExceptionTypeName());
+        fileLog().error(kCredentialVaultTag,
+                        QStringLiteral("reset: counting ciphertext rows failed: ") +
+                            currentExceptionTypeName());
     }
     if (!recounted)
         orphanSecretKids_ = orphansBefore + referencedKeys;

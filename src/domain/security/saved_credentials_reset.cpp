@@ -11,7 +11,7 @@
 namespace kestro {
 
 namespace {
-const QString kTag = QString::fromLatin1(SavedCredentialsReset::kLogTag);
+const QString kSavedCredentialsResetTag = QString::fromLatin1(SavedCredentialsReset::kLogTag);
 } // namespace
 
 QCoro::Task<VaultResetResult> SavedCredentialsReset::run() {
@@ -22,8 +22,9 @@ QCoro::Task<VaultResetResult> SavedCredentialsReset::run() {
     try {
         logins = co_await sourceManager_.readableLogins();
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("sign-ins could not be read: ") +
-                                    currentExceptionTypeName());
+        fileLog().warning(kSavedCredentialsResetTag,
+                          QStringLiteral("sign-ins could not be read: ") +
+                              currentExceptionTypeName());
         logins.clear();
     }
 
@@ -40,7 +41,7 @@ QCoro::Task<VaultResetResult> SavedCredentialsReset::run() {
 
     if (!logins.empty()) {
         fileLog().info(
-            kTag,
+            kSavedCredentialsResetTag,
             QStringLiteral("revoking %1 media-server sign-in(s)").arg(qsizetype(logins.size())));
         sourceManager_.releaseForgottenLogins(std::move(logins));
     }
@@ -52,8 +53,9 @@ QCoro::Task<> SavedCredentialsReset::dropCachedAdapters() {
     try {
         co_await sourceManager_.disposeAll();
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("dropping cached adapters failed: ") +
-                                    currentExceptionTypeName());
+        fileLog().warning(kSavedCredentialsResetTag,
+                          QStringLiteral("dropping cached adapters failed: ") +
+                              currentExceptionTypeName());
     }
 }
 

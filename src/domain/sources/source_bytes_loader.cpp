@@ -25,7 +25,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("SourceBytesLoader");
+const QString kSourceBytesLoaderTag = QStringLiteral("SourceBytesLoader");
 const QString kPreviewFolderName = QStringLiteral("kestro_preview");
 constexpr qint64 kCopyBlock = 1024 * 1024;
 
@@ -226,7 +226,7 @@ void adviseHugePages(QByteArray& buffer) {
 }
 
 // The last non-empty segment of a source path.
-QString lastSegment(const QString& path) {
+QString fileNameOf(const QString& path) {
     const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
     return segments.isEmpty() ? QString() : segments.last();
 }
@@ -251,7 +251,7 @@ QString tempPathFor(const QString& sourceId, const QString& path) {
     const QByteArray digest =
         QCryptographicHash::hash(cacheKeyOf(sourceId, path).toUtf8(), QCryptographicHash::Md5)
             .toHex();
-    return QDir(folder).filePath(QString::fromLatin1(digest) + extensionOf(lastSegment(path)));
+    return QDir(folder).filePath(QString::fromLatin1(digest) + extensionOf(fileNameOf(path)));
 }
 
 struct PlaybackTarget {
@@ -271,7 +271,7 @@ QCoro::Task<PlaybackTarget> resolveHandle(std::shared_ptr<SourceAdapter> adapter
     item.sourceId = sourceId;
     item.id = path;
     item.path = path;
-    item.title = lastSegment(path);
+    item.title = fileNameOf(path);
     item.kind = MediaKind::unknown;
     auto resolving = streamable->getPlaybackHandle(std::move(item));
     const PlaybackHandle handle = co_await std::move(resolving);
@@ -564,7 +564,8 @@ QCoro::Task<> SourceBytesLoader::clearTempFiles() {
         failure = QString::fromUtf8(error.what());
     }
     if (!failure.isEmpty())
-        fileLog().warning(kTag, QStringLiteral("clearTempFiles failed: ") + failure);
+        fileLog().warning(kSourceBytesLoaderTag,
+                          QStringLiteral("clearTempFiles failed: ") + failure);
 }
 
 std::optional<QByteArray> SourceBytesLoader::cacheGet(const QString& key) {

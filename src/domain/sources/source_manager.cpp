@@ -35,7 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kTag = QString::fromLatin1(CachingSourceManager::kLogTag);
+const QString kSourceManagerTag = QString::fromLatin1(CachingSourceManager::kLogTag);
 constexpr std::chrono::milliseconds kVerifyLoginLimit = 3s;
 
 // The kind's factory, picked by the source's type.
@@ -345,9 +345,10 @@ QCoro::Task<> CachingSourceManager::deleteSource(QString id) {
         releaseLogin(*login, true);
     } else if (sourceTypeCategory(removed->type) == SourceCategory::mediaServer &&
                removed->credentialStatus != CredentialStatus::ok) {
-        fileLog().info(kTag, QStringLiteral("login revocation skipped: the deleted source's token "
-                                            "is unreadable (") +
-                                 nameOf(removed->credentialStatus) + QLatin1Char(')'));
+        fileLog().info(kSourceManagerTag,
+                       QStringLiteral("login revocation skipped: the deleted source's token "
+                                      "is unreadable (") +
+                           nameOf(removed->credentialStatus) + QLatin1Char(')'));
     }
 }
 
@@ -409,7 +410,7 @@ CachingSourceManager::credentialProblemOf(QString id, bool askServer) {
     } catch (const CredentialsUnavailableException& unavailable) {
         problem = unavailable.status();
     } catch (...) {
-        fileLog().info(kTag,
+        fileLog().info(kSourceManagerTag,
                        QStringLiteral("credential check skipped: ") + currentExceptionTypeName());
         problem.reset();
     }
@@ -469,7 +470,7 @@ void CachingSourceManager::releaseLogin(MediaServerLogin login, bool checkUnread
     const quint64 ticket = nextRelease_++;
     releases_.insert(ticket);
     spawn(runRelease(std::move(login), checkUnreadable, ticket),
-          kTag + QStringLiteral(" login release"));
+          kSourceManagerTag + QStringLiteral(" login release"));
 }
 
 QCoro::Task<> CachingSourceManager::runRelease(MediaServerLogin login, bool checkUnreadable,
@@ -496,8 +497,9 @@ QCoro::Task<> CachingSourceManager::revokeUnlessStillHeld(MediaServerLogin login
         sources = co_await repository_.getAll();
         readable = true;
     } catch (...) {
-        fileLog().info(kTag, QStringLiteral("login revocation skipped, sources unreadable: ") +
-                                 currentExceptionTypeName());
+        fileLog().info(kSourceManagerTag,
+                       QStringLiteral("login revocation skipped, sources unreadable: ") +
+                           currentExceptionTypeName());
     }
     if (!readable || !*alive)
         co_return;
@@ -505,7 +507,7 @@ QCoro::Task<> CachingSourceManager::revokeUnlessStillHeld(MediaServerLogin login
     for (const MediaSource& source : sources) {
         const std::optional<MediaServerLogin> held = MediaServerLogin::of(source);
         if (held && held->accessToken == login.accessToken) {
-            fileLog().info(kTag,
+            fileLog().info(kSourceManagerTag,
                            label + QStringLiteral(" login kept: another source still uses it"));
             co_return;
         }
@@ -513,9 +515,10 @@ QCoro::Task<> CachingSourceManager::revokeUnlessStillHeld(MediaServerLogin login
     if (checkUnreadable) {
         for (const MediaSource& source : sources) {
             if (mightHold(source, login)) {
-                fileLog().info(kTag, label + QStringLiteral(" login kept: a source on the same "
-                                                            "server and user has a token this "
-                                                            "device cannot read"));
+                fileLog().info(kSourceManagerTag,
+                               label + QStringLiteral(" login kept: a source on the same "
+                                                      "server and user has a token this "
+                                                      "device cannot read"));
                 co_return;
             }
         }

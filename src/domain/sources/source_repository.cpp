@@ -23,7 +23,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kTag = QString::fromLatin1(SqliteSourceRepository::kLogTag);
+const QString kSourceRepositoryTag = QString::fromLatin1(SqliteSourceRepository::kLogTag);
 const QString kSourceScope = toWire(SecretScope::source);
 const QString kSourcesTable = QStringLiteral("sources");
 
@@ -107,8 +107,8 @@ QCoro::Task<> notifySourcesTable(AppDatabase& db) {
         QCoro::Task<> notifying = db.notifyTablesChanged(TableSet{kSourcesTable});
         co_await std::move(notifying);
     } catch (...) {
-        fileLog().info(kTag, QStringLiteral("source list refresh skipped: ") +
-                                 currentExceptionTypeName());
+        fileLog().info(kSourceRepositoryTag, QStringLiteral("source list refresh skipped: ") +
+                                                 currentExceptionTypeName());
     }
 }
 
@@ -588,11 +588,12 @@ QCoro::Task<> SqliteSourceRepository::settle(CredentialStatus status) {
         failure = currentExceptionTypeName();
     }
     if (timedOut)
-        fileLog().info(kTag, QStringLiteral("vault still %1 after %2ms")
-                                 .arg(nameOf(status))
-                                 .arg(qint64(limit.count())));
+        fileLog().info(kSourceRepositoryTag, QStringLiteral("vault still %1 after %2ms")
+                                                 .arg(nameOf(status))
+                                                 .arg(qint64(limit.count())));
     if (failed)
-        fileLog().warning(kTag, QStringLiteral("waiting for the vault failed: ") + failure);
+        fileLog().warning(kSourceRepositoryTag,
+                          QStringLiteral("waiting for the vault failed: ") + failure);
 }
 
 bool SqliteSourceRepository::isLoginRejected(const QString& id) const {
@@ -603,7 +604,8 @@ void SqliteSourceRepository::markLoginRejected(const QString& id) {
     if (loginRejected_.contains(id))
         return;
     loginRejected_.insert(id);
-    fileLog().info(kTag, QStringLiteral("media server refused the saved login of a source"));
+    fileLog().info(kSourceRepositoryTag,
+                   QStringLiteral("media server refused the saved login of a source"));
     notifySourcesChanged();
 }
 
@@ -613,7 +615,7 @@ void SqliteSourceRepository::clearLoginRejected(const QString& id) {
 }
 
 void SqliteSourceRepository::notifySourcesChanged() {
-    spawn(notifySourcesTable(db_), kTag);
+    spawn(notifySourcesTable(db_), kSourceRepositoryTag);
 }
 
 // ---- legacy plaintext secrets
@@ -686,9 +688,10 @@ QCoro::Task<LegacySecretsSweep> SqliteSourceRepository::migrateLegacySecrets() {
             else
                 ++sweep.conflicts;
         } catch (const VaultUnavailableException& e) {
-            fileLog().info(kTag, QStringLiteral("a ") + row.type +
-                                     QStringLiteral(" source keeps its plaintext for now: ") +
-                                     nameOf(e.reason));
+            fileLog().info(kSourceRepositoryTag,
+                           QStringLiteral("a ") + row.type +
+                               QStringLiteral(" source keeps its plaintext for now: ") +
+                               nameOf(e.reason));
             ++sweep.skipped;
         }
     }

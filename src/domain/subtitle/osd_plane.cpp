@@ -14,7 +14,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(OsdPlane::kLogTag);
+const QString kOsdPlaneTag = QString::fromLatin1(OsdPlane::kLogTag);
 constexpr std::chrono::milliseconds kExitRecordsWait{3000};
 // Exit records are readable on an unknown platform level and from level 30 on.
 constexpr int kExitRecordsSdk = 30;
@@ -130,26 +130,29 @@ QCoro::Task<> OsdPlane::runSelfHealStartupDecision(std::shared_ptr<State> state)
             }
             const QString route = QStringLiteral("self-heal: route ") + labelOf(routes[i]);
             if (verdict.forcedOff) {
-                fileLog().warning(kTag, route + QStringLiteral(" forced off, reverted:") +
-                                            verdictId(verdict.state.revertReason,
-                                                      verdict.state.revertBuild));
+                fileLog().warning(kOsdPlaneTag, route + QStringLiteral(" forced off, reverted:") +
+                                                    verdictId(verdict.state.revertReason,
+                                                              verdict.state.revertBuild));
             } else if (loaded[i].activeSinceMs > 0 && verdict.state.unconfirmedStreak > 0) {
-                fileLog().warning(kTag, route + QStringLiteral(" session unconfirmed (%1 in a "
-                                                               "row, sdk %2)")
-                                                    .arg(verdict.state.unconfirmedStreak)
-                                                    .arg(sdk));
+                fileLog().warning(kOsdPlaneTag,
+                                  route + QStringLiteral(" session unconfirmed (%1 in a "
+                                                         "row, sdk %2)")
+                                              .arg(verdict.state.unconfirmedStreak)
+                                              .arg(sdk));
             }
             if (verdict.deferred) {
-                fileLog().warning(kTag, route + QStringLiteral(" session unconfirmed, exit records "
-                                                               "not read yet (%1, sdk %2): judged "
-                                                               "next launch")
-                                                    .arg(evidenceText)
-                                                    .arg(sdk));
+                fileLog().warning(kOsdPlaneTag,
+                                  route + QStringLiteral(" session unconfirmed, exit records "
+                                                         "not read yet (%1, sdk %2): judged "
+                                                         "next launch")
+                                              .arg(evidenceText)
+                                              .arg(sdk));
             }
             if (verdict.droppedDeferred) {
-                fileLog().warning(kTag, route + QStringLiteral(" deferred session still unjudged "
-                                                               "(%1): dropped, not reverted")
-                                                    .arg(evidenceText));
+                fileLog().warning(kOsdPlaneTag,
+                                  route + QStringLiteral(" deferred session still unjudged "
+                                                         "(%1): dropped, not reverted")
+                                              .arg(evidenceText));
             }
         }
         OsdPlane view(state);
@@ -157,8 +160,8 @@ QCoro::Task<> OsdPlane::runSelfHealStartupDecision(std::shared_ptr<State> state)
         view.recompose();
         emit state->imageBlockChanges.changed();
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("self-heal startup decision failed: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kOsdPlaneTag, QStringLiteral("self-heal startup decision failed: ") +
+                                            describeException(std::current_exception()));
     }
 }
 

@@ -14,7 +14,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(OsdSelfHealStore::kLogTag);
+const QString kOsdSelfHealTag = QString::fromLatin1(OsdSelfHealStore::kLogTag);
 constexpr qint64 kRetryForgivenAfterMs = 60'000;
 constexpr int kMaxRetries = 2;
 constexpr int kUnconfirmedToRevert = 2;
@@ -37,8 +37,8 @@ int readInt(const PreferencesStore& store, const QString& key, int fallback) {
 }
 
 void warn(const char* operation, std::exception_ptr error) {
-    fileLog().warning(kTag, QLatin1String(operation) + QStringLiteral(" failed: ") +
-                                describeException(error));
+    fileLog().warning(kOsdSelfHealTag, QLatin1String(operation) + QStringLiteral(" failed: ") +
+                                           describeException(error));
 }
 
 // The build a session's revert is recorded for: its own, or this one when it had none.
@@ -134,8 +134,8 @@ QCoro::Task<OsdSelfHealState> OsdSelfHealStore::load() const {
         state.deferredLaunches = readInt(*store, key("deferred_launches"), 0);
         co_return state;
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("load failed, using defaults: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kOsdSelfHealTag, QStringLiteral("load failed, using defaults: ") +
+                                               describeException(std::current_exception()));
     }
     co_return OsdSelfHealState{};
 }

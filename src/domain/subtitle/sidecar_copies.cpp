@@ -9,6 +9,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
+#include "core/storage/native_path.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
@@ -21,20 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kTag = QStringLiteral("Subtitle");
+const QString kSidecarCopiesTag = QStringLiteral("Subtitle");
 const QString kRootName = QStringLiteral("kestro_sidecars");
 const QString kOldPrefix = QStringLiteral("kestro_sidecars.old-");
 
 QThreadPool& copyThreads() {
     return threadPool(QStringLiteral("SidecarCopies"), 1);
-}
-
-fs::path toPath(const QString& path) {
-    return fs::path(QFile::encodeName(path).toStdString());
-}
-
-QString fromPath(const fs::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
 QString errorText(const std::exception& error) {
@@ -55,8 +48,8 @@ PendingClear& pendingClear() {
 
 // Deletes, with everything in them, the "kestro_sidecars.old-" folders of the temporary folder.
 void deleteOldRoots(const QString& temp) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(toPath(temp))) {
-        const QString name = fromPath(entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(toNativePath(temp))) {
+        const QString name = fromNativePath(entry.path().filename());
         if (name.startsWith(kOldPrefix) && fs::is_directory(entry.symlink_status()))
             fs::remove_all(entry.path());
     }
@@ -72,8 +65,9 @@ QCoro::Task<> sweepOldRoots(SharedFuture<std::optional<QString>> moved, std::uin
         QCoro::Task<> deleting = runOn(copyThreads(), [dir = *temp] { deleteOldRoots(dir); });
         co_await std::move(deleting);
     } catch (const std::exception& error) {
-        fileLog().warning(kTag, QStringLiteral("Deleting old subtitle copies failed: ") +
-                                    errorText(error));
+        fileLog().warning(kSidecarCopiesTag,
+                          QStringLiteral("Deleting old subtitle copies failed: ") +
+                              errorText(error));
     }
 }
 
@@ -116,7 +110,7 @@ void walkCopyFolder(const fs::path& folder, std::optional<std::int64_t> used,
         if (error)
             return;
         total += static_cast<std::int64_t>(size);
-        const QString path = fromPath(entry.path());
+        const QString path = fromNativePath(entry.path());
         if (protectedPaths.contains(path) || path.endsWith(QStringLiteral(".part")))
             continue;
         const std::int64_t at = micros(modified);
@@ -152,18 +146,19 @@ QCoro::Task<> clearSidecarCopies(std::optional<QString> base) {
         const QString temp = base ? *base : AppStorage::privateTempDirectory();
         const QString root = sidecarCopiesRootIn(temp);
         std::error_code error;
-        const fs::file_status status = fs::symlink_status(toPath(root), error);
+        const fs::file_status status = fs::symlink_status(toNativePath(root), error);
         if (error && error != std::errc::no_such_file_or_directory)
-            throw fs::filesystem_error("cannot read", toPath(root), error);
+            throw fs::filesystem_error("cannot read", toNativePath(root), error);
         if (fs::exists(status)) {
             const QString aside = root + QStringLiteral(".old-") +
                                   QString::number(Clock::instance().now().microsSinceEpoch);
-            fs::rename(toPath(root), toPath(aside));
+            fs::rename(toNativePath(root), toNativePath(aside));
         }
         moved.complete(temp);
     } catch (const std::exception& error) {
-        fileLog().warning(kTag, QStringLiteral("Clearing streaming sidecar copies failed: ") +
-                                    errorText(error));
+        fileLog().warning(kSidecarCopiesTag,
+                          QStringLiteral("Clearing streaming sidecar copies failed: ") +
+                              errorText(error));
         moved.complete(std::nullopt);
     }
     const SharedFuture<std::optional<QString>> done = moved.future();
@@ -174,15 +169,17 @@ QCoro::Task<> purgeSidecarCopies(QString sourceId) {
     try {
         QCoro::Task<QString> finding = sidecarCopiesRoot();
         const QString root = co_await std::move(finding);
-        QCoro::Task<> deleting = runOn(copyThreads(), [folder = QDir(root).filePath(hash16(sourceId))] {
-            const fs::path path = toPath(folder);
-            if (fs::exists(fs::symlink_status(path)))
-                fs::remove_all(path);
-        });
+        QCoro::Task<> deleting =
+            runOn(copyThreads(), [folder = QDir(root).filePath(hash16(sourceId))] {
+                const fs::path path = toNativePath(folder);
+                if (fs::exists(fs::symlink_status(path)))
+                    fs::remove_all(path);
+            });
         co_await std::move(deleting);
     } catch (const std::exception& error) {
-        fileLog().warning(kTag, QStringLiteral("Purging a source's subtitle copies failed: ") +
-                                    errorText(error));
+        fileLog().warning(kSidecarCopiesTag,
+                          QStringLiteral("Purging a source's subtitle copies failed: ") +
+                              errorText(error));
     }
 }
 
@@ -191,7 +188,7 @@ void trimSidecarCopies(const QString& rootPath, const QSet<QString>& protectedPa
     std::int64_t total = 0;
     std::vector<TrimCandidate> candidates;
     try {
-        const fs::path root = toPath(rootPath);
+        const fs::path root = toNativePath(rootPath);
         if (!fs::is_directory(fs::symlink_status(root)))
             return;
         for (const fs::directory_entry& source : fs::directory_iterator(root)) {
@@ -200,7 +197,7 @@ void trimSidecarCopies(const QString& rootPath, const QSet<QString>& protectedPa
             for (const fs::directory_entry& folder : fs::directory_iterator(source.path())) {
                 if (!fs::is_directory(folder.symlink_status()))
                     continue;
-                const auto use = folderUse.constFind(fromPath(folder.path()));
+                const auto use = folderUse.constFind(fromNativePath(folder.path()));
                 walkCopyFolder(folder.path(),
                                use == folderUse.constEnd() ? std::nullopt
                                                            : std::optional<std::int64_t>(*use),
@@ -209,8 +206,8 @@ void trimSidecarCopies(const QString& rootPath, const QSet<QString>& protectedPa
         }
     } catch (const fs::filesystem_error& error) {
         if (error.code() != std::errc::no_such_file_or_directory)
-            fileLog().info(kTag, QStringLiteral("Trimming subtitle copies failed: ") +
-                                     errorText(error));
+            fileLog().info(kSidecarCopiesTag,
+                           QStringLiteral("Trimming subtitle copies failed: ") + errorText(error));
         return;
     }
     if (total <= capBytes)
@@ -228,18 +225,18 @@ void trimSidecarCopies(const QString& rootPath, const QSet<QString>& protectedPa
         total -= candidate.bytes;
         const fs::path folder = candidate.file.parent_path();
         if (fs::is_empty(folder, error) && !error && fs::remove(folder, error))
-            folderUse.remove(fromPath(folder));
+            folderUse.remove(fromNativePath(folder));
     }
 }
 
 std::vector<qint64> straySidecarTrackIds(const std::vector<MpvTrackEntry>& tracks,
                                          const QString& root, const QSet<QString>& keep) {
-    const fs::path rootPath = toPath(root);
+    const fs::path rootPath = toNativePath(root);
     std::vector<const MpvTrackEntry*> candidates;
     QHash<QString, const MpvTrackEntry*> survivors;
     for (const MpvTrackEntry& track : tracks) {
         if (track.type != u"sub" || !track.external || !track.externalFilename ||
-            !within(toPath(*track.externalFilename), rootPath))
+            !within(toNativePath(*track.externalFilename), rootPath))
             continue;
         candidates.push_back(&track);
         const QString& file = *track.externalFilename;
@@ -270,8 +267,9 @@ QCoro::Task<int> removeStraySidecars(EngineCommand command, QString root,
         spawn(command({QStringLiteral("sub-remove"), QString::number(id)}),
               QStringLiteral("sub-remove"));
     if (!ids.empty())
-        fileLog().info(kTag, QStringLiteral("Removed %1 subtitle copies that belong to another video")
-                                 .arg(ids.size()));
+        fileLog().info(kSidecarCopiesTag,
+                       QStringLiteral("Removed %1 subtitle copies that belong to another video")
+                           .arg(ids.size()));
     co_return static_cast<int>(ids.size());
 }
 

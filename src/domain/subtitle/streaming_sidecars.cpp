@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/logging/file_log_service.h"
+#include "core/storage/native_path.h"
 #include "core/storage/private_files.h"
 #include "domain/media/sidecar_matching.h"
 #include "domain/sources/source_bytes_loader.h"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kTag = QStringLiteral("Subtitle");
+const QString kStreamingSidecarsTag = QStringLiteral("Subtitle");
 
 std::int64_t nowMicros() {
     return Clock::instance().now().microsSinceEpoch;
@@ -38,10 +39,6 @@ std::int64_t elapsedMs(std::chrono::microseconds since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::instance().monotonic() -
                                                                  since)
         .count();
-}
-
-fs::path toPath(const QString& path) {
-    return fs::path(QFile::encodeName(path).toStdString());
 }
 
 // The lower-cased text after the last "."; empty when that "." is the first character or absent.
@@ -175,7 +172,7 @@ std::vector<SidecarPick> pickStreamingSidecars(const QString& videoName,
                 pick.pair = **pair;
         }
         if (pick.sizeBytes() && *pick.sizeBytes() > StreamingSidecarLoader::kMaxSidecarBytes) {
-            fileLog().info(kTag,
+            fileLog().info(kStreamingSidecarsTag,
                            QStringLiteral("Streaming sidecar skipped, %1 bytes is over %2: %3")
                                .arg(*pick.sizeBytes())
                                .arg(StreamingSidecarLoader::kMaxSidecarBytes)
@@ -210,8 +207,8 @@ QCoro::Task<> StreamingSidecarLoader::runAndFinish(std::shared_ptr<SidecarLoad> 
         QCoro::Task<> running = run(load, std::move(request));
         co_await std::move(running);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("Streaming sidecars failed: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kStreamingSidecarsTag, QStringLiteral("Streaming sidecars failed: ") +
+                                                     describeException(std::current_exception()));
     }
     load->finish();
 }
@@ -253,9 +250,10 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
         if (const auto again = static_cast<int>(load->added_.size()); again > 0) {
             load->listedCount_.complete(again);
             load->firstWave_.complete();
-            fileLog().info(kTag, QStringLiteral("Streaming sidecars: %1 added again from their "
-                                                "copies; refreshing the listing")
-                                     .arg(again));
+            fileLog().info(kStreamingSidecarsTag,
+                           QStringLiteral("Streaming sidecars: %1 added again from their "
+                                          "copies; refreshing the listing")
+                               .arg(again));
         }
     }
 
@@ -265,7 +263,7 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     try {
         files = co_await listed;
     } catch (...) {
-        fileLog().info(kTag,
+        fileLog().info(kStreamingSidecarsTag,
                        QStringLiteral("Streaming sidecars: no listing of the video's folder (") +
                            describeException(std::current_exception()) + u')');
         co_return;
@@ -281,9 +279,10 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
         if (addedNames.contains(pick.file.name))
             continue;
         if (!request.mayOpenLocalFiles && extensionOf(pick.file.name) == u"idx") {
-            fileLog().info(kTag, QStringLiteral("Streaming sidecar skipped, the stream may not "
-                                                "open its local data file: ") +
-                                     pick.file.name);
+            fileLog().info(kStreamingSidecarsTag,
+                           QStringLiteral("Streaming sidecar skipped, the stream may not "
+                                          "open its local data file: ") +
+                               pick.file.name);
             continue;
         }
         picks.push_back(std::move(pick));
@@ -293,11 +292,12 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     for (const SidecarPick& pick : picks)
         pickedNames << pick.file.name;
     fileLog().info(
-        kTag, QStringLiteral("Streaming sidecars: %1 of %2 files in the folder (%3ms)")
-                      .arg(picks.size())
-                      .arg(files.size())
-                      .arg(elapsedMs(start)) +
-                  (picks.empty() ? QString() : QStringLiteral(": ") + pickedNames.join(u", ")));
+        kStreamingSidecarsTag,
+        QStringLiteral("Streaming sidecars: %1 of %2 files in the folder (%3ms)")
+                .arg(picks.size())
+                .arg(files.size())
+                .arg(elapsedMs(start)) +
+            (picks.empty() ? QString() : QStringLiteral(": ") + pickedNames.join(u", ")));
     if (picks.empty())
         co_return;
     QCoro::Task<QString> making = folderDir(request.sourceId, folder);
@@ -350,9 +350,9 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     QCoro::Task<> fetchingRest = fetchAndAdd(load, request, copyFolder, videoStem, std::move(rest));
     co_await std::move(fetchingRest);
     remember(videoKey, *load);
-    fileLog().info(kTag, QStringLiteral("Streaming sidecars added: %1 (%2ms)")
-                             .arg(load->added_.size())
-                             .arg(elapsedMs(start)));
+    fileLog().info(kStreamingSidecarsTag, QStringLiteral("Streaming sidecars added: %1 (%2ms)")
+                                              .arg(load->added_.size())
+                                              .arg(elapsedMs(start)));
 }
 
 SharedFuture<std::vector<SidecarFile>>
@@ -425,9 +425,10 @@ QCoro::Task<> StreamingSidecarLoader::fetchAndAdd(std::shared_ptr<SidecarLoad> l
         } catch (...) {
             if (isStale(*load, request))
                 break;
-            fileLog().info(kTag, QStringLiteral("Streaming sidecar not fetched: ") + name +
-                                     QStringLiteral(" (") +
-                                     describeException(std::current_exception()) + u')');
+            fileLog().info(kStreamingSidecarsTag,
+                           QStringLiteral("Streaming sidecar not fetched: ") + name +
+                               QStringLiteral(" (") + describeException(std::current_exception()) +
+                               u')');
             continue;
         }
         folderUse_.insert(copyFolder, nowMicros());
@@ -481,13 +482,13 @@ QCoro::Task<> StreamingSidecarLoader::ensureLocal(std::shared_ptr<SidecarLoad> l
         }
         co_await downloading;
         // Replaces an outdated copy, which QFile::rename would refuse.
-        fs::rename(toPath(part), toPath(localPath));
+        fs::rename(toNativePath(part), toNativePath(localPath));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         std::error_code ignored;
-        fs::remove(toPath(part), ignored);
+        fs::remove(toNativePath(part), ignored);
         clearToken();
         std::rethrow_exception(failure);
     }
@@ -495,7 +496,8 @@ QCoro::Task<> StreamingSidecarLoader::ensureLocal(std::shared_ptr<SidecarLoad> l
         std::error_code ignored;
         const std::chrono::sys_time<std::chrono::microseconds> at{
             std::chrono::microseconds(file.modifiedAt->microsSinceEpoch)};
-        fs::last_write_time(toPath(localPath), std::chrono::file_clock::from_sys(at), ignored);
+        fs::last_write_time(toNativePath(localPath), std::chrono::file_clock::from_sys(at),
+                            ignored);
     }
     clearToken();
 }
@@ -514,11 +516,11 @@ QCoro::Task<bool> StreamingSidecarLoader::queue(std::shared_ptr<SidecarLoad> loa
         load->added_.push_back(sidecar);
     } else if (code == -1000) {
         load->added_.push_back(sidecar);
-        fileLog().info(kTag,
+        fileLog().info(kStreamingSidecarsTag,
                        QStringLiteral("Streaming sidecar added, no reply yet: ") + sidecar.name);
     } else {
         fileLog().warning(
-            kTag,
+            kStreamingSidecarsTag,
             QStringLiteral("mpv refused streaming sidecar %1: %2").arg(sidecar.name).arg(code));
     }
     co_return !isStale(*load, request);
@@ -550,8 +552,8 @@ QCoro::Task<> StreamingSidecarLoader::trimCopies() {
         const QString root = co_await std::move(finding);
         trimSidecarCopies(root, protectedPaths, folderUse_);
     } catch (...) {
-        fileLog().info(kTag, QStringLiteral("Trimming subtitle copies failed: ") +
-                                 describeException(std::current_exception()));
+        fileLog().info(kStreamingSidecarsTag, QStringLiteral("Trimming subtitle copies failed: ") +
+                                                  describeException(std::current_exception()));
     }
     trimming_ = false;
 }
@@ -586,9 +588,10 @@ QCoro::Task<> latePasses(const StreamingSidecarSelection& selection,
         if (!stillCurrent(selection))
             co_return;
         fileLog().info(
-            kTag, QStringLiteral("Streaming sidecars arrived after the selection (%1%2); late pass")
-                      .arg(added.size())
-                      .arg(more ? QStringLiteral(", more coming") : QString()));
+            kStreamingSidecarsTag,
+            QStringLiteral("Streaming sidecars arrived after the selection (%1%2); late pass")
+                .arg(added.size())
+                .arg(more ? QStringLiteral(", more coming") : QString()));
         QCoro::Task<> reselecting = selection.reselect(more);
         co_await std::move(reselecting);
         if (!stillCurrent(selection))
@@ -638,7 +641,8 @@ QCoro::Task<> selectWithStreamingSidecars(StreamingSidecarSelection selection,
         co_return;
     if (!counted) {
         fileLog().info(
-            kTag, QStringLiteral("Streaming sidecars: folder not listed in 1500ms; selecting now"));
+            kStreamingSidecarsTag,
+            QStringLiteral("Streaming sidecars: folder not listed in 1500ms; selecting now"));
         QCoro::Task<> selecting = selection.select(true);
         co_await std::move(selecting);
         QCoro::Task<> passes = latePasses(selection, load, 0);
@@ -659,7 +663,8 @@ QCoro::Task<> selectWithStreamingSidecars(StreamingSidecarSelection selection,
         QCoro::Task<bool> listing = selection.awaitListed(namesOf(load->added()));
         if (!co_await std::move(listing))
             fileLog().info(
-                kTag, QStringLiteral("Streaming sidecars not all listed yet; selecting anyway"));
+                kStreamingSidecarsTag,
+                QStringLiteral("Streaming sidecars not all listed yet; selecting anyway"));
     }
     if (!stillCurrent(selection))
         co_return;

@@ -23,7 +23,7 @@ const std::vector<char32_t> kBaseProbeCodepoints = {
 
 namespace {
 
-const QString kTag = QStringLiteral("SubtitleFonts");
+const QString kSubtitleFontsTag = QStringLiteral("SubtitleFonts");
 constexpr double kUnmeasuredWinHeightPerEm = 1.448;
 
 // The fourteen scripts in the order coverage is judged in.
@@ -133,8 +133,9 @@ Measured measureScripts(const QString& defaultFamily, const Face& base,
 std::optional<SubtitleFontSetup> prepare(const QString& directory) {
     FileLogService& log = FileLogService::instance();
     if (!QFileInfo(directory).isDir()) {
-        log.warning(kTag, QStringLiteral("no bundled subtitle fonts at ") + directory +
-                              QStringLiteral("; text subtitles stay on the Tessel overlay"));
+        log.warning(kSubtitleFontsTag,
+                    QStringLiteral("no bundled subtitle fonts at ") + directory +
+                        QStringLiteral("; text subtitles stay on the Tessel overlay"));
         return std::nullopt;
     }
     const QStringList files = fontFiles(directory);
@@ -164,9 +165,10 @@ std::optional<SubtitleFontSetup> prepare(const QString& directory) {
         QStringList names;
         for (const QString& path : files)
             names << QFileInfo(path).fileName();
-        log.warning(kTag, QStringLiteral("no bundled face covers Latin and common Hanzi in ") +
-                              directory + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-                              QStringLiteral("); text subtitles stay on the Tessel overlay"));
+        log.warning(kSubtitleFontsTag,
+                    QStringLiteral("no bundled face covers Latin and common Hanzi in ") +
+                        directory + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                        QStringLiteral("); text subtitles stay on the Tessel overlay"));
         return std::nullopt;
     }
 
@@ -178,9 +180,10 @@ std::optional<SubtitleFontSetup> prepare(const QString& directory) {
                             std::move(measured.covered),
                             std::move(measured.winHeightPerEm),
                             std::move(measured.coverage)};
-    log.info(kTag, QStringLiteral("bundled ") + setup.toString() + QStringLiteral(" <- ") +
-                       QFileInfo(baseFace.info.file).fileName() + QStringLiteral(" (ttcIndex ") +
-                       QString::number(baseFace.info.ttcIndex) + QStringLiteral(")"));
+    log.info(kSubtitleFontsTag,
+             QStringLiteral("bundled ") + setup.toString() + QStringLiteral(" <- ") +
+                 QFileInfo(baseFace.info.file).fileName() + QStringLiteral(" (ttcIndex ") +
+                 QString::number(baseFace.info.ttcIndex) + QStringLiteral(")"));
     return setup;
 }
 
@@ -265,8 +268,9 @@ std::optional<SubtitleFontSetup> prepareSubtitleFontSetup(const QString& directo
     try {
         return prepare(directory);
     } catch (const std::exception& error) {
-        FileLogService::instance().warning(
-            kTag, QStringLiteral("bundled fonts failed: ") + QString::fromLocal8Bit(error.what()));
+        FileLogService::instance().warning(kSubtitleFontsTag,
+                                           QStringLiteral("bundled fonts failed: ") +
+                                               QString::fromLocal8Bit(error.what()));
         return std::nullopt;
     }
 }

@@ -145,14 +145,14 @@ QCoro::Task<> SubtitleSource::setSubtitleTrack(velune::SubtitleTrack track) {
 
 namespace {
 
-const QString kTag = QStringLiteral("Subtitle");
+const QString kSubtitleServiceTag = QStringLiteral("Subtitle");
 
 void logInfo(const QString& line) {
-    fileLog().info(kTag, line);
+    fileLog().info(kSubtitleServiceTag, line);
 }
 
 void logWarning(const QString& line) {
-    fileLog().warning(kTag, line);
+    fileLog().warning(kSubtitleServiceTag, line);
 }
 
 QString quoted(const QString& text) {
@@ -409,7 +409,7 @@ void SubtitleNotifier::buildTrackList(const PublishedTracks& published) {
                                describeException(std::current_exception()));
                 }
             }(QPointer<SubtitleNotifier>(this), generation),
-            kTag);
+            kSubtitleServiceTag);
     } else {
         applyPendingAutoSelectIfReady();
     }
@@ -488,7 +488,7 @@ void SubtitleNotifier::recomputeCapability() {
                     .mpvOwnsAllSubtitles = ownsAll,
                     .mpvAppliesSubtitleStyle = appliesStyle});
     if (becameDrawable)
-        spawn(reselectAfterCapability(), kTag);
+        spawn(reselectAfterCapability(), kSubtitleServiceTag);
 }
 
 void SubtitleNotifier::onRequestedSelection(const velune::Track& track) {
@@ -541,7 +541,7 @@ void SubtitleNotifier::onEngineReport(const QString& id) {
                         self->applyPendingAutoSelectIfReady();
                     }
                 }(QPointer<SubtitleNotifier>(this)),
-                kTag);
+                kSubtitleServiceTag);
             return;
         }
         if ((parkedPicker_ || carriedPick_) && !userPicked_ && autoSelectReady()) {
@@ -553,7 +553,7 @@ void SubtitleNotifier::onEngineReport(const QString& id) {
                     if (self)
                         self->showEngineSelection();
                 }(QPointer<SubtitleNotifier>(this), std::move(picker)),
-                kTag);
+                kSubtitleServiceTag);
             return;
         }
     }
@@ -777,7 +777,7 @@ void SubtitleNotifier::applyPendingAutoSelectIfReady() {
     }
     if (autoSelectReady()) {
         std::optional<Picker> picker = std::exchange(parkedPicker_, std::nullopt);
-        spawn(runAutoSelect(std::move(picker)), kTag);
+        spawn(runAutoSelect(std::move(picker)), kSubtitleServiceTag);
         return;
     }
     armWatchdog();
@@ -1000,8 +1000,9 @@ QCoro::Task<> SubtitleNotifier::loadExternalSubtitle(QString uri, std::optional<
             }
         }
     } catch (...) {
-        fileLog().error(kTag, QStringLiteral("Failed to load external subtitle: ") + uri + QStringLiteral(": ") +
-                                  describeException(std::current_exception()));
+        fileLog().error(kSubtitleServiceTag, QStringLiteral("Failed to load external subtitle: ") +
+                                                 uri + QStringLiteral(": ") +
+                                                 describeException(std::current_exception()));
         if (self && alive())
             publishChanges({.isLoading = false});
     }

@@ -13,7 +13,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(TextureCanvasDriver::kLogTag);
+const QString kTextureCanvasDriverTag = QString::fromLatin1(TextureCanvasDriver::kLogTag);
 
 MpvLastWrites wireMap(const MpvVideoGeometry& geometry) {
     MpvLastWrites map;
@@ -75,7 +75,7 @@ QCoro::Task<> TextureCanvasDriver::applyGeometry(MpvVideoGeometry geometry) {
     QStringList shown;
     for (const auto& [option, value] : writes)
         shown << option + u'=' + value;
-    fileLog().debug(kTag, QStringLiteral("geometry ") + shown.join(u' '));
+    fileLog().debug(kTextureCanvasDriverTag, QStringLiteral("geometry ") + shown.join(u' '));
 
     // All writes go out at once; then each answer is read in turn.
     std::vector<SharedFuture<bool>> answers;
@@ -123,12 +123,14 @@ SharedFuture<void> TextureCanvasDriver::hand(const std::shared_ptr<State>& state
         return state->settle;
     state->rendered = rendered;
     if (!rendered)
-        fileLog().info(kTag, QStringLiteral("canvas off: the texture follows the video"));
+        fileLog().info(kTextureCanvasDriverTag,
+                       QStringLiteral("canvas off: the texture follows the video"));
     else if (*rendered == *state->wanted)
-        fileLog().info(kTag, QStringLiteral("canvas ") + rendered->toString());
+        fileLog().info(kTextureCanvasDriverTag, QStringLiteral("canvas ") + rendered->toString());
     else
-        fileLog().info(kTag, QStringLiteral("canvas %1 rendered at %2")
-                                 .arg(state->wanted->toString(), rendered->toString()));
+        fileLog().info(kTextureCanvasDriverTag,
+                       QStringLiteral("canvas %1 rendered at %2")
+                           .arg(state->wanted->toString(), rendered->toString()));
     if (!rendered)
         setConfirmed(*state, false);
     else
@@ -150,9 +152,10 @@ QCoro::Task<> TextureCanvasDriver::runHand(std::shared_ptr<State> state,
         QCoro::Task<> resizing = state->callbacks.resizeTexture(rendered);
         co_await std::move(resizing);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("canvas %1 not applied: %2")
-                                    .arg(rendered ? rendered->toString() : QStringLiteral("off"),
-                                         describeException(std::current_exception())));
+        fileLog().warning(kTextureCanvasDriverTag,
+                          QStringLiteral("canvas %1 not applied: %2")
+                              .arg(rendered ? rendered->toString() : QStringLiteral("off"),
+                                   describeException(std::current_exception())));
     }
     state->settled = std::max(state->settled, number);
 }
@@ -173,9 +176,10 @@ void TextureCanvasDriver::setConfirmed(State& state, bool confirmed) {
     if (state.confirmed == confirmed)
         return;
     state.confirmed = confirmed;
-    fileLog().info(kTag, confirmed ? QStringLiteral("canvas confirmed: the texture is ") +
-                                         state.rendered->toString()
-                                   : QStringLiteral("canvas no longer confirmed"));
+    fileLog().info(kTextureCanvasDriverTag,
+                   confirmed ? QStringLiteral("canvas confirmed: the texture is ") +
+                                   state.rendered->toString()
+                             : QStringLiteral("canvas no longer confirmed"));
     if (state.callbacks.onConfirmedChanged)
         state.callbacks.onConfirmedChanged(confirmed);
 }
@@ -198,8 +202,9 @@ QCoro::Task<> TextureCanvasDriver::awaitSettled() {
         if (state->stalled)
             co_return;
         state->stalled = true;
-        fileLog().warning(kTag, QStringLiteral("canvas not settled after 2000 ms: controller "
-                                               "stalled, T1 off for this session"));
+        fileLog().warning(kTextureCanvasDriverTag,
+                          QStringLiteral("canvas not settled after 2000 ms: controller "
+                                         "stalled, T1 off for this session"));
         setConfirmed(*state, false);
         if (state->callbacks.onStalled)
             state->callbacks.onStalled();

@@ -15,7 +15,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(TextureLibassSwitch::kLogTag);
+const QString kTextureLibassTag = QString::fromLatin1(TextureLibassSwitch::kLogTag);
 constexpr int kStallsToRevert = 2;
 
 QString choiceName(UserChoice choice) {
@@ -232,21 +232,24 @@ QCoro::Task<> TextureLibassSwitch::runLoad(std::shared_ptr<State> state) {
             state->revertReason = reason;
             if (loaded.revertReason.isEmpty())
                 state->freshRevert = reason;
-            fileLog().warning(kTag, QStringLiteral("self-heal: T1 off, %1@%2 (%3)")
-                                        .arg(toWire(reason))
-                                        .arg(verdict.state.revertBuild)
-                                        .arg(kHostNote));
+            fileLog().warning(kTextureLibassTag, QStringLiteral("self-heal: T1 off, %1@%2 (%3)")
+                                                     .arg(toWire(reason))
+                                                     .arg(verdict.state.revertBuild)
+                                                     .arg(kHostNote));
         } else if (loaded.activeSinceMs > 0 && verdict.state.unconfirmedStreak > 0) {
-            fileLog().warning(kTag,
-                              QStringLiteral("self-heal: last T1 session unconfirmed (%1 in a row, %2)")
-                                  .arg(verdict.state.unconfirmedStreak)
-                                  .arg(kHostNote));
+            fileLog().warning(
+                kTextureLibassTag,
+                QStringLiteral("self-heal: last T1 session unconfirmed (%1 in a row, %2)")
+                    .arg(verdict.state.unconfirmedStreak)
+                    .arg(kHostNote));
         }
-        fileLog().info(kTag, QStringLiteral("user %1, start level %2, build %3")
-                                 .arg(choiceName(state->user), toWire(state->startLevel))
-                                 .arg(state->build));
+        fileLog().info(kTextureLibassTag,
+                       QStringLiteral("user %1, start level %2, build %3")
+                           .arg(choiceName(state->user), toWire(state->startLevel))
+                           .arg(state->build));
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("load failed, using defaults: ") + describeCurrent());
+        fileLog().warning(kTextureLibassTag,
+                          QStringLiteral("load failed, using defaults: ") + describeCurrent());
     }
 }
 
@@ -283,7 +286,7 @@ QCoro::Task<> TextureLibassSwitch::setUserChoice(UserChoice choice) {
         state->degradedToOverlay = false;
         ++state->userOnGeneration;
     }
-    fileLog().info(kTag, QStringLiteral("user: ") + choiceName(choice));
+    fileLog().info(kTextureLibassTag, QStringLiteral("user: ") + choiceName(choice));
     emit state->events.changed();
     QCoro::Task<> saving = saveUserChoice(state, choice);
     co_await std::move(saving);
@@ -311,8 +314,8 @@ QCoro::Task<> TextureLibassSwitch::saveUserChoice(std::shared_ptr<State> state, 
         });
         co_await clearing;
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("saving the user's choice failed: ") +
-                                    describeCurrent());
+        fileLog().warning(kTextureLibassTag,
+                          QStringLiteral("saving the user's choice failed: ") + describeCurrent());
     }
 }
 
@@ -324,17 +327,19 @@ void TextureLibassSwitch::noteStalled() {
     const int streak = state->stallStreak + 1;
     if (streak < kStallsToRevert) {
         state->stallStreak = streak;
-        fileLog().warning(kTag, QStringLiteral("the texture controller hung: T1 off for this "
-                                               "session (%1 in a row)")
-                                    .arg(streak));
+        fileLog().warning(kTextureLibassTag,
+                          QStringLiteral("the texture controller hung: T1 off for this "
+                                         "session (%1 in a row)")
+                              .arg(streak));
         spawn(storeStallStreak(state, streak), QStringLiteral("texture libass stall"));
         return;
     }
     state->stallStreak = 0;
-    fileLog().warning(kTag, QStringLiteral("self-heal: T1 off, canvas_unconfirmed@%1 (the texture "
-                                           "controller hung, %2 launches in a row)")
-                                .arg(state->build)
-                                .arg(streak));
+    fileLog().warning(kTextureLibassTag,
+                      QStringLiteral("self-heal: T1 off, canvas_unconfirmed@%1 (the texture "
+                                     "controller hung, %2 launches in a row)")
+                          .arg(state->build)
+                          .arg(streak));
     state->revertReason = TextureLibassRevertReason::canvasUnconfirmed;
     emit state->events.reverts(TextureLibassRevertReason::canvasUnconfirmed);
     spawn(storeStallStreak(state, 0), QStringLiteral("texture libass stall"));
@@ -359,8 +364,8 @@ QCoro::Task<> TextureLibassSwitch::storeStallStreak(std::shared_ptr<State> state
             streak == 0 ? store->remove(kStallStreakKey) : store->setInt(kStallStreakKey, streak);
         co_await std::move(writing);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("saving the stall streak failed: ") +
-                                    describeCurrent());
+        fileLog().warning(kTextureLibassTag,
+                          QStringLiteral("saving the stall streak failed: ") + describeCurrent());
     }
 }
 
@@ -373,12 +378,12 @@ QCoro::Task<> TextureLibassSwitch::noteDegradeCommitted(SubtitleDegradeLevel lev
         const TextureLibassRevertReason reason = state->revertReason.value_or(
             cause == DegradeCause::renderBudget ? TextureLibassRevertReason::renderBudget
                                                 : TextureLibassRevertReason::frameDrops);
-        fileLog().warning(kTag,
+        fileLog().warning(kTextureLibassTag,
                           QStringLiteral("degrade: T1 off for this build (%1)").arg(toWire(cause)));
         emit state->events.reverts(reason);
         emit state->events.changed();
     } else {
-        fileLog().info(kTag,
+        fileLog().info(kTextureLibassTag,
                        QStringLiteral("degrade: %1 held (%2)").arg(toWire(level), toWire(cause)));
     }
     try {
@@ -388,8 +393,8 @@ QCoro::Task<> TextureLibassSwitch::noteDegradeCommitted(SubtitleDegradeLevel lev
             store->setString(kDegradeKey, formatTextureLibassDegrade(level, cause, state->build));
         co_await std::move(saving);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("saving the degrade level failed: ") +
-                                    describeCurrent());
+        fileLog().warning(kTextureLibassTag,
+                          QStringLiteral("saving the degrade level failed: ") + describeCurrent());
     }
 }
 

@@ -11,7 +11,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(TextureSubtitles::kLogTag);
+const QString kTextureSubtitlesTag = QString::fromLatin1(TextureSubtitles::kLogTag);
 const QString kKeepoutProbe = QStringLiteral("option-info/sub-keepout/name");
 const QString kFontsDirProbe = QStringLiteral("option-info/sub-fonts-dir/name");
 const QString kFailed = QStringLiteral("?");
@@ -61,9 +61,9 @@ QCoro::Task<> TextureSubtitles::runPrepare(std::shared_ptr<State> state) {
         const std::optional<QMap<QString, QString>> probes = co_await std::move(probing);
         state->genericKeepout = answered(probes, kKeepoutProbe);
         state->fontsDirOption = answered(probes, kFontsDirProbe);
-        fileLog().info(
-            kTag, QStringLiteral("generic sub-keepout: ") +
-                      (state->genericKeepout ? QStringLiteral("true") : QStringLiteral("false")));
+        fileLog().info(kTextureSubtitlesTag, QStringLiteral("generic sub-keepout: ") +
+                                                 (state->genericKeepout ? QStringLiteral("true")
+                                                                        : QStringLiteral("false")));
         if (state->canvasActive) {
             QCoro::Task<> applying = apply(state);
             co_await std::move(applying);
@@ -75,12 +75,14 @@ QCoro::Task<> TextureSubtitles::runPrepare(std::shared_ptr<State> state) {
                 state->callbacks.fontSetup();
             setup = co_await preparing;
         } catch (...) {
-            fileLog().warning(kTag, QStringLiteral("font setup failed: ") +
-                                        describeException(std::current_exception()));
+            fileLog().warning(kTextureSubtitlesTag,
+                              QStringLiteral("font setup failed: ") +
+                                  describeException(std::current_exception()));
         }
         if (!setup) {
-            fileLog().warning(kTag, QStringLiteral("no subtitle font: text subtitles stay on the "
-                                                   "Tessel overlay"));
+            fileLog().warning(kTextureSubtitlesTag,
+                              QStringLiteral("no subtitle font: text subtitles stay on the "
+                                             "Tessel overlay"));
             co_return;
         }
 
@@ -95,9 +97,10 @@ QCoro::Task<> TextureSubtitles::runPrepare(std::shared_ptr<State> state) {
         QCoro::Task<int> writing = state->callbacks.writeAll(writes);
         const int code = co_await std::move(writing);
         if (code != 0) {
-            fileLog().warning(kTag, QStringLiteral("font / style writes failed (%1): text stays "
-                                                   "on the Tessel overlay")
-                                        .arg(code));
+            fileLog().warning(kTextureSubtitlesTag,
+                              QStringLiteral("font / style writes failed (%1): text stays "
+                                             "on the Tessel overlay")
+                                  .arg(code));
             co_return;
         }
         if (writesFontsDir && state->callbacks.needsTrackReselect()) {
@@ -106,12 +109,12 @@ QCoro::Task<> TextureSubtitles::runPrepare(std::shared_ptr<State> state) {
         }
         state->setup = setup;
         state->ready = true;
-        fileLog().info(kTag, QStringLiteral("ready: ") + setup->toString());
+        fileLog().info(kTextureSubtitlesTag, QStringLiteral("ready: ") + setup->toString());
         if (state->callbacks.onReady)
             state->callbacks.onReady();
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("prepare failed: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kTextureSubtitlesTag, QStringLiteral("prepare failed: ") +
+                                                    describeException(std::current_exception()));
     }
 }
 
@@ -134,7 +137,8 @@ QCoro::Task<> TextureSubtitles::awaitReady() {
     const SharedFuture<void> preparing = *state->preparing;
     QCoro::Task<bool> waiting = settlesWithin(kReadyTimeout, state->timers, preparing);
     if (!co_await std::move(waiting)) {
-        fileLog().warning(kTag, QStringLiteral("not ready after 2000 ms; opening anyway"));
+        fileLog().warning(kTextureSubtitlesTag,
+                          QStringLiteral("not ready after 2000 ms; opening anyway"));
         co_return;
     }
     co_await preparing;
@@ -223,12 +227,13 @@ QCoro::Task<> TextureSubtitles::apply(std::shared_ptr<State> state) {
         QCoro::Task<int> writing = state->callbacks.writeAll(writes);
         code = co_await std::move(writing);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("writes threw: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kTextureSubtitlesTag, QStringLiteral("writes threw: ") +
+                                                    describeException(std::current_exception()));
     }
     if (code == 0)
         co_return;
-    fileLog().warning(kTag, QStringLiteral("writes %1 failed: %2").arg(shown(writes)).arg(code));
+    fileLog().warning(kTextureSubtitlesTag,
+                      QStringLiteral("writes %1 failed: %2").arg(shown(writes)).arg(code));
     for (const auto& [option, value] : writes)
         if (state->lastWritten.value(option) == value)
             state->lastWritten.insert(option, kFailed);

@@ -11,7 +11,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QString::fromLatin1(TextureVoFallback::kLogTag);
+const QString kTextureVoFallbackTag = QString::fromLatin1(TextureVoFallback::kLogTag);
 
 // Counts one running check or switch for as long as it lives.
 struct Busy {
@@ -43,8 +43,8 @@ QCoro::Task<TextureVoAttemptLog> TextureVoAttemptLog::load(
         QCoro::Task<> removing = opened->remove(kKey);
         co_await std::move(removing);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("switch breadcrumb unavailable: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kTextureVoFallbackTag, QStringLiteral("switch breadcrumb unavailable: ") +
+                                                     describeException(std::current_exception()));
     }
     co_return TextureVoAttemptLog{};
 }
@@ -120,8 +120,8 @@ QCoro::Task<> TextureVoFallback::check(std::shared_ptr<State> state, QString fil
             state->applied = file;
         conclude(state, file, outcome);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("check failed: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kTextureVoFallbackTag, QStringLiteral("check failed: ") +
+                                                     describeException(std::current_exception()));
     }
 }
 
@@ -132,8 +132,8 @@ QCoro::Task<> TextureVoFallback::reapply(std::shared_ptr<State> state, QString f
         const TextureVoSwitch outcome = co_await std::move(switching);
         conclude(state, file, outcome);
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("re-apply failed: ") +
-                                    describeException(std::current_exception()));
+        fileLog().warning(kTextureVoFallbackTag, QStringLiteral("re-apply failed: ") +
+                                                     describeException(std::current_exception()));
     }
 }
 
@@ -158,11 +158,11 @@ void TextureVoFallback::conclude(const std::shared_ptr<State>& state, const QStr
         if (state->disposed || !appliedHere)
             return;
         if (state->recoveryActive) {
-            fileLog().info(kTag, QStringLiteral("vo=gpu recovery re-applied"));
+            fileLog().info(kTextureVoFallbackTag, QStringLiteral("vo=gpu recovery re-applied"));
             return;
         }
         state->recoveryActive = true;
-        fileLog().info(kTag, QStringLiteral("vo=gpu recovery active"));
+        fileLog().info(kTextureVoFallbackTag, QStringLiteral("vo=gpu recovery active"));
         if (state->steps.recoveryChanged)
             state->steps.recoveryChanged(true);
         return;
@@ -170,8 +170,9 @@ void TextureVoFallback::conclude(const std::shared_ptr<State>& state, const QStr
         if (!appliedHere) {
             if (state->disposed)
                 return;
-            fileLog().info(kTag, QStringLiteral("no decoder opens the video (mpv's verdict): "
-                                                "vo=gpu switch not started"));
+            fileLog().info(kTextureVoFallbackTag,
+                           QStringLiteral("no decoder opens the video (mpv's verdict): "
+                                          "vo=gpu switch not started"));
             if (state->steps.noPicture)
                 state->steps.noPicture();
             return;
@@ -179,21 +180,24 @@ void TextureVoFallback::conclude(const std::shared_ptr<State>& state, const QStr
         [[fallthrough]];
     case TextureVoSwitch::stoppedUndecodable:
         if (!release(state, file))
-            fileLog().info(kTag, QStringLiteral("vo=gpu switch stopped (no decoder opens the "
-                                                "video); another file is opening, it restores"));
+            fileLog().info(kTextureVoFallbackTag,
+                           QStringLiteral("vo=gpu switch stopped (no decoder opens the "
+                                          "video); another file is opening, it restores"));
         return;
     case TextureVoSwitch::unanswered: {
         const bool released = release(state, file);
-        fileLog().warning(kTag, QStringLiteral("mpv stopped answering during the vo=gpu switch"));
+        fileLog().warning(kTextureVoFallbackTag,
+                          QStringLiteral("mpv stopped answering during the vo=gpu switch"));
         if (released && state->steps.noPicture)
             state->steps.noPicture();
         return;
     }
     case TextureVoSwitch::failedRecoverable:
         if (!release(state, file))
-            fileLog().info(kTag, QStringLiteral("vo=gpu did not come up (%1); another file is "
-                                                "opening, it restores")
-                                     .arg(state->lastError));
+            fileLog().info(kTextureVoFallbackTag,
+                           QStringLiteral("vo=gpu did not come up (%1); another file is "
+                                          "opening, it restores")
+                               .arg(state->lastError));
         return;
     }
 }

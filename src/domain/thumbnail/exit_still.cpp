@@ -6,7 +6,7 @@
 namespace kestro {
 
 namespace {
-const QString kTag = QStringLiteral("ExitStill");
+const QString kExitStillTag = QStringLiteral("ExitStill");
 } // namespace
 
 QString toString(ExitStillOrigin origin) {
@@ -26,17 +26,18 @@ QCoro::Task<std::optional<ExitStill>> captureExitStill(StillSource headless, Sti
     }
     FileLogService& logs = FileLogService::instance();
     if (!headless) {
-        logs.info(kTag, QStringLiteral("player screenshot %1; no fallback").arg(reason));
+        logs.info(kExitStillTag, QStringLiteral("player screenshot %1; no fallback").arg(reason));
         co_return std::nullopt;
     }
-    logs.info(kTag, QStringLiteral("player screenshot %1; asking the headless engine").arg(reason));
+    logs.info(kExitStillTag,
+              QStringLiteral("player screenshot %1; asking the headless engine").arg(reason));
     try {
         const std::optional<QByteArray> bytes = co_await headless();
         if (bytes && !bytes->isEmpty())
             co_return ExitStill{*bytes, ExitStillOrigin::headless};
     } catch (...) {
-        logs.warning(kTag, QStringLiteral("headless still failed: ") +
-                               describeException(std::current_exception()));
+        logs.warning(kExitStillTag, QStringLiteral("headless still failed: ") +
+                                        describeException(std::current_exception()));
     }
     co_return std::nullopt;
 }

@@ -29,7 +29,7 @@
 namespace kestro {
 
 namespace {
-const QString kTag = QStringLiteral("KestroApp");
+const QString kKestroAppTag = QStringLiteral("KestroApp");
 constexpr std::int64_t kBackgroundThresholdMicros = 60'000'000;
 const QString kLastSeenVersionKey = QStringLiteral("last_seen_version");
 } // namespace
@@ -48,7 +48,7 @@ KestroAppViewModel::KestroAppViewModel(ProviderContainer& container, QObject* pa
 }
 
 void KestroAppViewModel::handleLifecycleState(AppLifecycleState state) {
-    fileLog().info(kTag, QStringLiteral("AppLifecycleState changed to: ") + toWire(state));
+    fileLog().info(kKestroAppTag, QStringLiteral("AppLifecycleState changed to: ") + toWire(state));
     switch (state) {
     case AppLifecycleState::resumed:
         RemoteSwitches::onResume();
@@ -61,13 +61,14 @@ void KestroAppViewModel::handleLifecycleState(AppLifecycleState state) {
     case AppLifecycleState::hidden:
         break;
     case AppLifecycleState::detached:
-        fileLog().info(kTag, QStringLiteral("App detached - stopping player to release resources"));
+        fileLog().info(kKestroAppTag,
+                       QStringLiteral("App detached - stopping player to release resources"));
         try {
             if (container_.exists(playerStopProvider))
                 spawn(container_.read(playerStopProvider)(), QStringLiteral("stop player"));
         } catch (const std::exception& e) {
-            fileLog().warning(kTag, QStringLiteral("Failed to stop player on detach: ") +
-                                        QString::fromUtf8(e.what()));
+            fileLog().warning(kKestroAppTag, QStringLiteral("Failed to stop player on detach: ") +
+                                                 QString::fromUtf8(e.what()));
         }
         break;
     }
@@ -75,33 +76,36 @@ void KestroAppViewModel::handleLifecycleState(AppLifecycleState state) {
 
 QCoro::Task<> KestroAppViewModel::resumeHandling() {
     if (!pausedAt_) {
-        fileLog().debug(kTag, QStringLiteral("_onAppResumed: _pausedAt is null, skipping"));
+        fileLog().debug(kKestroAppTag,
+                        QStringLiteral("_onAppResumed: _pausedAt is null, skipping"));
         co_return;
     }
     const std::int64_t elapsed =
         Clock::instance().now().microsSinceEpoch - pausedAt_->microsSinceEpoch;
     const std::int64_t seconds = elapsed / 1'000'000;
-    fileLog().info(kTag, QStringLiteral("App resumed after: %1s").arg(seconds));
+    fileLog().info(kKestroAppTag, QStringLiteral("App resumed after: %1s").arg(seconds));
     // Cleared before the awaits below, so a pause that comes meanwhile is measured afresh.
     pausedAt_.reset();
     QPointer<KestroAppViewModel> alive(this);
     // The container outlives the view-model, which may go while the steps below are awaited.
     ProviderContainer& container = container_;
     if (elapsed <= kBackgroundThresholdMicros) {
-        fileLog().debug(kTag, QStringLiteral("Background duration %1s < threshold 60s, skipping restart")
-                                  .arg(seconds));
+        fileLog().debug(kKestroAppTag,
+                        QStringLiteral("Background duration %1s < threshold 60s, skipping restart")
+                            .arg(seconds));
     } else {
-        fileLog().info(kTag,
-                       QStringLiteral("Background timeout exceeded (>60s), restarting SMB stream server..."));
+        fileLog().info(
+            kKestroAppTag,
+            QStringLiteral("Background timeout exceeded (>60s), restarting SMB stream server..."));
         if (container.exists(smbStreamRestartProvider)) {
             const SmbStreamRestart restart = container.read(smbStreamRestartProvider);
             const QString result = co_await restart();
-            fileLog().info(kTag, QStringLiteral("restartStreamServer result: ") + result);
+            fileLog().info(kKestroAppTag, QStringLiteral("restartStreamServer result: ") + result);
         }
         if (container.exists(smbConnectionsClearProvider)) {
             const SmbConnectionsClear clear = container.read(smbConnectionsClearProvider);
             co_await clear();
-            fileLog().info(kTag, QStringLiteral("Cleared cached connections"));
+            fileLog().info(kKestroAppTag, QStringLiteral("Cleared cached connections"));
         }
     }
     if (alive && appProviderContainer() && container.exists(pendingReportFlushProvider)) {

@@ -34,13 +34,6 @@ std::vector<DanmakuServerRow> selectAllServersOrdered(DbConnection& c) {
         QStringLiteral("SELECT * FROM \"danmaku_servers\" ORDER BY \"sort_order\" ASC"));
 }
 
-QString placeholders(qsizetype count) {
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
 } // namespace
 
 QString DanmakuDao::cacheId(const QString& serverId, qint64 episodeId) {
@@ -235,7 +228,7 @@ qint64 DanmakuDao::deleteExpiredCaches(DbConnection& c, const QStringList& ids,
     // survives.
     return c.remove(
         danmakuCachesTable(),
-        QStringLiteral("\"id\" IN (%1) AND \"expires_at\" < ?").arg(placeholders(ids.size())),
+        QStringLiteral("\"id\" IN (%1) AND \"expires_at\" < ?").arg(sqlPlaceholders(ids.size())),
         args);
 }
 

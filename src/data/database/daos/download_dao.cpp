@@ -9,14 +9,12 @@ namespace kestro {
 
 namespace {
 
-const QString kByIdWhere = QStringLiteral("\"id\" = ?");
-
-DownloadDao::Rows selectAll(DbConnection& c) {
+DownloadDao::Rows selectAllDownloads(DbConnection& c) {
     return c.selectRows<DownloadRow>(QStringLiteral("SELECT * FROM \"downloads\""));
 }
 
 qint64 updateById(DbConnection& c, const DownloadsCompanion& change, const QString& id) {
-    return c.update(change, kByIdWhere, {id});
+    return c.update(change, kWhereIdIs, {id});
 }
 
 } // namespace
@@ -79,7 +77,9 @@ std::optional<DownloadRow> DownloadDao::getDownloadBySourcePath(DbConnection& c,
 std::unique_ptr<QueryWatch>
 DownloadDao::watchAllDownloads(std::function<void(const Rows&)> onResult,
                                std::function<void(std::exception_ptr)> onError) {
-    std::function<Rows(DbConnection&)> query = [](DbConnection& c) { return selectAll(c); };
+    std::function<Rows(DbConnection&)> query = [](DbConnection& c) {
+        return selectAllDownloads(c);
+    };
     return db_.watch<Rows>({QStringLiteral("downloads")}, std::move(query), std::move(onResult),
                            std::move(onError));
 }
@@ -168,7 +168,7 @@ QCoro::Task<qint64> DownloadDao::deleteDownload(QString id) {
 }
 
 qint64 DownloadDao::deleteDownload(DbConnection& c, const QString& id) const {
-    return c.remove(downloadsTable(), kByIdWhere, {id});
+    return c.remove(downloadsTable(), kWhereIdIs, {id});
 }
 
 QCoro::Task<qint64> DownloadDao::deleteAllDownloads() {

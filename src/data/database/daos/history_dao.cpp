@@ -11,7 +11,7 @@ namespace kestro {
 namespace {
 
 const QString kTable = QStringLiteral("play_histories");
-const QString kByIdWhere = QStringLiteral("\"media_ref_id\" = ?");
+const QString kWhereMediaRefIs = QStringLiteral("\"media_ref_id\" = ?");
 
 // Delivers one result from the event loop and then nothing more; destroying it first cancels
 // the delivery.
@@ -21,14 +21,6 @@ public:
         QTimer::singleShot(0, this, std::move(deliver));
     }
 };
-
-QString placeholders(qsizetype count) {
-    QString text;
-    text.reserve(count * 3);
-    for (qsizetype i = 0; i < count; ++i)
-        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    return text;
-}
 
 // Calls `each(args, count)` for every chunk of at most HistoryDao::kIdChunkSize ids, in order.
 template <typename F> void forEachChunk(const QStringList& ids, F each) {
@@ -42,7 +34,7 @@ template <typename F> void forEachChunk(const QStringList& ids, F each) {
     }
 }
 
-HistoryDao::Rows selectAll(DbConnection& c) {
+HistoryDao::Rows selectAllHistories(DbConnection& c) {
     return c.selectRows<PlayHistoryRow>(QStringLiteral("SELECT * FROM \"play_histories\""));
 }
 
@@ -51,7 +43,7 @@ HistoryDao::Rows selectByIds(DbConnection& c, const QStringList& ids) {
     forEachChunk(ids, [&](const SqlArgs& args, qsizetype count) {
         auto chunk = c.selectRows<PlayHistoryRow>(
             QStringLiteral("SELECT * FROM \"play_histories\" WHERE \"media_ref_id\" IN (") +
-                placeholders(count) + QStringLiteral(")"),
+                sqlPlaceholders(count) + QStringLiteral(")"),
             args);
         rows.insert(rows.end(), std::make_move_iterator(chunk.begin()),
                     std::make_move_iterator(chunk.end()));
@@ -95,7 +87,7 @@ void stamp(PlayHistoriesCompanion& change, const Timestamp& t, PlaybackOrigin or
 }
 
 qint64 updateById(DbConnection& c, const PlayHistoriesCompanion& change, const QString& id) {
-    return c.update(change, kByIdWhere, {id});
+    return c.update(change, kWhereMediaRefIs, {id});
 }
 
 } // namespace
@@ -120,13 +112,15 @@ QCoro::Task<HistoryDao::Rows> HistoryDao::getAllHistories() {
 }
 
 HistoryDao::Rows HistoryDao::getAllHistories(DbConnection& c) const {
-    return selectAll(c);
+    return selectAllHistories(c);
 }
 
 std::unique_ptr<QueryWatch>
 HistoryDao::watchAllHistories(std::function<void(const Rows&)> onResult,
                               std::function<void(std::exception_ptr)> onError) {
-    std::function<Rows(DbConnection&)> query = [](DbConnection& c) { return selectAll(c); };
+    std::function<Rows(DbConnection&)> query = [](DbConnection& c) {
+        return selectAllHistories(c);
+    };
     return db_.watch<Rows>({kTable}, std::move(query), std::move(onResult), std::move(onError));
 }
 
@@ -170,7 +164,7 @@ HistoryDao::watchHistoriesByRefIds(QStringList mediaRefIds,
         const QSet<QString> wanted(mediaRefIds.cbegin(), mediaRefIds.cend());
         query = [wanted](DbConnection& c) {
             Rows kept;
-            for (PlayHistoryRow& row : selectAll(c)) {
+            for (PlayHistoryRow& row : selectAllHistories(c)) {
                 if (wanted.contains(row.mediaRefId))
                     kept.push_back(std::move(row));
             }
@@ -281,7 +275,7 @@ QCoro::Task<qint64> HistoryDao::deleteHistory(QString mediaRefId) {
 }
 
 qint64 HistoryDao::deleteHistory(DbConnection& c, const QString& mediaRefId) const {
-    return c.remove(playHistoriesTable(), kByIdWhere, {mediaRefId});
+    return c.remove(playHistoriesTable(), kWhereMediaRefIs, {mediaRefId});
 }
 
 QCoro::Task<qint64> HistoryDao::deleteHistoryByRefIds(QStringList mediaRefIds) {
@@ -295,7 +289,7 @@ qint64 HistoryDao::deleteHistoryByRefIds(DbConnection& c, const QStringList& med
     qint64 deleted = 0;
     forEachChunk(mediaRefIds, [&](const SqlArgs& args, qsizetype count) {
         deleted += c.remove(playHistoriesTable(),
-                            QStringLiteral("\"media_ref_id\" IN (") + placeholders(count) +
+                            QStringLiteral("\"media_ref_id\" IN (") + sqlPlaceholders(count) +
                                 QStringLiteral(")"),
                             args);
     });

@@ -7,8 +7,6 @@ namespace kestro {
 
 namespace {
 
-const QString kById = QStringLiteral("\"id\" = ?");
-
 void requireId(const MediaRefsCompanion& mediaRef) {
     if (!mediaRef.id.value()) {
         throw InvalidChangeSetError(mediaRef.toString(),
@@ -116,7 +114,7 @@ QCoro::Task<qint64> MediaRefDao::updateMediaRef(MediaRefsCompanion mediaRef) {
 
 qint64 MediaRefDao::updateMediaRef(DbConnection& c, const MediaRefsCompanion& mediaRef) const {
     requireId(mediaRef);
-    return c.update(storable(mediaRef), kById, {*mediaRef.id.value()});
+    return c.update(storable(mediaRef), kWhereIdIs, {*mediaRef.id.value()});
 }
 
 QCoro::Task<> MediaRefDao::ensureMediaRef(QString id, QString sourceId, QString sourcePath,
@@ -159,7 +157,7 @@ qint64 MediaRefDao::updateHeroThumbnail(DbConnection& c, const QString& id,
                                         const QString& location) const {
     MediaRefsCompanion change;
     change.heroThumbnail = Slot<QString>(storableThumbnail(location));
-    return c.update(change, kById, {id});
+    return c.update(change, kWhereIdIs, {id});
 }
 
 QCoro::Task<qint64> MediaRefDao::clearHeroThumbnail(QString id) {
@@ -170,7 +168,7 @@ QCoro::Task<qint64> MediaRefDao::clearHeroThumbnail(QString id) {
 qint64 MediaRefDao::clearHeroThumbnail(DbConnection& c, const QString& id) const {
     MediaRefsCompanion change;
     change.heroThumbnail = Slot<QString>::null();
-    return c.update(change, kById, {id});
+    return c.update(change, kWhereIdIs, {id});
 }
 
 QCoro::Task<qint64> MediaRefDao::clearAllThumbnails() {
@@ -206,7 +204,7 @@ qint64 MediaRefDao::scrubStoredUrlCredentials(DbConnection& c) const {
         MediaRefsCompanion change;
         change.thumbnail = Slot<QString>(storedThumbnail);
         change.heroThumbnail = Slot<QString>(storedHero);
-        c.update(change, kById, {r.text(QStringLiteral("id"))});
+        c.update(change, kWhereIdIs, {r.text(QStringLiteral("id"))});
         ++rewritten;
     }
     return rewritten;

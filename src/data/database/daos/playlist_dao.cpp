@@ -6,8 +6,6 @@ namespace kestro {
 
 namespace {
 
-const QString kById = QStringLiteral("\"id\" = ?");
-
 void requireId(const PlaylistsCompanion& playlist) {
     if (!playlist.id.value()) {
         throw InvalidChangeSetError(playlist.toString(),
@@ -62,7 +60,7 @@ QCoro::Task<> PlaylistDao::updatePlaylist(PlaylistsCompanion playlist) {
 
 void PlaylistDao::updatePlaylist(DbConnection& c, const PlaylistsCompanion& playlist) const {
     requireId(playlist);
-    c.update(playlist, kById, {*playlist.id.value()});
+    c.update(playlist, kWhereIdIs, {*playlist.id.value()});
 }
 
 QCoro::Task<> PlaylistDao::deletePlaylist(QString id) {
@@ -71,7 +69,7 @@ QCoro::Task<> PlaylistDao::deletePlaylist(QString id) {
 }
 
 void PlaylistDao::deletePlaylist(DbConnection& c, const QString& id) const {
-    c.remove(playlistsTable(), kById, {id});
+    c.remove(playlistsTable(), kWhereIdIs, {id});
 }
 
 QCoro::Task<> PlaylistDao::updateItemCount(QString playlistId, qint64 count) {
@@ -85,7 +83,7 @@ void PlaylistDao::updateItemCount(DbConnection& c, const QString& playlistId, qi
     PlaylistsCompanion change;
     change.itemCount = count;
     change.updatedAt = now;
-    c.update(change, kById, {playlistId});
+    c.update(change, kWhereIdIs, {playlistId});
 }
 
 QCoro::Task<> PlaylistDao::updateSortOrder(QString playlistId, qint64 order) {
@@ -96,7 +94,7 @@ QCoro::Task<> PlaylistDao::updateSortOrder(QString playlistId, qint64 order) {
 void PlaylistDao::updateSortOrder(DbConnection& c, const QString& playlistId, qint64 order) const {
     PlaylistsCompanion change;
     change.sortOrder = order;
-    c.update(change, kById, {playlistId});
+    c.update(change, kWhereIdIs, {playlistId});
 }
 
 QCoro::Task<> PlaylistDao::batchUpdateSortOrders(SortOrders orders) {
@@ -185,7 +183,7 @@ QCoro::Task<> PlaylistDao::updateItemPosition(qint64 itemId, qint64 position) {
 void PlaylistDao::updateItemPosition(DbConnection& c, qint64 itemId, qint64 position) const {
     PlaylistItemsCompanion change;
     change.position = position;
-    c.update(change, kById, {itemId});
+    c.update(change, kWhereIdIs, {itemId});
 }
 
 } // namespace kestro

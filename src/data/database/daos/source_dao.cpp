@@ -5,7 +5,6 @@ namespace kestro {
 namespace {
 
 const QString kTable = QStringLiteral("sources");
-const QString kById = QStringLiteral("\"id\" = ?");
 
 SourceDao::Rows selectOrdered(DbConnection& c) {
     return c.selectRows<SourceRow>(
@@ -93,7 +92,7 @@ qint64 SourceDao::updateSource(DbConnection& c, const SourcesCompanion& source) 
         throw InvalidChangeSetError(source.toString(),
                                     {QStringLiteral("id: must be present to name the row")});
     }
-    return c.update(source, kById, {*source.id.value()});
+    return c.update(source, kWhereIdIs, {*source.id.value()});
 }
 
 QCoro::Task<qint64> SourceDao::updateLastAccess(QString id, Timestamp lastAccess) {
@@ -105,7 +104,7 @@ qint64 SourceDao::updateLastAccess(DbConnection& c, const QString& id,
                                    const Timestamp& lastAccess) const {
     SourcesCompanion change;
     change.lastAccess = lastAccess;
-    return c.update(change, kById, {id});
+    return c.update(change, kWhereIdIs, {id});
 }
 
 QCoro::Task<qint64> SourceDao::updateOnlineStatus(QString id, bool isOnline) {
@@ -116,7 +115,7 @@ QCoro::Task<qint64> SourceDao::updateOnlineStatus(QString id, bool isOnline) {
 qint64 SourceDao::updateOnlineStatus(DbConnection& c, const QString& id, bool isOnline) const {
     SourcesCompanion change;
     change.isOnline = isOnline;
-    return c.update(change, kById, {id});
+    return c.update(change, kWhereIdIs, {id});
 }
 
 QCoro::Task<qint64> SourceDao::updateSortOrder(QString id, qint64 sortOrder) {
@@ -127,7 +126,7 @@ QCoro::Task<qint64> SourceDao::updateSortOrder(QString id, qint64 sortOrder) {
 qint64 SourceDao::updateSortOrder(DbConnection& c, const QString& id, qint64 sortOrder) const {
     SourcesCompanion change;
     change.sortOrder = sortOrder;
-    return c.update(change, kById, {id});
+    return c.update(change, kWhereIdIs, {id});
 }
 
 QCoro::Task<> SourceDao::batchUpdateSortOrders(std::vector<SortOrderEntry> entries) {
@@ -149,7 +148,7 @@ QCoro::Task<qint64> SourceDao::deleteSource(QString id) {
 }
 
 qint64 SourceDao::deleteSource(DbConnection& c, const QString& id) const {
-    return c.remove(sourcesTable(), kById, {id});
+    return c.remove(sourcesTable(), kWhereIdIs, {id});
 }
 
 } // namespace kestro

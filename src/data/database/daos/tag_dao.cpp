@@ -6,8 +6,6 @@ namespace kestro {
 
 namespace {
 
-const QString kById = QStringLiteral("\"id\" = ?");
-
 void requireId(const TagsCompanion& tag) {
     if (!tag.id.value()) {
         throw InvalidChangeSetError(tag.toString(),
@@ -71,7 +69,7 @@ QCoro::Task<> TagDao::updateTag(TagsCompanion tag) {
 
 void TagDao::updateTag(DbConnection& c, const TagsCompanion& tag) const {
     requireId(tag);
-    c.update(tag, kById, {*tag.id.value()});
+    c.update(tag, kWhereIdIs, {*tag.id.value()});
 }
 
 QCoro::Task<> TagDao::deleteTag(QString id) {
@@ -81,7 +79,7 @@ QCoro::Task<> TagDao::deleteTag(QString id) {
 
 void TagDao::deleteTag(DbConnection& c, const QString& id) const {
     c.remove(mediaTagsTable(), QStringLiteral("\"tag_id\" = ?"), {id});
-    c.remove(tagsTable(), kById, {id});
+    c.remove(tagsTable(), kWhereIdIs, {id});
 }
 
 QCoro::Task<qint64> TagDao::getMaxSortOrder() {
@@ -127,7 +125,7 @@ void TagDao::incrementUsageCount(DbConnection& c, const QString& tagId,
         {QStringLiteral("usage_count"), SqlExpression{QStringLiteral("\"usage_count\" + 1")}},
         {QStringLiteral("updated_at"), sqlTimestamp(now)},
     };
-    c.update(tagsTable(), columns, kById, {tagId});
+    c.update(tagsTable(), columns, kWhereIdIs, {tagId});
 }
 
 QCoro::Task<std::vector<TagRow>> TagDao::getTagsForMedia(QString mediaRefId) {

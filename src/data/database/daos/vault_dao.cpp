@@ -39,13 +39,6 @@ QByteArray randomBytes(qint64 count) {
     return bytes;
 }
 
-QString placeholders(qsizetype count) {
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
 } // namespace
 
 DuplicateVaultKeyError::DuplicateVaultKeyError(QString kid)
@@ -212,7 +205,7 @@ std::vector<CredentialSecretRow> VaultDao::secretsOf(DbConnection& c, const QStr
         auto rows = c.selectRows<CredentialSecretRow>(
             QStringLiteral("SELECT * FROM \"credential_secrets\" "
                            "WHERE \"scope\" = ? AND \"owner_id\" IN (%1)")
-                .arg(placeholders(chunk.size())),
+                .arg(sqlPlaceholders(chunk.size())),
             args);
         out.insert(out.end(), std::make_move_iterator(rows.begin()),
                    std::make_move_iterator(rows.end()));

@@ -18,7 +18,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("TLS");
+const QString kCaBundleManagerTag = QStringLiteral("TLS");
 
 struct BuiltBundle {
     QString pem;
@@ -132,8 +132,9 @@ QCoro::Task<> CaBundleManager::runBuild() {
     try {
         directory = co_await directory_();
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("CA bundle not built: no cache folder (%1)")
-                                    .arg(currentExceptionTypeName()));
+        fileLog().warning(kCaBundleManagerTag,
+                          QStringLiteral("CA bundle not built: no cache folder (%1)")
+                              .arg(currentExceptionTypeName()));
         co_return;
     }
     const TrustAnchorSource anchors = anchors_;
@@ -141,13 +142,14 @@ QCoro::Task<> CaBundleManager::runBuild() {
         worker_.get(), [anchors, directory] { return buildBundleFile(anchors, directory); });
     const BuiltBundle built = co_await work;
     if (!built.problem.isEmpty()) {
-        fileLog().warning(kTag, QStringLiteral("CA bundle not built: ") + built.problem);
+        fileLog().warning(kCaBundleManagerTag,
+                          QStringLiteral("CA bundle not built: ") + built.problem);
         co_return;
     }
     pem_ = built.pem;
     path_ = built.path;
     label_ = built.label;
-    fileLog().info(kTag, QStringLiteral("CA bundle ready: ") + label_);
+    fileLog().info(kCaBundleManagerTag, QStringLiteral("CA bundle ready: ") + label_);
 }
 
 std::optional<QString> CaBundleManager::currentBundlePath() const {
@@ -192,12 +194,13 @@ QCoro::Task<bool> CaBundleManager::runRestore(QString path) {
         const QString written = co_await std::move(writing);
         if (!existed) {
             fileLog().info(
-                kTag, QStringLiteral("CA bundle disappeared during playback; rewrote it in place"));
+                kCaBundleManagerTag,
+                QStringLiteral("CA bundle disappeared during playback; rewrote it in place"));
         }
         co_return written == path;
     } catch (...) {
-        fileLog().warning(kTag, QStringLiteral("CA bundle restore failed: ") +
-                                    currentExceptionTypeName());
+        fileLog().warning(kCaBundleManagerTag, QStringLiteral("CA bundle restore failed: ") +
+                                                   currentExceptionTypeName());
         co_return false;
     }
 }
@@ -207,9 +210,10 @@ void CaBundleManager::markRejected(const QString& path) {
         return;
     rejected_ = true;
     // Debian's FFmpeg verifies with GnuTLS, so that is the library that refused the file.
-    fileLog().warning(kTag, QStringLiteral("CA bundle rejected by gnutls (%1); playing unverified "
-                                           "for the rest of this process")
-                                .arg(label_));
+    fileLog().warning(kCaBundleManagerTag,
+                      QStringLiteral("CA bundle rejected by gnutls (%1); playing unverified "
+                                     "for the rest of this process")
+                          .arg(label_));
     const QString event = QStringLiteral("rejected");
     if (reportedEvents_.contains(event))
         return;

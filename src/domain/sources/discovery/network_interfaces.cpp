@@ -13,7 +13,7 @@ namespace {
 
 constexpr qsizetype kMaximumPrefixes = 4;
 
-void trace(const QString& line) {
+void traceInterfaces(const QString& line) {
     debugConsole(QStringLiteral("[NetworkDiscoveryService] ") + line);
 }
 
@@ -69,7 +69,7 @@ QStringList localNetworkPrefixes(NetworkInterfaceLister& lister) {
         const auto interfaces = lister.list();
         for (const auto& iface : interfaces) {
             if (isVirtualInterfaceName(iface.name)) {
-                trace(QStringLiteral("Skipping virtual interface ") + iface.name);
+                traceInterfaces(QStringLiteral("Skipping virtual interface ") + iface.name);
                 continue;
             }
             for (const QString& address : iface.addresses) {
@@ -83,8 +83,8 @@ QStringList localNetworkPrefixes(NetworkInterfaceLister& lister) {
                 if (!aOk || !bOk)
                     continue;
                 if (!isPrivate(a, b)) {
-                    trace(QStringLiteral("Skipping non-private address %1 on %2")
-                              .arg(address, iface.name));
+                    traceInterfaces(QStringLiteral("Skipping non-private address %1 on %2")
+                                        .arg(address, iface.name));
                     continue;
                 }
                 const QString prefix = QStringLiteral("%1.%2.%3").arg(a).arg(b).arg(parts[2]);
@@ -93,8 +93,8 @@ QStringList localNetworkPrefixes(NetworkInterfaceLister& lister) {
             }
         }
     } catch (...) {
-        trace(QStringLiteral("Error getting network interfaces: ") +
-              describeException(std::current_exception()));
+        traceInterfaces(QStringLiteral("Error getting network interfaces: ") +
+                        describeException(std::current_exception()));
     }
     std::stable_sort(prefixes.begin(), prefixes.end(), [](const QString& x, const QString& y) {
         return prefixRank(x) < prefixRank(y);

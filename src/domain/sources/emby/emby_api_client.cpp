@@ -22,7 +22,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kTag = QStringLiteral("EmbyApiClient");
+const QString kEmbyApiClientTag = QStringLiteral("EmbyApiClient");
 constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
 constexpr int kEpisodePage = 500;
 constexpr int kMaxEpisodePages = 10;
@@ -465,21 +465,24 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::search(QString text) {
     // The log is written here, on the caller's thread, not on the read pool.
     const QString prefix = QStringLiteral("search(\"") + text + QStringLiteral("\")");
     if (!read.shaped) {
-        fileLog().warning(kTag, prefix + QStringLiteral(": unexpected response shape, Items=") +
-                                    read.itemsType);
+        fileLog().warning(kEmbyApiClientTag,
+                          prefix + QStringLiteral(": unexpected response shape, Items=") +
+                              read.itemsType);
         co_return std::vector<EmbyItem>{};
     }
     for (const QString& error : read.skipped)
-        fileLog().error(kTag, prefix + QStringLiteral(": skipped unparseable item"), error);
+        fileLog().error(kEmbyApiClientTag, prefix + QStringLiteral(": skipped unparseable item"),
+                        error);
     QStringList types;
     for (const EmbyItem& item : read.kept) {
         const QString name = toWire(item.type);
         if (!types.contains(name))
             types.append(name);
     }
-    fileLog().info(kTag, prefix + QStringLiteral(" -> ") + QString::number(read.kept.size()) +
-                             QLatin1Char('/') + QString::number(read.received) +
-                             QStringLiteral(" items, types=") + types.join(QLatin1Char(',')));
+    fileLog().info(kEmbyApiClientTag,
+                   prefix + QStringLiteral(" -> ") + QString::number(read.kept.size()) +
+                       QLatin1Char('/') + QString::number(read.received) +
+                       QStringLiteral(" items, types=") + types.join(QLatin1Char(',')));
     co_return std::move(read.kept);
 }
 

@@ -10,15 +10,16 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("LocalDirectoryAccess");
+const QString kLocalDirectoryAccessTag = QStringLiteral("LocalDirectoryAccess");
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 FolderPick mapPlatformError(const PlatformException& error) {
-    fileLog().warning(kTag, QStringLiteral("Folder picker failed: ") + error.code +
-                                QStringLiteral(" ") + error.errorMessage);
+    fileLog().warning(kLocalDirectoryAccessTag, QStringLiteral("Folder picker failed: ") +
+                                                    error.code + QStringLiteral(" ") +
+                                                    error.errorMessage);
     if (error.code == u"invalid_format_type")
         return FolderPickFailed{FolderPickFailure::noPicker, error.errorMessage};
     if (error.code == u"unknown_path")
@@ -90,7 +91,7 @@ QCoro::Task<FolderPick> LocalDirectoryAccess::pickFolder() const {
         co_return mapPlatformError(error);
     } catch (...) {
         const QString text = describeException(std::current_exception());
-        fileLog().warning(kTag, QStringLiteral("Folder picker failed"), text);
+        fileLog().warning(kLocalDirectoryAccessTag, QStringLiteral("Folder picker failed"), text);
         co_return FolderPickFailed{FolderPickFailure::other, text};
     }
     if (!path || path->isEmpty())

@@ -30,7 +30,7 @@ using std::chrono::microseconds;
 
 namespace {
 
-const QString kTag = u"M3u8Adapter"_s;
+const QString kCachingM3u8AdapterTag = u"M3u8Adapter"_s;
 
 // The result of one fetch: the playlist and whether it changed.
 struct FetchOutcome {
@@ -302,8 +302,9 @@ QCoro::Task<> commitChanged(std::shared_ptr<State> s, M3u8Playlist playlist, Pla
         try {
             co_await s->diskCache.write(s->source.id, *text, meta);
         } catch (...) {
-            fileLog().warning(kTag, u"cache write failed: "_s +
-                                        describeException(std::current_exception()));
+            fileLog().warning(kCachingM3u8AdapterTag,
+                              u"cache write failed: "_s +
+                                  describeException(std::current_exception()));
         }
     }
     s->updates.publish(playlist);
@@ -498,7 +499,7 @@ SharedFuture<FetchOutcome> fetch(const std::shared_ptr<State>& s) {
     SharedFuture<FetchOutcome>::Promise promise;
     const quint64 id = ++s->fetchesStarted;
     s->fetchInFlight = InFlightFetch{id, promise.future()};
-    spawn(runFetch(s, id, promise), kTag);
+    spawn(runFetch(s, id, promise), kCachingM3u8AdapterTag);
     return promise.future();
 }
 
@@ -514,13 +515,13 @@ QCoro::Task<> revalidateWhenDue(std::shared_ptr<State> s) {
         debugConsole(u"[M3u8Adapter] Background check done: "_s +
                      (outcome.changed ? u"updated"_s : u"unchanged"_s));
     } catch (...) {
-        fileLog().warning(kTag, u"background revalidation failed: "_s +
-                                    textFormOf(std::current_exception()));
+        fileLog().warning(kCachingM3u8AdapterTag, u"background revalidation failed: "_s +
+                                                      textFormOf(std::current_exception()));
     }
 }
 
 void revalidateInBackground(const std::shared_ptr<State>& s) {
-    spawn(revalidateWhenDue(s), kTag);
+    spawn(revalidateWhenDue(s), kCachingM3u8AdapterTag);
 }
 
 QCoro::Task<M3u8Playlist> loadPlaylist(std::shared_ptr<State> s, bool forceRefresh = false) {
@@ -562,10 +563,11 @@ QCoro::Task<M3u8Playlist> loadPlaylist(std::shared_ptr<State> s, bool forceRefre
                 s->adopt(copy->first, copy->second);
             const qint64 ageMinutes =
                 (now().microsSinceEpoch - copy->second.fetchedAt.microsSinceEpoch) / 60'000'000;
-            fileLog().warning(kTag, u"fetch failed ("_s + textFormOf(failure) + u"); serving "_s +
-                                        QString::number(copy->first.channels.size()) +
-                                        u" channels from disk, age "_s +
-                                        QString::number(ageMinutes) + u"min"_s);
+            fileLog().warning(kCachingM3u8AdapterTag,
+                              u"fetch failed ("_s + textFormOf(failure) + u"); serving "_s +
+                                  QString::number(copy->first.channels.size()) +
+                                  u" channels from disk, age "_s + QString::number(ageMinutes) +
+                                  u"min"_s);
             co_return copy->first;
         }
     }

@@ -14,10 +14,11 @@
 #include <functional>
 #include <system_error>
 
+#include "core/formatting/iso_date_time.h"
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
+#include "core/storage/native_path.h"
 #include "data/models/source_config_error.h"
-#include "core/formatting/iso_date_time.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/thread_pools.h"
 #include "toolkit/clock.h"
@@ -30,7 +31,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kTag = u"PlaylistDiskCache"_s;
+const QString kPlaylistDiskCacheTag = u"PlaylistDiskCache"_s;
 const QString kRootName = u"playlist_cache"_s;
 
 // The largest file a write produces: every UTF-16 unit of the longest text takes at most
@@ -52,7 +53,7 @@ struct LogNote {
 
 void writeNotes(const QList<LogNote>& notes) {
     for (const LogNote& note : notes)
-        fileLog().log(note.level, kTag, note.message, note.error);
+        fileLog().log(note.level, kPlaylistDiskCacheTag, note.message, note.error);
 }
 
 // Not a coroutine itself: the job is on its way before anything is awaited, and no temporary
@@ -63,10 +64,6 @@ template <typename F> QFuture<std::invoke_result_t<F&>> onCacheThread(F work) {
 
 QString systemMessage(const std::error_code& error) {
     return QString::fromStdString(error.message());
-}
-
-std::filesystem::path toPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 struct CacheFiles {
@@ -205,27 +202,27 @@ QList<LogNote> moveLegacyRoot(const QString& legacyBase, const QString& base) {
     const QString newRoot = QDir(base).filePath(kRootName);
     try {
         std::error_code ec;
-        if (!std::filesystem::is_directory(toPath(oldRoot), ec) ||
+        if (!std::filesystem::is_directory(toNativePath(oldRoot), ec) ||
             cleanAbsolute(oldRoot) == cleanAbsolute(newRoot))
             return notes;
-        if (!std::filesystem::exists(toPath(newRoot), ec)) {
-            std::filesystem::create_directories(toPath(base), ec);
+        if (!std::filesystem::exists(toNativePath(newRoot), ec)) {
+            std::filesystem::create_directories(toNativePath(base), ec);
             if (!ec)
-                std::filesystem::rename(toPath(oldRoot), toPath(newRoot), ec);
+                std::filesystem::rename(toNativePath(oldRoot), toNativePath(newRoot), ec);
             if (!ec) {
                 notes.append({FileLogLevel::info,
                               u"Moved the playlist cache out of Application Support"_s,
                               std::nullopt});
                 return notes;
             }
-            if (!std::filesystem::exists(toPath(oldRoot)))
+            if (!std::filesystem::exists(toNativePath(oldRoot)))
                 return notes;
             notes.append({FileLogLevel::warning,
                           u"Moving the playlist cache failed; deleting the old copy"_s,
                           systemMessage(ec)});
         }
         // An old copy is never merged into a cache that already exists.
-        std::filesystem::remove_all(toPath(oldRoot), ec);
+        std::filesystem::remove_all(toNativePath(oldRoot), ec);
         if (ec)
             throw std::system_error(ec);
     } catch (...) {
@@ -253,7 +250,8 @@ template <typename F> auto guarded(F work) {
 }
 
 void logFailure(const QString& what, const QString& sourceId, const QString& failure) {
-    fileLog().warning(kTag, what + u" failed for "_s + sourceId + u": "_s + failure);
+    fileLog().warning(kPlaylistDiskCacheTag,
+                      what + u" failed for "_s + sourceId + u": "_s + failure);
 }
 
 std::optional<qint64> strictInteger(const Json& json, const char* key) {

@@ -23,7 +23,7 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-QString lastSegment(const QString& path) {
+QString itemIdOf(const QString& path) {
     return path.section(QLatin1Char('/'), -1);
 }
 
@@ -416,11 +416,11 @@ QCoro::Task<PlaybackHandle> MediaServerAdapterBase::getPlaybackHandle(MediaItem 
 }
 
 QCoro::Task<QString> MediaServerAdapterBase::getPlaybackUrl(QString path) {
-    co_return client_->getStreamUrl(lastSegment(path));
+    co_return client_->getStreamUrl(itemIdOf(path));
 }
 
 QCoro::Task<EmbyPlaybackInfo> MediaServerAdapterBase::getPlaybackInfo(QString path) {
-    EmbyPlaybackInfo info = co_await client_->getPlaybackInfo(lastSegment(path));
+    EmbyPlaybackInfo info = co_await client_->getPlaybackInfo(itemIdOf(path));
     co_return info;
 }
 

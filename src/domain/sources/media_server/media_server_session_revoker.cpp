@@ -8,7 +8,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("MediaServerSession");
+const QString kMediaServerSessionRevokerTag = QStringLiteral("MediaServerSession");
 
 QString whyNotRevoked(const HttpException& failure) {
     if (failure.response) {
@@ -44,10 +44,12 @@ QCoro::Task<> MediaServerSessionRevoker::revoke(MediaServerLogin login) {
     if (client)
         client->dispose();
     if (why)
-        fileLog().info(kTag, label + QStringLiteral(" login not revoked on ") + server +
-                                 QStringLiteral(": ") + *why);
+        fileLog().info(kMediaServerSessionRevokerTag, label +
+                                                          QStringLiteral(" login not revoked on ") +
+                                                          server + QStringLiteral(": ") + *why);
     else
-        fileLog().info(kTag, label + QStringLiteral(" login revoked on ") + server);
+        fileLog().info(kMediaServerSessionRevokerTag,
+                       label + QStringLiteral(" login revoked on ") + server);
 }
 
 } // namespace kestro

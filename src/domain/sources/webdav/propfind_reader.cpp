@@ -81,7 +81,7 @@ QString decodeHref(const QString& text) {
     return decoded;
 }
 
-QString lastSegment(const QString& href) {
+QString entryNameOf(const QString& href) {
     const QStringList segments = href.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     return segments.isEmpty() ? QStringLiteral("/") : segments.last();
 }
@@ -102,7 +102,7 @@ struct ResponseBlock {
 WebDavEntry entryOf(const ResponseBlock& block) {
     WebDavEntry entry;
     entry.href = decodeHref(block.href->trimmed());
-    entry.name = lastSegment(entry.href);
+    entry.name = entryNameOf(entry.href);
     entry.isCollection = block.isCollection;
     if (block.contentLength) {
         bool ok = false;

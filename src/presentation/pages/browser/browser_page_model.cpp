@@ -44,7 +44,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kLogTag = QStringLiteral("BrowserPage");
+const QString kBrowserPageModelTag = QStringLiteral("BrowserPage");
 // A reveal waits this many drawn frames at most for its route to become current.
 constexpr int kRouteFrames = 120;
 // The strip's 200 ms slide and a margin.
@@ -494,10 +494,10 @@ QCoro::Task<> BrowserPageModel::playItem(SourceItem item) {
         QString detail;
         if (unavailable.cause())
             detail = describeException(unavailable.cause());
-        FileLogService::instance().warning(kLogTag, QStringLiteral("No stream for ") + item.title +
-                                                        QStringLiteral(": ") +
-                                                        smbFailureName(unavailable.reason()) +
-                                                        QLatin1Char(' ') + detail);
+        FileLogService::instance().warning(
+            kBrowserPageModelTag, QStringLiteral("No stream for ") + item.title +
+                                      QStringLiteral(": ") + smbFailureName(unavailable.reason()) +
+                                      QLatin1Char(' ') + detail);
         if (self)
             self->showSnack(unavailable.userMessage(LocaleSettings::instance().currentLocale()));
         co_return;
@@ -721,9 +721,10 @@ QCoro::Task<bool> BrowserPageModel::isFavorite(SourceItem item) {
         const bool liked = co_await std::move(asking);
         co_return liked;
     } catch (...) {
-        FileLogService::instance().warning(kLogTag, QStringLiteral("isLiked failed for ") +
-                                                        item.title + QStringLiteral(": ") +
-                                                        describeException(std::current_exception()));
+        FileLogService::instance().warning(kBrowserPageModelTag,
+                                           QStringLiteral("isLiked failed for ") + item.title +
+                                               QStringLiteral(": ") +
+                                               describeException(std::current_exception()));
     }
     co_return false;
 }
@@ -744,9 +745,11 @@ QCoro::Task<> BrowserPageModel::setFavorite(SourceItem item, bool add) {
         }
     } catch (...) {
         FileLogService::instance().warning(
-            kLogTag, QStringLiteral("Favourite ") + (add ? QStringLiteral("add") : QStringLiteral("remove")) +
-                         QStringLiteral(" failed for ") + item.title + QStringLiteral(": ") +
-                         describeException(std::current_exception()));
+            kBrowserPageModelTag, QStringLiteral("Favourite ") +
+                                      (add ? QStringLiteral("add") : QStringLiteral("remove")) +
+                                      QStringLiteral(" failed for ") + item.title +
+                                      QStringLiteral(": ") +
+                                      describeException(std::current_exception()));
         if (self)
             self->showSnack(trId("player.actionFailed"));
         co_return;

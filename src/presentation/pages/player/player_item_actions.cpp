@@ -28,7 +28,7 @@
 namespace kestro {
 namespace {
 
-const QString kLogTag = QStringLiteral("Player");
+const QString kPlayerItemActionsTag = QStringLiteral("Player");
 const QString kPlaylistAction = QStringLiteral("playlist");
 const QString kWatchedAction = QStringLiteral("watched");
 const QString kDeleteAction = QStringLiteral("delete");
@@ -150,7 +150,7 @@ void PlayerItemActions::followItem() {
         serverWatched_.reset();
     }
     emit changed();
-    spawn(loadStatus(), kLogTag);
+    spawn(loadStatus(), kPlayerItemActionsTag);
 }
 
 QCoro::Task<> PlayerItemActions::loadStatus() {
@@ -216,7 +216,7 @@ QCoro::Task<> PlayerItemActions::loadLikeStatus(ItemKey key) {
 }
 
 void PlayerItemActions::toggleLike() {
-    spawn(toggleLikeNow(), kLogTag);
+    spawn(toggleLikeNow(), kPlayerItemActionsTag);
 }
 
 QCoro::Task<> PlayerItemActions::toggleLikeNow() {
@@ -274,7 +274,7 @@ void PlayerItemActions::showMoreMenu() {
             if (self)
                 emit self->focusRestoreRequested();
         }(this, std::move(choosing)),
-        kLogTag);
+        kPlayerItemActionsTag);
 }
 
 QCoro::Task<> PlayerItemActions::runMenuAction(QString action) {
@@ -397,7 +397,8 @@ QCoro::Task<> PlayerItemActions::deleteCurrentVideo() {
     if (!self || !page)
         co_return;
     if (page->closing()) {
-        fileLog().info(kLogTag, QStringLiteral("Delete abandoned: player left before deleting"));
+        fileLog().info(kPlayerItemActionsTag,
+                       QStringLiteral("Delete abandoned: player left before deleting"));
         co_return;
     }
     FileOperationNotifier* operations = services_.fileOperations;
@@ -411,9 +412,10 @@ QCoro::Task<> PlayerItemActions::deleteCurrentVideo() {
         if (!self || !page)
             co_return;
         if (page->closing()) {
-            fileLog().info(kLogTag, QStringLiteral("Delete finished after leaving (success: ") +
-                                        (result.success ? QStringLiteral("true") : QStringLiteral("false")) +
-                                        u')');
+            fileLog().info(kPlayerItemActionsTag,
+                           QStringLiteral("Delete finished after leaving (success: ") +
+                               (result.success ? QStringLiteral("true") : QStringLiteral("false")) +
+                               u')');
             co_return;
         }
         if (!result.success) {

@@ -33,15 +33,8 @@ using namespace std::chrono;
 
 namespace {
 
-const QString kTag = QStringLiteral("Player");
+const QString kPlayerPageOpenTag = QStringLiteral("Player");
 const QString kSubtitleTag = QStringLiteral("Subtitle");
-
-FileLogService& logs() { return FileLogService::instance(); }
-
-bool isCredentialProblem(std::optional<CredentialStatus> status) {
-    return status == CredentialStatus::unavailable || status == CredentialStatus::needsReentry ||
-           status == CredentialStatus::rejectedByServer;
-}
 
 } // namespace
 
@@ -129,8 +122,9 @@ QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item
             page_.mutableFields().tlsPolicyCache.insert(*sourceId, {policy, source->type});
         co_return policy;
     } catch (...) {
-        logs().warning(kTag, QStringLiteral("TLS: source lookup failed (%1); verifying this open")
-                                 .arg(currentExceptionTypeName()));
+        fileLog().warning(kPlayerPageOpenTag,
+                          QStringLiteral("TLS: source lookup failed (%1); verifying this open")
+                              .arg(currentExceptionTypeName()));
     }
     co_return PlaybackTlsPolicy::verify;
 }
@@ -197,8 +191,8 @@ QCoro::Task<std::optional<PlaybackHandle>> PlayerPageOpen::resolvePlaybackHandle
         QCoro::Task<PlaybackHandle> routing = handleFromAdapter(sourceId, path, title);
         co_return co_await std::move(routing);
     } catch (...) {
-        logs().warning(kSubtitleTag, QStringLiteral("Failed to resolve PlaybackHandle: ") +
-                                         describeException(std::current_exception()));
+        fileLog().warning(kSubtitleTag, QStringLiteral("Failed to resolve PlaybackHandle: ") +
+                                            describeException(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -253,7 +247,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     f.probing = false;
     f.retryAt.reset();
     page_.rebuild();
-    logs().info(kTag, QStringLiteral("Open attempt %1 started").arg(n));
+    fileLog().info(kPlayerPageOpenTag, QStringLiteral("Open attempt %1 started").arg(n));
 
     // Ends the attempt: the in-flight flag belongs to the newest attempt only.
     const auto finish = [alive, n] {
@@ -314,10 +308,11 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     f.stopReported = false;
     f.playingLocalFile = resolved.isLocal;
     page_.rebuild();
-    logs().info(kTag, QStringLiteral("Opening media (local: %1, handle=%2)")
-                          .arg(resolved.isLocal ? QStringLiteral("true") : QStringLiteral("false"),
-                               item.playbackHandle() ? QStringLiteral("true")
-                                                     : QStringLiteral("false")));
+    fileLog().info(
+        kPlayerPageOpenTag,
+        QStringLiteral("Opening media (local: %1, handle=%2)")
+            .arg(resolved.isLocal ? QStringLiteral("true") : QStringLiteral("false"),
+                 item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
     f.openedUrl = resolved.url;
     rt.openResult->openingPlayer();
 
@@ -357,11 +352,11 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     }
     if (f.openPhase == PlayerOpenPhase::failed)
         co_return finish();
-    logs().info(kTag, QStringLiteral("Open attempt %1 opened (%2ms)")
-                          .arg(n)
-                          .arg(duration_cast<milliseconds>(Clock::instance().monotonic() -
-                                                           startedAt)
-                                   .count()));
+    fileLog().info(
+        kPlayerPageOpenTag,
+        QStringLiteral("Open attempt %1 opened (%2ms)")
+            .arg(n)
+            .arg(duration_cast<milliseconds>(Clock::instance().monotonic() - startedAt).count()));
     // The same item opened anew keeps the viewer's subtitle pick.
     if (n > 1 && rt.services.subtitleChoice)
         rt.services.subtitleChoice->markStreamReopened();
@@ -390,8 +385,8 @@ void PlayerPageOpen::failOpen(int attempt, OpenFailureKind kind, std::optional<Q
         (f.openPhase == PlayerOpenPhase::failed &&
          f.openFailure == OpenFailureKind::certificateRejected))
         return;
-    logs().warning(kTag, QStringLiteral("Initial open failed: %1 %2")
-                             .arg(toString(kind), detail.value_or(QString())));
+    fileLog().warning(kPlayerPageOpenTag, QStringLiteral("Initial open failed: %1 %2")
+                                              .arg(toString(kind), detail.value_or(QString())));
     const std::optional<QString> trackerDetail =
         kind == OpenFailureKind::videoUndecodableSilent && f.videoUndecodable
             ? std::optional(f.videoUndecodable->codec)
@@ -478,7 +473,8 @@ void PlayerPageOpen::onFileEnded(const FileEndError& error) {
     const VideoRouteChangeAction action =
         videoRouteChangeAction(session->state().currentMediaUrl.value_or(QString()),
                                session->holds(f.lease), f.openedUrl, f.switchingItem);
-    logs().info(kTag, QStringLiteral("%1 → %2").arg(error.toString(), toWire(action)));
+    fileLog().info(kPlayerPageOpenTag,
+                   QStringLiteral("%1 → %2").arg(error.toString(), toWire(action)));
     if (action == VideoRouteChangeAction::apply)
         applyFileEnd(error);
     else if (action == VideoRouteChangeAction::defer)
@@ -497,8 +493,8 @@ void PlayerPageOpen::applyFileEnd(const FileEndError& error) {
     }
     const FileEndResponse response =
         fileEndResponse(error, f.tlsFailure != nullptr, f.playingLocalFile, f.playbackObserved);
-    logs().info(kTag, QStringLiteral("file ended with an error: %1 → %2")
-                          .arg(error.toString(), toString(response)));
+    fileLog().info(kPlayerPageOpenTag, QStringLiteral("file ended with an error: %1 → %2")
+                                           .arg(error.toString(), toString(response)));
     if (const auto* card = std::get_if<FileEndCard>(&response)) {
         f.videoUndecodable = error.picture;
         emit page_.snackBarHidden();
@@ -519,9 +515,10 @@ QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
         page_.fields().tlsFailure)
         co_return;
     if (!isCredentialProblem(status)) {
-        logs().info(kTag, QStringLiteral("file ended with an error, credentials fine: the "
-                                         "recovery ladder's (%1)")
-                              .arg(error.toString()));
+        fileLog().info(kPlayerPageOpenTag,
+                       QStringLiteral("file ended with an error, credentials fine: the "
+                                      "recovery ladder's (%1)")
+                           .arg(error.toString()));
         co_return;
     }
     co_await failOpenForCredentials(n, *status, error.toString());
@@ -608,7 +605,7 @@ void PlayerPageOpen::checkStarted() {
     const PlayerState& state = session->state();
     if (!isPlaybackStartSignal(state.duration, state.isBuffering, session->lastPosition()))
         return;
-    logs().info(kTag, QStringLiteral("Initial open reached playback"));
+    fileLog().info(kPlayerPageOpenTag, QStringLiteral("Initial open reached playback"));
     page_.runtime().openResult->started();
     f.openPhase = PlayerOpenPhase::started;
     page_.rebuild();
@@ -639,11 +636,12 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
         else
             f.interruptionCount = 1;
         f.interruptionPosition = signal.position;
-        logs().warning(kTag, QStringLiteral("Stream interrupted at %1s of %2s (attempt %3/%4)")
-                                 .arg(duration_cast<seconds>(signal.position).count())
-                                 .arg(duration_cast<seconds>(signal.duration).count())
-                                 .arg(f.interruptionCount)
-                                 .arg(PlayerPageRecovery::kMaxAttempts));
+        fileLog().warning(kPlayerPageOpenTag,
+                          QStringLiteral("Stream interrupted at %1s of %2s (attempt %3/%4)")
+                              .arg(duration_cast<seconds>(signal.position).count())
+                              .arg(duration_cast<seconds>(signal.duration).count())
+                              .arg(f.interruptionCount)
+                              .arg(PlayerPageRecovery::kMaxAttempts));
         if (f.interruptionCount <= PlayerPageRecovery::kMaxAttempts) {
             f.recoveryAttempts = 0;
             co_await rt.recovery->recoverPlayback();
@@ -653,8 +651,9 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
             rt.recovery->enterWaitingPhase();
             co_return;
         }
-        logs().info(kTag, QStringLiteral("Premature EOF past 90% with recovery exhausted - "
-                                         "treating as end of media"));
+        fileLog().info(kPlayerPageOpenTag,
+                       QStringLiteral("Premature EOF past 90% with recovery exhausted - "
+                                      "treating as end of media"));
     }
     if (!alive || f.openPhase != PlayerOpenPhase::started || f.closing)
         co_return;
@@ -792,8 +791,9 @@ void PlayerPageOpen::onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure) {
             type = cached->second;
     }
     const QString typeName = type ? toWire(*type) : QStringLiteral("unknown");
-    logs().warning(kTag, QStringLiteral("Server certificate rejected (%1, %2); playback stopped")
-                             .arg(phase, typeName));
+    fileLog().warning(kPlayerPageOpenTag,
+                      QStringLiteral("Server certificate rejected (%1, %2); playback stopped")
+                          .arg(phase, typeName));
     f.tlsFailure = failure;
     f.tlsProbe = failure->diagnosis();
     QPointer<PlayerPageController> alive(&page_);
@@ -821,7 +821,8 @@ void PlayerPageOpen::onVideoRouteChanged(const VideoRouteChange& change) {
         return;
     const VideoRouteChangeAction action =
         videoRouteChangeAction(change.url, session->holds(f.lease), f.openedUrl, f.switchingItem);
-    logs().info(kTag, QStringLiteral("%1 → %2").arg(change.toString(), toWire(action)));
+    fileLog().info(kPlayerPageOpenTag,
+                   QStringLiteral("%1 → %2").arg(change.toString(), toWire(action)));
     if (action == VideoRouteChangeAction::apply) {
         applyVideoRouteChange(change);
     } else if (action == VideoRouteChangeAction::defer) {
@@ -884,8 +885,9 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason,
     QPointer<PlayerSession> session(rt.session());
     if (f.closing || f.switchingItem || f.openPhase != PlayerOpenPhase::started || !session)
         co_return;
-    logs().info(kTag, QStringLiteral("Switching item (%1%2)")
-                          .arg(reason, byViewer ? QString() : QStringLiteral(", automatic")));
+    fileLog().info(kPlayerPageOpenTag,
+                   QStringLiteral("Switching item (%1%2)")
+                       .arg(reason, byViewer ? QString() : QStringLiteral(", automatic")));
     f.switchingItem = true;
     rt.openResult->flush();
     const qint64 token = session->beginMediaSwitch(byViewer);

@@ -11,6 +11,7 @@
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_recovery.h"
+#include "presentation/pages/player/player_page_rules.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
@@ -23,15 +24,11 @@ namespace {
 
 const QString kSaveTag = QStringLiteral("SaveProgress");
 
-FileLogService& logs() { return FileLogService::instance(); }
-
 QString percentText(qint64 position, qint64 duration) {
     if (duration < 1)
         return QStringLiteral("0");
     return QString::number(100.0 * double(position) / double(duration), 'f', 1);
 }
-
-qint64 wholeSeconds(microseconds value) { return duration_cast<seconds>(value).count(); }
 
 } // namespace
 
@@ -103,11 +100,12 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
     const std::optional<PlaybackSession> reportSession =
         f.stopReported ? std::nullopt : active;
     if (playheadWritable(position, duration)) {
-        logs().info(kSaveTag, QStringLiteral("Saving: pos=%1s, dur=%2s (%3%), path=%4")
-                                  .arg(wholeSeconds(position))
-                                  .arg(wholeSeconds(duration))
-                                  .arg(percentText(wholeSeconds(position), wholeSeconds(duration)),
-                                       *item.path()));
+        fileLog().info(
+            kSaveTag,
+            QStringLiteral("Saving: pos=%1s, dur=%2s (%3%), path=%4")
+                .arg(wholeSeconds(position))
+                .arg(wholeSeconds(duration))
+                .arg(percentText(wholeSeconds(position), wholeSeconds(duration)), *item.path()));
         const auto& history = page_.runtime().services.history;
         if (history && history->updatePosition) {
             try {
@@ -120,10 +118,10 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
                 playback.sourceId = *item.sourceId();
                 playback.title = item.title();
                 co_await history->updatePosition(std::move(playback));
-                logs().info(kSaveTag, QStringLiteral("Saved to local DB successfully"));
+                fileLog().info(kSaveTag, QStringLiteral("Saved to local DB successfully"));
             } catch (const std::exception& error) {
-                logs().error(kSaveTag, QStringLiteral("Error saving to local DB"),
-                             QString::fromUtf8(error.what()));
+                fileLog().error(kSaveTag, QStringLiteral("Error saving to local DB"),
+                                QString::fromUtf8(error.what()));
             }
             if (!alive)
                 co_return;
@@ -133,11 +131,11 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
                   QStringLiteral("PlayerPage"));
         co_return;
     }
-    logs().info(kSaveTag, QStringLiteral("Local save skipped: pos=%1s dur=%2s resumeFloor=%3s")
-                              .arg(wholeSeconds(position))
-                              .arg(wholeSeconds(duration))
-                              .arg(f.resumeFloor ? QString::number(wholeSeconds(*f.resumeFloor))
-                                                 : QStringLiteral("null")));
+    fileLog().info(kSaveTag, QStringLiteral("Local save skipped: pos=%1s dur=%2s resumeFloor=%3s")
+                                 .arg(wholeSeconds(position))
+                                 .arg(wholeSeconds(duration))
+                                 .arg(f.resumeFloor ? QString::number(wholeSeconds(*f.resumeFloor))
+                                                    : QStringLiteral("null")));
     if (reportSession && owned) {
         const SessionReportPosition report = sessionReportFor(std::nullopt, std::nullopt)(false);
         if (const auto* at = std::get_if<ReportPosition>(&report))
@@ -247,10 +245,11 @@ QCoro::Task<> PlayerPageProgress::sendStop(std::optional<PlaybackSession> sessio
             co_return;
         const bool keepIsExact = session && streamable->positionlessStopIsExact();
         const SessionReportPosition report = decide(keepIsExact);
-        logs().info(QStringLiteral("Player"),
-                    QStringLiteral("Session stop: reading=%1s -> %2")
-                        .arg(reading ? QString::number(wholeSeconds(*reading)) : QStringLiteral("null"),
-                             toString(report)));
+        fileLog().info(
+            QStringLiteral("Player"),
+            QStringLiteral("Session stop: reading=%1s -> %2")
+                .arg(reading ? QString::number(wholeSeconds(*reading)) : QStringLiteral("null"),
+                     toString(report)));
         std::optional<Micros> position;
         if (const auto* at = std::get_if<ReportPosition>(&report))
             position = at->position;

@@ -20,9 +20,7 @@ using namespace std::chrono;
 
 namespace {
 
-const QString kTag = QStringLiteral("Player");
-
-FileLogService& logs() { return FileLogService::instance(); }
+const QString kPlayerPageRecoveryTag = QStringLiteral("Player");
 
 QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -54,11 +52,11 @@ void PlayerPageRecovery::onBufferingChange(bool buffering) {
         return;
     page_.runtime().tracker.setBuffering(buffering);
     if (buffering) {
-        logs().debug(kTag, QStringLiteral("Buffering started"));
+        fileLog().debug(kPlayerPageRecoveryTag, QStringLiteral("Buffering started"));
         startStallCheck();
         return;
     }
-    logs().debug(kTag, QStringLiteral("Buffering ended"));
+    fileLog().debug(kPlayerPageRecoveryTag, QStringLiteral("Buffering ended"));
     cancelStallCheck();
     page_.mutableFields().bufferedHighWater = microseconds(0);
     page_.runtime().open->checkStarted();
@@ -92,22 +90,26 @@ QCoro::Task<> PlayerPageRecovery::stallTick() {
     if (stalled < kStallLimit)
         co_return;
     if (f.recoveryGraceUntil && now() < *f.recoveryGraceUntil) {
-        logs().debug(kTag, QStringLiteral("Buffer stalled but within post-recovery grace - waiting"));
+        fileLog().debug(kPlayerPageRecoveryTag,
+                        QStringLiteral("Buffer stalled but within post-recovery grace - waiting"));
         co_return;
     }
     if (const auto switchedAt = session->lastTrackSwitchAt(); switchedAt && now() - *switchedAt < kGrace) {
-        logs().debug(kTag, QStringLiteral("Buffer stalled right after a track switch - mpv is "
-                                          "re-reading its cache, waiting"));
+        fileLog().debug(kPlayerPageRecoveryTag,
+                        QStringLiteral("Buffer stalled right after a track switch - mpv is "
+                                       "re-reading its cache, waiting"));
         co_return;
     }
-    logs().warning(kTag, QStringLiteral("Buffer stalled for %1s")
-                             .arg(duration_cast<seconds>(stalled).count()));
+    fileLog().warning(
+        kPlayerPageRecoveryTag,
+        QStringLiteral("Buffer stalled for %1s").arg(duration_cast<seconds>(stalled).count()));
     if (!f.playingLocalFile) {
         if (!f.loopbackUrl) {
-            logs().warning(kTag, QStringLiteral("Remote stream stalled (not via local stream "
-                                                "server) - triggering recovery"));
+            fileLog().warning(kPlayerPageRecoveryTag,
+                              QStringLiteral("Remote stream stalled (not via local stream "
+                                             "server) - triggering recovery"));
         } else {
-            logs().info(kTag, QStringLiteral("Checking socket health..."));
+            fileLog().info(kPlayerPageRecoveryTag, QStringLiteral("Checking socket health..."));
             stallTickRunning_ = true;
             const QVariantMap health = co_await SmbChannel::ensureServerHealthy();
             if (!alive)
@@ -116,32 +118,38 @@ QCoro::Task<> PlayerPageRecovery::stallTick() {
             const bool healthy = health.value(QStringLiteral("healthy")).toBool();
             const bool restarted = health.value(QStringLiteral("restarted")).toBool();
             if (healthy && !restarted) {
-                logs().info(kTag, QStringLiteral("Socket is healthy, SMB download is slow - "
-                                                 "continuing to wait"));
+                fileLog().info(kPlayerPageRecoveryTag,
+                               QStringLiteral("Socket is healthy, SMB download is slow - "
+                                              "continuing to wait"));
                 f.stallClockStart = now();
                 co_return;
             }
-            logs().warning(kTag, QStringLiteral("Socket unhealthy (healthy: %1, restarted: %2) - "
-                                                "triggering recovery")
-                                     .arg(yesNo(healthy), yesNo(restarted)));
+            fileLog().warning(kPlayerPageRecoveryTag,
+                              QStringLiteral("Socket unhealthy (healthy: %1, restarted: %2) - "
+                                             "triggering recovery")
+                                  .arg(yesNo(healthy), yesNo(restarted)));
             if (!eligible())
                 co_return;
         }
         if (f.recoveryAttempts >= kMaxAttempts) {
-            logs().error(kTag, QStringLiteral("Max recovery attempts reached (3), backing off"));
+            fileLog().error(kPlayerPageRecoveryTag,
+                            QStringLiteral("Max recovery attempts reached (3), backing off"));
             enterWaitingPhase();
             co_return;
         }
     } else {
         const std::optional<QString> error = session->state().error;
         if (!error) {
-            logs().info(kTag, QStringLiteral("Local file playback - skipping SMB health check"));
+            fileLog().info(kPlayerPageRecoveryTag,
+                           QStringLiteral("Local file playback - skipping SMB health check"));
             f.stallClockStart = now();
             co_return;
         }
-        logs().warning(kTag, QStringLiteral("Local file has error during buffer stall: ") + *error);
+        fileLog().warning(kPlayerPageRecoveryTag,
+                          QStringLiteral("Local file has error during buffer stall: ") + *error);
         if (f.recoveryAttempts >= kMaxAttempts) {
-            logs().error(kTag, QStringLiteral("Max recovery attempts reached for local file"));
+            fileLog().error(kPlayerPageRecoveryTag,
+                            QStringLiteral("Max recovery attempts reached for local file"));
             cancelStallCheck();
             emit page_.snackBarRequested(
                 playerErrorText(error, session->state().unsupportedVideoCodec));
@@ -167,16 +175,18 @@ void PlayerPageRecovery::enterWaitingPhase() {
     countdown_.cancel();
     f.progressAnchor.reset();
     if (f.recoveryRounds >= kMaxRounds) {
-        logs().warning(kTag, QStringLiteral("Recovery rounds exhausted (3) - giving up"));
+        fileLog().warning(kPlayerPageRecoveryTag,
+                          QStringLiteral("Recovery rounds exhausted (3) - giving up"));
         enterFailedPhase();
         return;
     }
     const milliseconds wait = backoffDelay(f.recoveryRounds);
     ++f.recoveryRounds;
-    logs().info(kTag, QStringLiteral("Backing off %1s before probe (round %2/%3)")
-                          .arg(duration_cast<seconds>(wait).count())
-                          .arg(f.recoveryRounds)
-                          .arg(kMaxRounds));
+    fileLog().info(kPlayerPageRecoveryTag,
+                   QStringLiteral("Backing off %1s before probe (round %2/%3)")
+                       .arg(duration_cast<seconds>(wait).count())
+                       .arg(f.recoveryRounds)
+                       .arg(kMaxRounds));
     f.recoveryPhase = RecoveryPhase::waiting;
     f.probing = false;
     f.retryAt = now() + wait;
@@ -242,14 +252,16 @@ QCoro::Task<> PlayerPageRecovery::probeAndRetry() {
     f.probing = false;
     page_.rebuild();
     if (reachable) {
-        logs().info(kTag, QStringLiteral("Source probe succeeded - re-opening stream"));
+        fileLog().info(kPlayerPageRecoveryTag,
+                       QStringLiteral("Source probe succeeded - re-opening stream"));
         f.failureCause = FailureCause::streamInterrupted;
         f.recoveryAttempts = 0;
         f.recoveryPhase = RecoveryPhase::reconnecting;
         page_.rebuild();
         co_await recoverPlayback();
     } else {
-        logs().warning(kTag, QStringLiteral("Source probe failed - source unreachable"));
+        fileLog().warning(kPlayerPageRecoveryTag,
+                          QStringLiteral("Source probe failed - source unreachable"));
         f.failureCause = FailureCause::serverUnreachable;
         enterWaitingPhase();
     }
@@ -267,9 +279,11 @@ QCoro::Task<bool> PlayerPageRecovery::probeSource() {
             adapter->testConnection(), kProbeLimit, page_.runtime().services.timers);
         co_return result.ok;
     } catch (const std::exception& error) {
-        logs().warning(kTag, QStringLiteral("Source probe threw: ") + QString::fromUtf8(error.what()));
+        fileLog().warning(kPlayerPageRecoveryTag,
+                          QStringLiteral("Source probe threw: ") + QString::fromUtf8(error.what()));
     } catch (...) {
-        logs().warning(kTag, QStringLiteral("Source probe threw: unknown error"));
+        fileLog().warning(kPlayerPageRecoveryTag,
+                          QStringLiteral("Source probe threw: unknown error"));
     }
     co_return false;
 }
@@ -277,7 +291,8 @@ QCoro::Task<bool> PlayerPageRecovery::probeSource() {
 void PlayerPageRecovery::setStage(std::optional<RecoveryStage> stage) {
     page_.mutableFields().recoveryStage = stage;
     if (stage)
-        logs().debug(kTag, QStringLiteral("Recovery stage: ") + toWire(*stage));
+        fileLog().debug(kPlayerPageRecoveryTag,
+                        QStringLiteral("Recovery stage: ") + toWire(*stage));
     page_.rebuild();
 }
 
@@ -293,15 +308,17 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         f.recoveryPhase = RecoveryPhase::reconnecting;
         page_.rebuild();
     }
-    logs().info(kTag, QStringLiteral("Starting playback recovery, attempt: %1/%2")
-                          .arg(f.recoveryAttempts + 1)
-                          .arg(kMaxAttempts));
+    fileLog().info(kPlayerPageRecoveryTag,
+                   QStringLiteral("Starting playback recovery, attempt: %1/%2")
+                       .arg(f.recoveryAttempts + 1)
+                       .arg(kMaxAttempts));
     const bool fromLadder = f.recoveryPosition.has_value();
     microseconds position = fromLadder ? *f.recoveryPosition : session->state().position;
-    logs().info(kTag, QStringLiteral("Saved position for recovery: %1s (from %2)")
-                          .arg(duration_cast<seconds>(position).count())
-                          .arg(fromLadder ? QStringLiteral("ladder anchor")
-                                          : QStringLiteral("player state")));
+    fileLog().info(
+        kPlayerPageRecoveryTag,
+        QStringLiteral("Saved position for recovery: %1s (from %2)")
+            .arg(duration_cast<seconds>(position).count())
+            .arg(fromLadder ? QStringLiteral("ladder anchor") : QStringLiteral("player state")));
     const PlayerMediaItem item = *f.currentItem;
     const auto& history = rt.services.history;
     bool failed = false;
@@ -314,17 +331,20 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
                     co_return;
                 if (entry && !entry->finished && duration_cast<seconds>(entry->position) > seconds(5)) {
                     position = entry->position;
-                    logs().info(kTag, QStringLiteral("Using history position for recovery: %1s")
-                                          .arg(duration_cast<seconds>(position).count()));
+                    fileLog().info(kPlayerPageRecoveryTag,
+                                   QStringLiteral("Using history position for recovery: %1s")
+                                       .arg(duration_cast<seconds>(position).count()));
                 }
             } catch (...) {
-                logs().error(kTag, QStringLiteral("Failed to get history position for recovery"));
+                fileLog().error(kPlayerPageRecoveryTag,
+                                QStringLiteral("Failed to get history position for recovery"));
             }
         }
         f.recoveryPosition = position;
         if (!f.playingLocalFile && f.loopbackUrl) {
             setStage(RecoveryStage::server);
-            logs().info(kTag, QStringLiteral("Restarting SMB stream server..."));
+            fileLog().info(kPlayerPageRecoveryTag,
+                           QStringLiteral("Restarting SMB stream server..."));
             const QVariantMap answer = co_await SmbChannel::restartStreamServer();
             if (!alive)
                 co_return;
@@ -332,24 +352,29 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             for (auto it = answer.cbegin(); it != answer.cend(); ++it)
                 parts << it.key() + QStringLiteral(": ") + it.value().toString();
             const QString text = QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-            logs().info(kTag, QStringLiteral("Stream server restart result: ") + text);
+            fileLog().info(kPlayerPageRecoveryTag,
+                           QStringLiteral("Stream server restart result: ") + text);
             if (!answer.value(QStringLiteral("success")).toBool())
-                logs().warning(kTag, QStringLiteral("Stream server restart reported failure, "
-                                                    "continuing anyway: ") + text);
+                fileLog().warning(kPlayerPageRecoveryTag,
+                                  QStringLiteral("Stream server restart reported failure, "
+                                                 "continuing anyway: ") +
+                                      text);
         } else {
-            logs().info(kTag, QStringLiteral("Skipping SMB stream server restart (local=%1, "
-                                             "viaStreamServer=%2)")
-                                  .arg(yesNo(f.playingLocalFile), yesNo(f.loopbackUrl)));
+            fileLog().info(kPlayerPageRecoveryTag,
+                           QStringLiteral("Skipping SMB stream server restart (local=%1, "
+                                          "viaStreamServer=%2)")
+                               .arg(yesNo(f.playingLocalFile), yesNo(f.loopbackUrl)));
         }
         if (!item.sourceId() || !item.path() || !rt.services.sources) {
-            logs().error(kTag, QStringLiteral("Recovery skipped: sourceId=%1 path=%2 manager=%3")
-                                   .arg(item.sourceId().value_or(QStringLiteral("null")),
-                                        item.path().value_or(QStringLiteral("null")),
-                                        yesNo(rt.services.sources != nullptr)));
+            fileLog().error(kPlayerPageRecoveryTag,
+                            QStringLiteral("Recovery skipped: sourceId=%1 path=%2 manager=%3")
+                                .arg(item.sourceId().value_or(QStringLiteral("null")),
+                                     item.path().value_or(QStringLiteral("null")),
+                                     yesNo(rt.services.sources != nullptr)));
             failed = true;
         }
     } catch (...) {
-        logs().error(kTag, QStringLiteral("Playback recovery aborted"));
+        fileLog().error(kPlayerPageRecoveryTag, QStringLiteral("Playback recovery aborted"));
         failed = true;
     }
     const auto finish = [this, alive] {
@@ -369,15 +394,16 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         co_return finish();
     }
     try {
-        logs().info(kTag, QStringLiteral("Getting fresh playback URL for source: %1, path: %2")
-                              .arg(*item.sourceId(), *item.path()));
+        fileLog().info(kPlayerPageRecoveryTag,
+                       QStringLiteral("Getting fresh playback URL for source: %1, path: %2")
+                           .arg(*item.sourceId(), *item.path()));
         const PlaybackUrl resolved = co_await rt.open->getPlaybackUrl(item, true);
         if (!alive)
             co_return;
         if (!eligible(true))
             co_return finish();
-        logs().info(kTag, QStringLiteral("New playback URL: %1 (isLocal: %2)")
-                              .arg(resolved.url, yesNo(resolved.isLocal)));
+        fileLog().info(kPlayerPageRecoveryTag, QStringLiteral("New playback URL: %1 (isLocal: %2)")
+                                                   .arg(resolved.url, yesNo(resolved.isLocal)));
         f.playingLocalFile = resolved.isLocal;
         page_.rebuild();
         const PlaybackTlsPolicy policy = co_await rt.open->tlsPolicyFor(item);
@@ -386,7 +412,7 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         if (!eligible(true))
             co_return finish();
         setStage(RecoveryStage::video);
-        logs().info(kTag, QStringLiteral("Opening media with new URL..."));
+        fileLog().info(kPlayerPageRecoveryTag, QStringLiteral("Opening media with new URL..."));
         f.openedUrl = resolved.url;
         if (duration_cast<seconds>(position) > seconds(5) && !f.resumeFloor)
             rt.open->setResumeTarget(position, false);
@@ -414,8 +440,9 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         if (!alive)
             co_return;
         const int rounds = f.playingLocalFile ? 50 : 100;
-        logs().debug(kTag, QStringLiteral("Waiting for player to be ready (max %1ms)...")
-                               .arg(rounds * 100));
+        fileLog().debug(
+            kPlayerPageRecoveryTag,
+            QStringLiteral("Waiting for player to be ready (max %1ms)...").arg(rounds * 100));
         bool ready = false;
         for (int round = 1; round <= rounds && !ready; ++round) {
             co_await delay(milliseconds(100), rt.services.timers);
@@ -426,10 +453,12 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             if (f.tlsFailure)
                 throw RecoveryFailure("Server certificate rejected during recovery");
             if (session->state().duration > milliseconds(0)) {
-                logs().info(kTag, QStringLiteral("Player ready after %1ms").arg(round * 100));
+                fileLog().info(kPlayerPageRecoveryTag,
+                               QStringLiteral("Player ready after %1ms").arg(round * 100));
                 ready = true;
             } else if (const auto error = session->state().error) {
-                logs().error(kTag, QStringLiteral("Player error during recovery: ") + *error);
+                fileLog().error(kPlayerPageRecoveryTag,
+                                QStringLiteral("Player error during recovery: ") + *error);
                 throw RecoveryFailure(("Player error: " + *error).toStdString());
             }
         }
@@ -438,8 +467,9 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
                 QStringLiteral("Player not ready after %1ms (no duration)").arg(rounds * 100).toStdString());
         if (duration_cast<seconds>(position) > seconds(5)) {
             setStage(RecoveryStage::seek);
-            logs().info(kTag, QStringLiteral("Seeking to saved position: %1s")
-                                  .arg(duration_cast<seconds>(position).count()));
+            fileLog().info(kPlayerPageRecoveryTag,
+                           QStringLiteral("Seeking to saved position: %1s")
+                               .arg(duration_cast<seconds>(position).count()));
             co_await session->seek(position);
             if (!alive)
                 co_return;
@@ -451,19 +481,20 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         if (!alive)
             co_return;
         if (played) {
-            logs().debug(kTag, QStringLiteral("Resumed playback"));
+            fileLog().debug(kPlayerPageRecoveryTag, QStringLiteral("Resumed playback"));
             if (!co_await playheadAdvanced(alive))
                 throw RecoveryFailure("Stream re-opened but the playhead never advanced in 5000ms");
             if (!alive)
                 co_return;
         } else {
-            logs().info(kTag, QStringLiteral("Recovery complete - leaving paused (paused before "
-                                             "background, a chosen pause is held, or no audio "
-                                             "focus)"));
+            fileLog().info(kPlayerPageRecoveryTag,
+                           QStringLiteral("Recovery complete - leaving paused (paused before "
+                                          "background, a chosen pause is held, or no audio "
+                                          "focus)"));
         }
         f.recoveryAttempts = 0;
         clearRecoveryPhase();
-        logs().info(kTag, QStringLiteral("Playback recovery successful!"));
+        fileLog().info(kPlayerPageRecoveryTag, QStringLiteral("Playback recovery successful!"));
         if (rt.services.subtitleChoice)
             rt.services.subtitleChoice->markStreamReopened();
         spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
@@ -471,8 +502,8 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
     } catch (const std::exception& error) {
         if (!alive)
             co_return;
-        logs().error(kTag, QStringLiteral("Failed to recover playback"),
-                     QString::fromUtf8(error.what()));
+        fileLog().error(kPlayerPageRecoveryTag, QStringLiteral("Failed to recover playback"),
+                        QString::fromUtf8(error.what()));
         enterWaitingPhase();
     }
     finish();

@@ -22,12 +22,12 @@ constexpr std::array<const char*, 12> kFailureNames = {
     "unrecognizedFormat",    "certificateRejected", "credentialsUnavailable",
     "videoUndecodableSilent", "nothingToPlay",     "fileUnreadable"};
 
+} // namespace
+
 bool isCredentialProblem(std::optional<CredentialStatus> status) {
     return status == CredentialStatus::unavailable || status == CredentialStatus::needsReentry ||
            status == CredentialStatus::rejectedByServer;
 }
-
-} // namespace
 
 QString toWire(PlayerOpenPhase phase) {
     return wireOf(phase, std::array{"resolving", "starting", "started", "failed"});

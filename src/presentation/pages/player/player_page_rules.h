@@ -15,6 +15,14 @@ namespace kestro {
 // The player page's decision rules: pure functions, so that the page, recovery and the
 // engine-signal handling decide alike.
 
+// The login behind an open cannot be used as it stands: missing, to be entered again, or refused.
+bool isCredentialProblem(std::optional<CredentialStatus> status);
+
+// A position or duration in whole seconds, as progress rows and session reports carry it.
+inline qint64 wholeSeconds(std::chrono::microseconds value) {
+    return std::chrono::duration_cast<std::chrono::seconds>(value).count();
+}
+
 enum class PlayerOpenPhase { resolving, starting, started, failed };
 QString toWire(PlayerOpenPhase phase); // "resolving"
 

@@ -30,6 +30,7 @@
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
+#include "presentation/pages/player/player_page_rules.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/delay.h"
@@ -45,10 +46,6 @@ using namespace std::chrono;
 namespace {
 
 const QString kResumeTag = QStringLiteral("Resume");
-
-FileLogService& logs() { return FileLogService::instance(); }
-
-qint64 wholeSeconds(microseconds value) { return duration_cast<seconds>(value).count(); }
 
 SharedFuture<void> done() {
     SharedFuture<void>::Promise promise;
@@ -247,26 +244,27 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
             alive->mutableFields().resumeSettled = true;
     };
     if (services.resumePlayback && !services.resumePlayback()) {
-        logs().info(kResumeTag, QStringLiteral("Resume disabled in settings, skipping"));
+        fileLog().info(kResumeTag, QStringLiteral("Resume disabled in settings, skipping"));
         co_await settle();
         co_return;
     }
     const PlayerMediaItem item = *f.currentItem;
     if (!item.sourceId() || !item.path()) {
-        logs().info(kResumeTag, QStringLiteral("No sourceId or path, skipping"));
+        fileLog().info(kResumeTag, QStringLiteral("No sourceId or path, skipping"));
         co_await settle();
         co_return;
     }
     const QString sourceId = *item.sourceId();
     const QString path = *item.path();
-    logs().info(kResumeTag, QStringLiteral("Attempting to resume for %1:%2").arg(sourceId, path));
+    fileLog().info(kResumeTag,
+                   QStringLiteral("Attempting to resume for %1:%2").arg(sourceId, path));
     std::optional<HistoryItem> local;
     if (services.history && services.history->item) {
         try {
             local = co_await services.history->item(sourceId, path);
         } catch (const std::exception& error) {
-            logs().error(kResumeTag, QStringLiteral("Error getting local history"),
-                         QString::fromUtf8(error.what()));
+            fileLog().error(kResumeTag, QStringLiteral("Error getting local history"),
+                            QString::fromUtf8(error.what()));
         }
         if (!alive)
             co_return;
@@ -278,14 +276,15 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
     const bool finished = local && local->finished;
     const std::optional<Timestamp> lastPlayed =
         local ? std::optional(local->lastPlayed) : std::nullopt;
-    logs().info(kResumeTag, QStringLiteral("Local history: position=%1s, finished=%2")
-                                .arg(localPosition ? QString::number(wholeSeconds(*localPosition))
-                                                   : QStringLiteral("null"),
-                                     finished ? QStringLiteral("true") : QStringLiteral("false")));
+    fileLog().info(kResumeTag,
+                   QStringLiteral("Local history: position=%1s, finished=%2")
+                       .arg(localPosition ? QString::number(wholeSeconds(*localPosition))
+                                          : QStringLiteral("null"),
+                            finished ? QStringLiteral("true") : QStringLiteral("false")));
     const ResumeDecision first = decideResume(localDuration, finished, localPosition, lastPlayed);
     if (first.winner == ResumeWinner::local && !f.userSeeked) {
-        logs().info(kResumeTag,
-                    QStringLiteral("Seeking to local %1s").arg(wholeSeconds(first.position)));
+        fileLog().info(kResumeTag,
+                       QStringLiteral("Seeking to local %1s").arg(wholeSeconds(first.position)));
         open->setResumeTarget(first.position, false);
         localSeek = SharedFuture<bool>::fromTask(seekAndVerify(first.position, g));
     }
@@ -297,8 +296,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
     try {
         adapter = co_await services.sources->getAdapter(sourceId);
     } catch (const std::exception& error) {
-        logs().error(kResumeTag, QStringLiteral("Failed to get server progress"),
-                     QString::fromUtf8(error.what()));
+        fileLog().error(kResumeTag, QStringLiteral("Failed to get server progress"),
+                        QString::fromUtf8(error.what()));
     }
     if (!alive)
         co_return;
@@ -331,16 +330,16 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
     if (!alive)
         co_return;
     if (!serverProgress) {
-        logs().info(kResumeTag, QStringLiteral("No server progress"));
+        fileLog().info(kResumeTag, QStringLiteral("No server progress"));
         co_await settle();
         co_return;
     }
     const std::optional<microseconds> duration = localDuration ? localDuration : serverProgress->duration;
     const ResumeDecision second = decideResume(duration, finished, localPosition, lastPlayed,
                                                serverProgress->position, serverProgress->updatedAt);
-    logs().info(kResumeTag, QStringLiteral("Reconciled: winner=%1, position=%2s")
-                                .arg(toString(second.winner))
-                                .arg(wholeSeconds(second.position)));
+    fileLog().info(kResumeTag, QStringLiteral("Reconciled: winner=%1, position=%2s")
+                                   .arg(toString(second.winner))
+                                   .arg(wholeSeconds(second.position)));
     if (second.winner == ResumeWinner::server) {
         if (f.resumeGeneration != g || f.userSeeked) {
             co_await settle();
@@ -352,8 +351,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
             if (alive && alive->fields().resumeGeneration == g)
                 emit page_.snackBarRequested(qtTrId("player.resumedFromOtherDevice"));
         } catch (const std::exception& error) {
-            logs().error(kResumeTag, QStringLiteral("Failed to get server progress"),
-                         QString::fromUtf8(error.what()));
+            fileLog().error(kResumeTag, QStringLiteral("Failed to get server progress"),
+                            QString::fromUtf8(error.what()));
         }
         if (!alive)
             co_return;
@@ -368,11 +367,13 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
 QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int generation) {
     QPointer<PlayerPageController> alive(&page_);
     if (!seekAlive(alive, generation)) {
-        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: superseded or leaving, aborting"));
+        fileLog().info(kResumeTag,
+                       QStringLiteral("SeekAndVerify: superseded or leaving, aborting"));
         co_return false;
     }
-    logs().info(kResumeTag, QStringLiteral("SeekAndVerify: waiting for player ready (target=%1s)")
-                                .arg(wholeSeconds(target)));
+    fileLog().info(kResumeTag,
+                   QStringLiteral("SeekAndVerify: waiting for player ready (target=%1s)")
+                       .arg(wholeSeconds(target)));
     // The wait for a duration is capped: a player that never reports one would otherwise keep
     // the resume unsettled and no progress would be written for the whole session.
     static constexpr seconds kDurationWaitCap{60};
@@ -386,8 +387,8 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
         }
         const microseconds waited = Clock::instance().monotonic() - waitStart;
         if (!warned && waited >= seconds(30)) {
-            logs().warning(kResumeTag,
-                           QStringLiteral("SeekAndVerify: no duration after 30s, still waiting"));
+            fileLog().warning(
+                kResumeTag, QStringLiteral("SeekAndVerify: no duration after 30s, still waiting"));
             warned = true;
         }
         if (waited >= kDurationWaitCap)
@@ -395,17 +396,18 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
         co_await delay(milliseconds(200), services.timers);
     }
     if (!ready || !seekAlive(alive, generation)) {
-        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: superseded or leaving during wait"));
+        fileLog().info(kResumeTag,
+                       QStringLiteral("SeekAndVerify: superseded or leaving during wait"));
         if (alive && alive->fields().resumeFloor == target)
             progress->releaseResumeFloor();
         co_return false;
     }
     const microseconds duration = services.session->state().duration;
     if (target >= duration) {
-        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: target %1s is past the duration "
-                                               "%2s, not resuming")
-                                    .arg(wholeSeconds(target))
-                                    .arg(wholeSeconds(duration)));
+        fileLog().info(kResumeTag, QStringLiteral("SeekAndVerify: target %1s is past the duration "
+                                                  "%2s, not resuming")
+                                       .arg(wholeSeconds(target))
+                                       .arg(wholeSeconds(duration)));
         if (page_.fields().resumeFloor == target)
             progress->releaseResumeFloor();
         co_return false;
@@ -415,13 +417,13 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
         co_return false;
     bool ok = co_await seekWithVerify(target, 1);
     if (!ok && seekAlive(alive, generation)) {
-        logs().info(kResumeTag, QStringLiteral("SeekAndVerify: retrying after 500ms delay"));
+        fileLog().info(kResumeTag, QStringLiteral("SeekAndVerify: retrying after 500ms delay"));
         co_await delay(milliseconds(500), services.timers);
         if (seekAlive(alive, generation)) {
             ok = co_await seekWithVerify(target, 2);
             if (!ok)
-                logs().error(kResumeTag,
-                             QStringLiteral("SeekAndVerify: all attempts failed, giving up"));
+                fileLog().error(kResumeTag,
+                                QStringLiteral("SeekAndVerify: all attempts failed, giving up"));
         }
     }
     co_return ok;
@@ -435,11 +437,12 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
     const auto check = [&, target] {
         const microseconds p = session->state().position;
         if (!decided.isFinished() && abs(p - target) <= seconds(3)) {
-            logs().info(kResumeTag,
-                        QStringLiteral("SeekAndVerify: attempt %1 verified (current=%2s, target=%3s)")
-                            .arg(attempt)
-                            .arg(wholeSeconds(p))
-                            .arg(wholeSeconds(target)));
+            fileLog().info(
+                kResumeTag,
+                QStringLiteral("SeekAndVerify: attempt %1 verified (current=%2s, target=%3s)")
+                    .arg(attempt)
+                    .arg(wholeSeconds(p))
+                    .arg(wholeSeconds(target)));
             if (page_.fields().resumeFloor == target)
                 progress->releaseResumeFloor();
             verified.complete();
@@ -447,9 +450,9 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
     };
     const QMetaObject::Connection watch =
         QObject::connect(session, &PlayerSession::stateChanged, &page_, check);
-    logs().info(kResumeTag, QStringLiteral("SeekAndVerify: attempt %1, seeking to %2s")
-                                .arg(attempt)
-                                .arg(wholeSeconds(target)));
+    fileLog().info(kResumeTag, QStringLiteral("SeekAndVerify: attempt %1, seeking to %2s")
+                                   .arg(attempt)
+                                   .arg(wholeSeconds(target)));
     co_await session->seek(target);
     bool ok = true;
     if (alive) {
@@ -464,11 +467,12 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
     if (!alive)
         co_return false;
     if (!ok)
-        logs().warning(kResumeTag, QStringLiteral("SeekAndVerify: attempt %1 failed, currentPos=%2s, "
-                                                  "target=%3s")
-                                       .arg(attempt)
-                                       .arg(wholeSeconds(session->state().position))
-                                       .arg(wholeSeconds(target)));
+        fileLog().warning(kResumeTag,
+                          QStringLiteral("SeekAndVerify: attempt %1 failed, currentPos=%2s, "
+                                         "target=%3s")
+                              .arg(attempt)
+                              .arg(wholeSeconds(session->state().position))
+                              .arg(wholeSeconds(target)));
     co_return ok;
 }
 

@@ -27,9 +27,7 @@ using namespace std::chrono;
 
 namespace {
 
-const QString kTag = QStringLiteral("Subtitle");
-
-FileLogService& logs() { return FileLogService::instance(); }
+const QString kPlayerPageSubtitlesTag = QStringLiteral("Subtitle");
 
 bool endsWithIgnoringCase(const QString& name, QLatin1String tail) {
     return name.endsWith(tail, Qt::CaseInsensitive);
@@ -104,10 +102,11 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
     const QString language =
         settings ? settings().preferredSubtitleLanguage.value_or(QString()) : QString();
     const bool local = f.playingLocalFile;
-    logs().info(kTag,
-                QStringLiteral("_applySmartSubtitle: preferredLanguage=%1, isLocal=%2, hasHandle=%3")
-                    .arg(language, local ? QStringLiteral("true") : QStringLiteral("false"),
-                         item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
+    fileLog().info(
+        kPlayerPageSubtitlesTag,
+        QStringLiteral("_applySmartSubtitle: preferredLanguage=%1, isLocal=%2, hasHandle=%3")
+            .arg(language, local ? QStringLiteral("true") : QStringLiteral("false"),
+                 item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
     PlayerSession* session = rt.session();
     const std::optional<qint64> epoch = session ? session->mediaEpoch() : std::nullopt;
     choice->setVideoStem(playingFileStem());
@@ -126,10 +125,11 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         QCoro::Task<std::optional<PlaybackHandle>> resolving =
             rt.open->resolvePlaybackHandle(*item.sourceId(), *item.path());
         const std::optional<PlaybackHandle> resolved = co_await std::move(resolving);
-        logs().info(kTag, QStringLiteral("Resolved playback handle: ") +
-                              (resolved ? QStringLiteral("ok (%1 subtitle tracks)")
-                                              .arg(resolved->subtitleTracks.size())
-                                        : QStringLiteral("null")));
+        fileLog().info(kPlayerPageSubtitlesTag,
+                       QStringLiteral("Resolved playback handle: ") +
+                           (resolved ? QStringLiteral("ok (%1 subtitle tracks)")
+                                           .arg(resolved->subtitleTracks.size())
+                                     : QStringLiteral("null")));
         if (!current())
             co_return;
         if (resolved) {
@@ -151,12 +151,13 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
                 return handle->defaultSubtitleTrackId && t.id == *handle->defaultSubtitleTrackId;
             });
         if (chosen != tracks.end()) {
-            logs().info(kTag, QStringLiteral("Using handle default subtitle: %1 (%2) stream=%3 ff=%4")
-                                  .arg(chosen->displayTitle.value_or(QString()),
-                                       chosen->language.value_or(QString()))
-                                  .arg(chosen->streamIndex)
-                                  .arg(chosen->ffIndex ? QString::number(*chosen->ffIndex)
-                                                       : QStringLiteral("null")));
+            fileLog().info(kPlayerPageSubtitlesTag,
+                           QStringLiteral("Using handle default subtitle: %1 (%2) stream=%3 ff=%4")
+                               .arg(chosen->displayTitle.value_or(QString()),
+                                    chosen->language.value_or(QString()))
+                               .arg(chosen->streamIndex)
+                               .arg(chosen->ffIndex ? QString::number(*chosen->ffIndex)
+                                                    : QStringLiteral("null")));
             QCoro::Task<> selecting = choice->selectTrackByServerDefault(*chosen, usable);
             co_await std::move(selecting);
             co_return;
@@ -190,7 +191,8 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         co_await std::move(stray);
         if (!current())
             co_return;
-        logs().info(kTag, QStringLiteral("Using smart matching with preferredLanguage=") + language);
+        fileLog().info(kPlayerPageSubtitlesTag,
+                       QStringLiteral("Using smart matching with preferredLanguage=") + language);
         QCoro::Task<> selecting = choice->applySmartSubtitle(language, usable, more);
         co_await std::move(selecting);
     };
@@ -298,8 +300,9 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
             QStringLiteral("PlayerPage"));
         co_return load;
     } catch (...) {
-        logs().info(kTag, QStringLiteral("Streaming sidecars not looked for: ") +
-                              describeException(std::current_exception()));
+        fileLog().info(kPlayerPageSubtitlesTag,
+                       QStringLiteral("Streaming sidecars not looked for: ") +
+                           describeException(std::current_exception()));
     }
     co_return std::shared_ptr<SidecarLoad>{};
 }
@@ -340,8 +343,9 @@ QCoro::Task<> PlayerPageSubtitles::removeStraySidecarTracks(std::function<bool()
             engine.command, root, current, [kept] { return kept; }, engine.trackList);
         co_await std::move(removing);
     } catch (...) {
-        logs().info(kTag, QStringLiteral("Stray subtitle copies not checked: ") +
-                              describeException(std::current_exception()));
+        fileLog().info(kPlayerPageSubtitlesTag,
+                       QStringLiteral("Stray subtitle copies not checked: ") +
+                           describeException(std::current_exception()));
     }
 }
 
@@ -353,31 +357,34 @@ QCoro::Task<bool> PlayerPageSubtitles::loadHandleExternalSubtitles(PlaybackHandl
         if (track.isExternal)
             externals.push_back(track);
     }
-    logs().info(kTag, QStringLiteral("Handle subtitle tracks: %1 total, %2 external (sidecar)")
-                          .arg(handle.subtitleTracks.size())
-                          .arg(externals.size()));
+    fileLog().info(kPlayerPageSubtitlesTag,
+                   QStringLiteral("Handle subtitle tracks: %1 total, %2 external (sidecar)")
+                       .arg(handle.subtitleTracks.size())
+                       .arg(externals.size()));
     int loaded = 0;
     for (const MediaSubtitleTrack& track : externals) {
         const QString name = track.displayTitle.value_or(track.language.value_or(QString()));
         if (!track.externalUrl || track.externalUrl->isEmpty()) {
-            logs().warning(kTag, QStringLiteral("External subtitle \"%1\" has no delivery "
-                                                "URL — skipped")
-                                     .arg(name));
+            fileLog().warning(kPlayerPageSubtitlesTag,
+                              QStringLiteral("External subtitle \"%1\" has no delivery "
+                                             "URL — skipped")
+                                  .arg(name));
             continue;
         }
         if (!current())
             co_return false;
-        logs().info(kTag, QStringLiteral("Loading external subtitle: %1 (%2) from %3")
-                              .arg(track.displayTitle.value_or(QString()),
-                                   track.language.value_or(QString()), *track.externalUrl));
+        fileLog().info(kPlayerPageSubtitlesTag,
+                       QStringLiteral("Loading external subtitle: %1 (%2) from %3")
+                           .arg(track.displayTitle.value_or(QString()),
+                                track.language.value_or(QString()), *track.externalUrl));
         QCoro::Task<> loading = choice->loadExternalSubtitle(*track.externalUrl, track.language, name);
         co_await std::move(loading);
         ++loaded;
     }
     if (!externals.empty())
-        logs().info(kTag, QStringLiteral("External subtitles loaded: %1/%2")
-                              .arg(loaded)
-                              .arg(externals.size()));
+        fileLog().info(
+            kPlayerPageSubtitlesTag,
+            QStringLiteral("External subtitles loaded: %1/%2").arg(loaded).arg(externals.size()));
     co_return current();
 }
 

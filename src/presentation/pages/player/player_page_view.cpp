@@ -28,7 +28,7 @@ using std::chrono::milliseconds;
 
 constexpr int kSeekStep = 10;
 
-const QString kLogTag = QStringLiteral("PlayerPage");
+const QString kPlayerPageViewTag = QStringLiteral("PlayerPage");
 
 } // namespace
 
@@ -61,11 +61,11 @@ void PlayerPageView::setTimers(CancellableTimerStarter timers) {
     canvasPusher_ = std::make_unique<TextureCanvasPusher>(
         TextureCanvasPusher::Page{
             [this](std::function<void()> run) { afterFrame(std::move(run)); },
-            [this] { return mayPush(); },
-            [this] { return !controller_ || controller_->closing(); },
+            [this] { return mayPush(); }, [this] { return !controller_ || controller_->closing(); },
             // The canvas rect is sized from the applied canvas: lay out again with it.
             [this](const std::optional<CanvasPixels>& canvas) {
-                spawn(controller_->runtime().session()->setTextureCanvas(canvas), kLogTag);
+                spawn(controller_->runtime().session()->setTextureCanvas(canvas),
+                      kPlayerPageViewTag);
                 relayout();
             }},
         timers_);
@@ -240,7 +240,7 @@ void PlayerPageView::afterFrame(std::function<void()> run) {
             if (self)
                 run();
         }(window_, this, std::move(run)),
-        kLogTag);
+        kPlayerPageViewTag);
 }
 
 void PlayerPageView::scheduleVideoGeometryPush(bool canvasActive) {
@@ -254,7 +254,8 @@ void PlayerPageView::scheduleVideoGeometryPush(bool canvasActive) {
     lastVideoGeometry_ = geometry;
     afterFrame([this, geometry] {
         if (mayPush())
-            spawn(controller_->runtime().session()->applyVideoGeometry(geometry), kLogTag);
+            spawn(controller_->runtime().session()->applyVideoGeometry(geometry),
+                  kPlayerPageViewTag);
     });
 }
 
@@ -277,7 +278,8 @@ void PlayerPageView::pushTextureSubtitleLayout(const TextureCanvasLayout& layout
         if (!mayPush() || record == lastTextureSubtitleLayout_)
             return;
         lastTextureSubtitleLayout_ = record;
-        spawn(controller_->runtime().session()->setTextureSubtitleLayout(record), kLogTag);
+        spawn(controller_->runtime().session()->setTextureSubtitleLayout(record),
+              kPlayerPageViewTag);
     });
 }
 
@@ -675,7 +677,7 @@ void PlayerPageView::seekStripSeek(qreal x, qreal width) {
             QCoro::Task<> saving = page->runtime().progress->savePlaybackProgress();
             co_await std::move(saving);
         }(controller_, target),
-        kLogTag);
+        kPlayerPageViewTag);
 }
 
 void PlayerPageView::seekStripInteraction() {

@@ -10,7 +10,7 @@
 namespace kestro {
 
 namespace {
-constexpr const char* kTag = "LocalSourceForm";
+constexpr const char* kLocalSourceFormModelTag = "LocalSourceForm";
 } // namespace
 
 LocalSourceFormModel::LocalSourceFormModel(SourceManager& manager,
@@ -108,8 +108,9 @@ QCoro::Task<> LocalSourceFormModel::browse() {
     if (bookmark.success && bookmark.bookmarkData) {
         data = bookmark.bookmarkData;
     } else {
-        fileLog().debug(kTag, QStringLiteral("Failed to save bookmark: ") +
-                                  bookmark.error.value_or(QStringLiteral("null")));
+        fileLog().debug(kLocalSourceFormModelTag,
+                        QStringLiteral("Failed to save bookmark: ") +
+                            bookmark.error.value_or(QStringLiteral("null")));
     }
     path_ = path;
     bookmark_ = data;

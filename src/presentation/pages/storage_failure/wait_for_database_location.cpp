@@ -13,7 +13,7 @@
 namespace kestro {
 
 namespace {
-const QString kTag = QStringLiteral("AppStorage");
+const QString kWaitForDatabaseLocationTag = QStringLiteral("AppStorage");
 } // namespace
 
 namespace storage_failure {
@@ -38,9 +38,11 @@ QCoro::Task<std::optional<AppStorageException>> logged(QString label,
                                                        StorageFailureViewModel::Action action) {
     std::optional<AppStorageException> result = co_await action();
     if (!result) {
-        fileLog().info(kTag, label + QStringLiteral(": database location decided"));
+        fileLog().info(kWaitForDatabaseLocationTag,
+                       label + QStringLiteral(": database location decided"));
     } else {
-        fileLog().error(kTag, label + QStringLiteral(": still not opened: ") + result->toString());
+        fileLog().error(kWaitForDatabaseLocationTag,
+                        label + QStringLiteral(": still not opened: ") + result->toString());
     }
     co_await fileLog().flush();
     co_return result;
@@ -53,7 +55,7 @@ QCoro::Task<bool> waitForDatabaseLocation(AppWindow& window) {
         co_await AppStorage::databaseLocationFailure(AppDatabase::kSchemaVersion);
     if (!failure)
         co_return false;
-    fileLog().error(kTag,
+    fileLog().error(kWaitForDatabaseLocationTag,
                     QStringLiteral("startup held, database not opened: ") + failure->toString());
     co_await storage_failure::applySavedLocale();
 

@@ -22,7 +22,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("PdfViewer");
+const QString kPdfViewerPageModelTag = QStringLiteral("PdfViewer");
 
 QString smbReasonName(SmbStreamFailure reason) {
     return reason == SmbStreamFailure::unsupportedPlatform ? QStringLiteral("unsupportedPlatform")
@@ -32,7 +32,7 @@ QString smbReasonName(SmbStreamFailure reason) {
 // A preview copy nobody shows any more; a failure to delete it leaves it to start-up's purge.
 void removeInBackground(const QString& file) {
     spawn(runOn(threadPool(QStringLiteral("PreviewFiles"), 1), [file] { QFile::remove(file); }),
-          kTag);
+          kPdfViewerPageModelTag);
 }
 
 } // namespace
@@ -68,7 +68,7 @@ void PdfViewerPageModel::setArgs(const QVariant& args) {
     args_ = args;
     viewer_ = args.value<PdfViewerArgs>();
     emit argsChanged();
-    spawn(resolveFile(), kTag);
+    spawn(resolveFile(), kPdfViewerPageModelTag);
 }
 
 void PdfViewerPageModel::setChrome(ViewerChrome* chrome) {
@@ -88,7 +88,7 @@ QCoro::Task<> PdfViewerPageModel::resolveFile() {
     const QString path = viewer_.item.path;
     const QString title = viewer_.item.title;
     const CancelToken token = cancelToken_;
-    fileLog().info(kTag, QStringLiteral("resolving ") + sourceId + u':' + path);
+    fileLog().info(kPdfViewerPageModelTag, QStringLiteral("resolving ") + sourceId + u':' + path);
     try {
         ProviderContainer* container = appProviderContainer();
         if (!container)
@@ -108,19 +108,21 @@ QCoro::Task<> PdfViewerPageModel::resolveFile() {
                 removeInBackground(file.path);
             co_return;
         }
-        fileLog().info(kTag, QStringLiteral("resolved -> %1 (temp=%2, %3 bytes)")
-                                 .arg(file.path, file.isTemporary ? QStringLiteral("true")
-                                                                  : QStringLiteral("false"))
-                                 .arg(QFileInfo(file.path).size()));
+        fileLog().info(
+            kPdfViewerPageModelTag,
+            QStringLiteral("resolved -> %1 (temp=%2, %3 bytes)")
+                .arg(file.path, file.isTemporary ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(QFileInfo(file.path).size()));
         openDocument(file);
     } catch (const SmbStreamUnavailableException& smb) {
-        fileLog().warning(kTag, QStringLiteral("No stream for ") + title + QStringLiteral(": ") +
-                                    smbReasonName(smb.reason()) + u' ');
+        fileLog().warning(kPdfViewerPageModelTag, QStringLiteral("No stream for ") + title +
+                                                      QStringLiteral(": ") +
+                                                      smbReasonName(smb.reason()) + u' ');
         if (self)
             self->fail(std::current_exception());
     } catch (...) {
-        fileLog().error(kTag, QStringLiteral("resolve failed: ") +
-                                  failureText(std::current_exception()));
+        fileLog().error(kPdfViewerPageModelTag,
+                        QStringLiteral("resolve failed: ") + failureText(std::current_exception()));
         if (self)
             self->fail(std::current_exception());
     }
@@ -133,7 +135,7 @@ void PdfViewerPageModel::openDocument(const PreviewFile& file) {
     if (error != QPdfDocument::Error::None) {
         const QString name =
             QString::fromLatin1(QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(int(error)));
-        fileLog().error(kTag, QStringLiteral("render error: ") + name);
+        fileLog().error(kPdfViewerPageModelTag, QStringLiteral("render error: ") + name);
         fail(std::make_exception_ptr(KestroError(name)));
         return;
     }
@@ -142,7 +144,7 @@ void PdfViewerPageModel::openDocument(const PreviewFile& file) {
     renderer_->setDocument(document_.get());
     totalPages_ = document_->pageCount();
     currentPage_ = 1;
-    fileLog().info(kTag, QStringLiteral("loaded %1 pages").arg(totalPages_));
+    fileLog().info(kPdfViewerPageModelTag, QStringLiteral("loaded %1 pages").arg(totalPages_));
     emit pagesChanged();
     status_ = Status::Ready;
     emit statusChanged();
@@ -205,7 +207,7 @@ void PdfViewerPageModel::exit() {
 }
 
 void PdfViewerPageModel::confirmDelete() {
-    spawn(deleteFile(), kTag);
+    spawn(deleteFile(), kPdfViewerPageModelTag);
 }
 
 QCoro::Task<> PdfViewerPageModel::deleteFile() {

@@ -14,7 +14,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("CredentialReentryShown");
+const QString kCredentialReentryShownProbeTag = QStringLiteral("CredentialReentryShown");
 
 } // namespace
 
@@ -24,7 +24,7 @@ const Provider<CredentialReentryShownReporter> credentialReentryShownReporterPro
             [](CredentialStatus status, std::optional<SourceType> type) {
                 spawn(SecurityAnalytics::reportCredentialsReentryShown(
                           status, type ? toWire(*type) : QStringLiteral("unknown")),
-                      kTag);
+                      kCredentialReentryShownProbeTag);
             });
     }};
 
@@ -42,8 +42,9 @@ QCoro::Task<> reportCredentialReentryShown(ProviderContainer& container, QString
         if (row)
             type = sourceTypeFromName(row->type);
     } catch (...) {
-        FileLogService::instance().warning(kTag, QStringLiteral("source type unknown: ") +
-                                                     currentExceptionTypeName());
+        FileLogService::instance().warning(kCredentialReentryShownProbeTag,
+                                           QStringLiteral("source type unknown: ") +
+                                               currentExceptionTypeName());
     }
     reporter(status, type);
 }
@@ -78,7 +79,8 @@ void CredentialReentryShownProbe::report() {
     const std::optional<CredentialStatus> status = credentialStatusNamed(status_);
     if (!container || !status)
         return;
-    spawn(reportCredentialReentryShown(*container, sourceId_, *status), kTag);
+    spawn(reportCredentialReentryShown(*container, sourceId_, *status),
+          kCredentialReentryShownProbeTag);
 }
 
 } // namespace kestro

@@ -11,7 +11,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("UpdateDialog");
+const QString kUpdateDialogViewModelTag = QStringLiteral("UpdateDialog");
 
 QString errorTitle(ApkUpdateError error) {
     switch (error) {
@@ -261,11 +261,11 @@ bool UpdateDialogViewModel::trigger(const QString& id) {
     if (id == QLatin1String("close")) return true;
     if (!n) return false;
     if (id == QLatin1String("skip")) {
-        spawn(n->skipCurrentVersion(), kTag);
+        spawn(n->skipCurrentVersion(), kUpdateDialogViewModelTag);
         return true;
     }
     if (id == QLatin1String("remindLater") || id == QLatin1String("later")) {
-        spawn(n->remindLater(), kTag);
+        spawn(n->remindLater(), kUpdateDialogViewModelTag);
         return true;
     }
     if (id == QLatin1String("resetLater")) {
@@ -273,13 +273,13 @@ bool UpdateDialogViewModel::trigger(const QString& id) {
         return true;
     }
     if (id == QLatin1String("download")) {
-        spawn(n->downloadApk(), kTag);
+        spawn(n->downloadApk(), kUpdateDialogViewModelTag);
     } else if (id == QLatin1String("check")) {
-        spawn(n->checkForUpdate(), kTag);
+        spawn(n->checkForUpdate(), kUpdateDialogViewModelTag);
     } else if (id == QLatin1String("install")) {
-        spawn(n->installApk(), kTag);
+        spawn(n->installApk(), kUpdateDialogViewModelTag);
     } else if (id == QLatin1String("grantPermission")) {
-        spawn(n->retryInstallAfterPermission(), kTag);
+        spawn(n->retryInstallAfterPermission(), kUpdateDialogViewModelTag);
     } else if (id == QLatin1String("cancelDownload")) {
         n->cancelDownload();
     } else if (id == QLatin1String("cancelInstallCheck")) {

@@ -19,7 +19,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("SourceImage");
+const QString kSourceImageViewTag = QStringLiteral("SourceImage");
 
 } // namespace
 
@@ -121,7 +121,7 @@ void SourceImageView::startPending() {
     ++readGeneration_;
     const CancelToken token;
     cancelToken_ = token;
-    spawn(read(readGeneration_, token), kTag);
+    spawn(read(readGeneration_, token), kSourceImageViewTag);
 }
 
 QCoro::Task<> SourceImageView::read(quint64 generation, CancelToken token) {
@@ -153,11 +153,13 @@ void SourceImageView::decode() {
     frameTimer_.reset();
     const PictureKind kind = pictureKindOf(title_);
     if (kind == PictureKind::animated) {
-        spawn(showFrames(generation, std::make_shared<AnimatedFrames>(*bytes_)), kTag);
+        spawn(showFrames(generation, std::make_shared<AnimatedFrames>(*bytes_)),
+              kSourceImageViewTag);
         return;
     }
     vectorRendered_ = kind == PictureKind::vector ? vectorBox() : QSize();
-    spawn(decodeStill(generation, *bytes_, kind, cacheWidth_, vectorRendered_), kTag);
+    spawn(decodeStill(generation, *bytes_, kind, cacheWidth_, vectorRendered_),
+          kSourceImageViewTag);
 }
 
 QCoro::Task<> SourceImageView::decodeStill(quint64 generation, QByteArray bytes, PictureKind kind,
@@ -201,7 +203,8 @@ QCoro::Task<> SourceImageView::showFrames(quint64 generation,
         frameTimer_ = ViewTimers::start(std::chrono::milliseconds(frame.delayMs),
                                         [self, generation, frames] {
                                             if (self && generation == self->decodeGeneration_)
-                                                spawn(self->showFrames(generation, frames), kTag);
+                                                spawn(self->showFrames(generation, frames),
+                                                      kSourceImageViewTag);
                                         });
     } catch (...) {
         if (self && generation == decodeGeneration_)

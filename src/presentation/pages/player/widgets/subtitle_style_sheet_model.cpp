@@ -24,7 +24,7 @@ constexpr SliderRange kFontRange{0.5, 2.0, 0.05};
 constexpr SliderRange kPositionRange{0, 0.3, 0.01};
 constexpr SliderRange kDelayRange{-10000, 10000, 100};
 
-const QString kTag = QStringLiteral("SubtitleStyleSheet");
+const QString kSubtitleStyleSheetModelTag = QStringLiteral("SubtitleStyleSheet");
 
 QString percentText(double fraction) {
     return QString::number(std::lround(fraction * 100)) + u'%';
@@ -88,18 +88,18 @@ void SubtitleStyleSheetModel::resetDelay() {
 void SubtitleStyleSheetModel::restoreDefaults() {
     CinemaHaptics::selection();
     if (style_)
-        spawn(style_->resetToDefaults(), kTag);
+        spawn(style_->resetToDefaults(), kSubtitleStyleSheetModelTag);
 }
 
 void SubtitleStyleSheetModel::store(const QString& slider, double value) {
     if (!style_)
         return;
     if (slider == u"font")
-        spawn(style_->setFontScale(value), kTag);
+        spawn(style_->setFontScale(value), kSubtitleStyleSheetModelTag);
     else if (slider == u"position")
-        spawn(style_->setVerticalPositionPercent(value), kTag);
+        spawn(style_->setVerticalPositionPercent(value), kSubtitleStyleSheetModelTag);
     else
-        spawn(style_->setDelayMs(int(std::lround(value))), kTag);
+        spawn(style_->setDelayMs(int(std::lround(value))), kSubtitleStyleSheetModelTag);
 }
 
 } // namespace kestro
