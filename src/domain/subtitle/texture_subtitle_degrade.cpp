@@ -403,15 +403,26 @@ QCoro::Task<> TextureSubtitleMonitor::poll(std::shared_ptr<State> state) {
     state->busy = true;
     std::optional<MpvPropertyTexts> properties;
     std::optional<RenderTiming> timing;
+    // The callbacks reach into the monitor's owner, which a stop or its end may have taken
+    // away while a read was on its way: a stopped monitor drops the sample unread further.
+    const auto stopped = [&] { return !state->timer; };
     try {
         QCoro::Task<std::optional<MpvPropertyTexts>> reading =
             callbacks.readProperties(degradeSampleProperties());
         properties = co_await std::move(reading);
+        if (stopped()) {
+            state->busy = false;
+            co_return;
+        }
         QCoro::Task<std::optional<RenderTiming>> timingRead = callbacks.readTiming();
         timing = co_await std::move(timingRead);
     } catch (...) {
         properties.reset();
         timing.reset();
+    }
+    if (stopped()) {
+        state->busy = false;
+        co_return;
     }
     if (!properties || !timing) {
         properties.reset();

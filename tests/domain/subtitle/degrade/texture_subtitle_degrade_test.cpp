@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "domain/subtitle/texture_subtitle_degrade.h"
+#include "toolkit/async/shared_future.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -285,6 +287,41 @@ TEST(TextureSubtitleMonitorTest, PollsEveryTwoSecondsWhileWatchingAndHandsDecisi
     EXPECT_EQ(reads, 8);
     monitor.stop();
     EXPECT_EQ(timers.pending(), 0);
+}
+
+// The owner of a monitor can go while a read is on its way; what comes back then reaches none
+// of its callbacks.
+TEST(TextureSubtitleMonitorTest, AReadThatAnswersAfterTheMonitorEndedCallsNothingFurther) {
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
+    TextureSubtitleDegrader degrader;
+    SharedFuture<std::optional<MpvPropertyTexts>>::Promise answer;
+    int timingReads = 0;
+    int decisions = 0;
+    auto monitor = std::make_unique<TextureSubtitleMonitor>(
+        TextureSubtitleMonitor::Callbacks{
+            .degrader = [&] { return &degrader; },
+            .readProperties = [&](QStringList) -> QCoro::Task<std::optional<MpvPropertyTexts>> {
+                co_return co_await answer.future();
+            },
+            .readTiming = [&]() -> QCoro::Task<std::optional<RenderTiming>> {
+                ++timingReads;
+                co_return RenderTiming{1000us, 2000us, 10, 10};
+            },
+            .watching = [] { return true; },
+            .sourceLevelAvailable = [] { return false; },
+            .decide = [&](DegradeDecision) { ++decisions; },
+            .clock = {}},
+        timers.starter());
+    monitor->start();
+    timers.advance(2s);
+    QCoreApplication::processEvents();
+    monitor.reset();
+    answer.complete(MpvPropertyTexts{{"pause", "no"}});
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(timingReads, 0);
+    EXPECT_EQ(decisions, 0);
 }
 
 TEST(DegradeSourceSizeTest, PokesInOneTurnGiveOneRead) {
