@@ -146,8 +146,11 @@ protected:
 TEST_F(SessionSubtitleEngineTest, TheEngineBuildKeysTheKnowledgeAndTheHeaderReadAnswersNone) {
     runTask(session->decoderKnowledgeLoaded().wait(), 20s);
     ASSERT_NE(session->channel(), nullptr);
-    const QString ffmpeg =
-        runTask(session->channel()->readOrEmpty(QStringLiteral("ffmpeg-version")));
+    // A loaded machine can hold a read past its usual limit; this one only checks the key.
+    const std::optional<MpvPropertyTexts> versions =
+        runTask(session->channel()->read({QStringLiteral("ffmpeg-version")}, 20s), 30s);
+    ASSERT_TRUE(versions.has_value());
+    const QString ffmpeg = versions->value(QStringLiteral("ffmpeg-version"));
     const QString key = SubtitleDecoderKnowledge::libKeyFor(
         session->mpvVersion(), ffmpeg, session->decoderCapability().count);
     EXPECT_NE(key, SubtitleDecoderKnowledge::kUnknownKey);

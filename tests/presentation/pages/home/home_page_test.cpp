@@ -152,6 +152,8 @@ TEST_F(HomePageTest, DownOnTheSortButtonLandsOnTheFirstCardOnlyWhenThereIsOne) {
     ASSERT_NE(showHome(), nullptr);
     repository->emitSources({sourceAt("A", 0)});
     ASSERT_TRUE(showsCards({"A", "history", "add"}));
+    // The grid names its first card for the focus one turn after the card appears.
+    processEventsFor(100ms);
     app.item("homeSortButton")->forceActiveFocus();
     key(Qt::Key_Down);
     EXPECT_EQ(app.focused(), "libraryCard_A");
