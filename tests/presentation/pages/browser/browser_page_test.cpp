@@ -461,8 +461,7 @@ TEST_F(BrowserRevealTest, FocusTheUserMovedMidRevealStays) {
     EXPECT_EQ(app.focused(), "browserRow_/f00000.mkv");
 }
 
-// Fails on main: the return focuses the first row instead of the new last-played one.
-TEST_F(BrowserRevealTest, DISABLED_AReturnAfterTheQueueMovedOnFocusesTheNewLastPlayedRow) {
+TEST_F(BrowserRevealTest, AReturnAfterTheQueueMovedOnFocusesTheNewLastPlayedRow) {
     played("l1:/f00003.mkv", clock.now());
     BrowserPageModel* page = open("l1", "/");
     ASSERT_NE(page, nullptr);
@@ -475,6 +474,7 @@ TEST_F(BrowserRevealTest, DISABLED_AReturnAfterTheQueueMovedOnFocusesTheNewLastP
     app.router().pop();
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00004.mkv"; }))
         << app.focused();
+    EXPECT_TRUE(rowShows("/f00004.mkv"));
 
     // Nothing changed this time: the focus stays where it is.
     key(Qt::Key_Down);
