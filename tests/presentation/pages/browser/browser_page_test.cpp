@@ -69,14 +69,22 @@ public:
 };
 
 // The test source whose copies wait while it is held, so that a test can look at a batch
-// that runs.
+// that runs, and which counts the listings of each folder.
 class HeldCopyAdapter : public FileOperationTestAdapter {
 public:
     using FileOperationTestAdapter::FileOperationTestAdapter;
     bool held = false;
+    // When set, only the copy of this path waits while held.
+    QString heldPath;
+    QHash<QString, int> listings;
 
+    QCoro::Task<FolderPage> browseFolder(QString path, SortOrder sortOrder,
+                                         bool showHidden) override {
+        ++listings[path];
+        return FileOperationTestAdapter::browseFolder(std::move(path), sortOrder, showHidden);
+    }
     QCoro::Task<FileOperationResult> copyItem(QString sourcePath, QString targetPath) override {
-        while (held) {
+        while (held && (heldPath.isEmpty() || heldPath == sourcePath)) {
             QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(5));
             co_await std::move(tick);
         }
@@ -707,6 +715,54 @@ TEST_F(BrowserPageTest, DeleteQuestionsListTheBatchAndCountAFoldersEntries) {
         ASSERT_TRUE(processEventsUntil([&] { return visual("browserConfirmCard") == nullptr; }));
     }
     EXPECT_TRUE(QFileInfo(temp.filePath("t/three")).isDir());
+}
+
+// A copy of three shows where it is while it runs, then lists again, once each, the folder it
+// started from and the one it filled.
+TEST_F(BrowserPageTest, ACopyOfThreeShowsItsProgressAndListsBothFoldersOnceAgain) {
+    for (const char* name : {"a.mkv", "b.mkv", "c.mkv"})
+        temp.writeFile(QStringLiteral("t/") + name, "x");
+    temp.writeFile("t/dir/old.mkv", "x");
+    auto adapter = addOperable("op", temp.filePath("t"));
+    BrowserPageModel* destination = open("op", "/dir");
+    ASSERT_NE(destination, nullptr);
+    BrowserPageModel* page = open("op", "/");
+    ASSERT_NE(page, nullptr);
+    SelectionNotifier& selection = app.container().read(selectionProvider);
+    selection.enterSelectionMode("/a.mkv", "op");
+    selection.toggleSelection("/b.mkv");
+    selection.toggleSelection("/c.mkv");
+    adapter->held = true;
+    adapter->heldPath = "/b.mkv";
+    page->copySelected();
+    pickDirectory("/dir");
+
+    ASSERT_TRUE(processEventsUntil([&] { return page->stripLine2() == u"b.mkv"; }))
+        << page->stripLine1().toStdString();
+    EXPECT_EQ(page->stripLine1(), "Copying\u2026  \u00B7  Item 2 of 3");
+    QQuickItem* bar = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        std::function<QQuickItem*(QQuickItem*)> shown = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == u"fileOperationProgress" && item->isVisible())
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = shown(child))
+                    return found;
+            return nullptr;
+        };
+        return (bar = shown(app.window().contentItem())) != nullptr;
+    }));
+    EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), 1.0 / 3.0);
+
+    const QHash<QString, int> before = adapter->listings;
+    adapter->held = false;
+    ASSERT_TRUE(processEventsUntil([&] { return snackTexts().contains("3 items copied"); }))
+        << snackTexts().join("|").toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return destination->rows()->indexOf("/dir/c.mkv") >= 0; }));
+    settle(200ms);
+    EXPECT_EQ(adapter->listings.value("/"), before.value("/") + 1);
+    EXPECT_EQ(adapter->listings.value("/dir"), before.value("/dir") + 1);
+    EXPECT_FALSE(page->operationRunning());
 }
 
 } // namespace
