@@ -197,8 +197,11 @@ FocusScope {
             ListView {
                 id: list
                 objectName: "browserList"
+                // Not `visible`, which turns false while another screen covers this one: the
+                // rows, their focus and the scroll position have to outlast that.
+                readonly property bool shown: pageModel.contentState === "rows" && !pageModel.isGridView
                 anchors.fill: parent
-                visible: pageModel.contentState === "rows" && !pageModel.isGridView
+                visible: shown
                 clip: true
                 // The arrows move the focus between rows, not the view's current index.
                 keyNavigationEnabled: false
@@ -206,8 +209,8 @@ FocusScope {
                 bottomMargin: 8
                 spacing: 8
                 reuseItems: false
-                model: list.visible ? pageModel.rows : null
-                onContentYChanged: if (visible) pageModel.setScrollOffset(contentY - originY + topMargin)
+                model: shown ? pageModel.rows : null
+                onContentYChanged: if (shown) pageModel.setScrollOffset(contentY - originY + topMargin)
                 delegate: BrowserItemTile {
                     required property int index
                     required property string path
@@ -239,8 +242,9 @@ FocusScope {
                 objectName: "browserGrid"
                 readonly property int columns: Math.max(1, Math.min(10, Math.ceil((width - 32) / 196)))
                 readonly property real tileWidth: (width - 32 - (columns - 1) * 16) / columns
+                readonly property bool shown: pageModel.contentState === "rows" && pageModel.isGridView
                 anchors.fill: parent
-                visible: pageModel.contentState === "rows" && pageModel.isGridView
+                visible: shown
                 clip: true
                 keyNavigationEnabled: false
                 leftMargin: 16
@@ -249,8 +253,8 @@ FocusScope {
                 bottomMargin: 16
                 cellWidth: tileWidth + 16
                 cellHeight: tileWidth / 0.85 + 16
-                model: grid.visible ? pageModel.rows : null
-                onContentYChanged: if (visible) pageModel.setScrollOffset(contentY - originY + topMargin)
+                model: shown ? pageModel.rows : null
+                onContentYChanged: if (shown) pageModel.setScrollOffset(contentY - originY + topMargin)
                 delegate: BrowserItemTile {
                     required property int index
                     required property string path

@@ -1,4 +1,6 @@
 #include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -19,7 +21,10 @@
 #include "domain/sources/smb/smb_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "domain/thumbnail/thumbnail_providers.h"
+#include "data/models/webdav_config.h"
+#include "domain/sources/webdav/webdav_adapter.h"
 #include "presentation/pages/browser/browser_page_model.h"
+#include "presentation/pages/browser/directory_picker_model.h"
 #include "presentation/pages/viewer/viewer_args.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
@@ -31,11 +36,13 @@
 #include "router/snack_bar_queue.h"
 #include "support/app_view_fixture.h"
 #include "support/file_operation_test_adapter.h"
+#include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
 #include "support/unowned.h"
 #include "support/unscripted_sources.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
@@ -62,14 +69,22 @@ public:
 };
 
 // The test source whose copies wait while it is held, so that a test can look at a batch
-// that runs.
+// that runs, and which counts the listings of each folder.
 class HeldCopyAdapter : public FileOperationTestAdapter {
 public:
     using FileOperationTestAdapter::FileOperationTestAdapter;
     bool held = false;
+    // When set, only the copy of this path waits while held.
+    QString heldPath;
+    QHash<QString, int> listings;
 
+    QCoro::Task<FolderPage> browseFolder(QString path, SortOrder sortOrder,
+                                         bool showHidden) override {
+        ++listings[path];
+        return FileOperationTestAdapter::browseFolder(std::move(path), sortOrder, showHidden);
+    }
     QCoro::Task<FileOperationResult> copyItem(QString sourcePath, QString targetPath) override {
-        while (held) {
+        while (held && (heldPath.isEmpty() || heldPath == sourcePath)) {
             QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(5));
             co_await std::move(tick);
         }
@@ -108,6 +123,16 @@ protected:
         manager->adapters[id] =
             std::make_shared<LocalAdapter>(local, [](QString) -> QCoro::Task<> { co_return; });
     }
+    // The SMB demonstration source on host "nas", share "media".
+    void addSmbDemonstration(const QString& id) {
+        SmbConfig config;
+        config.host = "nas";
+        config.share = QString("media");
+        MediaSource smb = MediaSource::smb(config, "NAS");
+        smb.id = id;
+        manager->sources.insert(id, smb);
+        manager->adapters[id] = std::make_shared<SmbAdapter>(smb);
+    }
     std::shared_ptr<HeldCopyAdapter> addOperable(const QString& id, const QString& root) {
         auto adapter = std::make_shared<HeldCopyAdapter>(id, root);
         MediaSource source = MediaSource::local(LocalConfig{root, std::nullopt}, id);
@@ -131,6 +156,14 @@ protected:
             ADD_FAILURE() << "the folder did not settle";
         settle();
         return model;
+    }
+    // The listed entry of `path` on a screen.
+    SourceItem entryOf(BrowserPageModel* page, const QString& path) {
+        for (const SourceItem& item : page->rows()->items())
+            if (item.path == path)
+                return item;
+        ADD_FAILURE() << path.toStdString();
+        return SourceItem{};
     }
     // The model of the browser screen on top.
     BrowserPageModel* current() {
@@ -183,14 +216,28 @@ protected:
                                                          PlaybackOrigin::browser));
     }
     PlayQueueState queue() { return app.container().read(playQueueProvider).state(); }
+    // The directory picker on top once its first listing settled, or nullptr.
+    DirectoryPickerModel* picker() {
+        DirectoryPickerModel* model = nullptr;
+        processEventsUntil([&] {
+            QQuickItem* page = visual("directoryPickerPage");
+            model = page ? page->property("model").value<DirectoryPickerModel*>() : nullptr;
+            return model && !model->isLoading();
+        });
+        if (!model || model->isLoading())
+            ADD_FAILURE() << "no directory picker";
+        return model && !model->isLoading() ? model : nullptr;
+    }
+    // Selects `path` of the screen's source, asks to copy or move it and waits for the picker.
+    DirectoryPickerModel* pickerFor(BrowserPageModel* page, const QString& path, bool move) {
+        app.container().read(selectionProvider)
+            .enterSelectionMode(path, page->property("sourceId").toString());
+        move ? page->moveSelected() : page->copySelected();
+        return picker();
+    }
     // Waits for the directory picker's first listing and closes it with `path`.
     void pickDirectory(const QString& path) {
-        QObject* picker = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] {
-            QQuickItem* page = visual("directoryPickerPage");
-            picker = page ? page->property("model").value<QObject*>() : nullptr;
-            return picker && !picker->property("isLoading").toBool();
-        }));
+        ASSERT_NE(picker(), nullptr);
         app.router().removeRoute(app.router().currentRoute(), path);
     }
 
@@ -282,13 +329,7 @@ TEST_F(BrowserPageTest, AnImageOpensTheGalleryAtItsIndexAndADocumentTheViewer) {
                                                 "import QtQuick\nItem {}\n"));
     BrowserPageModel* page = open("l1", "/");
     ASSERT_NE(page, nullptr);
-    const auto entry = [&](const QString& path) {
-        for (const SourceItem& item : page->rows()->items())
-            if (item.path == path)
-                return item;
-        ADD_FAILURE() << path.toStdString();
-        return SourceItem{};
-    };
+    const auto entry = [&](const QString& path) { return entryOf(page, path); };
 
     runTask(page->openItem(entry("/c.png")));
     ASSERT_EQ(routeLocations().last(), "/viewer/image");
@@ -333,13 +374,7 @@ TEST_F(BrowserPageTest, AFileThatCannotBeResolvedShowsTheCredentialCardOrTheFail
 }
 
 TEST_F(BrowserPageTest, TheSmbDemonstrationSourceSaysItCannotStream) {
-    SmbConfig config;
-    config.host = "nas";
-    config.share = QString("media");
-    MediaSource smb = MediaSource::smb(config, "NAS");
-    smb.id = "s1";
-    manager->sources.insert("s1", smb);
-    manager->adapters["s1"] = std::make_shared<SmbAdapter>(smb);
+    addSmbDemonstration("s1");
     BrowserPageModel* page = open("s1", "/Movies");
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->contentState(), "rows");
@@ -461,8 +496,7 @@ TEST_F(BrowserRevealTest, FocusTheUserMovedMidRevealStays) {
     EXPECT_EQ(app.focused(), "browserRow_/f00000.mkv");
 }
 
-// Fails on main: the return focuses the first row instead of the new last-played one.
-TEST_F(BrowserRevealTest, DISABLED_AReturnAfterTheQueueMovedOnFocusesTheNewLastPlayedRow) {
+TEST_F(BrowserRevealTest, AReturnAfterTheQueueMovedOnFocusesTheNewLastPlayedRow) {
     played("l1:/f00003.mkv", clock.now());
     BrowserPageModel* page = open("l1", "/");
     ASSERT_NE(page, nullptr);
@@ -475,6 +509,7 @@ TEST_F(BrowserRevealTest, DISABLED_AReturnAfterTheQueueMovedOnFocusesTheNewLastP
     app.router().pop();
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00004.mkv"; }))
         << app.focused();
+    EXPECT_TRUE(rowShows("/f00004.mkv"));
 
     // Nothing changed this time: the focus stays where it is.
     key(Qt::Key_Down);
@@ -514,6 +549,220 @@ TEST_F(BrowserPageTest, AMoveWhileACopyRunsOnAnotherScreenIsRefused) {
     // The destination is the second screen's folder: its listing shows the copy.
     EXPECT_TRUE(processEventsUntil([&] { return second->rows()->indexOf("/dir/a.mkv") >= 0; }));
     EXPECT_TRUE(processEventsUntil([&] { return snackTexts().contains("1 items copied"); }));
+}
+
+// The picker leads no higher than the share it started in, leaves out the folders being moved,
+// and makes a new folder only under a name that stays inside the current one.
+TEST_F(BrowserPageTest, ThePickerStaysInItsShareLeavesOutWhatMovesAndNamesNewFoldersSafely) {
+    temp.writeFile("t/share/Movies/2024/a.mkv", "x");
+    temp.writeFile("t/share/A/b.mkv", "x");
+    temp.writeFile("t/share/B/c.mkv", "x");
+    addOperable("op", temp.filePath("t"));
+    const auto labelsOf = [](const QVariantList& entries, const char* key) {
+        QStringList labels;
+        for (const QVariant& entry : entries)
+            labels << entry.toMap().value(key).toString();
+        return labels;
+    };
+
+    BrowserPageModel* deep = open("op", "/share/Movies/2024");
+    ASSERT_NE(deep, nullptr);
+    DirectoryPickerModel* fromDeep = pickerFor(deep, "/share/Movies/2024/a.mkv", false);
+    ASSERT_NE(fromDeep, nullptr);
+    EXPECT_EQ(fromDeep->currentPath(), "/share");
+    EXPECT_EQ(labelsOf(fromDeep->crumbs(), "label"), QStringList({"share"}));
+    EXPECT_EQ(labelsOf(fromDeep->folders(), "name"), QStringList({"A", "B", "Movies"}));
+    app.router().removeRoute(app.router().currentRoute());
+    ASSERT_TRUE(processEventsUntil([&] { return visual("directoryPickerPage") == nullptr; }));
+
+    BrowserPageModel* share = open("op", "/share");
+    ASSERT_NE(share, nullptr);
+    DirectoryPickerModel* moving = pickerFor(share, "/share/A", true);
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(labelsOf(moving->folders(), "name"), QStringList({"B", "Movies"}));
+
+    runTask(moving->createFolder("new"));
+    EXPECT_TRUE(QFileInfo(temp.filePath("t/share/new")).isDir());
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !moving->isLoading() && labelsOf(moving->folders(), "name").contains("new");
+    }));
+    runTask(moving->createFolder("../x"));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("t/x")));
+    EXPECT_EQ(snackTexts(), QStringList({"Created folder: new", "Couldn't create the folder"}));
+    app.router().removeRoute(app.router().currentRoute());
+}
+
+// WebDAV lists folders but offers no file operations: a copy ends in the refusal and New Folder
+// says the source cannot.
+TEST_F(BrowserPageTest, AWebDavSourceRefusesCopiesAndNewFolders) {
+    temp.writeFile("dav/a.mkv", "x");
+    temp.writeFile("dav/sub/b.mkv", "x");
+    RcloneWebDav server;
+    ASSERT_TRUE(server.start(temp.filePath("dav"), temp.filePath("rclone.conf")))
+        << server.error().toStdString();
+    WebdavConfig config;
+    config.serverUrl = server.serverUrl();
+    config.basePath = server.options().basePath;
+    config.username = server.options().user;
+    config.password = server.options().password;
+    MediaSource webdav = MediaSource::webdav(config, "NAS");
+    webdav.id = "dav";
+    manager->sources.insert("dav", webdav);
+    manager->adapters["dav"] = std::make_shared<WebDavAdapter>(webdav);
+
+    BrowserPageModel* page = open("dav", "/");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->contentState(), "rows") << page->errorText().toStdString();
+    DirectoryPickerModel* choosing = pickerFor(page, "/a.mkv", false);
+    ASSERT_NE(choosing, nullptr);
+    runTask(choosing->createFolder("new"));
+    EXPECT_EQ(snackTexts(), QStringList({"This source can't create folders"}));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("dav/new")));
+
+    app.router().removeRoute(app.router().currentRoute(), QStringLiteral("/sub"));
+    ASSERT_TRUE(processEventsUntil([&] { return snackTexts().size() == 2; }));
+    EXPECT_EQ(snackTexts().last(), "Source does not support file operations");
+    EXPECT_FALSE(page->operationRunning());
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("dav/sub/a.mkv")));
+}
+
+// Only a folder below the top of an SMB source becomes a source of its own.
+TEST_F(BrowserPageTest, SavingAFolderAsASourceTakesOnlyAnSmbFolder) {
+    addSmbDemonstration("s1");
+    temp.writeFile("t/sub/a.mkv", "x");
+    addLocal("l1", temp.filePath("t"));
+
+    BrowserPageModel* top = open("s1", "/");
+    ASSERT_NE(top, nullptr);
+    runTask(top->saveFolderAsSource());
+    BrowserPageModel* local = open("l1", "/sub");
+    ASSERT_NE(local, nullptr);
+    runTask(local->saveFolderAsSource());
+    EXPECT_TRUE(manager->added.empty());
+    EXPECT_EQ(snackTexts(), QStringList({"Please navigate to a folder before saving as source",
+                                         "This feature is only available for SMB sources"}));
+
+    BrowserPageModel* movies = open("s1", "/Movies");
+    ASSERT_NE(movies, nullptr);
+    runTask(movies->saveFolderAsSource());
+    ASSERT_EQ(manager->added.size(), 1u);
+    const MediaSource& added = manager->added[0];
+    EXPECT_EQ(added.name, "Movies");
+    const SmbConfig saved = added.configByKind<SmbConfig>();
+    EXPECT_EQ(saved.host, "nas");
+    EXPECT_EQ(saved.share, QString("media"));
+    EXPECT_EQ(saved.startPath, QString("Movies"));
+    EXPECT_EQ(snackTexts().last(), "Source \"Movies\" added successfully");
+}
+
+// A batch delete names its first five entries and counts the rest; a folder's question says
+// what it holds, as far as its listing tells.
+TEST_F(BrowserPageTest, DeleteQuestionsListTheBatchAndCountAFoldersEntries) {
+    for (int i = 1; i <= 7; ++i)
+        temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i), "x");
+    temp.makeDir("t/empty");
+    for (const char* name : {"a.mkv", "b.mkv", "c.mkv"})
+        temp.writeFile(QStringLiteral("t/three/") + name, "x");
+    temp.makeDir("t/gone");
+    addOperable("op", temp.filePath("t"));
+    BrowserPageModel* page = open("op", "/");
+    ASSERT_NE(page, nullptr);
+    const auto entry = [&](const QString& path) { return entryOf(page, path); };
+    const auto question = [&] {
+        QQuickItem* card = nullptr;
+        processEventsUntil([&] { return (card = visual("browserConfirmCard")) != nullptr; });
+        return card ? card->parentItem() : nullptr;
+    };
+
+    SelectionNotifier& selection = app.container().read(selectionProvider);
+    selection.enterSelectionMode("/f1.mkv", "op");
+    for (int i = 2; i <= 7; ++i)
+        selection.toggleSelection(QStringLiteral("/f%1.mkv").arg(i));
+    page->deleteSelected();
+    QQuickItem* batch = question();
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->property("title").toString(), "Delete 7 items?");
+    EXPECT_EQ(batch->property("entries").toList().size(), 5);
+    EXPECT_EQ(batch->property("more").toString(), "... and 2 more");
+    // Cancel has the focus; the arrow moves to Delete.
+    key(Qt::Key_Right);
+    ASSERT_EQ(app.focused(), "browserConfirmDelete");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return snackTexts().contains("7 items deleted"); }))
+        << snackTexts().join("|").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("t/f1.mkv")));
+    EXPECT_TRUE(processEventsUntil([&] { return page->rows()->indexOf("/f7.mkv") < 0; }));
+
+    const SourceItem gone = entry("/gone");
+    QDir(temp.filePath("t/gone")).removeRecursively();
+    struct Case {
+        SourceItem folder;
+        QString message;
+    };
+    const Case cases[] = {
+        {entry("/empty"), "This action cannot be undone."},
+        {entry("/three"), "This folder contains 3 items. They will all be permanently deleted. "
+                          "This action cannot be undone."},
+        {gone, "This folder may not be empty."},
+    };
+    for (const Case& c : cases) {
+        spawn(page->deleteItem(c.folder), QStringLiteral("delete question"));
+        QQuickItem* asked = question();
+        ASSERT_NE(asked, nullptr) << c.folder.path.toStdString();
+        EXPECT_TRUE(asked->property("message").toString().startsWith(c.message))
+            << asked->property("message").toString().toStdString();
+        app.router().removeRoute(app.router().currentRoute(), false);
+        ASSERT_TRUE(processEventsUntil([&] { return visual("browserConfirmCard") == nullptr; }));
+    }
+    EXPECT_TRUE(QFileInfo(temp.filePath("t/three")).isDir());
+}
+
+// A copy of three shows where it is while it runs, then lists again, once each, the folder it
+// started from and the one it filled.
+TEST_F(BrowserPageTest, ACopyOfThreeShowsItsProgressAndListsBothFoldersOnceAgain) {
+    for (const char* name : {"a.mkv", "b.mkv", "c.mkv"})
+        temp.writeFile(QStringLiteral("t/") + name, "x");
+    temp.writeFile("t/dir/old.mkv", "x");
+    auto adapter = addOperable("op", temp.filePath("t"));
+    BrowserPageModel* destination = open("op", "/dir");
+    ASSERT_NE(destination, nullptr);
+    BrowserPageModel* page = open("op", "/");
+    ASSERT_NE(page, nullptr);
+    SelectionNotifier& selection = app.container().read(selectionProvider);
+    selection.enterSelectionMode("/a.mkv", "op");
+    selection.toggleSelection("/b.mkv");
+    selection.toggleSelection("/c.mkv");
+    adapter->held = true;
+    adapter->heldPath = "/b.mkv";
+    page->copySelected();
+    pickDirectory("/dir");
+
+    ASSERT_TRUE(processEventsUntil([&] { return page->stripLine2() == u"b.mkv"; }))
+        << page->stripLine1().toStdString();
+    EXPECT_EQ(page->stripLine1(), "Copying\u2026  \u00B7  Item 2 of 3");
+    QQuickItem* bar = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        std::function<QQuickItem*(QQuickItem*)> shown = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == u"fileOperationProgress" && item->isVisible())
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = shown(child))
+                    return found;
+            return nullptr;
+        };
+        return (bar = shown(app.window().contentItem())) != nullptr;
+    }));
+    EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), 1.0 / 3.0);
+
+    const QHash<QString, int> before = adapter->listings;
+    adapter->held = false;
+    ASSERT_TRUE(processEventsUntil([&] { return snackTexts().contains("3 items copied"); }))
+        << snackTexts().join("|").toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return destination->rows()->indexOf("/dir/c.mkv") >= 0; }));
+    settle(200ms);
+    EXPECT_EQ(adapter->listings.value("/"), before.value("/") + 1);
+    EXPECT_EQ(adapter->listings.value("/dir"), before.value("/dir") + 1);
+    EXPECT_FALSE(page->operationRunning());
 }
 
 } // namespace
