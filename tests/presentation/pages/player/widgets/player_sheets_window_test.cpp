@@ -213,5 +213,37 @@ TEST_F(PlayerSheetsWindowTest, TheQueueSheetOpensOnTheCurrentRowAndItsArrowsReac
     }
 }
 
+TEST_F(PlayerSheetsWindowTest, ASelectHeldOnAQueueRowPicksOnceOnItsKeyDown) {
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        int downs;
+        QStringList calls;
+    } const cases[] = {{"the third item", Qt::Key_Return, 2, {"select 2"}},
+                       {"the current item closes only", Qt::Key_Enter, 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->setProperty("calls", QStringList());
+        queueOf(5, 0);
+        open("openQueue");
+        ASSERT_TRUE(focusOn("playQueueRow0"));
+        for (int i = 0; i < c.downs; ++i)
+            key(Qt::Key_Down);
+        ASSERT_TRUE(focusOn(qPrintable(QStringLiteral("playQueueRow%1").arg(c.downs)))) << app.focused();
+
+        // A held key as X11 reaches the items: the press, then repeats, then the release.
+        const QString text = QStringLiteral("\r");
+        QTest::simulateEvent(&app.window(), true, c.key, Qt::NoModifier, text, false);
+        EXPECT_FALSE(modalOpen()) << "the pick runs on the key-down";
+        EXPECT_EQ(calls(), c.calls);
+        for (int i = 0; i < 5; ++i)
+            QTest::simulateEvent(&app.window(), true, c.key, Qt::NoModifier, text, true);
+        QTest::simulateEvent(&app.window(), false, c.key, Qt::NoModifier, text, false);
+        processEventsFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(calls(), c.calls) << "no second pick from the repeats or the release";
+        EXPECT_FALSE(modalOpen());
+    }
+}
+
 } // namespace
 } // namespace kestro::test
