@@ -139,10 +139,9 @@ TEST_F(PlayerSheetsWindowTest, SettingsPicksReachThePageAndTheRepeatChipFollowsT
 TEST_F(PlayerSheetsWindowTest, StyleSliderStepsByKeyAndStoresThePlainSum) {
     open("openStyle");
     ASSERT_TRUE(focusOn("styleSlider_font"));
-    for (int i = 0; i < 3; ++i) {
+    // Quicker than the preferences store: each press steps from the one before.
+    for (int i = 0; i < 3; ++i)
         key(Qt::Key_Right);
-        processEventsFor(std::chrono::milliseconds(20));
-    }
     ASSERT_TRUE(processEventsUntil([&] { return text("styleValue_font") == "115%"; }))
         << text("styleValue_font").toStdString();
     ASSERT_TRUE(processEventsUntil([&] {
