@@ -14,6 +14,7 @@ Item {
         return key === Qt.Key_Select || key === Qt.Key_Return || key === Qt.Key_Enter
     }
 
+    objectName: "playQueueRow" + rowIndex
     activeFocusOnTab: true
     Keys.onPressed: (event) => {
         if (!item.isSelectKey(event.key))

@@ -20,6 +20,17 @@ FocusScope {
 
     anchors.fill: parent
 
+    // The list builds only the rows around its view: before an arrow moves the focus on, the
+    // row it goes to is built and brought into view, so the focus can reach every item.
+    property int focusedIndex: -1
+    Keys.onPressed: (event) => {
+        const step = event.key === Qt.Key_Down ? 1 : event.key === Qt.Key_Up ? -1 : 0
+        const target = sheet.focusedIndex + step
+        if (step !== 0 && sheet.focusedIndex >= 0 && target >= 0 && target < list.count)
+            list.positionViewAtIndex(target, ListView.Contain)
+        event.accepted = false
+    }
+
     PlayQueueSheetModel { id: queue }
 
     Item {
@@ -104,6 +115,7 @@ FocusScope {
                 row: modelData
                 rowIndex: index
                 focus: modelData.isCurrent
+                onActiveFocusChanged: if (activeFocus) sheet.focusedIndex = index
                 onPicked: sheet.pick(index)
             }
             Component.onCompleted: {

@@ -35,7 +35,10 @@ QString percentText(double fraction) {
 SubtitleStyleSheetModel::SubtitleStyleSheetModel(QObject* parent) : QObject(parent) {
     if (ProviderContainer* container = appProviderContainer()) {
         style_ = &container->read(subtitleStyleProvider);
-        connect(style_, &NotifierBase::changed, this, &SubtitleStyleSheetModel::changed);
+        connect(style_, &NotifierBase::changed, this, [this] {
+            dropArrived();
+            emit changed();
+        });
     }
 }
 
@@ -66,9 +69,8 @@ bool SubtitleStyleSheetModel::sliderKey(const QString& slider, int direction) {
     const bool font = slider == u"font";
     const bool position = slider == u"position";
     const SliderRange range = font ? kFontRange : position ? kPositionRange : kDelayRange;
-    const double value = font ? fontScale() : position ? verticalPosition() : double(delayMs());
-    if (const std::optional<double> next =
-            styleSliderKeyStep(value, range.minimum, range.maximum, range.step, direction))
+    if (const std::optional<double> next = styleSliderKeyStep(baseValue(slider), range.minimum,
+                                                              range.maximum, range.step, direction))
         store(slider, *next);
     return true;
 }
@@ -77,7 +79,8 @@ void SubtitleStyleSheetModel::drag(const QString& slider, double value) { store(
 
 void SubtitleStyleSheetModel::delayChip(int deltaMs) {
     CinemaHaptics::selection();
-    store(QStringLiteral("delay"), subtitleDelayChipMs(delayMs(), deltaMs));
+    store(QStringLiteral("delay"),
+          subtitleDelayChipMs(int(std::lround(baseValue(QStringLiteral("delay")))), deltaMs));
 }
 
 void SubtitleStyleSheetModel::resetDelay() {
@@ -87,19 +90,44 @@ void SubtitleStyleSheetModel::resetDelay() {
 
 void SubtitleStyleSheetModel::restoreDefaults() {
     CinemaHaptics::selection();
+    asked_.clear();
     if (style_)
         spawn(style_->resetToDefaults(), kSubtitleStyleSheetModelTag);
+}
+
+double SubtitleStyleSheetModel::storedValue(const QString& slider) const {
+    if (slider == u"font")
+        return fontScale();
+    return slider == u"position" ? verticalPosition() : double(delayMs());
+}
+
+double SubtitleStyleSheetModel::baseValue(const QString& slider) const {
+    return asked_.value(slider, storedValue(slider));
+}
+
+void SubtitleStyleSheetModel::dropArrived() {
+    for (auto it = asked_.begin(); it != asked_.end();) {
+        if (storedValue(it.key()) == it.value())
+            it = asked_.erase(it);
+        else
+            ++it;
+    }
 }
 
 void SubtitleStyleSheetModel::store(const QString& slider, double value) {
     if (!style_)
         return;
-    if (slider == u"font")
+    if (slider == u"font") {
+        asked_.insert(slider, value);
         spawn(style_->setFontScale(value), kSubtitleStyleSheetModelTag);
-    else if (slider == u"position")
+    } else if (slider == u"position") {
+        asked_.insert(slider, value);
         spawn(style_->setVerticalPositionPercent(value), kSubtitleStyleSheetModelTag);
-    else
-        spawn(style_->setDelayMs(int(std::lround(value))), kSubtitleStyleSheetModelTag);
+    } else {
+        const int delay = int(std::lround(value));
+        asked_.insert(slider, delay);
+        spawn(style_->setDelayMs(delay), kSubtitleStyleSheetModelTag);
+    }
 }
 
 } // namespace kestro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -10,7 +11,7 @@ class SubtitleStyleNotifier;
 
 // The subtitle style sheet's view model: the current style's values and texts, the sliders'
 // key steps, the delay chips and the reset, each stored at once through the style's holder.
-// It holds no style of its own.
+// It holds no style of its own, only the values still on their way to the store.
 class SubtitleStyleSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,8 +47,14 @@ signals:
 
 private:
     void store(const QString& slider, double value);
+    double storedValue(const QString& slider) const;
+    // What the next step or chip starts from: the value last asked for while its write is on
+    // its way (the holder publishes only once it is stored), else the stored one.
+    double baseValue(const QString& slider) const;
+    void dropArrived();
 
     SubtitleStyleNotifier* style_ = nullptr;
+    QHash<QString, double> asked_;
 };
 
 } // namespace kestro

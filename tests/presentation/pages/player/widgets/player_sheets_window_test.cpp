@@ -5,6 +5,8 @@
 #include "core/localization/locale_settings.h"
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
+#include "data/database/app_database.h"
+#include "data/database/database_providers.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/subtitle/subtitle_providers.h"
@@ -34,6 +36,9 @@ FocusScope {
             "rotationAction": (n) => page.record("rotate " + n),
             "showStatsAction": (show) => page.record("stats " + show)
         })
+    }
+    function openQueue() {
+        Router.openModal("PlayQueueSheet", { "selectAction": (index) => page.record("select " + index) })
     }
     function openStyle() { Router.openModal("SubtitleStyleSheet", {}) }
     function openSubtitles() {
@@ -65,14 +70,28 @@ protected:
     QQuickItem* item(const char* name) const {
         return findVisualItem(app.root(), QString::fromLatin1(name));
     }
+    // The item holds the focus, and a frame shows it: keys come once the user sees the sheet.
     bool focusOn(const char* name) {
         return processEventsUntil([&] {
             QQuickItem* found = item(name);
             return found && found->isVisible() && found->hasActiveFocus();
-        });
+        }) && app.view().waitForFrame();
     }
     void key(Qt::Key k) { QTest::keyClick(&app.window(), k); }
     bool modalOpen() { return app.router().currentRoute()->isModal(); }
+    // A queue of episodes, the one at `current` playing, over a database for the thumbnails.
+    void queueOf(int count, int current) {
+        if (!app.container().exists(databaseProvider))
+            app.container().provide(databaseProvider,
+                                    std::shared_ptr<AppDatabase>(AppDatabase::openFile(
+                                        app.temp().filePath(QStringLiteral("kestro.db")))));
+        std::vector<PlayerMediaItem> items;
+        for (int i = 1; i <= count; ++i)
+            items.emplace_back(QStringLiteral("file:///queue/%1.mkv").arg(i),
+                               QStringLiteral("Episode %1").arg(i), QStringLiteral("local"),
+                               QStringLiteral("/queue/%1.mkv").arg(i));
+        app.container().read(playQueueProvider).setQueue(items, current);
+    }
     QString text(const char* name) const { return item(name)->property("text").toString(); }
     QStringList calls() const { return page->property("calls").toStringList(); }
     void open(const char* function, QVariant arg = {}) {
@@ -120,10 +139,9 @@ TEST_F(PlayerSheetsWindowTest, SettingsPicksReachThePageAndTheRepeatChipFollowsT
 TEST_F(PlayerSheetsWindowTest, StyleSliderStepsByKeyAndStoresThePlainSum) {
     open("openStyle");
     ASSERT_TRUE(focusOn("styleSlider_font"));
-    for (int i = 0; i < 3; ++i) {
+    // Quicker than the preferences store: each press steps from the one before.
+    for (int i = 0; i < 3; ++i)
         key(Qt::Key_Right);
-        processEventsFor(std::chrono::milliseconds(20));
-    }
     ASSERT_TRUE(processEventsUntil([&] { return text("styleValue_font") == "115%"; }))
         << text("styleValue_font").toStdString();
     ASSERT_TRUE(processEventsUntil([&] {
@@ -145,6 +163,85 @@ TEST_F(PlayerSheetsWindowTest, TheSubtitleDialogFocusesTheSelectedTrackAndPicksB
     key(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return !modalOpen(); }));
     EXPECT_EQ(calls(), QStringList{"pick 0 open"});
+}
+
+// The row's place in the list's view: its top and bottom there.
+std::pair<double, double> placeInList(QQuickItem* row, QQuickItem* list) {
+    const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+    return {r.top(), r.bottom()};
+}
+
+TEST_F(PlayerSheetsWindowTest, TheQueueSheetOpensOnTheCurrentRowAndItsArrowsReachEveryItem) {
+    struct Case {
+        int current;
+        const char* topRow;
+    } const cases[] = {{0, "playQueueRow0"}, {2, "playQueueRow1"}, {19, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        queueOf(20, c.current);
+        open("openQueue");
+        const QString current = QStringLiteral("playQueueRow%1").arg(c.current);
+        ASSERT_TRUE(focusOn(qPrintable(current))) << app.focused();
+        QQuickItem* list = item("playQueueList");
+        EXPECT_EQ(text("playQueuePosition"), QStringLiteral("%1 / 20").arg(c.current + 1));
+        // The first-frame correction has run once the last of twenty sits flush at the bottom.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return c.topRow ? placeInList(item(c.topRow), list).first == 0
+                            : placeInList(item("playQueueRow19"), list).second == list->height();
+        }));
+        EXPECT_GE(placeInList(item(qPrintable(current)), list).first, 0);
+
+        // The list builds only the rows near its view; the focus still walks the whole queue.
+        auto walk = [&](Qt::Key k, int step, int from, int end) {
+            for (int i = from + step; i != end + step; i += step) {
+                key(k);
+                const QString name = QStringLiteral("playQueueRow%1").arg(i);
+                ASSERT_TRUE(focusOn(qPrintable(name))) << "on to " << i << ", at " << app.focused();
+                const auto [top, bottom] = placeInList(item(qPrintable(name)), list);
+                EXPECT_TRUE(top >= -0.5 && bottom <= list->height() + 0.5) << i << ": " << top;
+            }
+            key(k);
+            processEventsFor(std::chrono::milliseconds(20));
+            EXPECT_EQ(app.focused(), QStringLiteral("playQueueRow%1").arg(end).toStdString());
+        };
+        walk(Qt::Key_Down, 1, c.current, 19);
+        walk(Qt::Key_Up, -1, 19, 0);
+
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !modalOpen(); }));
+    }
+}
+
+TEST_F(PlayerSheetsWindowTest, ASelectHeldOnAQueueRowPicksOnceOnItsKeyDown) {
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        int downs;
+        QStringList calls;
+    } const cases[] = {{"the third item", Qt::Key_Return, 2, {"select 2"}},
+                       {"the current item closes only", Qt::Key_Enter, 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->setProperty("calls", QStringList());
+        queueOf(5, 0);
+        open("openQueue");
+        ASSERT_TRUE(focusOn("playQueueRow0"));
+        for (int i = 0; i < c.downs; ++i)
+            key(Qt::Key_Down);
+        ASSERT_TRUE(focusOn(qPrintable(QStringLiteral("playQueueRow%1").arg(c.downs)))) << app.focused();
+
+        // A held key as X11 reaches the items: the press, then repeats, then the release.
+        const QString text = QStringLiteral("\r");
+        QTest::simulateEvent(&app.window(), true, c.key, Qt::NoModifier, text, false);
+        EXPECT_FALSE(modalOpen()) << "the pick runs on the key-down";
+        EXPECT_EQ(calls(), c.calls);
+        for (int i = 0; i < 5; ++i)
+            QTest::simulateEvent(&app.window(), true, c.key, Qt::NoModifier, text, true);
+        QTest::simulateEvent(&app.window(), false, c.key, Qt::NoModifier, text, false);
+        processEventsFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(calls(), c.calls) << "no second pick from the repeats or the release";
+        EXPECT_FALSE(modalOpen());
+    }
 }
 
 } // namespace
