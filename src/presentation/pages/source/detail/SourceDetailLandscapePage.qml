@@ -268,6 +268,7 @@ FocusScope {
                 cellWidth: cardWidth + 16
                 cellHeight: cardWidth / 1.05 + 16
                 model: vm.episodes
+                currentIndex: -1
                 header: Item {
                     width: grid.width
                     height: strip.visible ? strip.height + 18 : 0
@@ -300,7 +301,7 @@ FocusScope {
                 delegate: Item {
                     id: cell
                     required property int index
-                    required property var modelData
+                    required property var episode
                     width: grid.cellWidth
                     height: grid.cellHeight
                     LandscapeEpisodeCard {
@@ -308,7 +309,7 @@ FocusScope {
                         objectName: "episodeCard" + cell.index
                         width: grid.cardWidth
                         height: grid.cardWidth / 1.05
-                        episode: cell.modelData
+                        episode: cell.episode
                         isSeries: vm.isSeries
                         readonly property bool wanted: cell.index === vm.requestedIndex
                         function claim() {

@@ -6,9 +6,11 @@
 #include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/source/detail/source_detail_fixture.h"
+#include "presentation/providers/app_providers.h"
 #include "router/route_pages.h"
 #include "router/route_table.h"
 #include "support/app_view_fixture.h"
+#include "support/unowned.h"
 
 namespace kestro::test {
 namespace {
@@ -20,6 +22,7 @@ class SourceDetailWindowTest : public ::testing::Test {
 protected:
     void serve(const DetailLibrary& library) {
         attachBuiltPages(app.router());
+        app.container().provide(routerProvider, unowned(app.router()));
         server.addItems(library.items());
         manager->adapters["src-1"] =
             std::make_shared<JellyfinAdapter>(mediaServerSource(server), std::nullopt);
@@ -75,8 +78,7 @@ TEST_F(SourceDetailWindowTest, TheLayoutFollowsTheWindowAndACrossingStartsAfresh
     }
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_ThePortraitHeaderSitsOnTheWindowHeightAndPlayTakesTheFocus) {
+TEST_F(SourceDetailWindowTest, ThePortraitHeaderSitsOnTheWindowHeightAndPlayTakesTheFocus) {
     serve({.played = {"s1-1"}});
     showTitle(QStringLiteral("show"), 480, 800);
     ASSERT_TRUE(waitForEpisodes(10));
@@ -90,8 +92,7 @@ TEST_F(SourceDetailWindowTest, DISABLED_ThePortraitHeaderSitsOnTheWindowHeightAn
         << (app.window().activeFocusItem() ? app.window().activeFocusItem()->metaObject()->className() : "-");
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_TheTargetAtIndexThirtyIsRevealedThirtyPercentDownAndPlayKeepsTheFocus) {
+TEST_F(SourceDetailWindowTest, TheTargetAtIndexThirtyIsRevealedThirtyPercentDownAndPlayKeepsTheFocus) {
     DetailLibrary library;
     library.seasonTwoCount = 40;
     for (int n = 1; n <= 10; ++n)
@@ -116,20 +117,22 @@ TEST_F(SourceDetailWindowTest, DISABLED_TheTargetAtIndexThirtyIsRevealedThirtyPe
     EXPECT_EQ(app.focused(), "detail-action-play");
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_DownOnPlayFocusesTheLandscapeTargetCard) {
+// The card holds at most 560, so "Play from the beginning" puts Favorite on a second line:
+// Down from Play stays in the pane for it, and Down from that last line reaches the target.
+TEST_F(SourceDetailWindowTest, DownFromTheLastLineOfButtonsFocusesTheLandscapeTargetCard) {
     serve({.played = {"s1-1", "s1-2", "s1-3", "s1-4"}});
-    // Wide enough that the three buttons stand on one line.
     showTitle(QStringLiteral("show"), 1600, 900);
     ASSERT_TRUE(waitForEpisodes(10));
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; })) << app.focused();
+    ASSERT_GT(find("favorite")->y(), find("play")->y()) << "Favorite wraps below Play";
+    key(Qt::Key_Down);
+    EXPECT_EQ(app.focused(), "favorite");
     key(Qt::Key_Down);
     EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "episodeCard4"; }))
         << app.focused();
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_ASelectHeldUnder600MsPlaysAndFrom600OpensTheEpisodesActions) {
+TEST_F(SourceDetailWindowTest, ASelectHeldUnder600MsPlaysAndFrom600OpensTheEpisodesActions) {
     ScriptedClock clock;
     serve({.played = {"s1-1"}});
     showTitle(QStringLiteral("show"), 480, 800);
