@@ -257,20 +257,22 @@ FocusScope {
             GridView {
                 id: grid
                 objectName: "detailGrid"
-                readonly property real cardWidth: Math.max(0, (width - 16) / 2)
+                // The view reaches 16 past the pane's padding, so that two cells of half its
+                // width hold two cards with 16 between them.
+                readonly property real cardWidth: Math.max(0, cellWidth - 16)
                 readonly property real headerItemHeight: headerItem ? headerItem.height : 0
                 x: 32
                 y: 28
-                width: parent.width - 64
+                width: parent.width - 64 + 16
                 height: parent.height - 52
                 boundsBehavior: Flickable.DragOverBounds
                 clip: true
-                cellWidth: cardWidth + 16
+                cellWidth: width / 2
                 cellHeight: cardWidth / 1.05 + 16
                 model: vm.episodes
                 currentIndex: -1
                 header: Item {
-                    width: grid.width
+                    width: grid.width - 16
                     height: strip.visible ? strip.height + 18 : 0
                     Flickable {
                         id: strip

@@ -163,8 +163,7 @@ TEST_F(SourceDetailWindowTest, ASelectHeldUnder600MsPlaysAndFrom600OpensTheEpiso
     }
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_PageDownJumpsTenEpisodesOnlyWhenMoreThanTenShow) {
+TEST_F(SourceDetailWindowTest, PageDownJumpsTenEpisodesOnlyWhenMoreThanTenShow) {
     DetailLibrary library;
     library.seasonTwoCount = 12;
     for (int n = 1; n <= 10; ++n)
@@ -183,6 +182,8 @@ TEST_F(SourceDetailWindowTest, DISABLED_PageDownJumpsTenEpisodesOnlyWhenMoreThan
 
     // Season 1 shows ten: the key passes on and the focus stays.
     find("seasonChip0")->forceActiveFocus();
+    // A select just after the focus came is taken for the key that brought it.
+    processEventsFor(450ms);
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForEpisodes(10));
     find("episodeCard5")->forceActiveFocus();
