@@ -247,6 +247,9 @@ FocusScope {
             objectName: "detailRightPane"
             width: parent.width - leftPane.width
             height: parent.height
+            // Arrows move among the chips and cards first; Left from the first column still
+            // reaches the left pane.
+            TVFocusTraversal.group: true
 
             Rectangle {
                 width: 1
@@ -271,6 +274,8 @@ FocusScope {
                 cellHeight: cardWidth / 1.05 + 16
                 model: vm.episodes
                 currentIndex: -1
+                // Arrows are the page's directional focus, not the grid's current item.
+                keyNavigationEnabled: false
                 header: Item {
                     width: grid.width - 16
                     height: strip.visible ? strip.height + 18 : 0

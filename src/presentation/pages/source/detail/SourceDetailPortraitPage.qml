@@ -108,6 +108,8 @@ FocusScope {
         model: vm.episodes
         // No current item: a view hands the focus to it, away from the buttons in the header.
         currentIndex: -1
+        // Arrows are the page's directional focus, not the list's current item.
+        keyNavigationEnabled: false
         cacheBuffer: 400
         header: headerComponent
         footer: footerComponent

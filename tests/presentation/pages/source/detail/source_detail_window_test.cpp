@@ -132,6 +132,57 @@ TEST_F(SourceDetailWindowTest, DownFromTheLastLineOfButtonsFocusesTheLandscapeTa
         << app.focused();
 }
 
+// The right pane is a group of its own: arrows stay among its chips and cards while one is
+// there, and Left from the first column goes on to the left pane.
+TEST_F(SourceDetailWindowTest, LeftFromTheFirstColumnOfTheRightPaneReachesTheLeftPane) {
+    serve({.played = {"s1-1", "s1-2", "s1-3", "s1-4"}});
+    showTitle(QStringLiteral("show"), 1600, 900);
+    ASSERT_TRUE(waitForEpisodes(10));
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; })) << app.focused();
+    find("episodeCard2")->forceActiveFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "episodeCard2"; }));
+    key(Qt::Key_Right);
+    EXPECT_EQ(app.focused(), "episodeCard3");
+    key(Qt::Key_Left);
+    EXPECT_EQ(app.focused(), "episodeCard2");
+    key(Qt::Key_Left);
+    QQuickItem* focused = app.window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(find("detailLeftPane")->isAncestorOf(focused)) << app.focused();
+}
+
+// A select pressed on one chip and released on another selects nothing; one pressed and
+// released on the same chip selects its season.
+TEST_F(SourceDetailWindowTest, ASeasonChipSelectsOnlyOnTheReleaseOfItsOwnPress) {
+    serve({.played = {"s1-1"}});
+    showTitle(QStringLiteral("show"), 1600, 900);
+    ASSERT_TRUE(waitForEpisodes(10));
+    const auto selected = [&] {
+        std::vector<bool> flags;
+        for (int i = 0; i < 5; ++i)
+            flags.push_back(find("seasonChip" + QString::number(i))->property("selected").toBool());
+        return flags;
+    };
+    ASSERT_EQ(selected(), (std::vector<bool>{true, false, false, false, false}));
+    const std::size_t seasonLoads = server.journalOf("/Shows/show/Episodes").size();
+
+    find("seasonChip1")->forceActiveFocus();
+    // A select just after the focus came is taken for the key that brought it.
+    processEventsFor(450ms);
+    QTest::keyPress(&app.window(), Qt::Key_Return);
+    key(Qt::Key_Right);
+    ASSERT_EQ(app.focused(), "seasonChip2");
+    QTest::keyRelease(&app.window(), Qt::Key_Return);
+    processEventsFor(100ms);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, false, false, false}));
+    EXPECT_EQ(server.journalOf("/Shows/show/Episodes").size(), seasonLoads) << "no season load";
+
+    processEventsFor(450ms);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForEpisodes(20));
+    EXPECT_EQ(selected(), (std::vector<bool>{false, false, true, false, false}));
+}
+
 TEST_F(SourceDetailWindowTest, ASelectHeldUnder600MsPlaysAndFrom600OpensTheEpisodesActions) {
     ScriptedClock clock;
     serve({.played = {"s1-1"}});
