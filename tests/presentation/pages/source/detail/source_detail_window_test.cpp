@@ -188,8 +188,9 @@ TEST_F(SourceDetailWindowTest, ASelectHeldUnder600MsPlaysAndFrom600OpensTheEpiso
     serve({.played = {"s1-1"}});
     showTitle(QStringLiteral("show"), 480, 800);
     ASSERT_TRUE(waitForEpisodes(10));
-    QQuickItem* card = find("episodeCard3");
-    ASSERT_NE(card, nullptr);
+    // The list builds its cards after it has counted them.
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (card = find("episodeCard3")) != nullptr; }));
     card->forceActiveFocus();
     ASSERT_TRUE(processEventsUntil([&] { return card->hasActiveFocus(); }));
     clock.advance(1s);
