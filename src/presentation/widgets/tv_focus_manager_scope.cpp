@@ -43,9 +43,11 @@ void TVFocusManagerScope::keyPressEvent(QKeyEvent* event) {
     const std::optional<FocusDirection> direction = focusDirectionOfKey(event->key());
     if (direction && window()) {
         QQuickItem* from = window()->activeFocusItem();
-        if (DirectionalFocus::move(from, *direction, TVFocusTraversal::rootOf(from, this))) {
-            event->accept();
-            return;
+        for (QQuickItem* scope : TVFocusTraversal::scopesOf(from, this)) {
+            if (DirectionalFocus::move(from, *direction, scope)) {
+                event->accept();
+                return;
+            }
         }
     }
     event->ignore();

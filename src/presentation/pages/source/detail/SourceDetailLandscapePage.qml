@@ -247,6 +247,9 @@ FocusScope {
             objectName: "detailRightPane"
             width: parent.width - leftPane.width
             height: parent.height
+            // Arrows move among the chips and cards first; Left from the first column still
+            // reaches the left pane.
+            TVFocusTraversal.group: true
 
             Rectangle {
                 width: 1
@@ -257,19 +260,24 @@ FocusScope {
             GridView {
                 id: grid
                 objectName: "detailGrid"
-                readonly property real cardWidth: Math.max(0, (width - 16) / 2)
+                // The view reaches 16 past the pane's padding, so that two cells of half its
+                // width hold two cards with 16 between them.
+                readonly property real cardWidth: Math.max(0, cellWidth - 16)
                 readonly property real headerItemHeight: headerItem ? headerItem.height : 0
                 x: 32
                 y: 28
-                width: parent.width - 64
+                width: parent.width - 64 + 16
                 height: parent.height - 52
                 boundsBehavior: Flickable.DragOverBounds
                 clip: true
-                cellWidth: cardWidth + 16
+                cellWidth: width / 2
                 cellHeight: cardWidth / 1.05 + 16
                 model: vm.episodes
+                currentIndex: -1
+                // Arrows are the page's directional focus, not the grid's current item.
+                keyNavigationEnabled: false
                 header: Item {
-                    width: grid.width
+                    width: grid.width - 16
                     height: strip.visible ? strip.height + 18 : 0
                     Flickable {
                         id: strip
@@ -300,7 +308,7 @@ FocusScope {
                 delegate: Item {
                     id: cell
                     required property int index
-                    required property var modelData
+                    required property var episode
                     width: grid.cellWidth
                     height: grid.cellHeight
                     LandscapeEpisodeCard {
@@ -308,7 +316,7 @@ FocusScope {
                         objectName: "episodeCard" + cell.index
                         width: grid.cardWidth
                         height: grid.cardWidth / 1.05
-                        episode: cell.modelData
+                        episode: cell.episode
                         isSeries: vm.isSeries
                         readonly property bool wanted: cell.index === vm.requestedIndex
                         function claim() {

@@ -106,13 +106,17 @@ FocusScope {
         focus: true
         boundsBehavior: Flickable.DragOverBounds
         model: vm.episodes
+        // No current item: a view hands the focus to it, away from the buttons in the header.
+        currentIndex: -1
+        // Arrows are the page's directional focus, not the list's current item.
+        keyNavigationEnabled: false
         cacheBuffer: 400
         header: headerComponent
         footer: footerComponent
         delegate: Item {
             id: slot
             required property int index
-            required property var modelData
+            required property var episode
             width: list.width
             height: card.height
             FocusableEpisodeCard {
@@ -120,7 +124,7 @@ FocusScope {
                 objectName: "episodeCard" + slot.index
                 x: 20
                 width: slot.width - 40
-                episode: slot.modelData
+                episode: slot.episode
                 isLast: slot.index === list.count - 1
                 // Once per season load, and only while nothing else in the list has the focus.
                 autofocus: isTarget && vm.claimEpisodeAutofocus() && !list.activeFocus

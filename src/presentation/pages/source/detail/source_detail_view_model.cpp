@@ -22,7 +22,8 @@ QString episodeCardTitle(const MediaItem& episode) {
 
 } // namespace
 
-SourceDetailViewModel::SourceDetailViewModel(QObject* parent) : QObject(parent) {}
+SourceDetailViewModel::SourceDetailViewModel(QObject* parent)
+    : QObject(parent), episodes_(new EpisodeCardsModel(this)) {}
 
 SourceDetailViewModel::~SourceDetailViewModel() {
     if (controller_) {
@@ -182,11 +183,7 @@ void SourceDetailViewModel::onStateChanged() {
         seasons_ = std::move(seasons);
         emit seasonsChanged();
     }
-    QVariantList episodes = episodeMaps();
-    if (episodes != episodes_) {
-        episodes_ = std::move(episodes);
-        emit episodesChanged();
-    }
+    episodes_->setCards(episodeMaps());
     emit changed();
 }
 

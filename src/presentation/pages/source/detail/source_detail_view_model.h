@@ -10,6 +10,7 @@
 #include <memory>
 #include <qqmlintegration.h>
 
+#include "presentation/pages/source/detail/episode_cards_model.h"
 #include "presentation/pages/source/detail/source_detail_controller.h"
 
 namespace kestro {
@@ -58,9 +59,9 @@ class SourceDetailViewModel : public QObject {
     Q_PROPERTY(bool retryingEpisodes READ retryingEpisodes NOTIFY changed)
     // One map per shown episode (in landscape, the title itself for a non-series item): id,
     // title, overview, timeText, progress (0 without), isPlayed, imageUrl, isTarget, badge.
-    // Announced only when the maps change, so that the views keep their cards (and the focus)
-    // across a reload that changed nothing.
-    Q_PROPERTY(QVariantList episodes READ episodes NOTIFY episodesChanged)
+    // One model for the page's life, so that the views keep their cards (and the focus) across
+    // a reload.
+    Q_PROPERTY(EpisodeCardsModel* episodes READ episodes CONSTANT)
     Q_PROPERTY(int targetIndex READ targetIndex NOTIFY changed)
     // The card that is to take the focus next; -1 for none.
     Q_PROPERTY(int requestedIndex READ requestedIndex NOTIFY changed)
@@ -110,7 +111,7 @@ public:
     QString episodesStatus() const;
     QString episodesErrorReason() const;
     bool retryingEpisodes() const;
-    QVariantList episodes() const { return episodes_; }
+    EpisodeCardsModel* episodes() const { return episodes_; }
     int targetIndex() const;
     int requestedIndex() const;
     int episodesGeneration() const;
@@ -152,7 +153,6 @@ public:
 signals:
     void changed();
     void seasonsChanged();
-    void episodesChanged();
     void revealTarget(int generation, int index);
     void scrollToRow(int index, int durationMs);
     void redockFocus();
@@ -172,7 +172,7 @@ private:
     std::unique_ptr<SourceDetailController> controller_;
     QPointer<QQuickItem> errorView_;
     QVariantList seasons_;
-    QVariantList episodes_;
+    EpisodeCardsModel* episodes_;
 };
 
 } // namespace kestro

@@ -6,9 +6,11 @@
 #include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/source/detail/source_detail_fixture.h"
+#include "presentation/providers/app_providers.h"
 #include "router/route_pages.h"
 #include "router/route_table.h"
 #include "support/app_view_fixture.h"
+#include "support/unowned.h"
 
 namespace kestro::test {
 namespace {
@@ -20,6 +22,7 @@ class SourceDetailWindowTest : public ::testing::Test {
 protected:
     void serve(const DetailLibrary& library) {
         attachBuiltPages(app.router());
+        app.container().provide(routerProvider, unowned(app.router()));
         server.addItems(library.items());
         manager->adapters["src-1"] =
             std::make_shared<JellyfinAdapter>(mediaServerSource(server), std::nullopt);
@@ -75,8 +78,7 @@ TEST_F(SourceDetailWindowTest, TheLayoutFollowsTheWindowAndACrossingStartsAfresh
     }
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_ThePortraitHeaderSitsOnTheWindowHeightAndPlayTakesTheFocus) {
+TEST_F(SourceDetailWindowTest, ThePortraitHeaderSitsOnTheWindowHeightAndPlayTakesTheFocus) {
     serve({.played = {"s1-1"}});
     showTitle(QStringLiteral("show"), 480, 800);
     ASSERT_TRUE(waitForEpisodes(10));
@@ -90,8 +92,7 @@ TEST_F(SourceDetailWindowTest, DISABLED_ThePortraitHeaderSitsOnTheWindowHeightAn
         << (app.window().activeFocusItem() ? app.window().activeFocusItem()->metaObject()->className() : "-");
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_TheTargetAtIndexThirtyIsRevealedThirtyPercentDownAndPlayKeepsTheFocus) {
+TEST_F(SourceDetailWindowTest, TheTargetAtIndexThirtyIsRevealedThirtyPercentDownAndPlayKeepsTheFocus) {
     DetailLibrary library;
     library.seasonTwoCount = 40;
     for (int n = 1; n <= 10; ++n)
@@ -116,26 +117,80 @@ TEST_F(SourceDetailWindowTest, DISABLED_TheTargetAtIndexThirtyIsRevealedThirtyPe
     EXPECT_EQ(app.focused(), "detail-action-play");
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_DownOnPlayFocusesTheLandscapeTargetCard) {
+// The card holds at most 560, so "Play from the beginning" puts Favorite on a second line:
+// Down from Play stays in the pane for it, and Down from that last line reaches the target.
+TEST_F(SourceDetailWindowTest, DownFromTheLastLineOfButtonsFocusesTheLandscapeTargetCard) {
     serve({.played = {"s1-1", "s1-2", "s1-3", "s1-4"}});
-    // Wide enough that the three buttons stand on one line.
     showTitle(QStringLiteral("show"), 1600, 900);
     ASSERT_TRUE(waitForEpisodes(10));
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; })) << app.focused();
+    ASSERT_GT(find("favorite")->y(), find("play")->y()) << "Favorite wraps below Play";
+    key(Qt::Key_Down);
+    EXPECT_EQ(app.focused(), "favorite");
     key(Qt::Key_Down);
     EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "episodeCard4"; }))
         << app.focused();
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_ASelectHeldUnder600MsPlaysAndFrom600OpensTheEpisodesActions) {
+// The right pane is a group of its own: arrows stay among its chips and cards while one is
+// there, and Left from the first column goes on to the left pane.
+TEST_F(SourceDetailWindowTest, LeftFromTheFirstColumnOfTheRightPaneReachesTheLeftPane) {
+    serve({.played = {"s1-1", "s1-2", "s1-3", "s1-4"}});
+    showTitle(QStringLiteral("show"), 1600, 900);
+    ASSERT_TRUE(waitForEpisodes(10));
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; })) << app.focused();
+    find("episodeCard2")->forceActiveFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "episodeCard2"; }));
+    key(Qt::Key_Right);
+    EXPECT_EQ(app.focused(), "episodeCard3");
+    key(Qt::Key_Left);
+    EXPECT_EQ(app.focused(), "episodeCard2");
+    key(Qt::Key_Left);
+    QQuickItem* focused = app.window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(find("detailLeftPane")->isAncestorOf(focused)) << app.focused();
+}
+
+// A select pressed on one chip and released on another selects nothing; one pressed and
+// released on the same chip selects its season.
+TEST_F(SourceDetailWindowTest, ASeasonChipSelectsOnlyOnTheReleaseOfItsOwnPress) {
+    serve({.played = {"s1-1"}});
+    showTitle(QStringLiteral("show"), 1600, 900);
+    ASSERT_TRUE(waitForEpisodes(10));
+    const auto selected = [&] {
+        std::vector<bool> flags;
+        for (int i = 0; i < 5; ++i)
+            flags.push_back(find("seasonChip" + QString::number(i))->property("selected").toBool());
+        return flags;
+    };
+    ASSERT_EQ(selected(), (std::vector<bool>{true, false, false, false, false}));
+    const std::size_t seasonLoads = server.journalOf("/Shows/show/Episodes").size();
+
+    find("seasonChip1")->forceActiveFocus();
+    // A select just after the focus came is taken for the key that brought it.
+    processEventsFor(450ms);
+    QTest::keyPress(&app.window(), Qt::Key_Return);
+    key(Qt::Key_Right);
+    ASSERT_EQ(app.focused(), "seasonChip2");
+    QTest::keyRelease(&app.window(), Qt::Key_Return);
+    processEventsFor(100ms);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, false, false, false}));
+    EXPECT_EQ(server.journalOf("/Shows/show/Episodes").size(), seasonLoads) << "no season load";
+
+    processEventsFor(450ms);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForEpisodes(20));
+    EXPECT_EQ(selected(), (std::vector<bool>{false, false, true, false, false}));
+}
+
+TEST_F(SourceDetailWindowTest, ASelectHeldUnder600MsPlaysAndFrom600OpensTheEpisodesActions) {
     ScriptedClock clock;
     serve({.played = {"s1-1"}});
     showTitle(QStringLiteral("show"), 480, 800);
     ASSERT_TRUE(waitForEpisodes(10));
-    QQuickItem* card = find("episodeCard3");
-    ASSERT_NE(card, nullptr);
+    // The list builds its cards after it has counted them.
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (card = find("episodeCard3")) != nullptr; }));
     card->forceActiveFocus();
     ASSERT_TRUE(processEventsUntil([&] { return card->hasActiveFocus(); }));
     clock.advance(1s);
@@ -160,8 +215,7 @@ TEST_F(SourceDetailWindowTest, DISABLED_ASelectHeldUnder600MsPlaysAndFrom600Open
     }
 }
 
-// Fails: the loaded page does not hand the first focus to its primary button.
-TEST_F(SourceDetailWindowTest, DISABLED_PageDownJumpsTenEpisodesOnlyWhenMoreThanTenShow) {
+TEST_F(SourceDetailWindowTest, PageDownJumpsTenEpisodesOnlyWhenMoreThanTenShow) {
     DetailLibrary library;
     library.seasonTwoCount = 12;
     for (int n = 1; n <= 10; ++n)
@@ -180,6 +234,8 @@ TEST_F(SourceDetailWindowTest, DISABLED_PageDownJumpsTenEpisodesOnlyWhenMoreThan
 
     // Season 1 shows ten: the key passes on and the focus stays.
     find("seasonChip0")->forceActiveFocus();
+    // A select just after the focus came is taken for the key that brought it.
+    processEventsFor(450ms);
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForEpisodes(10));
     find("episodeCard5")->forceActiveFocus();
