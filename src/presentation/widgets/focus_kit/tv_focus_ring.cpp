@@ -12,11 +12,11 @@ namespace kestro {
 namespace {
 
 // The ring's sigma is that of a 16 px blur radius: 16 × 0.57735 + 0.5.
-constexpr qreal kGlowSigma = 9.7376;
+constexpr qreal kRingGlowSigma = 9.7376;
 // Three sigma: how far the blurred glow reaches beyond the shape it blurs.
-constexpr qreal kGlowReach = 3 * kGlowSigma;
+constexpr qreal kRingGlowReach = 3 * kRingGlowSigma;
 constexpr QRgb kInnerLine = 0xFF0B1020;
-constexpr int kGlowAlpha = 0x4D;
+constexpr int kRingGlowAlpha = 0x4D;
 
 QRectF grown(const QRectF& rect, qreal by) {
     return rect.adjusted(-by, -by, by, by);
@@ -171,14 +171,15 @@ void paintTVFocusRing(QPainter& painter, const QRectF& rect, const CornerRadii& 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outsideRing;
-    outsideRing.addRect(grown(r6, kGlowReach));
+    outsideRing.addRect(grown(r6, kRingGlowReach));
     outsideRing.addPath(p5);
     outsideRing.setFillRule(Qt::OddEvenFill);
     painter.setClipPath(outsideRing, Qt::IntersectClip);
     painter.setOpacity(painter.opacity() * opacity);
     const QImage glow =
-        blurredRoundedRect(r6.size(), radii, kGlowSigma, QColor::fromRgba(qRgba(255, 255, 255, kGlowAlpha)), ratio);
-    painter.drawImage(r6.topLeft() - QPointF(kGlowReach, kGlowReach), glow);
+        blurredRoundedRect(r6.size(), radii, kRingGlowSigma,
+                           QColor::fromRgba(qRgba(255, 255, 255, kRingGlowAlpha)), ratio);
+    painter.drawImage(r6.topLeft() - QPointF(kRingGlowReach, kRingGlowReach), glow);
     painter.restore();
 
     painter.save();
@@ -196,7 +197,7 @@ void paintTVFocusRing(QPainter& painter, const QRectF& rect, const CornerRadii& 
 }
 
 qreal tvFocusRingReach() {
-    return std::ceil(6 + kGlowReach);
+    return std::ceil(6 + kRingGlowReach);
 }
 
 BoxLayer::BoxLayer(QQuickItem* box, qreal reach) : QQuickPaintedItem(nullptr), reach_(reach) {

@@ -22,7 +22,7 @@ namespace kestro {
 
 namespace {
 
-constexpr double kEnlargement = 1.08;
+constexpr double kBackdropEnlargement = 1.08;
 constexpr std::size_t kCachedImages = 8;
 
 // The blurs made lately, newest first; read and written on the UI thread only.
@@ -227,7 +227,7 @@ void BlurredBackdrop::paint(QPainter* painter) {
     if (image_.isNull() || width() <= 0 || height() <= 0)
         return;
     const double scale =
-        std::max(width() / image_.width(), height() / image_.height()) * kEnlargement;
+        std::max(width() / image_.width(), height() / image_.height()) * kBackdropEnlargement;
     const QSizeF drawn(image_.width() * scale, image_.height() * scale);
     const QRectF target((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0,
                         drawn.width(), drawn.height());

@@ -12,7 +12,7 @@ namespace kestro {
 
 namespace {
 
-const QString kSpawnTag = QStringLiteral("[SourceDetailPage]");
+const QString kViewModelSpawnTag = QStringLiteral("[SourceDetailPage]");
 
 QString episodeCardTitle(const MediaItem& episode) {
     if (episode.kind == MediaKind::episode && episode.episodeNumber)
@@ -312,37 +312,37 @@ std::optional<MediaItem> SourceDetailViewModel::episodeAt(int index) const {
 
 void SourceDetailViewModel::reload() {
     if (controller_)
-        spawn(controller_->loadDetails(), kSpawnTag);
+        spawn(controller_->loadDetails(), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::selectSeason(const QString& seasonId) {
     if (controller_)
-        spawn(controller_->loadEpisodes(seasonId), kSpawnTag);
+        spawn(controller_->loadEpisodes(seasonId), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::retryEpisodes() {
     if (controller_)
-        spawn(controller_->retryEpisodes(), kSpawnTag);
+        spawn(controller_->retryEpisodes(), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::pressPrimary() {
     if (controller_)
-        spawn(controller_->pressPrimary(), kSpawnTag);
+        spawn(controller_->pressPrimary(), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::playFromStart() {
     if (controller_)
-        spawn(controller_->playSeriesFromStart(), kSpawnTag);
+        spawn(controller_->playSeriesFromStart(), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::toggleFavorite() {
     if (controller_)
-        spawn(controller_->toggleFavorite(), kSpawnTag);
+        spawn(controller_->toggleFavorite(), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::download() {
     if (controller_ && state()->item)
-        spawn(controller_->downloadMovie(*state()->item), kSpawnTag);
+        spawn(controller_->downloadMovie(*state()->item), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::toggleOverview() {
@@ -352,7 +352,7 @@ void SourceDetailViewModel::toggleOverview() {
 
 void SourceDetailViewModel::clearStaleResumes() {
     if (controller_)
-        spawn(controller_->clearStaleResumes(), kSpawnTag);
+        spawn(controller_->clearStaleResumes(), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::tapEpisode(int index) {
@@ -360,9 +360,9 @@ void SourceDetailViewModel::tapEpisode(int index) {
     if (!episode)
         return;
     if (state()->isSeries())
-        spawn(controller_->playEpisode(*episode), kSpawnTag);
+        spawn(controller_->playEpisode(*episode), kViewModelSpawnTag);
     else
-        spawn(controller_->playItem(*episode), kSpawnTag);
+        spawn(controller_->playItem(*episode), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::episodeActions(int index) {
@@ -374,7 +374,7 @@ void SourceDetailViewModel::episodeActions(int index) {
         tapEpisode(index);
         return;
     }
-    spawn(controller_->showEpisodeActions(*episode), kSpawnTag);
+    spawn(controller_->showEpisodeActions(*episode), kViewModelSpawnTag);
 }
 
 bool SourceDetailViewModel::claimEpisodeAutofocus() {
