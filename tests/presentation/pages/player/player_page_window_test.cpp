@@ -149,7 +149,13 @@ protected:
         QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
         QCoreApplication::sendEvent(&app.window(), &event);
     }
+    // A control that just took the focus ignores select for a moment; on a loaded machine the
+    // test can get there first, so a press waits for the focused control to take presses.
     void press(int k) {
+        until([&] {
+            QQuickItem* focused = app.window().activeFocusItem();
+            return !focused || !focused->property("guarding").toBool();
+        });
         key(k);
         key(k, false, QEvent::KeyRelease);
     }
