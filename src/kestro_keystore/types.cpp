@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "toolkit/overloaded.h"
+
 namespace kestro {
 
 namespace {
@@ -51,9 +53,6 @@ constexpr std::array<const char*, 19> kErrorCodeWires{"ks_system_error",
                                                       "invalid_argument",
                                                       "unsupported",
                                                       "other"};
-
-template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 } // namespace
 

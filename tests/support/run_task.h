@@ -75,6 +75,13 @@ template <typename T> SharedFuture<T> startTask(QCoro::Task<T> task) {
     return SharedFuture<T>::fromTask(std::move(task));
 }
 
+// The outcome of a started task, waiting up to `timeout` for it to settle.
+template <typename T>
+T outcomeOf(const SharedFuture<T>& future,
+            std::chrono::milliseconds timeout = kDefaultTaskTimeout) {
+    return runTask(future.wait(), timeout);
+}
+
 // Runs the task and answers what it threw, or nullptr when it succeeded.
 template <typename T>
 std::exception_ptr runTaskFailure(QCoro::Task<T> task,

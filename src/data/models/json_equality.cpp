@@ -40,7 +40,7 @@ size_t jsonHashUnordered(const nlohmann::ordered_json& value, size_t seed) {
         return qHashMulti(seed, 1, sum);
     }
     case Json::value_t::array: {
-        size_t h = qHash(2, seed);
+        size_t h = ::qHash(2, seed);
         for (const auto& element : value)
             h = qHashMulti(h, jsonHashUnordered(element));
         return h;

@@ -17,7 +17,7 @@ QString objectPath() {
     return QString::fromLatin1(MprisAudioSessionController::kObjectPath);
 }
 
-void warn(const QString& line) {
+void warnMpris(const QString& line) {
     fileLog().warning(QString::fromLatin1(MprisAudioSessionController::kLogTag), line);
 }
 
@@ -44,17 +44,17 @@ bool MprisPlayerObject::registerOnBus() {
         return true;
     if (!bus().isConnected()) {
         if (!warned_)
-            warn(QStringLiteral("no D-Bus session bus: media keys and the desktop's media "
-                                "controls will not reach the player"));
+            warnMpris(QStringLiteral("no D-Bus session bus: media keys and the desktop's media "
+                                     "controls will not reach the player"));
         warned_ = true;
         return false;
     }
     if (!bus().registerObject(objectPath(), this, QDBusConnection::ExportAdaptors) ||
         !bus().registerService(MprisAudioSessionController::serviceName())) {
         if (!warned_)
-            warn(QStringLiteral("could not register ") +
-                 MprisAudioSessionController::serviceName() + QStringLiteral(": ") +
-                 bus().lastError().message());
+            warnMpris(QStringLiteral("could not register ") +
+                      MprisAudioSessionController::serviceName() + QStringLiteral(": ") +
+                      bus().lastError().message());
         warned_ = true;
         bus().unregisterObject(objectPath());
         return false;

@@ -9,7 +9,7 @@ namespace {
 
 const QString kAssOverride = QStringLiteral("sub-ass-override");
 const QString kDemuxerMaxBytes = QStringLiteral("demuxer-max-bytes");
-const QString kFilterEnable = QStringLiteral("sub-filter-regex-enable");
+const QString kSubFilterRegexEnable = QStringLiteral("sub-filter-regex-enable");
 
 bool isWhitelisted(const QString& key) {
     return kEngineOverrideWhitelist().value(key).has_value();
@@ -98,11 +98,11 @@ EngineOverridesSettlement engineOverridesAfterWrites(const EngineOverridePlan& p
         if (!failed) {
             result.effectsOverrideUnconfirmed = false;
             if (!plan.filterOn)
-                result.followUpWrites.push_back({kFilterEnable, QStringLiteral("no")});
+                result.followUpWrites.push_back({kSubFilterRegexEnable, QStringLiteral("no")});
         } else if (!unknown) {
             result.simplified = simplifiedBefore;
             if (plan.filterOn && !simplifiedBefore)
-                result.followUpWrites.push_back({kFilterEnable, QStringLiteral("no")});
+                result.followUpWrites.push_back({kSubFilterRegexEnable, QStringLiteral("no")});
         } else {
             result.effectsOverrideUnconfirmed = true;
             result.simplified = simplifiedBefore || plan.simplifiedAfter;

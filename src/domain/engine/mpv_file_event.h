@@ -20,7 +20,12 @@ struct MpvFileStarted {
 // libmpv ended a file of its playlist.
 struct MpvFileEnded {
     qint64 entryId = 0;
-    // libmpv's end-file reason: 0 end of file, 2 stopped, 3 quit, 4 error, 5 redirect.
+    // libmpv's end-file reasons (0 end of file, 2 stopped, 3 quit) and the one error code the
+    // player tells apart.
+    static constexpr int kReasonError = 4;
+    static constexpr int kReasonRedirect = 5;
+    static constexpr int kErrorNothingToPlay = -16;
+
     int reason = 0;
     // libmpv's error code when the reason is error.
     int error = 0;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/formatting/bool_text.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/media/language_codes.h"
 #include "velune/player/native/player/native_player.h"
@@ -23,10 +24,6 @@ QString optionalText(const std::optional<QString>& value) {
 
 QString optionalNumber(const std::optional<qint64>& value) {
     return value ? QString::number(*value) : QStringLiteral("null");
-}
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // An integer, or a real number without a fraction.

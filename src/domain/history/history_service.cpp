@@ -24,11 +24,6 @@
 namespace kestro {
 namespace {
 
-// A history entry and its media reference are keyed by the source and the path in it.
-QString mediaRefIdOf(const QString& sourceId, const QString& path) {
-    return sourceId + u':' + path;
-}
-
 using std::chrono::milliseconds;
 
 void logInfo(const QString& message) {
@@ -286,7 +281,7 @@ QCoro::Task<> HistoryNotifier::load() {
 
 QCoro::Task<> HistoryNotifier::recordPlayback(HistoryPlayback playback) {
     QPointer<HistoryNotifier> alive(this);
-    const QString id = mediaRefIdOf(playback.sourceId, playback.path);
+    const QString id = MediaRefDao::idFor(playback.sourceId, playback.path);
     const bool finished =
         playback.duration.count() >= 1 && reachesFinish(playback.position, playback.duration);
     logInfo(QStringLiteral("recordPlayback: mediaRefId=") + id + QStringLiteral(", pos=") +
@@ -309,7 +304,7 @@ QCoro::Task<> HistoryNotifier::recordPlayback(HistoryPlayback playback) {
 
 QCoro::Task<> HistoryNotifier::updatePosition(HistoryPlayback playback) {
     QPointer<HistoryNotifier> alive(this);
-    const QString id = mediaRefIdOf(playback.sourceId, playback.path);
+    const QString id = MediaRefDao::idFor(playback.sourceId, playback.path);
     QCoro::Task<std::optional<PlayHistoryRow>> reading =
         db_.historyDao().getHistoryByMediaRefId(id);
     const std::optional<PlayHistoryRow> existing = co_await std::move(reading);
@@ -369,7 +364,7 @@ QCoro::Task<> HistoryNotifier::saveMediaRefIfNeeded(std::optional<nlohmann::orde
     // An untitled playback leaves the stored reference as it is.
     if (title.isEmpty())
         co_return;
-    const QString id = mediaRefIdOf(sourceId, path);
+    const QString id = MediaRefDao::idFor(sourceId, path);
     QCoro::Task<std::optional<MediaRefRow>> reading = db_.mediaRefDao().getMediaRefById(id);
     const std::optional<MediaRefRow> stored = co_await std::move(reading);
     std::optional<QString> json;
@@ -414,7 +409,7 @@ QCoro::Task<std::optional<HistoryItem>> HistoryNotifier::itemOf(QString mediaRef
 
 QCoro::Task<std::optional<HistoryItem>> HistoryNotifier::getHistoryItem(QString sourceId,
                                                                         QString path) {
-    const QString id = mediaRefIdOf(sourceId, path);
+    const QString id = MediaRefDao::idFor(sourceId, path);
     logInfo(QStringLiteral("getHistoryItem query: mediaRefId=") + id);
     QCoro::Task<std::optional<PlayHistoryRow>> reading =
         db_.historyDao().getHistoryByMediaRefId(id);
@@ -441,13 +436,13 @@ QCoro::Task<> HistoryNotifier::reloadAfter(QCoro::Task<qint64> write) {
 
 QCoro::Task<> HistoryNotifier::markAsFinished(HistoryItemKey item) {
     QCoro::Task<> marking =
-        reloadAfter(db_.historyDao().markAsFinished(mediaRefIdOf(item.sourceId, item.path)));
+        reloadAfter(db_.historyDao().markAsFinished(MediaRefDao::idFor(item.sourceId, item.path)));
     co_await std::move(marking);
 }
 
 QCoro::Task<> HistoryNotifier::clearResumePosition(HistoryItemKey item) {
     QCoro::Task<> clearing =
-        reloadAfter(db_.historyDao().clearPosition(mediaRefIdOf(item.sourceId, item.path)));
+        reloadAfter(db_.historyDao().clearPosition(MediaRefDao::idFor(item.sourceId, item.path)));
     co_await std::move(clearing);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 const QString kMidStreamLine = QStringLiteral("No decoding method left for this stream.");
 
-std::chrono::microseconds monotonicNow() {
+std::chrono::microseconds fallbackClockNow() {
     return Clock::instance().monotonic();
 }
 
@@ -88,7 +88,7 @@ bool DecoderFallbackHold::offer(const QString& line, qint64 file) {
                 window->lines << line;
             else
                 ++window->dropped;
-            window->lastHeard = monotonicNow();
+            window->lastHeard = fallbackClockNow();
             const qsizetype total = window->lines.size() + window->dropped;
             if (total > kLoopingTotal)
                 settle(window, DecoderFallbackOutcome::looping,
@@ -114,7 +114,7 @@ void DecoderFallbackHold::open(const QString& line, qint64 file) {
     auto window = std::make_shared<Window>();
     window->file = file;
     window->lines << line;
-    window->lastHeard = monotonicNow();
+    window->lastHeard = fallbackClockNow();
     const std::weak_ptr<Window> weak = window;
     window->expiry = inputs_.timers(kWindow, [this, weak] {
         if (const std::shared_ptr<Window> expiring = weak.lock())
@@ -130,7 +130,7 @@ void DecoderFallbackHold::expire(const std::shared_ptr<Window>& window) {
         settle(window, DecoderFallbackOutcome::superseded, QStringLiteral("another file"));
         return;
     }
-    if (monotonicNow() - window->lastHeard >= kQuiet) {
+    if (fallbackClockNow() - window->lastHeard >= kQuiet) {
         settle(window, DecoderFallbackOutcome::recovered,
                QStringLiteral("no verdict from mpv within %1 ms").arg(kWindow.count()));
         return;

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <vector>
 
+#include "core/formatting/bool_text.h"
 #include "core/logging/file_log_service.h"
 #include "domain/engine/engine_overrides_apply.h"
 #include "domain/engine/mpv_channel.h"
@@ -19,12 +20,8 @@ namespace {
 
 const QString kEngineWritesTag = QString::fromLatin1(EngineWrites::kLogTag);
 const QString kEffectsTag = QString::fromLatin1(EngineWrites::kEffectsLogTag);
-const QString kFilterEnable = QStringLiteral("sub-filter-regex-enable");
+const QString kSubFilterEnableOption = QStringLiteral("sub-filter-regex-enable");
 const QString kAssOverrideDefault = QStringLiteral("option-info/sub-ass-override/default-value");
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString writesText(const std::vector<EngineOptionWrite>& writes) {
     QStringList parts;
@@ -249,7 +246,7 @@ QCoro::Task<> EngineWrites::writeEngineOverridesOn(std::shared_ptr<bool> alive,
     QSet<QString> unknown;
     for (std::size_t i = 0; i < plan.writes.size(); ++i) {
         const EngineOptionWrite& write = plan.writes[i];
-        if (write.key == kFilterEnable)
+        if (write.key == kSubFilterEnableOption)
             noteFilterReply(codes[i], write.value);
         if (codes[i] == 0)
             continue;
@@ -263,13 +260,13 @@ QCoro::Task<> EngineWrites::writeEngineOverridesOn(std::shared_ptr<bool> alive,
 
     std::vector<EngineOptionWrite> followUps = after.followUpWrites;
     if (followUps.empty() && !simplify && assFilterMayBeOn_)
-        followUps.push_back({kFilterEnable, QStringLiteral("no")});
+        followUps.push_back({kSubFilterEnableOption, QStringLiteral("no")});
     for (const EngineOptionWrite& write : followUps) {
         QCoro::Task<int> writing = channel->set(write.key, write.value);
         const int code = co_await std::move(writing);
         if (!*alive)
             co_return;
-        if (write.key == kFilterEnable)
+        if (write.key == kSubFilterEnableOption)
             noteFilterReply(code, write.value);
         if (code != 0) {
             fileLog().warning(kEffectsTag, write.key + QLatin1Char('=') + write.value +
@@ -367,7 +364,7 @@ QCoro::Task<> EngineWrites::writeSubtitleEffectsLive(std::shared_ptr<bool> alive
             sent.push_back(guarded->set(write.key, write.value));
         for (std::size_t i = 0; i < writes.size(); ++i) {
             const int code = co_await std::move(sent[i]);
-            if (*alive && writes[i].key == kFilterEnable)
+            if (*alive && writes[i].key == kSubFilterEnableOption)
                 noteFilterReply(code, writes[i].value);
         }
     };

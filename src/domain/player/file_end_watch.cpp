@@ -6,10 +6,7 @@
 
 namespace kestro {
 
-namespace {
-constexpr int kEndReasonError = 4;
-constexpr int kEndReasonRedirect = 5;
-} // namespace
+namespace {} // namespace
 
 FileEndWatch::FileEndWatch(OnError onError, HandledElsewhere handledElsewhere)
     : onError_(std::move(onError)), handledElsewhere_(std::move(handledElsewhere)) {}
@@ -34,12 +31,12 @@ void FileEndWatch::onFileEvent(const MpvFileEvent& event) {
     const auto& ended = std::get<MpvFileEnded>(event);
     if (startedEntry_ != entry)
         return;
-    if (ended.reason == kEndReasonRedirect) {
+    if (ended.reason == MpvFileEnded::kReasonRedirect) {
         startedEntry_.reset();
         return;
     }
     done_ = true;
-    if (ended.reason != kEndReasonError)
+    if (ended.reason != MpvFileEnded::kReasonError)
         return;
     const qint64 epoch = *armedEpoch_;
     if (handledElsewhere_ && handledElsewhere_(epoch, ended.error))

@@ -9,6 +9,7 @@
 
 #include "core/device/device_utils.h"
 #include "core/engine_build/engine_versions.h"
+#include "core/formatting/bool_text.h"
 #include "core/lifecycle/app_lifecycle_state.h"
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_store.h"
@@ -40,7 +41,6 @@ const QString kPlayerServiceTag = QString::fromLatin1(PlayerNotifier::kLogTag);
 const QString kAudioTag = QString::fromLatin1(PlayerNotifier::kAudioSessionTag);
 const QString kNoStreamsLine = QStringLiteral("No video or audio streams selected.");
 // The engine's "nothing to play".
-constexpr int kNothingToPlay = -16;
 const QString kImageSubtitleTag = QStringLiteral("ImageSubtitle");
 // How long a bitmap subtitle's selection gets to settle before its second probe.
 constexpr milliseconds kSelectSettle{300};
@@ -73,7 +73,7 @@ QCoro::Task<> nextLoopTurn() {
 }
 
 // The scheme of an address that is not an absolute path, lower case; empty without one.
-QString schemeOf(const QString& url) {
+QString lowerSchemeOf(const QString& url) {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):"));
     const QRegularExpressionMatch match = scheme.match(url);
     return match.hasMatch() ? match.captured(1).toLower() : QString();
@@ -84,7 +84,7 @@ QString schemeOf(const QString& url) {
 std::optional<QString> unsupportedSchemeOf(const QString& url) {
     if (url.startsWith(u'/'))
         return std::nullopt;
-    const QString scheme = schemeOf(url);
+    const QString scheme = lowerSchemeOf(url);
     if (scheme == QLatin1String("file") || isNetworkStreamScheme(scheme))
         return std::nullopt;
     return scheme;
@@ -114,10 +114,6 @@ std::optional<QString> localFileOf(const QString& url, QString* why) {
         return std::nullopt;
     }
     return path;
-}
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 QString lifecycleName() {
@@ -543,7 +539,7 @@ void PlayerNotifier::onErrorLine(const QString& line) {
             post([this, line] { emit playbackError(line); });
             return;
         }
-        verdicts_->fileEnded(ownership_.epoch(), kNothingToPlay);
+        verdicts_->fileEnded(ownership_.epoch(), MpvFileEnded::kErrorNothingToPlay);
     }
     verdicts_->errorLine(line, ownership_.epoch());
 }

@@ -57,7 +57,9 @@ QCoro::Task<std::optional<MpvPlayingFile>> readNativePlayingFile(velune::NativeP
 
 QCoro::Task<std::optional<MpvPlayingFile>> noPlayingFile() { co_return std::nullopt; }
 
-QCoro::Task<> nothingToRelease() { co_return; }
+QCoro::Task<> noTrackToRelease() {
+    co_return;
+}
 
 // Every live player's instance, keyed by its platform player (which the front owns for its
 // whole life). An entry goes with its player object.
@@ -160,7 +162,7 @@ std::shared_ptr<PlayerTracks> PlayerTracks::of(velune::Player& player) {
     platform->addReleaseCallback([weak = std::weak_ptr<PlayerTracks>(tracks)] {
         if (const std::shared_ptr<PlayerTracks> live = weak.lock())
             live->dispose();
-        return nothingToRelease();
+        return noTrackToRelease();
     });
     views().emplace(platform, tracks);
     return tracks;

@@ -37,12 +37,6 @@ QString pathName(MpvVideoOutputPath path) {
     return text.mid(text.indexOf(u'.') + 1);
 }
 
-SharedFuture<void> completed() {
-    SharedFuture<void>::Promise done;
-    done.complete();
-    return done.future();
-}
-
 bool reportedRevertOnce() {
     static bool reported = false;
     return std::exchange(reported, true);
@@ -239,7 +233,7 @@ SharedFuture<void> SessionTextureCanvas::syncT1Session(bool opening) {
     if (opening)
         fileOpen_ = true;
     if (!driver_->capable())
-        return completed();
+        return SharedFuture<void>::ready();
     const bool live = appActive_ && driver_->on() && driver_->wantedCanvas() && fileOpen_;
     return t1().setSessionLive(live);
 }

@@ -26,12 +26,11 @@ const QString kOutputTag = QStringLiteral("VideoOutput");
 const QString kHwdecAbTag = QStringLiteral("HwdecAB");
 
 constexpr int kLoadingFailed = -13;
-constexpr int kNothingToPlay = -16;
 // libmpv 0.35 ends an a/v file whose video decoder fails at file start with this code.
 constexpr int kVideoDecoderFailed = -20;
 
 bool namesNothingToPlay(int error) {
-    return error == kNothingToPlay || error == kVideoDecoderFailed;
+    return error == MpvFileEnded::kErrorNothingToPlay || error == kVideoDecoderFailed;
 }
 
 // "videoPlane", "texture".

@@ -9,8 +9,6 @@ namespace kestro {
 namespace {
 
 const QString kUnrecognizedLine = QStringLiteral("Failed to recognize file format.");
-constexpr int kEndReasonError = 4;
-constexpr int kEndReasonRedirect = 5;
 constexpr int kUnknownFormat = -17;
 
 } // namespace
@@ -105,9 +103,9 @@ void EngineLoadWatch::onFileEvent(const MpvFileEvent& event) {
     const auto& ended = std::get<MpvFileEnded>(event);
     if (!adopted_ || *adopted_ != ended.entryId)
         return;
-    if (ended.reason == kEndReasonError && ended.error == kUnknownFormat)
+    if (ended.reason == MpvFileEnded::kReasonError && ended.error == kUnknownFormat)
         unrecognizedFormat_ = true;
-    else if (ended.reason == kEndReasonRedirect)
+    else if (ended.reason == MpvFileEnded::kReasonRedirect)
         adopted_.reset();
     else
         fileEnded_ = true;

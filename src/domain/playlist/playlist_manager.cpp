@@ -20,10 +20,6 @@ namespace kestro {
 
 namespace {
 
-QString mediaRefIdOf(const QString& sourceId, const QString& itemIdOrPath) {
-    return sourceId + QLatin1Char(':') + itemIdOrPath;
-}
-
 // "s1:/movies/a.mkv" gives "a.mkv", "s1:abc" gives "abc", an id without ":" itself.
 QString titleFromRefId(const QString& refId) {
     const QStringList parts = refId.split(QLatin1Char(':'));
@@ -154,7 +150,7 @@ QCoro::Task<bool> PlaylistManager::deletePlaylist(QString playlistId) {
 QCoro::Task<> PlaylistManager::addToPlaylist(QString itemIdOrPath, QString playlistId,
                                              QString sourceId, std::optional<QString> thumbnailUrl,
                                              QString title, std::optional<qint64> durationMs) {
-    const QString refId = mediaRefIdOf(sourceId, itemIdOrPath);
+    const QString refId = MediaRefDao::idFor(sourceId, itemIdOrPath);
     const Timestamp now = Clock::instance().now();
     const PlaylistDao& playlists = db_.playlistDao();
     const MediaRefDao& mediaRefs = db_.mediaRefDao();
@@ -192,12 +188,12 @@ QCoro::Task<> PlaylistManager::removeFromPlaylist(QString mediaRefId, QString pl
 
 QCoro::Task<bool> PlaylistManager::isLiked(QString itemIdOrPath, QString sourceId) {
     const auto items = co_await db_.playlistDao().getPlaylistItems(kLikedPlaylistId);
-    co_return holds(items, mediaRefIdOf(sourceId, itemIdOrPath));
+    co_return holds(items, MediaRefDao::idFor(sourceId, itemIdOrPath));
 }
 
 QCoro::Task<bool> PlaylistManager::toggleLiked(QString itemIdOrPath, QString sourceId,
                                                std::optional<QString> thumbnailUrl, QString title) {
-    const QString refId = mediaRefIdOf(sourceId, itemIdOrPath);
+    const QString refId = MediaRefDao::idFor(sourceId, itemIdOrPath);
     const auto items = co_await db_.playlistDao().getPlaylistItems(kLikedPlaylistId);
     if (holds(items, refId)) {
         co_await removeFromPlaylist(refId, kLikedPlaylistId);

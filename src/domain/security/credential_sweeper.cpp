@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include "core/formatting/bool_text.h"
 #include "core/logging/file_log_service.h"
 #include "data/database/app_database.h"
 #include "data/database/app_meta_store.h"
@@ -20,10 +21,6 @@ const QString kCredentialSweeperTag = QString::fromLatin1(CredentialSweeper::kLo
 const QString kVacuumPendingKey = QString::fromLatin1(AppMetaStore::kVacuumPending);
 const QString kVacuumAttemptsKey = QString::fromLatin1(AppMetaStore::kVacuumAttempts);
 const QString kMigratedAtKey = QString::fromLatin1(AppMetaStore::kCredentialsMigratedAt);
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 // A missing or unparsable count is no attempt yet.
 qint64 attemptsOf(const std::optional<QString>& text) {

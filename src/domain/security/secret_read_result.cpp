@@ -1,11 +1,8 @@
 #include "domain/security/secret_read_result.h"
 
-namespace kestro {
+#include "toolkit/overloaded.h"
 
-namespace {
-template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
-} // namespace
+namespace kestro {
 
 QString toString(const SecretReadResult& result) {
     return std::visit(

@@ -54,7 +54,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json text(const QString& value) {
+Json jsonString(const QString& value) {
     return value.toStdString();
 }
 
@@ -82,11 +82,11 @@ MediaType typeOfKind(MediaKind kind) {
 
 Json metadataOf(const MediaItem& item) {
     Json map = Json::object();
-    map["mediaKind"] = text(toWire(item.kind));
+    map["mediaKind"] = jsonString(toWire(item.kind));
     if (item.collectionType)
-        map["libraryType"] = text(*item.collectionType);
+        map["libraryType"] = jsonString(*item.collectionType);
     if (item.overview)
-        map["overview"] = text(*item.overview);
+        map["overview"] = jsonString(*item.overview);
     if (item.communityRating)
         map["rating"] = *item.communityRating;
     if (item.productionYear)
@@ -94,21 +94,21 @@ Json metadataOf(const MediaItem& item) {
     if (!item.genres.isEmpty()) {
         Json genres = Json::array();
         for (const QString& genre : item.genres)
-            genres.push_back(text(genre));
+            genres.push_back(jsonString(genre));
         map["genres"] = std::move(genres);
     }
     if (item.seriesId)
-        map["seriesId"] = text(*item.seriesId);
+        map["seriesId"] = jsonString(*item.seriesId);
     if (item.seriesName)
-        map["seriesName"] = text(*item.seriesName);
+        map["seriesName"] = jsonString(*item.seriesName);
     if (item.seasonId)
-        map["seasonId"] = text(*item.seasonId);
+        map["seasonId"] = jsonString(*item.seasonId);
     if (item.episodeNumber)
         map["episodeNumber"] = *item.episodeNumber;
     if (item.seasonNumber)
         map["seasonNumber"] = *item.seasonNumber;
     if (item.kind == MediaKind::episode && !item.title.isEmpty())
-        map["episodeName"] = text(item.title);
+        map["episodeName"] = jsonString(item.title);
     if (item.resumePosition || item.isPlayed || item.isFavorite || item.playCount) {
         Json userData = Json::object();
         // Ticks of 100 ns, as the media servers count them.

@@ -98,7 +98,7 @@ const SourceConfigCodecBase& codecFor(SourceType type) {
     return registry.require(typeId).codecBase();
 }
 
-QString jsonText(const Json& map) {
+QString dumpedJson(const Json& map) {
     return QString::fromStdString(map.dump());
 }
 
@@ -411,7 +411,7 @@ SqliteSourceRepository::splitConfig(QString id, const SourceConfigCodecBase& cod
     Split split{std::move(id), {}, {}};
     const SecretFieldMap& fields = codec.secretFields();
     if (fields.empty()) {
-        split.configJson = jsonText(map);
+        split.configJson = dumpedJson(map);
         return split;
     }
     const QSet<QString> applicable = codec.applicableSecretsOf(map);
@@ -425,7 +425,7 @@ SqliteSourceRepository::splitConfig(QString id, const SourceConfigCodecBase& cod
             SecretFieldIntent::fromRaw(field, secretClass, applicable.contains(field), raw));
         stored.erase(key);
     }
-    split.configJson = jsonText(stored);
+    split.configJson = dumpedJson(stored);
     return split;
 }
 

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kSidecarCopiesTag = QStringLiteral("Subtitle");
-const QString kRootName = QStringLiteral("kestro_sidecars");
+const QString kSidecarRootName = QStringLiteral("kestro_sidecars");
 const QString kOldPrefix = QStringLiteral("kestro_sidecars.old-");
 
 QThreadPool& copyThreads() {
@@ -126,7 +126,7 @@ QString hash16(const QString& text) {
 }
 
 QString sidecarCopiesRootIn(const QString& base) {
-    return QDir(base).filePath(kRootName);
+    return QDir(base).filePath(kSidecarRootName);
 }
 
 QCoro::Task<QString> sidecarCopiesRoot(std::optional<QString> base) {

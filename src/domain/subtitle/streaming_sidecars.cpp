@@ -42,7 +42,7 @@ std::int64_t elapsedMs(std::chrono::microseconds since) {
 }
 
 // The lower-cased text after the last "."; empty when that "." is the first character or absent.
-QString extensionOf(const QString& name) {
+QString lowerExtensionOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
 }
@@ -162,11 +162,12 @@ std::vector<SidecarPick> pickStreamingSidecars(const QString& videoName,
         if (!file)
             continue;
         SidecarPick pick{*file, std::nullopt};
-        if (extensionOf(name) == u"idx") {
+        if (lowerExtensionOf(name) == u"idx") {
             const QString idxStem = fileStem(name).toLower();
             const auto pair =
                 std::find_if(candidates.begin(), candidates.end(), [&](const SidecarFile* c) {
-                    return extensionOf(c->name) == u"sub" && fileStem(c->name).toLower() == idxStem;
+                    return lowerExtensionOf(c->name) == u"sub" &&
+                           fileStem(c->name).toLower() == idxStem;
                 });
             if (pair != candidates.end())
                 pick.pair = **pair;
@@ -278,7 +279,7 @@ QCoro::Task<> StreamingSidecarLoader::run(std::shared_ptr<SidecarLoad> load,
     for (SidecarPick& pick : pickStreamingSidecars(videoName, files)) {
         if (addedNames.contains(pick.file.name))
             continue;
-        if (!request.mayOpenLocalFiles && extensionOf(pick.file.name) == u"idx") {
+        if (!request.mayOpenLocalFiles && lowerExtensionOf(pick.file.name) == u"idx") {
             fileLog().info(kStreamingSidecarsTag,
                            QStringLiteral("Streaming sidecar skipped, the stream may not "
                                           "open its local data file: ") +
@@ -411,7 +412,7 @@ QCoro::Task<> StreamingSidecarLoader::fetchAndAdd(std::shared_ptr<SidecarLoad> l
                                                   std::vector<SidecarPick> picks) {
     for (const SidecarPick& pick : picks) {
         const QString& name = pick.file.name;
-        const QString extension = extensionOf(name);
+        const QString extension = lowerExtensionOf(name);
         const QString localPath = QDir(copyFolder).filePath(hash16(name) + u'.' + extension);
         try {
             QCoro::Task<> fetching = ensureLocal(load, request, pick.file, localPath);

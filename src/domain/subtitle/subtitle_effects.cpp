@@ -25,7 +25,7 @@ QString choiceText(UserChoice choice) {
     return QStringLiteral("unset");
 }
 
-const QString kEffectsTag = QString::fromLatin1(SubtitleEffectsSwitch::kLogTag);
+const QString kSubtitleEffectsTag = QString::fromLatin1(SubtitleEffectsSwitch::kLogTag);
 
 // The engine's list option splits on ",", so commas inside a pattern are escaped.
 QString dropList() {
@@ -172,8 +172,9 @@ QCoro::Task<> SubtitleEffectsSwitch::runLoad(std::shared_ptr<State> state) {
             state->user = choice;
         state->loaded = true;
     } catch (...) {
-        fileLog().warning(kEffectsTag, QStringLiteral("reading the user's choice failed: ") +
-                                           describeException(std::current_exception()));
+        fileLog().warning(kSubtitleEffectsTag,
+                          QStringLiteral("reading the user's choice failed: ") +
+                              describeException(std::current_exception()));
     }
     state->loading.reset();
 }
@@ -181,7 +182,7 @@ QCoro::Task<> SubtitleEffectsSwitch::runLoad(std::shared_ptr<State> state) {
 QCoro::Task<> SubtitleEffectsSwitch::setUserChoice(UserChoice choice) {
     state_->user = choice;
     state_->chosen = true;
-    fileLog().info(kEffectsTag, QStringLiteral("user: simplify ") + choiceText(choice));
+    fileLog().info(kSubtitleEffectsTag, QStringLiteral("user: simplify ") + choiceText(choice));
     emit state_->changes.changed();
     QCoro::Task<> storing = save(state_, choice);
     co_await std::move(storing);
@@ -197,8 +198,8 @@ QCoro::Task<> SubtitleEffectsSwitch::save(std::shared_ptr<State> state, UserChoi
                                     : opened->setString(kPreferenceKey, choiceText(choice));
         co_await std::move(writing);
     } catch (...) {
-        fileLog().warning(kEffectsTag, QStringLiteral("saving the user's choice failed: ") +
-                                           describeException(std::current_exception()));
+        fileLog().warning(kSubtitleEffectsTag, QStringLiteral("saving the user's choice failed: ") +
+                                                   describeException(std::current_exception()));
     }
 }
 

@@ -56,7 +56,7 @@ const QHash<QString, Script>& aliases() {
     return table;
 }
 
-QSet<QString> setOf(std::initializer_list<const char*> words) {
+QSet<QString> wordSetOf(std::initializer_list<const char*> words) {
     QSet<QString> set;
     for (const char* word : words)
         set.insert(QString::fromUtf8(word));
@@ -64,18 +64,18 @@ QSet<QString> setOf(std::initializer_list<const char*> words) {
 }
 
 const QSet<QString>& chineseFamily() {
-    static const QSet<QString> set = setOf({"zh", "chi", "zho", "chinese", "cmn"});
+    static const QSet<QString> set = wordSetOf({"zh", "chi", "zho", "chinese", "cmn"});
     return set;
 }
 
 const QSet<QString>& undetermined() {
-    static const QSet<QString> set = setOf({"", "und", "unk", "mis", "mul", "zxx"});
+    static const QSet<QString> set = wordSetOf({"", "und", "unk", "mis", "mul", "zxx"});
     return set;
 }
 
 const QSet<QString>& plainLatin() {
     static const QSet<QString> set =
-        setOf({"en", "eng", "id", "ind", "ms", "may", "msa", "tl", "tgl", "fil", "sw", "swa"});
+        wordSetOf({"en", "eng", "id", "ind", "ms", "may", "msa", "tl", "tgl", "fil", "sw", "swa"});
     return set;
 }
 
@@ -87,11 +87,11 @@ struct TitleClues {
 // Whole tokens of the lower-cased title.
 const std::vector<TitleClues>& titleWords() {
     static const std::vector<TitleClues> table{
-        {Script::hans, setOf({"chs", "sc", "simplified", "zh-hans", "zh-cn", "gb2312"})},
-        {Script::hant, setOf({"cht", "tc", "traditional", "zh-hant", "zh-tw", "big5"})},
-        {Script::hantHk, setOf({"cantonese", "zh-hk"})},
-        {Script::japanese, setOf({"japanese", "jpn"})},
-        {Script::korean, setOf({"korean", "kor"})},
+        {Script::hans, wordSetOf({"chs", "sc", "simplified", "zh-hans", "zh-cn", "gb2312"})},
+        {Script::hant, wordSetOf({"cht", "tc", "traditional", "zh-hant", "zh-tw", "big5"})},
+        {Script::hantHk, wordSetOf({"cantonese", "zh-hk"})},
+        {Script::japanese, wordSetOf({"japanese", "jpn"})},
+        {Script::korean, wordSetOf({"korean", "kor"})},
     };
     return table;
 }
@@ -99,11 +99,11 @@ const std::vector<TitleClues>& titleWords() {
 // Substrings of the title as it is.
 const std::vector<TitleClues>& titleFragments() {
     static const std::vector<TitleClues> table{
-        {Script::hans, setOf({"简", "簡"})},
-        {Script::hant, setOf({"繁", "正體", "正体"})},
-        {Script::hantHk, setOf({"粵", "粤", "港"})},
-        {Script::japanese, setOf({"日本語", "日语", "日語", "日文"})},
-        {Script::korean, setOf({"韩", "韓", "한국"})},
+        {Script::hans, wordSetOf({"简", "簡"})},
+        {Script::hant, wordSetOf({"繁", "正體", "正体"})},
+        {Script::hantHk, wordSetOf({"粵", "粤", "港"})},
+        {Script::japanese, wordSetOf({"日本語", "日语", "日語", "日文"})},
+        {Script::korean, wordSetOf({"韩", "韓", "한국"})},
     };
     return table;
 }

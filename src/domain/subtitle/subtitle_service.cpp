@@ -147,7 +147,7 @@ namespace {
 
 const QString kSubtitleServiceTag = QStringLiteral("Subtitle");
 
-void logInfo(const QString& line) {
+void logSubtitleInfo(const QString& line) {
     fileLog().info(kSubtitleServiceTag, line);
 }
 
@@ -155,7 +155,7 @@ void logWarning(const QString& line) {
     fileLog().warning(kSubtitleServiceTag, line);
 }
 
-QString quoted(const QString& text) {
+QString inQuotes(const QString& text) {
     return QStringLiteral("\"") + text + QStringLiteral("\"");
 }
 
@@ -510,8 +510,9 @@ void SubtitleNotifier::showEngineSelection() {
         return;
     const auto& old = state().selectedTrack;
     if (old && old->id != shown->id) {
-        logInfo(QStringLiteral("mpv shows subtitle ") + shown->id + u' ' + quoted(shown->title) +
-                QStringLiteral("; the menu had ") + old->id + u' ' + quoted(old->title));
+        logSubtitleInfo(QStringLiteral("mpv shows subtitle ") + shown->id + u' ' +
+                        inQuotes(shown->title) + QStringLiteral("; the menu had ") + old->id +
+                        u' ' + inQuotes(old->title));
     }
     publishChanges({.selectedTrack = shown, .clearDroppedImageTrack = !shown->isOff()});
 }
@@ -572,9 +573,9 @@ void SubtitleNotifier::noteImageDropped(const SubtitleTrackInfo& track) {
     const SubtitleTrackInfo t = listed(track.id).value_or(track);
     if (state().droppedImageTrack && state().droppedImageTrack->id == t.id)
         return;
-    logInfo(QStringLiteral("mpv dropped image subtitle ") + t.id + u' ' + quoted(t.title) +
-            QStringLiteral(" (") + t.codec.value_or(QString()) +
-            QStringLiteral("): nothing draws it, subtitles are off"));
+    logSubtitleInfo(QStringLiteral("mpv dropped image subtitle ") + t.id + u' ' +
+                    inQuotes(t.title) + QStringLiteral(" (") + t.codec.value_or(QString()) +
+                    QStringLiteral("): nothing draws it, subtitles are off"));
     publishChanges({.droppedImageTrack = t});
 }
 
@@ -712,10 +713,10 @@ QCoro::Task<bool> SubtitleNotifier::settlePreloadWrite() {
     const std::optional<SubtitleTrackInfo> again = listed(write->id);
     if (!again)
         co_return false;
-    logInfo(QStringLiteral("mpv loaded the file on subtitle ") + *mpvSid_ +
-            QStringLiteral(", replacing ") + write->id +
-            QStringLiteral(" written while it loaded; writing ") + write->id +
-            QStringLiteral(" again"));
+    logSubtitleInfo(QStringLiteral("mpv loaded the file on subtitle ") + *mpvSid_ +
+                    QStringLiteral(", replacing ") + write->id +
+                    QStringLiteral(" written while it loaded; writing ") + write->id +
+                    QStringLiteral(" again"));
     QCoro::Task<std::optional<SubtitleDecodeCheck>> writing = select(*again, write->automatic);
     co_await std::move(writing);
     co_return true;
@@ -829,10 +830,11 @@ QCoro::Task<> SubtitleNotifier::runAutoSelect(std::optional<Picker> picker) {
         const std::optional<SubtitleTrackInfo> pick = (*picker)(selectableTracks());
         if (!pick || pick->isOff())
             co_return;
-        logInfo(QStringLiteral("auto-select: id=") + pick->id + u' ' + quoted(pick->title) +
-                QStringLiteral(" (") + pick->language.value_or(QStringLiteral("null")) +
-                QStringLiteral(") codec=") + pick->codec.value_or(QStringLiteral("null")) +
-                QStringLiteral(" native=") + value_text::boolean(pick->mpvCanRender));
+        logSubtitleInfo(QStringLiteral("auto-select: id=") + pick->id + u' ' +
+                        inQuotes(pick->title) + QStringLiteral(" (") +
+                        pick->language.value_or(QStringLiteral("null")) +
+                        QStringLiteral(") codec=") + pick->codec.value_or(QStringLiteral("null")) +
+                        QStringLiteral(" native=") + value_text::boolean(pick->mpvCanRender));
         QCoro::Task<std::optional<SubtitleDecodeCheck>> writing = select(*pick, true);
         const std::optional<SubtitleDecodeCheck> check = co_await std::move(writing);
         if (check != SubtitleDecodeCheck::missingDecoder)
@@ -841,8 +843,9 @@ QCoro::Task<> SubtitleNotifier::runAutoSelect(std::optional<Picker> picker) {
             co_return;
         const std::optional<SubtitleTrackInfo> next = (*picker)(selectableTracks());
         if (next && !next->isOff() && next->id != pick->id) {
-            logInfo(QStringLiteral("auto-select re-run after missing decoder: ") + pick->id +
-                    QStringLiteral(" -> ") + next->id + u' ' + quoted(next->title));
+            logSubtitleInfo(QStringLiteral("auto-select re-run after missing decoder: ") +
+                            pick->id + QStringLiteral(" -> ") + next->id + u' ' +
+                            inQuotes(next->title));
             QCoro::Task<std::optional<SubtitleDecodeCheck>> again = select(*next, true);
             co_await std::move(again);
         } else {
@@ -857,7 +860,7 @@ QCoro::Task<> SubtitleNotifier::runAutoSelect(std::optional<Picker> picker) {
 QCoro::Task<bool> SubtitleNotifier::restoreCarriedPick(CarriedPick pick) {
     if (pick.isOff()) {
         markUserPick(SubtitleTrackInfo::off());
-        logInfo(QStringLiteral("restoring the user's \"Off\" pick after a stream re-open"));
+        logSubtitleInfo(QStringLiteral("restoring the user's \"Off\" pick after a stream re-open"));
         QCoro::Task<> disabling = disableSubtitles();
         co_await std::move(disabling);
         co_return true;
@@ -866,8 +869,8 @@ QCoro::Task<bool> SubtitleNotifier::restoreCarriedPick(CarriedPick pick) {
         if (!pick.matches(t))
             continue;
         markUserPick(t);
-        logInfo(QStringLiteral("restoring the user's pick after a stream re-open: id=") + t.id +
-                u' ' + quoted(t.title));
+        logSubtitleInfo(QStringLiteral("restoring the user's pick after a stream re-open: id=") +
+                        t.id + u' ' + inQuotes(t.title));
         QCoro::Task<std::optional<SubtitleDecodeCheck>> writing = select(t, false);
         co_await std::move(writing);
         co_return true;
@@ -884,9 +887,9 @@ QCoro::Task<> SubtitleNotifier::reselectAfterCapability() {
     const auto& selected = state().selectedTrack;
     if (!pick || pick->isOff() || (selected && selected->id == pick->id))
         co_return;
-    logInfo(QStringLiteral("auto-select re-run after an image track became drawable: ") +
-            (selected ? selected->id : QStringLiteral("-")) + QStringLiteral(" -> ") + pick->id +
-            u' ' + quoted(pick->title));
+    logSubtitleInfo(QStringLiteral("auto-select re-run after an image track became drawable: ") +
+                    (selected ? selected->id : QStringLiteral("-")) + QStringLiteral(" -> ") +
+                    pick->id + u' ' + inQuotes(pick->title));
     QCoro::Task<std::optional<SubtitleDecodeCheck>> writing = select(*pick, true);
     co_await std::move(writing);
 }
@@ -988,13 +991,13 @@ QCoro::Task<> SubtitleNotifier::loadExternalSubtitle(QString uri, std::optional<
         if (!alreadyListed)
             list.push_back(placeholder);
         publishChanges({.tracks = list, .selectedTrack = shown, .isLoading = false});
-        logInfo(QStringLiteral("External subtitle added to player: ") + placeholder.title +
-                QStringLiteral(" (lang=") + language.value_or(QStringLiteral("null")) +
-                QStringLiteral(")"));
+        logSubtitleInfo(QStringLiteral("External subtitle added to player: ") + placeholder.title +
+                        QStringLiteral(" (lang=") + language.value_or(QStringLiteral("null")) +
+                        QStringLiteral(")"));
         if (reapply && userPickId_) {
             if (const auto pick = listed(*userPickId_)) {
-                logInfo(QStringLiteral("Re-applying the user's subtitle pick (") + pick->id +
-                        QStringLiteral(") after sub-add"));
+                logSubtitleInfo(QStringLiteral("Re-applying the user's subtitle pick (") +
+                                pick->id + QStringLiteral(") after sub-add"));
                 QCoro::Task<std::optional<SubtitleDecodeCheck>> writing = select(*pick, false);
                 co_await std::move(writing);
             }
@@ -1068,14 +1071,16 @@ QCoro::Task<> SubtitleNotifier::reselectForLateTracks(QString preferredLanguage,
                      usable](const std::vector<SubtitleTrackInfo>& tracks)
         -> std::optional<SubtitleTrackInfo> {
         if (!mayStillSwitch()) {
-            logInfo(QStringLiteral("late tracks: playback is under way, the subtitle on screen stays"));
+            logSubtitleInfo(
+                QStringLiteral("late tracks: playback is under way, the subtitle on screen stays"));
             return std::nullopt;
         }
         const auto& selected = state().selectedTrack;
         auto target = subtitle_language::lateSwitchTarget(tracks, selected, preferredLanguage, usable);
         if (!target) {
-            logInfo(QStringLiteral("late tracks: nothing ranks above ") +
-                    (selected ? selected->id : QStringLiteral("null")) + QStringLiteral("; kept"));
+            logSubtitleInfo(QStringLiteral("late tracks: nothing ranks above ") +
+                            (selected ? selected->id : QStringLiteral("null")) +
+                            QStringLiteral("; kept"));
         }
         return target;
     };

@@ -22,12 +22,6 @@ MpvLastWrites wireMap(const MpvVideoGeometry& geometry) {
     return map;
 }
 
-SharedFuture<void> completed() {
-    SharedFuture<void>::Promise done;
-    done.complete();
-    return done.future();
-}
-
 QCoro::Task<bool> writeOption(std::function<QCoro::Task<bool>(QString, QString)> mpvSet,
                               QString option, QString value) {
     QCoro::Task<bool> writing = mpvSet(option, value);
@@ -40,7 +34,7 @@ TextureCanvasDriver::TextureCanvasDriver(Callbacks callbacks, CancellableTimerSt
     : state_(std::make_shared<State>()) {
     state_->callbacks = std::move(callbacks);
     state_->timers = orQtTimers(std::move(timers));
-    state_->settle = completed();
+    state_->settle = SharedFuture<void>::ready();
     state_->lastGeometry = wireMap(MpvVideoGeometry{});
 }
 
@@ -97,7 +91,7 @@ QCoro::Task<> TextureCanvasDriver::applyGeometry(MpvVideoGeometry geometry) {
 
 SharedFuture<void> TextureCanvasDriver::setCanvas(std::optional<CanvasPixels> canvas) {
     if (!state_->capable)
-        return completed();
+        return SharedFuture<void>::ready();
     if (!state_->on)
         canvas.reset();
     if (canvas == state_->wanted)
@@ -108,7 +102,7 @@ SharedFuture<void> TextureCanvasDriver::setCanvas(std::optional<CanvasPixels> ca
 
 SharedFuture<void> TextureCanvasDriver::rescale() {
     if (!state_->capable || !state_->wanted)
-        return completed();
+        return SharedFuture<void>::ready();
     return hand(state_);
 }
 

@@ -234,7 +234,7 @@ ThumbnailService::writeScreenshot(QString sourceId, QString path, QString title,
         debugConsole(QStringLiteral("[ThumbnailService] saveScreenshotData: thumbnailPath=null"));
         co_return std::nullopt;
     }
-    const QString mediaRefId = sourceId + u':' + path;
+    const QString mediaRefId = MediaRefDao::idFor(sourceId, path);
     const QString file = QDir(folder).filePath(thumbnailFileName(mediaRefId));
     writeFile(file, *jpeg);
     cleanupIfNeeded();
@@ -266,7 +266,7 @@ ThumbnailService::saveHeroScreenshot(QString sourceId, QString path, QByteArray 
                 QStringLiteral("[ThumbnailService] saveHeroScreenshot: image processing failed"));
             co_return std::nullopt;
         }
-        const QString mediaRefId = sourceId + u':' + path;
+        const QString mediaRefId = MediaRefDao::idFor(sourceId, path);
         const QString file = QDir(folder).filePath(heroFileName(mediaRefId));
         writeFile(file, *jpeg);
         const QString relative = ThumbnailPathHelper::toRelativePath(file);

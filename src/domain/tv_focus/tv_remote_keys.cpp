@@ -32,4 +32,8 @@ std::optional<KeyPhase> keyPhaseOf(const QKeyEvent& event) {
     return keyPhaseOf(event.type(), event.isAutoRepeat());
 }
 
+bool isSelectKeyIn(const QKeyEvent& event, KeyPhase phase) {
+    return TVRemoteKeys::isSelectKey(event.key()) && keyPhaseOf(event) == phase;
+}
+
 } // namespace kestro

@@ -27,4 +27,7 @@ enum class KeyPhase { down, repeat, up };
 std::optional<KeyPhase> keyPhaseOf(QEvent::Type type, bool autoRepeat);
 std::optional<KeyPhase> keyPhaseOf(const QKeyEvent& event);
 
+// A select key in that phase.
+bool isSelectKeyIn(const QKeyEvent& event, KeyPhase phase);
+
 } // namespace kestro

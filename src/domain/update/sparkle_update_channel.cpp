@@ -10,7 +10,7 @@ namespace kestro {
 
 namespace {
 
-MethodChannel channel() {
+MethodChannel updateChannel() {
     return MethodChannel(QString::fromLatin1(SparkleUpdateChannel::kChannelName));
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<bool> askBool(QString method, QVariant arguments, const char* prefix
     std::exception_ptr failure;
     QVariant answer;
     try {
-        answer = co_await channel().invokeMethod(method, arguments);
+        answer = co_await updateChannel().invokeMethod(method, arguments);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -52,7 +52,7 @@ QCoro::Task<std::optional<QString>> SparkleUpdateChannel::getLastUpdateCheckDate
     std::exception_ptr failure;
     QVariant answer;
     try {
-        answer = co_await channel().invokeMethod(QStringLiteral("getLastUpdateCheckDate"));
+        answer = co_await updateChannel().invokeMethod(QStringLiteral("getLastUpdateCheckDate"));
     } catch (...) {
         failure = std::current_exception();
     }

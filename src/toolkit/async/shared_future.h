@@ -78,6 +78,14 @@ public:
         return p.future();
     }
 
+    template <typename U = T>
+    requires std::is_void_v<U>
+    static SharedFuture ready() {
+        Promise p;
+        p.complete();
+        return p.future();
+    }
+
     bool isValid() const { return future_.isValid(); }
     bool isFinished() const { return future_.isFinished(); }
     QFuture<T> qfuture() const { return future_; }

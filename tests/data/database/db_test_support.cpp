@@ -379,4 +379,11 @@ QByteArray fileBytes(const QString& path) {
     return file.readAll();
 }
 
+QStringList columnNamesOf(const ColumnMap& map) {
+    QStringList names;
+    for (const auto& [name, value] : map)
+        names.append(name);
+    return names;
+}
+
 } // namespace kestro::test

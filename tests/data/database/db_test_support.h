@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/database/sql_value.h"
+#include "support/qstring_printing.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,6 @@
 #include <tuple>
 #include <variant>
 #include <vector>
-#include "support/qstring_printing.h"
 
 // Reads database files with SQLite directly, apart from the code under test.
 namespace kestro::test {
@@ -55,6 +56,9 @@ void PrintTo(const TableShape& t, std::ostream* os);
 
 using RawValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
 using RawRow = std::map<QString, RawValue>;
+
+// The column names of a row's column map, in its order.
+QStringList columnNamesOf(const ColumnMap& map);
 
 // Opens the file read-write (without creating it) for the duration of one call.
 SchemaShape schemaOf(const QString& path);

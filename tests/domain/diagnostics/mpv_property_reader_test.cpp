@@ -17,11 +17,6 @@ using test::processEventsUntil;
 using test::runTask;
 using test::startTask;
 
-template <typename T> T outcome(const SharedFuture<T>& future) {
-    EXPECT_TRUE(processEventsUntil([&] { return future.isFinished(); }, 10s));
-    return runTask(future.wait());
-}
-
 // Answers "<name>#<call>"; while closed, every call waits until the test opens the gate.
 class GatedEngine final : public MpvPropertyEngine {
 public:
@@ -104,7 +99,7 @@ TEST(MpvPropertyReaderTest, OneRequestAtATimeAndUnreadablePropertiesGiveEmptyTex
     EXPECT_EQ(runTask(reader->read({"b"}, 10s)), std::nullopt);
     EXPECT_FALSE(runTask(reader->writeAll({{"b", "1"}})));
     gate->set(true);
-    EXPECT_EQ(outcome(first), (MpvPropertyTexts{{"a", "a#1"}, {"absent", ""}}));
+    EXPECT_EQ(test::outcomeOf(first), (MpvPropertyTexts{{"a", "a#1"}, {"absent", ""}}));
     EXPECT_EQ(gate->callCount(), 2);
     EXPECT_EQ(runTask(reader->read({"c"}, 10s)), (MpvPropertyTexts{{"c", "c#3"}}));
 }
@@ -132,7 +127,7 @@ TEST(MpvPropertyReaderTest, TimeOutWithoutPoisoningLeavesTheNextReadItsOwnReply)
     // Queued behind the stalled call: the first reply is stray and must not answer this one.
     const auto second = startTask(reader->read({"b"}, 10s));
     gate->set(true);
-    EXPECT_EQ(outcome(second), (MpvPropertyTexts{{"b", "b#2"}}));
+    EXPECT_EQ(test::outcomeOf(second), (MpvPropertyTexts{{"b", "b#2"}}));
     EXPECT_EQ(reader->strayReplies(), 1);
 }
 
@@ -143,7 +138,7 @@ TEST(MpvPropertyReaderTest, DisposeAnswersTheReadInFlightAndStopsTheWorker) {
     const auto inFlight = startTask(reader->read({"a"}, 10s));
     ASSERT_TRUE(processEventsUntil([&] { return gate->callCount() == 1; }));
     runTask(reader->dispose());
-    EXPECT_EQ(outcome(inFlight), std::nullopt);
+    EXPECT_EQ(test::outcomeOf(inFlight), std::nullopt);
     runTask(reader->dispose());
     EXPECT_EQ(runTask(reader->read({"a"}, 1500ms)), std::nullopt);
     EXPECT_FALSE(runTask(reader->writeAll({{"a", "1"}})));

@@ -30,12 +30,6 @@ using test::startTask;
 using test::SoftwareRender;
 using test::TestClient;
 
-template <typename T>
-T outcome(const SharedFuture<T>& future, std::chrono::milliseconds wait = 10s) {
-    EXPECT_TRUE(processEventsUntil([&] { return future.isFinished(); }, wait));
-    return runTask(future.wait());
-}
-
 class MpvChannelEngineTest : public test::TempDirTest {
 protected:
     void open(const velune::MpvOptions& options = {{"vo", "null"}, {"ao", "null"}},
@@ -175,9 +169,9 @@ TEST_F(MpvChannelEngineTest, RequestWithoutAReplyInThreeSecondsAnswersNoReply) {
     const auto slow = startTask(channel->command({"subprocess", "sleep,1", "no"}));
     processEventsUntil([&] { return timers->pending() > 0; });
     timers->advance(MpvChannel::kReplyWait);
-    EXPECT_EQ(outcome(slow, 10s), kMpvReplyTimedOut);
+    EXPECT_EQ(test::outcomeOf(slow, 10s), kMpvReplyTimedOut);
     test::processEventsFor(1500ms); // the late reply arrives and is dropped
-    EXPECT_EQ(outcome(slow), kMpvReplyTimedOut);
+    EXPECT_EQ(test::outcomeOf(slow), kMpvReplyTimedOut);
     EXPECT_EQ(runTask(channel->set("pause", "yes")), 0);
 }
 
@@ -187,7 +181,7 @@ TEST_F(MpvChannelEngineTest, ShutdownTurnsPendingRequestsIntoClosed) {
     ASSERT_TRUE(channel->observe("pause", [&] { ++changes; }));
     const auto pending = startTask(channel->command({"subprocess", "sleep,2", "no"}));
     core->shutdown();
-    EXPECT_EQ(outcome(pending), kMpvReplyClosed);
+    EXPECT_EQ(test::outcomeOf(pending), kMpvReplyClosed);
     EXPECT_TRUE(channel->isClosed());
     EXPECT_EQ(runTask(channel->set("pause", "no")), kMpvReplyClosed);
     EXPECT_EQ(runTask(channel->command({"stop"})), kMpvReplyClosed);

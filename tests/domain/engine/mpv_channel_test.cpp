@@ -71,11 +71,6 @@ private:
     }
 };
 
-template <typename T> T outcome(const SharedFuture<T>& future) {
-    EXPECT_TRUE(processEventsUntil([&] { return future.isFinished(); }));
-    return runTask(future.wait());
-}
-
 QCoro::Task<std::optional<MpvPropertyTexts>> answer(std::optional<MpvPropertyTexts> values) {
     co_return values;
 }
@@ -116,10 +111,10 @@ TEST_F(MpvChannelTest, EachRequestAnswersTheReplyOfItsOwnId) {
     channel->deliverReply(3, -9);
     channel->deliverReply(1, 0);
     channel->deliverReply(2, -12);
-    EXPECT_EQ(outcome(pause), 0);
-    EXPECT_EQ(outcome(seek), -12);
-    EXPECT_EQ(outcome(volume), -9);
-    EXPECT_EQ(outcome(refused), -4);
+    EXPECT_EQ(test::outcomeOf(pause), 0);
+    EXPECT_EQ(test::outcomeOf(seek), -12);
+    EXPECT_EQ(test::outcomeOf(volume), -9);
+    EXPECT_EQ(test::outcomeOf(refused), -4);
     EXPECT_TRUE(timers.live().empty()) << "an answered request still holds its reply wait";
 }
 
@@ -144,7 +139,7 @@ TEST_F(MpvChannelTest, BatchStopsAtTheFirstRefusedWriteAndAnswersTheFirstFailure
         ASSERT_EQ(backend->calls.size(), 3u) << "writes after the refused one were queued";
         channel->deliverReply(1, c.firstReply);
         channel->deliverReply(2, 0);
-        EXPECT_EQ(outcome(report), c.expected);
+        EXPECT_EQ(test::outcomeOf(report), c.expected);
     }
 }
 
@@ -153,13 +148,13 @@ TEST_F(MpvChannelTest, RequestWithoutReplyAnswersNoReplyAfterTheWaitAndIgnoresTh
     ASSERT_EQ(timers.live().size(), 1u);
     EXPECT_EQ(timers.live()[0]->delay, MpvChannel::kReplyWait);
     timers.advance(MpvChannel::kReplyWait);
-    EXPECT_EQ(outcome(command), kMpvReplyTimedOut);
+    EXPECT_EQ(test::outcomeOf(command), kMpvReplyTimedOut);
 
     channel->deliverReply(1, 0); // late: dropped
     const auto next = startTask(channel->set(QStringLiteral("pause"), QStringLiteral("no")));
     channel->deliverReply(2, 0);
-    EXPECT_EQ(outcome(next), 0);
-    EXPECT_EQ(outcome(command), kMpvReplyTimedOut);
+    EXPECT_EQ(test::outcomeOf(next), 0);
+    EXPECT_EQ(test::outcomeOf(command), kMpvReplyTimedOut);
 }
 
 TEST_F(MpvChannelTest, WarningsNameTheRefusedWriteTheBatchItStoppedAndTheMissingReply) {
@@ -178,10 +173,10 @@ TEST_F(MpvChannelTest, WarningsNameTheRefusedWriteTheBatchItStoppedAndTheMissing
     }));
     channel->deliverReply(1, 0);
     channel->deliverReply(2, 0);
-    outcome(batch);
+    test::outcomeOf(batch);
     const auto slow = startTask(channel->command({"screenshot-raw", "video"}));
     timers.advance(timers.live().at(0)->delay);
-    outcome(slow);
+    test::outcomeOf(slow);
     channel->deliverClosed();
     runTask(channel->setAllReport({{"x", "1"}, {"y", "2"}, {"z", "3"}}));
 
@@ -210,8 +205,8 @@ TEST_F(MpvChannelTest, ClosingAnswersPendingRequestsAndEverythingAfterWithoutThe
     const std::size_t callsBefore = backend->calls.size();
 
     channel->deliverClosed();
-    EXPECT_EQ(outcome(pending), kMpvReplyClosed);
-    EXPECT_EQ(outcome(pendingCommand), kMpvReplyClosed);
+    EXPECT_EQ(test::outcomeOf(pending), kMpvReplyClosed);
+    EXPECT_EQ(test::outcomeOf(pendingCommand), kMpvReplyClosed);
     EXPECT_TRUE(channel->isClosed());
 
     EXPECT_EQ(runTask(channel->set(QStringLiteral("pause"), QStringLiteral("no"))),
@@ -246,10 +241,11 @@ TEST_F(MpvChannelTest, ReadsRunOneAfterAnotherAndAFailedReadAnswersNothing) {
     EXPECT_EQ(backend->reads, 1) << "the second read started before the first settled";
 
     held[0].complete(MpvPropertyTexts{{QStringLiteral("a"), QStringLiteral("1")}});
-    EXPECT_EQ(outcome(first), (MpvPropertyTexts{{QStringLiteral("a"), QStringLiteral("1")}}));
+    EXPECT_EQ(test::outcomeOf(first),
+              (MpvPropertyTexts{{QStringLiteral("a"), QStringLiteral("1")}}));
     ASSERT_TRUE(processEventsUntil([&] { return backend->reads == 2; }));
     held[1].fail(std::make_exception_ptr(std::runtime_error("engine gone")));
-    EXPECT_EQ(outcome(second), std::nullopt);
+    EXPECT_EQ(test::outcomeOf(second), std::nullopt);
 
     // The chain goes on after a failure; a name missing from the answer reads as empty.
     backend->onRead = [](QStringList) {

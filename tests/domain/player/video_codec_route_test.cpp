@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void settle() {
+void settleRoute() {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
 }
@@ -100,7 +100,7 @@ TEST(LoadErrorHoldTest, HoldsForTheJudgedFileAndDropsForTheRefusedOne) {
     EXPECT_EQ(hold.offer(QStringLiteral("c"), isCurrent), LoadErrorFate::publish);
     const auto next = EngineLoadWatch::start({}, {}, {});
     hold.begin(next, 2);
-    settle();
+    settleRoute();
     EXPECT_TRUE(watch->cancelled());
     hold.setRefusedFile(3);
     current = 3;
@@ -152,17 +152,17 @@ protected:
 
 TEST_F(EngineLoadWatchTest, PollsUntilTheReportAndThenEndsItsSubscriptions) {
     const auto report = waitForReport();
-    settle();
+    settleRoute();
     EXPECT_EQ(reads, 1);
     timers.advance(250ms);
-    settle();
+    settleRoute();
     EXPECT_EQ(reads, 2);
     // A wake reads at once.
     answer = MpvPropertyTexts{{QStringLiteral("file-format"), QStringLiteral("mp3")},
                               {QStringLiteral("track-list"),
                                QStringLiteral(R"([{"type":"video","codec":"mjpeg","albumart":true}])")}};
     wakeSink();
-    settle();
+    settleRoute();
     ASSERT_TRUE(report.isFinished());
     EXPECT_EQ(runTask(report.wait())->toString(),
               QStringLiteral("EngineLoadReport(mp3, [video(mjpeg, cover)])"));
@@ -176,11 +176,11 @@ TEST_F(EngineLoadWatchTest, GivesUpAfterTwentySeconds) {
     const auto report = waitForReport();
     for (int i = 0; i < 79; ++i) {
         timers.advance(250ms);
-        settle();
+        settleRoute();
     }
     EXPECT_FALSE(report.isFinished());
     timers.advance(250ms);
-    settle();
+    settleRoute();
     ASSERT_TRUE(report.isFinished());
     EXPECT_FALSE(runTask(report.wait()));
     EXPECT_EQ(reads, 80);
@@ -189,12 +189,12 @@ TEST_F(EngineLoadWatchTest, GivesUpAfterTwentySeconds) {
 TEST_F(EngineLoadWatchTest, TheThirdIdleAnswerEndsTheWait) {
     answer->insert(QStringLiteral("idle-active"), QStringLiteral(" yes "));
     const auto report = waitForReport();
-    settle();
+    settleRoute();
     timers.advance(250ms);
-    settle();
+    settleRoute();
     EXPECT_FALSE(report.isFinished());
     timers.advance(250ms);
-    settle();
+    settleRoute();
     ASSERT_TRUE(report.isFinished());
     EXPECT_FALSE(runTask(report.wait()));
     EXPECT_EQ(reads, 3);
@@ -229,10 +229,10 @@ TEST_F(EngineLoadWatchTest, FileEventsOfTheAdoptedEntry) {
             },
             {}, timers.starter());
         const auto report = waitForReport();
-        settle();
+        settleRoute();
         for (const MpvFileEvent& event : c.events)
             fileSink(event);
-        settle();
+        settleRoute();
         ASSERT_EQ(report.isFinished(), c.unrecognized.has_value()) << c.name;
         if (c.unrecognized) {
             const std::optional<EngineLoadReport> got = runTask(report.wait());
@@ -243,7 +243,7 @@ TEST_F(EngineLoadWatchTest, FileEventsOfTheAdoptedEntry) {
         } else {
             current = false;
             timers.advance(250ms);
-            settle();
+            settleRoute();
             EXPECT_FALSE(runTask(report.wait())) << c.name;
             current = true;
         }
@@ -252,20 +252,20 @@ TEST_F(EngineLoadWatchTest, FileEventsOfTheAdoptedEntry) {
 
 TEST_F(EngineLoadWatchTest, TheUnrecognisedLineAndCancellation) {
     const auto report = waitForReport();
-    settle();
+    settleRoute();
     lineSink(QStringLiteral("Failed to open x."));
-    settle();
+    settleRoute();
     EXPECT_FALSE(report.isFinished());
     lineSink(QStringLiteral(" Failed to recognize file format. "));
-    settle();
+    settleRoute();
     ASSERT_TRUE(report.isFinished());
     EXPECT_EQ(runTask(report.wait()), EngineLoadReport::unrecognized());
 
     watch = EngineLoadWatch::start({}, {}, {}, timers.starter());
     const auto cancelled = waitForReport();
-    settle();
+    settleRoute();
     runTask(watch->cancel());
-    settle();
+    settleRoute();
     ASSERT_TRUE(cancelled.isFinished());
     EXPECT_FALSE(runTask(cancelled.wait()));
 }

@@ -12,9 +12,9 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = VideoVerdictFate::Kind;
 
-const QString kHevcInit = QStringLiteral("Failed to initialize a decoder for codec 'hevc'");
+const QString kUndecodableHevcInit = QStringLiteral("Failed to initialize a decoder for codec 'hevc'");
 const QString kMjpegInit = QStringLiteral("Failed to initialize a decoder for codec 'mjpeg'");
-const QString kMidStream = QStringLiteral("No decoding method left for this stream.");
+const QString kUndecodableMidStream = QStringLiteral("No decoding method left for this stream.");
 
 void settleVerdicts() {
     for (int i = 0; i < 20; ++i)
@@ -51,15 +51,15 @@ TEST(JudgeVideoVerdictTest, Fates) {
         const char* fate;
         bool concernsPicture;
     } cases[] = {
-        {"no answer", false, false, kHevcInit, std::nullopt, none,
+        {"no answer", false, false, kUndecodableHevcInit, std::nullopt, none,
          "publish (mpv did not answer: left to the funnel)", false},
-        {"no answer, the standing codec", false, false, kHevcInit, std::nullopt, standingHevc,
+        {"no answer, the standing codec", false, false, kUndecodableHevcInit, std::nullopt, standingHevc,
          "publish (mpv did not answer: left to the funnel)", true},
-        {"no answer, mid-stream", false, false, kMidStream, std::nullopt, none,
+        {"no answer, mid-stream", false, false, kUndecodableMidStream, std::nullopt, none,
          "publish (mpv did not answer: left to the funnel)", true},
-        {"sound plays on", false, false, kHevcInit, factsOf(kHevcWithSound, "no", "1"), none,
+        {"sound plays on", false, false, kUndecodableHevcInit, factsOf(kHevcWithSound, "no", "1"), none,
          "undecodable: VideoUndecodable(hevc 10-bit) (no decoder opened; sound plays on)", true},
-        {"mid-stream with sound: depth from the pixel format", true, false, kMidStream,
+        {"mid-stream with sound: depth from the pixel format", true, false, kUndecodableMidStream,
          factsOf(kHevcWithSound, "1", "1", "yuv420p12le"), none,
          "undecodable: VideoUndecodable(hevc 12-bit, mid-stream) (the decoder failed mid-stream "
          "and none is left; sound plays on)",
@@ -72,20 +72,20 @@ TEST(JudgeVideoVerdictTest, Fates) {
          "publish (no video track is vp9: another stream's decoder)", false},
         {"no codec named", false, false, QStringLiteral("Failed to initialize a decoder for codec"),
          factsOf(kHevcWithSound, "no", "1"), none, "publish (the verdict names no codec)", false},
-        {"mid-stream without a picture track", false, false, kMidStream,
+        {"mid-stream without a picture track", false, false, kUndecodableMidStream,
          factsOf(R"([{"type":"audio","id":1}])", "no", "1"), none, "publish (no picture track)",
          true},
-        {"frames since", false, true, kHevcInit, factsOf(kHevcWithSound, "no", "1"), none,
+        {"frames since", false, true, kUndecodableHevcInit, factsOf(kHevcWithSound, "no", "1"), none,
          "recovered (frames arrived since the verdict)", true},
-        {"selected again", false, false, kHevcInit, factsOf(kHevcWithSound, " 1 ", "1"), none,
+        {"selected again", false, false, kUndecodableHevcInit, factsOf(kHevcWithSound, " 1 ", "1"), none,
          "recovered (the video track is selected again (vid=1))", true},
-        {"no sound, frames seen", true, false, kHevcInit, factsOf(kHevcSilent, "no", ""), none,
+        {"no sound, frames seen", true, false, kUndecodableHevcInit, factsOf(kHevcSilent, "no", ""), none,
          "publish (no sound either: nothing plays)", true},
-        {"no sound", false, false, kHevcInit, factsOf(kHevcSilent, "no", ""), none,
+        {"no sound", false, false, kUndecodableHevcInit, factsOf(kHevcSilent, "no", ""), none,
          "nothing plays: VideoUndecodable(hevc) (the file has no sound)", true},
-        {"empty list: the file ended", false, false, kHevcInit, factsOf("[]", "", ""), none,
+        {"empty list: the file ended", false, false, kUndecodableHevcInit, factsOf("[]", "", ""), none,
          "nothing plays: VideoUndecodable(hevc) (mpv ended the file)", true},
-        {"empty list, frames seen", true, false, kHevcInit, factsOf("[]", "", ""), none,
+        {"empty list, frames seen", true, false, kUndecodableHevcInit, factsOf("[]", "", ""), none,
          "publish (nothing plays: mpv ended the file)", false},
     };
     for (const auto& c : cases) {
@@ -101,7 +101,7 @@ TEST(JudgeVideoVerdictTest, PicksTheSelectedThenThePlayedTrack) {
                           R"({"type":"video","id":2,"codec":"hevc","codec-profile":"Main 10"},)"
                           R"({"type":"audio","id":1}])";
     const auto depthFor = [&](std::optional<qint64> trackId) {
-        return judgeVideoVerdict(false, {}, false, trackId, kHevcInit,
+        return judgeVideoVerdict(false, {}, false, trackId, kUndecodableHevcInit,
                                  factsOf(twoHevc, "no", "1"), std::nullopt)
             .verdict->bitDepth;
     };
@@ -117,13 +117,13 @@ TEST(PictureOfVerdictTest, NamesAPictureOnlyForVideoCodecs) {
         std::optional<VideoUndecodable> standing;
         std::optional<VideoUndecodable> picture;
     } cases[] = {
-        {kMidStream, {QStringLiteral("h264")}, std::nullopt,
+        {kUndecodableMidStream, {QStringLiteral("h264")}, std::nullopt,
          VideoUndecodable{QStringLiteral("h264"), std::nullopt, true}},
-        {kMidStream, {QStringLiteral("h264"), QStringLiteral("hevc")}, std::nullopt,
+        {kUndecodableMidStream, {QStringLiteral("h264"), QStringLiteral("hevc")}, std::nullopt,
          VideoUndecodable{QString(), std::nullopt, true}},
-        {kMidStream, {QStringLiteral("h264")}, standing,
+        {kUndecodableMidStream, {QStringLiteral("h264")}, standing,
          VideoUndecodable{QStringLiteral("av2x"), std::nullopt, true}},
-        {kHevcInit, {}, std::nullopt, VideoUndecodable{QStringLiteral("hevc"), std::nullopt, false}},
+        {kUndecodableHevcInit, {}, std::nullopt, VideoUndecodable{QStringLiteral("hevc"), std::nullopt, false}},
         {QStringLiteral("Failed to initialize a decoder for codec 'av2x'"), {}, std::nullopt,
          std::nullopt},
         {QStringLiteral("Failed to initialize a decoder for codec 'av2x'"), {}, standing,
@@ -141,8 +141,8 @@ TEST(PictureOfVerdictTest, NamesAPictureOnlyForVideoCodecs) {
 
 TEST(SettleVideoVerdictsTest, TheNoticeCoversLinesAboutThePicture) {
     const std::vector<JudgedVerdictGroup> groups{
-        {3, false, {kHevcInit}},
-        {4, false, {QStringLiteral("x"), kMidStream}},
+        {3, false, {kUndecodableHevcInit}},
+        {4, false, {QStringLiteral("x"), kUndecodableMidStream}},
         {5, false, {kMjpegInit}},
     };
     // No answer: the mid-stream line concerns the picture, and the standing notice covers it.
@@ -155,7 +155,7 @@ TEST(SettleVideoVerdictsTest, TheNoticeCoversLinesAboutThePicture) {
     EXPECT_TRUE(unanswered.verdicts[0].covered);
     EXPECT_TRUE(unanswered.verdicts[1].covered);
     EXPECT_FALSE(unanswered.verdicts[2].covered);
-    EXPECT_EQ(unanswered.verdicts[1].lines, (QStringList{QStringLiteral("x"), kMidStream}));
+    EXPECT_EQ(unanswered.verdicts[1].lines, (QStringList{QStringLiteral("x"), kUndecodableMidStream}));
     EXPECT_EQ(unanswered.verdicts[1].errorMark, 4);
     EXPECT_EQ(unanswered.verdicts[0].toString(),
               QStringLiteral("publish (mpv did not answer: left to the funnel) — covered by the "
@@ -217,9 +217,9 @@ protected:
 
 TEST_F(VideoVerdictHoldTest, LinesApartAreJudgedTogetherTwoSecondsAfterTheLast) {
     EXPECT_FALSE(hold->offer(QStringLiteral("Could not open codec."), {}, 1, 0));
-    EXPECT_TRUE(hold->offer(kHevcInit, {QStringLiteral("Could not open codec.")}, 1, 0));
+    EXPECT_TRUE(hold->offer(kUndecodableHevcInit, {QStringLiteral("Could not open codec.")}, 1, 0));
     timers.advance(1500ms);
-    EXPECT_TRUE(hold->offer(kMidStream, {}, 1, 1));
+    EXPECT_TRUE(hold->offer(kUndecodableMidStream, {}, 1, 1));
     timers.advance(1999ms);
     settleVerdicts();
     EXPECT_TRUE(settlements.empty());
@@ -231,7 +231,7 @@ TEST_F(VideoVerdictHoldTest, LinesApartAreJudgedTogetherTwoSecondsAfterTheLast) 
     ASSERT_EQ(settlements.size(), 1u);
     ASSERT_EQ(settlements[0].verdicts.size(), 2u);
     EXPECT_EQ(settlements[0].verdicts[0].lines,
-              (QStringList{QStringLiteral("Could not open codec."), kHevcInit}));
+              (QStringList{QStringLiteral("Could not open codec."), kUndecodableHevcInit}));
     EXPECT_EQ(settlements[0].verdicts[1].errorMark, 1);
     EXPECT_FALSE(hold->holding());
     EXPECT_EQ(holdingSeen, (std::vector<bool>{true, false}));
@@ -239,7 +239,7 @@ TEST_F(VideoVerdictHoldTest, LinesApartAreJudgedTogetherTwoSecondsAfterTheLast) 
 
 TEST_F(VideoVerdictHoldTest, AWindowIsJudgedEightSecondsAfterItOpenedAtMost) {
     for (auto at = 0ms; at < 8s; at += 1s) {
-        hold->offer(kHevcInit, {}, 1, 0);
+        hold->offer(kUndecodableHevcInit, {}, 1, 0);
         timers.advance(1s);
     }
     settleVerdicts();
@@ -249,7 +249,7 @@ TEST_F(VideoVerdictHoldTest, AWindowIsJudgedEightSecondsAfterItOpenedAtMost) {
 
 TEST_F(VideoVerdictHoldTest, ANoAnswerIsReadOnceMoreThenLeftToTheFunnel) {
     answers = {std::nullopt, std::nullopt};
-    hold->offer(kHevcInit, {}, 1, 0);
+    hold->offer(kUndecodableHevcInit, {}, 1, 0);
     timers.advance(2s);
     settleVerdicts();
     EXPECT_EQ(reads, 2);
@@ -259,7 +259,7 @@ TEST_F(VideoVerdictHoldTest, ANoAnswerIsReadOnceMoreThenLeftToTheFunnel) {
 }
 
 TEST_F(VideoVerdictHoldTest, ReleaseAndANewFileEndTheWindow) {
-    hold->offer(kHevcInit, {}, 1, 0);
+    hold->offer(kUndecodableHevcInit, {}, 1, 0);
     hold->release(1, QStringLiteral("the file has no sound: nothing to hold for"), true);
     ASSERT_EQ(settlements.size(), 1u);
     EXPECT_EQ(settlements[0].verdicts[0].fate,
@@ -267,10 +267,10 @@ TEST_F(VideoVerdictHoldTest, ReleaseAndANewFileEndTheWindow) {
                   QStringLiteral("the file has no sound: nothing to hold for"), false, true));
     EXPECT_FALSE(hold->holding());
 
-    hold->offer(kHevcInit, {}, 1, 0);
+    hold->offer(kUndecodableHevcInit, {}, 1, 0);
     current = 2;
     EXPECT_FALSE(hold->holding());
-    hold->offer(kMidStream, {}, 2, 0);
+    hold->offer(kUndecodableMidStream, {}, 2, 0);
     ASSERT_EQ(settlements.size(), 2u);
     EXPECT_EQ(settlements[1].file, 1);
     EXPECT_EQ(settlements[1].verdicts[0].fate.kind, Kind::superseded);

@@ -293,7 +293,7 @@ public:
     }
 };
 
-MediaSource sourceOf(const QString& id, SourceType type) {
+MediaSource playlistSourceOf(const QString& id, SourceType type) {
     MediaSource source;
     source.id = id;
     source.name = id;
@@ -342,8 +342,9 @@ protected:
 // stays liked, and only a source the manager cannot give is written to the console.
 TEST_F(FavoritesMigrationTest, MovesAcceptedItemsOfMediaServersAndKeepsTheRest) {
     PlaylistManager& m = start();
-    sources.sources = {sourceOf("s9", SourceType::jellyfin), sourceOf("local1", SourceType::local),
-                       sourceOf("e1", SourceType::emby)};
+    sources.sources = {playlistSourceOf("s9", SourceType::jellyfin),
+                       playlistSourceOf("local1", SourceType::local),
+                       playlistSourceOf("e1", SourceType::emby)};
     sources.adapters["s9"] = jellyfin;
     server.fault("POST", "/Users/[^/]+/FavoriteItems/movie-2", {.status = 500, .times = 1});
     for (const char* ref : {"s9:movie-3", "local1:/a/b.mkv", "s9:/shows/x/ep-1-4", "s9:refused",
@@ -387,7 +388,7 @@ TEST_F(FavoritesMigrationTest, StopsEarlyAndNeverThrows) {
 
     // No media-server source: nothing is asked.
     sources.failListing = false;
-    sources.sources = {sourceOf("s9", SourceType::webdav)};
+    sources.sources = {playlistSourceOf("s9", SourceType::webdav)};
     runTask(migrateLocalServerFavoritesToServer(m, sources));
     EXPECT_TRUE(server.journal().empty());
     EXPECT_EQ(refIds("liked"), QStringList{"s9:movie-3"});

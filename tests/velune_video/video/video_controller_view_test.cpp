@@ -12,7 +12,7 @@
 namespace kestro::velune {
 namespace {
 
-const QString kChannel = QString::fromLatin1(NativeVideoController::kChannelName);
+const QString kControllerChannel = QString::fromLatin1(NativeVideoController::kChannelName);
 
 // The test stands in for the native video plug-in: it answers every call, and on "Create"
 // reports the quadrant texture as the output of that handle.
@@ -20,7 +20,7 @@ class PluginStandIn {
 public:
     explicit PluginStandIn(qint64 textureId) {
         BinaryMessenger::instance().setMethodCallHandler(
-            kChannel, [this, textureId](const MethodCall& call, MethodResult result) {
+            kControllerChannel, [this, textureId](const MethodCall& call, MethodResult result) {
                 methods.append(call.method);
                 result.success();
                 if (call.method != QLatin1String("VideoOutputManager.Create"))
@@ -35,10 +35,12 @@ public:
                     {QStringLiteral("rect"), rect},
                     {QStringLiteral("id"), textureId}};
                 BinaryMessenger::instance().sendToApp(
-                    kChannel, MethodCall{QStringLiteral("VideoOutput.Resize"), resize});
+                    kControllerChannel, MethodCall{QStringLiteral("VideoOutput.Resize"), resize});
             });
     }
-    ~PluginStandIn() { BinaryMessenger::instance().setMethodCallHandler(kChannel, nullptr); }
+    ~PluginStandIn() {
+        BinaryMessenger::instance().setMethodCallHandler(kControllerChannel, nullptr);
+    }
 
     QStringList methods;
 };

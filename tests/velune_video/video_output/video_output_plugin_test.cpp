@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 using test::runTask;
 using test::runTaskFailure;
 
-const QString kChannel = QStringLiteral("com.dervanholt/velune_video");
+const QString kVideoOutputChannel = QStringLiteral("com.dervanholt/velune_video");
 
 class VideoOutputPluginTest : public ::testing::Test {
 protected:
@@ -95,7 +95,7 @@ protected:
                 {QStringLiteral("height"), height}};
     }
 
-    MethodChannel channel{kChannel};
+    MethodChannel channel{kVideoOutputChannel};
     std::vector<MethodCall> appCalls;
     mpv_handle* core = nullptr;
     std::shared_ptr<CoreClients> clients;

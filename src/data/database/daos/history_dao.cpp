@@ -10,7 +10,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTable = QStringLiteral("play_histories");
+const QString kPlayHistoriesTable = QStringLiteral("play_histories");
 const QString kWhereMediaRefIs = QStringLiteral("\"media_ref_id\" = ?");
 
 // Delivers one result from the event loop and then nothing more; destroying it first cancels
@@ -121,7 +121,8 @@ HistoryDao::watchAllHistories(std::function<void(const Rows&)> onResult,
     std::function<Rows(DbConnection&)> query = [](DbConnection& c) {
         return selectAllHistories(c);
     };
-    return db_.watch<Rows>({kTable}, std::move(query), std::move(onResult), std::move(onError));
+    return db_.watch<Rows>({kPlayHistoriesTable}, std::move(query), std::move(onResult),
+                           std::move(onError));
 }
 
 QCoro::Task<HistoryDao::Rows> HistoryDao::getRecentForContinueWatching(qint64 limit) {
@@ -171,7 +172,8 @@ HistoryDao::watchHistoriesByRefIds(QStringList mediaRefIds,
             return kept;
         };
     }
-    return db_.watch<Rows>({kTable}, std::move(query), std::move(onResult), std::move(onError));
+    return db_.watch<Rows>({kPlayHistoriesTable}, std::move(query), std::move(onResult),
+                           std::move(onError));
 }
 
 std::unique_ptr<QueryWatch> HistoryDao::watchLastPlayedInDirectory(
@@ -182,8 +184,8 @@ std::unique_ptr<QueryWatch> HistoryDao::watchLastPlayedInDirectory(
     std::function<std::optional<PlayHistoryRow>(DbConnection&)> query = [prefix](DbConnection& c) {
         return selectLastPlayedInDirectory(c, prefix);
     };
-    return db_.watch<std::optional<PlayHistoryRow>>({kTable}, std::move(query), std::move(onResult),
-                                                    std::move(onError));
+    return db_.watch<std::optional<PlayHistoryRow>>({kPlayHistoriesTable}, std::move(query),
+                                                    std::move(onResult), std::move(onError));
 }
 
 // ---- writes

@@ -24,6 +24,11 @@ public:
 
     explicit MediaRefDao(AppDatabase& db) : db_(db) {}
 
+    // A reference is keyed by its source and the item's id or path there: "<source id>:<path>".
+    static QString idFor(const QString& sourceId, const QString& itemIdOrPath) {
+        return sourceId + u':' + itemIdOrPath;
+    }
+
     // The stored form of an image location: absent stays absent, any other text loses its
     // user info and secret parameters (absent when it holds "://" but does not parse).
     static std::optional<QString> storableThumbnail(const std::optional<QString>& location);

@@ -4,7 +4,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTable = QStringLiteral("sources");
+const QString kSourcesTable = QStringLiteral("sources");
 
 SourceDao::Rows selectOrdered(DbConnection& c) {
     return c.selectRows<SourceRow>(
@@ -26,7 +26,8 @@ std::unique_ptr<QueryWatch>
 SourceDao::watchAllSourcesOrdered(std::function<void(const Rows&)> onResult,
                                   std::function<void(std::exception_ptr)> onError) {
     std::function<Rows(DbConnection&)> query = [](DbConnection& c) { return selectOrdered(c); };
-    return db_.watch<Rows>({kTable}, std::move(query), std::move(onResult), std::move(onError));
+    return db_.watch<Rows>({kSourcesTable}, std::move(query), std::move(onResult),
+                           std::move(onError));
 }
 
 QCoro::Task<std::optional<SourceRow>> SourceDao::getSourceById(QString id) {

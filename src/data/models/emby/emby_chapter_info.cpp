@@ -6,7 +6,7 @@
 namespace kestro {
 
 namespace {
-constexpr auto kFields = valueFields<EmbyChapterInfo>(
+constexpr auto kChapterFields = valueFields<EmbyChapterInfo>(
     "EmbyChapterInfo", valueField("startPositionTicks", &EmbyChapterInfo::startPositionTicks),
     valueField("name", &EmbyChapterInfo::name),
     valueField("markerType", &EmbyChapterInfo::markerType),
@@ -72,7 +72,7 @@ nlohmann::ordered_json EmbyChapterInfo::toJson() const {
 }
 
 QString EmbyChapterInfo::toString() const {
-    return valueText(kFields, *this, embyTextOf);
+    return valueText(kChapterFields, *this, embyTextOf);
 }
 
 size_t qHash(const EmbyChapterInfo& chapter, size_t seed) {

@@ -14,7 +14,7 @@ constexpr std::array<const char*, 10> kTypeNames{"movies",     "tvshows", "music
                                                  "homevideos", "boxsets", "books", "photos",
                                                  "mixed",      "unknown"};
 
-constexpr auto kFields = valueFields<EmbyLibrary>(
+constexpr auto kLibraryFields = valueFields<EmbyLibrary>(
     "EmbyLibrary", valueField("id", &EmbyLibrary::id), valueField("name", &EmbyLibrary::name),
     valueField("type", &EmbyLibrary::type),
     valueField("collectionType", &EmbyLibrary::collectionType),
@@ -60,11 +60,11 @@ EmbyLibrary EmbyLibrary::fromServer(const nlohmann::ordered_json& json) {
 }
 
 nlohmann::ordered_json EmbyLibrary::toJson() const {
-    return valueJson(kFields, *this, embyJsonOf);
+    return valueJson(kLibraryFields, *this, embyJsonOf);
 }
 
 QString EmbyLibrary::toString() const {
-    return valueText(kFields, *this, embyTextOf);
+    return valueText(kLibraryFields, *this, embyTextOf);
 }
 
 size_t qHash(const EmbyLibrary& library, size_t seed) {

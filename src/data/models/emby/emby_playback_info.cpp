@@ -19,10 +19,9 @@ constexpr auto kStreamFields = valueFields<EmbyMediaStream>(
     valueField("path", &EmbyMediaStream::path),
     valueField("deliveryUrl", &EmbyMediaStream::deliveryUrl));
 
-constexpr auto kSourceFields = valueFields<EmbyMediaSource>(
+constexpr auto kMediaSourceFields = valueFields<EmbyMediaSource>(
     "EmbyMediaSource", valueField("id", &EmbyMediaSource::id),
-    valueField("path", &EmbyMediaSource::path),
-    valueField("protocol", &EmbyMediaSource::protocol),
+    valueField("path", &EmbyMediaSource::path), valueField("protocol", &EmbyMediaSource::protocol),
     valueField("container", &EmbyMediaSource::container),
     valueField("size", &EmbyMediaSource::size),
     valueField("runTimeTicks", &EmbyMediaSource::runTimeTicks),
@@ -106,11 +105,11 @@ EmbyMediaSource EmbyMediaSource::fromServer(const nlohmann::ordered_json& json) 
 }
 
 nlohmann::ordered_json EmbyMediaSource::toJson() const {
-    return valueJson(kSourceFields, *this, embyJsonOf);
+    return valueJson(kMediaSourceFields, *this, embyJsonOf);
 }
 
 QString EmbyMediaSource::toString() const {
-    return valueText(kSourceFields, *this, embyTextOf);
+    return valueText(kMediaSourceFields, *this, embyTextOf);
 }
 
 EmbyPlaybackInfo EmbyPlaybackInfo::fromServer(const nlohmann::ordered_json& json) {

@@ -15,7 +15,7 @@ const Json& field(const Json& json, const char* key) {
     return json.at(key);
 }
 
-QString textField(const Json& json, const char* key) {
+QString serverTextField(const Json& json, const char* key) {
     const Json& value = field(json, key);
     if (!value.is_string())
         throw KestroError(QStringLiteral("DiscoveredServer: \"%1\" is not a text").arg(key));
@@ -58,20 +58,20 @@ Json DiscoveredServer::toJson() const {
 
 DiscoveredServer DiscoveredServer::fromJson(const Json& json) {
     DiscoveredServer server;
-    server.host = textField(json, "host");
+    server.host = serverTextField(json, "host");
     const Json& port = field(json, "port");
     if (!port.is_number_integer())
         throw KestroError(QStringLiteral("DiscoveredServer: \"port\" is not an integer"));
     server.port = port.get<int>();
-    const QString typeText = textField(json, "type");
+    const QString typeText = serverTextField(json, "type");
     const auto type = discoveredServerTypeFromWire(typeText);
     if (!type)
         throw KestroError(QStringLiteral("DiscoveredServer: unknown type \"%1\"").arg(typeText));
     server.type = *type;
-    server.name = textField(json, "name");
+    server.name = serverTextField(json, "name");
     if (json.contains("serverInfo") && !json.at("serverInfo").is_null())
-        server.serverInfo = textField(json, "serverInfo");
-    const QString at = textField(json, "discoveredAt");
+        server.serverInfo = serverTextField(json, "serverInfo");
+    const QString at = serverTextField(json, "discoveredAt");
     const auto discoveredAt = parseIsoDateTime(at);
     if (!discoveredAt)
         throw KestroError(QStringLiteral("DiscoveredServer: \"discoveredAt\" is not a date"));

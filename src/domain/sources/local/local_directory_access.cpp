@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/formatting/bool_text.h"
 #include "core/logging/file_log_service.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/method_channel.h"
@@ -11,10 +12,6 @@ namespace kestro {
 namespace {
 
 const QString kLocalDirectoryAccessTag = QStringLiteral("LocalDirectoryAccess");
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 FolderPick mapPlatformError(const PlatformException& error) {
     fileLog().warning(kLocalDirectoryAccessTag, QStringLiteral("Folder picker failed: ") +

@@ -270,7 +270,7 @@ struct CachingM3u8Adapter::State {
 
 namespace {
 
-using State = CachingM3u8Adapter::State;
+using AdapterState = CachingM3u8Adapter::State;
 
 QCoro::Task<M3u8Playlist> parseOffThread(QString text, std::optional<QString> name) {
     QFuture<M3u8Playlist> job = QtConcurrent::run(&textWorker(), parseText, text, name);
@@ -280,7 +280,7 @@ QCoro::Task<M3u8Playlist> parseOffThread(QString text, std::optional<QString> na
 
 // The disk copy, when there is one that parses to at least one channel.
 QCoro::Task<std::optional<std::pair<M3u8Playlist, PlaylistCacheMeta>>>
-readDiskCopy(std::shared_ptr<State> s) {
+readDiskCopy(std::shared_ptr<AdapterState> s) {
     using Result = std::optional<std::pair<M3u8Playlist, PlaylistCacheMeta>>;
     const std::optional<CachedPlaylist> cached = co_await s->diskCache.read(s->source.id);
     if (!cached)
@@ -291,8 +291,8 @@ readDiskCopy(std::shared_ptr<State> s) {
     co_return Result(std::in_place, std::move(parsed), cached->meta);
 }
 
-QCoro::Task<> commitChanged(std::shared_ptr<State> s, M3u8Playlist playlist, PlaylistCacheMeta meta,
-                            std::optional<QString> text) {
+QCoro::Task<> commitChanged(std::shared_ptr<AdapterState> s, M3u8Playlist playlist,
+                            PlaylistCacheMeta meta, std::optional<QString> text) {
     if (s->disposed)
         co_return;
     s->adopt(playlist, meta);
@@ -310,7 +310,7 @@ QCoro::Task<> commitChanged(std::shared_ptr<State> s, M3u8Playlist playlist, Pla
     s->updates.publish(playlist);
 }
 
-QCoro::Task<> commitUnchanged(std::shared_ptr<State> s, M3u8Playlist playlist,
+QCoro::Task<> commitUnchanged(std::shared_ptr<AdapterState> s, M3u8Playlist playlist,
                               PlaylistCacheMeta meta) {
     if (s->disposed)
         co_return;
@@ -325,7 +325,7 @@ QCoro::Task<> commitUnchanged(std::shared_ptr<State> s, M3u8Playlist playlist,
         co_await s->diskCache.writeMeta(s->source.id, meta);
 }
 
-QCoro::Task<> adoptDiskCopyIfAny(std::shared_ptr<State> s) {
+QCoro::Task<> adoptDiskCopyIfAny(std::shared_ptr<AdapterState> s) {
     if (!s->isRemote() || s->playlist || s->disposed)
         co_return;
     const std::optional<CachedPlaylist> cached = co_await s->diskCache.read(s->source.id);
@@ -337,7 +337,7 @@ QCoro::Task<> adoptDiskCopyIfAny(std::shared_ptr<State> s) {
 }
 
 // A text with channels answers its playlist. A text without any never replaces a kept list.
-QCoro::Task<M3u8Playlist> parseOrKeep(std::shared_ptr<State> s, QString text,
+QCoro::Task<M3u8Playlist> parseOrKeep(std::shared_ptr<AdapterState> s, QString text,
                                       std::optional<M3u8Playlist> kept) {
     M3u8Playlist parsed = co_await parseOffThread(text, s->source.name);
     if (!parsed.channels.isEmpty())
@@ -354,7 +354,7 @@ QCoro::Task<M3u8Playlist> parseOrKeep(std::shared_ptr<State> s, QString text,
     co_return parsed;
 }
 
-QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<State> s) {
+QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<AdapterState> s) {
     const std::optional<M3u8Playlist> kept = s->playlist;
     const std::optional<PlaylistCacheMeta> keptMeta =
         s->playlist ? s->meta : std::optional<PlaylistCacheMeta>();
@@ -370,11 +370,11 @@ QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<State> s) {
         return (status >= 200 && status <= 299) || status == 304;
     };
     auto lastTotal = std::make_shared<std::optional<qint64>>();
-    const std::weak_ptr<State> weak = s;
+    const std::weak_ptr<AdapterState> weak = s;
     request.onReceiveProgress = [weak, lastTotal](qint64 received, qint64 total) {
         const PlaylistFetchProgress progress = PlaylistFetchProgress::receiving(received, total);
         *lastTotal = progress.total;
-        if (const std::shared_ptr<State> alive = weak.lock())
+        if (const std::shared_ptr<AdapterState> alive = weak.lock())
             alive->setProgress(progress);
     };
 
@@ -423,7 +423,7 @@ QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<State> s) {
     co_return FetchOutcome{parsed, true};
 }
 
-QCoro::Task<FetchOutcome> fetchLocal(std::shared_ptr<State> s) {
+QCoro::Task<FetchOutcome> fetchLocal(std::shared_ptr<AdapterState> s) {
     const QString path = s->config.playlistUrl;
     if (!QFileInfo::exists(path))
         throw M3u8AdapterError(u"Playlist file not found: "_s + path);
@@ -452,7 +452,7 @@ QCoro::Task<FetchOutcome> fetchLocal(std::shared_ptr<State> s) {
     co_return FetchOutcome{parsed, true};
 }
 
-QCoro::Task<FetchOutcome> fetchAndParse(std::shared_ptr<State> s) {
+QCoro::Task<FetchOutcome> fetchAndParse(std::shared_ptr<AdapterState> s) {
     co_await adoptDiskCopyIfAny(s);
     if (!s->disposed)
         s->changeStatus({.isRefreshing = true, .clearError = true});
@@ -475,7 +475,7 @@ QCoro::Task<FetchOutcome> fetchAndParse(std::shared_ptr<State> s) {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> runFetch(std::shared_ptr<State> s, quint64 id,
+QCoro::Task<> runFetch(std::shared_ptr<AdapterState> s, quint64 id,
                        SharedFuture<FetchOutcome>::Promise promise) {
     std::optional<FetchOutcome> outcome;
     std::exception_ptr failure;
@@ -493,7 +493,7 @@ QCoro::Task<> runFetch(std::shared_ptr<State> s, quint64 id,
 }
 
 // Every caller while a fetch runs shares that fetch.
-SharedFuture<FetchOutcome> fetch(const std::shared_ptr<State>& s) {
+SharedFuture<FetchOutcome> fetch(const std::shared_ptr<AdapterState>& s) {
     if (s->fetchInFlight)
         return s->fetchInFlight->outcome;
     SharedFuture<FetchOutcome>::Promise promise;
@@ -503,7 +503,7 @@ SharedFuture<FetchOutcome> fetch(const std::shared_ptr<State>& s) {
     return promise.future();
 }
 
-QCoro::Task<> revalidateWhenDue(std::shared_ptr<State> s) {
+QCoro::Task<> revalidateWhenDue(std::shared_ptr<AdapterState> s) {
     if (s->disposed || s->config.isDirectStream || !s->playlist || !s->isStale())
         co_return;
     if (s->lastFailureAt && now().microsSinceEpoch - s->lastFailureAt->microsSinceEpoch <
@@ -520,11 +520,11 @@ QCoro::Task<> revalidateWhenDue(std::shared_ptr<State> s) {
     }
 }
 
-void revalidateInBackground(const std::shared_ptr<State>& s) {
+void revalidateInBackground(const std::shared_ptr<AdapterState>& s) {
     spawn(revalidateWhenDue(s), kCachingM3u8AdapterTag);
 }
 
-QCoro::Task<M3u8Playlist> loadPlaylist(std::shared_ptr<State> s, bool forceRefresh = false) {
+QCoro::Task<M3u8Playlist> loadPlaylist(std::shared_ptr<AdapterState> s, bool forceRefresh = false) {
     if (!forceRefresh && s->playlist) {
         if (s->isStale()) {
             debugConsole(u"[M3u8Adapter] Memory copy is due for a check; revalidating"_s);
@@ -574,13 +574,13 @@ QCoro::Task<M3u8Playlist> loadPlaylist(std::shared_ptr<State> s, bool forceRefre
     std::rethrow_exception(failure);
 }
 
-MediaItem baseItem(const State& s) {
+MediaItem baseItem(const AdapterState& s) {
     MediaItem item;
     item.sourceId = s.source.id;
     return item;
 }
 
-MediaItem groupFolderItem(const State& s, const QString& group) {
+MediaItem groupFolderItem(const AdapterState& s, const QString& group) {
     MediaItem item = baseItem(s);
     item.id = u"/"_s + group;
     item.path = item.id;
@@ -590,7 +590,7 @@ MediaItem groupFolderItem(const State& s, const QString& group) {
     return item;
 }
 
-MediaItem channelItem(const State& s, const M3u8Channel& channel) {
+MediaItem channelItem(const AdapterState& s, const M3u8Channel& channel) {
     MediaItem item = baseItem(s);
     item.id = channel.id;
     item.title = channel.name;
@@ -617,7 +617,7 @@ void sortItems(std::vector<MediaItem>& items, SortOrder sortOrder) {
         items.push_back(std::move(item));
 }
 
-QCoro::Task<QString> playbackUrlOf(std::shared_ptr<State> s, QString path) {
+QCoro::Task<QString> playbackUrlOf(std::shared_ptr<AdapterState> s, QString path) {
     const M3u8Playlist playlist = co_await loadPlaylist(s);
     const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
     if (segments.size() < 2)
@@ -635,7 +635,7 @@ QCoro::Task<QString> playbackUrlOf(std::shared_ptr<State> s, QString path) {
 } // namespace
 
 CachingM3u8Adapter::CachingM3u8Adapter(MediaSource source)
-    : state_(std::make_shared<State>(std::move(source))) {}
+    : state_(std::make_shared<AdapterState>(std::move(source))) {}
 
 CachingM3u8Adapter::~CachingM3u8Adapter() = default;
 
@@ -689,7 +689,7 @@ ValueNotifier<PlaylistStatus>& CachingM3u8Adapter::statusNotifier() {
 }
 
 QCoro::Task<> CachingM3u8Adapter::primeStatus() {
-    const std::shared_ptr<State> s = state_;
+    const std::shared_ptr<AdapterState> s = state_;
     if (s->primed)
         co_return;
     s->primed = true;
@@ -704,7 +704,7 @@ QCoro::Task<> CachingM3u8Adapter::primeStatus() {
 }
 
 QCoro::Task<ConnectionResult> CachingM3u8Adapter::testConnection() {
-    const std::shared_ptr<State> s = state_;
+    const std::shared_ptr<AdapterState> s = state_;
     std::exception_ptr failure;
     try {
         const M3u8Playlist loaded = co_await loadPlaylist(s, /*forceRefresh=*/true);
@@ -722,7 +722,7 @@ QCoro::Task<QString> CachingM3u8Adapter::getPlaybackUrl(QString path) {
 }
 
 QCoro::Task<RefreshResult> CachingM3u8Adapter::refresh() {
-    const std::shared_ptr<State> s = state_;
+    const std::shared_ptr<AdapterState> s = state_;
     if (s->config.isDirectStream)
         co_return RefreshResult{RefreshOutcome::nothingToDo, std::nullopt, std::nullopt};
     co_await adoptDiskCopyIfAny(s);
@@ -737,7 +737,7 @@ QCoro::Task<RefreshResult> CachingM3u8Adapter::refresh() {
 }
 
 QCoro::Task<> CachingM3u8Adapter::dispose() {
-    const std::shared_ptr<State> s = state_;
+    const std::shared_ptr<AdapterState> s = state_;
     s->disposed = true;
     s->http.close(/*force=*/false);
     s->playlist.reset();
@@ -747,7 +747,7 @@ QCoro::Task<> CachingM3u8Adapter::dispose() {
 
 QCoro::Task<FolderPage> CachingM3u8Adapter::browseFolder(QString path, SortOrder sortOrder,
                                                          bool /*showHidden*/) {
-    const std::shared_ptr<State> s = state_;
+    const std::shared_ptr<AdapterState> s = state_;
     const M3u8Playlist playlist = co_await loadPlaylist(s);
     if (path.isEmpty())
         path = u"/"_s;
@@ -769,7 +769,7 @@ QCoro::Task<FolderPage> CachingM3u8Adapter::browseFolder(QString path, SortOrder
 }
 
 QCoro::Task<PlaybackHandle> CachingM3u8Adapter::getPlaybackHandle(MediaItem item) {
-    const std::shared_ptr<State> s = state_;
+    const std::shared_ptr<AdapterState> s = state_;
     const QString path = item.path.value_or(item.id);
     PlaybackHandle handle;
     handle.url = co_await playbackUrlOf(s, path);

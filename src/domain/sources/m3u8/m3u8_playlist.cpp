@@ -9,9 +9,9 @@
 
 namespace kestro {
 
-using namespace config_json;
-
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kChannelRecord = "M3u8Channel";
 constexpr const char* kPlaylistRecord = "M3u8Playlist";
@@ -21,7 +21,7 @@ size_t hashTimestamp(const std::optional<Timestamp>& time) {
 }
 
 TextMap textMapOrEmpty(const Json& json, const char* record, const char* key) {
-    return optionalTextMap(json, record, key).value_or(TextMap());
+    return config_json::optionalTextMap(json, record, key).value_or(TextMap());
 }
 
 const Json& arrayAt(const Json& json, const char* record, const char* key) {
@@ -45,41 +45,41 @@ QString M3u8Channel::idForUrl(const QString& url) {
 
 nlohmann::ordered_json M3u8Channel::toJson() const {
     Json j = Json::object();
-    j["id"] = text(id);
-    j["name"] = text(name);
-    j["url"] = text(url);
-    j["group"] = text(group);
-    j["logo"] = text(logo);
-    j["tvgId"] = text(tvgId);
-    j["tvgName"] = text(tvgName);
+    j["id"] = config_json::text(id);
+    j["name"] = config_json::text(name);
+    j["url"] = config_json::text(url);
+    j["group"] = config_json::text(group);
+    j["logo"] = config_json::text(logo);
+    j["tvgId"] = config_json::text(tvgId);
+    j["tvgName"] = config_json::text(tvgName);
     j["duration"] = std::int64_t(duration);
-    j["extras"] = textMap(extras);
-    j["headers"] = textMap(headers);
-    j["lineLabel"] = text(lineLabel);
+    j["extras"] = config_json::textMap(extras);
+    j["headers"] = config_json::textMap(headers);
+    j["lineLabel"] = config_json::text(lineLabel);
     return j;
 }
 
 M3u8Channel M3u8Channel::fromJson(const nlohmann::ordered_json& json) {
-    requireObject(json, kChannelRecord);
+    config_json::requireObject(json, kChannelRecord);
     M3u8Channel c;
-    c.id = requiredText(json, kChannelRecord, "id");
-    c.name = requiredText(json, kChannelRecord, "name");
-    c.url = requiredText(json, kChannelRecord, "url");
-    c.group = requiredText(json, kChannelRecord, "group");
-    c.logo = optionalText(json, kChannelRecord, "logo");
-    c.tvgId = optionalText(json, kChannelRecord, "tvgId");
-    c.tvgName = optionalText(json, kChannelRecord, "tvgName");
-    c.duration = optionalInteger(json, kChannelRecord, "duration").value_or(-1);
+    c.id = config_json::requiredText(json, kChannelRecord, "id");
+    c.name = config_json::requiredText(json, kChannelRecord, "name");
+    c.url = config_json::requiredText(json, kChannelRecord, "url");
+    c.group = config_json::requiredText(json, kChannelRecord, "group");
+    c.logo = config_json::optionalText(json, kChannelRecord, "logo");
+    c.tvgId = config_json::optionalText(json, kChannelRecord, "tvgId");
+    c.tvgName = config_json::optionalText(json, kChannelRecord, "tvgName");
+    c.duration = config_json::optionalInteger(json, kChannelRecord, "duration").value_or(-1);
     c.extras = textMapOrEmpty(json, kChannelRecord, "extras");
     c.headers = textMapOrEmpty(json, kChannelRecord, "headers");
-    c.lineLabel = optionalText(json, kChannelRecord, "lineLabel");
+    c.lineLabel = config_json::optionalText(json, kChannelRecord, "lineLabel");
     return c;
 }
 
 size_t qHash(const M3u8Channel& c, size_t seed) {
-    return qHashMulti(seed, c.id, c.name, c.url, c.group, hashOptional(c.logo),
-                      hashOptional(c.tvgId), hashOptional(c.tvgName), c.duration, c.extras,
-                      c.headers, hashOptional(c.lineLabel));
+    return qHashMulti(seed, c.id, c.name, c.url, c.group, config_json::hashOptional(c.logo),
+                      config_json::hashOptional(c.tvgId), config_json::hashOptional(c.tvgName),
+                      c.duration, c.extras, c.headers, config_json::hashOptional(c.lineLabel));
 }
 
 QList<M3u8Channel> M3u8Playlist::getChannelsByGroup(const QString& group) const {
@@ -101,15 +101,15 @@ nlohmann::ordered_json M3u8Playlist::toJson() const {
     Json j = Json::object();
     j["channels"] = std::move(list);
     j["groups"] = std::move(groupList);
-    j["name"] = text(name);
-    j["epgUrl"] = text(epgUrl);
+    j["name"] = config_json::text(name);
+    j["epgUrl"] = config_json::text(epgUrl);
     j["refreshInterval"] = refreshInterval ? Json(std::int64_t(refreshInterval->count())) : Json();
     j["refreshAt"] = refreshAt ? Json(formatIsoDateTime(*refreshAt).toStdString()) : Json();
     return j;
 }
 
 M3u8Playlist M3u8Playlist::fromJson(const nlohmann::ordered_json& json) {
-    requireObject(json, kPlaylistRecord);
+    config_json::requireObject(json, kPlaylistRecord);
     M3u8Playlist p;
     for (const Json& channel : arrayAt(json, kPlaylistRecord, "channels"))
         p.channels.append(M3u8Channel::fromJson(channel));
@@ -118,11 +118,11 @@ M3u8Playlist M3u8Playlist::fromJson(const nlohmann::ordered_json& json) {
             throw ConfigTypeError(QStringLiteral("M3u8Playlist.groups: expected texts"));
         p.groups.append(QString::fromStdString(group.get<std::string>()));
     }
-    p.name = optionalText(json, kPlaylistRecord, "name");
-    p.epgUrl = optionalText(json, kPlaylistRecord, "epgUrl");
-    if (auto micros = optionalInteger(json, kPlaylistRecord, "refreshInterval"))
+    p.name = config_json::optionalText(json, kPlaylistRecord, "name");
+    p.epgUrl = config_json::optionalText(json, kPlaylistRecord, "epgUrl");
+    if (auto micros = config_json::optionalInteger(json, kPlaylistRecord, "refreshInterval"))
         p.refreshInterval = std::chrono::microseconds(*micros);
-    if (auto at = optionalText(json, kPlaylistRecord, "refreshAt")) {
+    if (auto at = config_json::optionalText(json, kPlaylistRecord, "refreshAt")) {
         p.refreshAt = parseIsoDateTime(*at);
         if (!p.refreshAt)
             throw ConfigTypeError(QStringLiteral("M3u8Playlist.refreshAt: not a date-time"));
@@ -134,7 +134,8 @@ size_t qHash(const M3u8Playlist& p, size_t seed) {
     size_t channels = seed;
     for (const M3u8Channel& channel : p.channels)
         channels = qHashMulti(channels, channel);
-    return qHashMulti(seed, channels, p.groups, hashOptional(p.name), hashOptional(p.epgUrl),
+    return qHashMulti(seed, channels, p.groups, config_json::hashOptional(p.name),
+                      config_json::hashOptional(p.epgUrl),
                       p.refreshInterval ? qint64(p.refreshInterval->count()) : qint64(-1),
                       hashTimestamp(p.refreshAt));
 }

@@ -10,10 +10,11 @@
 
 namespace kestro {
 
-using namespace config_json;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kVariantRecord = "HlsVariant";
 constexpr const char* kResultRecord = "M3u8DetectionResult";
@@ -163,24 +164,25 @@ QString HlsVariant::displayLabel() const {
 
 nlohmann::ordered_json HlsVariant::toJson() const {
     Json j = Json::object();
-    j["url"] = text(url);
+    j["url"] = config_json::text(url);
     j["bandwidth"] = std::int64_t(bandwidth);
-    j["resolution"] = text(resolution);
-    j["codecs"] = text(codecs);
+    j["resolution"] = config_json::text(resolution);
+    j["codecs"] = config_json::text(codecs);
     j["frameRate"] = frameRate ? Json(*frameRate) : Json();
     return j;
 }
 
 HlsVariant HlsVariant::fromJson(const nlohmann::ordered_json& json) {
-    requireObject(json, kVariantRecord);
+    config_json::requireObject(json, kVariantRecord);
     HlsVariant v;
-    v.url = requiredText(json, kVariantRecord, "url");
-    const std::optional<qint64> bandwidth = optionalInteger(json, kVariantRecord, "bandwidth");
+    v.url = config_json::requiredText(json, kVariantRecord, "url");
+    const std::optional<qint64> bandwidth =
+        config_json::optionalInteger(json, kVariantRecord, "bandwidth");
     if (!bandwidth)
         throw ConfigTypeError(u"HlsVariant.bandwidth: required number is missing"_s);
     v.bandwidth = *bandwidth;
-    v.resolution = optionalText(json, kVariantRecord, "resolution");
-    v.codecs = optionalText(json, kVariantRecord, "codecs");
+    v.resolution = config_json::optionalText(json, kVariantRecord, "resolution");
+    v.codecs = config_json::optionalText(json, kVariantRecord, "codecs");
     if (auto it = json.find("frameRate"); it != json.end() && !it->is_null()) {
         if (!it->is_number())
             throw ConfigTypeError(u"HlsVariant.frameRate: expected a number"_s);
@@ -195,23 +197,23 @@ nlohmann::ordered_json M3u8DetectionResult::toJson() const {
         variants.push_back(variant.toJson());
     Json j = Json::object();
     j["type"] = toWire(type).toStdString();
-    j["originalUrl"] = text(originalUrl);
-    j["suggestedName"] = text(suggestedName);
+    j["originalUrl"] = config_json::text(originalUrl);
+    j["suggestedName"] = config_json::text(suggestedName);
     j["iptvPlaylist"] = iptvPlaylist ? iptvPlaylist->toJson() : Json();
     j["hlsVariants"] = std::move(variants);
     return j;
 }
 
 M3u8DetectionResult M3u8DetectionResult::fromJson(const nlohmann::ordered_json& json) {
-    requireObject(json, kResultRecord);
+    config_json::requireObject(json, kResultRecord);
     M3u8DetectionResult r;
-    const QString typeName = requiredText(json, kResultRecord, "type");
+    const QString typeName = config_json::requiredText(json, kResultRecord, "type");
     const std::optional<M3u8ContentType> type = m3u8ContentTypeFromWire(typeName);
     if (!type)
         throw ConfigTypeError(u"M3u8DetectionResult.type: unknown value "_s + typeName);
     r.type = *type;
-    r.originalUrl = requiredText(json, kResultRecord, "originalUrl");
-    r.suggestedName = optionalText(json, kResultRecord, "suggestedName");
+    r.originalUrl = config_json::requiredText(json, kResultRecord, "originalUrl");
+    r.suggestedName = config_json::optionalText(json, kResultRecord, "suggestedName");
     if (auto it = json.find("iptvPlaylist"); it != json.end() && !it->is_null())
         r.iptvPlaylist = M3u8Playlist::fromJson(*it);
     if (auto it = json.find("hlsVariants"); it != json.end() && !it->is_null()) {

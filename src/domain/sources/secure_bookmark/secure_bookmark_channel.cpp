@@ -11,7 +11,7 @@ namespace kestro {
 
 namespace {
 
-MethodChannel channel() {
+MethodChannel bookmarkChannel() {
     return MethodChannel(QString::fromLatin1(SecureBookmarkChannel::kChannelName));
 }
 
@@ -71,7 +71,7 @@ struct Reply {
 QCoro::Task<Reply> invoke(QString method, QVariantMap arguments) {
     Reply reply;
     try {
-        const MethodChannel bookmarks = channel();
+        const MethodChannel bookmarks = bookmarkChannel();
         QCoro::Task<QVariant> call = bookmarks.invokeMethod(method, arguments);
         reply.value = co_await std::move(call);
     } catch (const PlatformException& error) {

@@ -20,10 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kConnectTimeout = 5s;
-constexpr std::int64_t kMicrosPerDay = 86'400LL * 1'000'000LL;
+constexpr std::int64_t kSmbMicrosPerDay = 86'400LL * 1'000'000LL;
 const QString kNoConnection = QStringLiteral("Failed to connect to SMB server");
 
-void trace(const QString& line) {
+void traceSmb(const QString& line) {
     debugConsole(QStringLiteral("[SmbAdapter] ") + line);
 }
 
@@ -32,7 +32,7 @@ QString withoutLeadingSlash(const QString& path) {
 }
 
 Timestamp daysBefore(const Timestamp& now, int days) {
-    return Timestamp::fromMicros(now.microsSinceEpoch - days * kMicrosPerDay, now.isUtc);
+    return Timestamp::fromMicros(now.microsSinceEpoch - days * kSmbMicrosPerDay, now.isUtc);
 }
 
 std::vector<SourceItem> shares() {
@@ -212,17 +212,17 @@ QCoro::Task<bool> SmbAdapter::exists(QString path) {
 FileOperationResult SmbAdapter::transfer(const QString& sourcePath, const QString& targetPath,
                                          Transfer kind) {
     const QString verb = kind == Transfer::copy ? QStringLiteral("copy") : QStringLiteral("move");
-    trace(QStringLiteral("%1Item: %2 -> %3").arg(verb, sourcePath, targetPath));
+    traceSmb(QStringLiteral("%1Item: %2 -> %3").arg(verb, sourcePath, targetPath));
     const auto [sourceShare, sourceInner] = operationPath(sourcePath);
     const auto [targetShare, targetInner] = operationPath(targetPath);
-    trace(QStringLiteral("source share=%1, path=%2").arg(sourceShare, sourceInner));
-    trace(QStringLiteral("target share=%1, path=%2").arg(targetShare, targetInner));
+    traceSmb(QStringLiteral("source share=%1, path=%2").arg(sourceShare, sourceInner));
+    traceSmb(QStringLiteral("target share=%1, path=%2").arg(targetShare, targetInner));
     if (sourceShare != targetShare) {
-        trace(QStringLiteral("Cross-share %1 not supported").arg(verb));
+        traceSmb(QStringLiteral("Cross-share %1 not supported").arg(verb));
         return FileOperationResult::partial(
             QStringLiteral("Cannot %1 between different shares").arg(verb), 1, 0);
     }
-    trace(QStringLiteral("Failed to get connection"));
+    traceSmb(QStringLiteral("Failed to get connection"));
     return FileOperationResult::partial(kNoConnection, 1, 0);
 }
 
@@ -235,10 +235,10 @@ QCoro::Task<FileOperationResult> SmbAdapter::moveItem(QString sourcePath, QStrin
 }
 
 QCoro::Task<FileOperationResult> SmbAdapter::deleteItem(QString path) {
-    trace(QStringLiteral("deleteItem: %1").arg(path));
+    traceSmb(QStringLiteral("deleteItem: %1").arg(path));
     const auto [share, inner] = operationPath(path);
-    trace(QStringLiteral("share=%1, path=%2").arg(share, inner));
-    trace(QStringLiteral("Failed to get connection"));
+    traceSmb(QStringLiteral("share=%1, path=%2").arg(share, inner));
+    traceSmb(QStringLiteral("Failed to get connection"));
     co_return FileOperationResult::failure(kNoConnection);
 }
 

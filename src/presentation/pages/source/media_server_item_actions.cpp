@@ -19,16 +19,16 @@ namespace kestro {
 
 namespace {
 
-bool isPlayableKind(MediaKind kind) {
-    return kind == MediaKind::movie || kind == MediaKind::episode || kind == MediaKind::liveChannel;
-}
-
 QString collectionLocation(const QString& sourceId, const QString& collectionId) {
     return QStringLiteral("/source/") + encodePathSegment(sourceId) +
            QStringLiteral("/collection/") + encodePathSegment(collectionId);
 }
 
 } // namespace
+
+bool isPlayableKind(MediaKind kind) {
+    return kind == MediaKind::movie || kind == MediaKind::episode || kind == MediaKind::liveChannel;
+}
 
 ItemTapAction itemTapActionOf(const MediaItem& item, bool collectionsAsDetail) {
     if (item.kind == MediaKind::collection)

@@ -20,6 +20,9 @@ class Streamable;
 // What a tap on a media-server item leads to.
 enum class ItemTapAction { openCollection, openDetail, play, nothing };
 
+// Movies, episodes and live channels are what a tap or a Play button plays.
+bool isPlayableKind(MediaKind kind);
+
 // Collections open their own page (unless `collectionsAsDetail`), other containers and movies
 // the detail page, episodes and live channels play, the rest does nothing.
 ItemTapAction itemTapActionOf(const MediaItem& item, bool collectionsAsDetail = false);

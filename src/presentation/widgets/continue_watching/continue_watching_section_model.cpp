@@ -23,7 +23,7 @@
 namespace kestro {
 
 namespace {
-const QString kFirstSourceCard = QStringLiteral("home.first_source_card");
+const QString kHomeFirstSourceCard = QStringLiteral("home.first_source_card");
 } // namespace
 
 ContinueWatchingSectionModel::ContinueWatchingSectionModel(QObject* parent) : QObject(parent) {
@@ -122,7 +122,8 @@ bool ContinueWatchingSectionModel::handleKey(int key, bool pressed, bool autoRep
         return true;
     case Qt::Key_Down: {
         ProviderContainer* container = appProviderContainer();
-        return container && container->read(tvFocusManagerProvider).requestFocusByName(kFirstSourceCard);
+        return container &&
+               container->read(tvFocusManagerProvider).requestFocusByName(kHomeFirstSourceCard);
     }
     default:
         return false;

@@ -20,7 +20,7 @@ const QRegularExpression& storedEpisodeMarker() {
     return marker;
 }
 
-std::optional<QString> nonEmpty(const std::optional<QString>& text) {
+std::optional<QString> nonEmptyText(const std::optional<QString>& text) {
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
@@ -59,15 +59,15 @@ HeroDisplayText HeroRules::displayText(const HistoryItem& item) {
 }
 
 std::optional<QString> HeroRules::bannerImage(const HistoryItem& item) {
-    if (const auto hero = nonEmpty(item.heroThumbnail))
+    if (const auto hero = nonEmptyText(item.heroThumbnail))
         return hero;
-    return item.isMediaServer ? nonEmpty(item.backdropUrl) : std::nullopt;
+    return item.isMediaServer ? nonEmptyText(item.backdropUrl) : std::nullopt;
 }
 
 std::optional<QString> HeroRules::backdropImage(const HistoryItem& item) {
     if (const auto banner = bannerImage(item))
         return banner;
-    return nonEmpty(item.thumbnail);
+    return nonEmptyText(item.thumbnail);
 }
 
 } // namespace kestro

@@ -17,10 +17,6 @@ constexpr qreal kEffectRadius = 12;
 constexpr qreal kEffectBorder = 2;
 constexpr int kEffectMillis = 150;
 
-bool isSelect(const QKeyEvent& event, KeyPhase phase) {
-    return TVRemoteKeys::isSelectKey(event.key()) && keyPhaseOf(event) == phase;
-}
-
 } // namespace
 
 FocusableListTileItem::FocusableListTileItem(QQuickItem* parent) : FocusKitControl(parent) {}
@@ -47,7 +43,7 @@ void FocusableListTileItem::applyEffect() {
 }
 
 void FocusableListTileItem::keyPressEvent(QKeyEvent* event) {
-    if (!isEnabled() || !isSelect(*event, KeyPhase::down)) {
+    if (!isEnabled() || !isSelectKeyIn(*event, KeyPhase::down)) {
         event->ignore();
         return;
     }
@@ -56,7 +52,7 @@ void FocusableListTileItem::keyPressEvent(QKeyEvent* event) {
 }
 
 void FocusableListTileItem::keyReleaseEvent(QKeyEvent* event) {
-    if (!isEnabled() || !isSelect(*event, KeyPhase::up)) {
+    if (!isEnabled() || !isSelectKeyIn(*event, KeyPhase::up)) {
         event->ignore();
         return;
     }
@@ -110,7 +106,7 @@ void FocusableSwitchItem::applyEffect() {
 bool FocusableSwitchItem::handleKey(QKeyEvent* event) {
     if (gate_.rejectsStrayRelease(this, *event))
         return true;
-    if (isSelect(*event, KeyPhase::up)) {
+    if (isSelectKeyIn(*event, KeyPhase::up)) {
         emit toggled(!value_);
         return true;
     }
@@ -168,7 +164,7 @@ void DialogActionButtonItem::handleFocusChange(bool hasFocus) {
 }
 
 void DialogActionButtonItem::keyPressEvent(QKeyEvent* event) {
-    if (!isSelect(*event, KeyPhase::down)) {
+    if (!isSelectKeyIn(*event, KeyPhase::down)) {
         event->ignore();
         return;
     }

@@ -94,7 +94,7 @@ QPainterPath band(const QPainterPath& outer, const QPainterPath& inner) {
     return path;
 }
 
-QColor withOpacity(QRgb color, qreal opacity) {
+QColor colorWithOpacity(QRgb color, qreal opacity) {
     QColor result = QColor::fromRgba(color);
     result.setAlphaF(result.alphaF() * opacity);
     return result;
@@ -191,8 +191,8 @@ void paintTVFocusRing(QPainter& painter, const QRectF& rect, const CornerRadii& 
         keep.setFillRule(Qt::OddEvenFill);
         painter.setClipPath(keep, Qt::IntersectClip);
     }
-    painter.fillPath(band(p5, p2), withOpacity(0xFFFFFFFF, opacity));
-    painter.fillPath(band(p2, inner), withOpacity(kInnerLine, opacity));
+    painter.fillPath(band(p5, p2), colorWithOpacity(0xFFFFFFFF, opacity));
+    painter.fillPath(band(p2, inner), colorWithOpacity(kInnerLine, opacity));
     painter.restore();
 }
 

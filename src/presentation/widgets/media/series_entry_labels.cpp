@@ -7,7 +7,7 @@
 namespace kestro {
 
 namespace {
-AppLocale tables() {
+AppLocale labelTables() {
     return LocaleSettings::instance().currentLocale();
 }
 } // namespace
@@ -28,8 +28,9 @@ QString SeriesEntryLabels::episodeMarker(const std::optional<MediaItem>& item) {
     if (!item->episodeNumber)
         return item->title;
     if (item->seasonNumber && *item->seasonNumber > 1)
-        return Formatters::formatSeasonEpisode(*item->seasonNumber, *item->episodeNumber, tables());
-    return Formatters::formatEpisodeOnly(*item->episodeNumber, tables());
+        return Formatters::formatSeasonEpisode(*item->seasonNumber, *item->episodeNumber,
+                                               labelTables());
+    return Formatters::formatEpisodeOnly(*item->episodeNumber, labelTables());
 }
 
 QString SeriesEntryLabels::primaryAction(const std::optional<SeriesEntry>& entry) {

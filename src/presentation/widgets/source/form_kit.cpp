@@ -16,10 +16,6 @@ namespace kestro {
 
 namespace {
 
-bool isSelect(const QKeyEvent& event, KeyPhase phase) {
-    return TVRemoteKeys::isSelectKey(event.key()) && keyPhaseOf(event) == phase;
-}
-
 QQuickItem* enclosingFlickable(QQuickItem* item) {
     for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
         if (up->inherits("QQuickFlickable"))
@@ -86,7 +82,7 @@ bool FormPressItem::handleKey(QKeyEvent* event) {
         return true;
     if (!TVRemoteKeys::isSelectKey(event->key()))
         return false;
-    if (isSelect(*event, KeyPhase::up) && actionEnabled_)
+    if (isSelectKeyIn(*event, KeyPhase::up) && actionEnabled_)
         emit activated();
     return true;
 }
@@ -235,7 +231,7 @@ void PremiumTextFieldItem::keyPressEvent(QKeyEvent* event) {
     // Only a key-down on the field itself in display mode: the text input's own Return comes
     // up here too once it has ended the editing.
     const bool onField = window() && window()->activeFocusItem() == this;
-    if (onField && isTV() && !editing_ && isSelect(*event, KeyPhase::down)) {
+    if (onField && isTV() && !editing_ && isSelectKeyIn(*event, KeyPhase::down)) {
         startEditing();
         event->accept();
         return;

@@ -1,6 +1,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include "../db_test_support.h"
 #include "history_store_fixture.h"
 
 using namespace kestro;
@@ -8,17 +9,10 @@ using namespace kestro::test;
 
 namespace {
 
-QStringList columnNames(const ColumnMap& map) {
-    QStringList names;
-    for (const auto& [name, value] : map)
-        names.append(name);
-    return names;
-}
-
 TEST(HistoryRowsTest, ChangeSetsPrintAndMapTheirSlotsInColumnOrderWithRowidLast) {
     const auto report = PendingPlaybackReportsCompanion::insert(
         QStringLiteral("s"), QStringLiteral("i"), 5, Timestamp::fromMicros(1'000'000));
-    EXPECT_EQ(columnNames(report.toColumns()),
+    EXPECT_EQ(columnNamesOf(report.toColumns()),
               (QStringList{"source_id", "item_id", "position_ms", "occurred_at"}));
     const QString text = report.toString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("PendingPlaybackReportsCompanion(")));
@@ -52,7 +46,7 @@ TEST(HistoryRowsTest, RecordsMapJsonWithNullMembersAndLeaveNullColumnsOut) {
               R"({"mediaRefId":"s:/a","positionMs":1500,"totalMs":60000,"finished":true,)"
               R"("lastPlayed":1999,"lastPlayedFromFavorites":null,"lastPlayedFromBrowser":-1,)"
               R"("lastPlaybackOrigin":null})");
-    EXPECT_EQ(columnNames(h.toColumns()),
+    EXPECT_EQ(columnNamesOf(h.toColumns()),
               (QStringList{"media_ref_id", "position_ms", "total_ms", "finished", "last_played",
                            "last_played_from_browser"}));
     EXPECT_TRUE(h.toString().contains(QStringLiteral("lastPlaybackOrigin: null")));

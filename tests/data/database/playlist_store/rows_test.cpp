@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "../db_test_support.h"
 #include "data/database/rows/media_tag_row.h"
 #include "data/database/rows/playlist_item_row.h"
 #include "data/database/rows/playlist_row.h"
@@ -13,23 +14,16 @@ using namespace kestro::test;
 
 namespace {
 
-QStringList columnNames(const ColumnMap& map) {
-    QStringList names;
-    for (const auto& [name, value] : map)
-        names.append(name);
-    return names;
-}
-
 using RowsTest = PlaylistStoreTest;
 
 TEST_F(RowsTest, InsertFormsOfAutoIncrementTablesLeaveTheIdToTheDatabase) {
     const auto item =
         PlaylistItemsCompanion::insert(QStringLiteral("p1"), QStringLiteral("s1:/a.mkv"), 1, at(0));
-    EXPECT_EQ(columnNames(item.toColumns()),
+    EXPECT_EQ(columnNamesOf(item.toColumns()),
               (QStringList{"playlist_id", "media_ref_id", "position", "added_at"}));
     const auto tag =
         MediaTagsCompanion::insert(QStringLiteral("s1:/a.mkv"), QStringLiteral("t1"), at(0));
-    EXPECT_EQ(columnNames(tag.toColumns()), (QStringList{"media_ref_id", "tag_id", "added_at"}));
+    EXPECT_EQ(columnNamesOf(tag.toColumns()), (QStringList{"media_ref_id", "tag_id", "added_at"}));
 
     // Neither prints a rowid slot; the key-by-text tables print theirs last.
     EXPECT_FALSE(item.toString().contains(u"rowid"));
@@ -55,7 +49,7 @@ TEST_F(RowsTest, InsertFormsOfAutoIncrementTablesLeaveTheIdToTheDatabase) {
 TEST_F(RowsTest, RecordColumnMapsLeaveNullFieldsOut) {
     const PlaylistRow playlist{
         QStringLiteral("p1"), QStringLiteral("Mine"), std::nullopt, false, 2, 5, at(0), at(1)};
-    EXPECT_EQ(columnNames(playlist.toColumns()),
+    EXPECT_EQ(columnNamesOf(playlist.toColumns()),
               (QStringList{"id", "name", "is_default", "item_count", "sort_order", "created_at",
                            "updated_at"}));
     PlaylistRow withCover = playlist;
@@ -70,7 +64,7 @@ TEST_F(RowsTest, RecordColumnMapsLeaveNullFieldsOut) {
                      0,
                      at(0),
                      at(0)};
-    EXPECT_FALSE(columnNames(tag.toColumns()).contains(u"icon_code_point"));
+    EXPECT_FALSE(columnNamesOf(tag.toColumns()).contains(u"icon_code_point"));
     EXPECT_EQ(tag.toColumns().size(), 7u);
 }
 

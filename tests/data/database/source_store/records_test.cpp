@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "../db_test_support.h"
 #include "data/database/rows/media_ref_row.h"
 #include "data/database/rows/source_row.h"
 #include "source_store_fixture.h"
@@ -38,18 +39,11 @@ MediaRefRow sampleRef() {
                        kCreated};
 }
 
-QStringList columnNames(const ColumnMap& map) {
-    QStringList names;
-    for (const auto& entry : map)
-        names << entry.first;
-    return names;
-}
-
 TEST(SourceRecord, ColumnMapLeavesNullFieldsOut) {
     SourceRow s = sampleSource();
     const ColumnMap map = s.toColumns();
-    EXPECT_EQ(columnNames(map), QStringList({"id", "name", "type", "config", "is_online",
-                                             "sort_order", "created_at", "updated_at"}));
+    EXPECT_EQ(columnNamesOf(map), QStringList({"id", "name", "type", "config", "is_online",
+                                               "sort_order", "created_at", "updated_at"}));
     EXPECT_EQ(map[4].second, SqlValue(qint64(1)));
     EXPECT_EQ(map[5].second, SqlValue(qint64(3)));
     EXPECT_EQ(map[6].second, SqlValue(qint64(1'705'312'800)));
@@ -57,7 +51,7 @@ TEST(SourceRecord, ColumnMapLeavesNullFieldsOut) {
 
     s.icon = QStringLiteral("star");
     s.lastAccess = kCreated;
-    EXPECT_EQ(columnNames(s.toColumns()),
+    EXPECT_EQ(columnNamesOf(s.toColumns()),
               QStringList({"id", "name", "type", "icon", "config", "is_online", "sort_order",
                            "last_access", "created_at", "updated_at"}));
 }
@@ -103,7 +97,7 @@ TEST(SourcesCompanion, OnlyPresentSlotsAreMapped) {
 
     const auto insert = SourcesCompanion::insert("a1", "NAS", "smb", "{}", kCreated, kUpdated,
                                                  Slot<QString>::null());
-    EXPECT_EQ(columnNames(insert.toColumns()),
+    EXPECT_EQ(columnNamesOf(insert.toColumns()),
               QStringList({"id", "name", "type", "icon", "config", "created_at", "updated_at"}));
     EXPECT_EQ(insert.toColumns()[3].second, SqlValue(SqlNull{}));
 }
@@ -132,7 +126,7 @@ TEST(SourcesCompanion, EqualWhenColumnMapsAreEqual) {
 
 TEST(MediaRefRecord, ColumnMapJsonAndString) {
     const MediaRefRow r = sampleRef();
-    EXPECT_EQ(columnNames(r.toColumns()),
+    EXPECT_EQ(columnNamesOf(r.toColumns()),
               QStringList({"id", "source_id", "source_path", "title", "thumbnail", "duration_ms",
                            "media_type", "added_at"}));
     const auto json = r.toJson();
@@ -184,7 +178,7 @@ TEST(MediaRefsCompanion, CopyWithReplacesOnlyTheGivenImageSlots) {
 
 TEST(MediaRefsCompanion, InsertFormMakesRequiredSlotsPresent) {
     const auto c = MediaRefsCompanion::insert("a1:/m", "a1", "/m", "M", kCreated);
-    EXPECT_EQ(columnNames(c.toColumns()),
+    EXPECT_EQ(columnNamesOf(c.toColumns()),
               QStringList({"id", "source_id", "source_path", "title", "added_at"}));
     EXPECT_TRUE(c.toString().endsWith(QStringLiteral("rowid: absent)")));
 }

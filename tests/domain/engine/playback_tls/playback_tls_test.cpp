@@ -55,7 +55,7 @@ protected:
     }
 };
 
-struct DecideCase {
+struct TlsDecideCase {
     PlaybackTlsPolicy policy;
     const char* url;
     PlaybackTlsMode withBundle;
@@ -65,7 +65,7 @@ struct DecideCase {
 
 TEST_F(PlaybackTlsDecisionTest, ModesWithAndWithoutAUsableBundle) {
     ASSERT_FALSE(QSslConfiguration::systemCaCertificates().isEmpty());
-    const std::vector<DecideCase> cases{
+    const std::vector<TlsDecideCase> cases{
         {PlaybackTlsPolicy::verify, "https://emby.example.com/v.mkv", PlaybackTlsMode::verified,
          PlaybackTlsMode::unverifiedPlatformPending, true},
         {PlaybackTlsPolicy::verify, "http://emby.example.com/v.mkv",
@@ -83,7 +83,7 @@ TEST_F(PlaybackTlsDecisionTest, ModesWithAndWithoutAUsableBundle) {
     };
     CaBundleManager manager = makeManager();
     const auto decideAll = [&](bool withBundle) {
-        for (const DecideCase& c : cases) {
+        for (const TlsDecideCase& c : cases) {
             const QString url = QString::fromUtf8(c.url);
             const PlaybackTlsDecision decision =
                 runTask(decidePlaybackTls(c.policy, url, &manager));

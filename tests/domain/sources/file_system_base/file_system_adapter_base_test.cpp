@@ -12,7 +12,7 @@ namespace {
 
 using test::runTask;
 
-constexpr std::int64_t kDay = 86'400'000'000;
+constexpr std::int64_t kAdapterDay = 86'400'000'000;
 
 // A file tree whose listings the test sets per path, recording which paths were asked for.
 class ScriptedTree final : public FileSystemAdapterBase {
@@ -47,7 +47,7 @@ SourceItem file(const QString& title, std::optional<qint64> size = {},
                 std::optional<std::int64_t> days = {}) {
     std::optional<Timestamp> modified;
     if (days)
-        modified = Timestamp::fromMicros(*days * kDay, true);
+        modified = Timestamp::fromMicros(*days * kAdapterDay, true);
     return SourceItem::fromFile(title, QStringLiteral("/") + title, QStringLiteral("/"), size,
                                 modified);
 }
@@ -55,7 +55,7 @@ SourceItem file(const QString& title, std::optional<qint64> size = {},
 SourceItem folder(const QString& title, std::optional<std::int64_t> days = {}) {
     std::optional<Timestamp> modified;
     if (days)
-        modified = Timestamp::fromMicros(*days * kDay, true);
+        modified = Timestamp::fromMicros(*days * kAdapterDay, true);
     return SourceItem::folder(title, QStringLiteral("/"), QStringLiteral("/") + title, modified);
 }
 
@@ -162,7 +162,7 @@ TEST(FileSystemAdapterBaseTest, MediaItemsTakeKindAndParsedFieldsFromTheEntry) {
     ScriptedTree tree;
     const SourceItem episode =
         SourceItem::fromFile("Show.S02E05.mkv", "/Show/Season 2/Show.S02E05.mkv", "/Show/Season 2",
-                             1234, Timestamp::fromMicros(5 * kDay, true));
+                             1234, Timestamp::fromMicros(5 * kAdapterDay, true));
     const MediaItem item = tree.toMediaItem(episode);
     EXPECT_EQ(item.sourceId, "src-1");
     EXPECT_EQ(item.id, "/Show/Season 2/Show.S02E05.mkv");
@@ -172,7 +172,7 @@ TEST(FileSystemAdapterBaseTest, MediaItemsTakeKindAndParsedFieldsFromTheEntry) {
     EXPECT_EQ(item.seasonNumber, 2);
     EXPECT_EQ(item.episodeNumber, 5);
     EXPECT_EQ(item.sizeBytes, 1234);
-    EXPECT_EQ(item.modifiedAt, Timestamp::fromMicros(5 * kDay, true));
+    EXPECT_EQ(item.modifiedAt, Timestamp::fromMicros(5 * kAdapterDay, true));
     EXPECT_FALSE(item.isFolder);
     EXPECT_FALSE(item.isPlayed);
     EXPECT_EQ(item.images, MediaImageSet());

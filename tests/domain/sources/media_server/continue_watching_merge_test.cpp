@@ -17,8 +17,8 @@ Timestamp at(qint64 micros) {
     return Timestamp::fromMicros(micros, true);
 }
 
-MediaItem episode(const char* id, const char* series, std::optional<qint64> playedAt = {},
-                  bool played = false, std::optional<std::chrono::microseconds> resume = {}) {
+MediaItem episodeItem(const char* id, const char* series, std::optional<qint64> playedAt = {},
+                      bool played = false, std::optional<std::chrono::microseconds> resume = {}) {
     MediaItem item;
     item.id = QString::fromLatin1(id);
     item.kind = MediaKind::episode;
@@ -30,7 +30,7 @@ MediaItem episode(const char* id, const char* series, std::optional<qint64> play
     return item;
 }
 
-MediaItem movie(const char* id, std::optional<qint64> playedAt = {}) {
+MediaItem movieItem(const char* id, std::optional<qint64> playedAt = {}) {
     MediaItem item;
     item.id = QString::fromLatin1(id);
     item.kind = MediaKind::movie;
@@ -43,24 +43,24 @@ MediaItem movie(const char* id, std::optional<qint64> playedAt = {}) {
 
 TEST(ContinueWatchingMergeTest, ResumeItemsCollapseToTheLatestEpisodeOfEachSeries) {
     const std::vector<MediaItem> resume{
-        movie("m1"),
-        episode("s1e3", "s1", kMonday + 10 * kHour),
-        episode("s2e1", "s2"),
-        episode("s1e4", "s1", kMonday + 11 * kHour),
-        episode("s2e2", "s2"),                       // no time: the kept one stays
-        episode("s1e2", "s1", kMonday + 11 * kHour), // an equal time: the kept one stays
+        movieItem("m1"),
+        episodeItem("s1e3", "s1", kMonday + 10 * kHour),
+        episodeItem("s2e1", "s2"),
+        episodeItem("s1e4", "s1", kMonday + 11 * kHour),
+        episodeItem("s2e2", "s2"),                       // no time: the kept one stays
+        episodeItem("s1e2", "s1", kMonday + 11 * kHour), // an equal time: the kept one stays
     };
     EXPECT_EQ(idsOf(collapseResumeBySeries(resume)), (std::vector<QString>{"m1", "s1e4", "s2e1"}));
 }
 
 TEST(ContinueWatchingMergeTest, RecentEpisodesTellActivityAndOpenedOnlySeries) {
     const std::vector<MediaItem> recent{
-        episode("a1", "a", kMonday, true),
-        episode("a2", "a", kMonday + kHour, false, 10s),
-        episode("a3", "a", kMonday + 2 * kHour), // only opened: no activity
-        episode("b1", "b", kMonday + 3 * kHour),
-        episode("c1", "c", std::nullopt, true), // no time: engaged, no activity
-        episode("d1", "d"),                     // no time, no progress: not opened
+        episodeItem("a1", "a", kMonday, true),
+        episodeItem("a2", "a", kMonday + kHour, false, 10s),
+        episodeItem("a3", "a", kMonday + 2 * kHour), // only opened: no activity
+        episodeItem("b1", "b", kMonday + 3 * kHour),
+        episodeItem("c1", "c", std::nullopt, true), // no time: engaged, no activity
+        episodeItem("d1", "d"),                     // no time, no progress: not opened
     };
     const QHash<QString, Timestamp> activity = seriesActivityOf(recent);
     ASSERT_EQ(activity.size(), 1);
@@ -80,33 +80,33 @@ TEST(ContinueWatchingMergeTest, TheRowMovesOnWithTheSeriesAndSortsNewestFirst) {
     };
     const std::vector<Case> cases{
         {"a later episode played since: the next one, dated by the series",
-         {episode("s1e5", "s1"), episode("s2e1", "s2")},
+         {episodeItem("s1e5", "s1"), episodeItem("s2e1", "s2")},
          {},
-         {episode("s1e3", "s1", kMonday), movie("m1", kMonday + 30 * kHour)},
+         {episodeItem("s1e3", "s1", kMonday), movieItem("m1", kMonday + 30 * kHour)},
          {{"s1", at(wednesday)}},
          {"s1e5", "m1", "s2e1"}},
         {"no next-up item: the resume item, sorted by the series",
          {},
          {},
-         {movie("m1", kMonday + 30 * kHour), episode("s1e3", "s1", kMonday)},
+         {movieItem("m1", kMonday + 30 * kHour), episodeItem("s1e3", "s1", kMonday)},
          {{"s1", at(wednesday)}},
          {"s1e3", "m1"}},
         {"a series only opened shows no next-up item",
-         {episode("s3e1", "s3"), episode("s4e1", "s4")},
+         {episodeItem("s3e1", "s3"), episodeItem("s4e1", "s4")},
          {"s3"},
          {},
          {{"s4", at(kMonday)}},
          {"s4e1"}},
         {"a series shown through its resume item is not shown again",
-         {episode("s1e4", "s1", kMonday + 2 * kHour)},
+         {episodeItem("s1e4", "s1", kMonday + 2 * kHour)},
          {},
-         {episode("s1e3", "s1", kMonday + kHour)},
+         {episodeItem("s1e3", "s1", kMonday + kHour)},
          {},
          {"s1e3"}},
         {"undated entries after dated ones, resume entries first",
-         {episode("s5e1", "s5"), movie("m9")},
+         {episodeItem("s5e1", "s5"), movieItem("m9")},
          {},
-         {movie("m2"), episode("s6e2", "s6"), movie("m3", kMonday)},
+         {movieItem("m2"), episodeItem("s6e2", "s6"), movieItem("m3", kMonday)},
          {},
          {"m3", "m2", "s6e2", "s5e1", "m9"}},
     };
@@ -116,7 +116,7 @@ TEST(ContinueWatchingMergeTest, TheRowMovesOnWithTheSeriesAndSortsNewestFirst) {
     }
     std::vector<MediaItem> many;
     for (int i = 0; i < 20; ++i)
-        many.push_back(movie(qPrintable(QStringLiteral("m%1").arg(i)), kMonday + i));
+        many.push_back(movieItem(qPrintable(QStringLiteral("m%1").arg(i)), kMonday + i));
     const std::vector<MediaItem> row = mergeResumeAndNextUp({}, {}, many, {});
     ASSERT_EQ(row.size(), 12u);
     EXPECT_EQ(row.front().id, "m19");

@@ -47,7 +47,7 @@ HistoryItem entry(const QString& id, std::optional<QString> hero = std::nullopt,
     return item;
 }
 
-const QByteArray kHome = R"(
+const QByteArray kSectionHome = R"(
 import QtQuick
 import Kestro
 FocusScope {
@@ -78,7 +78,7 @@ protected:
 
     QQuickItem* showHome(std::vector<HistoryItem> items) {
         list->set(std::move(items));
-        QQuickItem* page = app.showPage(kHome);
+        QQuickItem* page = app.showPage(kSectionHome);
         processEventsUntil([] { return false; }, 50ms);
         return page;
     }

@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Report = std::pair<CredentialStatus, std::optional<SourceType>>;
 
-const QByteArray kPage = R"(
+const QByteArray kCardPage = R"(
 import QtQuick
 import Kestro
 
@@ -129,7 +129,7 @@ protected:
 
 TEST_F(CredentialFailureCardTest, TextsAndButtonsFollowTheStatusAndTheFocusedButtonActs) {
     provideDatabaseWithWebdavSource();
-    QQuickItem* page = app.showPage(kPage);
+    QQuickItem* page = app.showPage(kCardPage);
     ASSERT_TRUE(page);
     const QString detail =
         QStringLiteral("\n\nPlayback can start once they've been entered again.");
@@ -231,7 +231,7 @@ TEST_F(CredentialFailureCardTest, TextsAndButtonsFollowTheStatusAndTheFocusedBut
 
 TEST_F(CredentialFailureCardTest, ReportsWhenShownAndOnEachChangeOfSourceOrProblemStatus) {
     provideDatabaseWithWebdavSource();
-    QQuickItem* page = app.showPage(kPage);
+    QQuickItem* page = app.showPage(kCardPage);
     ASSERT_TRUE(page);
     ASSERT_TRUE(processEventsUntil([&] { return reports.size() == 1; }));
     EXPECT_EQ(reports[0], Report(CredentialStatus::needsReentry, SourceType::webdav));
@@ -257,7 +257,7 @@ TEST_F(CredentialFailureCardTest, ReportsWhenShownAndOnEachChangeOfSourceOrProbl
 
 TEST_F(CredentialFailureCardTest, AFailedSourceLookupIsLoggedAndReportedWithoutAType) {
     const AppLogTail log;
-    ASSERT_TRUE(app.showPage(kPage)); // no database in the registry: the lookup throws
+    ASSERT_TRUE(app.showPage(kCardPage)); // no database in the registry: the lookup throws
     ASSERT_TRUE(processEventsUntil([&] { return reports.size() == 1; }));
     EXPECT_EQ(reports[0], Report(CredentialStatus::needsReentry, std::nullopt));
     EXPECT_EQ(log.lines(QStringLiteral("CredentialReentryShown")).size(), 1);

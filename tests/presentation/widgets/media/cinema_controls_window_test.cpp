@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kPage = R"(
+const QByteArray kControlsPage = R"(
 import QtQuick
 import Kestro
 
@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(CinemaControlsTest, SelectKeyDownActivatesOnceOutsideTheNavigationCooldown) {
-    page = app.showPage(kPage);
+    page = app.showPage(kControlsPage);
     ASSERT_TRUE(page);
     QQuickItem* play = app.item(QStringLiteral("play"));
     ASSERT_TRUE(processEventsUntil([&] { return play->hasActiveFocus(); })) << app.focused();
@@ -104,7 +104,7 @@ TEST_F(CinemaControlsTest, SelectKeyDownActivatesOnceOutsideTheNavigationCooldow
 }
 
 TEST_F(CinemaControlsTest, ATapDraggedOffIsCancelledAndATapInsideActivates) {
-    page = app.showPage(kPage);
+    page = app.showPage(kControlsPage);
     ASSERT_TRUE(page);
     QQuickItem* play = app.item(QStringLiteral("play"));
     const QPoint centre = play->mapToScene({play->width() / 2, play->height() / 2}).toPoint();
@@ -126,7 +126,7 @@ TEST(CinemaPillButtonLook, OnlyATVShowsTheFocusedLook) {
         SCOPED_TRACE(tv ? "TV" : "desktop");
         ScopedInstance<DeviceFacts> device{DeviceFacts{.isTV = tv}};
         AppViewFixture view;
-        QQuickItem* shown = view.showPage(kPage);
+        QQuickItem* shown = view.showPage(kControlsPage);
         ASSERT_TRUE(shown);
         QQuickItem* play = view.item(QStringLiteral("play"));
         ASSERT_TRUE(processEventsUntil([&] { return play->hasActiveFocus(); }));

@@ -23,7 +23,7 @@ namespace {
 
 using test::processEventsUntil;
 
-const QByteArray kPage = R"(
+const QByteArray kReleaseNotesPage = R"(
 import QtQuick
 FocusScope {
     objectName: "page"
@@ -35,7 +35,7 @@ class ReleaseNotesViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LocaleSettings::instance().setLocale(AppLocale::en);
-        ASSERT_TRUE(app.showPage(kPage));
+        ASSERT_TRUE(app.showPage(kReleaseNotesPage));
         pageRoutes = routes();
     }
     int routes() { return static_cast<int>(app.router().routes().size()); }

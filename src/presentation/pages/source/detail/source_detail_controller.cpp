@@ -11,14 +11,15 @@
 #include "domain/capabilities/progress_syncable.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/history/history_providers.h"
-#include "domain/player/play_queue_manager.h"
-#include "domain/player/player_providers.h"
 #include "domain/playback/mark_previous_watched.h"
 #include "domain/playback/series_entry_resolver.h"
+#include "domain/player/play_queue_manager.h"
+#include "domain/player/player_providers.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/source/detail/source_detail_rules.h"
+#include "presentation/pages/source/media_server_item_actions.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/home_providers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
@@ -38,10 +39,6 @@ const Provider<TitleDownloads> titleDownloadsProvider{
 namespace {
 
 const QString kSpawnTag = QStringLiteral("[SourceDetail]");
-
-bool isPlayableKind(MediaKind kind) {
-    return kind == MediaKind::movie || kind == MediaKind::episode || kind == MediaKind::liveChannel;
-}
 
 std::optional<int> indexOfId(const std::vector<MediaItem>& list, const QString& id) {
     for (std::size_t i = 0; i < list.size(); ++i) {
