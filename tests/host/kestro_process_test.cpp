@@ -8,10 +8,18 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include "core/storage/app_storage.h"
+#include "data/database/app_database.h"
+#include "data/database/daos/pending_report_dao.h"
+#include "data/database/daos/playlist_dao.h"
+#include "data/database/daos/source_dao.h"
 #include "support/child_process.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/x_window_helper.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -75,6 +83,64 @@ TEST_F(KestroProcessTest, StartsThemedLogsAndQuitsWhenItsWindowIsClosed) {
     ASSERT_TRUE(kestro.waitForExit(20s));
     EXPECT_TRUE(kestro.exitedNormally());
     EXPECT_EQ(kestro.exitCode(), 0) << kestro.standardError().constData();
+}
+
+// A library left by an earlier run: a Jellyfin source on the fake (its token still in the
+// row, as older versions kept it), a progress report the server missed and a liked item of
+// that server. Start-up replays the report without waiting on it for its first frame, and
+// moves the like to the server once the first frame is up.
+TEST_F(KestroProcessTest, StartUpReplaysAMissedReportAndMovesALikedServerItemToTheServer) {
+    FakeMediaServer server(MediaServerKind::Jellyfin);
+    const MediaSource source = mediaServerSource(server);
+    const Timestamp recorded = Timestamp::fromMicros(1'705'312'810'000'000, true);
+    QString databaseFile;
+    {
+        ScopedInstance<AppStorageResolution> fresh{AppStorageResolution{}};
+        databaseFile = runTask(AppStorage::databaseFile());
+        std::unique_ptr<AppDatabase> db = AppDatabase::openFile(databaseFile);
+        runTask(db->sourceDao().insertSource(SourcesCompanion::insert(
+            source.id, QStringLiteral("Den"), QStringLiteral("jellyfin"),
+            QString::fromStdString(source.config.dump()), recorded, recorded)));
+        runTask(db->pendingReportDao().enqueue(source.id, QStringLiteral("movie-3"), 21'000,
+                                               recorded));
+        runTask(db->playlistDao().addItemToPlaylist(PlaylistItemsCompanion::insert(
+            QStringLiteral("liked"), source.id + QStringLiteral(":/movie-2"), 0, recorded)));
+    }
+    // The replay's answer is held until the first frame is up: a start-up that waited for the
+    // flush would never draw it.
+    server.fault("POST", QStringLiteral("/Users/user-ana/Items/movie-3/UserData"), {.hold = true});
+
+    ASSERT_TRUE(kestro.start()) << qPrintable(kestro.errorString());
+    ASSERT_TRUE(kestro.waitForStandardError(kFirstFrameLine, 30s))
+        << kestro.standardError().constData();
+    const std::string replayRoute = "/Users/user-ana/Items/movie-3/UserData";
+    ASSERT_TRUE(processEventsUntil([&] { return !server.journalOf(replayRoute).empty(); }, 20s))
+        << kestro.standardError().constData();
+    server.releaseHeld();
+    const std::vector<MediaServerRequest> replays = server.journalOf(replayRoute);
+    ASSERT_EQ(replays.size(), 1u);
+    EXPECT_EQ(replays[0].method, "POST");
+    EXPECT_EQ(replays[0].json, (nlohmann::ordered_json{{"PlaybackPositionTicks", 210'000'000},
+                                                       {"LastPlayedDate", "2024-01-15T10:00:10.000Z"}}))
+        << replays[0].body;
+
+    const std::string favouriteRoute = "/Users/user-ana/FavoriteItems/movie-2";
+    ASSERT_TRUE(processEventsUntil([&] { return !server.journalOf(favouriteRoute).empty(); }, 20s))
+        << kestro.standardError().constData();
+    EXPECT_EQ(server.journalOf(favouriteRoute).front().method, "POST");
+    EXPECT_TRUE(server.userData("user-ana", "movie-2").value("IsFavorite", false));
+
+    XWindowHelper x;
+    const auto window = x.waitForPid(kestro.pid(), 10s);
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(x.sendDeleteWindow(*window));
+    ASSERT_TRUE(kestro.waitForExit(20s));
+    EXPECT_EQ(kestro.exitCode(), 0) << kestro.standardError().constData();
+
+    // The delivered report left the queue, the moved like left the liked list.
+    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(databaseFile);
+    EXPECT_TRUE(runTask(db->pendingReportDao().getAll()).empty());
+    EXPECT_TRUE(runTask(db->playlistDao().getPlaylistItems(QStringLiteral("liked"))).empty());
 }
 
 TEST_F(KestroProcessTest, AMissingAppLibraryEndsWithANonZeroExit) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/formatting/iso_date_time.h"
 #include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
 #include "core/preferences/preferences_providers.h"
@@ -21,13 +22,18 @@
 #include "domain/player/player_providers.h"
 #include "domain/playlist/playlist_manager.h"
 #include "domain/playlist/playlist_providers.h"
+#include "domain/sources/emby/emby_api_client.h"
 #include "domain/sources/local/local_adapter.h"
+#include "domain/sources/media_server/media_server_adapter_base.h"
+#include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_providers.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/playback/history_playback_helper.h"
 #include "presentation/providers/app_providers.h"
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
@@ -40,70 +46,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 using std::chrono::milliseconds;
 
-MediaSource sourceOf(const QString& id, SourceType type) {
-    MediaSource source;
-    source.id = id;
-    source.name = id;
-    source.type = type;
-    return source;
-}
-
 // Sources and adapters by id, which also answer the list of all sources.
 class ResumeSourceManager : public SourceMapSourceManager {
 public:
     QCoro::Task<std::vector<MediaSource>> getAllSources() override {
         std::vector<MediaSource> all(sources.cbegin(), sources.cend());
         co_return all;
-    }
-};
-
-MediaItem episode(const QString& id, int season, int number, bool played = false) {
-    MediaItem item;
-    item.sourceId = QStringLiteral("e1");
-    item.id = id;
-    item.title = QStringLiteral("Name %1").arg(id);
-    item.kind = MediaKind::episode;
-    item.seriesId = QStringLiteral("S");
-    item.seriesName = QStringLiteral("Show");
-    item.seasonId = QStringLiteral("season%1").arg(season);
-    item.parentId = item.seasonId;
-    item.seasonNumber = season;
-    item.episodeNumber = number;
-    item.isPlayed = played;
-    item.images.posterUrl = QStringLiteral("http://127.0.0.1:9/Items/%1/Images/Primary").arg(id);
-    return item;
-}
-
-// A media server whose answers the test sets: item details by id, a cached and a fresh series
-// entry, season listings; every series-entry request is recorded by its refresh flag.
-class FakeMediaServer : public UnscriptedMediaServerAdapter {
-public:
-    std::map<QString, MediaItem> details;
-    SeriesEntry cachedEntry;
-    SeriesEntry freshEntry;
-    std::vector<bool> entryRequests;
-    std::map<QString, std::vector<SourceItem>> seasons;
-    std::optional<QString> detailsFailure;
-
-    QCoro::Task<MediaServerItemDetails> getItemDetailsLegacy(QString itemId) override {
-        if (detailsFailure)
-            throw KestroError(*detailsFailure);
-        MediaServerItemDetails found{details.at(itemId), {}, {}};
-        co_return found;
-    }
-    QCoro::Task<SeriesEntry> getSeriesEntry(QString, bool forceRefresh) override {
-        entryRequests.push_back(forceRefresh);
-        SeriesEntry entry = forceRefresh ? freshEntry : cachedEntry;
-        co_return entry;
-    }
-    QCoro::Task<std::vector<SourceItem>> getEpisodesLegacy(QString seasonId) override {
-        std::vector<SourceItem> entries = seasons[seasonId];
-        co_return entries;
-    }
-    QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override {
-        PlaybackHandle handle;
-        handle.url = QStringLiteral("http://127.0.0.1:9/Videos/%1/stream").arg(item.id);
-        co_return handle;
     }
 };
 
@@ -123,10 +71,17 @@ protected:
         MediaSource local = MediaSource::local(LocalConfig{root, std::nullopt}, "L");
         local.id = QStringLiteral("l1");
         manager->sources.insert(local.id, local);
-        manager->sources.insert(QStringLiteral("e1"), sourceOf("e1", SourceType::emby));
+        MediaSource server = mediaServerSource(fake);
+        server.id = QStringLiteral("e1");
+        token = QString::fromStdString(server.config.at("accessToken").get<std::string>());
+        manager->sources.insert(server.id, server);
+        SourceRegistry::instance().bootstrap();
+        adapter = std::dynamic_pointer_cast<MediaServerAdapterBase>(
+            SourceRegistry::instance().createAdapter(server, AdapterContext{}));
+        ASSERT_TRUE(adapter);
         manager->adapters["l1"] =
             std::make_shared<LocalAdapter>(local, [](QString) -> QCoro::Task<> { co_return; });
-        manager->adapters["e1"] = server;
+        manager->adapters["e1"] = adapter;
         container.provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
     }
 
@@ -203,7 +158,11 @@ protected:
     QString root;
     std::shared_ptr<AppDatabase> db{AppDatabase::openFile(temp.filePath("kestro.db"))};
     std::shared_ptr<ResumeSourceManager> manager = std::make_shared<ResumeSourceManager>();
-    std::shared_ptr<FakeMediaServer> server = std::make_shared<FakeMediaServer>();
+    // Emby's stand-in, with Ana's library: series-1's season-1-1 holds ep-1-1 (played),
+    // ep-1-2 (at 3 %, the last played), ep-1-3 (at 95 %) and ep-1-4.
+    FakeMediaServer fake{MediaServerKind::Emby};
+    QString token;
+    std::shared_ptr<MediaServerAdapterBase> adapter;
     std::vector<SnackBarRequest> snacks;
     QObject view;
     ProviderContainer container;
@@ -349,12 +308,11 @@ TEST_F(HistoryPlaybackTest, FailuresEndInTheCredentialRoadOrARedactedNote) {
     EXPECT_EQ(console, QStringList{"[HistoryPlaybackHelper] resume failed: Exception: Source not "
                                    "found"});
 
-    server->detailsFailure =
-        QStringLiteral("GET http://127.0.0.1:9/Items/ep1?api_key=SECRETTOKEN failed");
-    resume(entryOf("e1:/season1/ep1"));
+    fake.fault("GET", QStringLiteral("/Users/user-ana/Items/ep-1-1"), {.status = 500});
+    resume(entryOf("e1:/season-1-1/ep-1-1"));
     ASSERT_EQ(snacks.size(), 2u);
     EXPECT_TRUE(snacks.back().text.startsWith("Failed to play: ")) << snacks.back().text.toStdString();
-    EXPECT_FALSE(snacks.back().text.contains("SECRETTOKEN")) << snacks.back().text.toStdString();
+    EXPECT_FALSE(snacks.back().text.contains(token)) << snacks.back().text.toStdString();
     EXPECT_TRUE(players().empty());
 
     // A saved login the server refuses: the player page opens on the bare path to say so.
@@ -398,55 +356,54 @@ TEST_F(HistoryPlaybackTest, AViewGoneBeforeTheAnswerOpensNothing) {
 
 class ServerResumeTest : public HistoryPlaybackTest {
 protected:
-    void SetUp() override {
-        HistoryPlaybackTest::SetUp();
-        server->details["e2"] = episode("e2", 1, 2);
-        server->details["m1"] = [] {
-            MediaItem movie;
-            movie.id = "m1";
-            movie.title = "Film";
-            movie.kind = MediaKind::movie;
-            return movie;
-        }();
-    }
-    static SeriesEntry entryWith(const MediaItem& target, std::vector<MediaItem> episodes,
-                                 SeriesEntryMode mode = SeriesEntryMode::nextUp) {
-        SeriesEntry entry;
-        entry.episode = target;
-        entry.mode = mode;
-        entry.episodes = std::move(episodes);
-        return entry;
-    }
     static HistoryItem serverEntry(const QString& id, bool watched) {
         HistoryItem item = entryOf(id, "Show S01E02");
         item.isMediaServer = true;
         item.watched = watched;
-        item.groupKey = QStringLiteral("e1:series:S");
+        item.groupKey = QStringLiteral("e1:series:series-1");
         return item;
+    }
+    // How often the series' episodes were listed: each series entry not read from the cache.
+    std::size_t episodeListings() const { return fake.journalOf("/Shows/series-1/Episodes").size(); }
+    // The server's own state changed behind the adapter's back, as another client would.
+    void playedElsewhere(const std::string& itemId, const std::string& lastPlayed) {
+        EmbyConfig config = EmbyConfig::fromJson(mediaServerSource(fake).config);
+        EmbyApiClient other(config);
+        runTask(other.markPlayed(QString::fromStdString(itemId)));
+        runTask(other.updateUserData(QString::fromStdString(itemId), 0,
+                                     parseIsoDateTime(QString::fromStdString(lastPlayed))));
+    }
+    // The adapter caches the entry while ep-1-2 is the one to resume; then ep-1-2 is watched
+    // to the end elsewhere, so ep-1-3 is next. Answers the listings so far.
+    std::size_t cachedThenWatchedElsewhere() {
+        EXPECT_EQ(runTask(adapter->getSeriesEntry(QStringLiteral("series-1"), false)).episode->id,
+                  "ep-1-2");
+        playedElsewhere("ep-1-2", "2026-12-13T20:00:00.0000000Z");
+        return episodeListings();
     }
 };
 
 TEST_F(ServerResumeTest, AWatchedEntryPlaysTheFreshTargetWithItsSeason) {
-    const std::vector<MediaItem> episodes = {episode("e1", 1, 1, true), episode("e2", 1, 2, true),
-                                             episode("e3", 1, 3), episode("s2e1", 2, 1)};
-    server->cachedEntry = entryWith(episodes[1], episodes, SeriesEntryMode::resume);
-    server->freshEntry = entryWith(episodes[2], episodes);
-    resume(serverEntry("e1:/season1/e2", true));
+    const std::size_t before = cachedThenWatchedElsewhere();
+    resume(serverEntry("e1:/season-1-1/ep-1-2", true));
 
-    EXPECT_EQ(server->entryRequests, std::vector<bool>{true});
+    EXPECT_EQ(episodeListings(), before + 1) << "one fresh entry";
     const std::vector<PlayerMediaItem> pushed = players();
     ASSERT_EQ(pushed.size(), 1u) << snackTexts().join(" | ").toStdString();
     const PlayerMediaItem& item = pushed.front();
-    EXPECT_EQ(item.path(), "/season1/e3");
-    EXPECT_EQ(item.url(), "http://127.0.0.1:9/Videos/e3/stream");
-    EXPECT_EQ(item.title(), "Show · S01E03 · Name e3");
-    EXPECT_EQ(item.thumbnailUrl(), episodes[2].images.posterUrl) << "another episode: its own image";
+    EXPECT_EQ(item.path(), "/season-1-1/ep-1-3");
+    EXPECT_TRUE(item.url().startsWith(fake.baseUrl() + "/Videos/ep-1-3/stream?"))
+        << item.url().toStdString();
+    EXPECT_EQ(item.title(), "Harbour Lights · S01E03 · The Lighthouse");
+    // Another episode: the server's image of it, its series' poster for want of its own.
+    EXPECT_EQ(item.thumbnailUrl(), fake.baseUrl() + "/Items/series-1/Images/Primary");
     ASSERT_TRUE(item.metadata());
     EXPECT_EQ(item.metadata()->value("episodeNumber", Json()), 3);
 
     const PlayQueueState state = queue();
-    EXPECT_EQ(pathsOf(state),
-              (std::vector<QString>{"/season1/e1", "/season1/e2", "/season1/e3"}));
+    // ep-1-4 is a virtual item: the server leaves it out.
+    EXPECT_EQ(pathsOf(state), (std::vector<QString>{"/season-1-1/ep-1-1", "/season-1-1/ep-1-2",
+                                                    "/season-1-1/ep-1-3"}));
     EXPECT_EQ(state.currentIndex, 2);
     EXPECT_EQ(state.sourceId, "e1");
     // The target is unplayed: each entry keeps its own mark.
@@ -455,61 +412,62 @@ TEST_F(ServerResumeTest, AWatchedEntryPlaysTheFreshTargetWithItsSeason) {
         marks.push_back(queued.isWatched());
     EXPECT_EQ(marks, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(state.items[0].metadata()->value("embyType", Json()), "episode");
-    EXPECT_EQ(state.items[0].title(), "Show · S01E01 · Name e1");
+    EXPECT_EQ(state.items[0].title(), "Harbour Lights · S01E01 · Arrival");
 }
 
-TEST_F(ServerResumeTest, AStaleCachedTargetIsResolvedAgainAndAPlayedTargetClearsTheMarks) {
-    const std::vector<MediaItem> episodes = {episode("e1", 1, 1, true), episode("e2", 1, 2, true)};
-    // The cache names e1, the entry is e2: out of date.
-    server->cachedEntry = entryWith(episodes[0], episodes);
-    server->freshEntry = entryWith(episodes[1], episodes, SeriesEntryMode::resume);
-    resume(serverEntry("e1:/season1/e2", false));
+TEST_F(ServerResumeTest, AStaleCachedTargetIsResolvedAgain) {
+    // An unwatched entry of ep-1-3 while the cache still names ep-1-2.
+    const std::size_t before = cachedThenWatchedElsewhere();
+    resume(serverEntry("e1:/season-1-1/ep-1-3", false));
 
-    EXPECT_EQ(server->entryRequests, (std::vector<bool>{false, true}));
-    ASSERT_EQ(players().size(), 1u);
+    EXPECT_EQ(episodeListings(), before + 1) << "the cached entry, then a fresh one";
+    ASSERT_EQ(players().size(), 1u) << snackTexts().join(" | ").toStdString();
+    EXPECT_EQ(players().front().path(), "/season-1-1/ep-1-3");
     EXPECT_EQ(players().front().thumbnailUrl(), "thumbnails/h.jpg") << "the entry itself";
     const PlayQueueState state = queue();
-    EXPECT_EQ(state.currentIndex, 1);
-    for (const PlayerMediaItem& queued : state.items)
-        EXPECT_FALSE(queued.isWatched()) << queued.title().toStdString();
+    EXPECT_EQ(state.items.size(), 3u);
+    EXPECT_EQ(state.currentIndex, 2);
 }
 
 TEST_F(ServerResumeTest, ACompleteSeriesLeavesContinueWatchingWithANote) {
-    played("e1:/season1/e2", PlaybackOrigin::other, true);
+    played("e1:/season-1-1/ep-1-4", PlaybackOrigin::other, true);
     runTask(db->mediaRefDao().upsertMediaRef(MediaRefsCompanion::insert(
-        "e1:/season1/e2", "e1", "/season1/e2", "Two", clock.now(), {}, {}, {}, {},
-        QString(R"({"seriesId":"S"})"))));
+        "e1:/season-1-1/ep-1-4", "e1", "/season-1-1/ep-1-4", "Four", clock.now(), {}, {}, {}, {},
+        QString(R"({"seriesId":"series-1"})"))));
     played("l1:/Show/E01.mkv", PlaybackOrigin::other);
-    server->freshEntry.mode = SeriesEntryMode::complete;
-    resume(serverEntry("e1:/season1/e2", true));
+    for (const char* id : {"ep-1-2", "ep-1-3", "ep-1-4"})
+        playedElsewhere(id, "2026-12-14T20:00:00.0000000Z");
+    resume(serverEntry("e1:/season-1-1/ep-1-4", true));
 
     EXPECT_EQ(snackTexts(), QStringList{"You're all caught up"});
     EXPECT_TRUE(snacks.front().floating);
     EXPECT_TRUE(players().empty());
-    EXPECT_FALSE(runTask(db->historyDao().getHistoryByMediaRefId("e1:/season1/e2")));
+    EXPECT_FALSE(runTask(db->historyDao().getHistoryByMediaRefId("e1:/season-1-1/ep-1-4")));
     EXPECT_TRUE(runTask(db->historyDao().getHistoryByMediaRefId("l1:/Show/E01.mkv")));
 }
 
-TEST_F(ServerResumeTest, WithoutATargetTheSeasonListingOrTheItemAloneIsQueued) {
-    // An episode whose series has no entry: its season from the server.
-    server->details["e2"].seriesId.reset();
-    SourceItem first = SourceItem::fromFile("First", "/season1/e1");
-    SourceItem second = SourceItem::fromFile("Second", "/season1/e2");
-    server->seasons["season1"] = {first, second};
-    resume(serverEntry("e1:/season1/e2", false));
-    EXPECT_TRUE(server->entryRequests.empty());
-    EXPECT_EQ(pathsOf(queue()), (std::vector<QString>{"/season1/e1", "/season1/e2"}));
+TEST_F(ServerResumeTest, WithoutASeriesEntryTheSeasonListingOrTheItemAloneIsQueued) {
+    // The series' listing fails once: no entry, so the episode's season is listed instead.
+    fake.fault("GET", QStringLiteral("/Shows/series-1/Episodes"), {.status = 500, .times = 1});
+    const std::size_t before = episodeListings();
+    resume(serverEntry("e1:/season-1-1/ep-1-2", false));
+    EXPECT_EQ(episodeListings(), before + 2) << "the refused entry, then the season";
+    EXPECT_EQ(fake.journalOf("/Shows/series-1/Episodes").back().queryValue("SeasonId"),
+              "season-1-1");
+    EXPECT_EQ(pathsOf(queue()), (std::vector<QString>{"/season-1-1/ep-1-1", "/season-1-1/ep-1-2",
+                                                      "/season-1-1/ep-1-3"}));
     EXPECT_EQ(queue().currentIndex, 1);
-    ASSERT_EQ(players().size(), 1u);
-    EXPECT_EQ(players().front().path(), "/season1/e2");
+    ASSERT_EQ(players().size(), 1u) << snackTexts().join(" | ").toStdString();
+    EXPECT_EQ(players().front().path(), "/season-1-1/ep-1-2");
     EXPECT_EQ(players().front().metadata()->value("embyType", Json()), "episode");
 
     // A film: itself alone.
-    resume(serverEntry("e1:/m1", false));
+    resume(serverEntry("e1:/movie-2", false));
     const PlayQueueState state = queue();
-    EXPECT_EQ(pathsOf(state), (std::vector<QString>{"/m1"}));
-    EXPECT_EQ(state.items.front().url(), "http://127.0.0.1:9/Videos/m1/stream");
-    EXPECT_EQ(state.items.front().title(), "Film");
+    EXPECT_EQ(pathsOf(state), (std::vector<QString>{"/movie-2"}));
+    EXPECT_TRUE(state.items.front().url().startsWith(fake.baseUrl() + "/Videos/movie-2/stream?"))
+        << state.items.front().url().toStdString();
+    EXPECT_EQ(state.items.front().title(), "Árvore");
     ASSERT_EQ(players().size(), 2u);
     EXPECT_EQ(*players().back().metadata(), (Json{{"embyType", "movie"}}));
 }

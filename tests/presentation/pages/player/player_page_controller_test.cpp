@@ -10,14 +10,18 @@
 #include "data/database/daos/pending_report_dao.h"
 #include "domain/sync/pending_report_service.h"
 #include "domain/audio_session/audio_session_controller.h"
+#include "domain/capabilities/streamable.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/sources/local/local_adapter.h"
+#include "domain/sources/registry/source_registry.h"
 #include "domain/subtitle/streaming_sidecars.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_view.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -32,42 +36,29 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
 
-// A media server that records the page's reports; its positionless stop is exact or not.
-class RecordingServer : public test::UnscriptedMediaServerAdapter {
+// A media server that takes every report at once, for rows that are not about the reports:
+// the page's exit work then never waits on the network. What the reports carry is checked
+// against the fake server below.
+class ReportTakingServer : public test::UnscriptedMediaServerAdapter {
 public:
-    explicit RecordingServer(bool exactKeep) : exactKeep_(exactKeep) {}
-    QStringList reports;
-    std::vector<std::optional<microseconds>> stops;
-
-    QCoro::Task<> reportPlaybackStart(MediaItem item, std::optional<PlaybackSession>) override {
-        reports << QStringLiteral("start ") + item.id;
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
         co_return;
     }
-    QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<microseconds> position,
-                                     std::optional<PlaybackSession> session) override {
-        reports << QStringLiteral("stop") + (session ? QStringLiteral(" session") : QString());
-        stops.push_back(position);
+    QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<microseconds>,
+                                     std::optional<PlaybackSession>) override {
         co_return;
     }
-    bool positionlessStopIsExact() const override { return exactKeep_; }
+    bool positionlessStopIsExact() const override { return false; }
     QCoro::Task<std::optional<PlaybackProgress>> getProgress(MediaItem) override {
         co_return std::nullopt;
     }
-    QCoro::Task<bool> syncProgress(MediaItem, microseconds position, std::optional<microseconds>,
+    QCoro::Task<bool> syncProgress(MediaItem, microseconds, std::optional<microseconds>,
                                    std::optional<PlaybackSession>) override {
-        reports << QStringLiteral("progress %1").arg(position.count() / 1'000'000);
-        co_return reachable;
+        co_return true;
     }
-    QCoro::Task<bool> pushRecordedProgress(QString itemId, Timestamp,
-                                           microseconds position) override {
-        reports << QStringLiteral("replay %1 %2").arg(itemId).arg(position.count() / 1'000'000);
-        co_return reachable;
+    QCoro::Task<bool> pushRecordedProgress(QString, Timestamp, microseconds) override {
+        co_return true;
     }
-    // Whether reports reach the server.
-    bool reachable = true;
-
-private:
-    bool exactKeep_;
 };
 
 // The subtitle holder's side of the automatic choice, recorded in call order.
@@ -372,7 +363,7 @@ TEST_F(PlayerPageTest, BackoffWaitsFiveTenTwentySecondsAndTheFourthWaitFails) {
 }
 
 TEST_F(PlayerPageTest, AResumeFloorOfTenMinutesRefusesFiveNinetySixAndReleasesAtFiveNinetySeven) {
-    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<ReportTakingServer>();
     openPage(remoteItem(QStringLiteral("s1")), true);
     startPlaying(20s);
     ASSERT_TRUE(page->fields().resumeSettled);
@@ -391,67 +382,151 @@ TEST_F(PlayerPageTest, AResumeFloorOfTenMinutesRefusesFiveNinetySixAndReleasesAt
     EXPECT_EQ(page->fields().resumeFloor, std::nullopt);
 }
 
+// The registry's adapter over the fake server, filed under the source's id.
+std::shared_ptr<SourceAdapter> playerPageRegistryAdapter(const MediaSource& source) {
+    SourceRegistry::instance().bootstrap();
+    return SourceRegistry::instance().createAdapter(source, AdapterContext{});
+}
+
+// The page's session reports as the server received them: route and body, in order.
+std::vector<std::pair<std::string, nlohmann::ordered_json>> playerPageSessionReports(
+    const test::FakeMediaServer& server) {
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> reports;
+    for (const test::MediaServerRequest& request : server.journal()) {
+        if (request.method == "POST" && (request.route.rfind("/Sessions/Playing", 0) == 0 ||
+                                         request.route.find("/UserData") != std::string::npos))
+            reports.emplace_back(request.route, request.json.value_or(nlohmann::ordered_json()));
+    }
+    return reports;
+}
+
 TEST_F(PlayerPageTest, APositionlessStopKeepsJellyfinsPositionButGivesEmbyTheServerKnownOne) {
+    using Json = nlohmann::ordered_json;
     struct Case {
-        const char* server;
-        bool exactKeep;
-        std::optional<microseconds> expected;
+        test::MediaServerKind kind;
+        Json stopBody;
     };
-    for (const Case& c : {Case{"emby", false, 300s}, Case{"jellyfin", true, std::nullopt}}) {
+    for (const Case& c :
+         {Case{test::MediaServerKind::Emby,
+               Json{{"ItemId", "movie-3"}, {"PlaySessionId", "play-1"},
+                    {"PositionTicks", 3'000'000'000LL}}},
+          Case{test::MediaServerKind::Jellyfin,
+               Json{{"ItemId", "movie-3"}, {"PlaySessionId", "play-1"}, {"Failed", true}}}}) {
+        test::FakeMediaServer server(c.kind);
+        const MediaSource source = test::mediaServerSource(server);
+        sources.adapters[source.id] = playerPageRegistryAdapter(source);
         PlaybackHandle handle;
-        handle.url = QStringLiteral("http://127.0.0.2/films/m.mkv");
+        handle.url = QStringLiteral("http://127.0.0.2/films/movie-3");
         handle.sessionId = QStringLiteral("play-1");
-        auto server = std::make_shared<RecordingServer>(c.exactKeep);
-        sources.adapters[QStringLiteral("s1")] = server;
-        openPage(remoteItem(QStringLiteral("s1"), handle), true);
+        PlayerMediaItem::Extras extras;
+        extras.playbackHandle = handle;
+        openPage(PlayerMediaItem(handle.url, QStringLiteral("Movie"), source.id,
+                                 QStringLiteral("/movie-3"), extras),
+                 true);
         // Never started: no writable reading, no trusted position, no confirmed target.
         page->mutableFields().serverKnownPosition = 300s;
         page->closePlayer();
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return !server.journalOf("/Sessions/Playing/Stopped").empty(); }, 10s));
+        const auto stops = server.journalOf("/Sessions/Playing/Stopped");
+        ASSERT_EQ(stops.size(), 1u);
+        EXPECT_EQ(stops[0].json, c.stopBody) << stops[0].body;
+        page.reset();
         settle();
-        ASSERT_EQ(server->stops.size(), 1u) << c.server << " " << server->reports.join(", ").toStdString();
-        EXPECT_EQ(server->stops[0], c.expected) << c.server;
-        EXPECT_TRUE(server->reports.contains("stop session")) << c.server;
     }
 }
 
-// The queue over a real library file; the page's source manager serves its replays.
+// The page over the registry's adapter, the fake server and a real library file: a progress
+// report the server answers with 500 is queued, and the next one it takes replays the queued
+// position with the time it was recorded.
 TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesReplaysIt) {
-    test::TempDir temp;
-    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath("kestro.db"));
-    PendingReportDao& dao = db->pendingReportDao();
-    PendingReportService queue(dao, sources);
-    pendingReports = &queue;
-    const auto waitFor = [this](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i)
-            test::runTask(QCoro::sleepFor(5ms));
-    };
-    const auto rows = [&] { return test::runTask(dao.getAll()); };
+    using Json = nlohmann::ordered_json;
+    for (const test::MediaServerKind kind :
+         {test::MediaServerKind::Emby, test::MediaServerKind::Jellyfin}) {
+        // Each kind's report is recorded at 10:00:10.
+        clock.setWallMicros(test::ScriptedClock::kDefaultWallMicros);
+        test::TempDir temp;
+        std::unique_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath("kestro.db"));
+        PendingReportDao& dao = db->pendingReportDao();
+        PendingReportService queue(dao, sources);
+        pendingReports = &queue;
+        const auto rows = [&] { return test::runTask(dao.getAll()); };
 
-    auto server = std::make_shared<RecordingServer>(false);
-    server->reachable = false;
-    sources.adapters[QStringLiteral("s1")] = server;
-    openPage(remoteItem(QStringLiteral("s1")), true);
-    startPlaying(20s);
-    ASSERT_TRUE(page->fields().resumeSettled);
-    tick(10s);
-    waitFor([&] { return !rows().empty(); });
-    std::vector<PendingPlaybackReportRow> queued = rows();
-    ASSERT_EQ(queued.size(), 1u) << server->reports.join(", ").toStdString();
-    EXPECT_EQ(queued[0].sourceId, "s1");
-    EXPECT_EQ(queued[0].itemId, "m.mkv");
-    EXPECT_EQ(queued[0].positionMs, 21'000);
-    EXPECT_FALSE(server->reports.join(",").contains("replay")) << "a failed report flushes nothing";
+        test::FakeMediaServer server(kind);
+        const MediaSource source = test::mediaServerSource(server);
+        const std::shared_ptr<SourceAdapter> adapter = playerPageRegistryAdapter(source);
+        sources.adapters[source.id] = adapter;
+        MediaItem movie;
+        movie.id = QStringLiteral("movie-3");
+        const PlaybackHandle handle =
+            test::runTask(dynamic_cast<Streamable&>(*adapter).getPlaybackHandle(movie));
+        ASSERT_EQ(handle.sessionId, QStringLiteral("play-session-1"));
+        PlayerMediaItem::Extras extras;
+        extras.playbackHandle = handle;
+        server.fault("POST", QStringLiteral("/Sessions/Playing/Progress"),
+                     {.status = 500, .times = 1});
 
-    server->reachable = true;
-    publish(31s, true, false);
-    tick(10s);
-    waitFor([&] { return rows().empty(); });
-    EXPECT_TRUE(rows().empty());
-    EXPECT_TRUE(server->reports.contains("progress 31")) << server->reports.join(", ").toStdString();
-    EXPECT_TRUE(server->reports.contains("replay m.mkv 21")) << server->reports.join(", ").toStdString();
-    page.reset();
-    settle();
-    pendingReports = nullptr;
+        openPage(PlayerMediaItem(handle.url, QStringLiteral("Movie"), source.id,
+                                 QStringLiteral("/movie-3"), extras),
+                 true);
+        startPlaying(20s);
+        // The resume asks the server for its position first.
+        ASSERT_TRUE(test::processEventsUntil([&] { return page->fields().resumeSettled; }, 10s));
+        tick(10s);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !rows().empty(); }, 10s));
+        std::vector<PendingPlaybackReportRow> queued = rows();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].sourceId, source.id);
+        EXPECT_EQ(queued[0].itemId, "movie-3");
+        EXPECT_EQ(queued[0].positionMs, 21'000);
+        EXPECT_TRUE(server.journalOf("/Users/user-ana/Items/movie-3/UserData").empty())
+            << "a failed report flushes nothing";
+
+        publish(31s, true, false);
+        tick(10s);
+        ASSERT_TRUE(test::processEventsUntil([&] { return rows().empty(); }, 10s));
+        page->closePlayer();
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return !server.journalOf("/Sessions/Playing/Stopped").empty(); }, 10s));
+
+        const Json session{{"ItemId", "movie-3"},
+                           {"PlaySessionId", "play-session-1"},
+                           {"MediaSourceId", "ms-movie-3"}};
+        const auto withSession = [&](Json fields) {
+            Json body = session;
+            for (const auto& [key, value] : fields.items())
+                body[key] = value;
+            return body;
+        };
+        const auto progress = [&](qint64 ticks) {
+            return withSession({{"PositionTicks", ticks},
+                                {"PlayMethod", "DirectPlay"},
+                                {"IsPaused", false},
+                                {"CanSeek", true},
+                                {"EventName", "timeupdate"}});
+        };
+        const std::vector<std::pair<std::string, Json>> expected{
+            {"/Sessions/Playing",
+             withSession({{"PositionTicks", 0},
+                          {"PlayMethod", "DirectPlay"},
+                          {"CanSeek", true},
+                          {"IsPaused", false}})},
+            {"/Sessions/Playing/Progress", progress(210'000'000)},
+            {"/Sessions/Playing/Progress", progress(310'000'000)},
+            {"/Users/user-ana/Items/movie-3/UserData",
+             {{"PlaybackPositionTicks", 210'000'000},
+              {"LastPlayedDate", "2024-01-15T10:00:10.000Z"}}},
+            {"/Sessions/Playing/Stopped", withSession({{"PositionTicks", 310'000'000}})}};
+        const auto received = playerPageSessionReports(server);
+        ASSERT_EQ(received.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(received[i].first, expected[i].first) << i;
+            EXPECT_EQ(received[i].second, expected[i].second) << i << " " << received[i].second.dump();
+        }
+        page.reset();
+        settle();
+        pendingReports = nullptr;
+    }
 }
 
 TEST_F(PlayerPageTest, TheSubtitleGoesToTheServersDefaultElseToThePreferredLanguage) {
@@ -525,7 +600,7 @@ TEST_F(PlayerPageTest, ThePageReleasesThePlayerOnlyOnceTheExitScreenshotAnswered
     session.screenshotBytes = QByteArray(1000, 'x');
     SharedFuture<void>::Promise shot;
     session.heldScreenshot = shot.future();
-    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<ReportTakingServer>();
     openPage(remoteItem(QStringLiteral("s1")), true);
     startPlaying(40s);
     publish(40s, true, false, 100s);
@@ -559,7 +634,7 @@ TEST_F(PlayerPageTest, TheQuitWaitsForTheExitWorkAtMostTwoSeconds) {
     session.screenshotBytes = QByteArray(10, 'x');
     SharedFuture<void>::Promise thumbnail;
     heldThumbnail = thumbnail.future();
-    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<ReportTakingServer>();
     openPage(remoteItem(QStringLiteral("s1")), true);
     startPlaying(40s);
     exitRequest.request();
@@ -577,7 +652,7 @@ TEST_F(PlayerPageTest, TheQuitGivesUpOnExitWorkThatHangsAfterTwoSeconds) {
     session.screenshotBytes = QByteArray(10, 'x');
     SharedFuture<void>::Promise never;
     heldThumbnail = never.future();
-    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<ReportTakingServer>();
     openPage(remoteItem(QStringLiteral("s1")), true);
     startPlaying(40s);
     exitRequest.request();
@@ -1362,7 +1437,7 @@ TEST_F(PlayerPagePushTest, TheDesktopsMediaSessionFollowsTheItemAndItsCommandsRe
 
 TEST_F(PlayerPagePushTest, TheLoneSeekStripsSeekIsSavedWhereItLanded) {
     session.seeksMove = true;
-    sources.adapters[QStringLiteral("s1")] = std::make_shared<RecordingServer>(false);
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<ReportTakingServer>();
     openPage(remoteItem(QStringLiteral("s1")), true, [&] {
         view = std::make_unique<PlayerPageView>();
         view->setTimers(timers.starter());
