@@ -57,14 +57,18 @@ protected:
 
     // An overlay whose reader runs over the script.
     std::unique_ptr<PlaybackStatsOverlayModel> overlay(
-        bool withReader = true, const std::function<void(PlaybackStatsSources&)>& more = {}) {
+        bool withReader = true, const std::function<void(PlaybackStatsSources&)>& more = {},
+        bool frameTiming = false) {
         auto model = std::make_unique<PlaybackStatsOverlayModel>();
+        model->setFrameTiming(frameTiming);
         PlaybackStatsSources sources;
         if (more)
             more(sources);
         if (withReader) {
-            sources.startReader = [script = script]() -> QCoro::Task<std::unique_ptr<MpvPropertyReader>> {
-                co_return MpvPropertyReader::startWith(std::make_unique<ScriptedEngine>(script), true);
+            sources.startReader = [script = script, starter = timers.starter()]()
+                -> QCoro::Task<std::unique_ptr<MpvPropertyReader>> {
+                co_return MpvPropertyReader::startWith(std::make_unique<ScriptedEngine>(script), true,
+                                                       starter);
             };
         }
         sources.buffering = [this] { return buffering; };
@@ -178,6 +182,29 @@ TEST_F(PlaybackStatsOverlayTest, EnvironmentExitAndFlagLinesShowCappedAndOnlyWhe
     EXPECT_TRUE(shownFonts.endsWith(u'\u2026')) << shownFonts.toStdString();
     EXPECT_EQ(valueOf(*model, "Last Exit"), "<none>");
     EXPECT_EQ(valueOf(*model, "Remote Flags"), "off (no key)");
+}
+
+TEST_F(PlaybackStatsOverlayTest, ASnapshotUnderHalfASecondKeepsTheTimingFiguresAndDimsThem) {
+    DiagnosticsSnapshot snapshot;
+    snapshot.windowSeconds = 1.0;
+    snapshot.frameRateHz = 59.94;
+    int tokens = 0;
+    auto model = overlay(false, [&](PlaybackStatsSources& sources) {
+        sources.startTiming = [&] { return PlaybackDiagnostics::Token(++tokens); };
+        sources.stopTiming = [](PlaybackDiagnostics::Token) {};
+        sources.snapshot = [&] { return snapshot; };
+    }, true);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPolling(); }, 5s));
+    EXPECT_EQ(tokens, 1);
+    EXPECT_EQ(model->model().uiFrameRate, "59.9 Hz");
+    EXPECT_FALSE(model->model().timingStale);
+
+    snapshot.windowSeconds = 0.4;
+    snapshot.frameRateHz = 30;
+    tick(*model);
+    EXPECT_EQ(model->model().uiFrameRate, "59.9 Hz") << "a snapshot under 0.5 s changes no figure";
+    EXPECT_TRUE(model->model().timingStale);
+    EXPECT_EQ(valueOf(*model, "UI Frames"), "59.9 Hz");
 }
 
 TEST_F(PlaybackStatsOverlayTest, OnThisPlatformOnlyTheRemoteFlagsRowOfTheFourShows) {
