@@ -185,7 +185,7 @@ struct SubtitleShadowLook {
 };
 
 // The shadows of the text, made together as one black layer. They are blurred at a reduced
-// scale (at least 2 pixels of sigma left) over only the area the ink and its blur reach, then
+// scale (at least 1.5 pixels of sigma left) over only the area the ink and its blur reach, then
 // stretched back smoothly: a wide blur at full size would cost far more than the whole text.
 void paintShadows(QPainter& target, const LaidOut& laid, const QSize& pixels,
                   const QTransform& toPixels, const std::vector<SubtitleShadowLook>& looks) {
@@ -204,7 +204,7 @@ void paintShadows(QPainter& target, const LaidOut& laid, const QSize& pixels,
     const QRect region = reach.toAlignedRect().intersected(QRect(QPoint(), pixels));
     if (region.isEmpty())
         return;
-    const int step = std::max(1, int(smallestSigma / 2));
+    const int step = std::max(1, int(smallestSigma / 1.5));
     const QSize small((region.width() + step - 1) / step, (region.height() + step - 1) / step);
     const size_t count = size_t(small.width()) * small.height();
     // What each pixel lets through of what lies under the shadows, 1 at first.
