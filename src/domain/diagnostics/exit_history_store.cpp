@@ -25,4 +25,8 @@ SharedFuture<void> ExitHistoryStore::captureDone() {
     return done.future();
 }
 
+std::optional<QString> ExitHistoryStore::lastExitHudLine() {
+    return std::nullopt;
+}
+
 } // namespace kestro

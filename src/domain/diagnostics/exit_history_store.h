@@ -33,6 +33,9 @@ struct ExitHistoryStore {
     static QCoro::Task<std::vector<StoredExitRecord>> loadStored();
     // The capture of this start: done at once, there is nothing to capture.
     static SharedFuture<void> captureDone();
+    // The statistics overlay's line of the last abnormal exit at most 7 days old: none, since
+    // no exit is ever recorded here.
+    static std::optional<QString> lastExitHudLine();
 };
 
 } // namespace kestro

@@ -153,7 +153,8 @@ struct MpvPropertyReader::Worker {
     }
 };
 
-std::unique_ptr<MpvPropertyReader> MpvPropertyReader::start(qint64 handle, bool poisonOnTimeout) {
+std::unique_ptr<MpvPropertyReader> MpvPropertyReader::start(qint64 handle, bool poisonOnTimeout,
+                                                            CancellableTimerStarter timers) {
     velune::NativeLibrary::path(); // VeluneNotInitializedError before libmpv was found
     auto worker = std::make_shared<Worker>();
     auto* core = reinterpret_cast<mpv_handle*>(static_cast<quintptr>(handle));
@@ -176,19 +177,22 @@ std::unique_ptr<MpvPropertyReader> MpvPropertyReader::start(qint64 handle, bool 
             worker->onEnded = [clients, workerId] { clients->removeWorker(workerId); };
         }
     }
-    return startWorker(std::move(worker), poisonOnTimeout);
+    return startWorker(std::move(worker), poisonOnTimeout, std::move(timers));
 }
 
 std::unique_ptr<MpvPropertyReader>
-MpvPropertyReader::startWith(std::unique_ptr<MpvPropertyEngine> engine, bool poisonOnTimeout) {
+MpvPropertyReader::startWith(std::unique_ptr<MpvPropertyEngine> engine, bool poisonOnTimeout,
+                             CancellableTimerStarter timers) {
     auto worker = std::make_shared<Worker>();
     worker->engine = std::move(engine);
-    return startWorker(std::move(worker), poisonOnTimeout);
+    return startWorker(std::move(worker), poisonOnTimeout, std::move(timers));
 }
 
 std::unique_ptr<MpvPropertyReader> MpvPropertyReader::startWorker(std::shared_ptr<Worker> worker,
-                                                                  bool poisonOnTimeout) {
-    std::unique_ptr<MpvPropertyReader> reader(new MpvPropertyReader(worker, poisonOnTimeout));
+                                                                  bool poisonOnTimeout,
+                                                                  CancellableTimerStarter timers) {
+    std::unique_ptr<MpvPropertyReader> reader(
+        new MpvPropertyReader(worker, poisonOnTimeout, std::move(timers)));
     worker->receiver = reader.get();
     try {
         std::thread(&Worker::run, worker).detach();
@@ -202,8 +206,9 @@ std::unique_ptr<MpvPropertyReader> MpvPropertyReader::startWorker(std::shared_pt
     return reader;
 }
 
-MpvPropertyReader::MpvPropertyReader(std::shared_ptr<Worker> worker, bool poisonOnTimeout)
-    : worker_(std::move(worker)), poisonOnTimeout_(poisonOnTimeout) {}
+MpvPropertyReader::MpvPropertyReader(std::shared_ptr<Worker> worker, bool poisonOnTimeout,
+                                     CancellableTimerStarter timers)
+    : worker_(std::move(worker)), poisonOnTimeout_(poisonOnTimeout), timers_(std::move(timers)) {}
 
 MpvPropertyReader::~MpvPropertyReader() {
     stop();
@@ -255,7 +260,7 @@ MpvPropertyReader::request(MpvPropertyWrites writes, QStringList names, bool isW
         awaitOrTimeout(completer, timeout, [timedOut] {
             *timedOut = true;
             return std::optional<MpvPropertyTexts>();
-        });
+        }, timers_);
     const QPointer<MpvPropertyReader> self(this);
     std::optional<MpvPropertyTexts> values = co_await std::move(waiting);
     if (!self)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
 
 namespace kestro {
@@ -45,11 +46,14 @@ public:
 
     // Starts a worker on the core whose handle address this is. VeluneNotInitializedError when
     // the binding has not found libmpv. A core that is unknown or shutting down gives a worker
-    // without an engine, which answers every request with an empty map.
-    static std::unique_ptr<MpvPropertyReader> start(qint64 handle, bool poisonOnTimeout = true);
+    // without an engine, which answers every request with an empty map. The requests' time-outs
+    // run on `timers` (empty: QTimer).
+    static std::unique_ptr<MpvPropertyReader> start(qint64 handle, bool poisonOnTimeout = true,
+                                                    CancellableTimerStarter timers = {});
     // A worker over the given engine (null: none).
     static std::unique_ptr<MpvPropertyReader> startWith(std::unique_ptr<MpvPropertyEngine> engine,
-                                                        bool poisonOnTimeout);
+                                                        bool poisonOnTimeout,
+                                                        CancellableTimerStarter timers = {});
 
     // Disposes.
     ~MpvPropertyReader() override;
@@ -73,9 +77,11 @@ public:
     struct Worker;
 
 private:
-    MpvPropertyReader(std::shared_ptr<Worker> worker, bool poisonOnTimeout);
+    MpvPropertyReader(std::shared_ptr<Worker> worker, bool poisonOnTimeout,
+                      CancellableTimerStarter timers);
     static std::unique_ptr<MpvPropertyReader> startWorker(std::shared_ptr<Worker> worker,
-                                                          bool poisonOnTimeout);
+                                                          bool poisonOnTimeout,
+                                                          CancellableTimerStarter timers);
     QCoro::Task<std::optional<MpvPropertyTexts>> request(MpvPropertyWrites writes,
                                                          QStringList names, bool isWrite,
                                                          std::chrono::milliseconds timeout);
@@ -85,6 +91,7 @@ private:
 
     std::shared_ptr<Worker> worker_;
     bool poisonOnTimeout_;
+    CancellableTimerStarter timers_;
     qint64 nextRequestId_ = 0;
     std::optional<qint64> pendingId_;
     std::optional<SharedFuture<std::optional<MpvPropertyTexts>>::Promise> pending_;

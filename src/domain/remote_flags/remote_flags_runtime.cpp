@@ -46,6 +46,10 @@ QCoro::Task<> RemoteFlagsRuntime::check(bool /*force*/) {
     co_return;
 }
 
+QString RemoteFlagsRuntime::hudLine() const {
+    return QStringLiteral("off (no key)");
+}
+
 RemoteVerdict RemoteFlagsRuntime::verdictFor(const RemoteFlag& /*flag*/) const {
     return {};
 }

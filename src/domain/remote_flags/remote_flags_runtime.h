@@ -45,6 +45,9 @@ public:
     QCoro::Task<> check(bool force = false);
     // The rev of the document in force: 0, no document is ever read here.
     int rev() const { return 0; }
+    // The statistics overlay's summary line: "off (no key)", since no trusted signing key is
+    // configured and so no flags client runs.
+    QString hudLine() const;
 
     // The verdict of a toggle flag for this device: none.
     RemoteVerdict verdictFor(const RemoteFlag& flag) const;

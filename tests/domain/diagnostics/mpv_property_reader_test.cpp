@@ -8,6 +8,8 @@
 #include "domain/diagnostics/mpv_property_reader.h"
 #include "domain/engine/bare_core.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 
 namespace kestro {
 namespace {
@@ -105,10 +107,18 @@ TEST(MpvPropertyReaderTest, OneRequestAtATimeAndUnreadablePropertiesGiveEmptyTex
 }
 
 TEST(MpvPropertyReaderTest, TimeOutPoisonsAReaderStartedWithPoisoning) {
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
     auto gate = std::make_shared<GatedEngine::Gate>();
-    const auto reader = MpvPropertyReader::startWith(std::make_unique<GatedEngine>(gate), true);
+    const auto reader =
+        MpvPropertyReader::startWith(std::make_unique<GatedEngine>(gate), true, timers.starter());
     gate->set(false);
-    EXPECT_EQ(runTask(reader->read({"a"}, 50ms)), std::nullopt);
+    const auto first = startTask(reader->read({"a"}, 50ms));
+    ASSERT_TRUE(processEventsUntil([&] { return gate->callCount() == 1; }));
+    timers.advance(49ms);
+    EXPECT_FALSE(first.isFinished()) << "the read ended before its time-out on the timers";
+    timers.advance(1ms);
+    EXPECT_EQ(outcome(first), std::nullopt);
     EXPECT_TRUE(reader->isPoisoned());
     gate->set(true);
     EXPECT_TRUE(processEventsUntil([&] { return reader->strayReplies() == 1; }))
@@ -119,10 +129,15 @@ TEST(MpvPropertyReaderTest, TimeOutPoisonsAReaderStartedWithPoisoning) {
 }
 
 TEST(MpvPropertyReaderTest, TimeOutWithoutPoisoningLeavesTheNextReadItsOwnReply) {
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock};
     auto gate = std::make_shared<GatedEngine::Gate>();
-    const auto reader = MpvPropertyReader::startWith(std::make_unique<GatedEngine>(gate), false);
+    const auto reader =
+        MpvPropertyReader::startWith(std::make_unique<GatedEngine>(gate), false, timers.starter());
     gate->set(false);
-    EXPECT_EQ(runTask(reader->read({"a"}, 50ms)), std::nullopt);
+    const auto first = startTask(reader->read({"a"}, 50ms));
+    timers.advance(50ms);
+    EXPECT_EQ(outcome(first), std::nullopt);
     EXPECT_FALSE(reader->isPoisoned());
     // Queued behind the stalled call: the first reply is stray and must not answer this one.
     const auto second = startTask(reader->read({"b"}, 10s));

@@ -2,8 +2,10 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QQuickWindow>
 #include <QRawFont>
 #include <QSGImageNode>
@@ -19,10 +21,48 @@ double fractionOf(double value) {
     return value - std::floor(value);
 }
 
+// One glyph of a laid-out text: its font, its index there, where it sits, and its shape there.
+struct LaidGlyph {
+    QRawFont font;
+    quint32 index = 0;
+    QPointF position;
+    QPainterPath path;
+};
+
 struct LaidOut {
     QPainterPath path;
+    std::vector<LaidGlyph> glyphs;
     QRectF box;
 };
+
+// A glyph's shape, and the shape of its outline at a stroke width, each kept per thread
+// (rasters are made on the render thread): loading a glyph runs the font's hinting program,
+// and stroking flattens every curve, both costing more than filling the result.
+QPainterPath subtitleGlyphPath(const QRawFont& font, quint32 glyph) {
+    thread_local QHash<std::pair<QRawFont, quint32>, QPainterPath> paths;
+    if (paths.size() > 4096)
+        paths.clear();
+    const std::pair key(font, glyph);
+    auto found = paths.constFind(key);
+    if (found == paths.constEnd())
+        found = paths.insert(key, font.pathForGlyph(glyph));
+    return *found;
+}
+
+QPainterPath subtitleGlyphOutline(const QRawFont& font, quint32 glyph, double strokeWidth) {
+    thread_local QHash<std::pair<std::pair<QRawFont, quint32>, double>, QPainterPath> outlines;
+    if (outlines.size() > 4096)
+        outlines.clear();
+    const std::pair key(std::pair(font, glyph), strokeWidth);
+    auto found = outlines.constFind(key);
+    if (found == outlines.constEnd()) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(strokeWidth);
+        stroker.setJoinStyle(Qt::MiterJoin);
+        found = outlines.insert(key, stroker.createStroke(subtitleGlyphPath(font, glyph)));
+    }
+    return *found;
+}
 
 // Centred lines of `width`; the extra line height goes above each line in proportion to its
 // ascent, and the last line's descent gets none.
@@ -57,81 +97,151 @@ LaidOut layOut(const QString& text, const SubtitleTextStyle& style, double width
         const QRawFont raw = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            out.path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            out.glyphs.push_back({raw, glyphs[i], positions[i],
+                                  subtitleGlyphPath(raw, glyphs[i]).translated(positions[i])});
+            out.path.addPath(out.glyphs.back().path);
+        }
     }
     out.box = QRectF(0, 0, std::max(0.0, width), height);
     return out;
 }
 
-// A separable box blur run three times, close to a Gaussian of `sigma` pixels, over the
-// alpha channel of a premultiplied image.
-void blurAlpha(QImage& image, double sigma) {
-    if (sigma <= 0 || image.isNull())
+// Three box blurs each way over a plane of w × h alpha values, close to a Gaussian of
+// `sigma` pixels; outside the plane counts as clear. Rows and columns are both swept row by
+// row, so the pass over the columns reads memory in order too.
+void blurAlphaPlane(std::vector<int>& plane, int w, int h, double sigma) {
+    if (sigma <= 0 || w <= 0 || h <= 0)
         return;
-    // Three boxes of width w spread as a Gaussian of sigma^2 = 3 (w^2 - 1) / 12.
+    // Three boxes of width 2r + 1 spread as a Gaussian of sigma^2 = 3 ((2r + 1)^2 - 1) / 12.
     const int radius = std::max(1, qRound((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> alpha(size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            alpha[size_t(y) * w + x] = qAlpha(row[x]);
-    }
-    std::vector<int> scratch(alpha.size());
-    auto pass = [&](bool horizontal) {
-        const int lines = horizontal ? h : w;
-        const int length = horizontal ? w : h;
-        const int window = 2 * radius + 1;
-        for (int l = 0; l < lines; ++l) {
-            auto at = [&](int i) -> int& {
-                return horizontal ? alpha[size_t(l) * w + i] : alpha[size_t(i) * w + l];
-            };
-            auto out = [&](int i) -> int& {
-                return horizontal ? scratch[size_t(l) * w + i] : scratch[size_t(i) * w + l];
-            };
+    const int window = 2 * radius + 1;
+    // The mean of a window as a multiply and a shift: a division per pixel costs more than the
+    // rest of the pass.
+    const int reciprocal = ((1 << 16) + window / 2) / window;
+    const auto mean = [reciprocal](int sum) { return (sum * reciprocal + (1 << 15)) >> 16; };
+    std::vector<int> scratch(plane.size());
+    std::vector<int> sums(static_cast<size_t>(w));
+    const auto rowPass = [&] {
+        for (int y = 0; y < h; ++y) {
+            const int* in = plane.data() + size_t(y) * w;
+            int* out = scratch.data() + size_t(y) * w;
             int sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += (i >= 0 && i < length) ? at(i) : 0;
-            for (int i = 0; i < length; ++i) {
-                out(i) = sum / window;
-                const int leaving = i - radius;
-                const int entering = i + radius + 1;
-                sum -= (leaving >= 0 && leaving < length) ? at(leaving) : 0;
-                sum += (entering >= 0 && entering < length) ? at(entering) : 0;
+            for (int i = 0; i <= radius && i < w; ++i)
+                sum += in[i];
+            for (int x = 0; x < w; ++x) {
+                out[x] = mean(sum);
+                if (x - radius >= 0)
+                    sum -= in[x - radius];
+                if (x + radius + 1 < w)
+                    sum += in[x + radius + 1];
             }
         }
-        alpha.swap(scratch);
+        plane.swap(scratch);
+    };
+    const auto columnPass = [&] {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = 0; y <= radius && y < h; ++y) {
+            const int* in = plane.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                sums[x] += in[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            int* out = scratch.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] = mean(sums[x]);
+            if (y - radius >= 0) {
+                const int* leaving = plane.data() + size_t(y - radius) * w;
+                for (int x = 0; x < w; ++x)
+                    sums[x] -= leaving[x];
+            }
+            if (y + radius + 1 < h) {
+                const int* entering = plane.data() + size_t(y + radius + 1) * w;
+                for (int x = 0; x < w; ++x)
+                    sums[x] += entering[x];
+            }
+        }
+        plane.swap(scratch);
     };
     for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-    for (int y = 0; y < h; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            row[x] = qRgba(0, 0, 0, alpha[size_t(y) * w + x]);
-        }
+        rowPass();
+        columnPass();
     }
 }
 
-// The shadow of `path` in black at `opacity`, blurred by `radius` view units.
-void paintShadow(QPainter& target, const QPainterPath& path, const QSize& pixels,
-                 const QTransform& toPixels, QPointF offset, double radius, double opacity) {
-    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(QTransform::fromTranslate(offset.x(), offset.y()) * toPixels);
-        painter.fillPath(path, Qt::black);
+// Fills glyph by glyph: Qt's rasteriser fills one path of many glyphs far more slowly than
+// the glyphs one at a time.
+void fillGlyphs(QPainter& painter, const std::vector<LaidGlyph>& glyphs, const QBrush& brush) {
+    for (const LaidGlyph& glyph : glyphs)
+        painter.fillPath(glyph.path, brush);
+}
+
+// One soft shadow of the text: black at `opacity`, moved by `offset` and blurred by `radius`
+// view units.
+struct SubtitleShadowLook {
+    QPointF offset;
+    double radius = 0;
+    double opacity = 0;
+};
+
+// The shadows of the text, made together as one black layer. They are blurred at a reduced
+// scale (at least 1.5 pixels of sigma left) over only the area the ink and its blur reach, then
+// stretched back smoothly: a wide blur at full size would cost far more than the whole text.
+void paintShadows(QPainter& target, const LaidOut& laid, const QSize& pixels,
+                  const QTransform& toPixels, const std::vector<SubtitleShadowLook>& looks) {
+    const double scale = toPixels.m11();
+    const QRectF ink = laid.path.boundingRect();
+    QRectF reach;
+    double smallestSigma = -1;
+    for (const SubtitleShadowLook& look : looks) {
+        const double sigma = subtitleBlurSigma(look.radius) * scale;
+        const double spread = 3 * sigma + 1;
+        reach |= (QTransform::fromTranslate(look.offset.x(), look.offset.y()) * toPixels)
+                     .mapRect(ink)
+                     .adjusted(-spread, -spread, spread, spread);
+        smallestSigma = smallestSigma < 0 ? sigma : std::min(smallestSigma, sigma);
     }
-    blurAlpha(mask, subtitleBlurSigma(radius) * toPixels.m11());
+    const QRect region = reach.toAlignedRect().intersected(QRect(QPoint(), pixels));
+    if (region.isEmpty())
+        return;
+    const int step = std::max(1, int(smallestSigma / 1.5));
+    const QSize small((region.width() + step - 1) / step, (region.height() + step - 1) / step);
+    const size_t count = size_t(small.width()) * small.height();
+    // What each pixel lets through of what lies under the shadows, 1 at first.
+    std::vector<float> through(count, 1.0f);
+    QImage mask(small, QImage::Format_ARGB32_Premultiplied);
+    std::vector<int> plane(count);
+    const QTransform toSmall = QTransform::fromTranslate(-region.left(), -region.top()) *
+                               QTransform::fromScale(1.0 / step, 1.0 / step);
+    for (const SubtitleShadowLook& look : looks) {
+        mask.fill(Qt::transparent);
+        {
+            QPainter painter(&mask);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(QTransform::fromTranslate(look.offset.x(), look.offset.y()) *
+                                 toPixels * toSmall);
+            fillGlyphs(painter, laid.glyphs, Qt::black);
+        }
+        for (int y = 0; y < small.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            for (int x = 0; x < small.width(); ++x)
+                plane[size_t(y) * small.width() + x] = qAlpha(row[x]);
+        }
+        blurAlphaPlane(plane, small.width(), small.height(),
+                       subtitleBlurSigma(look.radius) * scale / step);
+        const float opacity = float(look.opacity) / 255.0f;
+        for (size_t i = 0; i < count; ++i)
+            through[i] *= 1.0f - opacity * float(plane[i]);
+    }
+    for (int y = 0; y < small.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        for (int x = 0; x < small.width(); ++x)
+            row[x] = qRgba(0, 0, 0, qRound(255 * (1.0f - through[size_t(y) * small.width() + x])));
+    }
     target.save();
     target.resetTransform();
-    target.setOpacity(opacity);
-    target.drawImage(0, 0, mask);
+    target.setRenderHint(QPainter::SmoothPixmapTransform);
+    target.drawImage(QRectF(region.topLeft(), QSizeF(small) * step), mask);
     target.restore();
 }
 
@@ -199,13 +309,21 @@ SubtitleRaster rasterizeSubtitle(const QString& text, const SubtitleTextStyle& s
     painter.setTransform(toPixels);
     const double s = style.strokeWidth;
     if (s > 0) {
-        QPen pen(QColor(0, 0, 0, 230), s);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.strokePath(laid.path, pen);
-        paintShadow(painter, laid.path, at.pixels, toPixels, QPointF(0, 0.5 * s), 3 * s, 0.6);
-        paintShadow(painter, laid.path, at.pixels, toPixels, QPointF(), 6 * s, 0.4);
+        // The outline glyph by glyph (one stroke of all of them costs several times as much to
+        // fill), in opaque black onto the clear image, then taken to 90 % at once, so that
+        // where two glyphs' outlines meet they are not darker.
+        for (const LaidGlyph& glyph : laid.glyphs) {
+            painter.fillPath(
+                subtitleGlyphOutline(glyph.font, glyph.index, s).translated(glyph.position),
+                Qt::black);
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(laid.path.boundingRect().adjusted(-s, -s, s, s), QColor(0, 0, 0, 230));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintShadows(painter, laid, at.pixels, toPixels,
+                     {{QPointF(0, 0.5 * s), 3 * s, 0.6}, {QPointF(), 6 * s, 0.4}});
     }
-    painter.fillPath(laid.path, Qt::white);
+    fillGlyphs(painter, laid.glyphs, Qt::white);
     return raster;
 }
 

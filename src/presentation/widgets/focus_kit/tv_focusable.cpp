@@ -65,6 +65,16 @@ void TVFocusable::setCanRequestFocus(bool can) {
     emit canRequestFocusChanged();
 }
 
+void TVFocusable::setSelectOnPress(bool onPress) {
+    if (std::exchange(selectOnPress_, onPress) != onPress)
+        emit selectOnPressChanged();
+}
+
+void TVFocusable::setScrollsIntoView(bool scrolls) {
+    if (std::exchange(scrollsIntoView_, scrolls) != scrolls)
+        emit scrollsIntoViewChanged();
+}
+
 bool TVFocusable::hasLongPress() const {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&TVFocusable::longPress);
     return isSignalConnected(signal);
@@ -81,10 +91,12 @@ void TVFocusable::handleFocusChange(bool hasFocus) {
         focusedAt_ = Clock::instance().monotonic();
         if (TVFocusManager* manager = focusManager(true))
             manager->updateCurrentFocus(this);
-        whenFrameDrawn([this] {
-            if (isFocused())
-                ensureFocusedVisible(this);
-        });
+        if (scrollsIntoView_) {
+            whenFrameDrawn([this] {
+                if (isFocused())
+                    ensureFocusedVisible(this);
+            });
+        }
     } else {
         hold_.cancel();
     }
@@ -97,6 +109,12 @@ void TVFocusable::applyEffect() {
 }
 
 void TVFocusable::keyPressEvent(QKeyEvent* event) {
+    if (selectOnPress_ && TVRemoteKeys::isSelectKey(event->key())) {
+        event->accept();
+        if (keyPhaseOf(*event) == KeyPhase::down)
+            emit select();
+        return;
+    }
     if (!TVRemoteKeys::isSelectKey(event->key()) || keyPhaseOf(*event) != KeyPhase::down) {
         event->ignore();
         return;
@@ -111,6 +129,10 @@ void TVFocusable::keyPressEvent(QKeyEvent* event) {
 }
 
 void TVFocusable::keyReleaseEvent(QKeyEvent* event) {
+    if (selectOnPress_ && TVRemoteKeys::isSelectKey(event->key())) {
+        event->accept();
+        return;
+    }
     if (!TVRemoteKeys::isSelectKey(event->key()) || keyPhaseOf(*event) != KeyPhase::up) {
         event->ignore();
         return;

@@ -27,6 +27,13 @@ class TVFocusable : public FocusKitControl {
     Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY lookChanged)
     Q_PROPERTY(int animationDuration READ animationDuration WRITE setAnimationDuration NOTIFY lookChanged)
     Q_PROPERTY(bool canRequestFocus READ canRequestFocus WRITE setCanRequestFocus NOTIFY canRequestFocusChanged)
+    // Acts on the key-down of a select key instead of its release, without the guards (a play
+    // queue row): the repeats and the release that follow are taken and do nothing.
+    Q_PROPERTY(bool selectOnPress READ selectOnPress WRITE setSelectOnPress NOTIFY selectOnPressChanged)
+    // Whether gaining the focus scrolls the wrapper into view; off where its list places its
+    // rows itself before the focus moves (a play queue row).
+    Q_PROPERTY(bool scrollsIntoView READ scrollsIntoView WRITE setScrollsIntoView NOTIFY
+                   scrollsIntoViewChanged)
     // Whether the TV focus effect is drawn: `enableFocusEffect` on a TV device.
     Q_PROPERTY(bool showsFocusEffect READ showsFocusEffect NOTIFY isFocusedChanged)
 public:
@@ -47,6 +54,10 @@ public:
     void setAnimationDuration(int millis);
     bool canRequestFocus() const { return canRequestFocus_; }
     void setCanRequestFocus(bool can);
+    bool selectOnPress() const { return selectOnPress_; }
+    void setSelectOnPress(bool onPress);
+    bool scrollsIntoView() const { return scrollsIntoView_; }
+    void setScrollsIntoView(bool scrolls);
     bool showsFocusEffect() const { return enableFocusEffect_ && isTV(); }
 
 signals:
@@ -59,6 +70,8 @@ signals:
     void focusChange(bool hasFocus);
     void lookChanged();
     void canRequestFocusChanged();
+    void selectOnPressChanged();
+    void scrollsIntoViewChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -82,6 +95,8 @@ private:
     qreal borderWidth_ = 3;
     int animationDuration_ = 200;
     bool canRequestFocus_ = true;
+    bool selectOnPress_ = false;
+    bool scrollsIntoView_ = true;
 
     SelectHold hold_;
     std::optional<std::chrono::microseconds> focusedAt_;

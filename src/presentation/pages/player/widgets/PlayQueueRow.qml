@@ -2,37 +2,30 @@ import QtQuick
 import Kestro
 
 // One queue row, 64 tall: the position or a play mark, the thumbnail and the title. It picks
-// on the key-down of a select key (repeats and releases pass), and on a tap.
-Item {
+// on the key-down of a select key (its repeats and release do nothing), and on a tap.
+TVFocusable {
     id: item
 
     property var row
     property int rowIndex
     signal picked()
 
-    function isSelectKey(key) {
-        return key === Qt.Key_Select || key === Qt.Key_Return || key === Qt.Key_Enter
-    }
-
     objectName: "playQueueRow" + rowIndex
-    activeFocusOnTab: true
-    Keys.onPressed: (event) => {
-        if (!item.isSelectKey(event.key))
-            return
-        event.accepted = true
-        if (!event.isAutoRepeat)
-            item.picked()
-    }
-    Keys.onReleased: (event) => { event.accepted = item.isSelectKey(event.key) }
-    TapHandler { onTapped: item.picked() }
+    selectOnPress: true
+    // The sheet brings each row into view before the focus reaches it.
+    scrollsIntoView: false
+    // The row draws its own focus look, the blue border; the kit's zoom would overlap rows.
+    enableFocusEffect: false
+    onSelect: item.picked()
 
     Rectangle {
+        id: background
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         radius: 8
         color: item.row.isCurrent ? Qt.rgba(0.231, 0.510, 0.965, 0.15) : "transparent"
-        border.width: item.activeFocus ? 2 : 0
+        border.width: item.isFocused ? 2 : 0
         border.color: "#3B82F6"
     }
     Item {

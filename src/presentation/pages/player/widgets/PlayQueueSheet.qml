@@ -38,7 +38,8 @@ FocusScope {
         width: Math.min(parent.width, 720)
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        height: Math.min(parent.height * 0.6, list.y + list.contentHeight + 16)
+        // The list sits 8 below the divider and ends 8 above the bottom, as tall as its rows.
+        height: Math.min(parent.height * 0.6, list.y + list.contentHeight + 8)
         clip: true
         Rectangle {
             width: parent.width

@@ -26,26 +26,26 @@ Item {
             event.accepted = box.keyStep(event.key === Qt.Key_Left ? -1 : 1)
     }
 
-    Rectangle {
+    // The kit's ring while focused, on a TV or while the user moves the focus by keys.
+    TVFocusRing {
         objectName: "sheetSliderRing"
         anchors.fill: parent
-        radius: 10
-        color: "transparent"
-        border.color: "white"
-        border.width: 2
-        visible: box.activeFocus
-    }
-    Slider {
-        objectName: "sheetSliderControl"
-        anchors.fill: parent
-        anchors.margins: 4
-        focusPolicy: Qt.NoFocus
-        activeFocusOnTab: false
-        from: box.from
-        to: box.to
-        stepSize: box.stepSize
-        snapMode: Slider.SnapAlways
-        value: Math.max(box.from, Math.min(box.to, box.value))
-        onMoved: box.dragged(value)
+        focused: box.activeFocus
+                 && (DeviceUtils.isTV(box.Window.width, box.Window.height) || Theme.keyboardHighlight)
+        borderRadius: 10
+
+        Slider {
+            objectName: "sheetSliderControl"
+            anchors.fill: parent
+            anchors.margins: 4
+            focusPolicy: Qt.NoFocus
+            activeFocusOnTab: false
+            from: box.from
+            to: box.to
+            stepSize: box.stepSize
+            snapMode: Slider.SnapAlways
+            value: Math.max(box.from, Math.min(box.to, box.value))
+            onMoved: box.dragged(value)
+        }
     }
 }

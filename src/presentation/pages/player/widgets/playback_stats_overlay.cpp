@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "core/localization/texts.h"
+#include "domain/diagnostics/engine_environment.h"
+#include "domain/diagnostics/exit_history_store.h"
 #include "domain/player/engine_writes.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/player_service.h"
@@ -649,7 +651,14 @@ StatsModel PlaybackStatsOverlayModel::compose(const std::optional<DiagnosticsSna
                 m.device += QStringLiteral(" \u00b7 ") + displayText("board");
         }
     }
-    m.subtitles = capHudValue(sources_.subtitleLine ? sources_.subtitleLine() : QString());
+    const auto cappedLine = [](const std::function<QString()>& line) {
+        return capHudValue(line ? line() : QString());
+    };
+    m.abi = cappedLine(sources_.abiLine);
+    m.cjkFonts = cappedLine(sources_.cjkFontsLine);
+    m.lastExit = cappedLine(sources_.lastExitLine);
+    m.subtitles = cappedLine(sources_.subtitleLine);
+    m.remoteFlags = cappedLine(sources_.remoteFlagsLine);
     return m;
 }
 
@@ -696,6 +705,10 @@ void PlaybackStatsOverlayModel::fillFromRegistry() {
         return aoSwitchHudNote(RemoteFlagsRuntime::instance().decisionOf(RemoteFlag::aoAudiotrack));
     };
     s.device = [] { return DeviceUtils::performanceInfo(); };
+    s.abiLine = [] { return EngineEnvironment::instance().abiHudLine; };
+    s.cjkFontsLine = [] { return EngineEnvironment::instance().cjkFontsHudLine; };
+    s.lastExitLine = [] { return ExitHistoryStore::lastExitHudLine().value_or(QString()); };
+    s.remoteFlagsLine = [] { return RemoteFlagsRuntime::instance().hudLine(); };
     s.startTiming = [] { return PlaybackDiagnostics::instance().start(); };
     s.stopTiming = [](PlaybackDiagnostics::Token token) { PlaybackDiagnostics::instance().stop(token); };
     s.snapshot = [] { return PlaybackDiagnostics::instance().snapshot(); };

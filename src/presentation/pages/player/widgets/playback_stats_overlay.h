@@ -167,6 +167,12 @@ struct PlaybackStatsSources {
     std::function<QString()> osdPlaneLine;
     std::function<QString()> audioSwitchNote;
     std::function<QString()> subtitleLine;
+    // The engine environment's ABI and CJK-font lines, the last abnormal exit and the remote
+    // flags' summary; an empty line shows no row.
+    std::function<QString()> abiLine;
+    std::function<QString()> cjkFontsLine;
+    std::function<QString()> lastExitLine;
+    std::function<QString()> remoteFlagsLine;
     std::function<std::optional<DevicePerformanceInfo>()> device;
     // Frame-timing sampling; absent ones sample nothing.
     std::function<PlaybackDiagnostics::Token()> startTiming;

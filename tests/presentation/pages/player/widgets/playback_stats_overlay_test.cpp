@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "core/localization/locale_settings.h"
+#include "domain/diagnostics/engine_environment.h"
 #include "presentation/pages/player/widgets/playback_stats_overlay.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
+#include "toolkit/state/scoped_instance.h"
 
 using namespace kestro;
 using namespace std::chrono_literals;
@@ -54,12 +56,19 @@ protected:
     void SetUp() override { LocaleSettings::instance().setLocale(AppLocale::en); }
 
     // An overlay whose reader runs over the script.
-    std::unique_ptr<PlaybackStatsOverlayModel> overlay(bool withReader = true) {
+    std::unique_ptr<PlaybackStatsOverlayModel> overlay(
+        bool withReader = true, const std::function<void(PlaybackStatsSources&)>& more = {},
+        bool frameTiming = false) {
         auto model = std::make_unique<PlaybackStatsOverlayModel>();
+        model->setFrameTiming(frameTiming);
         PlaybackStatsSources sources;
+        if (more)
+            more(sources);
         if (withReader) {
-            sources.startReader = [script = script]() -> QCoro::Task<std::unique_ptr<MpvPropertyReader>> {
-                co_return MpvPropertyReader::startWith(std::make_unique<ScriptedEngine>(script), true);
+            sources.startReader = [script = script, starter = timers.starter()]()
+                -> QCoro::Task<std::unique_ptr<MpvPropertyReader>> {
+                co_return MpvPropertyReader::startWith(std::make_unique<ScriptedEngine>(script), true,
+                                                       starter);
             };
         }
         sources.buffering = [this] { return buffering; };
@@ -154,6 +163,60 @@ TEST_F(PlaybackStatsOverlayTest, WithoutAReaderOnlyResolutionAndADimZeroDroppedS
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (StatsRow{"Resolution", "\u2014", StatsValueStyle::plain}));
     EXPECT_EQ(rows[1], (StatsRow{"Dropped", "0", StatsValueStyle::dim}));
+}
+
+TEST_F(PlaybackStatsOverlayTest, EnvironmentExitAndFlagLinesShowCappedAndOnlyWhenNotEmpty) {
+    QString fonts = QStringLiteral("5:");
+    for (int i = 0; fonts.size() <= 100; ++i)
+        fonts += QStringLiteral(" NotoSansCJK-%1.ttc(ttc\u00d79)").arg(i);
+    auto model = overlay(false, [&](PlaybackStatsSources& sources) {
+        sources.abiLine = [] { return QStringLiteral("arm64-v8a \u00b7 proc arm64-v8a (64-bit)"); };
+        sources.cjkFontsLine = [&] { return fonts; };
+        sources.lastExitLine = [] { return QString(); };
+        sources.remoteFlagsLine = [] { return QStringLiteral("off (no key)"); };
+    });
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPolling(); }, 5s));
+    EXPECT_EQ(valueOf(*model, "ABI"), "arm64-v8a \u00b7 proc arm64-v8a (64-bit)");
+    const QString shownFonts = valueOf(*model, "CJK Fonts");
+    EXPECT_LE(shownFonts.size(), 84);
+    EXPECT_TRUE(shownFonts.endsWith(u'\u2026')) << shownFonts.toStdString();
+    EXPECT_EQ(valueOf(*model, "Last Exit"), "<none>");
+    EXPECT_EQ(valueOf(*model, "Remote Flags"), "off (no key)");
+}
+
+TEST_F(PlaybackStatsOverlayTest, ASnapshotUnderHalfASecondKeepsTheTimingFiguresAndDimsThem) {
+    DiagnosticsSnapshot snapshot;
+    snapshot.windowSeconds = 1.0;
+    snapshot.frameRateHz = 59.94;
+    int tokens = 0;
+    auto model = overlay(false, [&](PlaybackStatsSources& sources) {
+        sources.startTiming = [&] { return PlaybackDiagnostics::Token(++tokens); };
+        sources.stopTiming = [](PlaybackDiagnostics::Token) {};
+        sources.snapshot = [&] { return snapshot; };
+    }, true);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPolling(); }, 5s));
+    EXPECT_EQ(tokens, 1);
+    EXPECT_EQ(model->model().uiFrameRate, "59.9 Hz");
+    EXPECT_FALSE(model->model().timingStale);
+
+    snapshot.windowSeconds = 0.4;
+    snapshot.frameRateHz = 30;
+    tick(*model);
+    EXPECT_EQ(model->model().uiFrameRate, "59.9 Hz") << "a snapshot under 0.5 s changes no figure";
+    EXPECT_TRUE(model->model().timingStale);
+    EXPECT_EQ(valueOf(*model, "UI Frames"), "59.9 Hz");
+}
+
+TEST_F(PlaybackStatsOverlayTest, OnThisPlatformOnlyTheRemoteFlagsRowOfTheFourShows) {
+    ScopedInstance<EngineEnvironment> environment{EngineEnvironment{}};
+    PlaybackStatsOverlayModel model; // the registry's sources
+    model.start();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return !model.isPolling() && !model.model().remoteFlags.isEmpty(); }, 5s));
+    EXPECT_EQ(valueOf(model, "Remote Flags"), "off (no key)");
+    EXPECT_EQ(valueOf(model, "ABI"), "<none>");
+    EXPECT_EQ(valueOf(model, "CJK Fonts"), "<none>");
+    EXPECT_EQ(valueOf(model, "Last Exit"), "<none>");
 }
 
 TEST_F(PlaybackStatsOverlayTest, AHeldReadGoesStaleAndATimedOutReaderStaysSilent) {
