@@ -130,6 +130,39 @@ TEST_F(M3u8SourceForm, AFailedSaveShowsTheErrorAndKeepsTheForm) {
     EXPECT_EQ(failed.size(), 1);
 }
 
+// The menu marks the stored interval (a value it does not offer marks nothing) and its
+// automatic row clears it; the dialog's rows replace the headers, none left clears them.
+TEST_F(M3u8SourceForm, TheIntervalMenuAndTheHeaderRowsSetWhatASaveWrites) {
+    M3u8Config stored;
+    stored.playlistUrl = u"http://127.0.0.1:9/tv.m3u"_s;
+    stored.refreshIntervalMinutes = 45;
+    stored.headers = TextMap{{u"X-A"_s, u"1"_s}};
+    M3u8SourceFormModel form(manager, MediaSource::m3u8(stored, u"TV"_s));
+    const auto selectedValues = [&] {
+        QVariantList values;
+        for (const QVariant& entry : form.refreshEntries())
+            if (entry.toMap().value(u"selected"_s).toBool())
+                values << entry.toMap().value(u"value"_s);
+        return values;
+    };
+    EXPECT_EQ(form.refreshLabel(), u"Every 45 minutes"_s);
+    EXPECT_EQ(selectedValues(), QVariantList());
+    EXPECT_EQ(form.headerRows(), (QVariantList{QVariantMap{{u"name"_s, u"X-A"_s}, {u"value"_s, u"1"_s}}}));
+
+    form.pickRefreshInterval(360);
+    EXPECT_EQ(selectedValues(), QVariantList{qint64(360)});
+    form.pickRefreshInterval(-1);
+    EXPECT_EQ(selectedValues(), QVariantList{qint64(-1)});
+    EXPECT_EQ(form.sourceToSave().configByKind<M3u8Config>().refreshIntervalMinutes, std::nullopt);
+
+    form.keepHeaderRows({QVariantMap{{u"name"_s, u"X-B"_s}, {u"value"_s, u"2"_s}},
+                         QVariantMap{{u"name"_s, u"X-C"_s}, {u"value"_s, u""_s}}});
+    EXPECT_EQ(form.sourceToSave().configByKind<M3u8Config>().headers, (TextMap{{u"X-B"_s, u"2"_s}}));
+    form.keepHeaderRows({QVariantMap{{u"name"_s, u" "_s}, {u"value"_s, u"2"_s}}});
+    EXPECT_EQ(form.sourceToSave().configByKind<M3u8Config>().headers, std::nullopt);
+    EXPECT_EQ(form.headersLabel(), u"Add Headers"_s);
+}
+
 TEST_F(M3u8SourceForm, LeavingDuringATestIsSafe) {
     server.route("GET", "/slow.m3u", HttpReply::text(groupsList(1).toStdString()).stalled());
     auto form = std::make_unique<M3u8SourceFormModel>(manager, std::nullopt);
