@@ -188,6 +188,33 @@ FocusScope {
                         wrapMode: Text.WordWrap
                     }
                 }
+                Repeater {
+                    model: form.model ? form.model.infoRows : []
+                    Row {
+                        required property var modelData
+                        required property int index
+                        Text {
+                            text: modelData.label + ": "
+                            color: "#CBD5E1"
+                            font.pixelSize: 13
+                        }
+                        Text {
+                            objectName: "m3u8Info" + index
+                            width: Math.max(0, result.width - x)
+                            text: modelData.value
+                            color: "#F8FAFC"
+                            font.pixelSize: 13
+                            font.weight: Font.Bold
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                Text {
+                    visible: form.model !== null && form.model.shownGroups.length > 0
+                    text: qsTrId("m3u8.groups") + ":"
+                    color: "#CBD5E1"
+                    font.pixelSize: 13
+                }
                 Flow {
                     width: parent.width
                     spacing: 6

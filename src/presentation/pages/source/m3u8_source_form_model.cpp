@@ -104,6 +104,20 @@ void M3u8SourceFormModel::keepHeaderRows(const QVariantList& rows) {
     setHeaders(headersFromRows(pairs));
 }
 
+QVariantList M3u8SourceFormModel::infoRows() const {
+    if (!result_ || !result_->detection || !result_->detection->iptvPlaylist)
+        return {};
+    const M3u8Playlist& playlist = *result_->detection->iptvPlaylist;
+    const auto row = [](const QString& label, const QString& value) {
+        return QVariantMap{{u"label"_s, label}, {u"value"_s, value}};
+    };
+    QVariantList rows{row(trId("m3u8.channels"), QString::number(playlist.channels.size())),
+                      row(trId("m3u8.groups"), QString::number(playlist.groups.size()))};
+    if (playlist.name && !playlist.name->isEmpty())
+        rows.append(row(trId("sources.form.name"), *playlist.name));
+    return rows;
+}
+
 QStringList M3u8SourceFormModel::shownGroups() const {
     if (!result_ || !result_->detection || !result_->detection->iptvPlaylist)
         return {};

@@ -32,6 +32,8 @@ class M3u8SourceFormModel : public QObject {
     Q_PROPERTY(QString headersLabel READ headersLabel NOTIFY changed)
     // The custom headers as the dialog's rows: objects with "name" and "value", in map order.
     Q_PROPERTY(QVariantList headerRows READ headerRows NOTIFY changed)
+    // The tested playlist's facts: objects with "label" and "value" (channels, groups, its name).
+    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY changed)
     Q_PROPERTY(QStringList shownGroups READ shownGroups NOTIFY changed)
     Q_PROPERTY(QString moreGroupsText READ moreGroupsText NOTIFY changed)
     Q_PROPERTY(bool playableStream READ playableStream NOTIFY changed)
@@ -69,6 +71,7 @@ public:
     Q_INVOKABLE void pickRefreshInterval(const QVariant& value);
     // The dialog's saved rows; rows with an empty side drop out, no rows left clears the headers.
     Q_INVOKABLE void keepHeaderRows(const QVariantList& rows);
+    QVariantList infoRows() const;
     // The chips of a tested playlist and the "+n more groups" line (empty when none).
     QStringList shownGroups() const;
     QString moreGroupsText() const;

@@ -67,6 +67,18 @@ TEST_F(M3u8SourceForm, ATestShowsItsGroupsAndFillsOnlyAnEmptyName) {
     EXPECT_EQ(form.shownGroups().size(), 10);
     EXPECT_EQ(form.moreGroupsText(), QString());
     EXPECT_EQ(form.name(), u"Mine"_s);
+    const auto row = [](const char* label, const QString& value) {
+        return QVariant(QVariantMap{{u"label"_s, QString::fromUtf8(label)}, {u"value"_s, value}});
+    };
+    EXPECT_EQ(form.infoRows(), (QVariantList{row("Channels", u"10"_s), row("Groups", u"10"_s)}));
+
+    // A named playlist shows its name too.
+    server.route("GET", "/named.m3u",
+                 HttpReply::text("#EXTM3U\n#PLAYLIST:Den TV\n#EXTINF:-1,C\nhttp://127.0.0.1/c.ts\n"));
+    form.setPlaylistUrl(url("/named.m3u"));
+    runTask(form.test());
+    ASSERT_EQ(form.infoRows().size(), 3);
+    EXPECT_EQ(form.infoRows().at(2), row("Name", u"Den TV"_s));
 }
 
 TEST_F(M3u8SourceForm, AUrlEditDuringATestDropsItsLateResult) {

@@ -257,6 +257,8 @@ TEST_F(SourceFormsWindowTest, AnIptvTestShowsTenGroupChipsAndTheRestAsALineThenS
     };
     count(app.item(u"m3u8Result"_s));
     EXPECT_EQ(chips, 10);
+    EXPECT_EQ(app.item(u"m3u8Info0"_s)->property("text").toString(), u"12"_s) << "channels";
+    EXPECT_EQ(app.item(u"m3u8Info1"_s)->property("text").toString(), u"12"_s) << "groups";
 
     press("actionRowSave");
     ASSERT_TRUE(processEventsUntil([&] { return events() == u"saved"_s; }));
