@@ -7,6 +7,11 @@
 // whole test, the bare download of the same body, the longest gap of the UI thread's 1 ms timer
 // meanwhile and the peak resident growth over the body's size. Goals: at most 400 ms after the
 // download, no gap over 16 ms, a peak of at most 3 times the body.
+//
+// The add-source page in the app's window while the discovery holder keeps 50 servers of an
+// earlier scan (scripted hosts: no packet leaves): from the route's push to its first drawn
+// frame, and to the first frame that shows all 50 server cards (the page reads the holder after
+// its first frame). Goal: the first frame within 150 ms.
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
+#include <functional>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -27,7 +33,13 @@
 #include <QStringEncoder>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include "await_task.h"
+#include "domain/sources/discovery/fake_discovery_parts.h"
+#include "domain/sources/discovery/network_discovery_notifier.h"
+#include "domain/sources/registry/source_registry.h"
+#include "support/app_view_fixture.h"
 #include "presentation/pages/source/m3u8_playlist_probe.h"
 #include "support/loopback_http_server.h"
 #include "resident_memory.h"
@@ -183,6 +195,89 @@ void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IptvTestOfATenMegabyteGbkPlaylist)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int kDiscoveredServers = 50;
+
+// Turns the event loop until `done`, for at most 10 s; false on the limit.
+bool turnUntil(const std::function<bool()>& done) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+QQuickItem* shownItem(QQuickWindow& window, const QString& name) {
+    QQuickItem* item = kestro::test::findVisualItem(window.contentItem(), name);
+    return item && item->isVisible() ? item : nullptr;
+}
+
+void BM_AddSourcePageWithFiftyServers(benchmark::State& state) {
+    using namespace kestro;
+    SourceRegistry::instance().bootstrap();
+    // The switch guards the real probes; these parts are scripted and send nothing.
+    const QByteArray discoverySwitch = qgetenv("KESTRO_LAN_DISCOVERY");
+    qunsetenv("KESTRO_LAN_DISCOVERY");
+    test::CountingParts fakes;
+    fakes.interfaces = {{QStringLiteral("eth0"), {QStringLiteral("192.168.9.2")}}};
+    for (int i = 0; i < kDiscoveredServers; ++i)
+        fakes.prober->hosts[QStringLiteral("192.168.9.%1").arg(10 + i)] =
+            test::ScriptedHost{.openPorts = {445}, .reverseName = QStringLiteral("box-%1").arg(i)};
+    test::AppViewFixture app;
+    app.container().provide(networkDiscoveryProvider,
+                            std::make_shared<NetworkDiscoveryNotifier>(
+                                std::make_shared<NetworkDiscoveryService>(fakes.parts())));
+    const QString lastCard = QStringLiteral("serverCard%1").arg(kDiscoveredServers - 1);
+    const auto onPage = [&] {
+        return app.router().currentRoute() &&
+               app.router().currentRoute()->name() == QLatin1String("add-source");
+    };
+
+    // The scan of a first visit fills the holder.
+    app.router().push(QStringLiteral("/add-source"));
+    const bool scanned = turnUntil([&] { return shownItem(app.window(), lastCard) != nullptr; });
+    app.router().pop();
+    turnUntil([&] { return !onPage(); });
+    waitForFrame(app.window());
+    if (scanned) {
+        for (auto _ : state) {
+            QElapsedTimer sincePush;
+            double firstFrameMs = -1;
+            double cardsFrameMs = -1;
+            QMetaObject::Connection frames = QObject::connect(
+                &app.window(), &QQuickWindow::frameSwapped, [&] {
+                    const double now = double(sincePush.nsecsElapsed()) / 1e6;
+                    if (firstFrameMs < 0)
+                        firstFrameMs = now;
+                    if (cardsFrameMs < 0 && shownItem(app.window(), lastCard))
+                        cardsFrameMs = now;
+                });
+            sincePush.start();
+            app.router().push(QStringLiteral("/add-source"));
+            const bool drawn = turnUntil([&] { return cardsFrameMs >= 0; });
+            QObject::disconnect(frames);
+            state.PauseTiming();
+            app.router().pop();
+            turnUntil([&] { return !onPage(); });
+            waitForFrame(app.window());
+            state.ResumeTiming();
+            if (!drawn) {
+                state.SkipWithError("the 50 server cards were never drawn");
+                break;
+            }
+            state.counters["first_frame_ms"] = firstFrameMs;
+            state.counters["cards_frame_ms"] = cardsFrameMs;
+        }
+    } else {
+        state.SkipWithError("the first scan showed no 50 server cards");
+    }
+    if (!discoverySwitch.isNull())
+        qputenv("KESTRO_LAN_DISCOVERY", discoverySwitch);
+}
+BENCHMARK(BM_AddSourcePageWithFiftyServers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -128,6 +128,8 @@ enum class Sink { memory, file, chunks, discard };
 // read for this one; with the limit, a busy event loop holds the socket back instead of letting
 // the body pile up in memory, and the byte cap counts nearly all that arrived.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// The largest announced length a request without a byte cap reserves its body buffer for.
+constexpr qint64 kUnboundedReserveBytes = 64 * 1024 * 1024;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -297,6 +299,10 @@ struct Exchange {
             abort(AbortCause::tooLarge);
             return;
         }
+        // A body kept in memory is read into one buffer of its announced size, not grown by
+        // copies; an unbounded request trusts the announcement only so far.
+        if (sink == Sink::memory && total > 0 && total <= cap.value_or(kUnboundedReserveBytes))
+            response.body.reserve(total);
         if (statusOk && request.onHeaders) {
             try {
                 request.onHeaders(response);

@@ -83,7 +83,8 @@ size_t qHash(const M3u8Config& c, size_t seed) {
 }
 
 const SecretFieldMap& M3u8ConfigCodec::secretFields() const {
-    static const SecretFieldMap fields{{QStringLiteral("headers"), SecretClass::portable}};
+    static const SecretFieldMap fields{{QStringLiteral("headers"), SecretClass::portable},
+                                       {QStringLiteral("playlistPassword"), SecretClass::portable}};
     return fields;
 }
 

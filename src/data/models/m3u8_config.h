@@ -49,7 +49,9 @@ public:
     M3u8Config fromJson(const nlohmann::ordered_json& map) const override {
         return M3u8Config::fromJson(map);
     }
-    // Provider headers carry tokens, so they are sealed like WebDAV's custom headers.
+    // Provider headers carry tokens, so they are sealed like WebDAV's custom headers. A
+    // password in the playlist URL is sealed as "playlistPassword": the source store moves it
+    // there from the URL and puts it back on reading, so the stored URL stays readable.
     const SecretFieldMap& secretFields() const override;
 };
 

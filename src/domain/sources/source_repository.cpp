@@ -113,7 +113,9 @@ QCoro::Task<> notifySourcesTable(AppDatabase& db) {
 }
 
 // Where each kind keeps its server address, and the sealed fields that may take the address's
-// user name and password (none: the kind has nowhere safe to keep a password).
+// user name and password (none: the kind has nowhere safe to keep a password). A kind with a
+// password field but none for the user name keeps the user name in the address, and the
+// address takes its password back when it is read.
 struct AddressFields {
     const char* address;
     const char* userName;
@@ -128,7 +130,7 @@ std::optional<AddressFields> addressFieldsOf(SourceType type) {
     case SourceType::jellyfin:
         return AddressFields{"serverUrl", nullptr, nullptr};
     case SourceType::m3u8:
-        return AddressFields{"playlistUrl", nullptr, nullptr};
+        return AddressFields{"playlistUrl", nullptr, "playlistPassword"};
     case SourceType::smb:
     case SourceType::local:
         break;
@@ -136,11 +138,16 @@ std::optional<AddressFields> addressFieldsOf(SourceType type) {
     return std::nullopt;
 }
 
-// The address with its user information cut out and everything else kept as written.
-QString withoutUserInfo(const QString& address) {
+// Where an address's user information starts and where its "@" is, as written.
+struct UserInfoSpan {
+    qsizetype start = -1;
+    qsizetype at = -1;
+};
+
+std::optional<UserInfoSpan> userInfoSpanOf(const QString& address) {
     const qsizetype authority = address.indexOf(QStringLiteral("://"));
     if (authority < 0)
-        return address;
+        return std::nullopt;
     const qsizetype start = authority + 3;
     qsizetype end = address.size();
     for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
@@ -150,8 +157,40 @@ QString withoutUserInfo(const QString& address) {
     }
     const qsizetype at = address.lastIndexOf(QLatin1Char('@'), end - 1);
     if (at < start)
+        return std::nullopt;
+    return UserInfoSpan{start, at};
+}
+
+// The address with its user information cut out and everything else kept as written.
+QString withoutUserInfo(const QString& address) {
+    const std::optional<UserInfoSpan> span = userInfoSpanOf(address);
+    if (!span)
         return address;
-    return address.left(start) + address.mid(at + 1);
+    return address.left(span->start) + address.mid(span->at + 1);
+}
+
+// The password of the address as written (still percent-encoded), and the address without it;
+// nothing when the user information has no password part.
+std::optional<std::pair<QString, QString>> splitAddressPassword(const QString& address) {
+    const std::optional<UserInfoSpan> span = userInfoSpanOf(address);
+    if (!span)
+        return std::nullopt;
+    const qsizetype colon = address.indexOf(QLatin1Char(':'), span->start);
+    if (colon < 0 || colon > span->at)
+        return std::nullopt;
+    return std::pair{address.mid(colon + 1, span->at - colon - 1),
+                     address.left(colon) + address.mid(span->at)};
+}
+
+// The address with `password` (as written) put back into its user information.
+QString withAddressPassword(const QString& address, const QString& password) {
+    if (const std::optional<UserInfoSpan> span = userInfoSpanOf(address))
+        return address.left(span->at) + QLatin1Char(':') + password + address.mid(span->at);
+    const qsizetype authority = address.indexOf(QStringLiteral("://"));
+    if (authority < 0)
+        return address;
+    return address.left(authority + 3) + QLatin1Char(':') + password + QLatin1Char('@') +
+           address.mid(authority + 3);
 }
 
 // A text field of the map that is set and not empty.
@@ -179,6 +218,15 @@ Json withoutAddressPassword(SourceType type, const SourceConfigCodecBase& codec,
         throw SourceAddressError(
             QStringLiteral("The server address holds a password, which a source of kind ") +
             toWire(type) + QStringLiteral(" cannot keep safe: remove it from the address"));
+    if (!fields->userName) {
+        // Kept as written, so that the address read back is the one the user gave.
+        const std::optional<std::pair<QString, QString>> parts = splitAddressPassword(*address);
+        if (!parts)
+            return map;
+        map[fields->address] = parts->second.toStdString();
+        map[fields->password] = parts->first.toStdString();
+        return map;
+    }
     const QString userName = url.userName(QUrl::FullyDecoded);
     const std::optional<QString> storedPassword = filledText(map, fields->password);
     const std::optional<QString> storedUserName = filledText(map, fields->userName);
@@ -196,6 +244,19 @@ Json withoutAddressPassword(SourceType type, const SourceConfigCodecBase& codec,
             "The server address holds a password, but the source signs in without one: choose "
             "a sign-in that uses a password, or remove it from the address"));
     return map;
+}
+
+// The inverse of withoutAddressPassword for a kind that keeps no user name field: the unsealed
+// password goes back into the address.
+void restoreAddressPassword(SourceType type, Json& map) {
+    const std::optional<AddressFields> fields = addressFieldsOf(type);
+    if (!fields || fields->userName || !fields->password)
+        return;
+    const std::optional<QString> password = filledText(map, fields->password);
+    map.erase(fields->password);
+    const std::optional<QString> address = filledText(map, fields->address);
+    if (password && address)
+        map[fields->address] = withAddressPassword(*address, *password).toStdString();
 }
 
 enum class LegacyRowOutcome { migrated, conflict };
@@ -304,6 +365,7 @@ MediaSource SqliteSourceRepository::hydrateOne(const StoredSource& stored) const
         }
         for (auto& [field, value] : unsealed.items())
             source.config[field] = std::move(value);
+        restoreAddressPassword(source.type, source.config);
     }
     // A refused login never hides a problem of the vault.
     if (status == CredentialStatus::ok && loginRejected_.contains(row.id))
@@ -620,8 +682,8 @@ void SqliteSourceRepository::notifySourcesChanged() {
 
 // ---- legacy plaintext secrets
 
-// The stored rows of known kinds whose config still holds a key of a secret field, each with
-// the split it would be stored as.
+// The stored rows of known kinds whose config still holds a key of a secret field or a
+// password in its address, each with the split it would be stored as.
 std::vector<std::pair<SourceRow, SqliteSourceRepository::Split>>
 SqliteSourceRepository::legacyRowsOf(const std::vector<SourceRow>& rows) {
     std::vector<std::pair<SourceRow, Split>> legacy;
@@ -631,9 +693,15 @@ SqliteSourceRepository::legacyRowsOf(const std::vector<SourceRow>& rows) {
             continue;
         const SourceConfigCodecBase& codec = codecFor(*type);
         const Json config = configMapOf(row.config);
-        if (!hasAnySecretKey(config, codec.secretFields()))
+        Json moved = config;
+        try {
+            moved = withoutAddressPassword(*type, codec, config);
+        } catch (const SourceAddressError&) {
+            // An address whose password has no safe place stays as the user left it.
+        }
+        if (moved == config && !hasAnySecretKey(config, codec.secretFields()))
             continue;
-        legacy.emplace_back(row, splitConfig(row.id, codec, config));
+        legacy.emplace_back(row, splitConfig(row.id, codec, moved));
     }
     return legacy;
 }

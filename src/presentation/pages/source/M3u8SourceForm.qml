@@ -101,6 +101,27 @@ FocusScope {
                 title: qsTrId("m3u8.advancedOptions")
                 accentColor: form.accentColor
 
+                Text {
+                    text: qsTrId("m3u8.refresh.autoUpdate")
+                    color: "#F8FAFC"
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    text: qsTrId("m3u8.refresh.autoUpdateHint")
+                    color: "#94A3B8"
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 12
+                }
+                Item { height: 8; width: 1 }
+                PremiumFormButton {
+                    objectName: "refreshIntervalButton"
+                    icon: "schedule"
+                    label: form.model ? form.model.refreshLabel : ""
+                    onActivated: TVMenus.open(form.model.refreshEntries(), qsTrId("m3u8.refresh.autoUpdate"),
+                                              undefined, (value) => form.model.pickRefreshInterval(value))
+                }
+                Item { height: form.gap; width: 1 }
                 PremiumTextField {
                     objectName: "userAgentField"
                     width: parent.width
@@ -110,6 +131,29 @@ FocusScope {
                     prefixIcon: "devices"
                     text: form.model ? form.model.userAgent : ""
                     onEdited: (text) => form.model.userAgent = text
+                }
+                Item { height: form.gap; width: 1 }
+                Text {
+                    text: qsTrId("sources.form.customHeaders")
+                    color: "#F8FAFC"
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    text: qsTrId("m3u8.headersHelp")
+                    color: "#94A3B8"
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 12
+                }
+                Item { height: 8; width: 1 }
+                PremiumFormButton {
+                    objectName: "headersButton"
+                    icon: "http"
+                    label: form.model ? form.model.headersLabel : ""
+                    onActivated: Router.openModal("CustomHeadersDialog", {
+                                                      "rows": form.model.headerRows,
+                                                      "keep": (rows) => form.model.keepHeaderRows(rows)
+                                                  }, { "barrierColor": "#99000000" })
                 }
             }
         }
@@ -143,6 +187,33 @@ FocusScope {
                         color: "#F8FAFC"
                         wrapMode: Text.WordWrap
                     }
+                }
+                Repeater {
+                    model: form.model ? form.model.infoRows : []
+                    Row {
+                        required property var modelData
+                        required property int index
+                        Text {
+                            text: modelData.label + ": "
+                            color: "#CBD5E1"
+                            font.pixelSize: 13
+                        }
+                        Text {
+                            objectName: "m3u8Info" + index
+                            width: Math.max(0, result.width - x)
+                            text: modelData.value
+                            color: "#F8FAFC"
+                            font.pixelSize: 13
+                            font.weight: Font.Bold
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                Text {
+                    visible: form.model !== null && form.model.shownGroups.length > 0
+                    text: qsTrId("m3u8.groups") + ":"
+                    color: "#CBD5E1"
+                    font.pixelSize: 13
                 }
                 Flow {
                     width: parent.width

@@ -41,6 +41,19 @@ FocusScope {
         onSaved: form.saved()
     }
 
+    // Typing replaces a field's text binding; what the model sets by itself (a user chip, the
+    // port a protocol brings, the password Change User clears) is written back here.
+    Connections {
+        target: model
+        function onChanged() {
+            hostField.text = model.hostText
+            portField.text = model.portText
+            userNameField.text = model.userName
+            passwordField.text = model.password
+            displayNameField.text = model.displayName
+        }
+    }
+
     Component.onCompleted: {
         if (model.start())
             connectAfterFrame = true
@@ -218,6 +231,7 @@ FocusScope {
                     }
                 }
                 PremiumTextField {
+                    id: userNameField
                     objectName: "userNameField"
                     width: parent.width
                     label: qsTrId("sources.form.username")
@@ -227,6 +241,7 @@ FocusScope {
                     onEdited: (text) => model.userName = text
                 }
                 PremiumTextField {
+                    id: passwordField
                     objectName: "passwordField"
                     width: parent.width
                     label: qsTrId("sources.form.password")
@@ -312,6 +327,7 @@ FocusScope {
                     }
                 }
                 PremiumTextField {
+                    id: displayNameField
                     objectName: "displayNameField"
                     width: parent.width
                     label: qsTrId("sources.form.displayName")

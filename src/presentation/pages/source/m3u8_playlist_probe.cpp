@@ -70,8 +70,10 @@ QCoro::Task<M3u8ProbeResult> probeM3u8Playlist(M3u8FormFields fields) {
         QCoro::Task<M3u8DetectionResult> detecting =
             runOn(probeThreads(), [body = std::move(response.body),
                                    contentType = response.headers.value(QStringLiteral("content-type")),
-                                   url] {
+                                   url]() mutable {
                 const QString text = PlaylistCharset::decode(body, contentType);
+                // The bytes go before the channels are built from the text.
+                body = QByteArray();
                 return M3u8TypeDetector::detect(text, url);
             });
         detection = co_await std::move(detecting);

@@ -5,6 +5,13 @@
 
 namespace kestro {
 
+using namespace Qt::StringLiterals;
+
+namespace {
+// The automatic interval's value in the menu, which cannot carry "none".
+constexpr qint64 kM3u8AutomaticRefresh = -1;
+} // namespace
+
 M3u8SourceFormModel::M3u8SourceFormModel(SourceManager& manager,
                                          std::optional<MediaSource> existing, QObject* parent)
     : QObject(parent), manager_(manager), existing_(std::move(existing)) {
@@ -61,6 +68,54 @@ QString M3u8SourceFormModel::refreshLabel() const {
 
 QString M3u8SourceFormModel::headersLabel() const {
     return headersButtonLabel(fields_.headers);
+}
+
+QVariantList M3u8SourceFormModel::headerRows() const {
+    QVariantList rows;
+    if (!fields_.headers)
+        return rows;
+    for (const auto& [name, value] : fields_.headers->entries())
+        rows.append(QVariantMap{{u"name"_s, name}, {u"value"_s, value}});
+    return rows;
+}
+
+QVariantList M3u8SourceFormModel::refreshEntries() const {
+    QVariantList entries;
+    for (const std::optional<qint64>& minutes : refreshIntervalChoices())
+        entries.append(QVariantMap{{u"value"_s, minutes.value_or(kM3u8AutomaticRefresh)},
+                                   {u"label"_s, refreshIntervalLabel(minutes)},
+                                   {u"selected"_s, minutes == fields_.refreshIntervalMinutes}});
+    return entries;
+}
+
+void M3u8SourceFormModel::pickRefreshInterval(const QVariant& value) {
+    const qint64 minutes = value.toLongLong();
+    setRefreshIntervalMinutes(minutes == kM3u8AutomaticRefresh ? std::nullopt
+                                                           : std::optional<qint64>(minutes));
+}
+
+void M3u8SourceFormModel::keepHeaderRows(const QVariantList& rows) {
+    std::vector<std::pair<QString, QString>> pairs;
+    pairs.reserve(rows.size());
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        pairs.emplace_back(map.value(u"name"_s).toString(), map.value(u"value"_s).toString());
+    }
+    setHeaders(headersFromRows(pairs));
+}
+
+QVariantList M3u8SourceFormModel::infoRows() const {
+    if (!result_ || !result_->detection || !result_->detection->iptvPlaylist)
+        return {};
+    const M3u8Playlist& playlist = *result_->detection->iptvPlaylist;
+    const auto row = [](const QString& label, const QString& value) {
+        return QVariantMap{{u"label"_s, label}, {u"value"_s, value}};
+    };
+    QVariantList rows{row(trId("m3u8.channels"), QString::number(playlist.channels.size())),
+                      row(trId("m3u8.groups"), QString::number(playlist.groups.size()))};
+    if (playlist.name && !playlist.name->isEmpty())
+        rows.append(row(trId("sources.form.name"), *playlist.name));
+    return rows;
 }
 
 QStringList M3u8SourceFormModel::shownGroups() const {

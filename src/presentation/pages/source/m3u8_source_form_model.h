@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,10 @@ class M3u8SourceFormModel : public QObject {
     Q_PROPERTY(bool testSucceeded READ testSucceeded NOTIFY changed)
     Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
     Q_PROPERTY(QString headersLabel READ headersLabel NOTIFY changed)
+    // The custom headers as the dialog's rows: objects with "name" and "value", in map order.
+    Q_PROPERTY(QVariantList headerRows READ headerRows NOTIFY changed)
+    // The tested playlist's facts: objects with "label" and "value" (channels, groups, its name).
+    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY changed)
     Q_PROPERTY(QStringList shownGroups READ shownGroups NOTIFY changed)
     Q_PROPERTY(QString moreGroupsText READ moreGroupsText NOTIFY changed)
     Q_PROPERTY(bool playableStream READ playableStream NOTIFY changed)
@@ -57,6 +63,15 @@ public:
     const std::optional<M3u8ProbeResult>& testResult() const { return result_; }
     QString refreshLabel() const;
     QString headersLabel() const;
+    QVariantList headerRows() const;
+    // The interval menu's rows for TVMenus: "value" (the minutes, -1 for automatic), "label" and
+    // "selected" on the current choice.
+    Q_INVOKABLE QVariantList refreshEntries() const;
+    // A menu's answer: -1 is automatic.
+    Q_INVOKABLE void pickRefreshInterval(const QVariant& value);
+    // The dialog's saved rows; rows with an empty side drop out, no rows left clears the headers.
+    Q_INVOKABLE void keepHeaderRows(const QVariantList& rows);
+    QVariantList infoRows() const;
     // The chips of a tested playlist and the "+n more groups" line (empty when none).
     QStringList shownGroups() const;
     QString moreGroupsText() const;

@@ -146,6 +146,10 @@ QString refreshIntervalLabel(std::optional<qint64> minutes) {
     return trId("m3u8.refresh.intervalHours", {QString::number(*minutes / 60)});
 }
 
+std::vector<std::optional<qint64>> refreshIntervalChoices() {
+    return {std::nullopt, 360, 1440, 0};
+}
+
 QString m3u8DisplayName(const M3u8FormFields& fields) {
     const QString typed = fields.name.trimmed();
     return typed.isEmpty() ? extractPlaylistName(fields.playlistUrl.trimmed()) : typed;

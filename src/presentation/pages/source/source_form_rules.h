@@ -72,6 +72,8 @@ std::optional<QString> m3u8UrlError(const QString& text);
 // A name from the URL's last path segment without its playlist suffix, else its host.
 QString extractPlaylistName(const QString& url);
 QString refreshIntervalLabel(std::optional<qint64> minutes);
+// The interval menu's choices in their order: automatic (none), 6 hours, 24 hours, manual only.
+std::vector<std::optional<qint64>> refreshIntervalChoices();
 // The trimmed name, else the name extracted from the URL.
 QString m3u8DisplayName(const M3u8FormFields& fields);
 // Without a test of the current URL an edit keeps the stored isDirectStream and streamName, so

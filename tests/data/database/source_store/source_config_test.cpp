@@ -243,7 +243,8 @@ TEST(ConfigCodecs, SecretFieldsAndTheirClasses) {
               (Fields{{"password", SecretClass::portable},
                       {"bearerToken", SecretClass::portable},
                       {"customHeaders", SecretClass::portable}}));
-    EXPECT_EQ(M3u8ConfigCodec().secretFields(), (Fields{{"headers", SecretClass::portable}}));
+    EXPECT_EQ(M3u8ConfigCodec().secretFields(), (Fields{{"headers", SecretClass::portable},
+                                                        {"playlistPassword", SecretClass::portable}}));
     EXPECT_TRUE(LocalConfigCodec().secretFields().empty());
 }
 
@@ -318,11 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
         ApplicableCase{"M3u8Headers",
                        applicableOf<M3u8ConfigCodec>(),
                        R"({"playlistUrl": "u"})",
-                       {"headers"}},
+                       {"headers", "playlistPassword"}},
         ApplicableCase{"M3u8UndecodableKeepsTheHeadersInPlay",
                        applicableOf<M3u8ConfigCodec>(),
                        R"({"isLocal": 3})",
-                       {"headers"}},
+                       {"headers", "playlistPassword"}},
         ApplicableCase{
             "LocalUndecodableIsStillEmpty", applicableOf<LocalConfigCodec>(), R"([1, 2])", {}}),
     [](const ::testing::TestParamInfo<ApplicableCase>& info) {

@@ -102,7 +102,7 @@ TEST(SourceRegistryTest, SecretFieldsAndTheirClassesPerKind) {
     EXPECT_EQ(fieldsOf("smb"), QStringList({"password:portable"}));
     EXPECT_EQ(fieldsOf("webdav"),
               QStringList({"password:portable", "bearerToken:portable", "customHeaders:portable"}));
-    EXPECT_EQ(fieldsOf("m3u8"), QStringList({"headers:portable"}));
+    EXPECT_EQ(fieldsOf("m3u8"), QStringList({"headers:portable", "playlistPassword:portable"}));
     EXPECT_EQ(fieldsOf("local"), QStringList());
 }
 
@@ -132,8 +132,8 @@ TEST(SourceRegistryTest, ApplicableSecretsFollowEachKindsSettings) {
          R"({"serverUrl": "http://h", "authType": "ntlm"})",
          {"bearerToken", "customHeaders", "password"}},
         {"emby", R"({"serverUrl": "http://h", "deviceId": "d"})", {"accessToken"}},
-        {"m3u8", R"({"playlistUrl": "http://h/p.m3u"})", {"headers"}},
-        {"m3u8", R"({"isLocal": "not a flag"})", {"headers"}},
+        {"m3u8", R"({"playlistUrl": "http://h/p.m3u"})", {"headers", "playlistPassword"}},
+        {"m3u8", R"({"isLocal": "not a flag"})", {"headers", "playlistPassword"}},
         {"local", R"({"rootPath": 7})", {}},
     };
     for (const ApplicableCase& c : cases) {

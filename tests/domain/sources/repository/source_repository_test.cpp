@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/database/app_meta_store.h"
+#include "data/models/m3u8_config.h"
 #include "domain/security/secret_envelope.h"
 #include "repository_fixture.h"
 #include "support/run_task.h"
@@ -287,6 +288,59 @@ TEST_F(RepositoryTest, IptvHeadersAreSealedAndAPlainOneMovesIntoTheVault) {
     EXPECT_EQ(get(QStringLiteral("old")).config["headers"], Json::parse(R"({"X-Key": "k1"})"));
 }
 
+// An IPTV URL keeps its user name and everything else as written in sources.config; only its
+// password is sealed, and it is back in the URL on reading, also after a legacy sweep.
+TEST_F(RepositoryTest, APlaylistUrlPasswordIsSealedAndTheStoredUrlStaysReadable) {
+    open(*vault);
+    struct Case {
+        const char* url;
+        const char* storedUrl;
+    };
+    const std::vector<Case> cases{
+        {"http://ann:s%3Acret@127.0.0.1:8080/get.php?type=m3u#x", "http://ann@127.0.0.1:8080/get.php?type=m3u#x"},
+        {"http://:s%3Acret@127.0.0.1/tv.m3u", "http://@127.0.0.1/tv.m3u"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const QString id = QStringLiteral("tv-%1").arg(++n);
+        const Json config{{"playlistUrl", c.url}, {"userAgent", "UA"}};
+        runTask(repository->insert(sourceOf(id, SourceType::m3u8, config.dump().c_str()), 0));
+        const QString stored = row(id).config;
+        EXPECT_FALSE(stored.contains(QStringLiteral("cret"))) << stored.toStdString();
+        const Json storedMap = Json::parse(stored.toStdString());
+        EXPECT_EQ(storedMap["playlistUrl"], c.storedUrl);
+        EXPECT_NO_THROW(M3u8Config::fromJson(storedMap));
+        EXPECT_EQ(sealedFields(id), QStringList({"playlistPassword"}));
+        const MediaSource read = get(id);
+        EXPECT_EQ(read.credentialStatus, CredentialStatus::ok);
+        EXPECT_EQ(read.config, config);
+    }
+
+    // An edit that drops the password drops its sealed copy too.
+    MediaSource edited = get(QStringLiteral("tv-1"));
+    edited.config["playlistUrl"] = "http://ann@127.0.0.1:8080/get.php";
+    runTask(repository->update(edited, std::nullopt));
+    EXPECT_EQ(sealedFields(QStringLiteral("tv-1")), QStringList());
+    EXPECT_EQ(textAt(get(QStringLiteral("tv-1")), "playlistUrl"), "http://ann@127.0.0.1:8080/get.php");
+
+    // An older version kept the password in the stored URL: the sweep seals it.
+    storeSourceRow(QStringLiteral("old"), QStringLiteral("m3u8"),
+                   QStringLiteral(R"({"playlistUrl": "http://u:pw9@127.0.0.1/a.m3u"})"));
+    EXPECT_EQ(runTask(repository->scanLegacySecrets()),
+              LegacySecretsScan(1, {SecretClass::portable}));
+    EXPECT_EQ(runTask(repository->migrateLegacySecrets()), (LegacySecretsSweep{1, 0, 0}));
+    EXPECT_FALSE(row(QStringLiteral("old")).config.contains(QStringLiteral("pw9")));
+    EXPECT_EQ(textAt(get(QStringLiteral("old")), "playlistUrl"), "http://u:pw9@127.0.0.1/a.m3u");
+
+    // While the vault cannot read, the source reads with the URL it can show, and says why.
+    auto closed = makeRepository(nullptr);
+    const std::optional<MediaSource> unread = runTask(closed->get(QStringLiteral("old")));
+    ASSERT_TRUE(unread.has_value());
+    EXPECT_EQ(unread->credentialStatus, CredentialStatus::unavailable);
+    EXPECT_EQ(textAt(*unread, "playlistUrl"), "http://u@127.0.0.1/a.m3u");
+}
+
 // However a form filled it in, a password in a server address never reaches sources.config.
 TEST_F(RepositoryTest, APasswordInTheServerAddressIsSealedOrRefused) {
     open(*vault);
@@ -337,8 +391,6 @@ TEST_F(RepositoryTest, APasswordInTheServerAddressIsSealedOrRefused) {
          "kind emby cannot keep"},
         {SourceType::jellyfin, R"({"serverUrl": "http://u:pw@127.0.0.1/", "deviceId": "d"})",
          "kind jellyfin cannot keep"},
-        {SourceType::m3u8, R"({"playlistUrl": "http://u:pw@127.0.0.1/tv.m3u"})",
-         "kind m3u8 cannot keep"},
         {SourceType::webdav, R"({"serverUrl": "http://u:pw@127.0.0.1/", "authType": "bearer"})",
          "signs in without one"},
         {SourceType::webdav, R"({"serverUrl": "http://u:pw@127.0.0.1/", "password": "other"})",

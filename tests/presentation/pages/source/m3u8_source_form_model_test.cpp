@@ -67,6 +67,18 @@ TEST_F(M3u8SourceForm, ATestShowsItsGroupsAndFillsOnlyAnEmptyName) {
     EXPECT_EQ(form.shownGroups().size(), 10);
     EXPECT_EQ(form.moreGroupsText(), QString());
     EXPECT_EQ(form.name(), u"Mine"_s);
+    const auto row = [](const char* label, const QString& value) {
+        return QVariant(QVariantMap{{u"label"_s, QString::fromUtf8(label)}, {u"value"_s, value}});
+    };
+    EXPECT_EQ(form.infoRows(), (QVariantList{row("Channels", u"10"_s), row("Groups", u"10"_s)}));
+
+    // A named playlist shows its name too.
+    server.route("GET", "/named.m3u",
+                 HttpReply::text("#EXTM3U\n#PLAYLIST:Den TV\n#EXTINF:-1,C\nhttp://127.0.0.1/c.ts\n"));
+    form.setPlaylistUrl(url("/named.m3u"));
+    runTask(form.test());
+    ASSERT_EQ(form.infoRows().size(), 3);
+    EXPECT_EQ(form.infoRows().at(2), row("Name", u"Den TV"_s));
 }
 
 TEST_F(M3u8SourceForm, AUrlEditDuringATestDropsItsLateResult) {
@@ -128,6 +140,39 @@ TEST_F(M3u8SourceForm, AFailedSaveShowsTheErrorAndKeepsTheForm) {
     EXPECT_EQ(form.urlError(), u"URL must start with http:// or https://");
     runTask(form.save());
     EXPECT_EQ(failed.size(), 1);
+}
+
+// The menu marks the stored interval (a value it does not offer marks nothing) and its
+// automatic row clears it; the dialog's rows replace the headers, none left clears them.
+TEST_F(M3u8SourceForm, TheIntervalMenuAndTheHeaderRowsSetWhatASaveWrites) {
+    M3u8Config stored;
+    stored.playlistUrl = u"http://127.0.0.1:9/tv.m3u"_s;
+    stored.refreshIntervalMinutes = 45;
+    stored.headers = TextMap{{u"X-A"_s, u"1"_s}};
+    M3u8SourceFormModel form(manager, MediaSource::m3u8(stored, u"TV"_s));
+    const auto selectedValues = [&] {
+        QVariantList values;
+        for (const QVariant& entry : form.refreshEntries())
+            if (entry.toMap().value(u"selected"_s).toBool())
+                values << entry.toMap().value(u"value"_s);
+        return values;
+    };
+    EXPECT_EQ(form.refreshLabel(), u"Every 45 minutes"_s);
+    EXPECT_EQ(selectedValues(), QVariantList());
+    EXPECT_EQ(form.headerRows(), (QVariantList{QVariantMap{{u"name"_s, u"X-A"_s}, {u"value"_s, u"1"_s}}}));
+
+    form.pickRefreshInterval(360);
+    EXPECT_EQ(selectedValues(), QVariantList{qint64(360)});
+    form.pickRefreshInterval(-1);
+    EXPECT_EQ(selectedValues(), QVariantList{qint64(-1)});
+    EXPECT_EQ(form.sourceToSave().configByKind<M3u8Config>().refreshIntervalMinutes, std::nullopt);
+
+    form.keepHeaderRows({QVariantMap{{u"name"_s, u"X-B"_s}, {u"value"_s, u"2"_s}},
+                         QVariantMap{{u"name"_s, u"X-C"_s}, {u"value"_s, u""_s}}});
+    EXPECT_EQ(form.sourceToSave().configByKind<M3u8Config>().headers, (TextMap{{u"X-B"_s, u"2"_s}}));
+    form.keepHeaderRows({QVariantMap{{u"name"_s, u" "_s}, {u"value"_s, u"2"_s}}});
+    EXPECT_EQ(form.sourceToSave().configByKind<M3u8Config>().headers, std::nullopt);
+    EXPECT_EQ(form.headersLabel(), u"Add Headers"_s);
 }
 
 TEST_F(M3u8SourceForm, LeavingDuringATestIsSafe) {

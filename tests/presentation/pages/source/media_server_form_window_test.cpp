@@ -183,6 +183,39 @@ FocusScope {
         << app.focused();
 }
 
+// Typing replaces a field's text binding: what the model then changes by itself still shows.
+TEST_F(MediaServerFormWindowTest, FieldsShowWhatTheModelSetsAfterTheyWereTyped) {
+    page = app.showPage(kFormPage);
+    ASSERT_NE(page, nullptr);
+    const auto text = [&](const char* name) {
+        return app.item(QString::fromLatin1(name))->property("text").toString();
+    };
+    editField("portField");
+    type(QStringLiteral("8096"));
+    focus("protocolHttps");
+    select();
+    EXPECT_EQ(text("portField"), "8920");
+
+    focus("protocolHttp");
+    select();
+    ASSERT_TRUE(connectByKeys());
+    editField("userNameField");
+    type(QStringLiteral("zed"));
+    focus("userChip0");
+    select();
+    EXPECT_EQ(text("userNameField"), "Ana");
+
+    editField("passwordField");
+    type(QStringLiteral("ana-secret"));
+    focus("loginButton");
+    select();
+    ASSERT_TRUE(shows("signedInSection"));
+    focus("changeUserButton");
+    select();
+    ASSERT_TRUE(shows("passwordField"));
+    EXPECT_EQ(text("passwordField"), "");
+}
+
 // A discovered server fills the fields and connects once the form is drawn, with no key.
 TEST_F(MediaServerFormWindowTest, APrefilledServerConnectsByItself) {
     QByteArray qml = kFormPage;

@@ -257,6 +257,8 @@ TEST_F(SourceFormsWindowTest, AnIptvTestShowsTenGroupChipsAndTheRestAsALineThenS
     };
     count(app.item(u"m3u8Result"_s));
     EXPECT_EQ(chips, 10);
+    EXPECT_EQ(app.item(u"m3u8Info0"_s)->property("text").toString(), u"12"_s) << "channels";
+    EXPECT_EQ(app.item(u"m3u8Info1"_s)->property("text").toString(), u"12"_s) << "groups";
 
     press("actionRowSave");
     ASSERT_TRUE(processEventsUntil([&] { return events() == u"saved"_s; }));
@@ -265,6 +267,73 @@ TEST_F(SourceFormsWindowTest, AnIptvTestShowsTenGroupChipsAndTheRestAsALineThenS
     EXPECT_EQ(manager->added.front().configByKind<M3u8Config>().playlistUrl,
               server.baseUrl() + u"/list.m3u"_s);
     EXPECT_EQ(snackText(), u"IPTV source added successfully"_s);
+}
+
+// The advanced section's interval menu and headers dialog, by keys, reach the saved config.
+TEST_F(SourceFormsWindowTest, AnIptvIntervalIsPickedFromItsMenuAndHeadersKeptByTheirDialog) {
+    page = app.showPage(formPage("M3u8SourceForm"));
+    ASSERT_NE(page, nullptr);
+    fill("playlistUrlField", u"http://127.0.0.1:9/tv.m3u"_s);
+    openAdvanced();
+    const auto label = [&](const char* name) {
+        return app.item(QString::fromLatin1(name))->property("label").toString();
+    };
+    const auto shown = [&](const QString& name) -> QQuickItem* {
+        QQuickItem* item = findVisualItem(app.window().contentItem(), name);
+        return item && item->isVisible() ? item : nullptr;
+    };
+    const auto arrowDown = [&] {
+        keys.send(QEvent::KeyPress, Qt::Key_Down);
+        keys.send(QEvent::KeyRelease, Qt::Key_Down);
+    };
+    EXPECT_EQ(label("refreshIntervalButton"), u"Automatic (every 30 min)"_s);
+    press("refreshIntervalButton");
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; })) << app.focused();
+    EXPECT_EQ(shown(u"tvMenuRow3"_s)->property("title").toString(), u"Manual only"_s);
+    arrowDown();
+    arrowDown();
+    select();
+    ASSERT_TRUE(processEventsUntil([&] { return label("refreshIntervalButton") == u"Every 24 hours"_s; }));
+
+    // A half-filled row drops out; the value is trimmed.
+    EXPECT_EQ(label("headersButton"), u"Add Headers"_s);
+    press("headersButton");
+    ASSERT_TRUE(processEventsUntil([&] { return shown(u"headerName0"_s) != nullptr; }));
+    EXPECT_EQ(shown(u"headerName1"_s), nullptr) << "one empty row when none are stored";
+    const auto typeInto = [&](const QString& name, const QString& text) {
+        shown(name)->forceActiveFocus();
+        keys.type(text);
+    };
+    typeInto(u"headerName0"_s, u"X-Token"_s);
+    typeInto(u"headerValue0"_s, u" abc "_s);
+    shown(u"addHeaderButton"_s)->forceActiveFocus();
+    select();
+    ASSERT_TRUE(processEventsUntil([&] { return shown(u"headerName1"_s) != nullptr; }));
+    typeInto(u"headerName1"_s, u"X-Half"_s);
+    shown(u"customHeadersSave"_s)->forceActiveFocus();
+    select();
+    ASSERT_TRUE(processEventsUntil([&] { return label("headersButton") == u"1 headers configured"_s; }));
+    EXPECT_TRUE(processEventsUntil([&] { return shown(u"customHeadersCard"_s) == nullptr; }));
+
+    // Reopened, the stored row comes first; Cancel after an edit keeps what was stored.
+    press("headersButton");
+    ASSERT_TRUE(processEventsUntil([&] { return shown(u"headerName1"_s) != nullptr; }));
+    EXPECT_EQ(shown(u"headerName0"_s)->property("text").toString(), u"X-Token"_s);
+    EXPECT_EQ(shown(u"headerValue0"_s)->property("text").toString(), u"abc"_s);
+    EXPECT_EQ(shown(u"headerName1"_s)->property("text").toString(), QString());
+    shown(u"headerDelete0"_s)->forceActiveFocus();
+    select();
+    shown(u"customHeadersCancel"_s)->forceActiveFocus();
+    select();
+    ASSERT_TRUE(processEventsUntil([&] { return shown(u"customHeadersCard"_s) == nullptr; }));
+    EXPECT_EQ(label("headersButton"), u"1 headers configured"_s);
+
+    press("actionRowSave");
+    ASSERT_TRUE(processEventsUntil([&] { return events() == u"saved"_s; }));
+    ASSERT_EQ(manager->added.size(), 1u);
+    const M3u8Config config = manager->added.front().configByKind<M3u8Config>();
+    EXPECT_EQ(config.refreshIntervalMinutes, 1440);
+    EXPECT_EQ(config.headers, (TextMap{{u"X-Token"_s, u"abc"_s}}));
 }
 
 TEST_F(SourceFormsWindowTest, ALocalFolderIsPickedOrTypedAndAMissingOneIsRefused) {
