@@ -7,6 +7,7 @@
 #include "domain/audio_session/audio_session_binding.h"
 #include "domain/audio_session/audio_session_providers.h"
 #include "domain/capabilities/progress_syncable.h"
+#include "domain/download/download_providers.h"
 #include "domain/history/history_providers.h"
 #include "domain/history/resume_decision.h"
 #include "domain/media/media_item.h"
@@ -123,6 +124,8 @@ void PlayerPageRuntime::completeFromRegistry() {
             services.queue = &container->read(playQueueProvider);
         if (!services.sources && container->exists(sourceManagerProvider))
             services.sources = &container->read(sourceManagerProvider);
+        if (!services.downloads && container->exists(downloadManagerProvider))
+            services.downloads = &container->read(downloadManagerProvider);
         // The queue lives in the library: without one there is nowhere to keep a report.
         if (!services.pendingReports && container->exists(databaseProvider) &&
             container->exists(sourceManagerProvider))
