@@ -252,6 +252,12 @@ bool PlayerPageController::errorOverlayVisible() const {
     return session && session->state().error && !session->state().isBuffering;
 }
 
+bool PlayerPageController::statusStripsSuppressed() const {
+    return fields_.openPhase != PlayerOpenPhase::started || fields_.exitConfirmVisible ||
+           errorOverlayVisible() || fields_.recoveryPhase != RecoveryPhase::none ||
+           fields_.recovering || fields_.switchingItem;
+}
+
 QString PlayerPageController::playbackErrorText() const {
     const PlayerSession* session = runtime_->session();
     return session ? playerErrorText(session->state().error, session->state().unsupportedVideoCodec)

@@ -1380,6 +1380,37 @@ TEST_F(PlayerPageTest, AFinishedDownloadPlaysFromItsFileWithTheSubtitlesBesideIt
     EXPECT_TRUE(finished.asked.contains("src:/show/e3.mkv"));
 }
 
+TEST_F(PlayerPageTest, TheStatusStripsShowOnlyOverPlainStartedPlayback) {
+    queue.setQueue({episode(1), episode(2)}, 0);
+    std::vector<bool> beforeStart;
+    openPage(episode(1), false, [&] {
+        QObject::connect(page.get(), &PlayerPageController::changed,
+                         [&] { beforeStart.push_back(page->statusStripsSuppressed()); });
+    });
+    EXPECT_FALSE(beforeStart.empty());
+    EXPECT_EQ(std::count(beforeStart.begin(), beforeStart.end(), false), 0)
+        << "nothing new shows during start-up";
+    startPlaying();
+    EXPECT_FALSE(page->statusStripsSuppressed());
+
+    page->showExitConfirmation();
+    EXPECT_TRUE(page->statusStripsSuppressed());
+    page->hideExitConfirmation();
+    EXPECT_FALSE(page->statusStripsSuppressed());
+
+    std::vector<bool> whileSwitching;
+    QObject::connect(page.get(), &PlayerPageController::changed, [&] {
+        if (page->switchingItem())
+            whileSwitching.push_back(page->statusStripsSuppressed());
+    });
+    page->playNext();
+    settle();
+    EXPECT_FALSE(whileSwitching.empty());
+    EXPECT_EQ(std::count(whileSwitching.begin(), whileSwitching.end(), false), 0);
+    startPlaying();
+    EXPECT_FALSE(page->statusStripsSuppressed());
+}
+
 TEST_F(PlayerPagePushTest, TheDesktopsMediaSessionFollowsTheItemAndItsCommandsReachThePage) {
     RecordingAudioSession desktop;
     audioController = &desktop;
