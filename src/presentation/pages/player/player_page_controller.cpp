@@ -66,7 +66,8 @@ PlayerPageController::~PlayerPageController() {
         [session, owned, lease, shot, timers, binding]() -> QCoro::Task<> {
             if (shot) {
                 try {
-                    co_await withTimeout(shot->wait(), kScreenshotWait, timers);
+                    QCoro::Task<> answered = withTimeout(shot->wait(), kScreenshotWait, timers);
+                    co_await std::move(answered);
                 } catch (...) {
                 }
             }

@@ -488,14 +488,18 @@ QCoro::Task<> PlayerPageOpen::showUnrecognizedFormat(UnsupportedVideo verdict) {
     std::optional<CredentialStatus> status;
     if (verdict.kind == UnsupportedVideoKind::unrecognizedFormat &&
         !page_.fields().playingLocalFile && !page_.fields().tlsFailure) {
-        status = co_await credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+        QCoro::Task<std::optional<CredentialStatus>> asking =
+            credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+        status = co_await std::move(asking);
         if (!alive || isStale(n))
             co_return;
     }
     const OpenFailureKind kind = openFailureKindForFailedOpen(status, verdict);
-    if (kind == OpenFailureKind::credentialsUnavailable)
-        co_await failOpenForCredentials(n, *status, QStringLiteral("unrecognized format"));
-    else
+    if (kind == OpenFailureKind::credentialsUnavailable) {
+        QCoro::Task<> failing =
+            failOpenForCredentials(n, *status, QStringLiteral("unrecognized format"));
+        co_await std::move(failing);
+    } else
         failOpen(n, kind, QStringLiteral("unsupported video (%1)").arg(verdict.toString()));
 }
 
@@ -543,8 +547,9 @@ void PlayerPageOpen::applyFileEnd(const FileEndError& error) {
 QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
     QPointer<PlayerPageController> alive(&page_);
     const int n = page_.fields().openAttempt;
-    const std::optional<CredentialStatus> status =
-        co_await credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+    QCoro::Task<std::optional<CredentialStatus>> asking =
+        credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+    const std::optional<CredentialStatus> status = co_await std::move(asking);
     if (!alive || isStale(n) || page_.fields().openPhase == PlayerOpenPhase::failed ||
         page_.fields().tlsFailure)
         co_return;
@@ -555,7 +560,8 @@ QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
                            .arg(error.toString()));
         co_return;
     }
-    co_await failOpenForCredentials(n, *status, error.toString());
+    QCoro::Task<> failing = failOpenForCredentials(n, *status, error.toString());
+    co_await std::move(failing);
 }
 
 void PlayerPageOpen::clearCertificateFailure() {
@@ -698,7 +704,8 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
     if (queueState.repeatMode == RepeatMode::one ||
         (queueState.repeatMode == RepeatMode::all && queueState.length() <= 1)) {
         if (!f.switchingItem) {
-            co_await session->seek(microseconds(0));
+            QCoro::Task<> rewinding = session->seek(microseconds(0));
+            co_await std::move(rewinding);
             if (alive)
                 co_await session->play(PlaybackCause::system);
         }
@@ -707,8 +714,10 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
     if (queueState.repeatMode == RepeatMode::all) {
         std::optional<PlayerMediaItem> next =
             queueState.hasNext() ? queue->next() : (f.switchingItem ? std::nullopt : queue->goToIndex(0));
-        if (next)
-            co_await switchToItem(*next, QStringLiteral("repeat"));
+        if (next) {
+            QCoro::Task<> switching = switchToItem(*next, QStringLiteral("repeat"));
+            co_await std::move(switching);
+        }
         co_return;
     }
     if (queueState.autoContinue && queueState.hasNext())
@@ -772,7 +781,8 @@ QCoro::Task<> PlayerPageOpen::applySmartAudioTrack() {
         return false;
     };
     for (int waits = 0; !listed() && waits < 10; ++waits) {
-        co_await delay(milliseconds(200), page_.runtime().services.timers);
+        QCoro::Task<> waiting = delay(milliseconds(200), page_.runtime().services.timers);
+        co_await std::move(waiting);
         if (!current())
             co_return;
     }
