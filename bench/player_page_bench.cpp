@@ -1,6 +1,7 @@
 // The player page in the app's window over the real engine, playing a local clip.
 // Goals: K reaches the engine's pause within 30 ms; from an open to its first frame the page
-// adds at most 20 ms to the session's own open.
+// adds at most 20 ms to the session's own open; 100 window resizes while it plays draw no frame
+// longer than 16 ms.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
 #include "support/video_plugin_registration.h"
+#include "toolkit/frame_timings.h"
 #include "toolkit/texture_item.h"
 #include "velune/player/native/player/native_player.h"
 #include "velune/velune.h"
@@ -215,6 +217,63 @@ void BM_PageOpenOverhead(benchmark::State& state) {
                 median(bare), median(paged), overhead, overhead < 20 ? "met" : "MISSED");
 }
 BENCHMARK(BM_PageOpenOverhead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The longest frame, from its build to its end, while the window is resized 100 times, one
+// resize per turn of the event loop as a drag gives them, and then past the canvas debounce.
+double longestFrameOverResizes(QQuickWindow& window, FrameTimingReporter& reporter, int& frames) {
+    const QSize original = window.size();
+    double worst = 0;
+    const std::unique_ptr<Subscription> listening = reporter.listen([&](const FrameTiming& frame) {
+        // The frame under way when the reporter came has no start.
+        if (frame.buildStartUs == 0)
+            return;
+        worst = std::max(worst, (frame.rasterEndUs - frame.buildStartUs) / 1e3);
+        ++frames;
+    });
+    for (int i = 0; i < 100; ++i) {
+        window.resize(1000 + 4 * i, 700 + 2 * i);
+        QCoreApplication::processEvents();
+    }
+    turnFor(400ms);
+    window.resize(original);
+    turnFor(400ms);
+    return worst;
+}
+
+// The same resizes over the playing page and over the window without it, rounds alternating.
+void BM_HundredWindowResizes(benchmark::State& state) {
+    QQuickWindow& window = rig->app.window();
+    auto* reporter = new FrameTimingReporter(&window);
+    std::vector<double> bare;
+    std::vector<double> paged;
+    int bareFrames = 0;
+    int pagedFrames = 0;
+    for (auto _ : state) {
+        bare.push_back(longestFrameOverResizes(window, *reporter, bareFrames));
+        if (!rig->openPage()) {
+            state.SkipWithError("the page did not start");
+            break;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        paged.push_back(longestFrameOverResizes(window, *reporter, pagedFrames));
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        rig->closePage();
+    }
+    delete reporter;
+    const auto worstOf = [](const std::vector<double>& values) {
+        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    };
+    state.counters["page_longest_frame_ms"] = worstOf(paged);
+    state.counters["page_median_longest_ms"] = median(paged);
+    state.counters["bare_longest_frame_ms"] = worstOf(bare);
+    std::printf("100 resizes: longest frame with the page playing %.1f ms (median of rounds %.1f, "
+                "%d frames), without the page %.1f ms (median %.1f, %d frames); goal <= 16 ms: "
+                "%s\n",
+                worstOf(paged), median(paged), pagedFrames, worstOf(bare), median(bare),
+                bareFrames, worstOf(paged) <= 16 ? "met" : "MISSED");
+}
+BENCHMARK(BM_HundredWindowResizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

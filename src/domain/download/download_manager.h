@@ -25,6 +25,10 @@ public:
     // and path that already has a row answers that row and changes nothing. Never throws: any
     // failure answers none.
     virtual QCoro::Task<std::optional<DownloadItem>> addDownload(DownloadRequest request) = 0;
+    // The file of the finished download of that source file, its stored path mended first when
+    // the file moved; none without a finished download or when its file is gone.
+    virtual QCoro::Task<std::optional<QString>> getLocalPath(QString sourceId,
+                                                             QString sourcePath) = 0;
 };
 
 } // namespace kestro

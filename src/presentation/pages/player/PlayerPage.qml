@@ -169,10 +169,12 @@ FocusScope {
             }
         }
 
-        // 5: the notices: the OSD fallback notice above the undecodable-video banner.
+        // 5: the notices: the OSD fallback notice above the undecodable-video banner, below
+        // the top bar while the controls show.
         Column {
+            objectName: "playerStatusStrips"
             x: 24
-            y: 24
+            y: view.controlsVisible ? 128 : 24
             width: parent.width - 48
             spacing: 8
             OsdFallbackNotice {
@@ -180,11 +182,13 @@ FocusScope {
                 subtitleSelected: sheets.subtitleSelected
                 imageTrackId: sheets.undrawableImageTrackId
                 subtitlePickCount: sheets.subtitlePickCount
+                suppressed: controller.statusStripsSuppressed
             }
             VideoUndecodableNotice {
                 id: undecodableNotice
                 controller: controller
                 keepShown: view.controlsVisible
+                suppressed: controller.statusStripsSuppressed
             }
             PlayerNoticeBanner {
                 objectName: "osdFallbackNotice"

@@ -247,8 +247,9 @@ QCoro::Task<> PlayerItemActions::toggleLikeNow() {
     PlaylistManager* manager = playlists();
     if (!manager)
         co_return;
-    const bool liked =
-        co_await manager->toggleLiked(key->path, key->sourceId, item.thumbnailUrl(), item.title());
+    QCoro::Task<bool> toggling =
+        manager->toggleLiked(key->path, key->sourceId, item.thumbnailUrl(), item.title());
+    const bool liked = co_await std::move(toggling);
     if (!self || !self->stillOn(key))
         co_return;
     liked_ = liked;
@@ -315,7 +316,9 @@ QCoro::Task<> PlayerItemActions::toggleServerWatched() {
             history = &container->read(historyProvider);
         if (history) {
             try {
-                co_await history->markAsFinished(HistoryItemKey{key->path, key->sourceId});
+                QCoro::Task<> finishing =
+                    history->markAsFinished(HistoryItemKey{key->path, key->sourceId});
+                co_await std::move(finishing);
             } catch (const std::exception& error) {
                 debugConsole(QStringLiteral("[Player] markAsFinished after markWatched failed: ") +
                              errorText(error));
@@ -362,8 +365,9 @@ QCoro::Task<> PlayerItemActions::showAddToPlaylistDialog() {
         if (entry.value == *chosen)
             name = entry.label;
     }
-    co_await manager->addToPlaylist(key->path, chosen->toString(), key->sourceId,
-                                    item.thumbnailUrl(), item.title());
+    QCoro::Task<> adding = manager->addToPlaylist(key->path, chosen->toString(), key->sourceId,
+                                                  item.thumbnailUrl(), item.title());
+    co_await std::move(adding);
     if (self && self->controller_ && !self->controller_->closing())
         snackBar(trId("player.addedToPlaylist", {name}));
 }
@@ -434,7 +438,8 @@ QCoro::Task<> PlayerItemActions::deleteCurrentVideo() {
             page->closePlayer();
             co_return;
         }
-        co_await runtime.open->switchToItem(*next, QStringLiteral("delete"));
+        QCoro::Task<> switching = runtime.open->switchToItem(*next, QStringLiteral("delete"));
+        co_await std::move(switching);
     } catch (const std::exception& error) {
         if (self && page && !page->closing())
             snackBar(trId("player.failedDelete", {redactFreeText(errorText(error))}), true);

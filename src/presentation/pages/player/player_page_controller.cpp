@@ -66,7 +66,8 @@ PlayerPageController::~PlayerPageController() {
         [session, owned, lease, shot, timers, binding]() -> QCoro::Task<> {
             if (shot) {
                 try {
-                    co_await withTimeout(shot->wait(), kScreenshotWait, timers);
+                    QCoro::Task<> answered = withTimeout(shot->wait(), kScreenshotWait, timers);
+                    co_await std::move(answered);
                 } catch (...) {
                 }
             }
@@ -250,6 +251,12 @@ bool PlayerPageController::errorOverlayVisible() const {
         return startupOverlay() == StartupOverlay::playbackError;
     const PlayerSession* session = runtime_->session();
     return session && session->state().error && !session->state().isBuffering;
+}
+
+bool PlayerPageController::statusStripsSuppressed() const {
+    return fields_.openPhase != PlayerOpenPhase::started || fields_.exitConfirmVisible ||
+           errorOverlayVisible() || fields_.recoveryPhase != RecoveryPhase::none ||
+           fields_.recovering || fields_.switchingItem;
 }
 
 QString PlayerPageController::playbackErrorText() const {

@@ -97,6 +97,9 @@ class PlayerPageController : public QObject {
 
     Q_PROPERTY(bool exitConfirmVisible READ exitConfirmVisible NOTIFY changed)
     Q_PROPERTY(bool closing READ closing NOTIFY changed)
+    // The notices above the picture show nothing new but over plain started playback: no
+    // card, question, error, recovery or switch.
+    Q_PROPERTY(bool statusStripsSuppressed READ statusStripsSuppressed NOTIFY changed)
 
 public:
     explicit PlayerPageController(QObject* parent = nullptr);
@@ -166,6 +169,7 @@ public:
     bool hasPrevious() const;
 
     bool exitConfirmVisible() const { return fields_.exitConfirmVisible; }
+    bool statusStripsSuppressed() const;
     bool closing() const { return fields_.closing; }
     // The codec of the subtitle track the subtitle holder has selected; none without one.
     std::optional<QString> selectedSubtitleCodec() const;

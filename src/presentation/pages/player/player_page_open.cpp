@@ -8,6 +8,7 @@
 #include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
 #include "domain/capabilities/streamable.h"
+#include "domain/download/download_manager.h"
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/media/media_item.h"
 #include "domain/player/audio_track_selector.h"
@@ -88,20 +89,34 @@ void PlayerPageOpen::invalidatePendingWork() {
 }
 
 SharedFuture<std::optional<SourceType>> PlayerPageOpen::resolveSourceType() {
-    const std::optional<QString> sourceId = page_.fields().currentItem->sourceId();
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sourceId || !sources)
+    const PlayerMediaItem& item = *page_.fields().currentItem;
+    const std::optional<QString> sourceId = item.sourceId();
+    if (!sourceId)
         return SharedFuture<std::optional<SourceType>>::ready(std::optional<SourceType>());
-    auto lookup = [](SourceManager* sources, QString id) -> QCoro::Task<std::optional<SourceType>> {
+    // A download outlives its source and still names the source's type.
+    std::optional<SourceType> downloaded;
+    if (DownloadManager* downloads = page_.runtime().services.downloads; downloads && item.path()) {
+        for (const DownloadItem& download : downloads->state().downloads) {
+            if (download.sourceId == *sourceId && download.sourcePath == *item.path())
+                downloaded = sourceTypeFromName(download.sourceType);
+        }
+    }
+    SourceManager* sources = page_.runtime().services.sources;
+    if (!sources)
+        return SharedFuture<std::optional<SourceType>>::ready(downloaded);
+    auto lookup = [](SourceManager* sources, QString id,
+                     std::optional<SourceType> downloaded) -> QCoro::Task<std::optional<SourceType>> {
         try {
-            const std::optional<MediaSource> source = co_await sources->getSource(id);
+            QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(id);
+            const std::optional<MediaSource> source = co_await std::move(looking);
             if (source)
                 co_return source->type;
         } catch (...) {
         }
-        co_return std::nullopt;
+        co_return downloaded;
     };
-    return SharedFuture<std::optional<SourceType>>::fromTask(lookup(sources, *sourceId));
+    return SharedFuture<std::optional<SourceType>>::fromTask(
+        lookup(sources, *sourceId, downloaded));
 }
 
 QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item) {
@@ -130,8 +145,27 @@ QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item
 }
 
 QCoro::Task<PlaybackUrl> PlayerPageOpen::getPlaybackUrl(PlayerMediaItem item, bool strict) {
-    // No download manager on this build: a finished local copy never exists.
     const QString& url = item.url();
+    if (DownloadManager* downloads = page_.runtime().services.downloads;
+        downloads && item.sourceId() && item.path()) {
+        QPointer<PlayerPageController> alive(&page_);
+        try {
+            QCoro::Task<std::optional<QString>> looking =
+                downloads->getLocalPath(*item.sourceId(), *item.path());
+            const std::optional<QString> localPath = co_await std::move(looking);
+            if (localPath) {
+                fileLog().info(kPlayerPageOpenTag,
+                               QStringLiteral("Playing from local file: ") + *localPath);
+                co_return PlaybackUrl{true, *localPath, std::nullopt, std::nullopt};
+            }
+        } catch (...) {
+            debugConsole(QStringLiteral("Error checking local download: ") +
+                         describeException(std::current_exception()));
+        }
+        // The attempt that awaits this drops a page that went meanwhile.
+        if (!alive)
+            co_return PlaybackUrl{false, url, std::nullopt, std::nullopt};
+    }
     if (url.startsWith(QLatin1String("file://")))
         co_return PlaybackUrl{true, url, std::nullopt, std::nullopt};
     if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))) {
@@ -454,14 +488,18 @@ QCoro::Task<> PlayerPageOpen::showUnrecognizedFormat(UnsupportedVideo verdict) {
     std::optional<CredentialStatus> status;
     if (verdict.kind == UnsupportedVideoKind::unrecognizedFormat &&
         !page_.fields().playingLocalFile && !page_.fields().tlsFailure) {
-        status = co_await credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+        QCoro::Task<std::optional<CredentialStatus>> asking =
+            credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+        status = co_await std::move(asking);
         if (!alive || isStale(n))
             co_return;
     }
     const OpenFailureKind kind = openFailureKindForFailedOpen(status, verdict);
-    if (kind == OpenFailureKind::credentialsUnavailable)
-        co_await failOpenForCredentials(n, *status, QStringLiteral("unrecognized format"));
-    else
+    if (kind == OpenFailureKind::credentialsUnavailable) {
+        QCoro::Task<> failing =
+            failOpenForCredentials(n, *status, QStringLiteral("unrecognized format"));
+        co_await std::move(failing);
+    } else
         failOpen(n, kind, QStringLiteral("unsupported video (%1)").arg(verdict.toString()));
 }
 
@@ -509,8 +547,9 @@ void PlayerPageOpen::applyFileEnd(const FileEndError& error) {
 QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
     QPointer<PlayerPageController> alive(&page_);
     const int n = page_.fields().openAttempt;
-    const std::optional<CredentialStatus> status =
-        co_await credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+    QCoro::Task<std::optional<CredentialStatus>> asking =
+        credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+    const std::optional<CredentialStatus> status = co_await std::move(asking);
     if (!alive || isStale(n) || page_.fields().openPhase == PlayerOpenPhase::failed ||
         page_.fields().tlsFailure)
         co_return;
@@ -521,7 +560,8 @@ QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
                            .arg(error.toString()));
         co_return;
     }
-    co_await failOpenForCredentials(n, *status, error.toString());
+    QCoro::Task<> failing = failOpenForCredentials(n, *status, error.toString());
+    co_await std::move(failing);
 }
 
 void PlayerPageOpen::clearCertificateFailure() {
@@ -664,7 +704,8 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
     if (queueState.repeatMode == RepeatMode::one ||
         (queueState.repeatMode == RepeatMode::all && queueState.length() <= 1)) {
         if (!f.switchingItem) {
-            co_await session->seek(microseconds(0));
+            QCoro::Task<> rewinding = session->seek(microseconds(0));
+            co_await std::move(rewinding);
             if (alive)
                 co_await session->play(PlaybackCause::system);
         }
@@ -673,8 +714,10 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
     if (queueState.repeatMode == RepeatMode::all) {
         std::optional<PlayerMediaItem> next =
             queueState.hasNext() ? queue->next() : (f.switchingItem ? std::nullopt : queue->goToIndex(0));
-        if (next)
-            co_await switchToItem(*next, QStringLiteral("repeat"));
+        if (next) {
+            QCoro::Task<> switching = switchToItem(*next, QStringLiteral("repeat"));
+            co_await std::move(switching);
+        }
         co_return;
     }
     if (queueState.autoContinue && queueState.hasNext())
@@ -738,7 +781,8 @@ QCoro::Task<> PlayerPageOpen::applySmartAudioTrack() {
         return false;
     };
     for (int waits = 0; !listed() && waits < 10; ++waits) {
-        co_await delay(milliseconds(200), page_.runtime().services.timers);
+        QCoro::Task<> waiting = delay(milliseconds(200), page_.runtime().services.timers);
+        co_await std::move(waiting);
         if (!current())
             co_return;
     }

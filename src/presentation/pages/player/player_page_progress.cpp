@@ -193,8 +193,9 @@ QCoro::Task<> PlayerPageProgress::reportPlaybackStart() {
     };
     if (stopReport_) {
         try {
-            co_await withTimeout(stopReport_->wait(), kStopWaitLimit,
-                                 page_.runtime().services.timers);
+            QCoro::Task<> stopped =
+                withTimeout(stopReport_->wait(), kStopWaitLimit, page_.runtime().services.timers);
+            co_await std::move(stopped);
         } catch (...) {
         }
         if (!alive || idOf(activeSession()) != idOf(first))

@@ -275,8 +275,9 @@ QCoro::Task<bool> PlayerPageRecovery::probeSource() {
         co_return true;
     try {
         const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(*sourceId);
-        const ConnectionResult result = co_await withTimeout(
-            adapter->testConnection(), kProbeLimit, page_.runtime().services.timers);
+        QCoro::Task<ConnectionResult> testing =
+            withTimeout(adapter->testConnection(), kProbeLimit, page_.runtime().services.timers);
+        const ConnectionResult result = co_await std::move(testing);
         co_return result.ok;
     } catch (const std::exception& error) {
         fileLog().warning(kPlayerPageRecoveryTag,
@@ -326,7 +327,9 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         if (duration_cast<seconds>(position) <= seconds(5) && item.sourceId() && item.path() &&
             history && history->item) {
             try {
-                const auto entry = co_await history->item(*item.sourceId(), *item.path());
+                QCoro::Task<std::optional<HistoryItem>> reading =
+                    history->item(*item.sourceId(), *item.path());
+                const std::optional<HistoryItem> entry = co_await std::move(reading);
                 if (!alive)
                     co_return;
                 if (entry && !entry->finished && duration_cast<seconds>(entry->position) > seconds(5)) {
@@ -417,8 +420,9 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         if (duration_cast<seconds>(position) > seconds(5) && !f.resumeFloor)
             rt.open->setResumeTarget(position, false);
         // The route's headers go with the re-open, so a source with a login recovers.
-        const PlayerOpenOutcome outcome =
-            co_await session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+        QCoro::Task<PlayerOpenOutcome> opening =
+            session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+        const PlayerOpenOutcome outcome = co_await std::move(opening);
         if (!alive)
             co_return;
         if (f.closing || outcome == PlayerOpenOutcome::superseded)
@@ -445,7 +449,8 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             QStringLiteral("Waiting for player to be ready (max %1ms)...").arg(rounds * 100));
         bool ready = false;
         for (int round = 1; round <= rounds && !ready; ++round) {
-            co_await delay(milliseconds(100), rt.services.timers);
+            QCoro::Task<> waiting = delay(milliseconds(100), rt.services.timers);
+            co_await std::move(waiting);
             if (!alive)
                 co_return;
             if (f.closing)
@@ -473,7 +478,8 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             co_await session->seek(position);
             if (!alive)
                 co_return;
-            co_await delay(milliseconds(100), rt.services.timers);
+            QCoro::Task<> settling = delay(milliseconds(100), rt.services.timers);
+            co_await std::move(settling);
             if (!alive)
                 co_return;
         }
@@ -513,7 +519,8 @@ QCoro::Task<bool> PlayerPageRecovery::playheadAdvanced(QPointer<PlayerPageContro
     PlayerSession* session = page_.runtime().session();
     const microseconds start = session->state().position;
     for (int round = 0; round < 50; ++round) {
-        co_await delay(milliseconds(100), page_.runtime().services.timers);
+        QCoro::Task<> waiting = delay(milliseconds(100), page_.runtime().services.timers);
+        co_await std::move(waiting);
         if (!alive || page_.fields().closing)
             co_return true;
         if (page_.fields().tlsFailure)

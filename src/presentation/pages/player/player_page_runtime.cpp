@@ -7,6 +7,7 @@
 #include "domain/audio_session/audio_session_binding.h"
 #include "domain/audio_session/audio_session_providers.h"
 #include "domain/capabilities/progress_syncable.h"
+#include "domain/download/download_providers.h"
 #include "domain/history/history_providers.h"
 #include "domain/history/resume_decision.h"
 #include "domain/media/media_item.h"
@@ -123,6 +124,8 @@ void PlayerPageRuntime::completeFromRegistry() {
             services.queue = &container->read(playQueueProvider);
         if (!services.sources && container->exists(sourceManagerProvider))
             services.sources = &container->read(sourceManagerProvider);
+        if (!services.downloads && container->exists(downloadManagerProvider))
+            services.downloads = &container->read(downloadManagerProvider);
         // The queue lives in the library: without one there is nowhere to keep a report.
         if (!services.pendingReports && container->exists(databaseProvider) &&
             container->exists(sourceManagerProvider))
@@ -324,7 +327,9 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
         QStringLiteral("PlayerPage"));
     std::optional<PlaybackProgress> serverProgress;
     try {
-        serverProgress = co_await withTimeout(progressAnswer.wait(), seconds(3), services.timers);
+        QCoro::Task<std::optional<PlaybackProgress>> answering =
+            withTimeout(progressAnswer.wait(), seconds(3), services.timers);
+        serverProgress = co_await std::move(answering);
     } catch (...) {
     }
     if (!alive)
@@ -393,7 +398,8 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
         }
         if (waited >= kDurationWaitCap)
             break;
-        co_await delay(milliseconds(200), services.timers);
+        QCoro::Task<> waiting = delay(milliseconds(200), services.timers);
+        co_await std::move(waiting);
     }
     if (!ready || !seekAlive(alive, generation)) {
         fileLog().info(kResumeTag,
@@ -412,13 +418,15 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
             progress->releaseResumeFloor();
         co_return false;
     }
-    co_await delay(milliseconds(500), services.timers);
+    QCoro::Task<> waiting = delay(milliseconds(500), services.timers);
+    co_await std::move(waiting);
     if (!seekAlive(alive, generation))
         co_return false;
     bool ok = co_await seekWithVerify(target, 1);
     if (!ok && seekAlive(alive, generation)) {
         fileLog().info(kResumeTag, QStringLiteral("SeekAndVerify: retrying after 500ms delay"));
-        co_await delay(milliseconds(500), services.timers);
+        QCoro::Task<> pausing = delay(milliseconds(500), services.timers);
+        co_await std::move(pausing);
         if (seekAlive(alive, generation)) {
             ok = co_await seekWithVerify(target, 2);
             if (!ok)
@@ -458,7 +466,8 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
     if (alive) {
         check();
         try {
-            co_await withTimeout(decided.wait(), seconds(5), services.timers);
+            QCoro::Task<> deciding = withTimeout(decided.wait(), seconds(5), services.timers);
+            co_await std::move(deciding);
         } catch (...) {
             ok = false;
         }
@@ -493,9 +502,11 @@ void PlayerPageRuntime::captureIfNoThumbnail() {
            PlayerMediaItem item) -> QCoro::Task<> {
             try {
                 const std::optional<QByteArray> bytes = co_await session->screenshot();
-                if (bytes && !bytes->isEmpty())
-                    co_await thumbnails.saveScreenshot(*item.sourceId(), *item.path(),
-                                                       item.title(), *bytes);
+                if (bytes && !bytes->isEmpty()) {
+                    QCoro::Task<std::optional<QString>> saving = thumbnails.saveScreenshot(
+                        *item.sourceId(), *item.path(), item.title(), *bytes);
+                    co_await std::move(saving);
+                }
             } catch (...) {
             }
         }(session, thumbnails, item),
@@ -564,10 +575,14 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                 if (!still)
                     co_return;
                 try {
-                    co_await thumbnails.saveScreenshot(*item.sourceId(), *item.path(), item.title(),
-                                                       still->bytes);
-                    if (keepHero)
-                        co_await thumbnails.saveHero(*item.sourceId(), *item.path(), still->bytes);
+                    QCoro::Task<std::optional<QString>> saving = thumbnails.saveScreenshot(
+                        *item.sourceId(), *item.path(), item.title(), still->bytes);
+                    co_await std::move(saving);
+                    if (keepHero) {
+                        QCoro::Task<std::optional<QString>> keeping =
+                            thumbnails.saveHero(*item.sourceId(), *item.path(), still->bytes);
+                        co_await std::move(keeping);
+                    }
                 } catch (const std::exception& error) {
                     debugConsole(QStringLiteral("[PlayerPage] _saveExitStill: save error = ") +
                                  QString::fromUtf8(error.what()));

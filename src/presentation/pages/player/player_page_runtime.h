@@ -26,6 +26,7 @@ namespace kestro {
 class AppExitRequest;
 class AudioSessionBinding;
 class AudioSessionController;
+class DownloadManager;
 class PlayQueueManager;
 class PlayerPageController;
 class PlayerPageOpen;
@@ -79,6 +80,9 @@ struct PlayerPageServices {
     PlayQueueManager* queue = nullptr;
     // Without one, items play from their own URL and no server is reported to.
     SourceManager* sources = nullptr;
+    // The finished downloads: an item with one plays its file, with the subtitles beside it.
+    // The registry's when it has one; without one nothing is played from a download.
+    DownloadManager* downloads = nullptr;
     // Where progress reports a server missed wait for a replay; without one they are dropped.
     PendingReportService* pendingReports = nullptr;
     std::optional<PlayerPageHistory> history;

@@ -1,10 +1,14 @@
 #include "presentation/pages/player/player_page_subtitles.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
+#include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
+#include "domain/download/download_manager.h"
 #include "domain/engine/stream_tuning.h"
 #include "domain/media/sidecar_matching.h"
 #include "domain/sources/file_system_adapter_base.h"
@@ -16,8 +20,10 @@
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "toolkit/async/run_on.h"
 #include "toolkit/async/settles_within.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/async/thread_pools.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/kestro_error.h"
 
@@ -28,6 +34,8 @@ using namespace std::chrono;
 namespace {
 
 const QString kPlayerPageSubtitlesTag = QStringLiteral("Subtitle");
+// A numbered copy's ".2" at the end of a label ("chs.2" is labelled "chs").
+const QRegularExpression kLocalSubtitleCopyNumber(QStringLiteral("\\.\\d+$"));
 
 bool endsWithIgnoringCase(const QString& name, QLatin1String tail) {
     return name.endsWith(tail, Qt::CaseInsensitive);
@@ -118,7 +126,12 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
             startStreamingSidecars(item, epoch, g, language));
     const SharedFuture<void> strayDone =
         SharedFuture<void>::fromTask(removeStraySidecars(old, epoch, g));
-    // A finished download would bring the subtitle files beside it; this build keeps none.
+    if (local) {
+        QCoro::Task<> loading = loadLocalSubtitles(item, current);
+        co_await std::move(loading);
+        if (!current())
+            co_return;
+    }
 
     std::optional<PlaybackHandle> handle = f.playbackHandle ? f.playbackHandle : item.playbackHandle();
     if (!local && !f.playbackHandle && item.sourceId() && item.path()) {
@@ -214,6 +227,53 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
     };
     QCoro::Task<> choosing = selectWithStreamingSidecars(std::move(selection), timers);
     co_await std::move(choosing);
+}
+
+QCoro::Task<> PlayerPageSubtitles::loadLocalSubtitles(PlayerMediaItem item,
+                                                      std::function<bool()> current) {
+    DownloadManager* downloads = page_.runtime().services.downloads;
+    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
+    if (!downloads || !choice || !item.sourceId() || !item.path())
+        co_return;
+    try {
+        QCoro::Task<std::optional<QString>> looking =
+            downloads->getLocalPath(*item.sourceId(), *item.path());
+        const std::optional<QString> localPath = co_await std::move(looking);
+        if (!localPath || !current())
+            co_return;
+        const QFileInfo file(*localPath);
+        const QString folder = file.absolutePath();
+        const QString stem = fileStem(file.fileName());
+        QCoro::Task<std::optional<QStringList>> listing =
+            runOn(threadPool(QStringLiteral("LocalSubtitles"), 1),
+                  [folder]() -> std::optional<QStringList> {
+                      const QDir dir(folder);
+                      if (!dir.exists())
+                          return std::nullopt;
+                      return dir.entryList(QDir::Files | QDir::Hidden);
+                  });
+        const std::optional<QStringList> names = co_await std::move(listing);
+        if (!names || !current())
+            co_return;
+        debugConsole(QStringLiteral("[Subtitle] Scanning for local subtitles in ") + folder);
+        for (const QString& name : subtitleSidecarsToLoad(file.fileName(), *names)) {
+            QString label = sidecarTail(name, stem).value_or(fileStem(name));
+            label.remove(kLocalSubtitleCopyNumber);
+            if (label.isEmpty())
+                label = QStringLiteral("Unknown");
+            debugConsole(QStringLiteral("[Subtitle] Loading local subtitle: %1 (language: %2)")
+                             .arg(name, label));
+            if (!current())
+                co_return;
+            QCoro::Task<> loading = choice->loadExternalSubtitle(
+                QDir(folder).filePath(name), sidecarLanguageTag(name, stem), label);
+            co_await std::move(loading);
+        }
+    } catch (...) {
+        fileLog().warning(kPlayerPageSubtitlesTag,
+                          QStringLiteral("Failed to load local subtitles: ") +
+                              describeException(std::current_exception()));
+    }
 }
 
 QCoro::Task<std::shared_ptr<SidecarLoad>>

@@ -19,8 +19,8 @@ class PlayerPageController;
 class SidecarLoad;
 
 // The automatic subtitle choice of each file that starts, and the subtitle files it brings
-// in: the external files a server's handle lists and the sidecars streamed from the video's
-// folder; copies of another video's sidecars are taken out of the engine again. Each pass has
+// in: the external files a server's handle lists, the files beside a finished download and the
+// sidecars streamed from the video's folder; copies of another video's sidecars are taken out of the engine again. Each pass has
 // a generation; a newer pass, a close or a new file makes the old one stop at its next step.
 class PlayerPageSubtitles {
 public:
@@ -39,6 +39,8 @@ public:
     void onPosition(std::chrono::microseconds position);
 
 private:
+    // The subtitle files beside the item's finished download, loaded while `current` holds.
+    QCoro::Task<> loadLocalSubtitles(PlayerMediaItem item, std::function<bool()> current);
     // Answers whether the pass is still current after loading.
     QCoro::Task<bool> loadHandleExternalSubtitles(PlaybackHandle handle,
                                                   std::function<bool()> current);

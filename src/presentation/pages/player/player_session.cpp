@@ -183,8 +183,10 @@ std::vector<velune::AudioTrack> NotifierPlayerSession::audioTracks() const {
 }
 
 QCoro::Task<> NotifierPlayerSession::decoderKnowledgeLoaded() {
-    if (notifier_)
-        co_await notifier_->decoderKnowledgeLoaded().wait();
+    if (!notifier_)
+        co_return;
+    const SharedFuture<void> loaded = notifier_->decoderKnowledgeLoaded();
+    co_await loaded;
 }
 
 MpvDecoderCapability NotifierPlayerSession::decoderCapability() const {

@@ -11,6 +11,7 @@
 #include "domain/sync/pending_report_service.h"
 #include "domain/audio_session/audio_session_controller.h"
 #include "domain/capabilities/streamable.h"
+#include "domain/download/download_manager.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/sources/local/local_adapter.h"
 #include "domain/sources/registry/source_registry.h"
@@ -156,6 +157,27 @@ public:
     std::shared_ptr<Lease> lease;
 };
 
+// Finished downloads by source id and path; the page asks for their files.
+class FinishedDownloads : public DownloadManager {
+public:
+    DownloadManagerState state() const override { return current; }
+    QCoro::Task<std::optional<DownloadItem>> addDownload(DownloadRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> getLocalPath(QString sourceId, QString path) override {
+        asked << sourceId + u':' + path;
+        const auto found = files.find(sourceId + u':' + path);
+        if (found == files.end())
+            co_return std::nullopt;
+        QString file = found->second;
+        co_return file;
+    }
+
+    DownloadManagerState current;
+    std::map<QString, QString> files;
+    QStringList asked;
+};
+
 class PlayerPageTest : public ::testing::Test {
 protected:
     void SetUp() override { LocaleSettings::instance().setLocale(AppLocale::en); }
@@ -186,6 +208,7 @@ protected:
     TVFocusManager* focus = nullptr;
     AudioSessionController* audioController = nullptr;
     StreamingSidecarLoader* sidecarLoader = nullptr;
+    DownloadManager* downloads = nullptr;
     std::optional<QString> copiesBase;
     std::unique_ptr<PlayerPageController> page;
 
@@ -258,6 +281,7 @@ protected:
         services.audioSession = audioController;
         services.sidecarLoader = sidecarLoader;
         services.sidecarCopiesBase = copiesBase;
+        services.downloads = downloads;
         page->setServices(std::move(services));
         page->setItem(std::move(item));
         if (beforeAttach)
@@ -1389,6 +1413,77 @@ TEST_F(PlayerSidecarTest, NoSidecarsAreLookedForOutsideAFileTreeOrBesideTheNativ
         EXPECT_TRUE(session.engineCommands.isEmpty()) << c.name;
         EXPECT_TRUE(choice.calls.contains("language en")) << c.name << " still chooses";
     }
+}
+
+TEST_F(PlayerPageTest, AFinishedDownloadPlaysFromItsFileWithTheSubtitlesBesideIt) {
+    test::TempDir folder;
+    for (const char* name : {"Show.S01E01.mkv", "Show.S01E01.srt", "Show.S01E01.chs.2.ass",
+                             "Show.S01E02.en.srt", "notes.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FinishedDownloads finished;
+    finished.files[QStringLiteral("src:/show/e1.mkv")] = folder.filePath("Show.S01E01.mkv");
+    // The second download's folder went after the manager answered.
+    finished.files[QStringLiteral("src:/show/e2.mkv")] = QStringLiteral("/gone/Show.S01E02.mkv");
+    downloads = &finished;
+    RecordingSubtitleChoice choice;
+    subtitleChoice = &choice;
+
+    openPage(episode(1));
+    ASSERT_FALSE(session.opens.empty());
+    EXPECT_EQ(session.opens.back().url, folder.filePath("Show.S01E01.mkv"));
+    startPlaying();
+    test::processEventsUntil([&] { return choice.calls.filter("language").size() == 1; }, 5s);
+    EXPECT_EQ(choice.calls.filter("load"),
+              QStringList({"load " + folder.filePath("Show.S01E01.chs.2.ass") + " chs chs",
+                           "load " + folder.filePath("Show.S01E01.srt") + " - Unknown"}))
+        << choice.calls.join(", ").toStdString();
+    EXPECT_LT(choice.calls.indexOf(choice.calls.filter("load").last()),
+              choice.calls.indexOf(choice.calls.filter("language").first()))
+        << "the files beside the download are listed before the choice by language";
+
+    // A folder that is gone brings no files; an item without a download plays its own URL.
+    for (const PlayerMediaItem& item : {episode(2), episode(3)}) {
+        choice.calls.clear();
+        openPage(item);
+        startPlaying();
+        test::processEventsUntil([&] { return choice.calls.filter("language").size() == 1; }, 5s);
+        EXPECT_TRUE(choice.calls.filter("load").isEmpty()) << item.title().toStdString();
+    }
+    EXPECT_EQ(session.opens.back().url, episode(3).url());
+    EXPECT_TRUE(finished.asked.contains("src:/show/e3.mkv"));
+}
+
+TEST_F(PlayerPageTest, TheStatusStripsShowOnlyOverPlainStartedPlayback) {
+    queue.setQueue({episode(1), episode(2)}, 0);
+    std::vector<bool> beforeStart;
+    openPage(episode(1), false, [&] {
+        QObject::connect(page.get(), &PlayerPageController::changed,
+                         [&] { beforeStart.push_back(page->statusStripsSuppressed()); });
+    });
+    EXPECT_FALSE(beforeStart.empty());
+    EXPECT_EQ(std::count(beforeStart.begin(), beforeStart.end(), false), 0)
+        << "nothing new shows during start-up";
+    startPlaying();
+    EXPECT_FALSE(page->statusStripsSuppressed());
+
+    page->showExitConfirmation();
+    EXPECT_TRUE(page->statusStripsSuppressed());
+    page->hideExitConfirmation();
+    EXPECT_FALSE(page->statusStripsSuppressed());
+
+    std::vector<bool> whileSwitching;
+    QObject::connect(page.get(), &PlayerPageController::changed, [&] {
+        if (page->switchingItem())
+            whileSwitching.push_back(page->statusStripsSuppressed());
+    });
+    page->playNext();
+    settle();
+    EXPECT_FALSE(whileSwitching.empty());
+    EXPECT_EQ(std::count(whileSwitching.begin(), whileSwitching.end(), false), 0);
+    startPlaying();
+    EXPECT_FALSE(page->statusStripsSuppressed());
 }
 
 TEST_F(PlayerPagePushTest, TheDesktopsMediaSessionFollowsTheItemAndItsCommandsReachThePage) {

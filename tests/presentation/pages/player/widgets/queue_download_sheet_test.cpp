@@ -38,6 +38,9 @@ public:
         co_await std::move(answering);
         co_return std::nullopt;
     }
+    QCoro::Task<std::optional<QString>> getLocalPath(QString, QString) override {
+        co_return std::nullopt;
+    }
 
     DownloadManagerState current;
     std::vector<DownloadRequest> requests;
