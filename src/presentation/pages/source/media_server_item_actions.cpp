@@ -23,11 +23,6 @@ bool isPlayableKind(MediaKind kind) {
     return kind == MediaKind::movie || kind == MediaKind::episode || kind == MediaKind::liveChannel;
 }
 
-QString collectionLocation(const QString& sourceId, const QString& collectionId) {
-    return QStringLiteral("/source/") + encodePathSegment(sourceId) +
-           QStringLiteral("/collection/") + encodePathSegment(collectionId);
-}
-
 } // namespace
 
 ItemTapAction itemTapActionOf(const MediaItem& item, bool collectionsAsDetail) {
@@ -89,7 +84,7 @@ void MediaServerItemActions::openDetail(const MediaItem& item) {
 
 void MediaServerItemActions::openCollection(const MediaItem& item) {
     const QVariantMap extra = {{QStringLiteral("title"), item.title}};
-    ref_.read(routerProvider).push(collectionLocation(sourceId_, item.id), extra);
+    ref_.read(routerProvider).push(sourcePageLocation(sourceId_, QStringLiteral("collection"), item.id), extra);
 }
 
 QCoro::Task<> MediaServerItemActions::playItem(QPointer<QObject> page, MediaItem item,
@@ -134,6 +129,16 @@ QVariantList MediaServerItemActions::quickActionRows(const MediaItem& item) cons
         row("play", trId("common.play"), "play_arrow");
     row("details", trId("mediaServer.viewDetails"), "info");
     return rows;
+}
+
+void MediaServerItemActions::runQuickAction(QPointer<QObject> page, const MediaItem& item,
+                                            const QString& action,
+                                            std::function<void()> afterPlayer) {
+    if (action == u"play")
+        spawn(playItem(std::move(page), item, std::move(afterPlayer)),
+              QStringLiteral("[MediaServerItemActions] play"));
+    else if (action == u"details")
+        openDetail(item);
 }
 
 } // namespace kestro
