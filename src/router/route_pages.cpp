@@ -18,6 +18,7 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
         {QStringLiteral("source-detail"), QStringLiteral("SourceDetailPage")},
         {QStringLiteral("source-favorites"), QStringLiteral("SourceFavoritesPage")},

@@ -1,0 +1,152 @@
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "domain/sources/emby/emby_adapter.h"
+#include "domain/sources/source_providers.h"
+#include "presentation/pages/source/source_browser_page_model.h"
+#include "presentation/widgets/focus_kit/focus_kit_controls.h"
+#include "support/app_view_fixture.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
+#include "support/run_task.h"
+#include "support/unscripted_sources.h"
+
+namespace kestro::test {
+namespace {
+
+void tapBrowserKey(QQuickWindow& window, int key) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+}
+
+class SourceBrowserWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager->adapters["src-1"] =
+            std::make_shared<EmbyAdapter>(mediaServerSource(server), SavedLoginObserver{});
+        MediaSource source = mediaServerSource(server);
+        source.name = QStringLiteral("Den");
+        manager->sources.insert(QStringLiteral("src-1"), source);
+        app.container().provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
+        app.window().resize(1000, 1080);
+    }
+
+    QQuickItem* find(const char* name) {
+        return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+    }
+
+    FakeMediaServer server{MediaServerKind::Emby};
+    AppViewFixture app;
+    std::shared_ptr<SourceMapSourceManager> manager = std::make_shared<SourceMapSourceManager>();
+};
+
+TEST_F(SourceBrowserWindowTest, SectionsShowWholeRowsAndTheLinkOnlyWhenThereIsMore) {
+    QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    id: scene
+    objectName: "page"
+    anchors.fill: parent
+    function makeCards(n) {
+        const list = []
+        for (let i = 0; i < n; ++i)
+            list.push({title: "T" + i, imageUrl: "", isPlayed: false, isFavorite: false, subtitle: "", progress: 0})
+        return list
+    }
+    Column {
+        width: parent.width
+        MediaGridSection { objectName: "sixteen"; width: parent.width; title: "A"; cards: scene.makeCards(16) }
+        MediaGridSection { objectName: "fifteen"; width: parent.width; title: "B"; cards: scene.makeCards(15) }
+        MediaGridSection { objectName: "three"; width: parent.width; title: "C"; cards: scene.makeCards(3) }
+        MediaGridSection { objectName: "threeMore"; width: parent.width; title: "D"; cards: scene.makeCards(3); hasMore: true }
+        MediaGridSection { objectName: "none"; width: parent.width; title: "E"; cards: [] }
+    }
+}
+)");
+    ASSERT_NE(page, nullptr);
+    struct Row {
+        const char* name;
+        int shown;
+        bool link;
+    };
+    for (const Row& row : {Row{"sixteen", 15, true}, Row{"fifteen", 15, false}, Row{"three", 3, false},
+                           Row{"threeMore", 3, true}}) {
+        QQuickItem* section = app.item(QLatin1String(row.name));
+        ASSERT_NE(section, nullptr) << row.name;
+        EXPECT_EQ(section->property("metrics").toMap().value("columns").toInt(), 5) << row.name;
+        EXPECT_EQ(section->property("shownCount").toInt(), row.shown) << row.name;
+        EXPECT_EQ(section->property("showsLink").toBool(), row.link) << row.name;
+        auto* grid = section->property("grid").value<QQuickItem*>();
+        ASSERT_NE(grid, nullptr);
+        int cards = 0;
+        for (QQuickItem* child : grid->childItems())
+            cards += child->objectName() == QStringLiteral("mediaCard");
+        EXPECT_EQ(cards, row.shown) << row.name;
+    }
+    QQuickItem* none = app.item(QStringLiteral("none"));
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_EQ(none->height(), 0);
+}
+
+TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAndTheTopBar) {
+    app.router().push(QStringLiteral("/source/src-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(find("sourceHeroBanner") && find("sourceHeroBanner")->isVisible(), 15000);
+    QQuickItem* hero = find("sourceHeroBanner");
+    ASSERT_TRUE(app.view().waitForFrame());
+    QTRY_VERIFY_WITH_TIMEOUT(hero->hasActiveFocus(), 5000);
+    EXPECT_EQ(find("chromeTitle")->property("text").toString(), QStringLiteral("Den"));
+
+    tapBrowserKey(app.window(), Qt::Key_Up);
+    QQuickItem* back = find("chromeBack");
+    QTRY_VERIFY_WITH_TIMEOUT(back->hasActiveFocus(), 2000);
+    tapBrowserKey(app.window(), Qt::Key_Left); // the first button keeps the focus
+    EXPECT_TRUE(back->hasActiveFocus()) << app.focused();
+    tapBrowserKey(app.window(), Qt::Key_Right);
+    EXPECT_FALSE(back->hasActiveFocus());
+    tapBrowserKey(app.window(), Qt::Key_Left);
+    EXPECT_TRUE(back->hasActiveFocus());
+    tapBrowserKey(app.window(), Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(hero->hasActiveFocus(), 2000);
+
+    // Right pages to the next title; the page's scroll grows and shifts the backdrop.
+    tapBrowserKey(app.window(), Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(hero->property("currentIndex").toInt(), 1, 3000);
+    auto* scroll = find("sourceBrowserScroll");
+    scroll->setProperty("contentY", 200);
+    EXPECT_DOUBLE_EQ(hero->property("parallaxScale").toDouble(), 1.08);
+    EXPECT_DOUBLE_EQ(hero->property("parallaxShift").toDouble(), 80);
+}
+
+TEST_F(SourceBrowserWindowTest, ALoginTheServerRefusesShowsSignInAgainFocused) {
+    using namespace std::chrono_literals;
+    server.revokeAll();
+    app.router().attachPageUrl(QStringLiteral("edit-source"),
+                               app.writeQml(QStringLiteral("EditStandIn.qml"), R"(
+import QtQuick
+Item { property string id }
+)"));
+    app.router().push(QStringLiteral("/source/src-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(find("sourceBrowserCredentialFailure") &&
+                                 find("sourceBrowserCredentialFailure")->isVisible(),
+                             15000);
+    EXPECT_EQ(find("sourceBrowserCredentialFailure")->property("status").toString(),
+              QStringLiteral("rejectedByServer"));
+    ASSERT_TRUE(app.view().waitForFrame());
+    processEventsFor(DialogActionButtonItem::kAutofocusGuard + 100ms);
+    QQuickItem* reenter = find("credentialAction_reenter");
+    ASSERT_NE(reenter, nullptr);
+    EXPECT_TRUE(reenter->hasActiveFocus()) << app.focused();
+    EXPECT_NE(find("credentialAction_back"), nullptr);
+    tapBrowserKey(app.window(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return app.router().currentRoute()->name() == QStringLiteral("edit-source"); }));
+}
+
+} // namespace
+} // namespace kestro::test
