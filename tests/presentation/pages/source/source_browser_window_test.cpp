@@ -148,5 +148,63 @@ Item { property string id }
         [&] { return app.router().currentRoute()->name() == QStringLiteral("edit-source"); }));
 }
 
+TEST_F(SourceBrowserWindowTest, FavoritesCollectionAndSearchPagesShowTheirItemsAndTheSignInView) {
+    const auto shown = [&](const char* name) { return find(name) && find(name)->isVisible(); };
+    app.router().push(QStringLiteral("/source/src-1/favorites"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown("mediaServerGrid"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(find("mediaServerGrid")->property("count").toInt(), 2, 5000);
+    app.router().pop();
+
+    app.router().push(QStringLiteral("/source/src-1/collection/boxset-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown("collectionGrid"), 15000);
+    EXPECT_EQ(find("collectionGrid")->property("count").toInt(), 2);
+    QQuickItem* collection = app.item(QStringLiteral("sourceCollectionPage"));
+    EXPECT_EQ(collection->property("model").value<QObject*>()->property("title").toString(),
+              QStringLiteral("Night Collection"));
+    app.router().pop();
+
+    app.router().push(QStringLiteral("/source/src-1/search"));
+    QTRY_VERIFY_WITH_TIMEOUT(find("sourceSearchPage") != nullptr, 15000);
+    QObject* search = app.item(QStringLiteral("sourceSearchPage"))->property("model").value<QObject*>();
+    ASSERT_TRUE(processEventsUntil([&] { return !search->property("isUnsupported").toBool(); }));
+    processEventsFor(std::chrono::milliseconds(100));
+    QMetaObject::invokeMethod(search, "submit", Q_ARG(QString, QStringLiteral("Night")));
+    QTRY_COMPARE_WITH_TIMEOUT(find("searchGrid")->property("count").toInt(), 1, 10000);
+    EXPECT_TRUE(find("searchGrid")->isVisible());
+
+    // A login the server no longer takes: the full-page sign-in view.
+    server.revokeAll();
+    QMetaObject::invokeMethod(search, "submit", Q_ARG(QString, QStringLiteral("Harbour")));
+    QTRY_VERIFY_WITH_TIMEOUT(shown("searchCredentialFailure"), 10000);
+    app.router().pop();
+    app.router().push(QStringLiteral("/source/src-1/collection/boxset-1"),
+                      QVariantMap{{QStringLiteral("title"), QStringLiteral("Night")}});
+    QTRY_VERIFY_WITH_TIMEOUT(shown("collectionCredentialFailure"), 15000);
+}
+
+TEST_F(SourceBrowserWindowTest, PlaceholderGridsFollowTheWindowsWidth) {
+    QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    objectName: "page"
+    anchors.fill: parent
+    MediaShimmerGrid { objectName: "shimmer"; anchors.fill: parent }
+}
+)");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* grid = app.item(QStringLiteral("shimmer"));
+    struct Width {
+        int width;
+        int columns;
+        double aspect;
+    };
+    for (const Width& w : {Width{700, 4, 0.54}, Width{500, 3, 0.52}, Width{1200, 6, 0.54}}) {
+        app.window().resize(w.width, 900);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->property("columns").toInt(), w.columns, 2000);
+        EXPECT_DOUBLE_EQ(grid->property("aspect").toDouble(), w.aspect) << w.width;
+    }
+}
+
 } // namespace
 } // namespace kestro::test
