@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/device/device_utils.h"
 #include "domain/sources/emby/emby_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/source/source_browser_page_model.h"
@@ -12,7 +13,9 @@
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
 #include "support/run_task.h"
+#include "support/scripted_clock.h"
 #include "support/unscripted_sources.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -203,6 +206,109 @@ Item {
         app.window().resize(w.width, 900);
         QTRY_COMPARE_WITH_TIMEOUT(grid->property("columns").toInt(), w.columns, 2000);
         EXPECT_DOUBLE_EQ(grid->property("aspect").toDouble(), w.aspect) << w.width;
+    }
+}
+
+void holdBrowserKey(QQuickWindow& window, QEvent::Type type) {
+    QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+TEST_F(SourceBrowserWindowTest, ASectionCardIgnoresAHeldSelectAndSeeAllAPressBegunElsewhere) {
+    QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    id: scene
+    objectName: "page"
+    anchors.fill: parent
+    property int taps: 0
+    property int seeAlls: 0
+    MediaGridSection {
+        objectName: "section"
+        width: parent.width
+        title: "A"
+        hasMore: true
+        cards: [{title: "One", imageUrl: "", subtitle: ""}, {title: "Two", imageUrl: "", subtitle: ""}]
+        onItemTapped: scene.taps += 1
+        onSeeAll: scene.seeAlls += 1
+    }
+}
+)");
+    ASSERT_NE(page, nullptr);
+    ScriptedClock clock;
+    QQuickItem* section = app.item(QStringLiteral("section"));
+    auto* grid = section->property("grid").value<QQuickItem*>();
+    QQuickItem* card = nullptr;
+    for (QQuickItem* child : grid->childItems())
+        if (child->objectName() == QStringLiteral("mediaCard") && !card)
+            card = child;
+    ASSERT_NE(card, nullptr);
+    // Every focus move starts the navigation cooldown, which the clock passes each time.
+    const auto focus = [&](QQuickItem* item) {
+        item->forceActiveFocus();
+        EXPECT_TRUE(processEventsUntil([&] { return item->hasActiveFocus(); }));
+        clock.advance(std::chrono::milliseconds(600));
+    };
+    const auto settle = [] { processEventsFor(std::chrono::milliseconds(100)); };
+    focus(card);
+    holdBrowserKey(app.window(), QEvent::KeyPress);
+    clock.advance(std::chrono::milliseconds(600));
+    holdBrowserKey(app.window(), QEvent::KeyRelease);
+    settle();
+    EXPECT_EQ(page->property("taps").toInt(), 0);
+
+    // A press on the card, released on See All: neither acts.
+    holdBrowserKey(app.window(), QEvent::KeyPress);
+    QQuickItem* link = app.item(QStringLiteral("seeAllLink"));
+    focus(link);
+    holdBrowserKey(app.window(), QEvent::KeyRelease);
+    settle();
+    EXPECT_EQ(page->property("seeAlls").toInt(), 0);
+    EXPECT_EQ(page->property("taps").toInt(), 0);
+
+    // A short press opens the item, and See All its own press.
+    tapBrowserKey(app.window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(page->property("seeAlls").toInt(), 1);
+    focus(card);
+    tapBrowserKey(app.window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(page->property("taps").toInt(), 1);
+}
+
+TEST_F(SourceBrowserWindowTest, AFocusedCardIsLitOnlyOnATv) {
+    for (const bool tv : {false, true}) {
+        std::optional<ScopedInstance<DeviceFacts>> facts;
+        if (tv)
+            facts.emplace(DeviceFacts{.isTV = true, .deviceType = DeviceType::tv});
+        QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    objectName: "page"
+    anchors.fill: parent
+    // Away from the middle of the screen, where the X server's pointer rests.
+    MediaCard {
+        objectName: "card"
+        x: 20
+        y: 760
+        width: 140
+        height: 270
+        card: ({title: "One", imageUrl: "", subtitle: ""})
+    }
+}
+)");
+        ASSERT_NE(page, nullptr);
+        QQuickItem* card = app.item(QStringLiteral("card"));
+        ASSERT_NE(card, nullptr);
+        card->forceActiveFocus();
+        ASSERT_TRUE(processEventsUntil([&] { return card->hasActiveFocus(); }));
+        EXPECT_EQ(card->property("highlighted").toBool(), tv) << tv;
+        QQuickItem* ring = card->findChild<QQuickItem*>(QStringLiteral("mediaCardFocusRing"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->isVisible(), tv) << tv;
+        app.router().pop();
     }
 }
 
