@@ -18,8 +18,12 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
+        {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
         {QStringLiteral("source-detail"), QStringLiteral("SourceDetailPage")},
+        {QStringLiteral("source-favorites"), QStringLiteral("SourceFavoritesPage")},
         {QStringLiteral("source-library"), QStringLiteral("LibraryCategoryPage")},
+        {QStringLiteral("source-search"), QStringLiteral("SourceSearchPage")},
         // The player's extra is a PlayerMediaItem; its page ignores any other value, since
         // callers that only route (and the router's own tests) hand it plain values.
         {QStringLiteral("player"), QStringLiteral("PlayerPage")},

@@ -291,8 +291,15 @@ QString browserLocation(const QString& sourceId, const std::optional<QString>& p
 }
 
 QString sourceDetailLocation(const QString& sourceId, const QString& itemId) {
-    return QStringLiteral("/source/") + encodePathSegment(sourceId) + QStringLiteral("/detail/") +
-           encodePathSegment(itemId);
+    return sourcePageLocation(sourceId, QStringLiteral("detail"), itemId);
+}
+
+QString sourcePageLocation(const QString& sourceId, const QString& page,
+                           const std::optional<QString>& id) {
+    QString location = QStringLiteral("/source/") + encodePathSegment(sourceId) + u'/' + page;
+    if (id)
+        location += u'/' + encodePathSegment(*id);
+    return location;
 }
 
 RouteMatch matchLocation(const QString& location) {

@@ -68,6 +68,10 @@ QString encodePathSegment(const QString& value);
 QString browserLocation(const QString& sourceId, const std::optional<QString>& path);
 // "/source/<sourceId>/detail/<itemId>", both encoded.
 QString sourceDetailLocation(const QString& sourceId, const QString& itemId);
+// "/source/<sourceId>/<page>", and "/<id>" after it when given ("library", "collection"):
+// the source's own pages, ids encoded.
+QString sourcePageLocation(const QString& sourceId, const QString& page,
+                           const std::optional<QString>& id = std::nullopt);
 
 // What a matched route hands its page.
 struct RoutePageArguments {

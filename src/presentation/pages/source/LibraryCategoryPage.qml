@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kestro
 
 // Every item of one media-server library as a poster grid, 50 at a time as it scrolls, under
@@ -16,14 +15,12 @@ FocusScope {
     property string title
     property string itemType
     readonly property alias model: model
-    readonly property var layout: model.gridLayout(page.width)
 
     LibraryCategoryPageModel {
         id: model
         sourceId: page.sourceId
         libraryId: page.libraryId
         itemType: page.itemType
-        canScroll: grid.contentHeight > grid.height
     }
     Component.onCompleted: model.start()
 
@@ -55,56 +52,10 @@ FocusScope {
         color: Theme.scaffoldBackground
     }
 
-    Item {
+    SourcePageAppBar {
         id: appBar
-        width: parent.width
-        height: 56
-
-        TVFocusable {
-            id: backButton
-            objectName: "libraryBack"
-            x: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            borderRadius: 20
-            focusScale: 1
-            onSelect: Router.pop()
-            Icon {
-                anchors.centerIn: parent
-                name: "arrow_back"
-                color: Theme.textPrimary
-            }
-        }
-        Text {
-            objectName: "libraryTitle"
-            anchors.left: backButton.right
-            anchors.leftMargin: 12
-            anchors.right: refreshButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            text: page.title
-            color: Theme.textPrimary
-            font.pixelSize: 20
-            font.weight: Font.Medium
-            elide: Text.ElideRight
-        }
-        TVFocusable {
-            id: refreshButton
-            objectName: "libraryRefresh"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            borderRadius: 20
-            focusScale: 1
-            onSelect: model.loadData()
-            Icon {
-                anchors.centerIn: parent
-                name: "refresh"
-                color: Theme.textPrimary
-            }
-        }
+        title: page.title
+        onRefresh: model.loadData()
     }
 
     Flickable {
@@ -148,165 +99,18 @@ FocusScope {
         }
     }
 
-    Item {
+    MediaServerGridBody {
         id: body
         anchors.top: filterBar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-
-        GridView {
-            id: grid
-            objectName: "libraryGrid"
-            anchors.fill: parent
-            visible: !model.isUnsupported && model.cards.length > 0
-            leftMargin: 16
-            rightMargin: 16
-            topMargin: 12
-            bottomMargin: 100 + (model.isLoadingMore ? 72 : 0)
-            clip: true
-            model: model.cards
-            cellWidth: page.layout.cellWidth + page.layout.spacing
-            cellHeight: page.layout.cellWidth / page.layout.ratio + page.layout.spacing
-            onContentYChanged: {
-                if (contentY + height >= contentHeight + bottomMargin - 200)
-                    model.loadMore()
-            }
-            delegate: MediaCard {
-                required property int index
-                required property var modelData
-                width: page.layout.cellWidth
-                height: page.layout.cellWidth / page.layout.ratio
-                card: modelData
-                autofocus: index === 0
-                onSelect: model.tapItem(index)
-                onLongPress: page.openQuickActions(index)
-            }
-            BusyIndicator {
-                objectName: "libraryLoadingMore"
-                visible: model.isLoadingMore
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 24
-                width: 32
-                height: 32
-            }
-        }
-
-        MediaShimmerGrid {
-            anchors.fill: parent
-            embedded: true
-            visible: !model.isUnsupported && model.isLoading && model.cards.length === 0
-        }
-
-        Column {
-            objectName: "libraryErrorState"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 64, 480)
-            spacing: 12
-            visible: !model.isUnsupported && !model.isLoading && model.errorText.length > 0
-                     && !model.hasCredentialFailure && model.cards.length === 0
-            Icon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "error_outline"
-                size: 64
-                color: Theme.error
-                opacity: 0.7
-            }
-            Text {
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: qsTrId("mediaServer.errors.loadingFailed")
-                color: Theme.textPrimary
-                font.pixelSize: 16
-            }
-            Text {
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: model.errorText
-                color: Theme.textSecondary
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-            }
-            TVFocusable {
-                objectName: "libraryRetry"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: retryText.implicitWidth + 48
-                height: 40
-                borderRadius: 8
-                focusScale: 1
-                onSelect: model.loadData()
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 8
-                    color: Theme.primary
-                }
-                Text {
-                    id: retryText
-                    anchors.centerIn: parent
-                    text: qsTrId("common.retry")
-                    color: "white"
-                    font.pixelSize: 14
-                }
-            }
-        }
-
-        SourceCredentialFailureView {
-            objectName: "libraryCredentialFailure"
-            anchors.fill: parent
-            visible: !model.isLoading && model.hasCredentialFailure && model.cards.length === 0
-            sourceId: page.sourceId
-            status: model.credentialStatus
-            reloadAction: () => model.loadData()
-        }
-
-        Column {
-            objectName: "libraryUnsupportedState"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 64, 480)
-            spacing: 12
-            visible: model.isUnsupported
-            Icon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "folder_off"
-                size: 64
-                color: Theme.textTertiary
-                opacity: 0.7
-            }
-            Text {
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: qsTrId("mediaServer.unknownError")
-                color: Theme.textPrimary
-                font.pixelSize: 16
-            }
-            TVFocusable {
-                objectName: "libraryClose"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: closeText.implicitWidth + 32
-                height: 40
-                borderRadius: 8
-                focusScale: 1
-                onSelect: Router.pop()
-                Text {
-                    id: closeText
-                    anchors.centerIn: parent
-                    text: qsTrId("common.close")
-                    color: Theme.primary
-                    font.pixelSize: 14
-                }
-            }
-        }
-
-        SourceMediaEmptyState {
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 64, 480)
-            visible: !model.isUnsupported && !model.isLoading && model.errorText.length === 0
-                     && model.cards.length === 0
-            icon: "search_off"
-            title: qsTrId("mediaServer.noContentFound")
-            message: qsTrId("mediaServer.adjustFilters")
-            actionLabel: qsTrId("mediaServer.filters.resetFilters")
-            onAction: () => model.resetFilters()
-        }
+        model: page.model
+        sourceId: page.sourceId
+        emptyIcon: "search_off"
+        emptyTitle: qsTrId("mediaServer.noContentFound")
+        emptyMessage: qsTrId("mediaServer.adjustFilters")
+        emptyActionLabel: qsTrId("mediaServer.filters.resetFilters")
+        onEmptyAction: model.resetFilters()
+        onQuickActionsAsked: (index) => page.openQuickActions(index)
     }
 }

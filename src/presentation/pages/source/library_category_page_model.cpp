@@ -12,6 +12,8 @@
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "presentation/widgets/media/media_card_data.h"
+#include "router/app_router.h"
+#include "router/snack_bar_queue.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/state/provider_container.h"
 
@@ -29,15 +31,6 @@ std::optional<MediaKind> kindRestrictionOf(const QString& itemType) {
 
 QVariantMap chipMap(const FilterChipLabel& chip) {
     return {{QStringLiteral("text"), chip.text}, {QStringLiteral("active"), chip.active}};
-}
-
-QVariantMap cardMap(const CardData& card) {
-    return {{QStringLiteral("title"), card.title},
-            {QStringLiteral("imageUrl"), card.imageUrl.value_or(QString())},
-            {QStringLiteral("isPlayed"), card.isPlayed},
-            {QStringLiteral("isFavorite"), card.isFavorite},
-            {QStringLiteral("subtitle"), card.subtitle()},
-            {QStringLiteral("progress"), card.progress.value_or(0.0)}};
 }
 
 QVariantMap menuRow(int index, const QString& label, bool selected) {
@@ -58,7 +51,8 @@ QVariantList optionRows(const std::vector<Option>& options, const Option& curren
 
 std::vector<MediaItem> filterByLibraryKind(std::vector<MediaItem> items,
                                            const std::optional<QString>& collectionType) {
-    const QString type = collectionType.value_or(QString());
+    // Servers differ in the case of the type ("tvshows", "TVShows").
+    const QString type = collectionType.value_or(QString()).toLower();
     std::function<bool(MediaKind)> keeps;
     if (type == u"movies")
         keeps = [](MediaKind kind) { return kind == MediaKind::movie; };
@@ -117,7 +111,7 @@ QVariantList LibraryCategoryPageModel::cards() const {
     QVariantList list;
     list.reserve(qsizetype(items_.size()));
     for (const MediaItem& item : items_)
-        list << cardMap(CardData::fromMediaItem(item));
+        list << CardData::fromMediaItem(item).toVariantMap();
     return list;
 }
 
@@ -184,16 +178,15 @@ QCoro::Task<> LibraryCategoryPageModel::load() {
         emit changed();
         co_return;
     }
-    QCoro::Task<> resolving = resolveLibraryMeta(adapter_);
-    co_await std::move(resolving);
+    QCoro::Task<> preparing = prepare(adapter_);
+    co_await std::move(preparing);
     if (!self || generation != generation_)
         co_return;
     QCoro::Task<> fetching = fetchItems(0, generation);
     co_await std::move(fetching);
 }
 
-QCoro::Task<> LibraryCategoryPageModel::resolveLibraryMeta(
-    std::shared_ptr<MediaServerAdapterBase> adapter) {
+QCoro::Task<> LibraryCategoryPageModel::prepare(std::shared_ptr<MediaServerAdapterBase> adapter) {
     const QPointer<LibraryCategoryPageModel> self(this);
     std::vector<MediaItem> libraries;
     try {
@@ -216,15 +209,10 @@ QCoro::Task<> LibraryCategoryPageModel::fetchItems(int serverStart, quint64 gene
     const std::shared_ptr<MediaServerAdapterBase> adapter = adapter_;
     if (!adapter)
         co_return;
-    LibraryFilter filter = filter_.toCapabilityFilter();
-    if (const auto kind = kindRestrictionOf(itemType_))
-        filter.kinds = std::vector<MediaKind>{*kind};
-    std::optional<LibraryFilter> serverFilter = filter;
     LibraryPage page;
     std::exception_ptr failure;
     try {
-        QCoro::Task<LibraryPage> fetching = adapter->getLibraryItems(
-            std::move(serverFilter), libraryId_, pageSize, filter_.sort, serverStart);
+        QCoro::Task<LibraryPage> fetching = fetchPage(adapter, serverStart);
         page = co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
@@ -240,7 +228,7 @@ QCoro::Task<> LibraryCategoryPageModel::fetchItems(int serverStart, quint64 gene
     }
     const int received = int(page.items.size());
     serverOffset_ = serverStart + received;
-    std::vector<MediaItem> kept = filterByLibraryKind(std::move(page.items), collectionType_);
+    std::vector<MediaItem> kept = keptOf(std::move(page.items));
     const bool nothingKept = kept.empty();
     if (serverStart == 0)
         items_ = std::move(kept);
@@ -256,12 +244,34 @@ QCoro::Task<> LibraryCategoryPageModel::fetchItems(int serverStart, quint64 gene
         loadMore();
 }
 
+QCoro::Task<LibraryPage>
+LibraryCategoryPageModel::fetchPage(std::shared_ptr<MediaServerAdapterBase> adapter, int serverStart) {
+    LibraryFilter filter = filter_.toCapabilityFilter();
+    if (const auto kind = kindRestrictionOf(itemType_))
+        filter.kinds = std::vector<MediaKind>{*kind};
+    std::optional<LibraryFilter> serverFilter = filter;
+    QCoro::Task<LibraryPage> fetching = adapter->getLibraryItems(
+        std::move(serverFilter), libraryId_, pageSize, filter_.sort, serverStart);
+    LibraryPage page = co_await std::move(fetching);
+    co_return page;
+}
+
+std::vector<MediaItem> LibraryCategoryPageModel::keptOf(std::vector<MediaItem> items) const {
+    return filterByLibraryKind(std::move(items), collectionType_);
+}
+
 void LibraryCategoryPageModel::loadMore() {
     if (isLoading_ || isLoadingMore_ || !hasMore_ || !adapter_)
         return;
     isLoadingMore_ = true;
     emit changed();
-    spawn(fetchItems(serverOffset_, generation_), QStringLiteral("[LibraryCategoryPage] page"));
+    spawn(fetchItems(nextStart(), generation_), QStringLiteral("[LibraryCategoryPage] page"));
+}
+
+void LibraryCategoryPageModel::showNotice(const QString& text) {
+    SnackBarRequest request;
+    request.text = text;
+    container().read(routerProvider).snackBars().show(request);
 }
 
 void LibraryCategoryPageModel::onFilterChanged(const LibraryFilterState& filter) {
@@ -320,12 +330,7 @@ QVariantList LibraryCategoryPageModel::quickActions(int index) const {
 void LibraryCategoryPageModel::runQuickAction(int index, const QString& action) {
     if (index < 0 || index >= int(items_.size()))
         return;
-    const MediaItem item = items_[std::size_t(index)];
-    if (action == u"play")
-        spawn(actions().playItem(this, item, [this] { loadData(); }),
-              QStringLiteral("[LibraryCategoryPage] play"));
-    else if (action == u"details")
-        actions().openDetail(item);
+    actions().runQuickAction(this, items_[std::size_t(index)], action, [this] { loadData(); });
 }
 
 } // namespace kestro

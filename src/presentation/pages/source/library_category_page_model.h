@@ -100,9 +100,9 @@ public:
     Q_INVOKABLE QVariantList menuRows(const QString& menu) const;
 
     Q_INVOKABLE void tapItem(int index);
-    Q_INVOKABLE QVariantList quickActions(int index) const;
+    Q_INVOKABLE virtual QVariantList quickActions(int index) const;
     // Runs a row of quickActions(index): "play" or "details".
-    Q_INVOKABLE void runQuickAction(int index, const QString& action);
+    Q_INVOKABLE virtual void runQuickAction(int index, const QString& action);
     Q_INVOKABLE QVariantMap gridLayout(qreal screenWidth) const { return mediaGridLayout(screenWidth); }
 
     // The load that loadData starts, to await.
@@ -111,11 +111,25 @@ public:
 signals:
     void changed();
 
-private:
+protected:
+    // What a page of another list of the server changes: the work before the first page, one
+    // page from a server offset, what of a page shows, and where the next page starts.
+    virtual QCoro::Task<> prepare(std::shared_ptr<MediaServerAdapterBase> adapter);
+    virtual QCoro::Task<LibraryPage> fetchPage(std::shared_ptr<MediaServerAdapterBase> adapter,
+                                               int serverStart);
+    virtual std::vector<MediaItem> keptOf(std::vector<MediaItem> items) const;
+    virtual int nextStart() const { return serverOffset_; }
+
     ProviderContainer& container() const;
-    QCoro::Task<> resolveLibraryMeta(std::shared_ptr<MediaServerAdapterBase> adapter);
-    QCoro::Task<> fetchItems(int serverStart, quint64 generation);
     MediaServerItemActions& actions();
+    void showNotice(const QString& text);
+
+    std::vector<MediaItem> items_;
+    bool hasMore_ = false;
+    std::shared_ptr<MediaServerAdapterBase> adapter_;
+
+private:
+    QCoro::Task<> fetchItems(int serverStart, quint64 generation);
     void setFailure(std::exception_ptr error);
 
     ProviderContainer* container_ = nullptr;
@@ -126,15 +140,12 @@ private:
     bool isLoading_ = true;
     bool isLoadingMore_ = false;
     bool isUnsupported_ = false;
-    bool hasMore_ = false;
     std::optional<QString> errorText_;
     std::optional<CredentialsUnavailableException> credentialFailure_;
-    std::vector<MediaItem> items_;
     // Where the next page starts on the server: every item it sent, kept or not.
     int serverOffset_ = 0;
     std::optional<QString> collectionType_;
     LibraryFilterState filter_;
-    std::shared_ptr<MediaServerAdapterBase> adapter_;
     std::unique_ptr<MediaServerItemActions> actions_;
     // A load, a refresh or a filter change makes the answers of earlier ones stale.
     quint64 generation_ = 0;

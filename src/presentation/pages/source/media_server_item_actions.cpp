@@ -17,15 +17,6 @@
 
 namespace kestro {
 
-namespace {
-
-QString collectionLocation(const QString& sourceId, const QString& collectionId) {
-    return QStringLiteral("/source/") + encodePathSegment(sourceId) +
-           QStringLiteral("/collection/") + encodePathSegment(collectionId);
-}
-
-} // namespace
-
 bool isPlayableKind(MediaKind kind) {
     return kind == MediaKind::movie || kind == MediaKind::episode || kind == MediaKind::liveChannel;
 }
@@ -89,7 +80,7 @@ void MediaServerItemActions::openDetail(const MediaItem& item) {
 
 void MediaServerItemActions::openCollection(const MediaItem& item) {
     const QVariantMap extra = {{QStringLiteral("title"), item.title}};
-    ref_.read(routerProvider).push(collectionLocation(sourceId_, item.id), extra);
+    ref_.read(routerProvider).push(sourcePageLocation(sourceId_, QStringLiteral("collection"), item.id), extra);
 }
 
 QCoro::Task<> MediaServerItemActions::playItem(QPointer<QObject> page, MediaItem item,
@@ -134,6 +125,16 @@ QVariantList MediaServerItemActions::quickActionRows(const MediaItem& item) cons
         row("play", trId("common.play"), "play_arrow");
     row("details", trId("mediaServer.viewDetails"), "info");
     return rows;
+}
+
+void MediaServerItemActions::runQuickAction(QPointer<QObject> page, const MediaItem& item,
+                                            const QString& action,
+                                            std::function<void()> afterPlayer) {
+    if (action == u"play")
+        spawn(playItem(std::move(page), item, std::move(afterPlayer)),
+              QStringLiteral("[MediaServerItemActions] play"));
+    else if (action == u"details")
+        openDetail(item);
 }
 
 } // namespace kestro

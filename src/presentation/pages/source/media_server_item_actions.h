@@ -55,6 +55,9 @@ public:
     // "play" for movies, episodes and live channels once a playback adapter is known, then
     // "details"; the first takes the focus.
     QVariantList quickActionRows(const MediaItem& item) const;
+    // Runs a row of quickActionRows: "play" or "details".
+    void runQuickAction(QPointer<QObject> page, const MediaItem& item, const QString& action,
+                        std::function<void()> afterPlayer);
 
 private:
     ProviderContainer& ref_;

@@ -48,4 +48,13 @@ QString CardData::subtitle() const {
     return parts.join(QStringLiteral("  ·  "));
 }
 
+QVariantMap CardData::toVariantMap() const {
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("imageUrl"), imageUrl.value_or(QString())},
+            {QStringLiteral("isPlayed"), isPlayed},
+            {QStringLiteral("isFavorite"), isFavorite},
+            {QStringLiteral("subtitle"), subtitle()},
+            {QStringLiteral("progress"), progress.value_or(0.0)}};
+}
+
 } // namespace kestro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 namespace kestro {
@@ -25,6 +26,9 @@ struct CardData {
 
     // The year and the rating (one decimal) joined by "  ·  ", leaving out what is missing.
     QString subtitle() const;
+    // The card as the QML card reads it: title, imageUrl, isPlayed, isFavorite, subtitle,
+    // progress (0 without one).
+    QVariantMap toVariantMap() const;
 
     bool operator==(const CardData&) const = default;
 };

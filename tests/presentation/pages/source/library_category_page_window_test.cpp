@@ -33,8 +33,8 @@ TEST(LibraryCategoryPageWindowTest, ShowsTheLibrarysCardsFiveAcrossAt800) {
     const auto find = [&](const char* name) {
         return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(find("libraryGrid") != nullptr, 10000);
-    QQuickItem* grid = app.item(QStringLiteral("libraryGrid"));
+    QTRY_VERIFY_WITH_TIMEOUT(find("mediaServerGrid") != nullptr, 10000);
+    QQuickItem* grid = app.item(QStringLiteral("mediaServerGrid"));
     QTRY_COMPARE_WITH_TIMEOUT(grid->property("count").toInt(), 3, 10000);
     auto* model = app.item(QStringLiteral("libraryCategoryPage"))
                       ->property("model").value<LibraryCategoryPageModel*>();
@@ -60,11 +60,11 @@ Item { property string id }
     const auto find = [&](const char* name) {
         return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(find("libraryCredentialFailure") &&
-                                 find("libraryCredentialFailure")->isVisible(),
+    QTRY_VERIFY_WITH_TIMEOUT(find("gridCredentialFailure") &&
+                                 find("gridCredentialFailure")->isVisible(),
                              10000);
-    EXPECT_EQ(find("libraryCredentialFailure")->property("status").toString(), "needsReentry");
-    EXPECT_FALSE(find("libraryErrorState")->isVisible());
+    EXPECT_EQ(find("gridCredentialFailure")->property("status").toString(), "needsReentry");
+    EXPECT_FALSE(find("gridErrorState")->isVisible());
 
     ASSERT_TRUE(app.view().waitForFrame());
     processEventsFor(DialogActionButtonItem::kAutofocusGuard + 100ms);

@@ -70,10 +70,11 @@ QString buildEpisodeSubtitle(const MediaItem& episode) {
     return FileExtensions::stripVideoExtension(episode.title);
 }
 
-QString buildEpisodeTitle(const MediaItem& episode) {
+QString buildEpisodeTitle(const MediaItem& episode, const std::optional<QString>& fallbackSeries) {
     return Formatters::formatEpisodeTitle(buildEpisodeSubtitle(episode), episode.episodeNumber,
                                           FileExtensions::stripVideoExtension(episode.title),
-                                          episode.seasonNumber, episode.seriesName,
+                                          episode.seasonNumber,
+                                          episode.seriesName ? episode.seriesName : fallbackSeries,
                                           LocaleSettings::instance().currentLocale());
 }
 

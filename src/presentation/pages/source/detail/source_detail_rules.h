@@ -28,8 +28,9 @@ std::optional<QString> seasonIdForTarget(const std::optional<SeriesEntry>& entry
 // without a video extension.
 QString buildEpisodeSubtitle(const MediaItem& episode);
 // "Show · S01E02 · Name" when the series, season and episode are known, else the title
-// without its video extension.
-QString buildEpisodeTitle(const MediaItem& episode);
+// without its video extension. `fallbackSeries` names the series of an episode that does not.
+QString buildEpisodeTitle(const MediaItem& episode,
+                          const std::optional<QString>& fallbackSeries = std::nullopt);
 // The player metadata of an episode, with the season count (1 when none are loaded) and its
 // own name.
 nlohmann::ordered_json buildEpisodeMetadata(const MediaItem& episode, int seasonCount);

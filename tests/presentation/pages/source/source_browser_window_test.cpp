@@ -1,0 +1,316 @@
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/device/device_utils.h"
+#include "domain/sources/emby/emby_adapter.h"
+#include "domain/sources/source_providers.h"
+#include "presentation/pages/source/source_browser_page_model.h"
+#include "presentation/widgets/focus_kit/focus_kit_controls.h"
+#include "support/app_view_fixture.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
+#include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/unscripted_sources.h"
+#include "toolkit/state/scoped_instance.h"
+
+namespace kestro::test {
+namespace {
+
+void tapBrowserKey(QQuickWindow& window, int key) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+}
+
+class SourceBrowserWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager->adapters["src-1"] =
+            std::make_shared<EmbyAdapter>(mediaServerSource(server), SavedLoginObserver{});
+        MediaSource source = mediaServerSource(server);
+        source.name = QStringLiteral("Den");
+        manager->sources.insert(QStringLiteral("src-1"), source);
+        app.container().provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
+        app.window().resize(1000, 1080);
+    }
+
+    QQuickItem* find(const char* name) {
+        return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+    }
+
+    FakeMediaServer server{MediaServerKind::Emby};
+    AppViewFixture app;
+    std::shared_ptr<SourceMapSourceManager> manager = std::make_shared<SourceMapSourceManager>();
+};
+
+TEST_F(SourceBrowserWindowTest, SectionsShowWholeRowsAndTheLinkOnlyWhenThereIsMore) {
+    QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    id: scene
+    objectName: "page"
+    anchors.fill: parent
+    function makeCards(n) {
+        const list = []
+        for (let i = 0; i < n; ++i)
+            list.push({title: "T" + i, imageUrl: "", isPlayed: false, isFavorite: false, subtitle: "", progress: 0})
+        return list
+    }
+    Column {
+        width: parent.width
+        MediaGridSection { objectName: "sixteen"; width: parent.width; title: "A"; cards: scene.makeCards(16) }
+        MediaGridSection { objectName: "fifteen"; width: parent.width; title: "B"; cards: scene.makeCards(15) }
+        MediaGridSection { objectName: "three"; width: parent.width; title: "C"; cards: scene.makeCards(3) }
+        MediaGridSection { objectName: "threeMore"; width: parent.width; title: "D"; cards: scene.makeCards(3); hasMore: true }
+        MediaGridSection { objectName: "none"; width: parent.width; title: "E"; cards: [] }
+    }
+}
+)");
+    ASSERT_NE(page, nullptr);
+    struct Row {
+        const char* name;
+        int shown;
+        bool link;
+    };
+    for (const Row& row : {Row{"sixteen", 15, true}, Row{"fifteen", 15, false}, Row{"three", 3, false},
+                           Row{"threeMore", 3, true}}) {
+        QQuickItem* section = app.item(QLatin1String(row.name));
+        ASSERT_NE(section, nullptr) << row.name;
+        EXPECT_EQ(section->property("metrics").toMap().value("columns").toInt(), 5) << row.name;
+        EXPECT_EQ(section->property("shownCount").toInt(), row.shown) << row.name;
+        EXPECT_EQ(section->property("showsLink").toBool(), row.link) << row.name;
+        auto* grid = section->property("grid").value<QQuickItem*>();
+        ASSERT_NE(grid, nullptr);
+        int cards = 0;
+        for (QQuickItem* child : grid->childItems())
+            cards += child->objectName() == QStringLiteral("mediaCard");
+        EXPECT_EQ(cards, row.shown) << row.name;
+    }
+    QQuickItem* none = app.item(QStringLiteral("none"));
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_EQ(none->height(), 0);
+}
+
+TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAndTheTopBar) {
+    app.router().push(QStringLiteral("/source/src-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(find("sourceHeroBanner") && find("sourceHeroBanner")->isVisible(), 15000);
+    QQuickItem* hero = find("sourceHeroBanner");
+    ASSERT_TRUE(app.view().waitForFrame());
+    QTRY_VERIFY_WITH_TIMEOUT(hero->hasActiveFocus(), 5000);
+    EXPECT_EQ(find("chromeTitle")->property("text").toString(), QStringLiteral("Den"));
+
+    tapBrowserKey(app.window(), Qt::Key_Up);
+    QQuickItem* back = find("chromeBack");
+    QTRY_VERIFY_WITH_TIMEOUT(back->hasActiveFocus(), 2000);
+    tapBrowserKey(app.window(), Qt::Key_Left); // the first button keeps the focus
+    EXPECT_TRUE(back->hasActiveFocus()) << app.focused();
+    tapBrowserKey(app.window(), Qt::Key_Right);
+    EXPECT_FALSE(back->hasActiveFocus());
+    tapBrowserKey(app.window(), Qt::Key_Left);
+    EXPECT_TRUE(back->hasActiveFocus());
+    tapBrowserKey(app.window(), Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(hero->hasActiveFocus(), 2000);
+
+    // Right pages to the next title; the page's scroll grows and shifts the backdrop.
+    tapBrowserKey(app.window(), Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(hero->property("currentIndex").toInt(), 1, 3000);
+    auto* scroll = find("sourceBrowserScroll");
+    scroll->setProperty("contentY", 200);
+    EXPECT_DOUBLE_EQ(hero->property("parallaxScale").toDouble(), 1.08);
+    EXPECT_DOUBLE_EQ(hero->property("parallaxShift").toDouble(), 80);
+}
+
+TEST_F(SourceBrowserWindowTest, ALoginTheServerRefusesShowsSignInAgainFocused) {
+    using namespace std::chrono_literals;
+    server.revokeAll();
+    app.router().attachPageUrl(QStringLiteral("edit-source"),
+                               app.writeQml(QStringLiteral("EditStandIn.qml"), R"(
+import QtQuick
+Item { property string id }
+)"));
+    app.router().push(QStringLiteral("/source/src-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(find("sourceBrowserCredentialFailure") &&
+                                 find("sourceBrowserCredentialFailure")->isVisible(),
+                             15000);
+    EXPECT_EQ(find("sourceBrowserCredentialFailure")->property("status").toString(),
+              QStringLiteral("rejectedByServer"));
+    ASSERT_TRUE(app.view().waitForFrame());
+    processEventsFor(DialogActionButtonItem::kAutofocusGuard + 100ms);
+    QQuickItem* reenter = find("credentialAction_reenter");
+    ASSERT_NE(reenter, nullptr);
+    EXPECT_TRUE(reenter->hasActiveFocus()) << app.focused();
+    EXPECT_NE(find("credentialAction_back"), nullptr);
+    tapBrowserKey(app.window(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return app.router().currentRoute()->name() == QStringLiteral("edit-source"); }));
+}
+
+TEST_F(SourceBrowserWindowTest, FavoritesCollectionAndSearchPagesShowTheirItemsAndTheSignInView) {
+    const auto shown = [&](const char* name) { return find(name) && find(name)->isVisible(); };
+    app.router().push(QStringLiteral("/source/src-1/favorites"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown("mediaServerGrid"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(find("mediaServerGrid")->property("count").toInt(), 2, 5000);
+    app.router().pop();
+
+    app.router().push(QStringLiteral("/source/src-1/collection/boxset-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown("collectionGrid"), 15000);
+    EXPECT_EQ(find("collectionGrid")->property("count").toInt(), 2);
+    QQuickItem* collection = app.item(QStringLiteral("sourceCollectionPage"));
+    EXPECT_EQ(collection->property("model").value<QObject*>()->property("title").toString(),
+              QStringLiteral("Night Collection"));
+    app.router().pop();
+
+    app.router().push(QStringLiteral("/source/src-1/search"));
+    QTRY_VERIFY_WITH_TIMEOUT(find("sourceSearchPage") != nullptr, 15000);
+    QObject* search = app.item(QStringLiteral("sourceSearchPage"))->property("model").value<QObject*>();
+    ASSERT_TRUE(processEventsUntil([&] { return !search->property("isUnsupported").toBool(); }));
+    processEventsFor(std::chrono::milliseconds(100));
+    QMetaObject::invokeMethod(search, "submit", Q_ARG(QString, QStringLiteral("Night")));
+    QTRY_COMPARE_WITH_TIMEOUT(find("searchGrid")->property("count").toInt(), 1, 10000);
+    EXPECT_TRUE(find("searchGrid")->isVisible());
+
+    // A login the server no longer takes: the full-page sign-in view.
+    server.revokeAll();
+    QMetaObject::invokeMethod(search, "submit", Q_ARG(QString, QStringLiteral("Harbour")));
+    QTRY_VERIFY_WITH_TIMEOUT(shown("searchCredentialFailure"), 10000);
+    app.router().pop();
+    app.router().push(QStringLiteral("/source/src-1/collection/boxset-1"),
+                      QVariantMap{{QStringLiteral("title"), QStringLiteral("Night")}});
+    QTRY_VERIFY_WITH_TIMEOUT(shown("collectionCredentialFailure"), 15000);
+}
+
+TEST_F(SourceBrowserWindowTest, PlaceholderGridsFollowTheWindowsWidth) {
+    QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    objectName: "page"
+    anchors.fill: parent
+    MediaShimmerGrid { objectName: "shimmer"; anchors.fill: parent }
+}
+)");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* grid = app.item(QStringLiteral("shimmer"));
+    struct Width {
+        int width;
+        int columns;
+        double aspect;
+    };
+    for (const Width& w : {Width{700, 4, 0.54}, Width{500, 3, 0.52}, Width{1200, 6, 0.54}}) {
+        app.window().resize(w.width, 900);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->property("columns").toInt(), w.columns, 2000);
+        EXPECT_DOUBLE_EQ(grid->property("aspect").toDouble(), w.aspect) << w.width;
+    }
+}
+
+void holdBrowserKey(QQuickWindow& window, QEvent::Type type) {
+    QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+TEST_F(SourceBrowserWindowTest, ASectionCardIgnoresAHeldSelectAndSeeAllAPressBegunElsewhere) {
+    QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    id: scene
+    objectName: "page"
+    anchors.fill: parent
+    property int taps: 0
+    property int seeAlls: 0
+    MediaGridSection {
+        objectName: "section"
+        width: parent.width
+        title: "A"
+        hasMore: true
+        cards: [{title: "One", imageUrl: "", subtitle: ""}, {title: "Two", imageUrl: "", subtitle: ""}]
+        onItemTapped: scene.taps += 1
+        onSeeAll: scene.seeAlls += 1
+    }
+}
+)");
+    ASSERT_NE(page, nullptr);
+    ScriptedClock clock;
+    QQuickItem* section = app.item(QStringLiteral("section"));
+    auto* grid = section->property("grid").value<QQuickItem*>();
+    QQuickItem* card = nullptr;
+    for (QQuickItem* child : grid->childItems())
+        if (child->objectName() == QStringLiteral("mediaCard") && !card)
+            card = child;
+    ASSERT_NE(card, nullptr);
+    // Every focus move starts the navigation cooldown, which the clock passes each time.
+    const auto focus = [&](QQuickItem* item) {
+        item->forceActiveFocus();
+        EXPECT_TRUE(processEventsUntil([&] { return item->hasActiveFocus(); }));
+        clock.advance(std::chrono::milliseconds(600));
+    };
+    const auto settle = [] { processEventsFor(std::chrono::milliseconds(100)); };
+    focus(card);
+    holdBrowserKey(app.window(), QEvent::KeyPress);
+    clock.advance(std::chrono::milliseconds(600));
+    holdBrowserKey(app.window(), QEvent::KeyRelease);
+    settle();
+    EXPECT_EQ(page->property("taps").toInt(), 0);
+
+    // A press on the card, released on See All: neither acts.
+    holdBrowserKey(app.window(), QEvent::KeyPress);
+    QQuickItem* link = app.item(QStringLiteral("seeAllLink"));
+    focus(link);
+    holdBrowserKey(app.window(), QEvent::KeyRelease);
+    settle();
+    EXPECT_EQ(page->property("seeAlls").toInt(), 0);
+    EXPECT_EQ(page->property("taps").toInt(), 0);
+
+    // A short press opens the item, and See All its own press.
+    tapBrowserKey(app.window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(page->property("seeAlls").toInt(), 1);
+    focus(card);
+    tapBrowserKey(app.window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(page->property("taps").toInt(), 1);
+}
+
+TEST_F(SourceBrowserWindowTest, AFocusedCardIsLitOnlyOnATv) {
+    for (const bool tv : {false, true}) {
+        std::optional<ScopedInstance<DeviceFacts>> facts;
+        if (tv)
+            facts.emplace(DeviceFacts{.isTV = true, .deviceType = DeviceType::tv});
+        QQuickItem* page = app.showPage(R"(
+import QtQuick
+import Kestro
+Item {
+    objectName: "page"
+    anchors.fill: parent
+    // Away from the middle of the screen, where the X server's pointer rests.
+    MediaCard {
+        objectName: "card"
+        x: 20
+        y: 760
+        width: 140
+        height: 270
+        card: ({title: "One", imageUrl: "", subtitle: ""})
+    }
+}
+)");
+        ASSERT_NE(page, nullptr);
+        QQuickItem* card = app.item(QStringLiteral("card"));
+        ASSERT_NE(card, nullptr);
+        card->forceActiveFocus();
+        ASSERT_TRUE(processEventsUntil([&] { return card->hasActiveFocus(); }));
+        EXPECT_EQ(card->property("highlighted").toBool(), tv) << tv;
+        QQuickItem* ring = card->findChild<QQuickItem*>(QStringLiteral("mediaCardFocusRing"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->isVisible(), tv) << tv;
+        app.router().pop();
+    }
+}
+
+} // namespace
+} // namespace kestro::test
