@@ -127,12 +127,24 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
     std::vector<ClipAudioTrack> tracks{clip.audio};
     tracks.insert(tracks.end(), clip.extraAudioTracks.begin(), clip.extraAudioTracks.end());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
-                    .arg(440 + 220 * int(i))
-                    .arg(length);
+        QString sine = QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
+                           .arg(440 + 220 * int(i))
+                           .arg(length);
+        if (!tracks[i].channelLayout.isEmpty())
+            sine += QStringLiteral(",aformat=channel_layouts=") + tracks[i].channelLayout;
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << sine;
     }
     int nextInput = 1 + int(tracks.size());
+    const int videoInput = nextInput;
+    for (std::size_t i = 0; i < clip.extraVideoTracks.size(); ++i) {
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                    .arg(clip.size.width())
+                    .arg(clip.size.height())
+                    .arg(clip.frameRate)
+                    .arg(length);
+    }
+    nextInput += int(clip.extraVideoTracks.size());
     const std::vector<ClipSubtitle> subtitles = subtitlesOf(clip);
     const int subtitleInput = nextInput;
     for (std::size_t i = 0; i < subtitles.size(); ++i)
@@ -146,6 +158,8 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
     }
 
     args << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    for (std::size_t i = 0; i < clip.extraVideoTracks.size(); ++i)
+        args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(videoInput + int(i));
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         args << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(1 + int(i));
     }
@@ -181,6 +195,13 @@ QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
         args << stream << QStringLiteral("language=") + tracks[i].language;
         if (!tracks[i].title.isEmpty())
             args << stream << QStringLiteral("title=") + tracks[i].title;
+    }
+    for (std::size_t i = 0; i < clip.extraVideoTracks.size(); ++i) {
+        const QString stream = QStringLiteral("-metadata:s:v:%1").arg(i + 1);
+        if (!clip.extraVideoTracks[i].language.isEmpty())
+            args << stream << QStringLiteral("language=") + clip.extraVideoTracks[i].language;
+        if (!clip.extraVideoTracks[i].title.isEmpty())
+            args << stream << QStringLiteral("title=") + clip.extraVideoTracks[i].title;
     }
     for (std::size_t i = 0; i < subtitles.size(); ++i) {
         const QString stream = QStringLiteral("-metadata:s:s:%1").arg(i);

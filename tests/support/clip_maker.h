@@ -15,7 +15,16 @@ enum class ClipContainer { Mkv, Mp4 }; // mp4 clips are written with faststart
 struct ClipAudioTrack {
     QString language = QStringLiteral("eng");
     QString title;
+    // An FFmpeg channel layout ("stereo", "5.1"); empty keeps the sine's mono.
+    QString channelLayout;
     bool operator==(const ClipAudioTrack&) const = default;
+};
+
+// A video track after the first: the moving test pattern (testsrc2) at the clip's size and rate.
+struct ClipVideoTrack {
+    QString language;
+    QString title;
+    bool operator==(const ClipVideoTrack&) const = default;
 };
 
 struct ClipCue {
@@ -55,6 +64,8 @@ struct ClipSpec {
     // The whole picture in this 0xRRGGBB colour instead of the test pattern.
     std::optional<unsigned> colour;
     ClipContainer container = ClipContainer::Mkv;
+    // Further video tracks, after the first in stream order.
+    std::vector<ClipVideoTrack> extraVideoTracks;
     ClipAudioTrack audio;
     std::vector<ClipAudioTrack> extraAudioTracks;
     std::optional<ClipSubtitle> subtitle;

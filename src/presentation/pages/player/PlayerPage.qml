@@ -76,8 +76,13 @@ FocusScope {
     // The statistics overlay's switch.
     property bool showStats: false
 
+    // Not while another sheet stands: a navigation row closes its sheet and opens the next
+    // one in the same turn, and that one keeps the focus.
     function restoreFocus() {
-        Qt.callLater(() => { if (!keyItem.activeFocus) keyItem.forceActiveFocus() })
+        Qt.callLater(() => {
+            if (!keyItem.activeFocus && !(Router.currentRoute && Router.currentRoute.modal))
+                keyItem.forceActiveFocus()
+        })
     }
 
     Component.onCompleted: controller.attach()

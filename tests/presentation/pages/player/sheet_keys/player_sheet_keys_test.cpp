@@ -1,0 +1,378 @@
+// The player's sheets over the real libmpv session, reached and worked with keys typed through
+// the X server as a viewer at a keyboard would, and checked against what the engine answers.
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
+#include "data/database/app_database.h"
+#include "data/database/database_providers.h"
+#include "domain/playback/player_media_item.h"
+#include "domain/tv_focus/tv_focus_manager.h"
+#include "domain/player/play_queue_manager.h"
+#include "domain/player/player_providers.h"
+#include "domain/player/player_service.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_view.h"
+#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "router/app_router.h"
+#include "support/app_view_fixture.h"
+#include "support/clip_maker.h"
+#include "support/qml_window_fixture.h"
+#include "support/run_task.h"
+#include "support/video_plugin_registration.h"
+#include "support/x_keyboard.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/texture_item.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/velune.h"
+
+#include <X11/keysym.h>
+
+namespace kestro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A dark picture, so that light pixels below a sheet can only be subtitle ink; a second video
+// track, and a stereo and a 5.1 audio track.
+ClipSpec sheetKeysClip() {
+    return ClipSpec{
+        .duration = 60s,
+        .size = {640, 360},
+        .frameRate = 25,
+        .colour = 0x102030,
+        .extraVideoTracks = {ClipVideoTrack{.language = QStringLiteral("eng"),
+                                            .title = QStringLiteral("Pattern")}},
+        .audio = ClipAudioTrack{.language = QStringLiteral("eng"),
+                                .title = {},
+                                .channelLayout = QStringLiteral("stereo")},
+        .extraAudioTracks = {ClipAudioTrack{.language = QStringLiteral("jpn"),
+                                            .title = QStringLiteral("Commentary"),
+                                            .channelLayout = QStringLiteral("5.1")}},
+        .subtitle = ClipSubtitle{.language = QStringLiteral("eng"),
+                                 .title = QStringLiteral("English"),
+                                 .cues = {},
+                                 .forced = false,
+                                 .format = ClipSubtitleFormat::Srt},
+    };
+}
+
+// Counts the auto-repeated key presses the window gets while it lives.
+class SheetKeysRepeatCounter : public QObject {
+public:
+    explicit SheetKeysRepeatCounter(QWindow& window) { window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+class PlayerSheetKeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        velune::Velune::ensureInitialized();
+        TextureItem::registerQmlType();
+        registerVideoPluginOnce();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(keyboard.usable()) << "no X server with the XTEST extension";
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        std::unique_ptr<PreferencesStore> opened =
+            runTask(PreferencesStore::open(app.temp().filePath(QStringLiteral("prefs.json"))));
+        app.container().provide(sharedPreferencesProvider,
+                                std::shared_ptr<PreferencesStore>(std::move(opened)));
+        auto session = std::make_shared<PlayerNotifier>(PlayerSessionSetup{});
+        native = &static_cast<velune::NativePlayer&>(session->player().platform());
+        runTask(native->initialized().wait());
+        runTask(native->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        app.container().provide(playerProvider, session);
+        notifier = session.get();
+        clip = ClipMaker(app.temp().path()).make(sheetKeysClip(), QStringLiteral("one.mkv"));
+    }
+
+    void TearDown() override {
+        if (page)
+            app.router().popRouteAndAbove(app.router().currentRoute());
+        processEventsUntil([&] { return page.isNull(); });
+        const SharedFuture<void> gone = native->coreDestroyed();
+        notifier->dispose();
+        runTask(gone.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
+    }
+
+    static PlayerMediaItem localItem(const QString& path) {
+        return PlayerMediaItem(path, QFileInfo(path).completeBaseName(), std::nullopt, path,
+                               PlayerMediaItem::Extras{});
+    }
+
+    // Pushes "/player" for the item, gives the window the keyboard and waits until it plays
+    // with the controls hidden.
+    void openPlayer(const PlayerMediaItem& item) {
+        app.router().goToPlayer(QVariant::fromValue(item));
+        ASSERT_TRUE(processEventsUntil([&] { return pageView() != nullptr; }, 20s));
+        view = pageView();
+        page = view->controller();
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return page->openPhase() == PlayerOpenPhase::started; }, 20s));
+        ASSERT_TRUE(processEventsUntil([&] { return notifier->state().position > 500ms; }, 20s));
+        keyboard.focus(app.window());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return QGuiApplication::focusWindow() == &app.window() && app.window().isActive();
+        })) << "the window did not get the keyboard";
+        ASSERT_TRUE(processEventsUntil([&] { return !view->controlsVisible(); }, 10s));
+    }
+    void openClip() { openPlayer(localItem(clip)); }
+
+    PlayerPageView* pageView() {
+        QQuickItem* found = findVisualItem(app.root(), QStringLiteral("playerPage"));
+        return found ? found->findChild<PlayerPageView*>() : nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return findVisualItem(app.root(), name); }
+    QString focusName() const {
+        const QString name = QString::fromStdString(app.focused());
+        return name == QStringLiteral("<none>") ? QString() : name;
+    }
+    QString engine(const char* name) {
+        return runTask(native->getProperty(QString::fromLatin1(name)));
+    }
+    bool engineReads(const char* name, const QString& expected) {
+        return processEventsUntil([&] { return engine(name) == expected; }, 10s);
+    }
+
+    // A focusable ignores select for 400 ms after it took the focus and for the focus
+    // manager's 500 ms navigation cooldown, and a dialog's button while its guard runs: the
+    // spans run on the kit's own clock and show nowhere but in the button's flag, so a select
+    // waits past them.
+    void waitUntilUnguarded() {
+        processEventsFor(TVFocusManager::kNavigationCooldown + 200ms);
+        processEventsUntil([&] {
+            QQuickItem* focused = focusName().isEmpty() ? nullptr : find(focusName());
+            return !focused || !focused->property("guarding").toBool();
+        });
+    }
+    void down(unsigned long keysym) { keyboard.key(keysym, true); }
+    void up(unsigned long keysym) { keyboard.key(keysym, false); }
+    // One press and release; answers once the window has taken both.
+    void tap(unsigned long keysym) {
+        if (keysym == XK_Return)
+            waitUntilUnguarded();
+        down(keysym);
+        up(keysym);
+        app.view().waitForFrame();
+    }
+    // Presses `keysym` until the item named `name` holds the focus.
+    bool walkTo(const QString& name, unsigned long keysym, int most = 12) {
+        for (int i = 0; i < most && focusName() != name; ++i) {
+            const QString before = focusName();
+            tap(keysym);
+            processEventsUntil([&] { return focusName() != before; }, 2s);
+        }
+        return focusName() == name && app.view().waitForFrame();
+    }
+    bool focusOn(const QString& name) {
+        return processEventsUntil([&] { return focusName() == name; }, 10s) &&
+               app.view().waitForFrame();
+    }
+    bool modalOpen() { return app.router().currentRoute()->isModal(); }
+    bool sheetGone() { return processEventsUntil([&] { return !modalOpen(); }, 10s); }
+
+    // The controls' settings button, reached as on a remote: Down shows the controls, Down
+    // again is the bottom row, Right walks it.
+    void openSettingsSheet() {
+        tap(XK_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return view->controlsShown(); }));
+        tap(XK_Down);
+        for (int i = 0; i < 6 && view->bottomButtonId() != 4; ++i)
+            tap(XK_Right);
+        ASSERT_EQ(view->bottomButtonId(), 4);
+        tap(XK_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return find("playerSettingsSheet") != nullptr; }));
+    }
+    // A row of the settings sheet that opens another sheet, chosen by keys.
+    void openFromSettings(const QString& row, const QString& sheet) {
+        ASSERT_NO_FATAL_FAILURE(openSettingsSheet());
+        ASSERT_TRUE(walkTo(row, XK_Down)) << focusName().toStdString();
+        tap(XK_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return find(sheet) != nullptr && modalOpen(); }));
+    }
+
+    QString text(const QString& name) const {
+        QQuickItem* found = find(name);
+        return found ? found->property("text").toString() : QString();
+    }
+
+    XKeyboard keyboard;
+    AppViewFixture app;
+    PlayerNotifier* notifier = nullptr;
+    velune::NativePlayer* native = nullptr;
+    QString clip;
+    QPointer<PlayerPageView> view;
+    QPointer<PlayerPageController> page;
+};
+
+// The overlay's rows by label.
+std::map<QString, QString> statsRowsShown(QQuickItem* overlay) {
+    std::map<QString, QString> rows;
+    auto* model = overlay ? overlay->property("model").value<PlaybackStatsOverlayModel*>() : nullptr;
+    if (!model)
+        return rows;
+    for (const QVariant& column : model->columns()) {
+        for (const QVariant& row : column.toList()) {
+            const QVariantMap map = row.toMap();
+            rows[map.value(QStringLiteral("label")).toString()] =
+                map.value(QStringLiteral("value")).toString();
+        }
+    }
+    return rows;
+}
+
+std::string statsDump(const std::map<QString, QString>& rows) {
+    QStringList lines;
+    for (const auto& [label, value] : rows)
+        lines << label + QStringLiteral(": ") + value;
+    return lines.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(PlayerSheetKeysTest, StatsSwitchOnSelectReleaseFillsTheOverlayFromTheEngine) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    ASSERT_NO_FATAL_FAILURE(openSettingsSheet());
+    ASSERT_TRUE(walkTo(QStringLiteral("settingsStats"), XK_Down)) << focusName().toStdString();
+    QQuickItem* playerPage = find(QStringLiteral("playerPage"));
+
+    waitUntilUnguarded();
+    down(XK_Return);
+    ASSERT_TRUE(app.view().waitForFrame());
+    EXPECT_FALSE(playerPage->property("showStats").toBool()) << "the row acts on the release";
+    up(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return playerPage->property("showStats").toBool(); }));
+    EXPECT_TRUE(modalOpen()) << "a switch row keeps the sheet open";
+
+    std::map<QString, QString> rows;
+    const auto shown = [&] {
+        rows = statsRowsShown(find(QStringLiteral("playbackStatsOverlay")));
+        return rows;
+    };
+    // The first poll has no earlier drop counters to compare with; the next has.
+    ASSERT_TRUE(processEventsUntil([&] { return !shown()[QStringLiteral("FPS")].isEmpty(); }, 10s))
+        << statsDump(rows);
+    QStringList dropped;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const QString value = shown()[QStringLiteral("Dropped")];
+            if (!value.isEmpty() && (dropped.isEmpty() || dropped.last() != value))
+                dropped << value;
+            return value.startsWith(QStringLiteral("vo 0"));
+        },
+        10s))
+        << statsDump(rows);
+    EXPECT_EQ(dropped.first(), QStringLiteral("vo \u2014  \u00b7 dec \u2014"))
+        << "no rates before a second poll";
+    EXPECT_NEAR(rows[QStringLiteral("FPS")].toDouble(), 25.0, 1.0) << statsDump(rows);
+    EXPECT_EQ(rows[QStringLiteral("Resolution")], QStringLiteral("640\u00d7360")) << statsDump(rows);
+    EXPECT_TRUE(rows[QStringLiteral("mpv VO")].startsWith(QStringLiteral("libmpv \u00d71")))
+        << statsDump(rows);
+    EXPECT_TRUE(rows[QStringLiteral("Dropped")].contains(QStringLiteral("/s \u00b7 dec ")))
+        << statsDump(rows);
+}
+
+TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {
+    struct Case {
+        const char* name;
+        // Opens the sheet or dialog by keys.
+        std::function<void()> open;
+        QString row;
+        unsigned long walkKey;
+        const char* property;
+        QString before;
+        QString after;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"video sheet, row 2",
+         [this] {
+             openFromSettings(QStringLiteral("settingsVideoTrack"),
+                                QStringLiteral("videoTrackSheet"));
+         },
+         QStringLiteral("trackRow1"), XK_Down, "vid", QStringLiteral("1"), QStringLiteral("2"), false},
+        {"subtitle dialog, Off",
+         [this] {
+             tap(XK_c);
+             ASSERT_TRUE(processEventsUntil(
+                 [&] { return find(QStringLiteral("subtitleTrackDialog")) != nullptr; }));
+         },
+         QStringLiteral("subtitleOption0"), XK_Up, "sid", QStringLiteral("1"), QStringLiteral("no"),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openClip());
+        ASSERT_TRUE(engineReads(c.property, c.before));
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        ASSERT_TRUE(walkTo(c.row, c.walkKey)) << focusName().toStdString();
+        tap(XK_Return);
+        ASSERT_TRUE(engineReads(c.property, c.after)) << engine(c.property).toStdString();
+        if (c.closes)
+            EXPECT_TRUE(sheetGone()) << "the dialog closes after its pick";
+        if (modalOpen()) {
+            tap(XK_Escape);
+            ASSERT_TRUE(sheetGone());
+        }
+        app.router().popRouteAndAbove(app.router().currentRoute());
+        ASSERT_TRUE(processEventsUntil([&] { return page.isNull(); }));
+    }
+}
+
+TEST_F(PlayerSheetKeysTest, AHeldSelectOnAQueueRowPicksOnceOnKeyDown) {
+    // The queue sheet's rows look for thumbnails in the library.
+    app.container().provide(databaseProvider,
+                            std::shared_ptr<AppDatabase>(AppDatabase::openFile(
+                                app.temp().filePath(QStringLiteral("kestro.db")))));
+    std::vector<PlayerMediaItem> items;
+    for (const char* name : {"one.mkv", "two.mkv", "three.mkv"})
+        items.push_back(localItem(
+            ClipMaker(app.temp().path()).make(sheetKeysClip(), QString::fromLatin1(name))));
+    PlayQueueManager& queue = app.container().read(playQueueProvider);
+    queue.setQueue(items, 0);
+    ASSERT_NO_FATAL_FAILURE(openPlayer(items[0]));
+    std::vector<int> picked;
+    QObject::connect(&queue, &PlayQueueManager::changed, &app.window(), [&] {
+        if (queue.state().currentIndex != 0 &&
+            (picked.empty() || picked.back() != queue.state().currentIndex))
+            picked.push_back(queue.state().currentIndex);
+    });
+
+    // The top bar's queue button: Down shows the controls, Up is the top bar, Right its second.
+    tap(XK_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return view->controlsShown(); }));
+    tap(XK_Up);
+    tap(XK_Right);
+    ASSERT_EQ(view->topBarIndex(), 1);
+    tap(XK_Return);
+    ASSERT_TRUE(focusOn(QStringLiteral("playQueueRow0"))) << focusName().toStdString();
+    ASSERT_TRUE(walkTo(QStringLiteral("playQueueRow2"), XK_Down));
+
+    waitUntilUnguarded();
+    SheetKeysRepeatCounter repeats(app.window());
+    down(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !picked.empty(); })) << "a pick on key-down";
+    ASSERT_TRUE(processEventsUntil([&] { return repeats.count >= 3; }, 10s))
+        << "the server repeats";
+    up(XK_Return);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return engine("path").endsWith(QStringLiteral("three.mkv")); }, 20s))
+        << engine("path").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return page->openPhase() == PlayerOpenPhase::started; }));
+    EXPECT_EQ(picked, std::vector<int>{2});
+}
+
+} // namespace
+} // namespace kestro::test
