@@ -199,6 +199,16 @@ QString MediaSource::toString() const {
             if (it != shown.end() && !it->is_null())
                 *it = "<hidden>";
         }
+        // A sealed password is put back into its address when the source is read, so every
+        // address loses its user information here, not only the sealed fields.
+        for (auto& [field, value] : shown.items()) {
+            (void)field;
+            if (!value.is_string())
+                continue;
+            const QString text = QString::fromStdString(value.get<std::string>());
+            if (text.contains(QStringLiteral("://")))
+                value = redactUrlForDiagnostics(text).toStdString();
+        }
     }
     const QString configText = redactFreeText(QString::fromStdString(shown.dump()));
     return QStringLiteral("MediaSource(id: %1, name: %2, type: %3, icon: %4, config: %5, "

@@ -30,7 +30,6 @@ constexpr qsizetype kMaxLineLength = 256 * 1024;
 // ---- characters
 
 using playlist_lines::findFirst;
-using playlist_lines::forEachLine;
 using playlist_lines::isBlank;
 using playlist_lines::trim;
 
@@ -800,12 +799,12 @@ bool endsWithGenre(QStringView line) {
     return hasSuffix(line, u",#genre#") || hasSuffix(line, u"，#genre#");
 }
 
-bool isTxtFormat(QStringView content) {
+bool isTxtFormat(const PlaylistText& content) {
     bool genreSeen = false;
     bool stoppedByM3u = false;
     int urlLines = 0;
     int looked = 0;
-    forEachLine(content, [&](QStringView line) {
+    content.forEachLine([&](QStringView line) {
         if (looked++ >= 20)
             return false;
         if (hasPrefix(line, u"#EXTM3U") || hasPrefix(line, u"#EXTINF:")) {
@@ -874,7 +873,7 @@ public:
 
     QList<M3u8Channel> take() {
         ids_.finish();
-        if (channels_.capacity() > channels_.size() + channels_.size() / 4 + 16)
+        if (channels_.capacity() > channels_.size() + channels_.size() / 16 + 16)
             channels_.squeeze();
         return std::move(channels_);
     }
@@ -978,22 +977,28 @@ QStringView entryName(const ExtinfEntry& entry) {
     return u"Unknown";
 }
 
-M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlistName) {
-    ChannelSink sink(content.size());
+M3u8Playlist parseM3u(const PlaylistText& content, const std::optional<QString>& playlistName) {
+    ChannelSink sink(content.sizeHint());
     SharedTexts& texts = sink.texts();
     GroupSet groups;
     HeaderValues header;
     std::optional<QString> fileName;
     std::optional<ExtinfEntry> pending;
+    // The pending entry's views are into this copy of its line: a line read from bytes is
+    // gone once the next one is read.
+    QString pendingLine;
     TextMap pendingHeaders;
     std::optional<QString> stickyGroup;
 
-    forEachLine(content, [&](QStringView line) {
+    content.forEachLine([&](QStringView line) {
         if (line.size() > kMaxLineLength)
             return true;
         if (line.startsWith(u'#')) {
             if (hasPrefix(line, u"#EXTINF:")) {
-                pending = parseExtinf(line, texts);
+                pendingLine.resize(line.size());
+                std::copy_n(line.utf16(), line.size(),
+                            reinterpret_cast<char16_t*>(pendingLine.data()));
+                pending = parseExtinf(pendingLine, texts);
                 // Directives written before the #EXTINF line belong to no entry.
                 pendingHeaders = std::move(pending->headers);
             } else if (hasPrefix(line, u"#EXTM3U")) {
@@ -1037,13 +1042,13 @@ M3u8Playlist parseM3u(QStringView content, const std::optional<QString>& playlis
     return playlist;
 }
 
-M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlistName) {
-    ChannelSink sink(content.size());
+M3u8Playlist parseTxt(const PlaylistText& content, const std::optional<QString>& playlistName) {
+    ChannelSink sink(content.sizeHint());
     SharedTexts& texts = sink.texts();
     GroupSet groups;
     QString current = kUncategorized;
 
-    forEachLine(content, [&](QStringView line) {
+    content.forEachLine([&](QStringView line) {
         if (line.size() > kMaxLineLength)
             return true;
         if (endsWithGenre(line)) {
@@ -1082,6 +1087,11 @@ M3u8Playlist parseTxt(QStringView content, const std::optional<QString>& playlis
 } // namespace
 
 M3u8Playlist M3u8Parser::parse(QStringView content, const std::optional<QString>& playlistName) {
+    return parse(PlaylistText(content), playlistName);
+}
+
+M3u8Playlist M3u8Parser::parse(const PlaylistText& content,
+                               const std::optional<QString>& playlistName) {
     return isTxtFormat(content) ? parseTxt(content, playlistName) : parseM3u(content, playlistName);
 }
 

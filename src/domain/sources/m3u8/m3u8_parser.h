@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "domain/sources/m3u8/m3u8_playlist.h"
+#include "domain/sources/m3u8/playlist_charset.h"
 
 namespace kestro {
 
@@ -16,6 +17,8 @@ public:
     // The adapter passes the source's name as `playlistName`; without one the file's own
     // #PLAYLIST: name is used.
     static M3u8Playlist parse(QStringView content,
+                              const std::optional<QString>& playlistName = std::nullopt);
+    static M3u8Playlist parse(const PlaylistText& content,
                               const std::optional<QString>& playlistName = std::nullopt);
 
     // Non-empty and beginning, with exact case, with one of the stream schemes players open

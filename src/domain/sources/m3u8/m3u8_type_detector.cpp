@@ -19,8 +19,6 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kVariantRecord = "HlsVariant";
 constexpr const char* kResultRecord = "M3u8DetectionResult";
 
-using playlist_lines::forEachLine;
-
 std::optional<QString> extractString(const QString& line, const QRegularExpression& quoted,
                                      const QRegularExpression& unquoted) {
     QRegularExpressionMatch m = quoted.match(line);
@@ -47,7 +45,7 @@ QString resolveVariantUri(const QString& uri, const QString& base) {
     return uri;
 }
 
-QList<HlsVariant> parseVariants(QStringView content, const QString& base) {
+QList<HlsVariant> parseVariants(const PlaylistText& content, const QString& base) {
     static const QRegularExpression bandwidthPattern(uR"re(BANDWIDTH=(\d+))re"_s);
     static const QRegularExpression frameRatePattern(uR"re(FRAME-RATE=([\d.]+))re"_s);
     static const QRegularExpression resolutionQuoted(uR"re(RESOLUTION="([^"]*)")re"_s);
@@ -63,7 +61,7 @@ QList<HlsVariant> parseVariants(QStringView content, const QString& base) {
     };
     QList<HlsVariant> variants;
     Pending pending;
-    forEachLine(content, [&](QStringView view) {
+    content.forEachLine([&](QStringView view) {
         if (view.startsWith(u"#EXT-X-STREAM-INF:")) {
             const QString line = view.toString();
             pending = Pending();
@@ -227,13 +225,18 @@ M3u8DetectionResult M3u8DetectionResult::fromJson(const nlohmann::ordered_json& 
 
 M3u8DetectionResult M3u8TypeDetector::detect(QStringView content, const QString& url,
                                              const std::optional<QString>& baseUrl) {
+    return detect(PlaylistText(content), url, baseUrl);
+}
+
+M3u8DetectionResult M3u8TypeDetector::detect(const PlaylistText& content, const QString& url,
+                                             const std::optional<QString>& baseUrl) {
     bool master = false;
     bool mediaTags = false;
     bool channelEntry = false;
     bool segment = false;
     int extinfCount = 0;
     bool extinfPending = false;
-    forEachLine(content, [&](QStringView line) {
+    content.forEachLine([&](QStringView line) {
         if (line.startsWith(u"#EXT-X-STREAM-INF")) {
             master = true;
         } else if (line.startsWith(u"#EXT-X-TARGETDURATION") ||

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "domain/sources/m3u8/m3u8_playlist.h"
+#include "domain/sources/m3u8/playlist_charset.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
@@ -72,6 +73,8 @@ public:
     // what relative variant URIs are resolved against. Throws PlaylistFormatError for a
     // malformed frame rate in a master playlist.
     static M3u8DetectionResult detect(QStringView content, const QString& url,
+                                      const std::optional<QString>& baseUrl = std::nullopt);
+    static M3u8DetectionResult detect(const PlaylistText& content, const QString& url,
                                       const std::optional<QString>& baseUrl = std::nullopt);
 
     // The address reached from `url` by following the redirect locations in turn; `url` itself

@@ -1,5 +1,7 @@
 #include "domain/sources/m3u8/playlist_charset.h"
 
+#include "domain/sources/m3u8/playlist_lines.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
@@ -27,11 +29,11 @@ constexpr auto kStrict = QStringDecoder::Flag::Stateless;
 // Whether the head of `bytes` already shows they are no UTF-8, looking at no more than a few
 // kilobytes: GBK bytes fail there, and the decoder would otherwise read everything first. The
 // head ends before an ASCII byte, where valid UTF-8 splits into two valid halves.
-bool headIsNoUtf8(const QByteArray& bytes) {
+bool headIsNoUtf8(QByteArrayView bytes) {
     qsizetype end = std::min<qsizetype>(bytes.size(), 4096);
     while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0x80)
         --end;
-    return !QtPrivate::isValidUtf8(QByteArrayView(bytes).first(end));
+    return !QtPrivate::isValidUtf8(bytes.first(end));
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
@@ -126,14 +128,12 @@ private:
     bool usable_ = false;
 };
 
-// The bytes through the pair table, with runs of ASCII copied eight at a time; nothing when
-// they are no two-byte GBK.
-std::optional<QString> gbkByTable(const QByteArray& bytes, const GbkPairs& pairs) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+// The bytes through the pair table, with runs of ASCII copied eight at a time, into `out`,
+// which has room for one unit per byte: the units written, or -1 when they are no two-byte GBK.
+qsizetype gbkByTableInto(QByteArrayView bytes, const GbkPairs& pairs, char16_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    QString text(size, Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* out = begin;
+    char16_t* const begin = out;
     for (qsizetype i = 0; i < size;) {
         if (i + 8 <= size) {
             quint64 eight;
@@ -148,11 +148,20 @@ std::optional<QString> gbkByTable(const QByteArray& bytes, const GbkPairs& pairs
         }
         const qsizetype length = gbkUnitLength(p, i, size);
         if (length == 0)
-            return std::nullopt;
+            return -1;
         *out++ = length == 1 ? char16_t(p[i]) : pairs.at(p[i], p[i + 1]);
         i += length;
     }
-    text.truncate(out - begin);
+    return out - begin;
+}
+
+std::optional<QString> gbkByTable(const QByteArray& bytes, const GbkPairs& pairs) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    const qsizetype units =
+        gbkByTableInto(bytes, pairs, reinterpret_cast<char16_t*>(text.data()));
+    if (units < 0)
+        return std::nullopt;
+    text.truncate(units);
     return text;
 }
 
@@ -390,6 +399,154 @@ QString PlaylistCharset::decode(const QByteArray& bytes,
     if (std::optional<QString> text = strictGbk(bytes))
         return *std::move(text);
     return lenientUtf8(bytes);
+}
+
+PlaylistText PlaylistText::fromBytes(const QByteArray& bytes,
+                                     const std::optional<QString>& contentType) {
+    // The same choices as PlaylistCharset::decode, in its order.
+    PlaylistText text;
+    text.bytes_ = bytes;
+    const auto whole = [&text](QString decoded) {
+        text.whole_ = std::move(decoded);
+        text.decoder_ = LineDecoder::none;
+        return std::move(text);
+    };
+    if (bytes.isEmpty())
+        return whole(QString());
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF") && text.readsAs(LineDecoder::utf8))
+        return text;
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
+        if (std::optional<QString> decoded = byByteOrderMark(bytes))
+            return whole(*std::move(decoded));
+    }
+    const GbkPairs& pairs = GbkPairs::instance();
+    const auto readsAsGbk = [&]() -> std::optional<PlaylistText> {
+        if (pairs.usable()) {
+            if (text.readsAs(LineDecoder::gbk))
+                return std::move(text);
+        } else if (std::optional<QString> decoded = strictGbk(bytes)) {
+            return whole(*std::move(decoded));
+        }
+        return std::nullopt;
+    };
+    bool utf8Failed = false;
+    if (const std::optional<QString> charset = declaredCharset(contentType)) {
+        if (const std::optional<CharsetChoice> choice = lookUp(*charset)) {
+            switch (choice->decoder) {
+            case Decoder::utf8:
+                if (text.readsAs(LineDecoder::utf8))
+                    return text;
+                utf8Failed = true;
+                break;
+            case Decoder::gbk:
+                if (std::optional<PlaylistText> gbk = readsAsGbk())
+                    return *std::move(gbk);
+                break;
+            case Decoder::latin1:
+                text.readsAs(LineDecoder::latin1);
+                return text;
+            case Decoder::named:
+                if (text.readsAs(LineDecoder::named, choice->name))
+                    return text;
+                break;
+            default:
+                if (std::optional<QString> decoded = decodeWith(*choice, bytes))
+                    return whole(*std::move(decoded));
+            }
+        }
+    }
+    if (!utf8Failed && text.readsAs(LineDecoder::utf8))
+        return text;
+    if (std::optional<PlaylistText> gbk = readsAsGbk())
+        return *std::move(gbk);
+    return whole(lenientUtf8(bytes));
+}
+
+qsizetype PlaylistText::sizeHint() const {
+    if (decoder_ != LineDecoder::none)
+        return bytes_.size();
+    return whole_.isNull() ? view_.size() : whole_.size();
+}
+
+void PlaylistText::forEachLine(const std::function<bool(QStringView)>& visit) const {
+    if (decoder_ == LineDecoder::none) {
+        playlist_lines::forEachLine(whole_.isNull() ? view_ : QStringView(whole_), visit);
+        return;
+    }
+    decodeLines([&visit](QStringView line) {
+        const QStringView trimmed = playlist_lines::trim(line);
+        return trimmed.isEmpty() || visit(trimmed);
+    });
+}
+
+bool PlaylistText::readsAs(LineDecoder decoder, const char* name) {
+    if (decoder == LineDecoder::utf8 && headIsNoUtf8(bytes_))
+        return false;
+    decoder_ = decoder;
+    name_ = name;
+    if (decodeLines([](QStringView) { return true; }))
+        return true;
+    decoder_ = LineDecoder::none;
+    return false;
+}
+
+bool PlaylistText::decodeLines(const std::function<bool(QStringView)>& visit) const {
+    std::optional<QStringDecoder> named;
+    if (decoder_ == LineDecoder::named) {
+        named.emplace(name_, kStrict);
+        if (!named->isValid())
+            return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, kStrict | QStringDecoder::Flag::ConvertInitialBom);
+    const GbkPairs& pairs = GbkPairs::instance();
+    // One buffer for every line: none is longer in units than in bytes, plus the room Qt's
+    // decoder asks for.
+    std::vector<char16_t> units;
+    QString decoded;
+    const char* const data = bytes_.data();
+    const qsizetype size = bytes_.size();
+    for (qsizetype pos = 0; pos <= size;) {
+        qsizetype end = pos;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        const QByteArrayView line(data + pos, end - pos);
+        pos = end + 1;
+        QStringView text;
+        if (decoder_ == LineDecoder::named) {
+            decoded = named->decode(line);
+            if (named->hasError())
+                return false;
+            text = decoded;
+        } else {
+            if (qsizetype(units.size()) < line.size() + 4)
+                units.resize(std::size_t(line.size() + 4));
+            char16_t* const out = units.data();
+            qsizetype written = 0;
+            switch (decoder_) {
+            case LineDecoder::utf8:
+                written = reinterpret_cast<char16_t*>(
+                              utf8.appendToBuffer(reinterpret_cast<QChar*>(out), line)) -
+                          out;
+                if (utf8.hasError())
+                    return false;
+                break;
+            case LineDecoder::gbk:
+                written = gbkByTableInto(line, pairs, out);
+                if (written < 0)
+                    return false;
+                break;
+            default:
+                for (qsizetype i = 0; i < line.size(); ++i)
+                    out[i] = static_cast<unsigned char>(line[i]);
+                written = line.size();
+            }
+            text = QStringView(out, written);
+        }
+        if (!visit(text))
+            return true;
+    }
+    return true;
 }
 
 } // namespace kestro

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+#include <functional>
 #include <optional>
 
 namespace kestro {
@@ -14,6 +17,40 @@ class PlaylistCharset {
 public:
     static QString decode(const QByteArray& bytes,
                           const std::optional<QString>& contentType = std::nullopt);
+};
+
+// A playlist's text, read one line at a time. From bytes whose charset ends lines with the
+// ASCII bytes (UTF-8, GBK, Latin-1 and the other registered ones but UTF-16 and UTF-32), each
+// line is decoded only as it is read, so the whole decoded text, twice the bytes for most
+// lists, never lives beside the channels built from it. Any other text is decoded whole.
+class PlaylistText {
+public:
+    // Views `text`, which outlives this.
+    explicit PlaylistText(QStringView text) : view_(text) {}
+    // The text PlaylistCharset::decode makes of `bytes`, which outlive this.
+    static PlaylistText fromBytes(const QByteArray& bytes,
+                                  const std::optional<QString>& contentType = std::nullopt);
+
+    // The text's length, or the count of the bytes read line by line.
+    qsizetype sizeHint() const;
+    // Calls `visit` with every trimmed, non-empty line until it answers false, as
+    // playlist_lines::forEachLine does; a line's view ends when `visit` returns.
+    void forEachLine(const std::function<bool(QStringView)>& visit) const;
+
+private:
+    enum class LineDecoder { none, utf8, gbk, latin1, named };
+
+    PlaylistText() = default;
+    // Whether every line decodes cleanly with `decoder`, which is then the one used.
+    bool readsAs(LineDecoder decoder, const char* name = nullptr);
+    // Feeds `visit` each decoded line; false when one does not decode.
+    bool decodeLines(const std::function<bool(QStringView)>& visit) const;
+
+    QStringView view_;
+    QString whole_;
+    QByteArrayView bytes_;
+    LineDecoder decoder_ = LineDecoder::none;
+    const char* name_ = nullptr;
 };
 
 } // namespace kestro

@@ -70,11 +70,10 @@ QCoro::Task<M3u8ProbeResult> probeM3u8Playlist(M3u8FormFields fields) {
         QCoro::Task<M3u8DetectionResult> detecting =
             runOn(probeThreads(), [body = std::move(response.body),
                                    contentType = response.headers.value(QStringLiteral("content-type")),
-                                   url]() mutable {
-                const QString text = PlaylistCharset::decode(body, contentType);
-                // The bytes go before the channels are built from the text.
-                body = QByteArray();
-                return M3u8TypeDetector::detect(text, url);
+                                   url]() {
+                // Read line by line from the bytes: the whole decoded text would live beside
+                // the channels built from it.
+                return M3u8TypeDetector::detect(PlaylistText::fromBytes(body, contentType), url);
             });
         detection = co_await std::move(detecting);
     } catch (const std::exception& e) {

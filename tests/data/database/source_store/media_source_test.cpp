@@ -145,6 +145,44 @@ TEST(MediaSource, StringFormHidesSecretFields) {
     EXPECT_TRUE(text.contains(QStringLiteral("credentialStatus: CredentialStatus.ok")));
 }
 
+// After the store puts a sealed password back into the playlist URL, every text form of the
+// source that can reach a log must still hide it, whatever the URL looks like.
+TEST(MediaSource, StringFormHidesAPlaylistPasswordPutBackIntoTheUrl) {
+    const struct {
+        const char* url;
+        const char* kept;
+    } cases[] = {
+        {"http://viewer:pl-pass-1@127.0.0.1:8080/list.m3u8", "127.0.0.1:8080/list.m3u8"},
+        {"https://viewer:pl-pass-1@iptv.example/get.php?type=m3u", "iptv.example/get.php"},
+        {"http://:pl-pass-1@iptv.example/list.m3u", "iptv.example/list.m3u"},
+        {"http://viewer:pl%2Dpass-1@iptv.example/a b.m3u8", "iptv.example/a"},
+        {"http://viewer:pl-pass-1@[::1]:9000/list.m3u8?x=1#top", "[::1]:9000/list.m3u8"},
+        // Typed as the user knows it, not percent-encoded.
+        {"http://viewer:my pl-pass-1@iptv.example/list.m3u", "iptv.example/list.m3u"},
+        {"http://viewer:pl-pass-1\"x@iptv.example/list.m3u", "iptv.example/list.m3u"},
+        {"http://viewer:pl-pass-1\u00e9@iptv.example/list.m3u", "iptv.example/list.m3u"},
+        {"http://viewer:pl-pass-1<x>@iptv.example/list.m3u", "iptv.example/list.m3u"},
+        {"http://viewer:pl-pass-1,x@iptv.example/list.m3u", "iptv.example/list.m3u"},
+    };
+    for (const auto& c : cases) {
+        const QString url = QString::fromUtf8(c.url);
+        MediaSource s;
+        s.id = QStringLiteral("p1");
+        s.name = QStringLiteral("TV");
+        s.type = SourceType::m3u8;
+        s.config = M3u8Config{url}.toJson();
+        s.config["playlistPassword"] = "pl-pass-1";
+        const QString texts[] = {s.toString(), M3u8Config::fromJson(s.config).toString()};
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QStringLiteral("pl-pass-1"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("pl%2Dpass-1"))) << text.toStdString();
+            // No piece of the user information either.
+            EXPECT_FALSE(text.contains(u'@')) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.kept))) << text.toStdString();
+        }
+    }
+}
+
 TEST(MediaSource, FactoriesMakeFreshOfflineSources) {
     ScriptedClock clock;
     SmbConfig smb{QStringLiteral("nas")};

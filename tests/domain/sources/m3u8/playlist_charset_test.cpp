@@ -18,6 +18,15 @@ QByteArray encode(const char* charset, const QString& text) {
     return encoder.encode(text);
 }
 
+QStringList playlistTextLines(const PlaylistText& text) {
+    QStringList lines;
+    text.forEachLine([&lines](QStringView line) {
+        lines << line.toString();
+        return true;
+    });
+    return lines;
+}
+
 // What the strict decoders are built on, as this machine's Qt and ICU behave. Should an
 // upgrade change one of these, the strict forms need another look.
 TEST(PlaylistCharsetTest, TheConverterFactsStrictDecodingRestsOn) {
@@ -129,10 +138,27 @@ TEST(PlaylistCharsetTest, DecodingCases) {
         // A mark the rest does not live up to decides nothing.
         {"a UTF-16 byte-order mark before an odd byte count", QByteArray::fromHex("fffe41"),
          std::nullopt, QStringLiteral("\uFFFD\uFFFDA")},
+        // Line ends inside what would otherwise be one character.
+        {"a UTF-8 lead byte before a line end", QByteArray::fromHex("41e40a42"), std::nullopt,
+         QStringLiteral("A\uFFFD\nB")},
+        {"a GBK lead byte before a line end", QByteArray::fromHex("d6d00d0ad60a"), std::nullopt,
+         QStringLiteral("\uFFFD\uFFFD\r\n\uFFFD\n")},
+        {"GBK lines with every kind of end", kGbkChinese + "\r\n \r" + kGbkChinese + "\n\n",
+         QStringLiteral("text/plain; charset=gbk"),
+         kChinese + QStringLiteral("\r\n \r") + kChinese + QStringLiteral("\n\n")},
+        {"a byte-order mark and blank lines", QByteArray("\xef\xbb\xbf\n \t\nA\n\xef\xbb\xbf"),
+         std::nullopt, QStringLiteral("\uFEFF\n \t\nA\n\uFEFF")},
+        {"Shift-JIS lines", encode("Shift_JIS", QStringLiteral("テレビ\nニュース\r\n")),
+         QStringLiteral("text/plain; charset=shift_jis"), QStringLiteral("テレビ\nニュース\r\n")},
+        {"Latin-1 lines", latin1Cafe + "\r" + latin1Cafe, QStringLiteral("text/plain; charset=latin1"),
+         QStringLiteral("café\rcafé")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(PlaylistCharset::decode(c.bytes, c.contentType), c.expected);
+        // Read line by line from the bytes, the same lines as from the whole text.
+        EXPECT_EQ(playlistTextLines(PlaylistText::fromBytes(c.bytes, c.contentType)),
+                  playlistTextLines(PlaylistText(c.expected)));
     }
     // Big5 is not in the registry: its bytes go through the cascade (here they pass as GBK
     // and read as other characters).
@@ -176,6 +202,7 @@ TEST(PlaylistCharsetTest, PlaylistsInTheirPublishedEncodings) {
         SCOPED_TRACE(c.what);
         const M3u8Playlist playlist =
             M3u8Parser::parse(PlaylistCharset::decode(c.bytes, c.contentType));
+        EXPECT_EQ(M3u8Parser::parse(PlaylistText::fromBytes(c.bytes, c.contentType)), playlist);
         ASSERT_EQ(playlist.channels.size(), 2);
         EXPECT_EQ(playlist.channels[0].name, QStringLiteral("CCTV-1 综合"));
         EXPECT_EQ(playlist.channels[1].name, QStringLiteral("湖南卫视"));
