@@ -118,7 +118,7 @@ TEST(MpvPropertyReaderTest, TimeOutPoisonsAReaderStartedWithPoisoning) {
     timers.advance(49ms);
     EXPECT_FALSE(first.isFinished()) << "the read ended before its time-out on the timers";
     timers.advance(1ms);
-    EXPECT_EQ(outcome(first), std::nullopt);
+    EXPECT_EQ(test::outcomeOf(first), std::nullopt);
     EXPECT_TRUE(reader->isPoisoned());
     gate->set(true);
     EXPECT_TRUE(processEventsUntil([&] { return reader->strayReplies() == 1; }))
@@ -137,7 +137,7 @@ TEST(MpvPropertyReaderTest, TimeOutWithoutPoisoningLeavesTheNextReadItsOwnReply)
     gate->set(false);
     const auto first = startTask(reader->read({"a"}, 50ms));
     timers.advance(50ms);
-    EXPECT_EQ(outcome(first), std::nullopt);
+    EXPECT_EQ(test::outcomeOf(first), std::nullopt);
     EXPECT_FALSE(reader->isPoisoned());
     // Queued behind the stalled call: the first reply is stray and must not answer this one.
     const auto second = startTask(reader->read({"b"}, 10s));
