@@ -8,6 +8,7 @@
 #include "domain/capabilities/streamable.h"
 #include "domain/history/history_providers.h"
 #include "domain/history/history_service.h"
+#include "domain/media/media_item_x.h"
 #include "domain/playback/mark_previous_watched.h"
 #include "domain/playback/series_entry_resolver.h"
 #include "domain/player/play_queue_manager.h"
