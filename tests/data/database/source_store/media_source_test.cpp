@@ -176,7 +176,7 @@ TEST(MediaSource, StringFormHidesAPlaylistPasswordPutBackIntoTheUrl) {
         for (const QString& text : texts) {
             EXPECT_FALSE(text.contains(QStringLiteral("pl-pass-1"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("pl%2Dpass-1"))) << text.toStdString();
-            // No piece of the user information either.
+            // Nor any of the user information.
             EXPECT_FALSE(text.contains(u'@')) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.kept))) << text.toStdString();
         }
