@@ -31,11 +31,14 @@ TEST(LibraryCategoryPageWindowTest, ShowsTheLibrarysCardsFiveAcrossAt800) {
     app.router().push(QStringLiteral("/source/src-1/library/lib-movies"),
                       QVariantMap{{QStringLiteral("title"), QStringLiteral("Movies")}});
     const auto find = [&](const char* name) {
-        return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+        return findVisualItem(app.window().contentItem(), QLatin1String(name));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(find("mediaServerGrid") != nullptr, 10000);
+    ASSERT_TRUE(processEventsUntil([&] { return find("mediaServerGrid") != nullptr; },
+                                   std::chrono::milliseconds(10000)));
     QQuickItem* grid = app.item(QStringLiteral("mediaServerGrid"));
-    QTRY_COMPARE_WITH_TIMEOUT(grid->property("count").toInt(), 3, 10000);
+    ASSERT_TRUE(processEventsUntil([&] { return grid->property("count").toInt() == 3; },
+                                   std::chrono::milliseconds(10000)))
+        << grid->property("count").toInt();
     auto* model = app.item(QStringLiteral("libraryCategoryPage"))
                       ->property("model").value<LibraryCategoryPageModel*>();
     ASSERT_NE(model, nullptr);
@@ -58,11 +61,11 @@ Item { property string id }
                           QStringLiteral("/library/lib-movies"),
                       QVariantMap{{QStringLiteral("title"), QStringLiteral("Movies")}});
     const auto find = [&](const char* name) {
-        return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+        return findVisualItem(app.window().contentItem(), QLatin1String(name));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(find("gridCredentialFailure") &&
-                                 find("gridCredentialFailure")->isVisible(),
-                             10000);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return find("gridCredentialFailure") && find("gridCredentialFailure")->isVisible(); },
+        std::chrono::milliseconds(10000)));
     EXPECT_EQ(find("gridCredentialFailure")->property("status").toString(), "needsReentry");
     EXPECT_FALSE(find("gridErrorState")->isVisible());
 

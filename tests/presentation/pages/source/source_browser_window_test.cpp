@@ -40,7 +40,7 @@ protected:
     }
 
     QQuickItem* find(const char* name) {
-        return app.window().contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+        return findVisualItem(app.window().contentItem(), QLatin1String(name));
     }
 
     FakeMediaServer server{MediaServerKind::Emby};
@@ -99,15 +99,19 @@ Item {
 
 TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAndTheTopBar) {
     app.router().push(QStringLiteral("/source/src-1"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("sourceHeroBanner") && find("sourceHeroBanner")->isVisible(), 15000);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return find("sourceHeroBanner") && find("sourceHeroBanner")->isVisible(); },
+        std::chrono::milliseconds(15000)));
     QQuickItem* hero = find("sourceHeroBanner");
     ASSERT_TRUE(app.view().waitForFrame());
-    QTRY_VERIFY_WITH_TIMEOUT(hero->hasActiveFocus(), 5000);
+    ASSERT_TRUE(processEventsUntil([&] { return hero->hasActiveFocus(); },
+                                   std::chrono::milliseconds(5000)));
     EXPECT_EQ(find("chromeTitle")->property("text").toString(), QStringLiteral("Den"));
 
     tapBrowserKey(app.window(), Qt::Key_Up);
     QQuickItem* back = find("chromeBack");
-    QTRY_VERIFY_WITH_TIMEOUT(back->hasActiveFocus(), 2000);
+    ASSERT_TRUE(processEventsUntil([&] { return back->hasActiveFocus(); },
+                                   std::chrono::milliseconds(2000)));
     tapBrowserKey(app.window(), Qt::Key_Left); // the first button keeps the focus
     EXPECT_TRUE(back->hasActiveFocus()) << app.focused();
     tapBrowserKey(app.window(), Qt::Key_Right);
@@ -115,11 +119,14 @@ TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAnd
     tapBrowserKey(app.window(), Qt::Key_Left);
     EXPECT_TRUE(back->hasActiveFocus());
     tapBrowserKey(app.window(), Qt::Key_Down);
-    QTRY_VERIFY_WITH_TIMEOUT(hero->hasActiveFocus(), 2000);
+    ASSERT_TRUE(processEventsUntil([&] { return hero->hasActiveFocus(); },
+                                   std::chrono::milliseconds(2000)));
 
     // Right pages to the next title; the page's scroll grows and shifts the backdrop.
     tapBrowserKey(app.window(), Qt::Key_Right);
-    QTRY_COMPARE_WITH_TIMEOUT(hero->property("currentIndex").toInt(), 1, 3000);
+    ASSERT_TRUE(processEventsUntil([&] { return hero->property("currentIndex").toInt() == 1; },
+                                   std::chrono::milliseconds(3000)))
+        << hero->property("currentIndex").toInt();
     auto* scroll = find("sourceBrowserScroll");
     scroll->setProperty("contentY", 200);
     EXPECT_DOUBLE_EQ(hero->property("parallaxScale").toDouble(), 1.08);
@@ -135,9 +142,12 @@ import QtQuick
 Item { property string id }
 )"));
     app.router().push(QStringLiteral("/source/src-1"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("sourceBrowserCredentialFailure") &&
-                                 find("sourceBrowserCredentialFailure")->isVisible(),
-                             15000);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return find("sourceBrowserCredentialFailure") &&
+                   find("sourceBrowserCredentialFailure")->isVisible();
+        },
+        std::chrono::milliseconds(15000)));
     EXPECT_EQ(find("sourceBrowserCredentialFailure")->property("status").toString(),
               QStringLiteral("rejectedByServer"));
     ASSERT_TRUE(app.view().waitForFrame());
@@ -154,12 +164,17 @@ Item { property string id }
 TEST_F(SourceBrowserWindowTest, FavoritesCollectionAndSearchPagesShowTheirItemsAndTheSignInView) {
     const auto shown = [&](const char* name) { return find(name) && find(name)->isVisible(); };
     app.router().push(QStringLiteral("/source/src-1/favorites"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown("mediaServerGrid"), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(find("mediaServerGrid")->property("count").toInt(), 2, 5000);
+    ASSERT_TRUE(processEventsUntil([&] { return shown("mediaServerGrid"); },
+                                   std::chrono::milliseconds(15000)));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return find("mediaServerGrid")->property("count").toInt() == 2; },
+                           std::chrono::milliseconds(5000)))
+        << find("mediaServerGrid")->property("count").toInt();
     app.router().pop();
 
     app.router().push(QStringLiteral("/source/src-1/collection/boxset-1"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown("collectionGrid"), 15000);
+    ASSERT_TRUE(processEventsUntil([&] { return shown("collectionGrid"); },
+                                   std::chrono::milliseconds(15000)));
     EXPECT_EQ(find("collectionGrid")->property("count").toInt(), 2);
     QQuickItem* collection = app.item(QStringLiteral("sourceCollectionPage"));
     EXPECT_EQ(collection->property("model").value<QObject*>()->property("title").toString(),
@@ -167,22 +182,28 @@ TEST_F(SourceBrowserWindowTest, FavoritesCollectionAndSearchPagesShowTheirItemsA
     app.router().pop();
 
     app.router().push(QStringLiteral("/source/src-1/search"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("sourceSearchPage") != nullptr, 15000);
+    ASSERT_TRUE(processEventsUntil([&] { return find("sourceSearchPage") != nullptr; },
+                                   std::chrono::milliseconds(15000)));
     QObject* search = app.item(QStringLiteral("sourceSearchPage"))->property("model").value<QObject*>();
     ASSERT_TRUE(processEventsUntil([&] { return !search->property("isUnsupported").toBool(); }));
     processEventsFor(std::chrono::milliseconds(100));
     QMetaObject::invokeMethod(search, "submit", Q_ARG(QString, QStringLiteral("Night")));
-    QTRY_COMPARE_WITH_TIMEOUT(find("searchGrid")->property("count").toInt(), 1, 10000);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return find("searchGrid")->property("count").toInt() == 1; },
+                           std::chrono::milliseconds(10000)))
+        << find("searchGrid")->property("count").toInt();
     EXPECT_TRUE(find("searchGrid")->isVisible());
 
     // A login the server no longer takes: the full-page sign-in view.
     server.revokeAll();
     QMetaObject::invokeMethod(search, "submit", Q_ARG(QString, QStringLiteral("Harbour")));
-    QTRY_VERIFY_WITH_TIMEOUT(shown("searchCredentialFailure"), 10000);
+    ASSERT_TRUE(processEventsUntil([&] { return shown("searchCredentialFailure"); },
+                                   std::chrono::milliseconds(10000)));
     app.router().pop();
     app.router().push(QStringLiteral("/source/src-1/collection/boxset-1"),
                       QVariantMap{{QStringLiteral("title"), QStringLiteral("Night")}});
-    QTRY_VERIFY_WITH_TIMEOUT(shown("collectionCredentialFailure"), 15000);
+    ASSERT_TRUE(processEventsUntil([&] { return shown("collectionCredentialFailure"); },
+                                   std::chrono::milliseconds(15000)));
 }
 
 TEST_F(SourceBrowserWindowTest, PlaceholderGridsFollowTheWindowsWidth) {
@@ -204,7 +225,10 @@ Item {
     };
     for (const Width& w : {Width{700, 4, 0.54}, Width{500, 3, 0.52}, Width{1200, 6, 0.54}}) {
         app.window().resize(w.width, 900);
-        QTRY_COMPARE_WITH_TIMEOUT(grid->property("columns").toInt(), w.columns, 2000);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return grid->property("columns").toInt() == w.columns; },
+                               std::chrono::milliseconds(2000)))
+            << grid->property("columns").toInt();
         EXPECT_DOUBLE_EQ(grid->property("aspect").toDouble(), w.aspect) << w.width;
     }
 }
