@@ -7,9 +7,9 @@
 #include <QVariantMap>
 #include <cerrno>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
+#include "host/plugins/errno_text.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/plugin_registry.h"
@@ -22,9 +22,6 @@ constexpr char kMagic[] = {'K', 'S', 'B', 'M'};
 constexpr char kFormatVersion = 1;
 constexpr qsizetype kHeaderSize = 4 + 1 + 8 + 8;
 
-QString describeErrno(int error) {
-    return QString::fromStdString(std::error_code(error, std::generic_category()).message());
-}
 
 void appendBigEndian(QByteArray& out, quint64 value) {
     for (int shift = 56; shift >= 0; shift -= 8)
@@ -124,7 +121,7 @@ BookmarkCreation PathBookmarks::createBookmark(const QString& directoryPath) {
     struct stat info {};
     int error = 0;
     if (!statDirectory(directoryPath, info, error))
-        return {std::nullopt, describeErrno(error)};
+        return {std::nullopt, errnoText(error)};
     return {encode(quint64(info.st_dev), quint64(info.st_ino), directoryPath), {}};
 }
 
@@ -146,7 +143,7 @@ BookmarkResolution PathBookmarks::resolveBookmark(const QByteArray& data) {
     struct stat info {};
     int error = 0;
     if (!statDirectory(path, info, error))
-        return {std::nullopt, false, describeErrno(error)};
+        return {std::nullopt, false, errnoText(error)};
     const bool sameFolder = quint64(info.st_dev) == readBigEndian(data, 5) &&
                             quint64(info.st_ino) == readBigEndian(data, 13);
     return {path, !sameFolder, {}};

@@ -6,27 +6,21 @@
 #include <cerrno>
 #include <limits>
 #include <sys/statvfs.h>
-#include <system_error>
 
+#include "host/plugins/errno_text.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/plugin_registry.h"
 
 namespace kestro {
 
-namespace {
-QString describeErrno(int error) {
-    return QString::fromStdString(std::error_code(error, std::generic_category()).message());
-}
-} // namespace
-
 VolumeCapacities VolumeSpace::statvfsQuery(const QString& path) {
     // A NUL would cut the path short and measure some other folder.
     if (path.contains(QChar(0)))
-        throw VolumeSpaceError(describeErrno(EINVAL));
+        throw VolumeSpaceError(errnoText(EINVAL));
     struct statvfs info {};
     if (::statvfs(QFile::encodeName(path).constData(), &info) != 0) {
-        throw VolumeSpaceError(describeErrno(errno));
+        throw VolumeSpaceError(errnoText(errno));
     }
     const unsigned long long bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
