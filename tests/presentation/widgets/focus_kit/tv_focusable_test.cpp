@@ -220,11 +220,14 @@ FocusScope {
         EXPECT_TRUE(processEventsUntil([&] { return std::abs(zoom->scale() - 1.05) < 1e-6; })) << zoom->scale();
         flat->forceActiveFocus();
         EXPECT_TRUE(processEventsUntil([&] { return zoom->scale() == 1.0; }));
-        processEventsUntil([] { return false; }, 300ms); // let the fade settle
-        app.view().waitForFrame();
+        // The ring fades in; on a loaded machine it takes longer than its animation says.
+        QImage shot;
+        EXPECT_TRUE(processEventsUntil([&] {
+            app.view().waitForFrame();
+            shot = app.view().grab();
+            return shot.pixelColor(500 + 100, 100 + 1) == QColor(Qt::white);
+        })) << "the border, inside the box";
         EXPECT_DOUBLE_EQ(flat->scale(), 1.0);
-        const QImage shot = app.view().grab();
-        EXPECT_EQ(shot.pixelColor(500 + 100, 100 + 1), QColor(Qt::white)) << "the border, inside the box";
         const QColor glow = shot.pixelColor(500 + 100, 100 - 4);
         EXPECT_GT(glow.red(), 20) << "the glow above it";
         EXPECT_LT(glow.red(), 255);

@@ -63,8 +63,10 @@ protected:
         QCoreApplication::sendEvent(&fixture.window(), &event);
     }
     double contentY(const char* flickable) { return item(flickable)->property("contentY").toDouble(); }
+    // Exactly there: the scroll animation ends on its target, and until it ends the view still
+    // takes the arrows as scrolls.
     bool scrollsTo(const char* flickable, double y) {
-        return processEventsUntil([&] { return std::abs(contentY(flickable) - y) < 0.01; });
+        return processEventsUntil([&] { return contentY(flickable) == y; });
     }
 
     test::QmlWindowFixture fixture{QSize(800, 600)};
