@@ -100,6 +100,8 @@ CredentialReentryShownProbe {
                         const runWidths = [0]
                         for (let i = 0; i < actions.count; ++i) {
                             const button = actions.itemAt(i)
+                            if (!button)
+                                continue
                             const run = runs.length - 1
                             const grown = runWidths[run] + (runs[run].length > 0 ? 16 : 0) + button.implicitWidth
                             if (runs[run].length > 0 && grown > width) {
@@ -125,10 +127,9 @@ CredentialReentryShownProbe {
                         }
                         implicitHeight = Math.max(0, y - 12)
                     }
-                    onWidthChanged: layout()
+                    onWidthChanged: Qt.callLater(layout)
                     Repeater {
                         id: actions
-                        onItemAdded: Qt.callLater(buttons.layout)
                         onItemRemoved: Qt.callLater(buttons.layout)
                         model: CredentialTexts.failureActions(card.status, card.isMediaServer)
                         DialogActionButton {
@@ -139,6 +140,11 @@ CredentialReentryShownProbe {
                             autofocus: modelData.autofocus
                             focus: modelData.autofocus
                             onPressed: card.run(modelData.kind)
+                            // Laid out at once as each button comes (a deferred call can come
+                            // after the first key), and again when a label is measured anew.
+                            Component.onCompleted: buttons.layout()
+                            onImplicitWidthChanged: Qt.callLater(buttons.layout)
+                            onImplicitHeightChanged: Qt.callLater(buttons.layout)
                         }
                     }
                 }

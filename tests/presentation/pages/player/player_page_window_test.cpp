@@ -352,6 +352,10 @@ TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCa
             .toString()
             .endsWith(QStringLiteral("\n\nPlayback can start once they've been entered again.")));
     EXPECT_EQ(named(QStringLiteral("playerFailureCard")), nullptr) << "one card in the slot";
+    // The arrows find the buttons by where they stand, so they stand apart from the start.
+    EXPECT_LT(named(QStringLiteral("credentialAction_reenter"))->x() +
+                  named(QStringLiteral("credentialAction_reenter"))->width(),
+              named(QStringLiteral("credentialAction_back"))->x());
     ASSERT_TRUE(until([&] { return app.focused() == "credentialAction_reenter"; }, 2s))
         << app.focused();
     ASSERT_TRUE(until([&] { return shown.size() == 1; }));
