@@ -169,13 +169,27 @@ protected:
         up(keysym);
         app.view().waitForFrame();
     }
+    // One press of an arrow, waiting a moment for the focus to move.
+    void step(unsigned long keysym) {
+        const QString before = focusName();
+        tap(keysym);
+        processEventsUntil([&] { return focusName() != before; }, 2s);
+    }
     // Presses `keysym` until the item named `name` holds the focus.
     bool walkTo(const QString& name, unsigned long keysym, int most = 12) {
-        for (int i = 0; i < most && focusName() != name; ++i) {
-            const QString before = focusName();
-            tap(keysym);
-            processEventsUntil([&] { return focusName() != before; }, 2s);
-        }
+        for (int i = 0; i < most && focusName() != name; ++i)
+            step(keysym);
+        return focusName() == name && app.view().waitForFrame();
+    }
+    // A chip of a settings row ("fitChip2"): Down until the focus is in its row, then along the
+    // row to it.
+    bool walkToChip(const QString& name) {
+        const QString row = name.chopped(1);
+        for (int i = 0; i < 12 && !focusName().startsWith(row); ++i)
+            step(XK_Down);
+        const int target = name.right(1).toInt();
+        for (int i = 0; i < 8 && focusName().startsWith(row) && focusName() != name; ++i)
+            step(focusName().right(1).toInt() < target ? XK_Right : XK_Left);
         return focusName() == name && app.view().waitForFrame();
     }
     bool focusOn(const QString& name) {
@@ -208,6 +222,10 @@ protected:
     QString text(const QString& name) const {
         QQuickItem* found = find(name);
         return found ? found->property("text").toString() : QString();
+    }
+    bool selected(const QString& name) const {
+        QQuickItem* found = find(name);
+        return found && found->property("selected").toBool();
     }
 
     XKeyboard keyboard;
@@ -329,6 +347,40 @@ TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {
         app.router().popRouteAndAbove(app.router().currentRoute());
         ASSERT_TRUE(processEventsUntil([&] { return page.isNull(); }));
     }
+}
+
+TEST_F(PlayerSheetKeysTest, FitRepeatAndRotationChipsAreReachedByKeysAndReachThePage) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    PlayQueueManager& queue = app.container().read(playQueueProvider);
+    ASSERT_NE(queue.state().repeatMode, RepeatMode::all);
+    ASSERT_NO_FATAL_FAILURE(openSettingsSheet());
+
+    ASSERT_TRUE(walkToChip(QStringLiteral("fitChip2"))) << focusName().toStdString();
+    EXPECT_EQ(find(QStringLiteral("fitChip2"))->property("label").toString(), QStringLiteral("Cover"));
+    tap(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return view->fitMode() == 2; })) << view->fitMode();
+    EXPECT_TRUE(selected(QStringLiteral("fitChip2")));
+    EXPECT_FALSE(selected(QStringLiteral("fitChip0")));
+
+    ASSERT_TRUE(walkToChip(QStringLiteral("repeatChip2"))) << focusName().toStdString();
+    EXPECT_EQ(find(QStringLiteral("repeatChip2"))->property("label").toString(),
+              QStringLiteral("Repeat All"));
+    tap(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return queue.state().repeatMode == RepeatMode::all; }));
+    EXPECT_TRUE(processEventsUntil([&] { return selected(QStringLiteral("repeatChip2")); }));
+    EXPECT_FALSE(selected(QStringLiteral("repeatChip0")));
+
+    ASSERT_TRUE(walkToChip(QStringLiteral("rotationChip1"))) << focusName().toStdString();
+    EXPECT_EQ(find(QStringLiteral("rotationChip1"))->property("label").toString(),
+              QStringLiteral("90\u00b0"));
+    tap(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return view->quarterTurns() == 1; }))
+        << view->quarterTurns();
+    EXPECT_TRUE(selected(QStringLiteral("rotationChip1")));
+    EXPECT_FALSE(selected(QStringLiteral("rotationChip0")));
+    EXPECT_EQ(view->fitMode(), 2) << "each setter only its own";
+    EXPECT_TRUE(modalOpen()) << "chips keep the sheet open";
+    EXPECT_EQ(focusName(), QStringLiteral("rotationChip1"));
 }
 
 TEST_F(PlayerSheetKeysTest, AHeldSelectOnAQueueRowPicksOnceOnKeyDown) {
