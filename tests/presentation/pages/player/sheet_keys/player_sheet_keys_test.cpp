@@ -312,6 +312,7 @@ TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {
         const char* property;
         QString before;
         QString after;
+        // A sheet stays open after a pick: `row` is then its only selected row, and focused.
         bool closes;
     };
     const Case cases[] = {
@@ -338,8 +339,13 @@ TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {
         ASSERT_TRUE(walkTo(c.row, c.walkKey)) << focusName().toStdString();
         tap(XK_Return);
         ASSERT_TRUE(engineReads(c.property, c.after)) << engine(c.property).toStdString();
-        if (c.closes)
+        if (c.closes) {
             EXPECT_TRUE(sheetGone()) << "the dialog closes after its pick";
+        } else {
+            EXPECT_TRUE(processEventsUntil([&] { return selected(c.row); })) << "the check follows";
+            EXPECT_FALSE(selected(QStringLiteral("trackRow0")));
+            EXPECT_EQ(focusName(), c.row) << "the pick keeps the focus on its row";
+        }
         if (modalOpen()) {
             tap(XK_Escape);
             ASSERT_TRUE(sheetGone());
@@ -381,6 +387,58 @@ TEST_F(PlayerSheetKeysTest, FitRepeatAndRotationChipsAreReachedByKeysAndReachThe
     EXPECT_EQ(view->fitMode(), 2) << "each setter only its own";
     EXPECT_TRUE(modalOpen()) << "chips keep the sheet open";
     EXPECT_EQ(focusName(), QStringLiteral("rotationChip1"));
+}
+
+TEST_F(PlayerSheetKeysTest, AnAudioPickAndTheDelayReachTheEngineAndHoldAtTheEnds) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    ASSERT_TRUE(engineReads("current-tracks/audio/id", QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(openFromSettings(QStringLiteral("settingsAudioTrack"),
+                                             QStringLiteral("audioTrackSheet")));
+    ASSERT_TRUE(focusOn(QStringLiteral("trackRow0"))) << "the playing track has the focus";
+
+    ASSERT_TRUE(walkTo(QStringLiteral("trackRow1"), XK_Down)) << focusName().toStdString();
+    tap(XK_Return);
+    ASSERT_TRUE(engineReads("current-tracks/audio/id", QStringLiteral("2")))
+        << engine("current-tracks/audio/id").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return selected(QStringLiteral("trackRow1")); }));
+    EXPECT_FALSE(selected(QStringLiteral("trackRow0"))) << "only the picked row is selected";
+    EXPECT_EQ(focusName(), QStringLiteral("trackRow1")) << "the pick keeps the focus on its row";
+    EXPECT_TRUE(modalOpen()) << "the sheet stays open after a pick";
+
+    // Down reaches the chip nearest below, the middle one.
+    ASSERT_TRUE(walkTo(QStringLiteral("audioDelayReset"), XK_Down)) << focusName().toStdString();
+    ASSERT_TRUE(walkTo(QStringLiteral("audioDelayMinus"), XK_Left)) << focusName().toStdString();
+    tap(XK_Return);
+    ASSERT_TRUE(engineReads("audio-delay", QStringLiteral("-1.000000")))
+        << engine("audio-delay").toStdString();
+    EXPECT_EQ(text(QStringLiteral("audioDelayValue")), QStringLiteral("-1.0s"));
+
+    tap(XK_Escape);
+    ASSERT_TRUE(sheetGone());
+    ASSERT_NO_FATAL_FAILURE(openFromSettings(QStringLiteral("settingsAudioTrack"),
+                                             QStringLiteral("audioTrackSheet")));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return text(QStringLiteral("audioDelayValue")) == QStringLiteral("-1.0s"); }))
+        << "a reopened sheet reads the engine's delay: "
+        << text(QStringLiteral("audioDelayValue")).toStdString();
+
+    // Right held from -1.0 s: the server repeats it up to the end and past it.
+    ASSERT_TRUE(walkTo(QStringLiteral("audioDelaySlider"), XK_Down)) << focusName().toStdString();
+    SheetKeysRepeatCounter repeats(app.window());
+    down(XK_Right);
+    const bool reachedEnd = processEventsUntil(
+        [&] { return text(QStringLiteral("audioDelayValue")) == QStringLiteral("+10.0s"); }, 30s);
+    const int repeatsAtEnd = repeats.count;
+    const bool repeatedPast = reachedEnd &&
+                              processEventsUntil([&] { return repeats.count >= repeatsAtEnd + 5; }, 10s);
+    up(XK_Right);
+    ASSERT_TRUE(reachedEnd) << text(QStringLiteral("audioDelayValue")).toStdString();
+    ASSERT_TRUE(repeatedPast) << "the server repeats";
+    ASSERT_TRUE(app.view().waitForFrame());
+    EXPECT_EQ(text(QStringLiteral("audioDelayValue")), QStringLiteral("+10.0s"));
+    EXPECT_EQ(focusName(), QStringLiteral("audioDelaySlider")) << "the end keeps the focus";
+    EXPECT_TRUE(engineReads("audio-delay", QStringLiteral("10.000000")))
+        << engine("audio-delay").toStdString();
 }
 
 TEST_F(PlayerSheetKeysTest, AHeldSelectOnAQueueRowPicksOnceOnKeyDown) {
