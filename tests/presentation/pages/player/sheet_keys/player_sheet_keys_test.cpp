@@ -18,6 +18,7 @@
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/player_service.h"
+#include "domain/subtitle/subtitle_style.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "presentation/pages/player/widgets/playback_stats_overlay.h"
@@ -439,6 +440,46 @@ TEST_F(PlayerSheetKeysTest, AnAudioPickAndTheDelayReachTheEngineAndHoldAtTheEnds
     EXPECT_EQ(focusName(), QStringLiteral("audioDelaySlider")) << "the end keeps the focus";
     EXPECT_TRUE(engineReads("audio-delay", QStringLiteral("10.000000")))
         << engine("audio-delay").toStdString();
+}
+
+TEST_F(PlayerSheetKeysTest, TheStyleSheetStepsTheFontAndKeepsTheSubtitleInSightBelowIt) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    ASSERT_NO_FATAL_FAILURE(openFromSettings(QStringLiteral("settingsSubtitleStyle"),
+                                             QStringLiteral("subtitleStyleSheet")));
+    ASSERT_TRUE(focusOn(QStringLiteral("styleSlider_font")));
+    for (int i = 0; i < 3; ++i)
+        tap(XK_Right);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return text(QStringLiteral("styleValue_font")) == QStringLiteral("115%"); }))
+        << text(QStringLiteral("styleValue_font")).toStdString();
+    const PreferencesStore& prefs = app.container().read(sharedPreferencesProvider);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return prefs.getDouble(SubtitleStyle::kFontScaleKey) == 1.0 + 0.05 + 0.05 + 0.05;
+    })) << "the plain sum";
+    EXPECT_EQ(focusName(), QStringLiteral("styleSlider_font"));
+
+    // The clip's one cue lasts the whole clip; the picture is dark, so light pixels of the line's
+    // box below the panel are its ink, dimmed by the sheet's barrier.
+    QQuickItem* line = find(QStringLiteral("subtitleOverlayText"));
+    QQuickItem* panel = find(QStringLiteral("playerSheetPanel"));
+    ASSERT_TRUE(line && panel);
+    ASSERT_TRUE(processEventsUntil([&] { return line->isVisible(); }));
+    ASSERT_TRUE(app.view().waitForFrame());
+    const QImage grab = app.window().grabWindow();
+    const qreal ratio = grab.devicePixelRatio();
+    const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+    const QRectF sheet = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QRectF seen = box.intersected(QRectF(0, sheet.bottom(), app.window().width(),
+                                               app.window().height() - sheet.bottom()));
+    int ink = 0;
+    for (int y = int(seen.top() * ratio); y < int(seen.bottom() * ratio); ++y) {
+        for (int x = int(seen.left() * ratio); x < int(seen.right() * ratio); ++x) {
+            if (qGray(grab.pixel(x, y)) > 64)
+                ++ink;
+        }
+    }
+    EXPECT_GT(ink, 200) << "line " << box.top() << ".." << box.bottom() << ", sheet bottom "
+                       << sheet.bottom();
 }
 
 TEST_F(PlayerSheetKeysTest, AHeldSelectOnAQueueRowPicksOnceOnKeyDown) {
