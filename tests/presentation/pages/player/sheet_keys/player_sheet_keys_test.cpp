@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMutex>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -77,6 +78,42 @@ public:
     int count = 0;
 };
 
+// The warnings that the app's own QML files print while it lives: a sheet that lays itself out
+// in a loop or binds a value of the wrong type says so only there.
+class SheetKeysQmlWarnings {
+public:
+    SheetKeysQmlWarnings() {
+        QMutexLocker lock(&mutex_);
+        current_ = this;
+        previous_ = qInstallMessageHandler(&SheetKeysQmlWarnings::handle);
+    }
+    ~SheetKeysQmlWarnings() {
+        qInstallMessageHandler(previous_);
+        QMutexLocker lock(&mutex_);
+        current_ = nullptr;
+    }
+    QStringList lines() const {
+        QMutexLocker lock(&mutex_);
+        return lines_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && text.contains(QStringLiteral("qrc:/qt/qml/Kestro/"))) {
+            QMutexLocker lock(&mutex_);
+            if (current_)
+                current_->lines_ << text;
+        }
+        if (previous_)
+            previous_(type, context, text);
+    }
+
+    static inline QMutex mutex_;
+    static inline SheetKeysQmlWarnings* current_ = nullptr;
+    static inline QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
+
 class PlayerSheetKeysTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -102,6 +139,8 @@ protected:
     }
 
     void TearDown() override {
+        EXPECT_TRUE(warnings.lines().isEmpty())
+            << warnings.lines().join(QStringLiteral("\n")).toStdString();
         if (page)
             app.router().popRouteAndAbove(app.router().currentRoute());
         processEventsUntil([&] { return page.isNull(); });
@@ -229,6 +268,7 @@ protected:
         return found && found->property("selected").toBool();
     }
 
+    SheetKeysQmlWarnings warnings;
     XKeyboard keyboard;
     AppViewFixture app;
     PlayerNotifier* notifier = nullptr;
