@@ -57,11 +57,20 @@ FocusScope {
             "isLandscape": page.width >= page.height,
             "audioTrackAction": sheets.offersAudioTrack() ? () => page.openSheet("AudioTrackSheet", {}) : null,
             "videoTrackAction": sheets.offersVideoTrack() ? () => page.openSheet("VideoTrackSheet", {}) : null,
-            "subtitleStyleAction": () => page.openSheet("SubtitleStyleSheet", {}),
+            "subtitleStyleAction": () => page.openSubtitleStyleSheet(),
             "fitModeAction": (mode) => view.setFitMode(mode),
             "rotationAction": (turns) => view.setRotation(turns),
             "showStatsAction": (show) => { page.showStats = show }
         })
+    }
+    // While it stands the subtitles rest unlifted, and the sheet rises above where they are.
+    function openSubtitleStyleSheet() {
+        view.subtitleStyleSheetOpen = true
+        const sheet = openSheet("SubtitleStyleSheet", { "pageView": view })
+        if (sheet)
+            sheet.removed.connect(() => { view.subtitleStyleSheetOpen = false })
+        else
+            view.subtitleStyleSheetOpen = false
     }
     function openSubtitleDialog() {
         const dialog = sheets.subtitleDialog()

@@ -200,7 +200,7 @@ void PlayerPageView::relayout() {
                : TextureCanvasLayout{};
     const double ownAspect = layoutAspect(videoWidth, videoHeight, VideoFitMode::autoFit, true);
     const SubtitleStyle style = style_ ? style_->state() : SubtitleStyle{};
-    const bool lift = controlsShown() || seekStripShown();
+    const bool lift = (controlsShown() || seekStripShown()) && !subtitleStyleSheetOpen_;
     if (active)
         pushTextureSubtitleLayout(layout, lift);
     const SubtitleOverlayLayout text = subtitleOverlayLayout(
@@ -214,7 +214,9 @@ void PlayerPageView::relayout() {
                               {QStringLiteral("fontSize"), text.fontSize},
                               {QStringLiteral("left"), text.left},
                               {QStringLiteral("right"), text.right},
-                              {QStringLiteral("bottom"), text.bottom}};
+                              {QStringLiteral("bottom"), text.bottom},
+                              {QStringLiteral("areaBottom"), text.areaBottom},
+                              {QStringLiteral("areaHeight"), text.areaHeight}};
     if (active == canvasActive_ && layout == canvasLayout_ && textMap == subtitleLayout_ &&
         !pictureChanged_)
         return;
@@ -332,6 +334,14 @@ void PlayerPageView::setRotation(int quarterTurns) {
     pictureChanged_ = true;
     relayout();
     visibility_->startHideControlsTimer();
+}
+
+void PlayerPageView::setSubtitleStyleSheetOpen(bool open) {
+    if (open == subtitleStyleSheetOpen_)
+        return;
+    subtitleStyleSheetOpen_ = open;
+    pictureChanged_ = true;
+    relayout();
 }
 
 void PlayerPageView::setZoom(double scale) {

@@ -83,6 +83,10 @@ class PlayerPageView : public QObject {
     Q_PROPERTY(QRectF canvasRect READ canvasRect NOTIFY layoutChanged)
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY changed)
     Q_PROPERTY(QVariantMap subtitleLayout READ subtitleLayout NOTIFY layoutChanged)
+    // Set while the subtitle style sheet stands: the subtitles then rest where the style puts
+    // them, not lifted above the controls, so the sheet can stay clear of them.
+    Q_PROPERTY(bool subtitleStyleSheetOpen READ subtitleStyleSheetOpen WRITE
+                   setSubtitleStyleSheetOpen NOTIFY layoutChanged)
 
 public:
     explicit PlayerPageView(QObject* parent = nullptr);
@@ -131,6 +135,8 @@ public:
     QRectF canvasRect() const { return canvasLayout_.canvas; }
     QString subtitleText() const;
     QVariantMap subtitleLayout() const { return subtitleLayout_; }
+    bool subtitleStyleSheetOpen() const { return subtitleStyleSheetOpen_; }
+    void setSubtitleStyleSheetOpen(bool open);
 
     // A key event of the page's key item: true when the page took it.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool press, bool autoRepeat,
@@ -213,6 +219,7 @@ private:
     double videoScale_ = 1.0;
     // A picture setting changed: the next layout is published even when its rects are equal.
     bool pictureChanged_ = false;
+    bool subtitleStyleSheetOpen_ = false;
     std::unique_ptr<TextureCanvasPusher> canvasPusher_;
     // The page's pushes reached the session once it held the lease.
     bool leaseSeen_ = false;

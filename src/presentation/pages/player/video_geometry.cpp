@@ -208,8 +208,14 @@ SubtitleOverlayLayout subtitleOverlayLayout(QSizeF overlay, double aspect, doubl
     if (lift)
         margin = std::max(margin, kLift - below);
     const double font = textArea * fontFraction;
-    return {true, font, font * 0.04, left + 0.03 * pictureWidth, right + 0.03 * pictureWidth,
-            below + margin};
+    return {.visible = true,
+            .fontSize = font,
+            .strokeWidth = font * 0.04,
+            .left = left + 0.03 * pictureWidth,
+            .right = right + 0.03 * pictureWidth,
+            .bottom = below + margin,
+            .areaBottom = below,
+            .areaHeight = textArea};
 }
 
 } // namespace kestro

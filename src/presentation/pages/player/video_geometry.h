@@ -55,7 +55,9 @@ TextureCanvasLayout textureCanvasLayout(QSizeF viewSize, std::optional<QSizeF> c
 QStringList visibleSubtitleLines(const QStringList& lines);
 
 // Where the overlay's text block goes, in the overlay's coordinates: its font, the outline's
-// width, the insets from the left and right edges and the block's bottom above the bottom edge.
+// width, the insets from the left and right edges and the block's bottom above the bottom edge;
+// and the text area its resting place is measured in: its bottom above the bottom edge and its
+// height.
 struct SubtitleOverlayLayout {
     bool visible = false;
     double fontSize = 0;
@@ -63,6 +65,8 @@ struct SubtitleOverlayLayout {
     double left = 0;
     double right = 0;
     double bottom = 0;
+    double areaBottom = 0;
+    double areaHeight = 0;
     bool operator==(const SubtitleOverlayLayout&) const = default;
 };
 // Without a picture rect the picture is `aspect` fitted in the overlay and zoomed by `scale`;

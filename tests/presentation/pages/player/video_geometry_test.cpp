@@ -111,6 +111,12 @@ TEST(SubtitleOverlayLayoutTest, TheBlockRestsAboveThePictureBottomAndClearsTheCo
     const SubtitleOverlayLayout narrow =
         subtitleOverlayLayout(hd, 4.0 / 3, 1, 0.1, 0.04, false, std::nullopt, std::nullopt);
     EXPECT_DOUBLE_EQ(narrow.left, 240 + 43.2);
+    // Letterboxed: the text area is the picture, above the bar; the lift counts from the edge.
+    const SubtitleOverlayLayout boxed =
+        subtitleOverlayLayout({1024, 768}, 16.0 / 9, 1, 0.06, 0.04, true, std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(boxed.areaBottom, 96);
+    EXPECT_DOUBLE_EQ(boxed.areaHeight, 576);
+    EXPECT_DOUBLE_EQ(boxed.bottom, 160);
 
     // A picture overflowing the bottom: the text area's height comes from the canvas.
     const std::optional<QRectF> rect = QRectF(QPointF(0, -100), QPointF(1920, 1180));
@@ -118,6 +124,8 @@ TEST(SubtitleOverlayLayoutTest, TheBlockRestsAboveThePictureBottomAndClearsTheCo
         subtitleOverlayLayout(hd, 16.0 / 9, 1, 0.1, 0.04, false, rect, 900.0);
     EXPECT_DOUBLE_EQ(canvas.fontSize, 36);
     EXPECT_DOUBLE_EQ(canvas.bottom, -100 + 90);
+    EXPECT_DOUBLE_EQ(canvas.areaBottom, -100);
+    EXPECT_DOUBLE_EQ(canvas.areaHeight, 900);
     EXPECT_DOUBLE_EQ(subtitleOverlayLayout(hd, 16.0 / 9, 1, 0.1, 0.04, true, rect, 900.0).bottom,
                      -100 + 260);
     EXPECT_FALSE(

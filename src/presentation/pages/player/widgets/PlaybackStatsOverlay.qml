@@ -21,7 +21,7 @@ Item {
         id: stats
         window: Qt.size(overlay.parent ? overlay.parent.width : 0,
                         overlay.parent ? overlay.parent.height : 0)
-        devicePixelRatio: overlay.Window.window ? overlay.Window.window.devicePixelRatio : 1
+        devicePixelRatio: overlay.Screen.devicePixelRatio
         Component.onCompleted: start()
     }
 

@@ -15,10 +15,14 @@ TVFocusable {
     borderRadius: 8
     borderWidth: 3
     animationDuration: 200
-    implicitWidth: Math.max(minWidth, text.implicitWidth + 28)
-    implicitHeight: 36
     onSelect: chip.activated()
 
+    // The wrapper takes its size from its first child: this box gives the chip's own, which a
+    // row may still widen, and the fill below follows whatever the chip ends up.
+    Item {
+        width: Math.max(chip.minWidth, text.implicitWidth + 28)
+        height: 36
+    }
     Rectangle {
         anchors.fill: parent
         radius: 8

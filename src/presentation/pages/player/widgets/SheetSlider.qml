@@ -34,10 +34,14 @@ Item {
                  && (DeviceUtils.isTV(box.Window.width, box.Window.height) || Theme.keyboardHighlight)
         borderRadius: 10
 
+        // Sized from the box, not anchored to the ring: the ring's own size follows this
+        // child, and a fill would chase itself.
         Slider {
             objectName: "sheetSliderControl"
-            anchors.fill: parent
-            anchors.margins: 4
+            x: 4
+            y: 4
+            width: box.width - 8
+            height: box.height - 8
             focusPolicy: Qt.NoFocus
             activeFocusOnTab: false
             from: box.from

@@ -7,9 +7,16 @@ PlayerSheetFrame {
     id: sheet
     objectName: "subtitleStyleSheet"
 
+    // The player page's view, when the page opened the sheet: the subtitles rest in its
+    // picture's text area rather than at the bottom of the screen.
+    property var pageView: null
+    readonly property var subtitleArea: pageView ? pageView.subtitleLayout : null
+
     icon: "subtitles"
     title: qsTrId("player.subtitleStyle.title")
-    lift: style.lift(height, 1)
+    lift: subtitleArea && subtitleArea.visible
+          ? style.lift(height, 1, subtitleArea.areaBottom, subtitleArea.areaHeight)
+          : style.lift(height, 1, 0, height)
 
     SubtitleStyleSheetModel { id: style }
 

@@ -135,8 +135,10 @@ void OsdFallbackNotice::maybeShow() {
         dismiss();
     if (suppressed_)
         return;
+    // Named once, beside its check: GCC 12 cannot follow the engaged flag to the log line.
+    const QString blockText = block ? blockName(*block) : QString();
     const std::optional<QString> imageKey =
-        block ? std::optional(imageTrackId_ + u'|' + blockName(*block) + u'|' +
+        block ? std::optional(imageTrackId_ + u'|' + blockText + u'|' +
                               QString::number(subtitlePickCount_))
               : std::nullopt;
     const QString verdictId = OsdPlane::instance().fallbackVerdictIdFor(
@@ -158,7 +160,7 @@ void OsdFallbackNotice::maybeShow() {
     lastImageKey_ = imageKey;
     fileLog().info(QString::fromLatin1(kLogTag),
                    QStringLiteral("image subtitle %1 cannot be drawn here (%2)")
-                       .arg(imageTrackId_, blockName(*block)));
+                       .arg(imageTrackId_, blockText));
     show(Message::image);
 }
 

@@ -132,10 +132,15 @@ double subtitleStyleSheetLift(double overlayTop, double engineTop, double screen
     return std::min(0.4 * screenHeight, std::max(96.0, std::max(overlayTop, engineTop) + 24));
 }
 
-double subtitleStyleSheetLift(const SubtitleStyle& style, double textScale, double screenHeight) {
+double subtitleStyleSheetLift(const SubtitleStyle& style, double textScale, double screenHeight,
+                              SubtitleTextArea area) {
+    if (!(area.height > 0) || !std::isfinite(area.height) || !std::isfinite(area.bottom))
+        area = {.bottom = 0, .height = screenHeight};
     const double resting = plainTextRestingFraction(style);
-    const double overlay = overlayOneLineTopPx(textScale, resting, style.fontScale, screenHeight);
-    const double engine = (resting + mpvPlainTextLineFraction(style)) * screenHeight;
+    const double overlay =
+        area.bottom + overlayOneLineTopPx(textScale, resting, style.fontScale, area.height);
+    const double engine =
+        area.bottom + (resting + mpvPlainTextLineFraction(style)) * area.height;
     return subtitleStyleSheetLift(overlay, engine, screenHeight);
 }
 

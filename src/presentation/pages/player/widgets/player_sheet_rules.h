@@ -68,8 +68,16 @@ double overlayOneLineTopPx(double textScale, double restingFraction, double font
 // The subtitle style sheet's lift: the higher of the overlay's and the engine's one-line tops,
 // plus 24, held between 96 and 0.4·H. On a screen under 240 px the upper bound wins.
 double subtitleStyleSheetLift(double overlayTop, double engineTop, double screenHeight);
-// The same from the style and the screen.
-double subtitleStyleSheetLift(const SubtitleStyle& style, double textScale, double screenHeight);
+// Where plain-text subtitles rest: a text area `height` tall whose bottom is `bottom` above the
+// screen's bottom edge. A picture letterboxed in a taller screen has its area above the bar.
+struct SubtitleTextArea {
+    double bottom = 0;
+    double height = 0;
+};
+// The same from the style, the screen and the text area: both one-line tops are measured in the
+// area and raised by its bottom. An area without height is the whole screen.
+double subtitleStyleSheetLift(const SubtitleStyle& style, double textScale, double screenHeight,
+                              SubtitleTextArea area);
 
 // Where a 64-px-row list starts: the row before `index` at the top, or 0 below index 2.
 double queueInitialOffset(int index);

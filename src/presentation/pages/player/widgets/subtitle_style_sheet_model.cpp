@@ -60,9 +60,10 @@ QString SubtitleStyleSheetModel::verticalPositionText() const {
 
 QString SubtitleStyleSheetModel::delayText() const { return signedSecondsText(delayMs() / 1000.0); }
 
-double SubtitleStyleSheetModel::lift(double screenHeight, double textScale) const {
+double SubtitleStyleSheetModel::lift(double screenHeight, double textScale, double areaBottom,
+                                     double areaHeight) const {
     return subtitleStyleSheetLift(style_ ? style_->state() : SubtitleStyle{}, textScale,
-                                  screenHeight);
+                                  screenHeight, {.bottom = areaBottom, .height = areaHeight});
 }
 
 bool SubtitleStyleSheetModel::sliderKey(const QString& slider, int direction) {

@@ -31,8 +31,11 @@ public:
     QString verticalPositionText() const;
     QString delayText() const;
 
-    // How far the sheet stays above the bottom edge so that a one-line subtitle shows below it.
-    Q_INVOKABLE double lift(double screenHeight, double textScale) const;
+    // How far the sheet stays above the bottom edge so that a one-line subtitle shows below it,
+    // the subtitles resting in a text area `areaHeight` tall whose bottom is `areaBottom` above
+    // the bottom edge (0 and the screen's height for a picture that fills the screen).
+    Q_INVOKABLE double lift(double screenHeight, double textScale, double areaBottom,
+                            double areaHeight) const;
     // Left (-1) or Right (+1) on a slider: "font", "position" or "delay". Always consumed.
     Q_INVOKABLE bool sliderKey(const QString& slider, int direction);
     // A drag's value.

@@ -140,8 +140,11 @@ void TrackSheetModel::takeTracks() {
     const PublishedTracks& published = session_->tracks()->tracks();
     if (!published)
         return;
+    const int focusBefore = state_.initialFocusIndex();
     state_.setTracks(audio_ ? infosOf(published->audio) : infosOf(published->video));
     emit rowsChanged();
+    if (state_.initialFocusIndex() != focusBefore)
+        emit initialFocusIndexChanged();
 }
 
 void TrackSheetModel::takeSelection() {

@@ -56,7 +56,9 @@ class TrackSheetModel : public QObject {
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(int trackCount READ trackCount NOTIFY rowsChanged)
-    Q_PROPERTY(int initialFocusIndex READ initialFocusIndex NOTIFY rowsChanged)
+    // Its own signal, sent once when the first rows place it: a row's focus binding read
+    // again on a later change of the rows would pull the focus back from where the user is.
+    Q_PROPERTY(int initialFocusIndex READ initialFocusIndex NOTIFY initialFocusIndexChanged)
     Q_PROPERTY(double delay READ delay NOTIFY delayChanged)
     Q_PROPERTY(QString delayText READ delayText NOTIFY delayChanged)
 public:
@@ -84,6 +86,7 @@ public:
 signals:
     void kindChanged();
     void rowsChanged();
+    void initialFocusIndexChanged();
     void delayChanged();
 
 private:

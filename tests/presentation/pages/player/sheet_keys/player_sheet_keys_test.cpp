@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMutex>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/player_service.h"
+#include "domain/subtitle/subtitle_style.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "presentation/pages/player/widgets/playback_stats_overlay.h"
@@ -76,6 +78,42 @@ public:
     int count = 0;
 };
 
+// The warnings that the app's own QML files print while it lives: a sheet that lays itself out
+// in a loop or binds a value of the wrong type says so only there.
+class SheetKeysQmlWarnings {
+public:
+    SheetKeysQmlWarnings() {
+        QMutexLocker lock(&mutex_);
+        current_ = this;
+        previous_ = qInstallMessageHandler(&SheetKeysQmlWarnings::handle);
+    }
+    ~SheetKeysQmlWarnings() {
+        qInstallMessageHandler(previous_);
+        QMutexLocker lock(&mutex_);
+        current_ = nullptr;
+    }
+    QStringList lines() const {
+        QMutexLocker lock(&mutex_);
+        return lines_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && text.contains(QStringLiteral("qrc:/qt/qml/Kestro/"))) {
+            QMutexLocker lock(&mutex_);
+            if (current_)
+                current_->lines_ << text;
+        }
+        if (previous_)
+            previous_(type, context, text);
+    }
+
+    static inline QMutex mutex_;
+    static inline SheetKeysQmlWarnings* current_ = nullptr;
+    static inline QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
+
 class PlayerSheetKeysTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -101,6 +139,8 @@ protected:
     }
 
     void TearDown() override {
+        EXPECT_TRUE(warnings.lines().isEmpty())
+            << warnings.lines().join(QStringLiteral("\n")).toStdString();
         if (page)
             app.router().popRouteAndAbove(app.router().currentRoute());
         processEventsUntil([&] { return page.isNull(); });
@@ -169,13 +209,27 @@ protected:
         up(keysym);
         app.view().waitForFrame();
     }
+    // One press of an arrow, waiting a moment for the focus to move.
+    void step(unsigned long keysym) {
+        const QString before = focusName();
+        tap(keysym);
+        processEventsUntil([&] { return focusName() != before; }, 2s);
+    }
     // Presses `keysym` until the item named `name` holds the focus.
     bool walkTo(const QString& name, unsigned long keysym, int most = 12) {
-        for (int i = 0; i < most && focusName() != name; ++i) {
-            const QString before = focusName();
-            tap(keysym);
-            processEventsUntil([&] { return focusName() != before; }, 2s);
-        }
+        for (int i = 0; i < most && focusName() != name; ++i)
+            step(keysym);
+        return focusName() == name && app.view().waitForFrame();
+    }
+    // A chip of a settings row ("fitChip2"): Down until the focus is in its row, then along the
+    // row to it.
+    bool walkToChip(const QString& name) {
+        const QString row = name.chopped(1);
+        for (int i = 0; i < 12 && !focusName().startsWith(row); ++i)
+            step(XK_Down);
+        const int target = name.right(1).toInt();
+        for (int i = 0; i < 8 && focusName().startsWith(row) && focusName() != name; ++i)
+            step(focusName().right(1).toInt() < target ? XK_Right : XK_Left);
         return focusName() == name && app.view().waitForFrame();
     }
     bool focusOn(const QString& name) {
@@ -209,7 +263,12 @@ protected:
         QQuickItem* found = find(name);
         return found ? found->property("text").toString() : QString();
     }
+    bool selected(const QString& name) const {
+        QQuickItem* found = find(name);
+        return found && found->property("selected").toBool();
+    }
 
+    SheetKeysQmlWarnings warnings;
     XKeyboard keyboard;
     AppViewFixture app;
     PlayerNotifier* notifier = nullptr;
@@ -294,6 +353,7 @@ TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {
         const char* property;
         QString before;
         QString after;
+        // A sheet stays open after a pick: `row` is then its only selected row, and focused.
         bool closes;
     };
     const Case cases[] = {
@@ -320,8 +380,13 @@ TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {
         ASSERT_TRUE(walkTo(c.row, c.walkKey)) << focusName().toStdString();
         tap(XK_Return);
         ASSERT_TRUE(engineReads(c.property, c.after)) << engine(c.property).toStdString();
-        if (c.closes)
+        if (c.closes) {
             EXPECT_TRUE(sheetGone()) << "the dialog closes after its pick";
+        } else {
+            EXPECT_TRUE(processEventsUntil([&] { return selected(c.row); })) << "the check follows";
+            EXPECT_FALSE(selected(QStringLiteral("trackRow0")));
+            EXPECT_EQ(focusName(), c.row) << "the pick keeps the focus on its row";
+        }
         if (modalOpen()) {
             tap(XK_Escape);
             ASSERT_TRUE(sheetGone());
@@ -329,6 +394,132 @@ TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {
         app.router().popRouteAndAbove(app.router().currentRoute());
         ASSERT_TRUE(processEventsUntil([&] { return page.isNull(); }));
     }
+}
+
+TEST_F(PlayerSheetKeysTest, FitRepeatAndRotationChipsAreReachedByKeysAndReachThePage) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    PlayQueueManager& queue = app.container().read(playQueueProvider);
+    ASSERT_NE(queue.state().repeatMode, RepeatMode::all);
+    ASSERT_NO_FATAL_FAILURE(openSettingsSheet());
+
+    ASSERT_TRUE(walkToChip(QStringLiteral("fitChip2"))) << focusName().toStdString();
+    EXPECT_EQ(find(QStringLiteral("fitChip2"))->property("label").toString(), QStringLiteral("Cover"));
+    tap(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return view->fitMode() == 2; })) << view->fitMode();
+    EXPECT_TRUE(selected(QStringLiteral("fitChip2")));
+    EXPECT_FALSE(selected(QStringLiteral("fitChip0")));
+
+    ASSERT_TRUE(walkToChip(QStringLiteral("repeatChip2"))) << focusName().toStdString();
+    EXPECT_EQ(find(QStringLiteral("repeatChip2"))->property("label").toString(),
+              QStringLiteral("Repeat All"));
+    tap(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return queue.state().repeatMode == RepeatMode::all; }));
+    EXPECT_TRUE(processEventsUntil([&] { return selected(QStringLiteral("repeatChip2")); }));
+    EXPECT_FALSE(selected(QStringLiteral("repeatChip0")));
+
+    ASSERT_TRUE(walkToChip(QStringLiteral("rotationChip1"))) << focusName().toStdString();
+    EXPECT_EQ(find(QStringLiteral("rotationChip1"))->property("label").toString(),
+              QStringLiteral("90\u00b0"));
+    tap(XK_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return view->quarterTurns() == 1; }))
+        << view->quarterTurns();
+    EXPECT_TRUE(selected(QStringLiteral("rotationChip1")));
+    EXPECT_FALSE(selected(QStringLiteral("rotationChip0")));
+    EXPECT_EQ(view->fitMode(), 2) << "each setter only its own";
+    EXPECT_TRUE(modalOpen()) << "chips keep the sheet open";
+    EXPECT_EQ(focusName(), QStringLiteral("rotationChip1"));
+}
+
+TEST_F(PlayerSheetKeysTest, AnAudioPickAndTheDelayReachTheEngineAndHoldAtTheEnds) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    ASSERT_TRUE(engineReads("current-tracks/audio/id", QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(openFromSettings(QStringLiteral("settingsAudioTrack"),
+                                             QStringLiteral("audioTrackSheet")));
+    ASSERT_TRUE(focusOn(QStringLiteral("trackRow0"))) << "the playing track has the focus";
+
+    ASSERT_TRUE(walkTo(QStringLiteral("trackRow1"), XK_Down)) << focusName().toStdString();
+    tap(XK_Return);
+    ASSERT_TRUE(engineReads("current-tracks/audio/id", QStringLiteral("2")))
+        << engine("current-tracks/audio/id").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return selected(QStringLiteral("trackRow1")); }));
+    EXPECT_FALSE(selected(QStringLiteral("trackRow0"))) << "only the picked row is selected";
+    EXPECT_EQ(focusName(), QStringLiteral("trackRow1")) << "the pick keeps the focus on its row";
+    EXPECT_TRUE(modalOpen()) << "the sheet stays open after a pick";
+
+    // Down reaches the chip nearest below, the middle one.
+    ASSERT_TRUE(walkTo(QStringLiteral("audioDelayReset"), XK_Down)) << focusName().toStdString();
+    ASSERT_TRUE(walkTo(QStringLiteral("audioDelayMinus"), XK_Left)) << focusName().toStdString();
+    tap(XK_Return);
+    ASSERT_TRUE(engineReads("audio-delay", QStringLiteral("-1.000000")))
+        << engine("audio-delay").toStdString();
+    EXPECT_EQ(text(QStringLiteral("audioDelayValue")), QStringLiteral("-1.0s"));
+
+    tap(XK_Escape);
+    ASSERT_TRUE(sheetGone());
+    ASSERT_NO_FATAL_FAILURE(openFromSettings(QStringLiteral("settingsAudioTrack"),
+                                             QStringLiteral("audioTrackSheet")));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return text(QStringLiteral("audioDelayValue")) == QStringLiteral("-1.0s"); }))
+        << "a reopened sheet reads the engine's delay: "
+        << text(QStringLiteral("audioDelayValue")).toStdString();
+
+    // Right held from -1.0 s: the server repeats it up to the end and past it.
+    ASSERT_TRUE(walkTo(QStringLiteral("audioDelaySlider"), XK_Down)) << focusName().toStdString();
+    SheetKeysRepeatCounter repeats(app.window());
+    down(XK_Right);
+    const bool reachedEnd = processEventsUntil(
+        [&] { return text(QStringLiteral("audioDelayValue")) == QStringLiteral("+10.0s"); }, 30s);
+    const int repeatsAtEnd = repeats.count;
+    const bool repeatedPast = reachedEnd &&
+                              processEventsUntil([&] { return repeats.count >= repeatsAtEnd + 5; }, 10s);
+    up(XK_Right);
+    ASSERT_TRUE(reachedEnd) << text(QStringLiteral("audioDelayValue")).toStdString();
+    ASSERT_TRUE(repeatedPast) << "the server repeats";
+    ASSERT_TRUE(app.view().waitForFrame());
+    EXPECT_EQ(text(QStringLiteral("audioDelayValue")), QStringLiteral("+10.0s"));
+    EXPECT_EQ(focusName(), QStringLiteral("audioDelaySlider")) << "the end keeps the focus";
+    EXPECT_TRUE(engineReads("audio-delay", QStringLiteral("10.000000")))
+        << engine("audio-delay").toStdString();
+}
+
+TEST_F(PlayerSheetKeysTest, TheStyleSheetStepsTheFontAndKeepsTheSubtitleInSightBelowIt) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    ASSERT_NO_FATAL_FAILURE(openFromSettings(QStringLiteral("settingsSubtitleStyle"),
+                                             QStringLiteral("subtitleStyleSheet")));
+    ASSERT_TRUE(focusOn(QStringLiteral("styleSlider_font")));
+    for (int i = 0; i < 3; ++i)
+        tap(XK_Right);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return text(QStringLiteral("styleValue_font")) == QStringLiteral("115%"); }))
+        << text(QStringLiteral("styleValue_font")).toStdString();
+    const PreferencesStore& prefs = app.container().read(sharedPreferencesProvider);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return prefs.getDouble(SubtitleStyle::kFontScaleKey) == 1.0 + 0.05 + 0.05 + 0.05;
+    })) << "the plain sum";
+    EXPECT_EQ(focusName(), QStringLiteral("styleSlider_font"));
+
+    // The clip's one cue lasts the whole clip; the picture is dark, so light pixels of the line's
+    // box below the panel are its ink, dimmed by the sheet's barrier.
+    QQuickItem* line = find(QStringLiteral("subtitleOverlayText"));
+    QQuickItem* panel = find(QStringLiteral("playerSheetPanel"));
+    ASSERT_TRUE(line && panel);
+    ASSERT_TRUE(processEventsUntil([&] { return line->isVisible(); }));
+    ASSERT_TRUE(app.view().waitForFrame());
+    const QImage grab = app.window().grabWindow();
+    const qreal ratio = grab.devicePixelRatio();
+    const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+    const QRectF sheet = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QRectF seen = box.intersected(QRectF(0, sheet.bottom(), app.window().width(),
+                                               app.window().height() - sheet.bottom()));
+    int ink = 0;
+    for (int y = int(seen.top() * ratio); y < int(seen.bottom() * ratio); ++y) {
+        for (int x = int(seen.left() * ratio); x < int(seen.right() * ratio); ++x) {
+            if (qGray(grab.pixel(x, y)) > 64)
+                ++ink;
+        }
+    }
+    EXPECT_GT(ink, 200) << "line " << box.top() << ".." << box.bottom() << ", sheet bottom "
+                       << sheet.bottom();
 }
 
 TEST_F(PlayerSheetKeysTest, AHeldSelectOnAQueueRowPicksOnceOnKeyDown) {

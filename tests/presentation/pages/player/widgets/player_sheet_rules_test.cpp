@@ -166,11 +166,22 @@ TEST(PlayerSheetRulesTest, TheStyleSheetRisesAboveTheSubtitleLineWithinItsBounds
     EXPECT_NEAR(subtitleStyleSheetLift(900, 0, 1080), 432, 1e-9) << "at most 0.4·H";
     EXPECT_NEAR(subtitleStyleSheetLift(10, 10, 200), 80, 1e-9) << "crossed bounds: the cap wins";
 
-    const double plain = subtitleStyleSheetLift(SubtitleStyle{}, 1.0, 1080);
-    const double larger = subtitleStyleSheetLift({.fontScale = 2.0}, 1.0, 1080);
+    const double plain = subtitleStyleSheetLift(SubtitleStyle{}, 1.0, 1080, {});
+    const double larger = subtitleStyleSheetLift({.fontScale = 2.0}, 1.0, 1080, {});
     EXPECT_GT(larger, plain);
-    EXPECT_LE(subtitleStyleSheetLift({.fontScale = 2.0, .verticalPositionPercent = 0.3}, 2.0, 1080),
-              432 + 1e-9);
+    EXPECT_LE(
+        subtitleStyleSheetLift({.fontScale = 2.0, .verticalPositionPercent = 0.3}, 2.0, 1080, {}),
+        432 + 1e-9);
+    EXPECT_DOUBLE_EQ(subtitleStyleSheetLift(SubtitleStyle{}, 1.0, 1080, {.bottom = 0, .height = 1080}),
+                     plain)
+        << "an area without height is the whole screen";
+
+    // A 16:9 picture in 1024×768 rests its subtitles in a 576 px area that ends 96 px above the
+    // edge: the line's top is 96 + 576·0.06 + 0.04·576·1.4, and the sheet clears it.
+    const double letterboxed =
+        subtitleStyleSheetLift(SubtitleStyle{}, 1.0, 768, {.bottom = 96, .height = 576});
+    EXPECT_GE(letterboxed, 96 + overlayOneLineTopPx(1.0, 0.06, 1.0, 576) + 24 - 1e-9);
+    EXPECT_LE(letterboxed, 0.4 * 768);
 }
 
 TEST(PlayerSheetRulesTest, QueueListsStartWithTheRowBeforeTheCurrentOneAtTheTop) {
