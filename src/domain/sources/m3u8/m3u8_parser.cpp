@@ -1000,7 +1000,7 @@ QStringView entryName(const ExtinfEntry& entry) {
     return u"Unknown";
 }
 
-M3u8Playlist parseM3u(const PlaylistText& content, const std::optional<QString>& playlistName) {
+M3u8Playlist parseM3u(PlaylistText&& content, const std::optional<QString>& playlistName) {
     ChannelSink sink(content.sizeHint());
     SharedTexts& texts = sink.texts();
     GroupSet groups;
@@ -1013,7 +1013,7 @@ M3u8Playlist parseM3u(const PlaylistText& content, const std::optional<QString>&
     TextMap pendingHeaders;
     std::optional<QString> stickyGroup;
 
-    content.forEachLine([&](QStringView line) {
+    std::move(content).forEachLastLine([&](QStringView line) {
         if (line.size() > kMaxLineLength)
             return true;
         if (line.startsWith(u'#')) {
@@ -1065,13 +1065,13 @@ M3u8Playlist parseM3u(const PlaylistText& content, const std::optional<QString>&
     return playlist;
 }
 
-M3u8Playlist parseTxt(const PlaylistText& content, const std::optional<QString>& playlistName) {
+M3u8Playlist parseTxt(PlaylistText&& content, const std::optional<QString>& playlistName) {
     ChannelSink sink(content.sizeHint());
     SharedTexts& texts = sink.texts();
     GroupSet groups;
     QString current = kUncategorized;
 
-    content.forEachLine([&](QStringView line) {
+    std::move(content).forEachLastLine([&](QStringView line) {
         if (line.size() > kMaxLineLength)
             return true;
         if (endsWithGenre(line)) {
@@ -1115,7 +1115,13 @@ M3u8Playlist M3u8Parser::parse(QStringView content, const std::optional<QString>
 
 M3u8Playlist M3u8Parser::parse(const PlaylistText& content,
                                const std::optional<QString>& playlistName) {
-    return isTxtFormat(content) ? parseTxt(content, playlistName) : parseM3u(content, playlistName);
+    // A copy shares the bytes, which the reading then leaves as they are.
+    return parse(PlaylistText(content), playlistName);
+}
+
+M3u8Playlist M3u8Parser::parse(PlaylistText&& content, const std::optional<QString>& playlistName) {
+    return isTxtFormat(content) ? parseTxt(std::move(content), playlistName)
+                                : parseM3u(std::move(content), playlistName);
 }
 
 bool M3u8Parser::isStreamUrl(QStringView text) {
