@@ -6,7 +6,8 @@
 // The IPTV form's test of a 10 MB GBK playlist of 50,000 channels from a loopback server: the
 // whole test, the bare download of the same body, the longest gap of the UI thread's 1 ms timer
 // meanwhile and the peak resident growth over the body's size. Goals: at most 400 ms after the
-// download, no gap over 16 ms, a peak of at most 3 times the body.
+// download, no gap over 16 ms, a peak of at most 3 times the body. The server runs in a child
+// process, so that its own copies of the body do not count as the test's memory.
 //
 // The add-source page in the app's window while the discovery holder keeps 50 servers of an
 // earlier scan (scripted hosts: no packet leaves): from the route's push to its first drawn
@@ -21,13 +22,16 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringEncoder>
@@ -142,22 +146,43 @@ QByteArray gbkPlaylist(int channels) {
     return gbk.encode(text);
 }
 
-void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
-    const QByteArray body = gbkPlaylist(50000);
+constexpr char kServePlaylistFlag[] = "--serve-gbk-playlist";
+
+// The child: serves the playlist on loopback, prints its base URL and serves until its input
+// closes, which the parent's end closes too.
+int servePlaylist() {
     kestro::test::LoopbackHttpServer server;
     server.route("GET", "/big.m3u",
-                 kestro::test::HttpReply::bytes(body.toStdString(), "audio/x-mpegurl; charset=GBK"));
+                 kestro::test::HttpReply::bytes(gbkPlaylist(50000).toStdString(),
+                                                "audio/x-mpegurl; charset=GBK"));
+    std::printf("%s\n", server.baseUrl().toStdString().c_str());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kServePlaylistFlag)});
+    if (!server.waitForReadyRead(60'000)) {
+        state.SkipWithError("the playlist server did not start");
+        return;
+    }
+    const QUrl url(QString::fromLatin1(server.readLine().trimmed()) + QStringLiteral("/big.m3u"));
     for (auto _ : state) {
         // The bare download, for what the test adds after it.
         QNetworkAccessManager network;
         QElapsedTimer download;
         download.start();
-        QNetworkReply* reply = network.get(QNetworkRequest(server.url(QStringLiteral("/big.m3u"))));
+        QNetworkReply* reply = network.get(QNetworkRequest(url));
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
         const double downloadMs = double(download.nsecsElapsed()) / 1e6;
-        reply->deleteLater();
+        const qsizetype bodySize = reply->readAll().size();
+        delete reply;
 
         // The UI thread's timer: its longest gap is the longest the UI could not draw.
         QElapsedTimer tick;
@@ -172,7 +197,7 @@ void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
             peakKb = std::max(peakKb, residentKb());
         });
         kestro::M3u8FormFields fields;
-        fields.playlistUrl = server.baseUrl() + QStringLiteral("/big.m3u");
+        fields.playlistUrl = url.toString();
         QElapsedTimer whole;
         whole.start();
         tick.start();
@@ -186,13 +211,15 @@ void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
             state.SkipWithError(message.c_str());
             return;
         }
-        state.counters["body_mb"] = double(body.size()) / 1e6;
+        state.counters["body_mb"] = double(bodySize) / 1e6;
         state.counters["test_ms"] = wholeMs;
         state.counters["download_ms"] = downloadMs;
         state.counters["after_download_ms"] = wholeMs - downloadMs;
         state.counters["ui_gap_max_ms"] = longestGap;
-        state.counters["peak_growth_x_body"] = double(peakKb - baseKb) * 1024 / double(body.size());
+        state.counters["peak_growth_x_body"] = double(peakKb - baseKb) * 1024 / double(bodySize);
     }
+    server.closeWriteChannel();
+    server.waitForFinished(10'000);
 }
 BENCHMARK(BM_IptvTestOfATenMegabyteGbkPlaylist)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -282,6 +309,8 @@ BENCHMARK(BM_AddSourcePageWithFiftyServers)->Iterations(1)->Unit(benchmark::kMil
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == kServePlaylistFlag)
+        return servePlaylist();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

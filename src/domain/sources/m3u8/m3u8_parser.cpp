@@ -868,12 +868,17 @@ class ChannelSink {
 public:
     // Entries take 150 to 250 characters in real lists: reserving for one per 160 leaves
     // the usual list room enough, and the slack little enough to keep. A channel moves
-    // bitwise, so growing past the guess or squeezing reallocates the block and moves none.
+    // bitwise, so growing past the guess reallocates the block and moves none.
     explicit ChannelSink(qsizetype contentSize) { channels_.reserve(contentSize / 160 + 16); }
 
     QList<M3u8Channel> take() {
         ids_.finish();
-        if (channels_.capacity() > channels_.size() + channels_.size() / 16 + 16)
+        // A squeeze copies every channel into a new block while the old one still lives, which
+        // for a large list costs more at its peak than the slack ever does: the slack was never
+        // written, so most of its pages never took any memory.
+        const qsizetype slack = channels_.capacity() - channels_.size();
+        if (slack > channels_.size() / 16 + 16 &&
+            channels_.size() * qsizetype(sizeof(M3u8Channel)) < kSqueezedBelowBytes)
             channels_.squeeze();
         return std::move(channels_);
     }
@@ -887,6 +892,11 @@ public:
                       ExtinfEntry* entry, TextMap headers) {
         QString nameText;
         std::optional<QString> logo, tvgId, tvgName;
+        // The channels of one entry hold its maps together, and with the entry before when
+        // they are alike, as a user agent written on every entry is.
+        SharedTextMap sharedHeaders = alike(lastHeaders_, std::move(headers));
+        SharedTextMap extras =
+            entry ? alike(lastExtras_, std::move(entry->extras)) : SharedTextMap();
         // The tvg name is mostly the title again: share the text then.
         const bool tvgNameIsName = entry && entry->tvgName && *entry->tvgName == name;
         const qsizetype count = unpacked.urls.size();
@@ -927,21 +937,21 @@ public:
                 channel.duration = entry->duration;
             if (i + 1 < count) {
                 channel.name = nameText;
-                channel.headers = headers;
+                channel.headers = sharedHeaders;
+                channel.extras = extras;
                 if (entry) {
                     channel.logo = logo;
                     channel.tvgId = tvgId;
                     channel.tvgName = tvgName;
-                    channel.extras = entry->extras;
                 }
             } else {
                 channel.name = std::move(nameText);
-                channel.headers = std::move(headers);
+                channel.headers = std::move(sharedHeaders);
+                channel.extras = std::move(extras);
                 if (entry) {
                     channel.logo = std::move(logo);
                     channel.tvgId = std::move(tvgId);
                     channel.tvgName = std::move(tvgName);
-                    channel.extras = std::move(entry->extras);
                 }
             }
         }
@@ -949,6 +959,17 @@ public:
 
 private:
     static constexpr qsizetype kIdLength = 16;
+    static constexpr qsizetype kSqueezedBelowBytes = 1 << 20;
+
+    // `map`, held with `last` when the two have the same entries in the same order; else it
+    // becomes the last one.
+    static SharedTextMap alike(SharedTextMap& last, TextMap&& map) {
+        if (map.isEmpty())
+            return SharedTextMap();
+        if (last.entries() != map.entries())
+            last = SharedTextMap(std::move(map));
+        return last;
+    }
 
     // An empty value stays Qt's shared empty text, as its own string would be.
     template <typename Room>
@@ -966,6 +987,8 @@ private:
     QList<M3u8Channel> channels_;
     ChannelIds ids_;
     SharedTexts texts_;
+    SharedTextMap lastHeaders_;
+    SharedTextMap lastExtras_;
 };
 
 // The title; when it is empty the tvg name; when that is empty too, "Unknown".
@@ -977,7 +1000,7 @@ QStringView entryName(const ExtinfEntry& entry) {
     return u"Unknown";
 }
 
-M3u8Playlist parseM3u(const PlaylistText& content, const std::optional<QString>& playlistName) {
+M3u8Playlist parseM3u(PlaylistText&& content, const std::optional<QString>& playlistName) {
     ChannelSink sink(content.sizeHint());
     SharedTexts& texts = sink.texts();
     GroupSet groups;
@@ -990,7 +1013,7 @@ M3u8Playlist parseM3u(const PlaylistText& content, const std::optional<QString>&
     TextMap pendingHeaders;
     std::optional<QString> stickyGroup;
 
-    content.forEachLine([&](QStringView line) {
+    std::move(content).forEachLastLine([&](QStringView line) {
         if (line.size() > kMaxLineLength)
             return true;
         if (line.startsWith(u'#')) {
@@ -1042,13 +1065,13 @@ M3u8Playlist parseM3u(const PlaylistText& content, const std::optional<QString>&
     return playlist;
 }
 
-M3u8Playlist parseTxt(const PlaylistText& content, const std::optional<QString>& playlistName) {
+M3u8Playlist parseTxt(PlaylistText&& content, const std::optional<QString>& playlistName) {
     ChannelSink sink(content.sizeHint());
     SharedTexts& texts = sink.texts();
     GroupSet groups;
     QString current = kUncategorized;
 
-    content.forEachLine([&](QStringView line) {
+    std::move(content).forEachLastLine([&](QStringView line) {
         if (line.size() > kMaxLineLength)
             return true;
         if (endsWithGenre(line)) {
@@ -1092,7 +1115,13 @@ M3u8Playlist M3u8Parser::parse(QStringView content, const std::optional<QString>
 
 M3u8Playlist M3u8Parser::parse(const PlaylistText& content,
                                const std::optional<QString>& playlistName) {
-    return isTxtFormat(content) ? parseTxt(content, playlistName) : parseM3u(content, playlistName);
+    // A copy shares the bytes, which the reading then leaves as they are.
+    return parse(PlaylistText(content), playlistName);
+}
+
+M3u8Playlist M3u8Parser::parse(PlaylistText&& content, const std::optional<QString>& playlistName) {
+    return isTxtFormat(content) ? parseTxt(std::move(content), playlistName)
+                                : parseM3u(std::move(content), playlistName);
 }
 
 bool M3u8Parser::isStreamUrl(QStringView text) {

@@ -20,6 +20,9 @@ public:
                               const std::optional<QString>& playlistName = std::nullopt);
     static M3u8Playlist parse(const PlaylistText& content,
                               const std::optional<QString>& playlistName = std::nullopt);
+    // The same, reading `content` for the last time (PlaylistText::forEachLastLine).
+    static M3u8Playlist parse(PlaylistText&& content,
+                              const std::optional<QString>& playlistName = std::nullopt);
 
     // Non-empty and beginning, with exact case, with one of the stream schemes players open
     // ("http://", "rtmp://", "udp://" ...).

@@ -38,6 +38,20 @@ const Json& arrayAt(const Json& json, const char* record, const char* key) {
 
 } // namespace
 
+const TextMap& SharedTextMap::map() const {
+    static const TextMap empty;
+    return held_ ? held_->map : empty;
+}
+
+void SharedTextMap::assign(TextMap&& map) {
+    if (!map.isEmpty())
+        held_ = new Held(std::move(map));
+}
+
+size_t qHash(const SharedTextMap& map, size_t seed) {
+    return qHash(map.map(), seed);
+}
+
 QString M3u8Channel::idForUrl(const QString& url) {
     const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5);
     return QString::fromLatin1(digest.toHex().left(16));
@@ -53,8 +67,8 @@ nlohmann::ordered_json M3u8Channel::toJson() const {
     j["tvgId"] = config_json::text(tvgId);
     j["tvgName"] = config_json::text(tvgName);
     j["duration"] = std::int64_t(duration);
-    j["extras"] = config_json::textMap(extras);
-    j["headers"] = config_json::textMap(headers);
+    j["extras"] = config_json::textMap(extras.map());
+    j["headers"] = config_json::textMap(headers.map());
     j["lineLabel"] = config_json::text(lineLabel);
     return j;
 }

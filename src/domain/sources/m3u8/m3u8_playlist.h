@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -11,6 +12,40 @@
 #include "toolkit/timestamp.h"
 
 namespace kestro {
+
+// A TextMap held by a counted reference, and by nothing when empty: a channel's headers and
+// extra attributes are empty or alike on most channels of a list, which then hold one pointer
+// each instead of an empty map or a copy. Reads as the TextMap it holds.
+class SharedTextMap {
+public:
+    SharedTextMap() = default;
+    SharedTextMap(const TextMap& map) { assign(TextMap(map)); }
+    SharedTextMap(TextMap&& map) { assign(std::move(map)); }
+    SharedTextMap(std::initializer_list<TextMap::Entry> entries) { assign(TextMap(entries)); }
+
+    operator const TextMap&() const { return map(); }
+    const TextMap& map() const;
+
+    const std::vector<TextMap::Entry>& entries() const { return map().entries(); }
+    std::optional<QString> value(const QString& key) const { return map().value(key); }
+    bool isEmpty() const { return !held_; }
+    qsizetype size() const { return map().size(); }
+
+    friend bool operator==(const SharedTextMap& a, const SharedTextMap& b) {
+        return a.held_ == b.held_ || a.map() == b.map();
+    }
+    friend bool operator==(const SharedTextMap& a, const TextMap& b) { return a.map() == b; }
+
+private:
+    struct Held : QSharedData {
+        explicit Held(TextMap&& map) : map(std::move(map)) {}
+        TextMap map;
+    };
+    void assign(TextMap&& map);
+
+    QExplicitlySharedDataPointer<const Held> held_;
+};
+size_t qHash(const SharedTextMap& map, size_t seed = 0);
 
 // One playable entry of an IPTV playlist: one URL of one entry, so an entry with several
 // alternative URLs gives several channels with the same name.
@@ -29,9 +64,9 @@ struct M3u8Channel {
     // The #EXTINF duration; -1 when absent, always -1 in the TXT form.
     qint64 duration = -1;
     // Every other #EXTINF attribute, keyed by its lower-cased name.
-    TextMap extras;
+    SharedTextMap extras;
     // Request headers to send when opening this stream.
-    TextMap headers;
+    SharedTextMap headers;
     // The line label from a "$" suffix of the URL.
     std::optional<QString> lineLabel;
 
@@ -50,8 +85,8 @@ size_t qHash(const M3u8Channel& channel, size_t seed = 0);
 
 } // namespace kestro
 
-// Every member may be moved bitwise (Qt's strings and hashes, a std::vector and optionals of
-// them point to nothing inside themselves), so a list of tens of thousands of channels grows
+// Every member may be moved bitwise (Qt's strings and shared pointers and optionals of them
+// point to nothing inside themselves), so a list of tens of thousands of channels grows
 // and shrinks by reallocating its block instead of moving each channel.
 Q_DECLARE_TYPEINFO(kestro::M3u8Channel, Q_RELOCATABLE_TYPE);
 

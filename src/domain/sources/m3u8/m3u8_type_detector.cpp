@@ -230,6 +230,12 @@ M3u8DetectionResult M3u8TypeDetector::detect(QStringView content, const QString&
 
 M3u8DetectionResult M3u8TypeDetector::detect(const PlaylistText& content, const QString& url,
                                              const std::optional<QString>& baseUrl) {
+    // A copy shares the bytes, which the parse then leaves as they are.
+    return detect(PlaylistText(content), url, baseUrl);
+}
+
+M3u8DetectionResult M3u8TypeDetector::detect(PlaylistText&& content, const QString& url,
+                                             const std::optional<QString>& baseUrl) {
     bool master = false;
     bool mediaTags = false;
     bool channelEntry = false;
@@ -265,16 +271,17 @@ M3u8DetectionResult M3u8TypeDetector::detect(const PlaylistText& content, const 
         result.hlsVariants = parseVariants(content, baseUrl.value_or(url));
         return result;
     }
+    // A parse is the last reading: nothing below reads the text after one.
     if (!mediaTags) {
         std::optional<M3u8Playlist> parsed;
         if (channelEntry && extinfCount > 0) {
-            parsed = M3u8Parser::parse(content);
+            parsed = M3u8Parser::parse(std::move(content));
             if (!parsed->channels.isEmpty())
                 return channelList(url, *std::move(parsed));
         }
         if (!segment) {
             if (!parsed)
-                parsed = M3u8Parser::parse(content);
+                parsed = M3u8Parser::parse(std::move(content));
             if (!parsed->channels.isEmpty())
                 return channelList(url, *std::move(parsed));
             result.type = M3u8ContentType::unknown;

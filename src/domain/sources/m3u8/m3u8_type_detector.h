@@ -76,6 +76,10 @@ public:
                                       const std::optional<QString>& baseUrl = std::nullopt);
     static M3u8DetectionResult detect(const PlaylistText& content, const QString& url,
                                       const std::optional<QString>& baseUrl = std::nullopt);
+    // The same, with a channel list's parse as the last reading of `content`
+    // (PlaylistText::forEachLastLine).
+    static M3u8DetectionResult detect(PlaylistText&& content, const QString& url,
+                                      const std::optional<QString>& baseUrl = std::nullopt);
 
     // The address reached from `url` by following the redirect locations in turn; `url` itself
     // when there are none or one cannot be resolved.

@@ -8,6 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace kestro {
 
 namespace {
@@ -22,6 +27,29 @@ struct CharsetChoice {
     // The converter name for Decoder::named.
     const char* name = nullptr;
 };
+
+// The last reading gives memory back a megabyte at a time: a call each time costs little, and
+// no more than a megabyte read stays resident.
+constexpr qsizetype kHandBackStep = 1 << 20;
+
+// Gives the whole pages of `data` between `from` and `to` back to the system, which maps them
+// as zeros when touched again, and answers how far that reached. The partial page at either
+// end stays: it may hold the allocator's records or bytes still to be read.
+qsizetype handBackPages(char* data, qsizetype from, qsizetype to) {
+#if defined(Q_OS_LINUX)
+    static const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const auto begin = (quintptr(data + from) + page - 1) & ~(page - 1);
+    const auto end = quintptr(data + to) & ~(page - 1);
+    if (end <= begin)
+        return from;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    return qsizetype(end - quintptr(data));
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(from);
+    return to;
+#endif
+}
 
 // Strict decoders are stateless: a stateful one silently keeps a truncated tail to itself.
 constexpr auto kStrict = QStringDecoder::Flag::Stateless;
@@ -403,52 +431,72 @@ QString PlaylistCharset::decode(const QByteArray& bytes,
 
 PlaylistText PlaylistText::fromBytes(const QByteArray& bytes,
                                      const std::optional<QString>& contentType) {
-    // The same choices as PlaylistCharset::decode, in its order.
     PlaylistText text;
     text.bytes_ = bytes;
-    const auto whole = [&text](QString decoded) {
-        text.whole_ = std::move(decoded);
-        text.decoder_ = LineDecoder::none;
-        return std::move(text);
+    text.chooseDecoder(contentType);
+    return text;
+}
+
+PlaylistText PlaylistText::fromBytes(QByteArray&& bytes,
+                                     const std::optional<QString>& contentType) {
+    PlaylistText text;
+    text.owned_ = std::move(bytes);
+    text.bytes_ = text.owned_;
+    text.chooseDecoder(contentType);
+    // Decoded whole, the text no longer needs its bytes.
+    if (text.decoder_ == LineDecoder::none) {
+        text.owned_ = QByteArray();
+        text.bytes_ = QByteArrayView();
+    }
+    return text;
+}
+
+void PlaylistText::chooseDecoder(const std::optional<QString>& contentType) {
+    // The same choices as PlaylistCharset::decode, in its order. The helpers take the bytes as
+    // an array: one that views them, not a copy.
+    const QByteArray bytes = QByteArray::fromRawData(bytes_.data(), bytes_.size());
+    const auto whole = [this](QString decoded) {
+        whole_ = std::move(decoded);
+        decoder_ = LineDecoder::none;
     };
     if (bytes.isEmpty())
         return whole(QString());
     const QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF") && text.readsAs(LineDecoder::utf8))
-        return text;
+    if (view.startsWith("\xEF\xBB\xBF") && readsAs(LineDecoder::utf8))
+        return;
     if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
         if (std::optional<QString> decoded = byByteOrderMark(bytes))
             return whole(*std::move(decoded));
     }
     const GbkPairs& pairs = GbkPairs::instance();
-    const auto readsAsGbk = [&]() -> std::optional<PlaylistText> {
-        if (pairs.usable()) {
-            if (text.readsAs(LineDecoder::gbk))
-                return std::move(text);
-        } else if (std::optional<QString> decoded = strictGbk(bytes)) {
-            return whole(*std::move(decoded));
+    const auto readsAsGbk = [&]() {
+        if (pairs.usable())
+            return readsAs(LineDecoder::gbk);
+        if (std::optional<QString> decoded = strictGbk(bytes)) {
+            whole(*std::move(decoded));
+            return true;
         }
-        return std::nullopt;
+        return false;
     };
     bool utf8Failed = false;
     if (const std::optional<QString> charset = declaredCharset(contentType)) {
         if (const std::optional<CharsetChoice> choice = lookUp(*charset)) {
             switch (choice->decoder) {
             case Decoder::utf8:
-                if (text.readsAs(LineDecoder::utf8))
-                    return text;
+                if (readsAs(LineDecoder::utf8))
+                    return;
                 utf8Failed = true;
                 break;
             case Decoder::gbk:
-                if (std::optional<PlaylistText> gbk = readsAsGbk())
-                    return *std::move(gbk);
+                if (readsAsGbk())
+                    return;
                 break;
             case Decoder::latin1:
-                text.readsAs(LineDecoder::latin1);
-                return text;
+                readsAs(LineDecoder::latin1);
+                return;
             case Decoder::named:
-                if (text.readsAs(LineDecoder::named, choice->name))
-                    return text;
+                if (readsAs(LineDecoder::named, choice->name))
+                    return;
                 break;
             default:
                 if (std::optional<QString> decoded = decodeWith(*choice, bytes))
@@ -456,11 +504,11 @@ PlaylistText PlaylistText::fromBytes(const QByteArray& bytes,
             }
         }
     }
-    if (!utf8Failed && text.readsAs(LineDecoder::utf8))
-        return text;
-    if (std::optional<PlaylistText> gbk = readsAsGbk())
-        return *std::move(gbk);
-    return whole(lenientUtf8(bytes));
+    if (!utf8Failed && readsAs(LineDecoder::utf8))
+        return;
+    if (readsAsGbk())
+        return;
+    whole(lenientUtf8(bytes));
 }
 
 qsizetype PlaylistText::sizeHint() const {
@@ -480,6 +528,20 @@ void PlaylistText::forEachLine(const std::function<bool(QStringView)>& visit) co
     });
 }
 
+void PlaylistText::forEachLastLine(const std::function<bool(QStringView)>& visit) && {
+    // Shared bytes stay as they are: another holder may still read them.
+    if (decoder_ == LineDecoder::none || owned_.isEmpty() || !owned_.isDetached()) {
+        forEachLine(visit);
+        return;
+    }
+    decodeLines(
+        [&visit](QStringView line) {
+            const QStringView trimmed = playlist_lines::trim(line);
+            return trimmed.isEmpty() || visit(trimmed);
+        },
+        owned_.data());
+}
+
 bool PlaylistText::readsAs(LineDecoder decoder, const char* name) {
     if (decoder == LineDecoder::utf8 && headIsNoUtf8(bytes_))
         return false;
@@ -491,7 +553,8 @@ bool PlaylistText::readsAs(LineDecoder decoder, const char* name) {
     return false;
 }
 
-bool PlaylistText::decodeLines(const std::function<bool(QStringView)>& visit) const {
+bool PlaylistText::decodeLines(const std::function<bool(QStringView)>& visit,
+                               char* handBack) const {
     std::optional<QStringDecoder> named;
     if (decoder_ == LineDecoder::named) {
         named.emplace(name_, kStrict);
@@ -506,7 +569,11 @@ bool PlaylistText::decodeLines(const std::function<bool(QStringView)>& visit) co
     QString decoded;
     const char* const data = bytes_.data();
     const qsizetype size = bytes_.size();
+    qsizetype handedBack = 0;
     for (qsizetype pos = 0; pos <= size;) {
+        // Every line before `pos` is read and its view gone.
+        if (handBack && pos - handedBack >= kHandBackStep)
+            handedBack = handBackPages(handBack, handedBack, pos);
         qsizetype end = pos;
         while (end < size && data[end] != '\n' && data[end] != '\r')
             ++end;

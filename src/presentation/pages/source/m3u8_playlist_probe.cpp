@@ -70,10 +70,11 @@ QCoro::Task<M3u8ProbeResult> probeM3u8Playlist(M3u8FormFields fields) {
         QCoro::Task<M3u8DetectionResult> detecting =
             runOn(probeThreads(), [body = std::move(response.body),
                                    contentType = response.headers.value(QStringLiteral("content-type")),
-                                   url]() {
-                // Read line by line from the bytes: the whole decoded text would live beside
-                // the channels built from it.
-                return M3u8TypeDetector::detect(PlaylistText::fromBytes(body, contentType), url);
+                                   url]() mutable {
+                // Read line by line from the bytes, which the parse gives back as it goes:
+                // neither the decoded text nor the whole body lives beside the channels.
+                return M3u8TypeDetector::detect(
+                    PlaylistText::fromBytes(std::move(body), contentType), url);
             });
         detection = co_await std::move(detecting);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/sources/m3u8/m3u8_parser.h"
+#include "domain/sources/m3u8/m3u8_type_detector.h"
 #include "domain/sources/m3u8/playlist_charset.h"
 
 using namespace kestro;
@@ -208,6 +209,49 @@ TEST(PlaylistCharsetTest, PlaylistsInTheirPublishedEncodings) {
         EXPECT_EQ(playlist.channels[1].name, QStringLiteral("湖南卫视"));
         EXPECT_EQ(playlist.groups,
                   (QStringList{QStringLiteral("央视频道"), QStringLiteral("卫视频道")}));
+    }
+}
+
+// A list of several megabytes read from bytes the text owns: its last reading gives the pages
+// of what it read back on the way, and must still see every line as it was; bytes another holder
+// shares are left as they are.
+TEST(PlaylistCharsetTest, ALastReadingOfOwnedBytesSeesEveryLineAndSparesSharedOnes) {
+    QString m3u = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < 40000; ++i) {
+        m3u += QStringLiteral("#EXTINF:-1 tvg-logo=\"http://127.0.0.1/l/%1.png\" "
+                              "group-title=\"分组%2\",频道%1\nhttp://127.0.0.1/s/%1.m3u8\n")
+                   .arg(i)
+                   .arg(i % 7);
+    }
+    const M3u8Playlist expected = M3u8Parser::parse(m3u);
+    ASSERT_EQ(expected.channels.size(), 40000);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<QString> contentType;
+    };
+    const Case cases[] = {
+        {"UTF-8", m3u.toUtf8(), std::nullopt},
+        {"GBK", encode("GBK", m3u), QStringLiteral("audio/x-mpegurl; charset=GBK")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Several times the step the pages go back in.
+        ASSERT_GT(c.bytes.size(), 3 << 20);
+        QByteArray owned(c.bytes.constData(), c.bytes.size());
+        EXPECT_EQ(M3u8Parser::parse(PlaylistText::fromBytes(std::move(owned), c.contentType)),
+                  expected);
+        owned = QByteArray(c.bytes.constData(), c.bytes.size());
+        const M3u8DetectionResult detected = M3u8TypeDetector::detect(
+            PlaylistText::fromBytes(std::move(owned), c.contentType), QStringLiteral("http://h/"));
+        ASSERT_TRUE(detected.iptvPlaylist);
+        EXPECT_EQ(*detected.iptvPlaylist, expected);
+
+        const QByteArray shared(c.bytes.constData(), c.bytes.size());
+        QByteArray held = shared;
+        EXPECT_EQ(M3u8Parser::parse(PlaylistText::fromBytes(std::move(held), c.contentType)),
+                  expected);
+        EXPECT_EQ(shared, c.bytes);
     }
 }
 
