@@ -28,19 +28,26 @@ QVariantMap homeMenuRow(const QString& value, const QString& label, const QStrin
             {QStringLiteral("destructive"), destructive}};
 }
 
+// Opens a modal route of the QML type named `name` and answers what it closed with.
+QCoro::Task<QVariant> answerOfHomeModal(AppRouter& router, QString type, QVariantMap properties,
+                                        QString name) {
+    ModalOptions options;
+    options.name = name;
+    AppRoute* route = router.openModal(RouteComponent::ofType(type, properties), options);
+    const SharedFuture<QVariant> closed = route->completion();
+    co_return co_await closed;
+}
+
 // Opens the sheet and answers the chosen row's value, or an empty text when it was closed.
 QCoro::Task<QString> chooseFromHomeMenu(AppRouter& router, QString title, QVariantList rows,
                                         QObject* freshness = nullptr) {
     QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("entries"), rows}};
     if (freshness)
         properties.insert(QStringLiteral("freshness"), QVariant::fromValue(freshness));
-    ModalOptions options;
-    options.name = QStringLiteral("home-entry-menu");
-    AppRoute* route =
-        router.openModal(RouteComponent::ofType(QStringLiteral("HomeEntryMenu"), properties),
-                         options);
-    const SharedFuture<QVariant> closed = route->completion();
-    const QVariant answer = co_await closed;
+    QCoro::Task<QVariant> asking = answerOfHomeModal(router, QStringLiteral("HomeEntryMenu"),
+                                                     properties,
+                                                     QStringLiteral("home-entry-menu"));
+    const QVariant answer = co_await std::move(asking);
     co_return answer.typeId() == QMetaType::QString ? answer.toString() : QString();
 }
 
@@ -52,12 +59,9 @@ QCoro::Task<bool> confirmHomeDelete(AppRouter& router, QString title, QString me
         {QStringLiteral("cancelLabel"), trId("common.cancel")},
         {QStringLiteral("confirmLabel"), trId("common.delete")},
     };
-    ModalOptions options;
-    options.name = QStringLiteral("home-delete-confirm");
-    AppRoute* route = router.openModal(
-        RouteComponent::ofType(QStringLiteral("ExitConfirmDialog"), texts), options);
-    const SharedFuture<QVariant> closed = route->completion();
-    const QVariant answer = co_await closed;
+    QCoro::Task<QVariant> asking = answerOfHomeModal(
+        router, QStringLiteral("ExitConfirmDialog"), texts, QStringLiteral("home-delete-confirm"));
+    const QVariant answer = co_await std::move(asking);
     co_return answer.typeId() == QMetaType::Bool && answer.toBool();
 }
 
@@ -81,12 +85,10 @@ QCoro::Task<> homeRenamePlaylist(ProviderContainer& container, PlaylistModel pla
         {QStringLiteral("confirmLabel"), trId("common.rename")},
         {QStringLiteral("initialText"), playlist.name},
     };
-    ModalOptions options;
-    options.name = QStringLiteral("rename-playlist");
-    AppRoute* route = router.openModal(
-        RouteComponent::ofType(QStringLiteral("CreatePlaylistDialog"), properties), options);
-    const SharedFuture<QVariant> closed = route->completion();
-    const QVariant answer = co_await closed;
+    QCoro::Task<QVariant> asking = answerOfHomeModal(
+        router, QStringLiteral("CreatePlaylistDialog"), properties,
+        QStringLiteral("rename-playlist"));
+    const QVariant answer = co_await std::move(asking);
     if (answer.typeId() != QMetaType::QString)
         co_return;
     const QString name = answer.toString().trimmed();
