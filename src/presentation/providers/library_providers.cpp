@@ -248,4 +248,8 @@ const Provider<UpdateSettingsKind> updateSettingsKindProvider{
 const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider{
     "hasAnyDownloadsProvider", "hasAnyDownloadsProvider is provided by the downloads subsystem"};
 
+const Provider<ValueNotifier<qint64>> totalDownloadCountProvider{
+    "totalDownloadCountProvider",
+    "totalDownloadCountProvider is provided by the downloads subsystem"};
+
 } // namespace kestro

@@ -145,5 +145,7 @@ extern const Provider<UpdateSettingsKind> updateSettingsKindProvider;
 
 // True while the download manager holds at least one download.
 extern const Provider<ValueNotifier<bool>> hasAnyDownloadsProvider;
+// The number of download records, kept up to date; the home grid's downloads card shows it.
+extern const Provider<ValueNotifier<qint64>> totalDownloadCountProvider;
 
 } // namespace kestro

@@ -29,6 +29,11 @@ FocusScope {
         anchors.fill: parent
         color: Theme.background
     }
+    CinemaAmbientBackdrop {
+        objectName: "homeBackdrop"
+        anchors.fill: parent
+        intensity: "page"
+    }
 
     Flickable {
         id: scroll

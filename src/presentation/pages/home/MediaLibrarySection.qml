@@ -18,7 +18,8 @@ FocusScope {
     SourceGridModel {
         id: gridModel
         onFocusRequested: (row) => {
-            const card = cards.itemAt(row)
+            const holder = cards.itemAt(row)
+            const card = holder ? holder.children[0] : null
             if (card && card.visible)
                 card.forceActiveFocus()
         }
@@ -83,27 +84,58 @@ FocusScope {
                 onItemAdded: section.updateFirstCard()
                 onItemRemoved: section.updateFirstCard()
 
-                LibraryCard {
+                // The sort row around each card: in sort mode the row takes the focus and the
+                // keys, and moves or drags its entry; otherwise it only holds the card.
+                HomeSortRow {
+                    id: row
                     required property int index
                     required property string entryId
                     required property string kind
                     required property string title
                     required property string subtitle
+                    required property string badge
                     required property string icon
                     required property string logo
                     required property color gradientStart
                     required property color gradientEnd
                     required property bool sortable
 
-                    objectName: "libraryCard_" + entryId
+                    objectName: "sortRow_" + entryId
+                    sortModel: gridModel
+                    entry: entryId
+                    rowIndex: index
+                    sorting: gridModel.sortMode && sortable
+                    moving: sorting && gridModel.selectedIndex === index && gridModel.isMoving
+                    pitch: height + grid.rowSpacing
                     visible: !gridModel.sortMode || sortable
                     width: gridModel.sortMode ? grid.width : section.cellWidth
                     height: gridModel.sortMode ? 140 : section.cellWidth / 1.1
-                    isInSortMode: gridModel.sortMode
-                    autofocus: index === 0 && !section.continueWatchingShown
-                    focus: index === 0
-                    onIsFocusedChanged: gridModel.noteFocus(entryId, isFocused)
-                    onTap: gridModel.open(index)
+                    z: dragging ? 1 : 0
+                    scale: moving || dragging ? 1.08 : 1
+                    Behavior on scale { NumberAnimation { duration: 150 } }
+
+                    LibraryCard {
+                        objectName: "libraryCard_" + row.entryId
+                        width: row.width
+                        height: row.height
+                        y: row.dragOffset
+                        kind: row.kind
+                        title: row.title
+                        subtitle: row.subtitle
+                        badge: row.badge
+                        icon: row.icon
+                        logo: row.logo
+                        gradientStart: row.gradientStart
+                        gradientEnd: row.gradientEnd
+                        activeFocusOnTab: !gridModel.sortMode
+                        isInSortMode: gridModel.sortMode
+                        isSelected: row.isFocused || (gridModel.sortMode && gridModel.selectedIndex === row.index)
+                        autofocus: row.index === 0 && !section.continueWatchingShown
+                        focus: row.index === 0
+                        onIsFocusedChanged: gridModel.noteFocus(row.entryId, isFocused)
+                        onTap: gridModel.open(row.index)
+                        onLongPress: gridModel.openMenu(row.index)
+                    }
                 }
             }
             AddSourceCard {
@@ -118,6 +150,6 @@ FocusScope {
     }
 
     function updateFirstCard() {
-        gridModel.firstCard = cards.count > 0 ? cards.itemAt(0) : null
+        gridModel.firstCard = cards.count > 0 && cards.itemAt(0) ? cards.itemAt(0).children[0] : null
     }
 }

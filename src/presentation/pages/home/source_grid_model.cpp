@@ -5,14 +5,25 @@
 #include <algorithm>
 
 #include "core/constants/source_brand_config.h"
+#include "core/formatting/formatters.h"
+#include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
+#include "core/logging/file_log_service.h"
 #include "core/logging/log_redaction.h"
+#include "data/models/m3u8_config.h"
+#include "domain/playlist/playlist_manager.h"
+#include "domain/sources/source_providers.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "domain/tv_focus/tv_focus_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
+#include "presentation/pages/home/home_entry_menus.h"
+#include "presentation/pages/home/home_live_open.h"
+#include "presentation/pages/home/home_sort_row.h"
 #include "presentation/theme/layout_tokens.h"
+#include "presentation/widgets/credentials/credential_texts.h"
 #include "router/app_router.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
@@ -20,6 +31,7 @@ namespace kestro {
 namespace {
 
 const QString kFirstSourceCard = QStringLiteral("home.first_source_card");
+constexpr const char* kSourceGridModelTag = "SourceGrid";
 
 QString configText(const MediaSource& source, const char* key) {
     const auto found = source.config.find(key);
@@ -125,7 +137,12 @@ CardLook lookOf(const MediaLibraryItem& item) {
                 look.end = QColor(0x0E7490);
                 break;
             }
-            look.subtitle = itemsCaption(card.count);
+            qint64 count = card.count;
+            ProviderContainer* container = appProviderContainer();
+            if (card.type == QuickAccessType::downloads && container &&
+                container->exists(totalDownloadCountProvider))
+                count = container->read(totalDownloadCountProvider).state();
+            look.subtitle = itemsCaption(count);
             return look;
         }
     };
@@ -175,6 +192,12 @@ SourceGridModel::SourceGridModel(QObject* parent) : QAbstractListModel(parent) {
         emit sortModeChanged();
         publishFirstCard();
     });
+    connect(&container->read(sortModeProvider), &NotifierBase::changed, this,
+            &SourceGridModel::sortStateChanged);
+    if (container->exists(totalDownloadCountProvider)) {
+        connect(&container->read(totalDownloadCountProvider), &NotifierBase::changed, this,
+                [this] { rowChanged(toWire(QuickAccessType::downloads)); });
+    }
     itemsChanged();
 }
 
@@ -202,7 +225,11 @@ QVariant SourceGridModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
         return look.title;
     case SubtitleRole:
-        return look.subtitle;
+        return subtitleOf(row, look.subtitle);
+    case BadgeRole:
+        if (const auto* source = std::get_if<media_library::SourceCard>(&row.item))
+            return credentialBadgeText(source->source).value_or(QString());
+        return QString();
     case IconRole:
         return look.icon;
     case LogoRole:
@@ -221,7 +248,8 @@ QVariant SourceGridModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> SourceGridModel::roleNames() const {
     return {{EntryIdRole, "entryId"},         {KindRole, "kind"},
             {TypeKeyRole, "typeKey"},         {TitleRole, "title"},
-            {SubtitleRole, "subtitle"},       {IconRole, "icon"},
+            {SubtitleRole, "subtitle"},       {BadgeRole, "badge"},
+            {IconRole, "icon"},
             {LogoRole, "logo"},               {GradientStartRole, "gradientStart"},
             {GradientEndRole, "gradientEnd"}, {SortableRole, "sortable"}};
 }
@@ -305,10 +333,56 @@ void SourceGridModel::applyItems(const std::vector<MediaLibraryItem>& items) {
     }
     if (count() != before)
         emit countChanged();
+    watchPlaylistStatuses();
     if (focusedGoneAt && !rows_.empty()) {
         focusedId_.clear();
         requestFocusOn(rows_[size_t(std::clamp(*focusedGoneAt, 0, count() - 1))].id);
     }
+}
+
+void SourceGridModel::watchPlaylistStatuses() {
+    ProviderContainer* container = appProviderContainer();
+    if (!container)
+        return;
+    std::map<QString, StatusWatch> kept;
+    for (const Row& row : rows_) {
+        const auto* card = std::get_if<media_library::SourceCard>(&row.item);
+        if (!card || card->source.type != SourceType::m3u8 ||
+            M3u8Config::fromJson(card->source.config).isDirectStream)
+            continue;
+        const PlaylistStatusArgs args{card->source.id, card->source.updatedAt};
+        if (auto found = statuses_.find(row.id); found != statuses_.end() && found->second.args == args) {
+            kept.emplace(row.id, std::move(found->second));
+            statuses_.erase(found);
+            continue;
+        }
+        StatusWatch watch{args, container->watch(playlistStatusProvider, args), {}};
+        watch.connection = connect(watch.stream.get(), &NotifierBase::changed, this,
+                                   [this, id = row.id] { rowChanged(id); });
+        kept.emplace(row.id, std::move(watch));
+    }
+    for (auto& [id, dropped] : statuses_)
+        disconnect(dropped.connection);
+    statuses_ = std::move(kept);
+}
+
+void SourceGridModel::rowChanged(const QString& id) {
+    const int row = rowOf(id);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row));
+}
+
+QString SourceGridModel::subtitleOf(const Row& row, const QString& fallback) const {
+    // A fetched IPTV playlist says when it was updated instead of its address.
+    const auto found = statuses_.find(row.id);
+    if (found == statuses_.end())
+        return fallback;
+    const PlaylistStatus* status = found->second.stream->state().valueOrNull();
+    if (!status || !status->fetchedAt)
+        return fallback;
+    return trId("m3u8.refresh.updated",
+                {Formatters::formatRelativeTime(*status->fetchedAt,
+                                                LocaleSettings::instance().currentLocale())});
 }
 
 void SourceGridModel::requestFocusOn(const QString& id) {
@@ -370,6 +444,7 @@ void SourceGridModel::open(int row) {
             router.push(QStringLiteral("/source/") + source->source.id);
             return;
         case SourceType::m3u8:
+            spawn(openIptvSource(*container, source->source), QStringLiteral("IPTV open"));
             return;
         case SourceType::smb:
         case SourceType::webdav:
@@ -387,6 +462,22 @@ void SourceGridModel::open(int row) {
     router.push(QStringLiteral("/") + toWire(quick.type));
 }
 
+void SourceGridModel::openMenu(int row) {
+    ProviderContainer* container = appProviderContainer();
+    if (!container || row < 0 || row >= count())
+        return;
+    const MediaLibraryItem& item = rows_[size_t(row)].item;
+    if (const auto* source = std::get_if<media_library::SourceCard>(&item)) {
+        spawn(home_menus::showSourceMenu(*container, source->source),
+              QStringLiteral("home source menu"));
+    } else if (const auto* playlist = std::get_if<media_library::PlaylistCard>(&item)) {
+        spawn(home_menus::showPlaylistMenu(*container, playlist->playlist),
+              QStringLiteral("home playlist menu"));
+    } else {
+        open(row);
+    }
+}
+
 bool SourceGridModel::focusFirstCard() {
     return focusManager_ && published_ && focusManager_->requestFocusByName(kFirstSourceCard);
 }
@@ -394,6 +485,74 @@ bool SourceGridModel::focusFirstCard() {
 void SourceGridModel::toggleSortMode() {
     if (ProviderContainer* container = appProviderContainer())
         container->read(sortModeProvider).toggleSortMode();
+}
+
+int SourceGridModel::sortRowCount() const {
+    return int(std::count_if(rows_.begin(), rows_.end(), [](const Row& row) {
+        return !std::holds_alternative<media_library::QuickAccessCard>(row.item);
+    }));
+}
+
+int SourceGridModel::selectedIndex() const {
+    ProviderContainer* container = appProviderContainer();
+    if (!container)
+        return -1;
+    return container->read(sortModeProvider).state().selectedIndex.value_or(-1);
+}
+
+bool SourceGridModel::isMoving() const {
+    ProviderContainer* container = appProviderContainer();
+    return container && container->read(sortModeProvider).state().isMoving;
+}
+
+void SourceGridModel::startMovingRow(int row) {
+    if (ProviderContainer* container = appProviderContainer()) {
+        SortModeNotifier& sort = container->read(sortModeProvider);
+        sort.selectItem(row);
+        sort.toggleMoving();
+    }
+}
+
+void SourceGridModel::clearSortSelection() {
+    if (ProviderContainer* container = appProviderContainer())
+        container->read(sortModeProvider).clearSelection();
+}
+
+void SourceGridModel::moveSelectionTo(int row) {
+    if (ProviderContainer* container = appProviderContainer())
+        container->read(sortModeProvider).moveSelectedTo(row);
+}
+
+QCoro::Task<> SourceGridModel::applyReorder(int from, int to) {
+    ProviderContainer* container = appProviderContainer();
+    if (!container)
+        co_return;
+    // The sources and playlists lead the entries; the shortcuts never move.
+    std::vector<MediaLibraryReorderEntry> entries;
+    for (const Row& row : rows_) {
+        if (std::holds_alternative<media_library::QuickAccessCard>(row.item))
+            continue;
+        entries.push_back({row.id, std::holds_alternative<media_library::SourceCard>(row.item)});
+    }
+    SourceManager& manager = container->read(sourceManagerProvider);
+    SourcesStream& sources = container->read(sourcesProvider);
+    PlaylistManager& playlists = container->read(playlistManagerProvider);
+    try {
+        QCoro::Task<> writing = manager.reorderMediaLibrary(std::move(entries), from, to);
+        co_await std::move(writing);
+    } catch (...) {
+        fileLog().warning(kSourceGridModelTag,
+                          QStringLiteral("Reorder failed: ") +
+                              describeException(std::current_exception()));
+        co_return;
+    }
+    sources.resubscribe();
+    spawn(playlists.refresh(), QStringLiteral("home playlists refresh"));
+}
+
+void SourceGridModel::dropRow(int oldIndex, int dropIndex) {
+    spawn(applyReorder(oldIndex, sortDropTarget(oldIndex, dropIndex)),
+          QStringLiteral("home sort drop"));
 }
 
 bool SourceGridModel::leaveSortMode() {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +39,11 @@ class SourceGridModel : public QAbstractListModel {
     Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
     Q_PROPERTY(bool sortMode READ sortMode NOTIFY sortModeChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The rows of the sort list: the sources and playlists, which lead the entries.
+    Q_PROPERTY(int sortRowCount READ sortRowCount NOTIFY countChanged)
+    // The sort list's chosen row (-1 for none) and whether it is being moved.
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY sortStateChanged)
+    Q_PROPERTY(bool isMoving READ isMoving NOTIFY sortStateChanged)
     // The grid's first card, set by the view as cards come and go.
     Q_PROPERTY(QQuickItem* firstCard READ firstCard WRITE setFirstCard NOTIFY firstCardChanged)
 public:
@@ -45,6 +53,7 @@ public:
         TypeKeyRole,   // the source type's brand key, "liked"/"playlist", or the shortcut's name
         TitleRole,
         SubtitleRole,
+        BadgeRole,     // a source's credential problem, shown instead of its subtitle
         IconRole,
         LogoRole,
         GradientStartRole,
@@ -66,11 +75,27 @@ public:
     int count() const { return int(rows_.size()); }
     QQuickItem* firstCard() const { return firstCard_; }
     void setFirstCard(QQuickItem* card);
+    int sortRowCount() const;
+    int selectedIndex() const;
+    bool isMoving() const;
+
+    // The sort list's remote steps: select a row and start moving it, stop and clear the
+    // choice, and note where the moved row goes.
+    void startMovingRow(int row);
+    void clearSortSelection();
+    void moveSelectionTo(int row);
+    // Moves sort row `from` to `to` in the store, then has the sources and the playlists read
+    // again, which brings the entries back in the new order. A failure is only logged.
+    QCoro::Task<> applyReorder(int from, int to);
+    // A drag of sort row `oldIndex` ended over gap `dropIndex` (counted before the row left).
+    Q_INVOKABLE void dropRow(int oldIndex, int dropIndex);
 
     // A card's focus change, reported by the view; in sort mode it is the row's.
     Q_INVOKABLE void noteFocus(const QString& entryId, bool focused);
     // Opens the entry: its screen, the browser or live TV.
     Q_INVOKABLE void open(int row);
+    // A long press: the menu of a source or playlist; a shortcut has none and opens instead.
+    Q_INVOKABLE void openMenu(int row);
     // Focuses the published first card; false (the key goes on) when none is published.
     Q_INVOKABLE bool focusFirstCard();
     Q_INVOKABLE void toggleSortMode();
@@ -85,6 +110,7 @@ signals:
     void sortModeChanged();
     void countChanged();
     void firstCardChanged();
+    void sortStateChanged();
     // The view focuses the card of this row (after the frame it was laid out in).
     void focusRequested(int row);
 
@@ -98,6 +124,17 @@ private:
     void publishFirstCard();
     void requestFocusOn(const QString& id);
     int rowOf(const QString& id) const;
+    // Follows the status of every IPTV playlist shown, for its card's freshness caption.
+    void watchPlaylistStatuses();
+    void rowChanged(const QString& id);
+    QString subtitleOf(const Row& row, const QString& fallback) const;
+
+    struct StatusWatch {
+        PlaylistStatusArgs args;
+        std::shared_ptr<PlaylistStatusStream> stream;
+        QMetaObject::Connection connection;
+    };
+    std::map<QString, StatusWatch> statuses_;
 
     std::vector<Row> rows_;
     bool loading_ = true;

@@ -2,7 +2,8 @@ import QtQuick
 import Kestro
 
 // Asks for a new playlist's name. Create and Enter hand the text to `create`, which answers
-// false for a blank name: the dialog then stays open. Cancel and the barrier close it.
+// false for a blank name: the dialog then stays open. Without `create` they close the route
+// with the text (a rename reads it). Cancel and the barrier close it.
 FocusScope {
     id: dialog
 
@@ -10,6 +11,9 @@ FocusScope {
     property AppRoute route: null
     // Answers whether the name was taken.
     property var create: null
+    property string title: qsTrId("playlist.create")
+    property string confirmLabel: qsTrId("common.create")
+    property string initialText
 
     TVFocusTraversal.root: true
     anchors.fill: route ? parent : undefined
@@ -17,8 +21,12 @@ FocusScope {
     implicitHeight: card.height
 
     function submit() {
-        if (dialog.create && dialog.create(field.text) && dialog.route)
+        if (!dialog.create) {
+            if (dialog.route)
+                Router.removeRoute(dialog.route, field.text)
+        } else if (dialog.create(field.text) && dialog.route) {
             Router.removeRoute(dialog.route, true)
+        }
     }
 
     Rectangle {
@@ -38,7 +46,7 @@ FocusScope {
             spacing: 16
 
             Text {
-                text: qsTrId("playlist.create")
+                text: dialog.title
                 color: Theme.textPrimary
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
@@ -49,6 +57,7 @@ FocusScope {
                 width: parent.width
                 labelText: qsTrId("playlist.nameLabel")
                 placeholderText: qsTrId("playlist.nameHint")
+                text: dialog.initialText
                 autofocus: true
                 focus: true
                 onSubmitted: dialog.submit()
@@ -66,7 +75,7 @@ FocusScope {
                 DialogActionButton {
                     objectName: "createPlaylistCreate"
                     width: (buttons.width - buttons.spacing) / 2
-                    label: qsTrId("common.create")
+                    label: dialog.confirmLabel
                     role: "primary"
                     onPressed: dialog.submit()
                 }

@@ -2,21 +2,30 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
+#include "data/models/local_config.h"
 #include "domain/history/history_providers.h"
 #include "domain/playlist/playlist_providers.h"
+#include "domain/security/credential_vault.h"
+#include "domain/security/vault_providers.h"
 #include "domain/sources/source_providers.h"
 #include "domain/tag/tag_providers.h"
+#include "presentation/pages/home/home_sort_row.h"
 #include "presentation/pages/home/source_grid_model.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
-#include "presentation/providers/library/library_fakes.h"
+#include "presentation/widgets/focus_kit/view_timers.h"
+#include "presentation/pages/home/home_page_fixture.h"
 #include "support/app_view_fixture.h"
+#include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/unowned.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -52,86 +61,35 @@ TEST(HomeGridLayoutTest, CardAddressesLoseCredentialsAndScheme) {
     EXPECT_EQ(address(SourceType::smb, "path", "x"), "");
 }
 
-const QByteArray kHome = R"(
-import QtQuick
-import Kestro
-HomePage {
-    objectName: "page"
+TEST(HomeGridLayoutTest, ADroppedRowLandsBeforeTheGapItWasDroppedIn) {
+    // Five rows 100 apart: the row's middle moved by dy decides the gap, counted before the
+    // row left its place.
+    struct Case {
+        int from;
+        qreal dy;
+        int gap;
+        int target;
+    };
+    const Case cases[] = {{1, 250, 4, 3}, {1, 0, 1, 1}, {1, 40, 2, 1},  {1, 110, 3, 2},
+                          {3, -260, 1, 1}, {0, 900, 5, 4}, {4, -900, 0, 0}};
+    for (const Case& c : cases) {
+        const int gap = sortDropIndex(c.from, c.dy, 100, 5);
+        EXPECT_EQ(gap, c.gap) << c.from << " by " << c.dy;
+        EXPECT_EQ(sortDropTarget(c.from, gap), c.target) << c.from << " by " << c.dy;
+    }
 }
-)";
 
-// The home page in the app's root view (1024 × 768: the tablet layout, four columns) over a
-// real database for playlists and tags, and a source list the test feeds.
-class HomePageTest : public TempDirTest {
-protected:
-    HomePageTest() {
-        ProviderContainer& c = app.container();
-        c.provide(databaseProvider, unowned(*db));
-        c.provide(routerProvider, unowned(app.router()));
-        c.provide(sourceRepositoryProvider, std::static_pointer_cast<SourceRepository>(repository));
-        c.provide(continueWatchingProvider, std::make_shared<ValueNotifier<std::vector<HistoryItem>>>());
-    }
-
-    QQuickItem* showHome() {
-        QQuickItem* page = app.showPage(kHome);
-        processEventsUntil([] { return false; }, 50ms);
-        return page;
-    }
-    // The cards in grid order, by entry id, then the add card when it shows.
-    QStringList cards() {
-        QStringList ids;
-        QQuickItem* grid = app.item("homeGrid");
-        if (!grid)
-            return ids;
-        // The Grid places its children in model order: read them by row, then column.
-        std::vector<std::pair<QPointF, QString>> placed;
-        for (QQuickItem* child : grid->childItems()) {
-            const QString name = child->objectName();
-            if (child->isVisible() && (name.startsWith("libraryCard_") || name == "addSourceCard"))
-                placed.emplace_back(child->position(),
-                                    name == "addSourceCard" ? QString("add") : name.mid(12));
-        }
-        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
-            return a.first.y() != b.first.y() ? a.first.y() < b.first.y()
-                                              : a.first.x() < b.first.x();
-        });
-        for (const auto& [at, id] : placed)
-            ids << id;
-        return ids;
-    }
-    bool showsCards(const QStringList& expected) {
-        const bool shown = processEventsUntil([&] { return cards() == expected; });
-        if (!shown)
-            ADD_FAILURE() << cards().join(", ").toStdString();
-        return shown;
-    }
-    PlaylistManager& playlists() {
-        PlaylistManager& m = app.container().read(playlistManagerProvider);
-        EXPECT_TRUE(processEventsUntil([&m] { return !m.state().isLoading; }));
-        return m;
-    }
-    void key(Qt::Key k) {
-        QTest::keyPress(&app.window(), k);
-        QTest::keyRelease(&app.window(), k);
-        processEventsUntil([] { return false; }, 20ms);
-    }
-    QStringList routeNames() {
-        QStringList names;
-        for (AppRoute* route : app.router().routes())
-            names << route->name();
-        return names;
-    }
-
-    ScriptedClock clock;
-    // Before the app's registry, whose managers use the database until they go.
-    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath("kestro.db"));
-    std::shared_ptr<FakeSourceRepository> repository = std::make_shared<FakeSourceRepository>();
-    AppViewFixture app;
-};
+class HomePageTest : public HomeFixture {};
 
 TEST_F(HomePageTest, GridShowsSourcesPlaylistsAndShortcutsInOrderWithTheAddCardLast) {
+    addLocal("A");
     const PlaylistModel p = runTask(playlists().createPlaylist("P"));
-    ASSERT_EQ(p.sortOrder, 1);
+    addLocal("B");
+    // Each new entry goes after every source and playlist.
+    const std::map<QString, qint64> orders = storedOrders();
+    ASSERT_LT(orders.at("A"), p.sortOrder);
+    ASSERT_LT(p.sortOrder, orders.at("B"));
+    ids["P"] = p.id;
     runTask(playlists().addToPlaylist("/a.mkv", "liked", "s1", std::nullopt, "a.mkv",
                                       std::nullopt));
     TagManager& tags = app.container().read(tagManagerProvider);
@@ -140,46 +98,184 @@ TEST_F(HomePageTest, GridShowsSourcesPlaylistsAndShortcutsInOrderWithTheAddCardL
     runTask(tags.setMediaTags("s1:/a.mkv", {tag}));
 
     ASSERT_NE(showHome(), nullptr);
-    repository->emitSources({sourceAt("A", 0), sourceAt("B", 2)});
-    EXPECT_TRUE(showsCards({"A", p.id, "B", "tags", "favorites", "history", "add"}));
-    EXPECT_EQ(app.item("libraryCard_" + p.id)->property("subtitle").toString(), "");
-    EXPECT_EQ(app.item("libraryCard_favorites")->property("subtitle").toString(), "1 items");
+    EXPECT_TRUE(showsCards({"A", "P", "B", "tags", "favorites", "history", "add"}));
+    EXPECT_EQ(card("P")->property("subtitle").toString(), "");
+    EXPECT_EQ(card("favorites")->property("subtitle").toString(), "1 items");
     // No continue-watching row: the first card took the focus.
-    EXPECT_EQ(app.focused(), "libraryCard_A");
+    EXPECT_EQ(app.focused(), focusedCard("A"));
 }
 
-TEST_F(HomePageTest, DownOnTheSortButtonLandsOnTheFirstCardOnlyWhenThereIsOne) {
+TEST_F(HomePageTest, SourceCardsShowTheirAddressOrHowFreshTheirPlaylistIs) {
+    LoopbackHttpServer server;
+    server.route("GET", "/get.php", HttpReply::text("#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/1\n"));
+    addLocal("Films");
+    const QString url = QStringLiteral("http://u:p@127.0.0.1:%1/get.php?username=u&password=p")
+                            .arg(server.port());
+    const QString tv = addIptv("TV", url);
     ASSERT_NE(showHome(), nullptr);
-    repository->emitSources({sourceAt("A", 0)});
+    ASSERT_TRUE(showsCards({"Films", "TV", "history", "add"}));
+    EXPECT_EQ(card("Films")->property("subtitle").toString(), temp.filePath("Films"));
+    // Credentials and secret query pairs go before the scheme is cut.
+    EXPECT_EQ(card("TV")->property("subtitle").toString(),
+              QStringLiteral("127.0.0.1:%1/get.php").arg(server.port()));
+
+    runTask(runTask(sources().getAdapter(tv))->refresh());
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return card("TV")->property("subtitle").toString() == "Updated Just now"; }))
+        << card("TV")->property("subtitle").toString().toStdString();
+    EXPECT_EQ(card("TV")->property("badge").toString(), "");
+}
+
+TEST_F(HomePageTest, DownOnTheSortButtonLandsOnTheFirstCard) {
+    addLocal("A");
+    ASSERT_NE(showHome(), nullptr);
     ASSERT_TRUE(showsCards({"A", "history", "add"}));
     // The grid names its first card for the focus one turn after the card appears.
-    processEventsFor(100ms);
+    processEventsFor(50ms);
     app.item("homeSortButton")->forceActiveFocus();
     key(Qt::Key_Down);
-    EXPECT_EQ(app.focused(), "libraryCard_A");
+    EXPECT_EQ(app.focused(), focusedCard("A"));
 }
 
 TEST_F(HomePageTest, RemovingTheFocusedEntryFocusesTheOneNowInItsPlace) {
+    for (const char* name : {"A", "B", "C"})
+        addLocal(name);
     ASSERT_NE(showHome(), nullptr);
-    repository->emitSources({sourceAt("A", 0), sourceAt("B", 1), sourceAt("C", 2)});
     ASSERT_TRUE(showsCards({"A", "B", "C", "history", "add"}));
-    app.item("libraryCard_B")->forceActiveFocus();
-    repository->emitSources({sourceAt("A", 0), sourceAt("C", 2)});
+    // In the middle: the entry after it takes its place.
+    card("B")->forceActiveFocus();
+    runTask(sources().deleteSource(ids["B"]));
+    app.container().read(sourcesProvider).resubscribe();
     ASSERT_TRUE(showsCards({"A", "C", "history", "add"}));
-    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "libraryCard_C"; }))
+    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == focusedCard("C"); }))
         << app.focused();
 
     // A card keeps its item across a change of order.
-    QQuickItem* c = app.item("libraryCard_C");
-    repository->emitSources({sourceAt("C", 0), sourceAt("A", 2)});
+    QQuickItem* c = card("C");
+    runTask(sources().reorderMediaLibrary({{ids["A"], true}, {ids["C"], true}}, 1, 0));
+    app.container().read(sourcesProvider).resubscribe();
     ASSERT_TRUE(showsCards({"C", "A", "history", "add"}));
-    EXPECT_EQ(app.item("libraryCard_C"), c);
-    EXPECT_EQ(app.focused(), "libraryCard_C");
+    EXPECT_EQ(card("C"), c);
+    EXPECT_EQ(app.focused(), focusedCard("C"));
+}
+
+TEST_F(HomePageTest, RemotePressesMoveTheSelectedRowOnePlaceAtATime) {
+    for (const char* name : {"A", "B", "C", "D"})
+        addLocal(name);
+    ASSERT_NE(showHome(), nullptr);
+    ASSERT_TRUE(showsCards({"A", "B", "C", "D", "history", "add"}));
+    app.container().read(sortModeProvider).enterSortMode();
+    ASSERT_TRUE(showsCards({"A", "B", "C", "D"}));
+
+    row("B")->forceActiveFocus();
+    // The arrows move the focus while nothing is chosen.
+    key(Qt::Key_Down);
+    EXPECT_EQ(app.focused(), ("sortRow_" + ids["C"]).toStdString());
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    EXPECT_EQ(sortState().selectedIndex, 1);
+    EXPECT_TRUE(sortState().isMoving);
+
+    // The second Down comes before the list caught up (nothing of the move has run yet):
+    // swallowed.
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyPress(&app.window(), Qt::Key_Down);
+        QTest::keyRelease(&app.window(), Qt::Key_Down);
+    }
+    ASSERT_TRUE(showsCards({"A", "C", "B", "D"}));
+    EXPECT_EQ(storedOrders(),
+              (std::map<QString, qint64>{{"A", 0}, {"B", 2}, {"C", 1}, {"D", 3}}));
+    EXPECT_EQ(sortState().selectedIndex, 2);
+    EXPECT_FALSE(static_cast<HomeSortRowItem*>(row("B"))->movePending());
+
+    // Caught up: the next Down moves it again; Down on the last row moves nothing.
+    key(Qt::Key_Down);
+    ASSERT_TRUE(showsCards({"A", "C", "D", "B"}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(sortState().selectedIndex, 3);
+    EXPECT_EQ(app.focused(), ("sortRow_" + ids["B"]).toStdString());
+
+    // Select again stops moving and clears the choice.
+    key(Qt::Key_Return);
+    EXPECT_FALSE(sortState().selectedIndex.has_value());
+    EXPECT_FALSE(sortState().isMoving);
+}
+
+TEST_F(HomePageTest, AFailedMoveLetsTheRowMoveAgain800msLater) {
+    for (const char* name : {"A", "B", "C"})
+        addLocal(name);
+    ASSERT_NE(showHome(), nullptr);
+    ASSERT_TRUE(showsCards({"A", "B", "C", "history", "add"}));
+    exec(QStringLiteral("CREATE TRIGGER refuse_order BEFORE UPDATE OF sort_order ON sources "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const std::map<QString, qint64> before = storedOrders();
+    app.container().read(sortModeProvider).enterSortMode();
+    ASSERT_TRUE(showsCards({"A", "B", "C"}));
+    row("A")->forceActiveFocus();
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    auto* moved = static_cast<HomeSortRowItem*>(row("A"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::count(timers.started.begin(), timers.started.end(), 800ms) == 1;
+    }));
+    EXPECT_TRUE(moved->movePending());
+    EXPECT_EQ(storedOrders(), before);
+
+    // Until the move settles every arrow is swallowed; then they move the focus again.
+    timers.advance(799ms);
+    key(Qt::Key_Down);
+    EXPECT_EQ(app.focused(), ("sortRow_" + ids["A"]).toStdString());
+    timers.advance(1ms);
+    EXPECT_FALSE(moved->movePending());
+    key(Qt::Key_Down);
+    EXPECT_EQ(app.focused(), ("sortRow_" + ids["B"]).toStdString());
+    EXPECT_TRUE(showsCards({"A", "B", "C"}));
+}
+
+TEST_F(HomePageTest, DraggingRowOneToGapFourPutsItAtThree) {
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        addLocal(name);
+    ASSERT_NE(showHome(), nullptr);
+    app.container().read(sortModeProvider).enterSortMode();
+    ASSERT_TRUE(showsCards({"A", "B", "C", "D", "E"}));
+
+    QQuickItem* dragged = row("B");
+    const qreal pitch = dragged->property("pitch").toReal();
+    // Near its top, so that two and a half rows further down stays inside the window.
+    const QPoint start = dragged->mapToScene(QPointF(dragged->width() / 2, 4)).toPoint();
+    QTest::mousePress(&app.window(), Qt::LeftButton, {}, start);
+    timers.advance(500ms);
+    ASSERT_TRUE(dragged->property("dragging").toBool());
+    const QPoint end = start + QPoint(0, int(2.5 * pitch));
+    QTest::mouseMove(&app.window(), start + QPoint(0, int(pitch)));
+    QTest::mouseMove(&app.window(), end);
+    QTest::mouseRelease(&app.window(), Qt::LeftButton, {}, end);
+
+    ASSERT_TRUE(showsCards({"A", "C", "D", "B", "E"}));
+    EXPECT_EQ(storedOrders(), (std::map<QString, qint64>{
+                                  {"A", 0}, {"B", 3}, {"C", 1}, {"D", 2}, {"E", 4}}));
+}
+
+TEST_F(HomePageTest, LeavingSortModeFocusesTheCardOfTheLastFocusedRow) {
+    for (const char* name : {"A", "B", "C"})
+        addLocal(name);
+    ASSERT_NE(showHome(), nullptr);
+    ASSERT_TRUE(showsCards({"A", "B", "C", "history", "add"}));
+    app.container().read(sortModeProvider).enterSortMode();
+    ASSERT_TRUE(showsCards({"A", "B", "C"}));
+    row("B")->forceActiveFocus();
+    key(Qt::Key_Down);
+    ASSERT_EQ(app.focused(), ("sortRow_" + ids["C"]).toStdString());
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(showsCards({"A", "B", "C", "history", "add"}));
+    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == focusedCard("C"); }))
+        << app.focused();
 }
 
 TEST_F(HomePageTest, BackEndsSortModeFirstThenAsksBeforeLeaving) {
+    addLocal("A");
     ASSERT_NE(showHome(), nullptr);
-    repository->emitSources({sourceAt("A", 0)});
     ASSERT_TRUE(showsCards({"A", "history", "add"}));
     app.container().read(sortModeProvider).enterSortMode();
     ASSERT_TRUE(showsCards({"A"}));
@@ -193,7 +289,7 @@ TEST_F(HomePageTest, BackEndsSortModeFirstThenAsksBeforeLeaving) {
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().contains("exit-confirm"); }));
     // Cancel has the focus; past its guard, select closes the dialog and the page stays.
     clock.advance(500ms);
-    processEventsUntil([] { return false; }, 450ms);
+    timers.advance(500ms);
     key(Qt::Key_Return);
     EXPECT_TRUE(processEventsUntil([&] { return !routeNames().contains("exit-confirm"); }));
     EXPECT_NE(app.item("homeGrid"), nullptr);

@@ -465,6 +465,7 @@ TEST(LibrarySlotsTest, TheProgrammeGuideIsDisposedWithTheRegistry) {
         bool* disposed;
         explicit Guide(bool* d) : disposed(d) {}
         void dispose() override { *disposed = true; }
+        void registerChannels(const QString&, std::vector<GuideChannel>) override {}
     };
     bool disposed = false;
     {
