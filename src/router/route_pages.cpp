@@ -17,6 +17,7 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("add-source"), QStringLiteral("AddSourcePage")},
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
+        {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
