@@ -18,6 +18,7 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
         {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
+        {QStringLiteral("history"), QStringLiteral("HistoryPage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
