@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Kestro
 
 // The watch history: the recent entries newest first, each resumed on select, with a menu on a
@@ -117,6 +118,18 @@ FocusScope {
             kind: "history"
             title: qsTrId("history.emptyTitle")
             message: qsTrId("history.emptySubtitle")
+        }
+
+        // A pull-to-refresh stays until the history holder's reload ends.
+        BusyIndicator {
+            objectName: "historyRefreshing"
+            z: 1
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 8
+            width: 32
+            height: 32
+            visible: pageModel.refreshing
+            running: visible
         }
 
         ListView {
