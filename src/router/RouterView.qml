@@ -124,13 +124,30 @@ FocusScope {
             objectName: "routerSnackBarText"
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.right: snackBarAction.visible ? snackBarAction.left : parent.right
             anchors.margins: 16
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
             color: snackBar.visible && snackBar.queue.current.error ? Theme.white : Theme.snackBarTheme.text
             text: snackBar.visible ? snackBar.queue.current.text : ""
+        }
+        Text {
+            id: snackBarAction
+            objectName: "routerSnackBarAction"
+            visible: snackBar.visible && snackBar.queue.current.actionLabel.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            text: visible ? snackBar.queue.current.actionLabel : ""
+            color: Theme.primary
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                onClicked: snackBar.queue.runCurrentAction()
+            }
         }
     }
 

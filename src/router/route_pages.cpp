@@ -17,6 +17,8 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("add-source"), QStringLiteral("AddSourcePage")},
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
+        {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
+        {QStringLiteral("history"), QStringLiteral("HistoryPage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},

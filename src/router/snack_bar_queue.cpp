@@ -25,6 +25,15 @@ void SnackBarQueue::hideCurrent() {
         emit currentChanged();
 }
 
+void SnackBarQueue::runCurrentAction() {
+    if (!showing_)
+        return;
+    const std::shared_ptr<const std::function<void()>> action = current_.action;
+    hideCurrent();
+    if (action && *action)
+        (*action)();
+}
+
 void SnackBarQueue::showNext() {
     if (waiting_.empty())
         return;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "toolkit/async/cancellable_timer.h"
@@ -18,11 +19,16 @@ struct SnackBarRequest {
     Q_PROPERTY(int durationMs MEMBER durationMs)
     Q_PROPERTY(bool floating MEMBER floating)
     Q_PROPERTY(bool error MEMBER error)
+    Q_PROPERTY(QString actionLabel MEMBER actionLabel)
 public:
     QString text;
     int durationMs = 4000;
     bool floating = false; // a card above the content; docked along the bottom edge otherwise
     bool error = false;    // drawn in the theme's error colour
+    // A button at the end of the bar ("Undo"), shown when labelled; choosing it runs `action`
+    // and takes the bar down. Shared, so that requests stay comparable.
+    QString actionLabel;
+    std::shared_ptr<const std::function<void()>> action;
 
     bool operator==(const SnackBarRequest&) const = default;
 };
@@ -43,6 +49,8 @@ public:
     void show(const SnackBarRequest& request);
     // Takes the current bar down early; the next one waiting comes up.
     Q_INVOKABLE void hideCurrent();
+    // Takes the current bar down and runs its action, if it has one.
+    Q_INVOKABLE void runCurrentAction();
 
     bool isShowing() const { return showing_; }
     // The bar on screen; an empty request while none is.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "domain/sources/source_item.h"
@@ -20,6 +22,9 @@ public:
     // folder promoted before; other items are passed over.
     virtual void enqueueDirectoryItems(const std::vector<SourceItem>& items,
                                        const QString& sourceId) = 0;
+    // Queues a background thumbnail for each media reference of a file-share source that has
+    // none yet; other ids are passed over. Callers start it without awaiting it.
+    virtual QCoro::Task<> enqueueMediaRefItems(QStringList mediaRefIds) = 0;
 
 signals:
     // A thumbnail has been written for the media reference.

@@ -10,7 +10,6 @@
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
 #include "core/logging/debug_console.h"
-#include "core/logging/log_redaction.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
 #include "data/database/database_providers.h"
@@ -31,6 +30,7 @@
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
+#include "presentation/widgets/media/episode_load_failure.h"
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
 #include "toolkit/kestro_error.h"
@@ -40,23 +40,6 @@ namespace kestro {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A failure the helper raises itself; the viewer reads it as a plain exception's text.
-class ResumeError : public KestroError {
-public:
-    using KestroError::KestroError;
-};
-
-// "Exception: " + message for the helper's own failures, every other failure's own text.
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ResumeError& own) {
-        return QStringLiteral("Exception: ") + own.message();
-    } catch (...) {
-        return describeException(error);
-    }
-}
 
 // One resume at a time: a second one (a double click) would push a second player page, and
 // the first, having lost the player, would stay behind it showing "Connecting…".
@@ -207,7 +190,8 @@ bool HistoryPlaybackHelper::openPlayerForCredentialFailure(
 }
 
 QCoro::Task<> HistoryPlaybackHelper::resumePlayback(QPointer<QObject> context,
-                                                    ProviderContainer& ref, HistoryItem item) {
+                                                    ProviderContainer& ref, HistoryItem item,
+                                                    ServerRoad road) {
     if (resumeInFlight)
         co_return;
     const MediaRefParts parts = parseMediaRefId(item.mediaRefId);
@@ -220,10 +204,14 @@ QCoro::Task<> HistoryPlaybackHelper::resumePlayback(QPointer<QObject> context,
             ref.read(sourceManagerProvider).getSource(parts.sourceId);
         const std::optional<MediaSource> source = co_await std::move(reading);
         if (!source)
-            throw ResumeError(QStringLiteral("Source not found"));
+            throw KestroError(QStringLiteral("Source not found"));
         if (!context)
             co_return;
-        if (isMediaServer(source->type)) {
+        if (isMediaServer(source->type) && road == ServerRoad::season) {
+            QCoro::Task<> resuming =
+                resumeSeasonPlayback(context, ref, parts.sourceId, parts.path, item);
+            co_await std::move(resuming);
+        } else if (isMediaServer(source->type)) {
             QCoro::Task<> resuming =
                 resumeEmbyPlayback(context, ref, parts.sourceId, parts.path, item);
             co_await std::move(resuming);
@@ -237,15 +225,14 @@ QCoro::Task<> HistoryPlaybackHelper::resumePlayback(QPointer<QObject> context,
     }
     if (!failure)
         co_return;
-    const QString text = errorText(failure);
+    const QString text = failureText(failure);
     debugConsole(QStringLiteral("[HistoryPlaybackHelper] resume failed: ") + text);
     if (!context)
         co_return;
     if (openPlayerForCredentialFailure(context, ref, failure, parts.path, parts.sourceId,
                                        item.thumbnail, item.title))
         co_return;
-    // Failures of HTTP requests name their URL, and with it an access token.
-    showFloatingSnackBar(ref, trId("player.failedPlay", {redactFreeText(text)}));
+    showFloatingSnackBar(ref, trId("player.failedPlay", {text}));
 }
 
 QCoro::Task<> HistoryPlaybackHelper::resumeLocalPlayback(QPointer<QObject> context,
@@ -374,27 +361,35 @@ QCoro::Task<SeriesEntry> HistoryPlaybackHelper::resolveSeriesEntry(MediaServerAd
     co_return entry;
 }
 
-QCoro::Task<> HistoryPlaybackHelper::resumeEmbyPlayback(QPointer<QObject> context,
-                                                        ProviderContainer& ref, QString sourceId,
-                                                        QString path, HistoryItem item) {
+QCoro::Task<HistoryPlaybackHelper::ServerItem>
+HistoryPlaybackHelper::serverItemOf(ProviderContainer& ref, QString sourceId, QString path) {
     QCoro::Task<std::shared_ptr<SourceAdapter>> getting =
         ref.read(sourceManagerProvider).getAdapter(sourceId);
     const std::shared_ptr<SourceAdapter> adapter = co_await std::move(getting);
-    if (!context)
-        co_return;
-    const auto server = std::dynamic_pointer_cast<MediaServerAdapterBase>(adapter);
-    if (!server) {
+    ServerItem found;
+    found.server = std::dynamic_pointer_cast<MediaServerAdapterBase>(adapter);
+    if (!found.server) {
         const SourceAdapter& other = *adapter;
-        throw ResumeError(QStringLiteral("Resume path expected media-server adapter, got ") +
+        throw KestroError(QStringLiteral("Resume path expected media-server adapter, got ") +
                           typeNameOf(typeid(other)));
     }
+    found.itemId = path.section(QLatin1Char('/'), -1);
+    QCoro::Task<MediaServerItemDetails> fetching = found.server->getItemDetailsLegacy(found.itemId);
+    MediaServerItemDetails fetched = co_await std::move(fetching);
+    found.details = std::move(fetched.item);
+    co_return found;
+}
 
-    const QString itemId = path.section(QLatin1Char('/'), -1);
-    QCoro::Task<MediaServerItemDetails> fetching = server->getItemDetailsLegacy(itemId);
-    const MediaServerItemDetails fetched = co_await std::move(fetching);
-    const MediaItem& details = fetched.item;
+QCoro::Task<> HistoryPlaybackHelper::resumeEmbyPlayback(QPointer<QObject> context,
+                                                        ProviderContainer& ref, QString sourceId,
+                                                        QString path, HistoryItem item) {
+    QCoro::Task<ServerItem> fetching = serverItemOf(ref, sourceId, path);
+    const ServerItem found = co_await std::move(fetching);
     if (!context)
         co_return;
+    const std::shared_ptr<MediaServerAdapterBase>& server = found.server;
+    const QString& itemId = found.itemId;
+    const MediaItem& details = found.details;
     QCoro::Task<SeriesEntry> resolving = resolveSeriesEntry(*server, details, item.watched);
     SeriesEntry entry = co_await std::move(resolving);
     if (!context)
@@ -485,6 +480,62 @@ QCoro::Task<> HistoryPlaybackHelper::resumeEmbyPlayback(QPointer<QObject> contex
     const QString url = handle.url;
     extras.playbackHandle = std::move(handle);
     openPlayer(ref, PlayerMediaItem(url, title, sourceId, playPath, std::move(extras)));
+}
+
+QCoro::Task<> HistoryPlaybackHelper::resumeSeasonPlayback(QPointer<QObject> context,
+                                                          ProviderContainer& ref,
+                                                          QString sourceId, QString path,
+                                                          HistoryItem item) {
+    QCoro::Task<ServerItem> fetching = serverItemOf(ref, sourceId, path);
+    const ServerItem found = co_await std::move(fetching);
+    if (!context)
+        co_return;
+    const std::shared_ptr<MediaServerAdapterBase>& server = found.server;
+    const QString& itemId = found.itemId;
+    const MediaItem& details = found.details;
+    if (details.id.isEmpty())
+        throw KestroError(QStringLiteral("Failed to get item details"));
+    const QString title = EpisodeTitleResolver::embyItemToTitle(details, tables());
+    const Json metadata = detailsPlayerMetadata(details);
+
+    PlayQueueManager& queue = ref.read(playQueueProvider);
+    if (details.kind == MediaKind::episode && nonEmpty(details.seasonId)) {
+        QCoro::Task<std::vector<SourceItem>> listing = server->getEpisodesLegacy(*details.seasonId);
+        const std::vector<SourceItem> episodes = co_await std::move(listing);
+        if (!context)
+            co_return;
+        // An empty season leaves the queue as it was.
+        if (!episodes.empty()) {
+            const QString suffix = QLatin1Char('/') + itemId;
+            const auto at = std::find_if(episodes.begin(), episodes.end(),
+                                         [&](const SourceItem& e) { return e.path.endsWith(suffix); });
+            const int start = at == episodes.end() ? 0 : int(at - episodes.begin());
+            std::vector<PlayerMediaItem> items;
+            items.reserve(episodes.size());
+            for (const SourceItem& e : episodes) {
+                PlayerMediaItem::Extras extras;
+                extras.thumbnailUrl = e.thumbnailUrl;
+                extras.metadata = entryPlayerMetadata(e.metadata);
+                items.emplace_back(e.path, buildEpisodeTitle(e, tables()), sourceId, e.path,
+                                   std::move(extras));
+            }
+            queue.setQueue(std::move(items), start, {std::nullopt, sourceId});
+        }
+    }
+
+    // The player plays the handle the source's playback route gives for the entry itself.
+    QCoro::Task<PlaybackHandle> streaming = server->getPlaybackHandle(details);
+    PlaybackHandle handle = co_await std::move(streaming);
+    if (!context)
+        co_return;
+    PlayerMediaItem::Extras extras;
+    extras.thumbnailUrl = item.thumbnail;
+    extras.metadata = metadata;
+    const QString url = handle.url;
+    if (details.kind != MediaKind::episode || !nonEmpty(details.seasonId))
+        queue.setSingleItem(PlayerMediaItem(url, title, sourceId, path, extras));
+    extras.playbackHandle = std::move(handle);
+    openPlayer(ref, PlayerMediaItem(url, title, sourceId, path, std::move(extras)));
 }
 
 } // namespace kestro

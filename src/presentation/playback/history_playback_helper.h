@@ -13,6 +13,7 @@
 #include "data/models/playback_origin.h"
 #include "domain/history/history_service.h"
 #include "domain/history/series_entry.h"
+#include "domain/media/media_item.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/sources/source_item.h"
 
@@ -21,7 +22,6 @@ namespace kestro {
 class BrowseNotifier;
 class MediaServerAdapterBase;
 class ProviderContainer;
-struct MediaItem;
 
 // Turns a history entry, which names what was watched, back into a playback: finds the
 // source, rebuilds a play queue around the entry and opens the player page. Every step runs on
@@ -35,10 +35,17 @@ public:
         bool operator==(const MediaRefParts&) const = default;
     };
 
+    // How a media-server entry is resumed: at the episode its series opens on now (the
+    // continue-watching row), or as the entry itself within its season's episodes (the
+    // history page).
+    enum class ServerRoad { seriesEntry, season };
+
     // Resumes any history entry. A second call while one is still on its way to the player
-    // page is ignored (a double click would otherwise push two pages).
+    // page is ignored (a double click would otherwise push two pages). A failure shows
+    // "Failed to play: " and its text, unless it is a credential failure of the source.
     static QCoro::Task<> resumePlayback(QPointer<QObject> context, ProviderContainer& ref,
-                                        HistoryItem item);
+                                        HistoryItem item,
+                                        ServerRoad road = ServerRoad::seriesEntry);
     // The road of every source that is not a media server: the favourites queue when the
     // entry was last played from there, else the playable files of its folder.
     static QCoro::Task<> resumeLocalPlayback(QPointer<QObject> context, ProviderContainer& ref,
@@ -68,6 +75,16 @@ private:
 
     static QCoro::Task<> resumeEmbyPlayback(QPointer<QObject> context, ProviderContainer& ref,
                                             QString sourceId, QString path, HistoryItem item);
+    static QCoro::Task<> resumeSeasonPlayback(QPointer<QObject> context, ProviderContainer& ref,
+                                              QString sourceId, QString path, HistoryItem item);
+    // A media-server entry's adapter and the server's details of the item its path names.
+    struct ServerItem {
+        std::shared_ptr<MediaServerAdapterBase> server;
+        QString itemId;
+        MediaItem details;
+    };
+    static QCoro::Task<ServerItem> serverItemOf(ProviderContainer& ref, QString sourceId,
+                                                QString path);
     static QCoro::Task<SeriesEntry> resolveSeriesEntry(MediaServerAdapterBase& adapter,
                                                        MediaItem details, bool forceRefresh);
     static QCoro::Task<std::optional<FavoritesQueue>>

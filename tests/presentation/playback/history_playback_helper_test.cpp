@@ -472,5 +472,61 @@ TEST_F(ServerResumeTest, WithoutASeriesEntryTheSeasonListingOrTheItemAloneIsQueu
     EXPECT_EQ(*players().back().metadata(), (Json{{"embyType", "movie"}}));
 }
 
+TEST_F(ServerResumeTest, TheSeasonRoadQueuesTheEntrysSeasonFromItsPlace) {
+    const auto resumeSeason = [&](const HistoryItem& item) {
+        runTask(HistoryPlaybackHelper::resumePlayback(&view, container, item,
+                                                      HistoryPlaybackHelper::ServerRoad::season));
+        takeSnacks();
+    };
+    const std::size_t before = episodeListings();
+    resumeSeason(serverEntry("e1:/season-1-1/ep-1-2", false));
+    EXPECT_EQ(episodeListings(), before + 1) << "the season alone, no series entry";
+    EXPECT_EQ(fake.journalOf("/Shows/series-1/Episodes").back().queryValue("SeasonId"),
+              "season-1-1");
+    PlayQueueState state = queue();
+    EXPECT_EQ(pathsOf(state), (std::vector<QString>{"/season-1-1/ep-1-1", "/season-1-1/ep-1-2",
+                                                    "/season-1-1/ep-1-3"}));
+    EXPECT_EQ(state.currentIndex, 1);
+    EXPECT_EQ(state.sourceId, "e1");
+    EXPECT_EQ(state.items[0].title(), "Harbour Lights · S01E01 · Arrival");
+    EXPECT_EQ(state.items[0].metadata()->value("embyType", Json()), "episode");
+    ASSERT_EQ(players().size(), 1u) << snackTexts().join(" | ").toStdString();
+    EXPECT_EQ(players().back().path(), "/season-1-1/ep-1-2");
+    EXPECT_EQ(players().back().thumbnailUrl(), "thumbnails/h.jpg") << "the entry's own";
+    ASSERT_TRUE(players().back().playbackHandle());
+    EXPECT_TRUE(players().back().url().startsWith(fake.baseUrl() + "/Videos/ep-1-2/stream?"))
+        << players().back().url().toStdString();
+
+    // An episode its season's listing leaves out: the queue starts at the first episode, the
+    // player opens the entry itself.
+    resumeSeason(serverEntry("e1:/season-1-1/ep-1-4", false));
+    state = queue();
+    EXPECT_EQ(state.items.size(), 3u);
+    EXPECT_EQ(state.currentIndex, 0);
+    ASSERT_EQ(players().size(), 2u) << snackTexts().join(" | ").toStdString();
+    EXPECT_EQ(players().back().path(), "/season-1-1/ep-1-4");
+
+    // A film: itself alone, with the server's facts.
+    resumeSeason(serverEntry("e1:/movie-2", false));
+    state = queue();
+    EXPECT_EQ(pathsOf(state), (std::vector<QString>{"/movie-2"}));
+    EXPECT_EQ(state.items.front().title(), "Árvore");
+    ASSERT_EQ(players().size(), 3u);
+    EXPECT_EQ(*players().back().metadata(), (Json{{"embyType", "movie"}}));
+    EXPECT_TRUE(snacks.empty());
+}
+
+TEST_F(ServerResumeTest, TheSeasonRoadNamesAFailedDetailsRequest) {
+    fake.fault("GET", QStringLiteral("/Users/user-ana/Items/ep-1-2"), {.status = 503});
+    runTask(HistoryPlaybackHelper::resumePlayback(&view, container,
+                                                  serverEntry("e1:/season-1-1/ep-1-2", false),
+                                                  HistoryPlaybackHelper::ServerRoad::season));
+    const QStringList texts = snackTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("Failed to play: ")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("503")) << texts[0].toStdString();
+    EXPECT_TRUE(players().empty());
+}
+
 } // namespace
 } // namespace kestro::test

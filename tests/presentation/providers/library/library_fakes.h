@@ -157,9 +157,15 @@ public:
                                const QString& sourceId) override {
         enqueued.push_back({sourceId, items});
     }
+    QCoro::Task<> enqueueMediaRefItems(QStringList mediaRefIds) override {
+        enqueuedRefs.push_back(std::move(mediaRefIds));
+        co_return;
+    }
 
     // Every folder handed over, in order.
     std::vector<std::pair<QString, std::vector<SourceItem>>> enqueued;
+    // Every list of media reference ids handed over, in order.
+    std::vector<QStringList> enqueuedRefs;
 
 private:
     QSet<QString> generating_;
