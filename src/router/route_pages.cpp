@@ -18,6 +18,8 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        {QStringLiteral("playlist-detail"), QStringLiteral("PlaylistDetailPage")},
+        {QStringLiteral("playlists"), QStringLiteral("PlaylistPage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
         {QStringLiteral("source-detail"), QStringLiteral("SourceDetailPage")},
