@@ -20,6 +20,8 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
         {QStringLiteral("history"), QStringLiteral("HistoryPage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        {QStringLiteral("playlist-detail"), QStringLiteral("PlaylistDetailPage")},
+        {QStringLiteral("playlists"), QStringLiteral("PlaylistPage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
         {QStringLiteral("source-detail"), QStringLiteral("SourceDetailPage")},

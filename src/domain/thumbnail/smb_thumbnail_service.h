@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,9 +21,9 @@ public:
     // folder promoted before; other items are passed over.
     virtual void enqueueDirectoryItems(const std::vector<SourceItem>& items,
                                        const QString& sourceId) = 0;
-    // Queues a background thumbnail for each media reference of a file-share source that has
-    // none yet; other ids are passed over. Callers start it without awaiting it.
-    virtual QCoro::Task<> enqueueMediaRefItems(QStringList mediaRefIds) = 0;
+    // Queues a background thumbnail for each of the media references that belongs to a file
+    // share and has none yet; the others are passed over.
+    virtual void enqueueMediaRefItems(const QStringList& mediaRefIds) = 0;
 
 signals:
     // A thumbnail has been written for the media reference.

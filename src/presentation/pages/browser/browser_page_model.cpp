@@ -29,6 +29,7 @@
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
+#include "presentation/widgets/playlist/add_to_playlist_menu.h"
 #include "presentation/widgets/tv_menu/tv_menu.h"
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
@@ -771,6 +772,7 @@ QCoro::Task<> BrowserPageModel::showItemOptions(SourceItem item) {
     QList<TVMenuEntry> entries;
     if (media) {
         entries << tvEntry("play", trId("common.play"), "play_arrow");
+        entries << tvEntry("addToPlaylist", trId("playlist.addTo"), "playlist_add");
         entries << (favorite ? tvEntry("unfavorite", trId("player.removeFromFavorites"), "favorite")
                              : tvEntry("favorite", trId("player.addToFavorites"), "favorite_border"));
     }
@@ -787,6 +789,11 @@ QCoro::Task<> BrowserPageModel::showItemOptions(SourceItem item) {
     if (action == u"play") {
         QCoro::Task<> opening = openItem(item);
         co_await std::move(opening);
+    } else if (action == u"addToPlaylist") {
+        QCoro::Task<> adding =
+            showAddToPlaylistMenu(self.get(), container(), item.path, sourceId_,
+                                  item.thumbnailUrl, item.title, durationMsOf(item));
+        co_await std::move(adding);
     } else if (action == u"favorite" || action == u"unfavorite") {
         QCoro::Task<> setting = setFavorite(item, action == u"favorite");
         co_await std::move(setting);

@@ -203,8 +203,7 @@ QCoro::Task<> FavoritesPageModel::loadItems() {
         emit changed();
         watchHistory(ids);
         if (!ids.isEmpty() && c.exists(smbThumbnailServiceProvider))
-            spawn(c.read(smbThumbnailServiceProvider).enqueueMediaRefItems(ids),
-                  kFavoritesPageTag + QStringLiteral(" thumbnails"));
+            c.read(smbThumbnailServiceProvider).enqueueMediaRefItems(ids);
         if (contentState() == QStringLiteral("content"))
             scheduleJump();
     } catch (...) {

@@ -180,8 +180,7 @@ QCoro::Task<> HistoryPageModel::enqueueThumbnailsAfterFrame() {
     QStringList ids;
     for (const HistoryItem& entry : rows_.entries())
         ids << entry.mediaRefId;
-    spawn(c.read(smbThumbnailServiceProvider).enqueueMediaRefItems(ids),
-          kHistoryPageTag + QStringLiteral(" thumbnails"));
+    c.read(smbThumbnailServiceProvider).enqueueMediaRefItems(ids);
 }
 
 void HistoryPageModel::refresh() {

@@ -17,6 +17,8 @@
 #include "data/models/local_config.h"
 #include "data/models/smb_config.h"
 #include "domain/player/player_providers.h"
+#include "domain/playlist/playlist_manager.h"
+#include "domain/playlist/playlist_providers.h"
 #include "domain/sources/local/local_adapter.h"
 #include "domain/sources/smb/smb_adapter.h"
 #include "domain/sources/source_providers.h"
@@ -430,6 +432,36 @@ TEST_F(BrowserPageTest, ThumbnailsAreHandedOverOncePerScreen) {
     open("l1", "/");
     ASSERT_TRUE(processEventsUntil([&] { return thumbnails->enqueued.size() == 2; }));
     EXPECT_EQ(thumbnails->enqueued[1].first, "l1");
+}
+
+TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
+    temp.writeFile("t/a.mkv", "x");
+    addLocal("l1", temp.filePath("t"));
+    PlaylistManager& playlists = app.container().read(playlistManagerProvider);
+    ASSERT_TRUE(processEventsUntil([&] { return !playlists.state().isLoading; }));
+    const PlaylistModel trip = runTask(playlists.createPlaylist("Trip"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+
+    page->longPressRow(0);
+    ASSERT_TRUE(processEventsUntil([&] { return visual("tvMenuRow1") != nullptr; }));
+    EXPECT_EQ(visual("tvMenuRow1")->property("title").toString(), "Add to playlist");
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; }));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    // The playlist menu follows the item menu.
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* title = visual("tvMenuTitle");
+        return title && title->property("text").toString() == u"Add to Playlist";
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return snackTexts().contains("Added to \"Trip\""); }))
+        << snackTexts().join("|").toStdString();
+    const std::vector<PlaylistItemModel> items = runTask(playlists.getPlaylistItems(trip.id));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].mediaRefId, "l1:/a.mkv");
+    EXPECT_EQ(items[0].title, "a.mkv");
 }
 
 TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {

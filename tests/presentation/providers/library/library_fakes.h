@@ -157,9 +157,9 @@ public:
                                const QString& sourceId) override {
         enqueued.push_back({sourceId, items});
     }
-    QCoro::Task<> enqueueMediaRefItems(QStringList mediaRefIds) override {
-        enqueuedRefs.push_back(std::move(mediaRefIds));
-        co_return;
+
+    void enqueueMediaRefItems(const QStringList& mediaRefIds) override {
+        enqueuedRefs.push_back(mediaRefIds);
     }
 
     // Every folder handed over, in order.
