@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "domain/sources/source_item.h"
@@ -20,6 +21,9 @@ public:
     // folder promoted before; other items are passed over.
     virtual void enqueueDirectoryItems(const std::vector<SourceItem>& items,
                                        const QString& sourceId) = 0;
+    // Queues a thumbnail for each listed media reference of a file-share source that has none
+    // yet; references of other sources are passed over.
+    virtual void enqueueMediaRefItems(const QStringList& mediaRefIds) = 0;
 
 signals:
     // A thumbnail has been written for the media reference.

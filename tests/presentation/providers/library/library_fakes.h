@@ -158,8 +158,14 @@ public:
         enqueued.push_back({sourceId, items});
     }
 
+    void enqueueMediaRefItems(const QStringList& mediaRefIds) override {
+        enqueuedRefs.push_back(mediaRefIds);
+    }
+
     // Every folder handed over, in order.
     std::vector<std::pair<QString, std::vector<SourceItem>>> enqueued;
+    // Every list of media references handed over, in order.
+    std::vector<QStringList> enqueuedRefs;
 
 private:
     QSet<QString> generating_;
