@@ -1,4 +1,5 @@
 #include <QStringList>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -52,6 +53,24 @@ protected:
     bool settles(TagFilterNotifier& filter) {
         return processEventsUntil([&] { return !filter.state().isLoading; });
     }
+    // Holds the connection thread until the test opens the gate, so that the queries started
+    // meanwhile all wait instead of one finishing before the next starts.
+    void holdDatabase() {
+        std::shared_future<void> opened = gate.get_future().share();
+        held = startTask(db->run([opened](DbConnection&) {
+            opened.wait();
+            return 0;
+        }));
+    }
+    void releaseDatabase() {
+        gate.set_value();
+        gateOpen = true;
+    }
+    ~TagFilterNotifierTest() override {
+        // A test that stopped half-way must not leave the connection thread waiting.
+        if (!gateOpen && held.isValid())
+            gate.set_value();
+    }
     static QStringList sorted(QStringList ids) {
         ids.sort();
         return ids;
@@ -62,6 +81,9 @@ protected:
     ProviderContainer ref;
     QString a, b, c;
     std::vector<QStringList> results;
+    std::promise<void> gate;
+    bool gateOpen = false;
+    SharedFuture<int> held;
 };
 
 TEST_F(TagFilterNotifierTest, OpensLoadingThenListsEveryTaggedReferenceNewestFirst) {
@@ -145,8 +167,10 @@ TEST_F(TagFilterNotifierTest, AResultThatANewerQuerySupersededIsNeverPublished) 
     follow(*filter);
 
     // Both queries run; the first (A alone) comes back first and is dropped.
+    holdDatabase();
     filter->toggleTagSelection(a);
     filter->toggleTagSelection(b);
+    releaseDatabase();
     ASSERT_TRUE(settles(*filter));
     ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
     processEventsUntil([] { return false; }, 50ms);
@@ -174,10 +198,12 @@ TEST_F(TagFilterNotifierTest, LivesWhileHeldAndHandsResultsToTheThumbnailQueueWh
     EXPECT_EQ(thumbnails->enqueuedRefs, std::vector<QStringList>{{"s:/a.mkv"}});
 
     // A query still running when the page goes ends without touching the released filter.
+    holdDatabase();
     again->toggleTagSelection(a);
     const std::weak_ptr<TagFilterNotifier> released = again;
     again.reset();
     EXPECT_TRUE(released.expired()) << "the last holder gone, the filter goes";
+    releaseDatabase();
     processEventsUntil([] { return false; }, 50ms);
     EXPECT_EQ(thumbnails->enqueuedRefs.size(), 1u);
 }
