@@ -29,6 +29,7 @@
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
+#include "presentation/widgets/tag/tag_selector_sheet_model.h"
 #include "presentation/widgets/tv_menu/tv_menu.h"
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
@@ -773,6 +774,7 @@ QCoro::Task<> BrowserPageModel::showItemOptions(SourceItem item) {
         entries << tvEntry("play", trId("common.play"), "play_arrow");
         entries << (favorite ? tvEntry("unfavorite", trId("player.removeFromFavorites"), "favorite")
                              : tvEntry("favorite", trId("player.addToFavorites"), "favorite_border"));
+        entries << tvEntry("addTags", trId("tag.addTags"), "label_outline");
     }
     entries << tvEntry("select", trId("common.select"), "check_circle", media);
     entries << tvEntry("copy", trId("common.copy"), "content_copy");
@@ -790,6 +792,10 @@ QCoro::Task<> BrowserPageModel::showItemOptions(SourceItem item) {
     } else if (action == u"favorite" || action == u"unfavorite") {
         QCoro::Task<> setting = setFavorite(item, action == u"favorite");
         co_await std::move(setting);
+    } else if (action == u"addTags") {
+        QCoro::Task<std::optional<bool>> tagging = TagSelectorSheet::show(
+            container().read(routerProvider), sourceId_ + QLatin1Char(':') + item.path, item.title);
+        co_await std::move(tagging);
     } else if (action == u"select") {
         container().read(selectionProvider).enterSelectionMode(item.path, sourceId_);
     } else if (action == u"copy" || action == u"move") {
