@@ -28,6 +28,8 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("source-favorites"), QStringLiteral("SourceFavoritesPage")},
         {QStringLiteral("source-library"), QStringLiteral("LibraryCategoryPage")},
         {QStringLiteral("source-search"), QStringLiteral("SourceSearchPage")},
+        {QStringLiteral("tag-management"), QStringLiteral("TagManagementPage")},
+        {QStringLiteral("tags"), QStringLiteral("TaggedVideosPage")},
         // The player's extra is a PlayerMediaItem; its page ignores any other value, since
         // callers that only route (and the router's own tests) hand it plain values.
         {QStringLiteral("player"), QStringLiteral("PlayerPage")},

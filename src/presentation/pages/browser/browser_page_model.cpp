@@ -30,6 +30,7 @@
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "presentation/widgets/playlist/add_to_playlist_menu.h"
+#include "presentation/widgets/tag/tag_selector_sheet_model.h"
 #include "presentation/widgets/tv_menu/tv_menu.h"
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
@@ -775,6 +776,7 @@ QCoro::Task<> BrowserPageModel::showItemOptions(SourceItem item) {
         entries << tvEntry("addToPlaylist", trId("playlist.addTo"), "playlist_add");
         entries << (favorite ? tvEntry("unfavorite", trId("player.removeFromFavorites"), "favorite")
                              : tvEntry("favorite", trId("player.addToFavorites"), "favorite_border"));
+        entries << tvEntry("addTags", trId("tag.addTags"), "label_outline");
     }
     entries << tvEntry("select", trId("common.select"), "check_circle", media);
     entries << tvEntry("copy", trId("common.copy"), "content_copy");
@@ -797,6 +799,10 @@ QCoro::Task<> BrowserPageModel::showItemOptions(SourceItem item) {
     } else if (action == u"favorite" || action == u"unfavorite") {
         QCoro::Task<> setting = setFavorite(item, action == u"favorite");
         co_await std::move(setting);
+    } else if (action == u"addTags") {
+        QCoro::Task<std::optional<bool>> tagging = TagSelectorSheet::show(
+            container().read(routerProvider), sourceId_ + QLatin1Char(':') + item.path, item.title);
+        co_await std::move(tagging);
     } else if (action == u"select") {
         container().read(selectionProvider).enterSelectionMode(item.path, sourceId_);
     } else if (action == u"copy" || action == u"move") {

@@ -21,6 +21,7 @@
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/file_operation_providers.h"
+#include "presentation/widgets/tag/tag_selector_sheet_model.h"
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/state/provider_container.h"
@@ -29,6 +30,7 @@ namespace kestro {
 namespace {
 
 const QString kPlayerItemActionsTag = QStringLiteral("Player");
+const QString kTagsAction = QStringLiteral("tags");
 const QString kPlaylistAction = QStringLiteral("playlist");
 const QString kWatchedAction = QStringLiteral("watched");
 const QString kDeleteAction = QStringLiteral("delete");
@@ -59,6 +61,11 @@ QList<TVMenuEntry> moreMenuEntries(bool hasSourceId, bool hasPath,
     if (!hasSourceId)
         return entries;
     if (hasPath) {
+        TVMenuEntry tags;
+        tags.value = kTagsAction;
+        tags.label = qtTrId("tag.addTags");
+        tags.icon = QStringLiteral("label_outline");
+        entries.append(tags);
         TVMenuEntry playlist;
         playlist.value = kPlaylistAction;
         playlist.label = qtTrId("player.addPlaylist");
@@ -279,7 +286,9 @@ void PlayerItemActions::showMoreMenu() {
 }
 
 QCoro::Task<> PlayerItemActions::runMenuAction(QString action) {
-    if (action == kPlaylistAction)
+    if (action == kTagsAction)
+        co_await showTagSelector();
+    else if (action == kPlaylistAction)
         co_await showAddToPlaylistDialog();
     else if (action == kWatchedAction)
         co_await toggleServerWatched();
@@ -328,6 +337,17 @@ QCoro::Task<> PlayerItemActions::toggleServerWatched() {
     server->invalidateSeriesEntry();
     if (self && self->controller_ && !self->controller_->closing())
         snackBar(wanted ? qtTrId("player.markedWatched") : qtTrId("player.markedUnwatched"));
+}
+
+QCoro::Task<> PlayerItemActions::showTagSelector() {
+    const std::optional<ItemKey> key = currentKey();
+    AppRouter* shown = router();
+    if (!key || !shown)
+        co_return;
+    QCoro::Task<std::optional<bool>> showing =
+        TagSelectorSheet::show(*shown, key->sourceId + u':' + key->path,
+                               controller_->currentItem()->title());
+    co_await std::move(showing);
 }
 
 QCoro::Task<> PlayerItemActions::showAddToPlaylistDialog() {

@@ -23,14 +23,15 @@ class PlaylistManager;
 std::optional<QString> serverItemIdOf(const std::optional<QString>& sourceId,
                                       const std::optional<QString>& path);
 
-// The More menu's rows, valued by the action's name ("playlist", "watched", "delete"): tags
-// and downloads have no sheet in this build, so their rows are left out.
+// The More menu's rows, valued by the action's name ("tags", "playlist", "watched",
+// "delete"): downloads have no sheet in this build, so their row is left out.
 QList<TVMenuEntry> moreMenuEntries(bool hasSourceId, bool hasPath,
                                    std::optional<bool> serverWatched);
 
 // The actions the player page offers on the item that plays: the like button and the More
-// menu with its watched toggle, playlist picker and delete. The like and watched states are
-// loaded for each item the page shows; late answers for an item the page left are dropped.
+// menu with its tag selector, watched toggle, playlist picker and delete. The like and
+// watched states are loaded for each item the page shows; late answers for an item the page
+// left are dropped.
 class PlayerItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -71,6 +72,7 @@ public:
     QCoro::Task<> loadStatus();
     QCoro::Task<> toggleLikeNow();
     QCoro::Task<> toggleServerWatched();
+    QCoro::Task<> showTagSelector();
     QCoro::Task<> showAddToPlaylistDialog();
     QCoro::Task<> deleteCurrentVideo();
     // Runs the More menu row valued `action`.
