@@ -158,7 +158,11 @@ inline QString label(const char* name) {
 template <typename Form, typename Record, typename ValueJson>
 nlohmann::ordered_json fieldsJson(const Form& form, const Record& record, ValueJson jsonOf) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    form.forEach([&](const auto& f) { j[f.name] = jsonOf(f.of(record)); });
+    // A list names each field once, so every key goes on the end without a search, into room
+    // made for all of them: growing the object copies its entries, keys and values alike.
+    auto& members = j.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(std::tuple_size_v<decltype(form.fields)>);
+    form.forEach([&](const auto& f) { members.emplace_back(f.name, jsonOf(f.of(record))); });
     return j;
 }
 
