@@ -1,6 +1,7 @@
 #include "domain/sources/emby/emby_api_client.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <type_traits>
 
 #include "core/formatting/iso_date_time.h"
@@ -560,6 +561,10 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getEpisodes(QString seriesId,
         if (!read.shaped || read.items.empty())
             break;
         const std::size_t received = read.items.size();
+        // Room for every page the count announces, so the pages are moved in once.
+        if (page == 0 && read.total)
+            episodes.reserve(static_cast<std::size_t>(
+                std::clamp<qint64>(*read.total, 0, qint64{kMaxEpisodePages} * kEpisodePage)));
         episodes.insert(episodes.end(), std::make_move_iterator(read.items.begin()),
                         std::make_move_iterator(read.items.end()));
         if (received < static_cast<std::size_t>(kEpisodePage))

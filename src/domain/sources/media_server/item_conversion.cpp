@@ -1,5 +1,8 @@
 #include "domain/sources/media_server/item_conversion.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "core/formatting/iso_date_time.h"
 #include "data/models/emby/emby_tick_helper.h"
 #include "domain/sources/emby/emby_api_client.h"
@@ -109,32 +112,32 @@ MediaPersonKind mediaPersonKindOf(const std::optional<QString>& type) {
     return MediaPersonKind::other;
 }
 
-MediaItem embyItemToMediaItem(const EmbyItem& item, const EmbyApiClient& client,
-                              const QString& sourceId) {
+namespace {
+
+// The record's fields handed over when it is an rvalue, copied otherwise; what is read from
+// several fields (the raw form, images, dates) is read before any is handed over.
+template <typename Item>
+MediaItem convertedItem(Item&& item, const EmbyApiClient& client, const QString& sourceId) {
+    const auto take = [](auto& field) {
+        if constexpr (std::is_lvalue_reference_v<Item>)
+            return field;
+        else
+            return std::move(field);
+    };
     MediaItem media;
-    media.sourceId = sourceId;
-    media.id = item.id;
-    media.title = item.name;
-    media.kind = mediaKindOf(item.type);
-    media.sortTitle = item.sortName;
-    media.overview = item.overview;
-    media.genres = item.genres.value_or(QStringList());
-    media.tags = item.tags.value_or(QStringList());
-    media.productionYear = item.productionYear;
-    media.premiereDate = dateOf(item.premiereDate);
-    media.dateAdded = dateOf(item.dateCreated);
-    media.communityRating = item.communityRating;
-    media.officialRating = item.officialRating;
-    media.duration = EmbyTickHelper::ticksToDuration(item.runTimeTicks);
-    media.parentId = item.parentId;
-    media.seriesId = item.seriesId;
-    media.seriesName = item.seriesName;
-    media.seasonId = item.seasonId;
-    media.seasonNumber = item.parentIndexNumber;
-    media.episodeNumber = item.indexNumber;
+    media.raw = item.toJson();
     media.images = imagesOf(item, client);
     media.people = peopleOf(item.people, client);
-    media.providerIds = item.providerIds.value_or(std::map<QString, QString>());
+    media.premiereDate = dateOf(item.premiereDate);
+    media.dateAdded = dateOf(item.dateCreated);
+    media.sourceId = sourceId;
+    media.kind = mediaKindOf(item.type);
+    media.productionYear = item.productionYear;
+    media.communityRating = item.communityRating;
+    media.duration = EmbyTickHelper::ticksToDuration(item.runTimeTicks);
+    media.seasonNumber = item.parentIndexNumber;
+    media.episodeNumber = item.indexNumber;
+    media.isFolder = item.isFolder;
     if (const auto& data = item.userData) {
         if (data->playbackPositionTicks != 0)
             media.resumePosition = EmbyTickHelper::ticksToDuration(data->playbackPositionTicks);
@@ -145,9 +148,34 @@ MediaItem embyItemToMediaItem(const EmbyItem& item, const EmbyApiClient& client,
         media.isPlayed = data->played;
         media.isFavorite = data->isFavorite;
     }
-    media.isFolder = item.isFolder;
-    media.raw = item.toJson();
+    media.id = take(item.id);
+    media.title = take(item.name);
+    media.sortTitle = take(item.sortName);
+    media.overview = take(item.overview);
+    if (item.genres)
+        media.genres = take(*item.genres);
+    if (item.tags)
+        media.tags = take(*item.tags);
+    media.officialRating = take(item.officialRating);
+    media.parentId = take(item.parentId);
+    media.seriesId = take(item.seriesId);
+    media.seriesName = take(item.seriesName);
+    media.seasonId = take(item.seasonId);
+    if (item.providerIds)
+        media.providerIds = take(*item.providerIds);
     return media;
+}
+
+} // namespace
+
+MediaItem embyItemToMediaItem(const EmbyItem& item, const EmbyApiClient& client,
+                              const QString& sourceId) {
+    return convertedItem(item, client, sourceId);
+}
+
+MediaItem embyItemToMediaItem(EmbyItem&& item, const EmbyApiClient& client,
+                              const QString& sourceId) {
+    return convertedItem(std::move(item), client, sourceId);
 }
 
 MediaItem embyLibraryToMediaItem(const EmbyLibrary& library, const EmbyApiClient& client,

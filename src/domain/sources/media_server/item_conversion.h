@@ -22,6 +22,9 @@ QThreadPool& mediaServerReadPool();
 // fetched. `raw` is the record's JSON form.
 MediaItem embyItemToMediaItem(const EmbyItem& item, const EmbyApiClient& client,
                               const QString& sourceId);
+// The same, taking over the record's texts and lists instead of copying them.
+MediaItem embyItemToMediaItem(EmbyItem&& item, const EmbyApiClient& client,
+                              const QString& sourceId);
 // A library as a folder item.
 MediaItem embyLibraryToMediaItem(const EmbyLibrary& library, const EmbyApiClient& client,
                                  const QString& sourceId);

@@ -71,11 +71,11 @@ QCoro::Task<std::vector<MediaItem>> convertedOffThread(std::shared_ptr<EmbyApiCl
                                                        std::vector<EmbyItem> items) {
     auto converting =
         runOn(mediaServerReadPool(), [client = std::move(client), sourceId = std::move(sourceId),
-                                      items = std::move(items)] {
+                                      items = std::move(items)]() mutable {
             std::vector<MediaItem> out;
             out.reserve(items.size());
-            for (const EmbyItem& item : items)
-                out.push_back(embyItemToMediaItem(item, *client, sourceId));
+            for (EmbyItem& item : items)
+                out.push_back(embyItemToMediaItem(std::move(item), *client, sourceId));
             return out;
         });
     co_return co_await std::move(converting);

@@ -124,6 +124,8 @@ TEST_F(ItemConversionTest, FieldsUserDataAndPeople) {
     EXPECT_FALSE(media.people[0].imageUrl.has_value());
     EXPECT_EQ(media.people[1].kind, MediaPersonKind::other);
     EXPECT_EQ(media.people[1].imageUrl, image("w1", "Primary", "wp"));
+    // Handing the record over gives the item that copying from it gives.
+    EXPECT_EQ(embyItemToMediaItem(EmbyItem(item), client, "src"), media);
 
     item.userData->playbackPositionTicks = 50'000'000;
     EXPECT_EQ(embyItemToMediaItem(item, client, "src").resumePosition, std::chrono::seconds(5));
