@@ -127,6 +127,25 @@ TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAnd
     ASSERT_TRUE(processEventsUntil([&] { return hero->property("currentIndex").toInt() == 1; },
                                    std::chrono::milliseconds(3000)))
         << hero->property("currentIndex").toInt();
+    // The text changes through the 400 ms switch, the first title leaving under the second.
+    auto* model = app.item(QStringLiteral("sourceBrowserPage"))
+                      ->property("model").value<SourceBrowserPageModel*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_GE(model->recentlyAdded().size(), 2u);
+    QQuickItem* text = find("heroContent");
+    QQuickItem* leaving = find("heroOutgoingContent");
+    const auto titleIn = [](QQuickItem* content) {
+        return findVisualItem(content, QStringLiteral("heroTitle"))->property("text").toString();
+    };
+    EXPECT_TRUE(hero->property("switchingContent").toBool());
+    EXPECT_EQ(hero->property("switchDuration").toInt(), 400);
+    EXPECT_EQ(titleIn(text), model->recentlyAdded()[1].title);
+    EXPECT_EQ(titleIn(leaving), model->recentlyAdded()[0].title);
+    EXPECT_TRUE(leaving->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return !hero->property("switchingContent").toBool(); },
+                                   std::chrono::milliseconds(3000)));
+    EXPECT_DOUBLE_EQ(text->opacity(), 1.0);
+    EXPECT_FALSE(leaving->isVisible());
     auto* scroll = find("sourceBrowserScroll");
     scroll->setProperty("contentY", 200);
     EXPECT_DOUBLE_EQ(hero->property("parallaxScale").toDouble(), 1.08);
