@@ -1,5 +1,9 @@
 #include "presentation/pages/source/media_server_item_actions.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
 #include "core/formatting/formatters.h"
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
@@ -11,11 +15,40 @@
 #include "router/app_router.h"
 #include "router/route_table.h"
 #include "router/snack_bar_queue.h"
+#include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
+
+namespace {
+
+// The window of the QML item that holds `object` (a page's view model), if any.
+QQuickWindow* windowHolding(QObject* object) {
+    for (QObject* at = object; at; at = at->parent()) {
+        if (auto* item = qobject_cast<QQuickItem*>(at))
+            return item->window();
+    }
+    return nullptr;
+}
+
+// Clears `flag` once the window drew its next frame; without a window, on the next turn of
+// the event loop.
+void clearAfterNextFrame(std::shared_ptr<bool> flag, QQuickWindow* window) {
+    if (!window) {
+        QTimer::singleShot(0, [flag] { *flag = false; });
+        return;
+    }
+    auto waiting = [](std::shared_ptr<bool> flag, QPointer<QQuickWindow> window) -> QCoro::Task<> {
+        QCoro::Task<bool> drawn = afterNextFrame(window);
+        co_await std::move(drawn);
+        *flag = false;
+    };
+    spawn(waiting(std::move(flag), window), QStringLiteral("[MediaServerItemActions] frame"));
+}
+
+} // namespace
 
 bool isPlayableKind(MediaKind kind) {
     return kind == MediaKind::movie || kind == MediaKind::episode || kind == MediaKind::liveChannel;
@@ -86,8 +119,10 @@ void MediaServerItemActions::openCollection(const MediaItem& item) {
 QCoro::Task<> MediaServerItemActions::playItem(QPointer<QObject> page, MediaItem item,
                                                std::function<void()> afterPlayer) {
     const std::shared_ptr<Streamable> playback = playback_;
-    if (!playback)
+    if (!playback || *openingPlayer_)
         co_return;
+    *openingPlayer_ = true;
+    clearAfterNextFrame(openingPlayer_, windowHolding(page));
     ProviderContainer& ref = ref_;
     const QString sourceId = sourceId_;
     std::exception_ptr failure;

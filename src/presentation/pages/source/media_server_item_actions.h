@@ -47,7 +47,8 @@ public:
     void openDetail(const MediaItem& item);
     void openCollection(const MediaItem& item);
     // Asks the handle, opens the player and waits until its route closes; a failure shows
-    // "Playback failed: " and the page stays as it was.
+    // "Playback failed: " and the page stays as it was. A second play asked in the frame of the
+    // first does nothing, so two selects in one frame open the player once.
     QCoro::Task<> playItem(QPointer<QObject> page, MediaItem item,
                            std::function<void()> afterPlayer);
 
@@ -63,6 +64,9 @@ private:
     ProviderContainer& ref_;
     QString sourceId_;
     std::shared_ptr<Streamable> playback_;
+    // Set from a play's start until the next frame of the page's window is drawn; shared with
+    // the wait that clears it, which may outlive this object.
+    std::shared_ptr<bool> openingPlayer_ = std::make_shared<bool>(false);
 };
 
 } // namespace kestro

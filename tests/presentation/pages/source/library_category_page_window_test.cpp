@@ -45,6 +45,28 @@ TEST(LibraryCategoryPageWindowTest, ShowsTheLibrarysCardsFiveAcrossAt800) {
     EXPECT_EQ(model->gridLayout(800).value("columns"), 5);
 }
 
+TEST(LibraryCategoryPageWindowTest, ALoginTheServerRefusesShowsTheFullPageSignInView) {
+    FakeMediaServer server{MediaServerKind::Jellyfin};
+    AppViewFixture app;
+    // With the saved-login watch a real manager gives its adapters, which names a refusal.
+    auto manager = std::make_shared<AdapterMapSourceManager>();
+    manager->adapters["src-1"] =
+        std::make_shared<JellyfinAdapter>(mediaServerSource(server), SavedLoginObserver{});
+    app.container().provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
+    server.revokeAll();
+    app.router().push(QStringLiteral("/source/src-1/library/lib-movies"),
+                      QVariantMap{{QStringLiteral("title"), QStringLiteral("Movies")}});
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = findVisualItem(app.window().contentItem(), QLatin1String(name));
+        return item && item->isVisible() ? item : nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return shown("gridCredentialFailure") != nullptr; },
+                                   std::chrono::milliseconds(10000)));
+    EXPECT_EQ(shown("gridCredentialFailure")->property("status").toString(), "rejectedByServer");
+    EXPECT_EQ(shown("gridErrorState"), nullptr);
+    EXPECT_EQ(shown("mediaServerGrid"), nullptr);
+}
+
 TEST(LibraryCategoryPageWindowTest, ACredentialFailureShowsTheSignInViewThatOpensTheSourcesEditPage) {
     using namespace std::chrono_literals;
     AppViewFixture app;

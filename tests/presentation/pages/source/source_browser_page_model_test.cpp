@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -255,7 +256,7 @@ std::vector<Json> nextUpSeries() {
     });
 }
 
-TEST_F(SourceBrowserPageModelTest, EntriesReplaceNextUpEpisodesAndDropStartedOnes) {
+TEST_F(SourceBrowserPageModelTest, EntriesReplaceNextUpEpisodesAndDropStartedOrCompleteOnes) {
     FakeMediaServer server{MediaServerKind::Emby};
     server.addItems(nextUpSeries());
     // "fresh": nothing watched; its first episode sits at 95 %, so the series starts afresh
@@ -263,10 +264,17 @@ TEST_F(SourceBrowserPageModelTest, EntriesReplaceNextUpEpisodesAndDropStartedOne
     server.addItems(browserSeries("fresh", 2, [](int n) {
         return n == 1 ? browserUserData(570, false, "2026-12-09T10:00:00.0000000Z", 95) : Json();
     }));
+    // "done": watched to its last episode, so it is complete; its first episode, left half
+    // watched earlier, is one of its own and goes too, in progress or not.
+    server.addItems(browserSeries("done", 3, [](int n) {
+        return n == 1   ? browserUserData(300, false, "2026-12-05T10:00:00.0000000Z", 50)
+               : n == 2 ? browserUserData(0, true, "2026-12-06T10:00:00.0000000Z")
+                        : browserUserData(0, true, "2026-12-07T10:00:00.0000000Z");
+    }));
     addSource(server, "Ben");
     auto model = page();
     runTask(model->load());
-    ASSERT_EQ(model->continueRowsForDisplay().size(), 2u);
+    ASSERT_EQ(model->continueRowsForDisplay().size(), 3u);
     ASSERT_TRUE(processEventsUntil([&] { return model->continueRowsForDisplay().size() == 1; }));
     const ContinueRow row = model->continueRowsForDisplay().front();
     EXPECT_EQ(row.item.id, QStringLiteral("next-e1"));
@@ -278,7 +286,73 @@ TEST_F(SourceBrowserPageModelTest, EntriesReplaceNextUpEpisodesAndDropStartedOne
     EXPECT_EQ(card.value("progress").toDouble(), 0.0);
     const std::vector<std::string> asked = entryRequests(server);
     EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
-              (std::set<std::string>{"next", "fresh"}));
+              (std::set<std::string>{"next", "fresh", "done"}));
+}
+
+// The real adapter, asked for a continue list longer than the row's twelve series.
+class LongContinueListAdapter : public EmbyAdapter {
+public:
+    using EmbyAdapter::EmbyAdapter;
+    QCoro::Task<std::vector<MediaItem>> getContinueWatching(int) override {
+        QCoro::Task<std::vector<MediaItem>> fetching = EmbyAdapter::getContinueWatching(14);
+        std::vector<MediaItem> items = co_await std::move(fetching);
+        co_return items;
+    }
+};
+
+TEST_F(SourceBrowserPageModelTest, TwelveSeriesResolveAndARefreshResolvesTheFourteenthBeside) {
+    FakeMediaServer server{MediaServerKind::Emby};
+    const auto seriesId = [](int n) { return (n < 10 ? "s0" : "s") + std::to_string(n); };
+    // s01 was watched last, s14 first: the server's list runs s01 to s14.
+    for (int n = 1; n <= 14; ++n) {
+        const int hour = 23 - n;
+        const std::string when = "2026-12-10T" + std::string(hour < 10 ? "0" : "") +
+                                 std::to_string(hour) + ":00:00.0000000Z";
+        server.addItems(browserSeries(seriesId(n), 2, [&](int e) {
+            return e == 1 ? browserUserData(300, false, when, 50) : Json();
+        }));
+    }
+    addSource(server, "Ben");
+    manager->adapters["src-1"] = std::make_shared<LongContinueListAdapter>(
+        manager->sources.value("src-1"), SavedLoginObserver{});
+    auto model = page();
+    runTask(model->load());
+    ASSERT_EQ(model->continueRowsForDisplay().size(), 14u);
+    const auto rowOf = [&](const std::string& series) -> std::optional<ContinueRow> {
+        for (const ContinueRow& row : model->continueRowsForDisplay())
+            if (row.item.id == QString::fromStdString(series + "-e1"))
+                return row;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return rowOf("s01") && rowOf("s01")->entry; }));
+    std::vector<std::string> asked = entryRequests(server);
+    std::vector<std::string> firstTwelve;
+    for (int n = 1; n <= 12; ++n)
+        firstTwelve.push_back(seriesId(n));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, firstTwelve);
+    ASSERT_TRUE(rowOf("s12") && rowOf("s14"));
+    EXPECT_TRUE(rowOf("s12")->entry);
+    EXPECT_FALSE(rowOf("s13")->entry);
+    EXPECT_FALSE(rowOf("s14")->entry);
+
+    // Marking the 14th's episode watched refreshes its series, which resolves beside the
+    // twelve (a mark clears the adapter's entries, so they are asked again) and moves its card
+    // on to the next episode; the 13th is never asked.
+    server.clearJournal();
+    runTask(model->markContinueWatched(*rowOf("s14")));
+    asked = entryRequests(server);
+    std::sort(asked.begin(), asked.end());
+    std::vector<std::string> twelveAndTheFourteenth = firstTwelve;
+    twelveAndTheFourteenth.push_back("s14");
+    EXPECT_EQ(asked, twelveAndTheFourteenth);
+    ASSERT_EQ(model->continueRowsForDisplay().size(), 14u);
+    const std::optional<ContinueRow> refreshed = rowOf("s14");
+    ASSERT_TRUE(refreshed && refreshed->entry);
+    EXPECT_EQ(refreshed->entry->mode, SeriesEntryMode::nextUp);
+    EXPECT_EQ(refreshed->displayItem().id, QStringLiteral("s14-e2"));
+    EXPECT_FALSE(rowOf("s13")->entry);
+    EXPECT_TRUE(rowOf("s01")->entry);
 }
 
 TEST_F(SourceBrowserPageModelTest, AResolutionWaitsWhileTheRowHasFocus) {

@@ -1,3 +1,4 @@
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -9,11 +10,15 @@
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/source/source_browser_page_model.h"
 #include "presentation/widgets/focus_kit/focus_kit_controls.h"
+#include "router/app_route.h"
+#include "presentation/providers/app_providers.h"
+#include "router/app_router.h"
 #include "support/app_view_fixture.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/unowned.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/state/scoped_instance.h"
 
@@ -127,6 +132,25 @@ TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAnd
     ASSERT_TRUE(processEventsUntil([&] { return hero->property("currentIndex").toInt() == 1; },
                                    std::chrono::milliseconds(3000)))
         << hero->property("currentIndex").toInt();
+    // The text changes through the 400 ms switch, the first title leaving under the second.
+    auto* model = app.item(QStringLiteral("sourceBrowserPage"))
+                      ->property("model").value<SourceBrowserPageModel*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_GE(model->recentlyAdded().size(), 2u);
+    QQuickItem* text = find("heroContent");
+    QQuickItem* leaving = find("heroOutgoingContent");
+    const auto titleIn = [](QQuickItem* content) {
+        return findVisualItem(content, QStringLiteral("heroTitle"))->property("text").toString();
+    };
+    EXPECT_TRUE(hero->property("switchingContent").toBool());
+    EXPECT_EQ(hero->property("switchDuration").toInt(), 400);
+    EXPECT_EQ(titleIn(text), model->recentlyAdded()[1].title);
+    EXPECT_EQ(titleIn(leaving), model->recentlyAdded()[0].title);
+    EXPECT_TRUE(leaving->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return !hero->property("switchingContent").toBool(); },
+                                   std::chrono::milliseconds(3000)));
+    EXPECT_DOUBLE_EQ(text->opacity(), 1.0);
+    EXPECT_FALSE(leaving->isVisible());
     auto* scroll = find("sourceBrowserScroll");
     scroll->setProperty("contentY", 200);
     EXPECT_DOUBLE_EQ(hero->property("parallaxScale").toDouble(), 1.08);
@@ -204,6 +228,64 @@ TEST_F(SourceBrowserWindowTest, FavoritesCollectionAndSearchPagesShowTheirItemsA
                       QVariantMap{{QStringLiteral("title"), QStringLiteral("Night")}});
     ASSERT_TRUE(processEventsUntil([&] { return shown("collectionCredentialFailure"); },
                                    std::chrono::milliseconds(15000)));
+}
+
+TEST_F(SourceBrowserWindowTest, TwoSelectsInOneFrameOpenThePlayerOnce) {
+    using namespace std::chrono_literals;
+    // A favourite episode, which a select plays.
+    server.addItems({{{"Name", "Pilot"},
+                      {"Id", "fav-ep"},
+                      {"Type", "Episode"},
+                      {"IsFolder", false},
+                      {"ParentId", "season-1-1"},
+                      {"DateCreated", "2024-01-01T00:00:00.0000000Z"},
+                      {"UserData", {{"IsFavorite", true}, {"Played", false}}},
+                      {"LocationType", "FileSystem"}}});
+    // The pages open the player through the registry's router: the window's.
+    app.container().provide(routerProvider, unowned(app.router()));
+    app.router().attachPageUrl(QStringLiteral("player"),
+                               app.writeQml(QStringLiteral("PlayerStandIn.qml"),
+                                            "import QtQuick\nItem { property var item }\n"));
+    app.router().push(QStringLiteral("/source/src-1/favorites"));
+    const auto titleOf = [](QQuickItem* card) {
+        QVariant data = card->property("card");
+        if (data.canConvert<QJSValue>())
+            data = data.value<QJSValue>().toVariant();
+        return data.toMap().value(QStringLiteral("title")).toString();
+    };
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            QQuickItem* grid = find("mediaServerGrid");
+            if (!grid || !grid->isVisible())
+                return false;
+            for (QQuickItem* child : grid->property("contentItem").value<QQuickItem*>()->childItems())
+                if (child->objectName() == QStringLiteral("mediaCard") && titleOf(child) == "Pilot")
+                    card = child;
+            return card != nullptr;
+        },
+        std::chrono::milliseconds(15000)));
+    // The first card takes the focus once drawn: the episode's card takes it after that, and
+    // keeps it past its guard and the focus manager's cooldown.
+    bool kept = false;
+    for (int attempt = 0; attempt < 5 && !kept; ++attempt) {
+        card->forceActiveFocus();
+        processEventsFor(600ms);
+        kept = card->hasActiveFocus();
+    }
+    ASSERT_TRUE(kept) << app.focused();
+
+    for (int select = 0; select < 2; ++select)
+        tapBrowserKey(app.window(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return app.router().currentRoute()->name() == QStringLiteral("player"); },
+        std::chrono::milliseconds(10000)));
+    processEventsFor(300ms);
+    int players = 0;
+    for (AppRoute* route : app.router().routes())
+        players += route->name() == QStringLiteral("player");
+    EXPECT_EQ(players, 1);
+    EXPECT_EQ(server.journalOf("/Items/fav-ep/PlaybackInfo").size(), 1u);
 }
 
 TEST_F(SourceBrowserWindowTest, PlaceholderGridsFollowTheWindowsWidth) {

@@ -25,6 +25,11 @@ FocusScope {
     readonly property real parallaxScale: Math.max(1.0, Math.min(1.08, 1 + 0.0004 * scrollOffset))
     readonly property real parallaxShift: 0.4 * scrollOffset
     readonly property alias pages: pages
+    // How long the text takes to change with the page, and whether it is changing now.
+    readonly property int switchDuration: 400
+    readonly property bool switchingContent: contentSwitch.running
+    // The item whose text shows, to tell the old text from the new on a page change.
+    property var shownItem: null
 
     visible: items.length > 0
     height: visible ? model.bannerHeight(Window.width, Window.height, isTV, isTablet) : 0
@@ -40,7 +45,7 @@ FocusScope {
     Keys.onPressed: (event) => {
         if (event.isAutoRepeat)
             return
-        const result = model.heroKey(event.key, banner.activeFocus && !buttons.activeFocus,
+        const result = model.heroKey(event.key, banner.activeFocus && !content.buttonsFocused,
                                      currentIndex)
         event.accepted = result.handled
         if (result.effect === "previous")
@@ -53,6 +58,13 @@ FocusScope {
             model.heroPlay(currentIndex)
     }
     Component.onCompleted: model.publishHero(0)
+    onItemChanged: {
+        if (shownItem && item && shownItem.id !== item.id) {
+            outgoing.item = shownItem
+            contentSwitch.restart()
+        }
+        shownItem = item
+    }
 
     ListView {
         id: pages
@@ -124,120 +136,70 @@ FocusScope {
         }
     }
 
-    Column {
-        id: content
-        objectName: "heroContent"
+    // The page's text changes through a 400 ms switch: the new text fades in while rising
+    // from 4 % of its height below, and the old one leaves the reverse way.
+    Item {
+        id: contentArea
         x: banner.padding
         width: banner.width - 2 * banner.padding
+        height: content.height
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 56
-        spacing: 0
-        opacity: 1
-        Behavior on opacity { NumberAnimation { duration: 400 } }
 
-        Rectangle {
-            objectName: "heroTypeBadge"
-            width: badgeText.implicitWidth + 16
-            height: badgeText.implicitHeight + 8
-            radius: 4
-            color: "transparent"
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.4)
-            Text {
-                id: badgeText
-                anchors.centerIn: parent
-                text: banner.item ? banner.item.typeLabel : ""
-                color: Qt.rgba(1, 1, 1, 0.85)
-                font.pixelSize: 10
-                font.letterSpacing: 1.5
-                font.capitalization: Font.AllUppercase
-            }
-        }
-        Item { width: 1; height: 14 }
-        Text {
-            objectName: "heroTitle"
-            width: (banner.isTV || banner.isTablet) ? Math.min(parent.width, 760) : parent.width
-            text: banner.item ? banner.item.title : ""
-            color: "white"
-            font.pixelSize: banner.isTV ? 64 : banner.isTablet ? 48 : 36
-            font.weight: Font.Light
-            maximumLineCount: 2
-            wrapMode: Text.Wrap
-            elide: Text.ElideRight
-            style: Text.Raised
-            styleColor: Qt.rgba(0, 0, 0, 0.35)
-        }
-        Item { width: 1; height: 10 }
-        Flow {
-            objectName: "heroMetaLine"
+        HeroContent {
+            id: content
+            objectName: "heroContent"
             width: parent.width
-            spacing: 0
-            readonly property real fontSize: banner.isTV ? 15 : 13
-            Repeater {
-                model: banner.item ? banner.item.meta : []
-                Row {
-                    required property int index
-                    required property var modelData
-                    Text {
-                        visible: index > 0
-                        leftPadding: 8
-                        rightPadding: 8
-                        text: "·"
-                        color: Qt.rgba(1, 1, 1, 0.45)
-                        font.pixelSize: parent.parent.fontSize + 2
-                    }
-                    Icon {
-                        visible: modelData.kind === "rating"
-                        name: "star"
-                        size: parent.parent.fontSize + 3
-                        color: Theme.accentGold
-                    }
-                    Text {
-                        text: modelData.text
-                        color: Qt.rgba(1, 1, 1, 0.78)
-                        font.pixelSize: parent.parent.fontSize
-                    }
-                }
-            }
+            anchors.bottom: parent.bottom
+            item: banner.item
+            isTV: banner.isTV
+            isTablet: banner.isTablet
+            focus: true
+            transform: Translate { id: contentShift }
+            onPlay: banner.model.heroPlay(banner.currentIndex)
+            onInfo: banner.model.heroInfo(banner.currentIndex)
         }
-        Item { width: 1; height: overview.visible ? 14 : 0 }
-        Text {
-            id: overview
-            objectName: "heroOverview"
-            visible: text.length > 0
-            width: (banner.isTV || banner.isTablet) ? Math.min(parent.width, 640) : parent.width
-            text: banner.item ? banner.item.overview : ""
-            color: Qt.rgba(1, 1, 1, 0.8)
-            font.pixelSize: banner.isTV ? 16 : 14
-            maximumLineCount: 2
-            wrapMode: Text.Wrap
-            elide: Text.ElideRight
-        }
-        Item { width: 1; height: 20 }
-        FocusScope {
-            id: buttons
-            width: buttonRow.width
-            height: buttonRow.height
-            Flow {
-                id: buttonRow
-                spacing: 12
-                CinemaPillButton {
-                    objectName: "heroPlay"
-                    primary: true
-                    icon: "play_arrow"
-                    label: qsTrId("mediaServer.hero.play")
-                    onActivated: banner.model.heroPlay(banner.currentIndex)
-                }
-                CinemaPillButton {
-                    objectName: "heroMoreInfo"
-                    icon: "info"
-                    label: qsTrId("mediaServer.hero.moreInfo")
-                    onActivated: banner.model.heroInfo(banner.currentIndex)
-                }
-            }
+        HeroContent {
+            id: outgoing
+            objectName: "heroOutgoingContent"
+            width: parent.width
+            anchors.bottom: parent.bottom
+            isTV: banner.isTV
+            isTablet: banner.isTablet
+            // Drawn under the new text, and never focused or pressed.
+            z: -1
+            enabled: false
+            opacity: 0
+            visible: opacity > 0
+            transform: Translate { id: outgoingShift }
         }
     }
 
+    // Both halves run the one curve: an ease-out in, and an ease-in played backwards out.
+    ParallelAnimation {
+        id: contentSwitch
+        readonly property var curve: [0, 0, 0.58, 1, 1, 1]
+        NumberAnimation {
+            target: content; property: "opacity"; from: 0; to: 1
+            duration: banner.switchDuration
+            easing.type: Easing.BezierSpline; easing.bezierCurve: contentSwitch.curve
+        }
+        NumberAnimation {
+            target: contentShift; property: "y"; from: 0.04 * content.height; to: 0
+            duration: banner.switchDuration
+            easing.type: Easing.BezierSpline; easing.bezierCurve: contentSwitch.curve
+        }
+        NumberAnimation {
+            target: outgoing; property: "opacity"; from: 1; to: 0
+            duration: banner.switchDuration
+            easing.type: Easing.BezierSpline; easing.bezierCurve: contentSwitch.curve
+        }
+        NumberAnimation {
+            target: outgoingShift; property: "y"; from: 0; to: 0.04 * outgoing.height
+            duration: banner.switchDuration
+            easing.type: Easing.BezierSpline; easing.bezierCurve: contentSwitch.curve
+        }
+    }
     CinemaLineIndicator {
         x: banner.padding
         anchors.bottom: parent.bottom

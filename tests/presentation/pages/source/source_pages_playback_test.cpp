@@ -1,0 +1,195 @@
+// The media-server pages handing their items to the real player page: libmpv plays a clip made
+// by ffmpeg that the fake server streams with Range, and the page takes up again on return.
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "data/database/app_database.h"
+#include "data/database/database_providers.h"
+#include "domain/playback/player_media_item.h"
+#include "domain/player/play_queue_manager.h"
+#include "domain/player/player_providers.h"
+#include "domain/player/player_service.h"
+#include "domain/sources/emby/emby_adapter.h"
+#include "domain/sources/source_providers.h"
+#include "presentation/pages/player/player_page_controller.h"
+#include "presentation/pages/player/player_page_view.h"
+#include "router/app_route.h"
+#include "presentation/providers/app_providers.h"
+#include "router/app_router.h"
+#include "support/app_view_fixture.h"
+#include "support/clip_maker.h"
+#include "support/fake_media_server.h"
+#include "support/media_server_sources.h"
+#include "support/run_task.h"
+#include "support/unowned.h"
+#include "support/unscripted_sources.h"
+#include "support/video_plugin_registration.h"
+#include "toolkit/async/shared_future.h"
+#include "toolkit/texture_item.h"
+#include "velune/player/native/player/native_player.h"
+#include "velune/velune.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SourcePagesPlaybackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        velune::Velune::ensureInitialized();
+        TextureItem::registerQmlType();
+        registerVideoPluginOnce();
+    }
+
+    void SetUp() override {
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        auto session = std::make_shared<PlayerNotifier>(PlayerSessionSetup{});
+        auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
+        runTask(native.initialized().wait());
+        runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        app.container().provide(playerProvider, session);
+        notifier = session.get();
+        app.container().provide(databaseProvider,
+                                std::shared_ptr<AppDatabase>(AppDatabase::openFile(
+                                    app.temp().filePath(QStringLiteral("kestro.db")))));
+
+        const QString clip =
+            ClipMaker(app.temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
+        server.serveClip("movie-1", clip);
+        MediaSource source = mediaServerSource(server);
+        source.name = QStringLiteral("Den");
+        manager->adapters["src-1"] = std::make_shared<EmbyAdapter>(source, SavedLoginObserver{});
+        manager->sources.insert(QStringLiteral("src-1"), source);
+        app.container().provide(sourceManagerProvider, std::static_pointer_cast<SourceManager>(manager));
+        // The pages open the player through the registry's router: the window's.
+        app.container().provide(routerProvider, unowned(app.router()));
+    }
+
+    void TearDown() override {
+        if (playerView())
+            app.router().popRouteAndAbove(app.router().currentRoute());
+        processEventsUntil([&] { return playerView() == nullptr; }, 5s);
+        auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
+        const SharedFuture<void> gone = native.coreDestroyed();
+        notifier->dispose();
+        runTask(gone.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
+    }
+
+    QQuickItem* shown(const QString& name) {
+        QQuickItem* item = findVisualItem(app.window().contentItem(), name);
+        return item && item->isVisible() ? item : nullptr;
+    }
+    PlayerPageView* playerView() {
+        QQuickItem* page = findVisualItem(app.window().contentItem(), QStringLiteral("playerPage"));
+        return page ? page->findChild<PlayerPageView*>() : nullptr;
+    }
+    // The first card below the item named `holder`.
+    QQuickItem* firstCardIn(const QString& holder) {
+        QQuickItem* from = shown(holder);
+        return from ? findVisualItem(from, QStringLiteral("mediaCard")) : nullptr;
+    }
+
+    void key(QEvent::Type type, int key) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&app.window(), &event);
+    }
+    // Focuses `item` and waits past its guard and the focus manager's cooldown; the page's own
+    // first focus may land after the first try, so it tries again until the item keeps it.
+    void focusAndSettle(QQuickItem* item) {
+        bool kept = false;
+        for (int attempt = 0; attempt < 5 && !kept; ++attempt) {
+            item->forceActiveFocus();
+            QTest::qWait(600);
+            kept = item->hasActiveFocus();
+        }
+        ASSERT_TRUE(kept);
+    }
+
+    // Waits until the player page plays, and answers its controller.
+    PlayerPageController* playing() {
+        if (!processEventsUntil([&] { return playerView() != nullptr; }, 20s)) {
+            ADD_FAILURE() << "no player page; the route is "
+                          << app.router().currentRoute()->name().toStdString() << ", "
+                          << app.router().snackBars().current().text.toStdString();
+            return nullptr;
+        }
+        PlayerPageController* controller = playerView()->controller();
+        if (!processEventsUntil([&] { return controller->openPhase() == PlayerOpenPhase::started; }, 20s)) {
+            ADD_FAILURE() << "the open never started: " << int(controller->openPhase());
+            return nullptr;
+        }
+        if (!processEventsUntil([&] { return notifier->state().position > 500ms; }, 20s)) {
+            ADD_FAILURE() << "no progress";
+            return nullptr;
+        }
+        return controller;
+    }
+    bool streamedWithRange(const std::string& itemId) const {
+        for (const MediaServerRequest& request : server.journalOf("/Videos/" + itemId + "/stream"))
+            if (request.hasHeader("Range"))
+                return true;
+        return false;
+    }
+
+    FakeMediaServer server{MediaServerKind::Emby};
+    AppViewFixture app;
+    PlayerNotifier* notifier = nullptr;
+    std::shared_ptr<SourceMapSourceManager> manager = std::make_shared<SourceMapSourceManager>();
+};
+
+TEST_F(SourcePagesPlaybackTest, AMovieFromTheSearchPagePlaysLeavingTheQueueAndTheSearchRunsAgain) {
+    PlayQueueManager& queue = app.container().read(playQueueProvider);
+    queue.setQueue({PlayerMediaItem(QStringLiteral("/a.mkv"), QStringLiteral("A"), std::nullopt,
+                                    QStringLiteral("/a.mkv"), PlayerMediaItem::Extras{}),
+                    PlayerMediaItem(QStringLiteral("/b.mkv"), QStringLiteral("B"), std::nullopt,
+                                    QStringLiteral("/b.mkv"), PlayerMediaItem::Extras{})},
+                   1);
+    const PlayQueueState before = queue.state();
+
+    app.router().push(QStringLiteral("/source/src-1/search"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(QStringLiteral("searchField")) != nullptr; }, 20s));
+    QObject* search = findVisualItem(app.window().contentItem(), QStringLiteral("sourceSearchPage"))
+                          ->property("model").value<QObject*>();
+    // The page learns its adapter first; a query before that finds nothing to ask.
+    QTest::qWait(300);
+    const auto searches = [&] {
+        std::size_t count = 0;
+        for (const MediaServerRequest& request : server.journal())
+            count += request.queryValue("SearchTerm") == std::optional<std::string>("Night");
+        return count;
+    };
+    QMetaObject::invokeMethod(search, "submit", Q_ARG(QString, QStringLiteral("Night")));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (card = firstCardIn(QStringLiteral("searchGrid"))); }, 20s));
+    EXPECT_EQ(searches(), 1u);
+
+    // A held select opens the quick actions, whose first row plays.
+    ASSERT_NO_FATAL_FAILURE(focusAndSettle(card));
+    key(QEvent::KeyPress, Qt::Key_Return);
+    QTest::qWait(700);
+    key(QEvent::KeyRelease, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(QStringLiteral("tvMenuRow0")) != nullptr; }, 20s));
+    EXPECT_EQ(shown(QStringLiteral("tvMenuRow0"))->property("title").toString(), QStringLiteral("Play"));
+    QTest::qWait(600);
+    key(QEvent::KeyPress, Qt::Key_Return);
+    key(QEvent::KeyRelease, Qt::Key_Return);
+
+    PlayerPageController* player = playing();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(streamedWithRange("movie-1"));
+    EXPECT_EQ(queue.state().items.size(), before.items.size());
+    EXPECT_EQ(queue.state().currentIndex, before.currentIndex);
+    EXPECT_EQ(queue.state().items[1].url(), QStringLiteral("/b.mkv"));
+
+    QMetaObject::invokeMethod(player, "closePlayer");
+    ASSERT_TRUE(processEventsUntil([&] { return playerView() == nullptr; }, 20s));
+    ASSERT_TRUE(processEventsUntil([&] { return searches() == 2u; }, 20s));
+    ASSERT_TRUE(processEventsUntil([&] { return firstCardIn(QStringLiteral("searchGrid")) != nullptr; }, 20s));
+}
+
+} // namespace
+} // namespace kestro::test
