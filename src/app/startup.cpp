@@ -315,6 +315,12 @@ int startApp(AppHost& host) {
     // Before any SQLite connection of the process exists.
     configureSqliteTempDirectory();
     auto* window = new AppWindow(host.window, QCoreApplication::instance());
+    // The window's items lay their text out again as they are torn down, which needs the
+    // application's font database: they go when the event loop ends, not with the application.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     QCoreApplication::instance(), [guard = QPointer<AppWindow>(window)] {
+                         delete guard.data();
+                     });
     // The registry's services (the player, the database's connection thread) end while the
     // application object still stands.
     qAddPostRoutine([] { setAppProviderContainer(nullptr); });

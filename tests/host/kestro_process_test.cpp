@@ -1,4 +1,5 @@
 // The whole app as a user starts it: the Kestro executable in a real X window under Xvfb.
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,17 +62,21 @@ TEST_F(KestroProcessTest, StartsThemedLogsAndQuitsWhenItsWindowIsClosed) {
     EXPECT_NEAR(geometry.center().x(), screen.center().x(), 2);
     EXPECT_NEAR(geometry.center().y(), screen.center().y(), 2);
 
-    // The root view paints the theme's background (the first frame may still be on its way
-    // to the X server when its line is written).
-    QString centre;
+    // The root view paints the theme's navy background, which the home page's backdrop dims
+    // (the first frame may still be on its way to the X server when its line is written).
+    QColor centre;
+    const auto themed = [&] {
+        return centre.isValid() && centre.blue() > centre.red() && centre.blue() > centre.green() &&
+               centre.blue() <= 0x2a && centre.red() < 0x10;
+    };
     processEventsUntil(
         [&] {
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(*window)).toImage();
-            centre = shot.isNull() ? QString() : shot.pixelColor(shot.width() / 2, shot.height() / 2).name();
-            return centre == QLatin1String("#0f172a");
+            centre = shot.isNull() ? QColor() : shot.pixelColor(shot.width() / 2, shot.height() / 2);
+            return themed();
         },
         5s);
-    EXPECT_EQ(centre, QStringLiteral("#0f172a"));
+    EXPECT_TRUE(themed()) << centre.name().toStdString();
 
     // The first flush comes five seconds after the log started.
     processEventsUntil([&] { return readLog().contains("Log service initialized"); }, 15s);
