@@ -54,8 +54,17 @@ FocusScope {
             objectName: "sourceBrowserContent"
             focus: true
 
+            // QQuickItem::isAncestorOf is not callable from QML, so the parents are walked.
+            function holds(item) {
+                for (let at = item; at; at = at.parent) {
+                    if (at === flick.contentItem)
+                        return true
+                }
+                return false
+            }
+
             function reveal(item) {
-                if (!item || !flick.contentItem.isAncestorOf(item))
+                if (!item || !holds(item))
                     return
                 const at = item.mapToItem(flick.contentItem, 0, 0)
                 const target = Math.max(0, Math.min(flick.contentHeight - flick.height,
