@@ -145,8 +145,14 @@ TEST_F(TaggedVideosPageTest, SelectOnTheThirdOfFiveQueuesAllFiveAndPlaysThePathT
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "videoItemCardFocus"; }))
         << app.focused();
 
-    key(Qt::Key_Down);
-    key(Qt::Key_Down);
+    // Each Down waits for the focus to move on: on a loaded machine a key can otherwise come
+    // before the list has moved for the one before it.
+    for (int step = 0; step < 2; ++step) {
+        QQuickItem* before = app.window().activeFocusItem();
+        key(Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return app.window().activeFocusItem() != before; }))
+            << "Down " << step;
+    }
     key(Qt::Key_Return);
     const std::optional<PlayerMediaItem> item = played();
     ASSERT_TRUE(item);
