@@ -67,11 +67,7 @@ QCoro::Task<bool> confirmHomeDelete(AppRouter& router, QString title, QString me
 
 void showHomeSnack(AppRouter& router, const QString& text, bool floating = false,
                    bool error = false) {
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = floating;
-    request.error = error;
-    router.snackBars().show(request);
+    router.snackBars().show({.text = text, .floating = floating, .error = error});
 }
 
 bool homeIsIptvPlaylist(const MediaSource& source) {

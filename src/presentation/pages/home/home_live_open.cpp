@@ -106,9 +106,7 @@ QCoro::Task<> openIptvSource(ProviderContainer& container, MediaSource source) {
     }
     if (const std::optional<QString> text =
             liveOpenFailureText(std::get<LiveOpenFailed>(result))) {
-        SnackBarRequest request;
-        request.text = *text;
-        router->snackBars().show(request);
+        router->snackBars().show({.text = *text});
     }
 }
 

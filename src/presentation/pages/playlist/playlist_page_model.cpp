@@ -37,10 +37,7 @@ quint32 stableNameHash(const QString& name) {
 }
 
 void showPlaylistPageSnack(ProviderContainer& ref, const QString& text) {
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = true;
-    ref.read(routerProvider).snackBars().show(request);
+    ref.read(routerProvider).snackBars().show({.text = text, .floating = true});
 }
 
 } // namespace

@@ -124,10 +124,7 @@ QCoro::Task<> TagManagementPageModel::deleteTag(QString tagId, QString name) {
     co_await std::move(deleting);
     if (!self)
         co_return;
-    SnackBarRequest request;
-    request.text = qtTrId("tag.tagDeleted");
-    request.floating = true;
-    router->snackBars().show(request);
+    router->snackBars().show({.text = qtTrId("tag.tagDeleted"), .floating = true});
 }
 
 } // namespace kestro

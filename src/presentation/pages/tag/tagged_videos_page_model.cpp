@@ -293,10 +293,9 @@ QCoro::Task<> TaggedVideosPageModel::playVideo(QString mediaRefId, QStringList l
         debugConsole(QStringLiteral("Error playing video: ") + describeException(error));
         if (!self)
             co_return;
-        SnackBarRequest request;
-        request.text = trId("player.failedPlay", {failureText(error)});
-        request.floating = true;
-        ref->read(routerProvider).snackBars().show(request);
+        ref->read(routerProvider)
+            .snackBars()
+            .show({.text = trId("player.failedPlay", {failureText(error)}), .floating = true});
     }
 }
 

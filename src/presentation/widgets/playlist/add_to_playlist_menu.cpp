@@ -23,10 +23,7 @@ namespace {
 const QString kAddToPlaylistMenuTag = QStringLiteral("AddToPlaylist");
 
 void showAddToPlaylistSnack(AppRouter& router, const QString& text) {
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = true;
-    router.snackBars().show(request);
+    router.snackBars().show({.text = text, .floating = true});
 }
 
 void addToPlaylistFailed(AppRouter& router, const QString& path, std::exception_ptr error) {

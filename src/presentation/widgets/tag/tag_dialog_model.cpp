@@ -118,10 +118,7 @@ QCoro::Task<> TagDialogModel::save() {
         co_return;
     AppRouter* router = route_->navigator();
     close(true);
-    SnackBarRequest request;
-    request.text = qtTrId("tag.tagUpdated");
-    request.floating = true;
-    router->snackBars().show(request);
+    router->snackBars().show({.text = qtTrId("tag.tagUpdated"), .floating = true});
 }
 
 QCoro::Task<> TagDialogModel::createTag() {
