@@ -87,9 +87,12 @@ protected:
 };
 
 TEST_F(TagFilterNotifierTest, OpensLoadingThenListsEveryTaggedReferenceNewestFirst) {
+    // Held, so that the first query cannot have answered before the first look.
+    holdDatabase();
     std::shared_ptr<TagFilterNotifier> empty = watchTagFilter(ref);
     EXPECT_TRUE(empty->state().isLoading) << "the first snapshot a page sees is loading";
     EXPECT_FALSE(empty->state().filteredMediaIds.has_value());
+    releaseDatabase();
     ASSERT_TRUE(settles(*empty));
     EXPECT_EQ(empty->state().filteredMediaIds, QStringList()) << "no tags: an empty list, not none";
     EXPECT_TRUE(empty->state().matchAll);
