@@ -253,6 +253,8 @@ TEST_F(SourceBrowserWindowTest, FavoritesCollectionAndSearchPagesShowTheirItemsA
     ASSERT_TRUE(processEventsUntil([&] { return shown("collectionGrid"); },
                                    std::chrono::milliseconds(15000)));
     EXPECT_EQ(find("collectionGrid")->property("count").toInt(), 2);
+    // 1000 wide: 968 across, seven 128-wide cells 12 apart.
+    EXPECT_DOUBLE_EQ(find("collectionGrid")->property("cellWidth").toDouble(), 140);
     QQuickItem* collection = app.item(QStringLiteral("sourceCollectionPage"));
     EXPECT_EQ(collection->property("model").value<QObject*>()->property("title").toString(),
               QStringLiteral("Night Collection"));
