@@ -14,6 +14,7 @@
 // threads and is not counted.
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -168,6 +169,8 @@ void BM_SourceHomeEightLibrariesTwelveSeries(benchmark::State& state) {
         // Looked at on every change the model announces, as the page's bindings would.
         std::optional<double> contentAt;
         std::optional<double> resolvedAt;
+        QEventLoop waiting;
+        QTimer::singleShot(20'000, &waiting, &QEventLoop::quit);
         QObject::connect(&model, &SourceBrowserPageModel::changed, &model, [&] {
             if (!contentAt && !model.isLoading())
                 contentAt = elapsedMs(adapter->clock);
@@ -177,12 +180,14 @@ void BM_SourceHomeEightLibrariesTwelveSeries(benchmark::State& state) {
                         return row.entry.has_value();
                     }))
                     resolvedAt = elapsedMs(adapter->clock);
+                if (resolvedAt)
+                    waiting.quit();
             }
         });
         adapter->clock.start();
         model.start();
-        while (!resolvedAt && elapsedMs(adapter->clock) < 20'000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!resolvedAt)
+            waiting.exec();
         uiCpu.push_back(threadCpuMs() - cpu0);
         stalls.push_back(loop.stop());
         if (!resolvedAt || !model.errorText().isEmpty()) {
