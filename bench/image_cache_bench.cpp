@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -20,9 +18,11 @@
 
 #include "core/image_cache/kestro_image_cache_manager.h"
 #include "core/image_cache/kestro_image_provider.h"
+#include "poster_server.h"
 #include "toolkit/async/spawn.h"
 
 using namespace kestro;
+using kestro::bench::PosterServer;
 
 namespace {
 
@@ -47,33 +47,6 @@ QByteArray posterJpeg() {
     image.save(&buffer, "JPEG", 85);
     return bytes;
 }
-
-// Answers every request on 127.0.0.1 with the poster; only used to fill the cache.
-class PosterServer : public QTcpServer {
-public:
-    explicit PosterServer(QByteArray body) : body_(std::move(body)) {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: "
-                                  "close\r\nContent-Length: " +
-                                  QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QUrl url(int n) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/poster/%2.jpg").arg(serverPort()).arg(n));
-    }
-
-private:
-    QByteArray body_;
-};
 
 // Measures the longest gap between ticks of a 1 ms timer on the UI loop.
 class StallProbe {

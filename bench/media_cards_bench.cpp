@@ -16,7 +16,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -28,7 +27,7 @@ Q_IMPORT_QML_PLUGIN(KestroPlugin)
 
 namespace {
 
-using kestro::bench::threadCpuMs;
+using kestro::bench::scrollFrames;
 using kestro::bench::waitForFrame;
 
 constexpr int kCards = 1000;
@@ -109,18 +108,13 @@ void BM_ScrollThousandCards(benchmark::State& state) {
         window.show();
         waitForFrame(window);
 
-        std::vector<double> frames;
-        const double end = list->property("contentHeight").toDouble() - list->height();
-        for (double y = 0; y < end; y += kStepPerFrame) {
-            const double start = threadCpuMs();
-            list->setProperty("contentY", y);
-            if (!waitForFrame(window)) {
-                state.SkipWithError("the window stopped drawing");
-                return;
-            }
-            frames.push_back(threadCpuMs() - start);
+        const std::optional<std::vector<double>> scrolled =
+            scrollFrames(window, *list, kStepPerFrame, [](std::size_t) {});
+        if (!scrolled) {
+            state.SkipWithError("the window stopped drawing");
+            return;
         }
-        std::sort(frames.begin(), frames.end());
+        const std::vector<double>& frames = *scrolled;
         state.counters["frames"] = double(frames.size());
         state.counters["ui_ms_p95"] = frames[std::size_t(double(frames.size() - 1) * 0.95)];
         state.counters["ui_ms_max"] = frames.back();

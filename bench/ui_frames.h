@@ -5,9 +5,13 @@
 
 #include <QEventLoop>
 #include <QObject>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 namespace kestro::bench {
 
@@ -32,6 +36,26 @@ inline bool waitForFrame(QQuickWindow& window) {
     window.update();
     loop.exec();
     return swapped;
+}
+
+// Scrolls `view` (a Flickable) from its top to its end, `step` pixels a frame, and answers
+// the UI thread's CPU time of each frame, sorted; `afterFrame(index)` runs after each. None when
+// the window stopped drawing.
+template <typename AfterFrame>
+std::optional<std::vector<double>> scrollFrames(QQuickWindow& window, QQuickItem& view, double step,
+                                                AfterFrame afterFrame) {
+    std::vector<double> frames;
+    const double end = view.property("contentHeight").toDouble() - view.height();
+    for (double y = 0; y < end; y += step) {
+        const double start = threadCpuMs();
+        view.setProperty("contentY", y);
+        if (!waitForFrame(window))
+            return std::nullopt;
+        frames.push_back(threadCpuMs() - start);
+        afterFrame(frames.size());
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
 }
 
 } // namespace kestro::bench

@@ -491,6 +491,12 @@ void FakeMediaServer::addItems(std::vector<Json> items) {
     regenerateLargeSeries();
 }
 
+void FakeMediaServer::addViews(std::vector<Json> views) {
+    std::lock_guard lock(mutex_);
+    for (Json& view : views)
+        library_.at("Views").push_back(std::move(view));
+}
+
 void FakeMediaServer::regenerateLargeSeries() {
     const std::size_t fixed = library_.at("Items").size() + 1 + largeSeries_.at("Seasons").size();
     items_.resize(fixed);

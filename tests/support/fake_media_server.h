@@ -133,6 +133,8 @@ public:
     void setLargeSeriesCount(int count);
     // More items in the fixture's wire shape, served after the fixture's own.
     void addItems(std::vector<nlohmann::ordered_json> items);
+    // More libraries in the wire shape of the fixture's views, listed after them.
+    void addViews(std::vector<nlohmann::ordered_json> views);
     // The user's data of an item as the server holds it now; null when it holds none.
     nlohmann::ordered_json userData(const std::string& userId, const std::string& itemId) const;
 

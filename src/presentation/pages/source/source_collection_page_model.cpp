@@ -5,6 +5,7 @@
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "presentation/pages/source/library_category_page_model.h"
 #include "presentation/pages/source/media_server_item_actions.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
@@ -91,6 +92,10 @@ QCoro::Task<> SourceCollectionPageModel::load() {
     credentialFailure_ = credentialFailureOf(failure, sourceId);
     isLoading_ = false;
     emit changed();
+}
+
+QVariantMap SourceCollectionPageModel::gridLayout(qreal screenWidth) const {
+    return mediaGridLayout(screenWidth);
 }
 
 void SourceCollectionPageModel::openItem(int index) {

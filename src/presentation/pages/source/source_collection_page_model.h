@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <optional>
 #include <qqmlintegration.h>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     Q_INVOKABLE void loadData();
     QCoro::Task<> load();
     Q_INVOKABLE void openItem(int index);
+    // The grid's columns and cells on a screen this wide: the library page's.
+    Q_INVOKABLE QVariantMap gridLayout(qreal screenWidth) const;
 
 signals:
     void changed();

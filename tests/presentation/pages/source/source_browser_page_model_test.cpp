@@ -19,6 +19,7 @@
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/shared_future.h"
 #include "support/fake_media_server.h"
+#include "support/media_server_items.h"
 #include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/unscripted_sources.h"
@@ -27,53 +28,6 @@ namespace kestro::test {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A stored item of the fake's wire shape. Latest answers leave folders out, so a series meant
-// for a row is served as a plain item.
-Json browserItem(const std::string& id, const std::string& type, const std::string& parent,
-                 const std::string& created, Json extra = Json::object()) {
-    Json item = {{"Name", id},           {"Id", id},     {"DateCreated", created},
-                 {"IsFolder", false},    {"Type", type}, {"ParentId", parent},
-                 {"LocationType", "FileSystem"}};
-    for (auto& [key, value] : extra.items())
-        item[key] = value;
-    return item;
-}
-
-// The user's data an added item carries for every user the fixture holds none for.
-Json browserUserData(long long positionSeconds, bool played, const std::string& lastPlayed,
-                     double percent = 0) {
-    Json data = {{"PlaybackPositionTicks", positionSeconds * 10'000'000LL},
-                 {"Played", played},
-                 {"IsFavorite", false},
-                 {"LastPlayedDate", lastPlayed}};
-    if (percent > 0)
-        data["PlayedPercentage"] = percent;
-    return data;
-}
-
-// One series of `episodes` episodes in one season below "lib-shows", each episode's user data
-// given by `dataOf(n)` (null: none).
-std::vector<Json> browserSeries(const std::string& id, int episodes,
-                                const std::function<Json(int)>& dataOf) {
-    std::vector<Json> items;
-    items.push_back(browserItem(id, "Series", "lib-shows", "2024-01-01T00:00:00.0000000Z",
-                                {{"IsFolder", true}}));
-    items.push_back(browserItem(id + "-s1", "Season", id, "2024-01-01T00:00:00.0000000Z",
-                                {{"IsFolder", true}, {"SeriesId", id}, {"IndexNumber", 1}}));
-    for (int n = 1; n <= episodes; ++n) {
-        Json episode = browserItem(id + "-e" + std::to_string(n), "Episode", id + "-s1",
-                                   "2024-01-01T00:00:00.0000000Z",
-                                   {{"SeriesId", id}, {"SeriesName", id}, {"SeasonId", id + "-s1"},
-                                    {"ParentIndexNumber", 1}, {"IndexNumber", n},
-                                    {"RunTimeTicks", 600LL * 10'000'000LL}});
-        const Json data = dataOf(n);
-        if (!data.is_null())
-            episode["UserData"] = data;
-        items.push_back(std::move(episode));
-    }
-    return items;
-}
 
 class SourceBrowserPageModelTest : public ::testing::Test {
 protected:

@@ -48,6 +48,21 @@ protected:
         return findVisualItem(app.window().contentItem(), QLatin1String(name));
     }
 
+    // Opens the home of "src-1" and waits until its hero, drawn, has the focus; null if not.
+    QQuickItem* openHomeUntilTheHeroHasTheFocus() {
+        app.router().push(QStringLiteral("/source/src-1"));
+        const bool shown = processEventsUntil(
+            [&] { return find("sourceHeroBanner") && find("sourceHeroBanner")->isVisible(); },
+            std::chrono::milliseconds(15000));
+        QQuickItem* hero = find("sourceHeroBanner");
+        if (!shown || !app.view().waitForFrame() ||
+            !processEventsUntil([&] { return hero->hasActiveFocus(); }, std::chrono::milliseconds(5000))) {
+            ADD_FAILURE() << "no focused hero: " << app.focused();
+            return nullptr;
+        }
+        return hero;
+    }
+
     FakeMediaServer server{MediaServerKind::Emby};
     AppViewFixture app;
     std::shared_ptr<SourceMapSourceManager> manager = std::make_shared<SourceMapSourceManager>();
@@ -103,14 +118,8 @@ Item {
 }
 
 TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAndTheTopBar) {
-    app.router().push(QStringLiteral("/source/src-1"));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return find("sourceHeroBanner") && find("sourceHeroBanner")->isVisible(); },
-        std::chrono::milliseconds(15000)));
-    QQuickItem* hero = find("sourceHeroBanner");
-    ASSERT_TRUE(app.view().waitForFrame());
-    ASSERT_TRUE(processEventsUntil([&] { return hero->hasActiveFocus(); },
-                                   std::chrono::milliseconds(5000)));
+    QQuickItem* hero = openHomeUntilTheHeroHasTheFocus();
+    ASSERT_NE(hero, nullptr);
     EXPECT_EQ(find("chromeTitle")->property("text").toString(), QStringLiteral("Den"));
 
     tapBrowserKey(app.window(), Qt::Key_Up);
@@ -157,6 +166,50 @@ TEST_F(SourceBrowserWindowTest, TheHeroTakesTheFocusAndUpAndDownMoveBetweenItAnd
     EXPECT_DOUBLE_EQ(hero->property("parallaxShift").toDouble(), 80);
 }
 
+TEST_F(SourceBrowserWindowTest, DownFromTheHerosNewTextReachesTheRowsAndACardBelowTheFoldScrollsUp) {
+    QQuickItem* hero = openHomeUntilTheHeroHasTheFocus();
+    ASSERT_NE(hero, nullptr);
+    tapBrowserKey(app.window(), Qt::Key_Right);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return hero->property("currentIndex").toInt() == 1 &&
+                   !hero->property("switchingContent").toBool();
+        },
+        std::chrono::milliseconds(3000)));
+
+    const auto focusedCard = [&]() -> QQuickItem* {
+        QQuickItem* item = app.window().activeFocusItem();
+        return item && item->objectName() == QStringLiteral("mediaCard") ? item : nullptr;
+    };
+    tapBrowserKey(app.window(), Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedCard() != nullptr; },
+                                   std::chrono::milliseconds(2000)))
+        << app.focused();
+
+    // Down again until a card whose place lies below the first screen has the focus.
+    auto* scroll = qobject_cast<QQuickItem*>(find("sourceBrowserScroll"));
+    auto* content = scroll->property("contentItem").value<QQuickItem*>();
+    const auto placeOf = [&](QQuickItem* card) {
+        return card->mapRectToItem(content, QRectF(0, 0, card->width(), card->height()));
+    };
+    QQuickItem* card = focusedCard();
+    for (int step = 0; step < 6 && placeOf(card).bottom() <= scroll->height(); ++step) {
+        tapBrowserKey(app.window(), Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return focusedCard() && focusedCard() != card; },
+                                       std::chrono::milliseconds(2000)))
+            << app.focused();
+        card = focusedCard();
+    }
+    ASSERT_GT(placeOf(card).bottom(), scroll->height());
+    const auto inView = [&] {
+        const QRectF shown = card->mapRectToItem(scroll, QRectF(0, 0, card->width(), card->height()));
+        return shown.top() >= 0 && shown.bottom() <= scroll->height();
+    };
+    ASSERT_TRUE(processEventsUntil(inView, std::chrono::milliseconds(3000)))
+        << scroll->property("contentY").toDouble();
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0);
+}
+
 TEST_F(SourceBrowserWindowTest, ALoginTheServerRefusesShowsSignInAgainFocused) {
     using namespace std::chrono_literals;
     server.revokeAll();
@@ -200,6 +253,8 @@ TEST_F(SourceBrowserWindowTest, FavoritesCollectionAndSearchPagesShowTheirItemsA
     ASSERT_TRUE(processEventsUntil([&] { return shown("collectionGrid"); },
                                    std::chrono::milliseconds(15000)));
     EXPECT_EQ(find("collectionGrid")->property("count").toInt(), 2);
+    // 1000 wide: 968 across, seven 128-wide cells 12 apart.
+    EXPECT_DOUBLE_EQ(find("collectionGrid")->property("cellWidth").toDouble(), 140);
     QQuickItem* collection = app.item(QStringLiteral("sourceCollectionPage"));
     EXPECT_EQ(collection->property("model").value<QObject*>()->property("title").toString(),
               QStringLiteral("Night Collection"));

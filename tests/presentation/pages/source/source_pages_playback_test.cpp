@@ -1,5 +1,6 @@
 // The media-server pages handing their items to the real player page: libmpv plays a clip made
 // by ffmpeg that the fake server streams with Range, and the page takes up again on return.
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
+#include "presentation/pages/source/source_browser_page_model.h"
 #include "router/app_route.h"
 #include "presentation/providers/app_providers.h"
 #include "router/app_router.h"
@@ -60,6 +62,7 @@ protected:
         const QString clip =
             ClipMaker(app.temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
         server.serveClip("movie-1", clip);
+        server.serveClip("ep-1-2", clip);
         MediaSource source = mediaServerSource(server);
         source.name = QStringLiteral("Den");
         manager->adapters["src-1"] = std::make_shared<EmbyAdapter>(source, SavedLoginObserver{});
@@ -189,6 +192,66 @@ TEST_F(SourcePagesPlaybackTest, AMovieFromTheSearchPagePlaysLeavingTheQueueAndTh
     ASSERT_TRUE(processEventsUntil([&] { return playerView() == nullptr; }, 20s));
     ASSERT_TRUE(processEventsUntil([&] { return searches() == 2u; }, 20s));
     ASSERT_TRUE(processEventsUntil([&] { return firstCardIn(QStringLiteral("searchGrid")) != nullptr; }, 20s));
+}
+
+TEST_F(SourcePagesPlaybackTest, AnEpisodeFromTheHomeRowPlaysWithItsSeasonQueuedAndTheHomeReloadsPastTheEntryCache) {
+    PlayQueueManager& queue = app.container().read(playQueueProvider);
+    app.router().push(QStringLiteral("/source/src-1"));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (card = firstCardIn(QStringLiteral("continueCards"))); }, 20s));
+    auto* home = findVisualItem(app.window().contentItem(), QStringLiteral("sourceBrowserPage"))
+                     ->property("model").value<SourceBrowserPageModel*>();
+    ASSERT_NE(home, nullptr);
+    // A series entry is resolved from the whole listing; the season queue asks one season.
+    const auto entryRequests = [&] {
+        std::size_t count = 0;
+        for (const MediaServerRequest& request : server.journalOf("/Shows/series-1/Episodes"))
+            count += !request.queryValue("SeasonId");
+        return count;
+    };
+    const auto titleOf = [](QQuickItem* shownCard) {
+        QVariant data = shownCard->property("card");
+        if (data.canConvert<QJSValue>())
+            data = data.value<QJSValue>().toVariant();
+        return data.toMap().value(QStringLiteral("title")).toString();
+    };
+    // The row's first card is the series' resumed episode once its entry resolved.
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            card = firstCardIn(QStringLiteral("continueCards"));
+            return card && titleOf(card) == QStringLiteral("Low Tide");
+        },
+        20s))
+        << (card ? titleOf(card).toStdString() : std::string("no card"));
+
+    ASSERT_NO_FATAL_FAILURE(focusAndSettle(card));
+    key(QEvent::KeyPress, Qt::Key_Return);
+    key(QEvent::KeyRelease, Qt::Key_Return);
+    PlayerPageController* player = playing();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(streamedWithRange("ep-1-2"));
+    const PlayQueueState state = queue.state();
+    // Season 1 as the server lists it: its fourth episode is missing (virtual).
+    ASSERT_EQ(state.items.size(), 3u);
+    EXPECT_EQ(state.currentIndex, 1);
+    EXPECT_TRUE(state.items[0].title().contains(QStringLiteral("Arrival"))) << state.items[0].title().toStdString();
+    EXPECT_TRUE(state.items[1].title().contains(QStringLiteral("Low Tide"))) << state.items[1].title().toStdString();
+    EXPECT_EQ(state.sourceId, std::optional<QString>(QStringLiteral("src-1")));
+
+    // Back home: the page shows its loading view again and asks the series' entry afresh.
+    const std::size_t entriesBefore = entryRequests();
+    ASSERT_GT(entriesBefore, 0u);
+    bool loadingShown = false;
+    QObject watch;
+    QObject::connect(home, &SourceBrowserPageModel::changed, &watch, [&] {
+        loadingShown = loadingShown || (home->isLoading() && findVisualItem(app.window().contentItem(),
+                                                             QStringLiteral("sourceBrowserLoading")));
+    });
+    QMetaObject::invokeMethod(player, "closePlayer");
+    ASSERT_TRUE(processEventsUntil([&] { return playerView() == nullptr; }, 20s));
+    ASSERT_TRUE(processEventsUntil([&] { return firstCardIn(QStringLiteral("continueCards")) != nullptr; }, 20s));
+    ASSERT_TRUE(processEventsUntil([&] { return entryRequests() > entriesBefore; }, 20s));
+    EXPECT_TRUE(loadingShown);
 }
 
 } // namespace

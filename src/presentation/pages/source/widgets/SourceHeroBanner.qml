@@ -154,7 +154,8 @@ FocusScope {
             item: banner.item
             isTV: banner.isTV
             isTablet: banner.isTablet
-            focus: true
+            // Not the banner's focused child: the banner itself is the focus stop, so the arrows
+            // it leaves to the page move on from it.
             transform: Translate { id: contentShift }
             onPlay: banner.model.heroPlay(banner.currentIndex)
             onInfo: banner.model.heroInfo(banner.currentIndex)
