@@ -535,6 +535,12 @@ std::vector<MediaServerRequest> FakeMediaServer::journalOf(const std::string& ro
     return matching;
 }
 
+bool FakeMediaServer::streamedWithRange(const std::string& itemId) const {
+    const std::vector<MediaServerRequest> reads = journalOf("/Videos/" + itemId + "/stream");
+    return std::any_of(reads.begin(), reads.end(),
+                       [](const MediaServerRequest& r) { return r.hasHeader("Range"); });
+}
+
 void FakeMediaServer::clearJournal() {
     std::lock_guard lock(mutex_);
     journal_.clear();

@@ -140,6 +140,8 @@ public:
 
     std::vector<MediaServerRequest> journal() const;
     std::vector<MediaServerRequest> journalOf(const std::string& route) const;
+    // Whether a player read /Videos/{itemId}/stream with a Range header.
+    bool streamedWithRange(const std::string& itemId) const;
     void clearJournal();
 
     // The fixture folder, and one of its JSON files read as written.

@@ -12,27 +12,18 @@
 #include "domain/playback/player_media_item.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
-#include "domain/player/player_service.h"
 #include "domain/sources/emby/emby_adapter.h"
 #include "domain/sources/source_providers.h"
-#include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_view.h"
 #include "presentation/pages/source/source_browser_page_model.h"
-#include "router/app_route.h"
 #include "presentation/providers/app_providers.h"
 #include "router/app_router.h"
+#include "support/app_player_session.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
-#include "support/run_task.h"
 #include "support/unowned.h"
 #include "support/unscripted_sources.h"
-#include "support/video_plugin_registration.h"
-#include "toolkit/async/shared_future.h"
-#include "toolkit/texture_item.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 namespace {
@@ -41,20 +32,8 @@ using namespace std::chrono_literals;
 
 class SourcePagesPlaybackTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        velune::Velune::ensureInitialized();
-        TextureItem::registerQmlType();
-        registerVideoPluginOnce();
-    }
-
     void SetUp() override {
         LocaleSettings::instance().setLocale(AppLocale::en);
-        auto session = std::make_shared<PlayerNotifier>(PlayerSessionSetup{});
-        auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
-        runTask(native.initialized().wait());
-        runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
-        app.container().provide(playerProvider, session);
-        notifier = session.get();
         app.container().provide(databaseProvider,
                                 std::shared_ptr<AppDatabase>(AppDatabase::openFile(
                                     app.temp().filePath(QStringLiteral("kestro.db")))));
@@ -72,23 +51,9 @@ protected:
         app.container().provide(routerProvider, unowned(app.router()));
     }
 
-    void TearDown() override {
-        if (playerView())
-            app.router().popRouteAndAbove(app.router().currentRoute());
-        processEventsUntil([&] { return playerView() == nullptr; }, 5s);
-        auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
-        const SharedFuture<void> gone = native.coreDestroyed();
-        notifier->dispose();
-        runTask(gone.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
-    }
-
     QQuickItem* shown(const QString& name) {
         QQuickItem* item = findVisualItem(app.window().contentItem(), name);
         return item && item->isVisible() ? item : nullptr;
-    }
-    PlayerPageView* playerView() {
-        QQuickItem* page = findVisualItem(app.window().contentItem(), QStringLiteral("playerPage"));
-        return page ? page->findChild<PlayerPageView*>() : nullptr;
     }
     // The first card below the item named `holder`.
     QQuickItem* firstCardIn(const QString& holder) {
@@ -112,35 +77,9 @@ protected:
         ASSERT_TRUE(kept);
     }
 
-    // Waits until the player page plays, and answers its controller.
-    PlayerPageController* playing() {
-        if (!processEventsUntil([&] { return playerView() != nullptr; }, 20s)) {
-            ADD_FAILURE() << "no player page; the route is "
-                          << app.router().currentRoute()->name().toStdString() << ", "
-                          << app.router().snackBars().current().text.toStdString();
-            return nullptr;
-        }
-        PlayerPageController* controller = playerView()->controller();
-        if (!processEventsUntil([&] { return controller->openPhase() == PlayerOpenPhase::started; }, 20s)) {
-            ADD_FAILURE() << "the open never started: " << int(controller->openPhase());
-            return nullptr;
-        }
-        if (!processEventsUntil([&] { return notifier->state().position > 500ms; }, 20s)) {
-            ADD_FAILURE() << "no progress";
-            return nullptr;
-        }
-        return controller;
-    }
-    bool streamedWithRange(const std::string& itemId) const {
-        for (const MediaServerRequest& request : server.journalOf("/Videos/" + itemId + "/stream"))
-            if (request.hasHeader("Range"))
-                return true;
-        return false;
-    }
-
     FakeMediaServer server{MediaServerKind::Emby};
     AppViewFixture app;
-    PlayerNotifier* notifier = nullptr;
+    AppPlayerSession player{app};
     std::shared_ptr<SourceMapSourceManager> manager = std::make_shared<SourceMapSourceManager>();
 };
 
@@ -181,15 +120,14 @@ TEST_F(SourcePagesPlaybackTest, AMovieFromTheSearchPagePlaysLeavingTheQueueAndTh
     key(QEvent::KeyPress, Qt::Key_Return);
     key(QEvent::KeyRelease, Qt::Key_Return);
 
-    PlayerPageController* player = playing();
-    ASSERT_NE(player, nullptr);
-    EXPECT_TRUE(streamedWithRange("movie-1"));
+    PlayerPageController* page = player.waitUntilPlaying();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(server.streamedWithRange("movie-1"));
     EXPECT_EQ(queue.state().items.size(), before.items.size());
     EXPECT_EQ(queue.state().currentIndex, before.currentIndex);
     EXPECT_EQ(queue.state().items[1].url(), QStringLiteral("/b.mkv"));
 
-    QMetaObject::invokeMethod(player, "closePlayer");
-    ASSERT_TRUE(processEventsUntil([&] { return playerView() == nullptr; }, 20s));
+    ASSERT_TRUE(player.close(page));
     ASSERT_TRUE(processEventsUntil([&] { return searches() == 2u; }, 20s));
     ASSERT_TRUE(processEventsUntil([&] { return firstCardIn(QStringLiteral("searchGrid")) != nullptr; }, 20s));
 }
@@ -227,9 +165,9 @@ TEST_F(SourcePagesPlaybackTest, AnEpisodeFromTheHomeRowPlaysWithItsSeasonQueuedA
     ASSERT_NO_FATAL_FAILURE(focusAndSettle(card));
     key(QEvent::KeyPress, Qt::Key_Return);
     key(QEvent::KeyRelease, Qt::Key_Return);
-    PlayerPageController* player = playing();
-    ASSERT_NE(player, nullptr);
-    EXPECT_TRUE(streamedWithRange("ep-1-2"));
+    PlayerPageController* page = player.waitUntilPlaying();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(server.streamedWithRange("ep-1-2"));
     const PlayQueueState state = queue.state();
     // Season 1 as the server lists it: its fourth episode is missing (virtual).
     ASSERT_EQ(state.items.size(), 3u);
@@ -247,8 +185,7 @@ TEST_F(SourcePagesPlaybackTest, AnEpisodeFromTheHomeRowPlaysWithItsSeasonQueuedA
         loadingShown = loadingShown || (home->isLoading() && findVisualItem(app.window().contentItem(),
                                                              QStringLiteral("sourceBrowserLoading")));
     });
-    QMetaObject::invokeMethod(player, "closePlayer");
-    ASSERT_TRUE(processEventsUntil([&] { return playerView() == nullptr; }, 20s));
+    ASSERT_TRUE(player.close(page));
     ASSERT_TRUE(processEventsUntil([&] { return firstCardIn(QStringLiteral("continueCards")) != nullptr; }, 20s));
     ASSERT_TRUE(processEventsUntil([&] { return entryRequests() > entriesBefore; }, 20s));
     EXPECT_TRUE(loadingShown);

@@ -9,6 +9,7 @@
 #include "presentation/widgets/credentials/credential_reentry_shown_probe.h"
 #include "presentation/widgets/focus_kit/focus_kit_controls.h"
 #include "support/app_view_fixture.h"
+#include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 
 namespace kestro::test {
@@ -125,8 +126,7 @@ Item { property string id }
     EXPECT_EQ(page->property("reloads").toInt(), 1);
 }
 
-TEST_F(SourceCredentialFailureViewTest, BackPopsThePage) {
-    QQuickItem* page = app.showPage(R"(
+const QByteArray kBackOnlyView = R"(
 import QtQuick
 import Kestro
 
@@ -135,12 +135,29 @@ SourceCredentialFailureView {
     sourceId: "w1"
     status: "ok"
 }
-)");
+)";
+
+TEST_F(SourceCredentialFailureViewTest, BackPopsThePageAndDoesNothingOnTheOnlyRoute) {
+    QQuickItem* page = app.showPage(kBackOnlyView);
     ASSERT_TRUE(page);
     const int depth = app.router().routes().size();
     settle();
     press(Qt::Key_Return);
     EXPECT_TRUE(processEventsUntil([&] { return app.router().routes().size() == depth - 1; }));
+
+    // The view as the whole stack: there is nothing to go back to.
+    app.router().attachPageUrl(QStringLiteral("settings"),
+                               app.writeQml(QStringLiteral("OnlyView.qml"), kBackOnlyView));
+    app.router().go(QStringLiteral("/settings"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* only = findVisualItem(app.window().contentItem(), QStringLiteral("page"));
+        return only && only->isVisible() && app.router().routes().size() == 1;
+    }));
+    settle();
+    press(Qt::Key_Return);
+    processEventsFor(100ms);
+    EXPECT_EQ(app.router().routes().size(), 1);
+    EXPECT_EQ(app.router().currentRoute()->name(), QStringLiteral("settings"));
 }
 
 TEST_F(SourceCredentialFailureViewTest, TheInlineStateScrollsWhenTallerThanTheBodyAndTheBadgeTakesNoFocus) {

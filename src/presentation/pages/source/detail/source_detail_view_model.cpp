@@ -4,6 +4,7 @@
 #include "presentation/pages/source/detail/source_detail_rules.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
+#include "presentation/widgets/focus_kit/view_timers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "presentation/widgets/media/series_entry_labels.h"
 #include "toolkit/async/spawn.h"
@@ -40,9 +41,12 @@ void SourceDetailViewModel::start() {
     if (controller_)
         return;
     ProviderContainer& container = container_ ? *container_ : *appProviderContainer();
+    // QML makes this model and cannot hand it timers: each wait goes to the views' seam as it
+    // stands when the wait starts.
     controller_ = std::make_unique<SourceDetailController>(
         container, sourceId_, itemId_,
-        landscape_ ? DetailLayout::landscape : DetailLayout::portrait, timers_);
+        landscape_ ? DetailLayout::landscape : DetailLayout::portrait,
+        CancellableTimerStarter(&ViewTimers::start));
     SourceDetailController* controller = controller_.get();
     connect(controller, &NotifierBase::changed, this, &SourceDetailViewModel::onStateChanged);
     connect(controller, &SourceDetailController::revealTargetRequested, this,

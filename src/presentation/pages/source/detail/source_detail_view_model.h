@@ -83,7 +83,6 @@ public:
     ~SourceDetailViewModel() override;
 
     void setContainer(ProviderContainer* container) { container_ = container; }
-    void setTimers(CancellableTimerStarter timers) { timers_ = std::move(timers); }
     SourceDetailController* controller() const { return controller_.get(); }
 
     bool isLoading() const;
@@ -165,7 +164,6 @@ private:
     std::optional<MediaItem> episodeAt(int index) const;
 
     ProviderContainer* container_ = nullptr;
-    CancellableTimerStarter timers_;
     QString sourceId_;
     QString itemId_;
     bool landscape_ = false;

@@ -187,6 +187,16 @@ TEST_F(LandscapeGridTest, PageKeysJumpTenEpisodesWhenMoreThanTenAreShown) {
     EXPECT_EQ(page.state().jumpLabel, QString("1 / 20"));
 }
 
+TEST_F(LandscapeGridTest, ElevenEpisodesAreEnoughForAJump) {
+    serve({.seasonTwoCount = 11});
+    SourceDetailController& page = open(QStringLiteral("show"), DetailLayout::landscape);
+    runTask(page.loadEpisodes(QStringLiteral("s2")));
+    page.onEpisodeFocusChanged(0, true);
+    ASSERT_TRUE(page.jumpByPageKey(true));
+    EXPECT_EQ(page.state().requestedEpisodeIndex, 10);
+    EXPECT_EQ(page.state().jumpLabel, QString("11 / 11"));
+}
+
 TEST_F(LandscapeGridTest, RowStrideAndTheScrollToATargetBeyondTheFirstRow) {
     EXPECT_NEAR(SourceDetailController::estimatedRowStride(1920),
                 (1920 * 0.42 - 80) / 2 / 1.05 + 16, 1e-9);

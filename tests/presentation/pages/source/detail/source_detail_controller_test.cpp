@@ -241,6 +241,18 @@ TEST_F(SourceDetailTest, AFailedSeasonShowsItsReasonAndARetryFocusesTheTarget) {
         page.episodeFocusClaimed();
         EXPECT_FALSE(page.state().requestedEpisodeIndex);
     }
+
+    // A season without the target: the retry focuses its first card.
+    server.clearFaults();
+    SourceDetailController& page = open(QStringLiteral("show"));
+    server.fault("GET", "/Users/[^/]+/Items/s2", {.status = 503});
+    runTask(page.loadEpisodes(QStringLiteral("s2")));
+    ASSERT_TRUE(page.state().episodesError);
+    server.clearFaults();
+    page.setErrorViewFocusProbe([] { return true; });
+    runTask(page.retryEpisodes());
+    ASSERT_EQ(page.state().episodes->size(), 20u);
+    EXPECT_EQ(page.state().requestedEpisodeIndex, 0);
 }
 
 TEST_F(SourceDetailTest, ATitleDownloadThatWasNotAddedSaysSo) {

@@ -3,14 +3,26 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "data/database/app_database.h"
+#include "data/database/database_providers.h"
+#include "domain/playback/player_media_item.h"
+#include "domain/player/play_queue_manager.h"
+#include "domain/player/player_providers.h"
 #include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/source/detail/source_detail_fixture.h"
+#include "presentation/pages/source/detail/source_detail_view_model.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/focus_kit/view_timers.h"
 #include "router/route_pages.h"
 #include "router/route_table.h"
+#include "support/app_player_session.h"
 #include "support/app_view_fixture.h"
+#include "support/clip_maker.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/unowned.h"
+#include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
 namespace {
@@ -26,6 +38,7 @@ protected:
         server.addItems(library.items());
         manager->adapters["src-1"] =
             std::make_shared<JellyfinAdapter>(mediaServerSource(server), std::nullopt);
+        manager->sources.insert(QStringLiteral("src-1"), mediaServerSource(server));
         app.container().provide(sourceManagerProvider,
                                 std::static_pointer_cast<SourceManager>(manager));
     }
@@ -53,7 +66,7 @@ protected:
     }
 
     FakeMediaServer server{MediaServerKind::Jellyfin};
-    std::shared_ptr<AdapterMapSourceManager> manager = std::make_shared<AdapterMapSourceManager>();
+    std::shared_ptr<SourceMapSourceManager> manager = std::make_shared<SourceMapSourceManager>();
     AppViewFixture app;
 };
 
@@ -114,6 +127,19 @@ TEST_F(SourceDetailWindowTest, TheTargetAtIndexThirtyIsRevealedThirtyPercentDown
     const QPointF top = target->mapToItem(list, QPointF(0, 0));
     EXPECT_GE(top.y(), 0);
     EXPECT_LE(top.y() + target->height(), list->height()) << "fully visible";
+    EXPECT_EQ(app.focused(), "detail-action-play");
+
+    // A refresh of the watch state keeps the view where it is.
+    auto* vm = qobject_cast<SourceDetailViewModel*>(
+        layoutOf(find("sourceDetailPage"))->property("vm").value<QObject*>());
+    ASSERT_NE(vm, nullptr);
+    const std::size_t reads = server.journalOf("/Shows/show/Episodes").size();
+    runTask(vm->controller()->refreshWatchState());
+    ASSERT_GT(server.journalOf("/Shows/show/Episodes").size(), reads);
+    ASSERT_TRUE(app.view().waitForFrame());
+    target = find("episodeCard30");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->mapToItem(list, QPointF(0, 0)).y(), top.y());
     EXPECT_EQ(app.focused(), "detail-action-play");
 }
 
@@ -242,6 +268,97 @@ TEST_F(SourceDetailWindowTest, PageDownJumpsTenEpisodesOnlyWhenMoreThanTenShow) 
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "episodeCard5"; }));
     key(Qt::Key_PageDown);
     EXPECT_EQ(app.focused(), "episodeCard5");
+}
+
+// The title page handing its items to the real player page: libmpv plays a clip made by ffmpeg
+// that the fake serves with Range.
+class SourceDetailPlaybackTest : public SourceDetailWindowTest {
+protected:
+    void SetUp() override {
+        app.container().provide(databaseProvider,
+                                std::shared_ptr<AppDatabase>(AppDatabase::openFile(
+                                    app.temp().filePath(QStringLiteral("kestro.db")))));
+        const QString clip =
+            ClipMaker(app.temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
+        server.serveClip("film", clip);
+        server.serveClip("s1-3", clip);
+    }
+    // Selects the focused button once its guards have passed, and waits until the player plays
+    // the item's clip from the fake.
+    PlayerPageController* playFocused(const std::string& itemId) {
+        processEventsFor(600ms);
+        key(Qt::Key_Return);
+        PlayerPageController* playing = player.waitUntilPlaying();
+        EXPECT_TRUE(server.streamedWithRange(itemId));
+        return playing;
+    }
+    PlayQueueManager& queue() { return app.container().read(playQueueProvider); }
+
+    AppPlayerSession player{app};
+};
+
+TEST_F(SourceDetailPlaybackTest, AMoviePlaysLeavingTheQueueAndTheTitleLoadsAgainOnReturn) {
+    queue().setQueue({PlayerMediaItem(QStringLiteral("/a.mkv"), QStringLiteral("A"), std::nullopt,
+                                      QStringLiteral("/a.mkv"), PlayerMediaItem::Extras{}),
+                      PlayerMediaItem(QStringLiteral("/b.mkv"), QStringLiteral("B"), std::nullopt,
+                                      QStringLiteral("/b.mkv"), PlayerMediaItem::Extras{})},
+                     1);
+    serve({});
+    QQuickItem* page = showTitle(QStringLiteral("film"), 1024, 768);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; }, 10s)) << app.focused();
+    const auto titleReads = [&] {
+        return server.journalOf("/Users/" + server.userId("Ana") + "/Items/film").size();
+    };
+    PlayerPageController* playing = playFocused("film");
+    ASSERT_NE(playing, nullptr);
+    const PlayQueueState kept = queue().state();
+    ASSERT_EQ(kept.items.size(), 2u);
+    EXPECT_EQ(kept.currentIndex, 1);
+    EXPECT_EQ(kept.items[1].url(), QStringLiteral("/b.mkv"));
+
+    // The player reads the title too: count from its close.
+    const std::size_t reads = titleReads();
+    ASSERT_TRUE(player.close(playing));
+    ASSERT_TRUE(processEventsUntil([&] { return titleReads() == reads + 1; }, 10s));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return layoutOf(page)->property("vm").value<QObject*>()->property("loaded").toBool();
+    }, 10s));
+}
+
+TEST_F(SourceDetailPlaybackTest, AnEpisodePlaysWithItsSeasonQueuedAndTheWatchStateIsReadAgain500MsAfterTheReturn) {
+    serve({.played = {"s1-1", "s1-2"}});
+    showTitle(QStringLiteral("show"), 480, 800);
+    ASSERT_TRUE(waitForEpisodes(10));
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "detail-action-play"; }))
+        << app.focused();
+
+    PlayerPageController* playing = playFocused("s1-3");
+    ASSERT_NE(playing, nullptr);
+    const PlayQueueState queued = queue().state();
+    ASSERT_EQ(queued.items.size(), 10u);
+    EXPECT_EQ(queued.currentIndex, 2);
+    for (std::size_t i = 0; i < queued.items.size(); ++i)
+        EXPECT_EQ(queued.items[i].path(), QStringLiteral("/s1-%1").arg(i + 1)) << i;
+
+    // The page's wait after the return runs on scripted timers; the player's own timers and
+    // clock stay real while it plays.
+    ScriptedClock clock;
+    ScriptedTimers timers{clock};
+    ScopedInstance<ViewTimers> scripted{ViewTimers{timers.starter()}};
+    const auto episodeReads = [&] { return server.journalOf("/Shows/show/Episodes").size(); };
+    const std::size_t reads = episodeReads();
+    ASSERT_TRUE(player.close(playing));
+    // The wait starts once the player's route has closed.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::find(timers.started.begin(), timers.started.end(),
+                         SourceDetailController::refreshAfterPlayer) != timers.started.end();
+    }));
+    timers.advance(499ms);
+    processEventsFor(50ms);
+    EXPECT_EQ(episodeReads(), reads);
+    timers.advance(1ms);
+    EXPECT_TRUE(processEventsUntil([&] { return episodeReads() > reads; }, 10s));
 }
 
 } // namespace
