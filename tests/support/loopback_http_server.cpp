@@ -192,6 +192,9 @@ LoopbackHttpServer::LoopbackHttpServer() : server_(std::make_unique<httplib::Ser
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // An idle keep-alive connection holds a server thread; keep stop() quick.
     server_->set_keep_alive_timeout(1);
+    // cpp-httplib closes a connection after five requests by default, so a client sending one
+    // request after another would reconnect every fifth time; the test's one client may go on.
+    server_->set_keep_alive_max_count(100'000);
     // Without it, small answers wait for the client's delayed ACK: tens of milliseconds a request.
     server_->set_tcp_nodelay(true);
     const httplib::Server::Handler handler = [this](const httplib::Request& request,
@@ -317,7 +320,8 @@ LoopbackHttpServer::findRoute(const std::string& method, const std::string& path
     return std::nullopt;
 }
 
-bool LoopbackHttpServer::waitUnlessStopping(std::chrono::milliseconds duration, bool releasable) {
+bool LoopbackHttpServer::waitUnlessStopping(std::chrono::steady_clock::duration duration,
+                                            bool releasable) {
     std::unique_lock lock(mutex_);
     const auto over = [&] { return stopping_ || (releasable && released_); };
     if (duration.count() <= 0) {
@@ -334,6 +338,8 @@ bool LoopbackHttpServer::isStopping() const {
 }
 
 void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Response& response) {
+    // A stall counts from the request's arrival: the route's own work is part of the latency.
+    const auto arrived = std::chrono::steady_clock::now();
     // Ranges are answered here; left in place, the library would slice the body again.
     const_cast<httplib::Request&>(request).ranges.clear();
 
@@ -361,9 +367,17 @@ void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Respon
         }
     }
 
-    if (reply.fault == HttpFault::Stall && !waitUnlessStopping(reply.stallFor, true)) {
-        response.status = 503;
-        return;
+    if (reply.fault == HttpFault::Stall) {
+        // Zero holds until released; a duration is what is left of it once the route answered.
+        std::chrono::steady_clock::duration left{0};
+        if (reply.stallFor.count() > 0)
+            left = std::max<std::chrono::steady_clock::duration>(
+                reply.stallFor - (std::chrono::steady_clock::now() - arrived),
+                std::chrono::nanoseconds(1));
+        if (!waitUnlessStopping(left, true)) {
+            response.status = 503;
+            return;
+        }
     }
 
     int status = reply.status;

@@ -30,7 +30,8 @@ namespace kestro::test {
 // How a reply misbehaves.
 enum class HttpFault {
     None,
-    Stall,      // holds the reply back for `stallFor`, or until releaseStalls() or stop()
+    Stall,      // holds the reply until `stallFor` after the request came, or until releaseStalls()
+                // or stop()
     Trickle,    // sends the body `trickleChunk` bytes at a time, `trickleInterval` apart
     CutMidBody, // announces the whole body, sends `cutAfter` bytes, then drops the connection
     Chunked,    // announces no length: chunked, `trickleChunk` bytes a chunk; `endless` repeats it
@@ -139,7 +140,7 @@ private:
     std::optional<Handler> findRoute(const std::string& method, const std::string& path) const;
     // Waits up to `duration` (forever when zero) unless released or stopping; answers false
     // when the server is stopping.
-    bool waitUnlessStopping(std::chrono::milliseconds duration, bool releasable);
+    bool waitUnlessStopping(std::chrono::steady_clock::duration duration, bool releasable);
     bool isStopping() const;
 
     std::unique_ptr<httplib::Server> server_;
