@@ -21,6 +21,7 @@
 #include "router/route_pages.h"
 #include "router/snack_bar_queue.h"
 #include "support/app_view_fixture.h"
+#include "support/library_scene.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -490,6 +491,7 @@ TEST_F(PlaylistPagesTest, OpeningATileHandsTheDetailPageThePlaylistItself) {
     makePlaylist("Trip", {"/a.mkv"});
     app.router().push("/playlists");
     ASSERT_NE(topPage<PlaylistPageModel>(QStringLiteral("playlistPage")), nullptr);
+    EXPECT_EQ(ambientVariantBehind(topItem(QStringLiteral("playlistPage"))), "playlists");
     ASSERT_TRUE(focusOn("playlistTile_Trip")) << app.focused();
     key(Qt::Key_Return);
     PlaylistDetailPageModel* detail =
@@ -499,6 +501,7 @@ TEST_F(PlaylistPagesTest, OpeningATileHandsTheDetailPageThePlaylistItself) {
     EXPECT_EQ(detail->title(), "Trip");
     ASSERT_TRUE(processEventsUntil([&] { return detail->content() == u"list"; }));
     EXPECT_EQ(app.router().currentRoute()->location(), "") << "not the id's location";
+    EXPECT_EQ(ambientVariantBehind(topItem(QStringLiteral("playlistDetailPage"))), "playlists");
 }
 
 } // namespace
