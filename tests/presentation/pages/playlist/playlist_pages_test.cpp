@@ -217,6 +217,12 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setProperty("text", text);
     }
+    // The position badge of the detail page's row of `mediaRefId`.
+    QString badgeOf(const QString& mediaRefId) {
+        QQuickItem* row = onDetail("playlistRow_" + mediaRefId);
+        QQuickItem* badge = row ? findVisualItem(row, "playlistRowPositionText") : nullptr;
+        return badge ? badge->property("text").toString() : QStringLiteral("<none>");
+    }
     QStringList snackTexts() {
         QStringList texts;
         SnackBarQueue& bars = app.router().snackBars();
@@ -261,6 +267,8 @@ TEST_F(PlaylistPagesTest, ARowDroppedBelowTheThirdEndsThirdOnScreenAndInTheStore
     EXPECT_EQ(positions, (std::vector<qint64>{0, 1, 2, 3}));
     settle();
     EXPECT_EQ(shownRefs(page), moved);
+    EXPECT_EQ(badgeOf("s1:/a.mkv"), "3");
+    EXPECT_EQ(badgeOf("s1:/b.mkv"), "1");
     EXPECT_EQ(page->content(), "list");
     EXPECT_EQ(thumbnails->enqueuedRefs.size(), 1u) << "a reorder does not reload";
     EXPECT_NE(onDetail("playlistRow_s1:/a.mkv"), nullptr);
@@ -356,11 +364,10 @@ TEST_F(PlaylistPagesTest, TheRowMenuRemovesAndTheLastRemovalShowsTheEmptyState) 
     const PlaylistModel trip = makePlaylist("Trip", {"/a.mkv", "/b.mkv"});
     PlaylistDetailPageModel* page = openDetail("/playlists/" + trip.id);
     ASSERT_NE(page, nullptr);
-    QQuickItem* badge = onDetail("playlistRowPositionText");
-    ASSERT_NE(badge, nullptr);
-    // The stored position, counted from one; the store numbers a new list's items from 1.
-    EXPECT_EQ(badge->property("text").toString(),
-              QString::number(stored(trip.id)[0].position + 1));
+    // The badges count the rows from one, though the store numbers a new list's items from 1.
+    EXPECT_EQ(stored(trip.id)[0].position, 1);
+    EXPECT_EQ(badgeOf("s1:/a.mkv"), "1");
+    EXPECT_EQ(badgeOf("s1:/b.mkv"), "2");
     ASSERT_TRUE(focusOn("videoItemCardFocus")) << app.focused();
 
     // Dismissed without a choice: nothing changes.
@@ -378,6 +385,7 @@ TEST_F(PlaylistPagesTest, TheRowMenuRemovesAndTheLastRemovalShowsTheEmptyState) 
     key(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return shownRefs(page) == QStringList{"s1:/b.mkv"}; }));
     EXPECT_EQ(storedRefs(trip.id), QStringList{"s1:/b.mkv"});
+    EXPECT_EQ(badgeOf("s1:/b.mkv"), "1") << "no gap where the removed row was";
 
     page->removeAt(0);
     ASSERT_TRUE(processEventsUntil([&] { return page->content() == u"empty"; }));
