@@ -424,6 +424,21 @@ TEST_F(PlaylistPagesTest, WithOnlyTheLikedListTheEmptyStateCreatesATrimmedName) 
                   ->property("text")
                   .toString(),
               "0 items");
+
+    // The library keeps 100 characters of a name: a longer one is cut in the field.
+    page->createPlaylist();
+    ASSERT_TRUE(processEventsUntil([&] { return visual("playlistNameCard") != nullptr; }));
+    const QString longName = QString(60, u'a') + QString(60, u'b');
+    // Pasted into the text input itself.
+    findVisualItem(visual("playlistNameInput"), "adaptiveTextFieldInput")
+        ->setProperty("text", longName);
+    EXPECT_EQ(visual("playlistNameInput")->property("text").toString(), longName.left(100));
+    QMetaObject::invokeMethod(visual("playlistNameConfirm"), "pressed");
+    ASSERT_TRUE(processEventsUntil([&] { return page->playlists().size() == 2; }));
+    QStringList names;
+    for (const QVariant& playlist : page->playlists())
+        names << playlist.toMap().value("name").toString();
+    EXPECT_TRUE(names.contains(longName.left(100))) << names.join(", ").toStdString();
 }
 
 TEST_F(PlaylistPagesTest, RenameAndDeleteFromATilesOptions) {
