@@ -76,7 +76,9 @@ double median(std::vector<double> values) {
 constexpr int kLiked = 2'000;
 constexpr int kHistoryRows = 20'000;
 
-QString favoriteId(int i) { return QStringLiteral("l1:/Films/f%1.mkv").arg(i); }
+QString favoriteId(int i) {
+    return QStringLiteral("l1:/Films/f%1.mkv").arg(i);
+}
 
 // Every liked item has a history row, 40 % into 100 minutes; the other rows are files that
 // were played and never liked. Written as plain statements: the stores' logged writes would
@@ -86,8 +88,8 @@ void fillFavorites(AppDatabase& db) {
     auto body = [now](DbConnection& c) {
         c.transaction([&](DbConnection& c) {
             for (int i = 0; i < kHistoryRows; ++i) {
-                const QString id = i < kLiked ? favoriteId(i)
-                                              : QStringLiteral("l1:/Other/o%1.mkv").arg(i);
+                const QString id =
+                    i < kLiked ? favoriteId(i) : QStringLiteral("l1:/Other/o%1.mkv").arg(i);
                 c.execute(QStringLiteral("INSERT INTO play_histories (media_ref_id, position_ms, "
                                          "total_ms, finished, last_played) VALUES (?, ?, ?, 0, ?)"),
                           {id, qint64(2'400'000), qint64(6'000'000), now - i});
@@ -148,8 +150,8 @@ void BM_FavoritesProgressEmission(benchmark::State& state) {
     app.router().goToFavorites();
     FavoritesPageModel* model = nullptr;
     spinUntil([&] {
-        QQuickItem* page = test::findVisualItem(app.window().contentItem(),
-                                                QStringLiteral("favoritesPage"));
+        QQuickItem* page =
+            test::findVisualItem(app.window().contentItem(), QStringLiteral("favoritesPage"));
         model = page ? qobject_cast<FavoritesPageModel*>(page->property("model").value<QObject*>())
                      : nullptr;
         return model && model->contentState() == QStringLiteral("content");
@@ -221,13 +223,15 @@ constexpr int kTagsPerRef = 5;
 void BM_TagFilterEachWay(benchmark::State& state) {
     test::TempDir temp;
     ProviderContainer ref;
-    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db")));
+    std::unique_ptr<AppDatabase> db =
+        AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db")));
     ref.provide(databaseProvider, test::unowned(*db));
     TagManager& tags = ref.read(tagManagerProvider);
     waitForState(tags, [&] { return !tags.state().isLoading; });
     QStringList tagIds;
     for (int t = 0; t < kTags; ++t)
-        tagIds << await(tags.createTag(QStringLiteral("Tag %1").arg(t), QStringLiteral("#3B82F6"))).id;
+        tagIds
+            << await(tags.createTag(QStringLiteral("Tag %1").arg(t), QStringLiteral("#3B82F6"))).id;
     // Reference i carries tags 5·i … 5·i + 4 (mod 50): each tag is on 1,000 references.
     const qint64 now = Clock::instance().now().microsSinceEpoch / 1'000'000;
     auto fill = [tagIds, now](DbConnection& c) {
@@ -257,7 +261,8 @@ void BM_TagFilterEachWay(benchmark::State& state) {
         filter->toggleTagSelection(tagIds[3]);
         waitForState(*filter, settled);
         choose.push_back(clock.nsecsElapsed() / 1e6);
-        counted = counted && filter->state().filteredMediaIds->size() == kTaggedRefs / kTags * kTagsPerRef;
+        counted = counted &&
+                  filter->state().filteredMediaIds->size() == kTaggedRefs / kTags * kTagsPerRef;
         clock.restart();
         filter->toggleTagSelection(tagIds[3]);
         waitForState(*filter, settled);
@@ -289,13 +294,11 @@ int homeCards(QQuickWindow& window) {
     if (!grid)
         return 0;
     const QList<QQuickItem*> children = grid->childItems();
-    return int(std::count_if(children.begin(), children.end(),
-                             [](QQuickItem* child) {
-                                 const QString name = child->objectName();
-                                 return child->isVisible() &&
-                                        (name.startsWith(QStringLiteral("sortRow_")) ||
-                                         name == QStringLiteral("addSourceCard"));
-                             }));
+    return int(std::count_if(children.begin(), children.end(), [](QQuickItem* child) {
+        const QString name = child->objectName();
+        return child->isVisible() && (name.startsWith(QStringLiteral("sortRow_")) ||
+                                      name == QStringLiteral("addSourceCard"));
+    }));
 }
 
 void BM_HomeGridFirstFrame(benchmark::State& state) {
