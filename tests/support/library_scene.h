@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QQuickItem>
 #include <memory>
+#include <string>
 
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
@@ -35,6 +37,19 @@ inline void provideLibraryScene(AppViewFixture& app, AppDatabase& db, const Temp
     app.router().attachPageUrl(QStringLiteral("player"),
                                app.writeQml(QStringLiteral("StubPlayer.qml"),
                                             "import QtQuick\nItem { objectName: \"stubPlayer\" }\n"));
+}
+
+// The variant of the ambient background a library page draws behind everything else, filling
+// the page, or why there is none.
+inline std::string ambientVariantBehind(QQuickItem* page) {
+    if (!page || page->childItems().isEmpty())
+        return "<no page>";
+    QQuickItem* first = page->childItems().constFirst();
+    if (first->objectName() != QStringLiteral("pageAmbientBackground"))
+        return "<first: " + first->objectName().toStdString() + ">";
+    if (first->size() != page->size())
+        return "<not filling the page>";
+    return first->property("variant").toString().toStdString();
 }
 
 } // namespace kestro::test

@@ -27,9 +27,10 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    AmbientBackground {
+        objectName: "pageAmbientBackground"
         anchors.fill: parent
-        color: Theme.scaffoldBackground
+        variant: "favorites"
     }
 
     Item {

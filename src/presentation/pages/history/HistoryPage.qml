@@ -25,9 +25,10 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    AmbientBackground {
+        objectName: "pageAmbientBackground"
         anchors.fill: parent
-        color: Theme.scaffoldBackground
+        variant: "history"
     }
 
     Item {

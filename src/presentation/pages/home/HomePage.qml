@@ -60,6 +60,8 @@ FocusScope {
                 width: scroll.width
                 height: implicitHeight
                 route: page.route
+                // With entries the row holds the page's first focus, not the grid.
+                focus: visible
             }
             Item { width: 1; height: page.sectionGap }
             MediaLibrarySection {
@@ -67,7 +69,7 @@ FocusScope {
                 objectName: "homeMediaLibrary"
                 width: parent.width
                 height: implicitHeight
-                focus: true
+                focus: !continueWatching.visible
                 columns: library.model.columnsFor(page.width, page.Window.width, page.Window.height)
                 continueWatchingShown: continueWatching.visible
             }

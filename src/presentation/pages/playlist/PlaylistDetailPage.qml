@@ -32,9 +32,10 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    AmbientBackground {
+        objectName: "pageAmbientBackground"
         anchors.fill: parent
-        color: Theme.scaffoldBackground
+        variant: "playlists"
     }
 
     Item {
@@ -165,7 +166,6 @@ FocusScope {
             required property string folder
             required property string thumbnailUrl
             required property string durationText
-            required property string positionText
             required property string addedText
 
             width: list.width
@@ -182,7 +182,8 @@ FocusScope {
                 subtitle: row.folder
                 thumbnailUrl: row.thumbnailUrl
                 durationText: row.durationText
-                positionText: row.positionText
+                // Its place in the list: stored positions start at 1 and keep gaps after a removal.
+                positionText: String(row.index + 1)
                 addedText: row.addedText
                 autofocus: row.index === 0
                 onTapped: pageModel.playAt(row.index)

@@ -1,7 +1,7 @@
 import QtQuick
 import Kestro
 
-// One row of a playlist: the media card with the stored position as a badge, the duration on
+// One row of a playlist: the media card with its place in the list as a badge, the duration on
 // the thumbnail and when it was added. Select plays it and a long press opens its menu; the
 // delete button (pointer only, never a focus stop) asks for its removal, and a drag on the
 // handle moves the row, which reports where it was let go with `dragFinished`.

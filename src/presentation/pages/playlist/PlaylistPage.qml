@@ -21,9 +21,10 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    AmbientBackground {
+        objectName: "pageAmbientBackground"
         anchors.fill: parent
-        color: Theme.scaffoldBackground
+        variant: "playlists"
     }
 
     Item {

@@ -103,8 +103,6 @@ QVariant PlaylistItemsModel::data(const QModelIndex& index, int role) const {
         return item.thumbnailUrl.value_or(QString());
     case DurationTextRole:
         return item.duration() ? Formatters::formatDuration(*item.duration()) : QString();
-    case PositionTextRole:
-        return QString::number(item.position + 1);
     case AddedTextRole:
         return Formatters::formatRelativeTime(item.addedAt,
                                               LocaleSettings::instance().currentLocale());
@@ -120,7 +118,6 @@ QHash<int, QByteArray> PlaylistItemsModel::roleNames() const {
             {FolderRole, "folder"},
             {ThumbnailUrlRole, "thumbnailUrl"},
             {DurationTextRole, "durationText"},
-            {PositionTextRole, "positionText"},
             {AddedTextRole, "addedText"}};
 }
 

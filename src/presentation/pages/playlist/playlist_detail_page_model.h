@@ -38,7 +38,6 @@ public:
         FolderRole,
         ThumbnailUrlRole,
         DurationTextRole,
-        PositionTextRole,
         AddedTextRole,
     };
 

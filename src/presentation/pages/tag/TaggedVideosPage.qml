@@ -28,9 +28,20 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    // The page owns the background's motion: it starts with the page and ends with it.
+    property real backgroundValue: 0
+    NumberAnimation on backgroundValue {
+        from: 0
+        to: 1
+        duration: AmbientVariants.variant("tagged").period
+        loops: Animation.Infinite
+        running: page.visible
+    }
+    AmbientBackground {
+        objectName: "pageAmbientBackground"
         anchors.fill: parent
-        color: "#0F172A"
+        variant: "tagged"
+        value: page.backgroundValue
     }
 
     Item {

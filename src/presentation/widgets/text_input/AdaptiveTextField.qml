@@ -19,6 +19,8 @@ FocusScope {
     // The TV field's border: "outline", "underline" or "none".
     property string borderKind: "outline"
     property bool autofocus: false
+    // Typed or pasted text past this many characters is cut.
+    property int maximumLength: 32767
     readonly property Item field: loader.item
 
     signal edited(string text)
@@ -62,6 +64,7 @@ FocusScope {
             preferSystemIme: root.preferSystemIme
             showFocusRing: root.showFocusRing
             borderKind: root.borderKind
+            maximumLength: root.maximumLength
             onEdited: (text) => root.edited(text)
             onSubmitted: (text) => root.submitted(text)
             onEditingComplete: root.editingComplete()
@@ -78,6 +81,7 @@ FocusScope {
             passwordCharacter: "\u2022"
             inputMethodHints: TextFieldInput.hintsFor(root.inputType, root.obscureText)
             selectByMouse: true
+            maximumLength: root.maximumLength
             onTextEdited: root.edited(text)
             onAccepted: {
                 root.editingComplete()

@@ -212,6 +212,7 @@ TEST_F(FavoritesPageTest, ServerItemsLeadToTheirServersAndADeletedSourcesItemSta
     const QModelIndex first = model->rows()->index(0);
     EXPECT_EQ(first.data(FavoritesRowsModel::subtitleRole).toString(), "/films");
     EXPECT_EQ(first.data(FavoritesRowsModel::badgeLabelRole).toString(), "Liked");
+    EXPECT_EQ(ambientVariantBehind(app.item("favoritesPage")), "favorites");
 }
 
 TEST_F(FavoritesPageTest, TheOneTimeJumpLandsOnTheLastPlayedOfThreeHundredRows) {

@@ -124,6 +124,7 @@ TEST_F(HistoryPageTest, RowsShowTheirStateAndTheFirstResumesOnSelect) {
     EXPECT_EQ(label(*model, 2), "95%");
     EXPECT_EQ(model->rows()->index(2).data(HistoryRowsModel::remainingTextRole).toString(), "00:05 left");
     EXPECT_TRUE(app.item("historyClearAll")->isVisible());
+    EXPECT_EQ(ambientVariantBehind(app.item("historyPage")), "history");
 
     // The first row has the focus; select resumes it with its folder as the queue.
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "videoItemCardFocus"; }))

@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "presentation/pages/home/source_grid_model.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
+#include "presentation/providers/library_providers.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "presentation/pages/home/home_page_fixture.h"
 #include "support/app_view_fixture.h"
@@ -126,12 +128,81 @@ TEST_F(HomePageTest, SourceCardsShowTheirAddressOrHowFreshTheirPlaylistIs) {
     EXPECT_EQ(card("TV")->property("badge").toString(), "");
 }
 
+// The Down presses that reach an item: a key its focused child leaves unhandled goes on to
+// the parents.
+class DownPressesSeen : public QObject {
+public:
+    explicit DownPressesSeen(QObject* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down)
+            ++count;
+        return false;
+    }
+};
+
+// The home grid's list as the test sets it, for the lists the real one never gives (it
+// always holds the history card).
+class SetLibraryItems : public MediaLibraryItems {
+public:
+    using MediaLibraryItems::MediaLibraryItems;
+    void show(std::vector<MediaLibraryItem> items) {
+        publish(AsyncValue<std::vector<MediaLibraryItem>>::data(std::move(items)));
+    }
+};
+
 TEST_F(HomePageTest, DownOnTheSortButtonLandsOnTheFirstCard) {
     addLocal("A");
     ASSERT_NE(showHome(), nullptr);
     ASSERT_TRUE(showsCards({"A", "history", "add"}));
     // The grid names its first card for the focus one turn after the card appears.
     processEventsFor(50ms);
+    DownPressesSeen section(app.item("homeMediaLibrary"));
+    app.item("homeSortButton")->forceActiveFocus();
+    key(Qt::Key_Down);
+    EXPECT_EQ(app.focused(), focusedCard("A"));
+    EXPECT_EQ(section.count, 0) << "the sort button took it";
+}
+
+TEST_F(HomePageTest, WithNoEntriesDownOnTheSortButtonGoesOnToTheSection) {
+    ProviderContainer& c = app.container();
+    auto items = std::make_shared<SetLibraryItems>(
+        c.read(sourcesProvider), c.read(playlistManagerProvider), c.read(likedCountProvider),
+        c.read(tagManagerProvider), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return items->state().hasValue(); }));
+    processEventsFor(50ms);
+    items->show({});
+    c.provide(mediaLibraryItemsProvider, std::static_pointer_cast<MediaLibraryItems>(items));
+    ASSERT_NE(showHome(), nullptr);
+    // Only the add card, and no first card named for the focus.
+    ASSERT_TRUE(showsCards({"add"}));
+    processEventsFor(50ms);
+    DownPressesSeen section(app.item("homeMediaLibrary"));
+    app.item("homeSortButton")->forceActiveFocus();
+    key(Qt::Key_Down);
+    EXPECT_EQ(section.count, 1);
+    EXPECT_NE(app.focused(), "homeSortButton");
+}
+
+TEST_F(HomePageTest, AContinueWatchingRowKeepsTheFocusFromTheCards) {
+    addLocal("A");
+    HistoryItem entry;
+    entry.mediaRefId = ids["A"] + ":/a.mkv";
+    entry.groupKey = entry.mediaRefId;
+    entry.title = "a";
+    entry.position = 30s;
+    entry.duration = 100s;
+    app.container().read(continueWatchingProvider).set({entry});
+    ASSERT_NE(showHome(), nullptr);
+    ASSERT_TRUE(showsCards({"A", "history", "add"}));
+    ASSERT_TRUE(app.item("homeContinueWatching")->isVisible());
+    processEventsFor(50ms);
+    EXPECT_FALSE(card("A")->hasActiveFocus());
+    EXPECT_FALSE(app.item("addSourceCard")->hasActiveFocus());
+    // The cards are still one press away from the sort button.
     app.item("homeSortButton")->forceActiveFocus();
     key(Qt::Key_Down);
     EXPECT_EQ(app.focused(), focusedCard("A"));

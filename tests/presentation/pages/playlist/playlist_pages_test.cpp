@@ -21,6 +21,7 @@
 #include "router/route_pages.h"
 #include "router/snack_bar_queue.h"
 #include "support/app_view_fixture.h"
+#include "support/library_scene.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -216,6 +217,12 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setProperty("text", text);
     }
+    // The position badge of the detail page's row of `mediaRefId`.
+    QString badgeOf(const QString& mediaRefId) {
+        QQuickItem* row = onDetail("playlistRow_" + mediaRefId);
+        QQuickItem* badge = row ? findVisualItem(row, "playlistRowPositionText") : nullptr;
+        return badge ? badge->property("text").toString() : QStringLiteral("<none>");
+    }
     QStringList snackTexts() {
         QStringList texts;
         SnackBarQueue& bars = app.router().snackBars();
@@ -260,6 +267,8 @@ TEST_F(PlaylistPagesTest, ARowDroppedBelowTheThirdEndsThirdOnScreenAndInTheStore
     EXPECT_EQ(positions, (std::vector<qint64>{0, 1, 2, 3}));
     settle();
     EXPECT_EQ(shownRefs(page), moved);
+    EXPECT_EQ(badgeOf("s1:/a.mkv"), "3");
+    EXPECT_EQ(badgeOf("s1:/b.mkv"), "1");
     EXPECT_EQ(page->content(), "list");
     EXPECT_EQ(thumbnails->enqueuedRefs.size(), 1u) << "a reorder does not reload";
     EXPECT_NE(onDetail("playlistRow_s1:/a.mkv"), nullptr);
@@ -355,11 +364,10 @@ TEST_F(PlaylistPagesTest, TheRowMenuRemovesAndTheLastRemovalShowsTheEmptyState) 
     const PlaylistModel trip = makePlaylist("Trip", {"/a.mkv", "/b.mkv"});
     PlaylistDetailPageModel* page = openDetail("/playlists/" + trip.id);
     ASSERT_NE(page, nullptr);
-    QQuickItem* badge = onDetail("playlistRowPositionText");
-    ASSERT_NE(badge, nullptr);
-    // The stored position, counted from one; the store numbers a new list's items from 1.
-    EXPECT_EQ(badge->property("text").toString(),
-              QString::number(stored(trip.id)[0].position + 1));
+    // The badges count the rows from one, though the store numbers a new list's items from 1.
+    EXPECT_EQ(stored(trip.id)[0].position, 1);
+    EXPECT_EQ(badgeOf("s1:/a.mkv"), "1");
+    EXPECT_EQ(badgeOf("s1:/b.mkv"), "2");
     ASSERT_TRUE(focusOn("videoItemCardFocus")) << app.focused();
 
     // Dismissed without a choice: nothing changes.
@@ -377,6 +385,7 @@ TEST_F(PlaylistPagesTest, TheRowMenuRemovesAndTheLastRemovalShowsTheEmptyState) 
     key(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return shownRefs(page) == QStringList{"s1:/b.mkv"}; }));
     EXPECT_EQ(storedRefs(trip.id), QStringList{"s1:/b.mkv"});
+    EXPECT_EQ(badgeOf("s1:/b.mkv"), "1") << "no gap where the removed row was";
 
     page->removeAt(0);
     ASSERT_TRUE(processEventsUntil([&] { return page->content() == u"empty"; }));
@@ -415,6 +424,21 @@ TEST_F(PlaylistPagesTest, WithOnlyTheLikedListTheEmptyStateCreatesATrimmedName) 
                   ->property("text")
                   .toString(),
               "0 items");
+
+    // The library keeps 100 characters of a name: a longer one is cut in the field.
+    page->createPlaylist();
+    ASSERT_TRUE(processEventsUntil([&] { return visual("playlistNameCard") != nullptr; }));
+    const QString longName = QString(60, u'a') + QString(60, u'b');
+    // Pasted into the text input itself.
+    findVisualItem(visual("playlistNameInput"), "adaptiveTextFieldInput")
+        ->setProperty("text", longName);
+    EXPECT_EQ(visual("playlistNameInput")->property("text").toString(), longName.left(100));
+    QMetaObject::invokeMethod(visual("playlistNameConfirm"), "pressed");
+    ASSERT_TRUE(processEventsUntil([&] { return page->playlists().size() == 2; }));
+    QStringList names;
+    for (const QVariant& playlist : page->playlists())
+        names << playlist.toMap().value("name").toString();
+    EXPECT_TRUE(names.contains(longName.left(100))) << names.join(", ").toStdString();
 }
 
 TEST_F(PlaylistPagesTest, RenameAndDeleteFromATilesOptions) {
@@ -490,6 +514,7 @@ TEST_F(PlaylistPagesTest, OpeningATileHandsTheDetailPageThePlaylistItself) {
     makePlaylist("Trip", {"/a.mkv"});
     app.router().push("/playlists");
     ASSERT_NE(topPage<PlaylistPageModel>(QStringLiteral("playlistPage")), nullptr);
+    EXPECT_EQ(ambientVariantBehind(topItem(QStringLiteral("playlistPage"))), "playlists");
     ASSERT_TRUE(focusOn("playlistTile_Trip")) << app.focused();
     key(Qt::Key_Return);
     PlaylistDetailPageModel* detail =
@@ -499,6 +524,7 @@ TEST_F(PlaylistPagesTest, OpeningATileHandsTheDetailPageThePlaylistItself) {
     EXPECT_EQ(detail->title(), "Trip");
     ASSERT_TRUE(processEventsUntil([&] { return detail->content() == u"list"; }));
     EXPECT_EQ(app.router().currentRoute()->location(), "") << "not the id's location";
+    EXPECT_EQ(ambientVariantBehind(topItem(QStringLiteral("playlistDetailPage"))), "playlists");
 }
 
 } // namespace

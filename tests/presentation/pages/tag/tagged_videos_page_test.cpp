@@ -18,6 +18,7 @@
 #include "presentation/providers/library/library_fakes.h"
 #include "router/route_pages.h"
 #include "support/app_view_fixture.h"
+#include "support/library_scene.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -142,6 +143,10 @@ TEST_F(TaggedVideosPageTest, SelectOnTheThirdOfFiveQueuesAllFiveAndPlaysThePathT
     ASSERT_EQ(model->mediaIds(),
               (QStringList{"s:/e0.mkv", "s:/e1.mkv", "s:/Movies/a:b.mkv", "s:/e3.mkv", "s:/e4.mkv"}));
     EXPECT_EQ(text("taggedResults"), "Showing 5 videos");
+    // The page drives its background's motion.
+    QQuickItem* pageItem = app.item("taggedVideosPage");
+    EXPECT_EQ(ambientVariantBehind(pageItem), "tagged");
+    EXPECT_FALSE(app.item("pageAmbientBackground")->property("ownsAnimation").toBool());
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "videoItemCardFocus"; }))
         << app.focused();
 

@@ -1,6 +1,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -142,9 +143,19 @@ TEST_F(AddToPlaylistMenuTest, WithOnlyTheLikedListItSaysToCreateOneFirst) {
 
 TEST_F(AddToPlaylistMenuTest, ACallerClosedDuringTheReloadSeesNothing) {
     seed({"Road"});
+    // The connection thread waits until the caller is gone, so the reload cannot end first
+    // (a quick answer would otherwise let the menu open before the caller closes).
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    const SharedFuture<int> held = startTask(db->run([opened](DbConnection&) {
+        opened.wait();
+        return 0;
+    }));
     auto context = std::make_unique<QObject>();
     const SharedFuture<void> done = openMenu(context.get());
     context.reset();
+    gate.set_value();
+    outcomeOf(held);
     processEventsFor(1000ms);
     ASSERT_FALSE(menuShown());
     outcomeOf(done);
