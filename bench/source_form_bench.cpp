@@ -205,8 +205,7 @@ void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
         const kestro::M3u8ProbeResult result = kestro::bench::await(kestro::probeM3u8Playlist(fields));
         timer.stop();
         const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
-        if (!result.succeeded || !result.detection || !result.detection->iptvPlaylist ||
-            result.detection->iptvPlaylist->channels.size() != 50000) {
+        if (!result.succeeded || !result.playlist || result.playlist->channelCount != 50000) {
             const std::string message = result.message.toStdString();
             state.SkipWithError(message.c_str());
             return;

@@ -991,6 +991,20 @@ private:
     SharedTextMap lastExtras_;
 };
 
+// Counts the channels a parse finds instead of building them: a summary shows no channel.
+class ChannelCount {
+public:
+    SharedTexts& texts() { return texts_; }
+    void emitChannels(UnpackedUrl& unpacked, QStringView, const QString&, ExtinfEntry*, TextMap) {
+        count_ += unpacked.urls.size();
+    }
+    qsizetype count() const { return count_; }
+
+private:
+    SharedTexts texts_;
+    qsizetype count_ = 0;
+};
+
 // The title; when it is empty the tvg name; when that is empty too, "Unknown".
 QStringView entryName(const ExtinfEntry& entry) {
     if (!entry.title.isEmpty())
@@ -1000,8 +1014,9 @@ QStringView entryName(const ExtinfEntry& entry) {
     return u"Unknown";
 }
 
-M3u8Playlist parseM3u(PlaylistText&& content, const std::optional<QString>& playlistName) {
-    ChannelSink sink(content.sizeHint());
+// The playlist without its channels, which go to `sink`.
+template <typename Sink>
+M3u8Playlist parseM3u(PlaylistText&& content, const std::optional<QString>& playlistName, Sink& sink) {
     SharedTexts& texts = sink.texts();
     GroupSet groups;
     HeaderValues header;
@@ -1056,7 +1071,6 @@ M3u8Playlist parseM3u(PlaylistText&& content, const std::optional<QString>& play
     });
 
     M3u8Playlist playlist;
-    playlist.channels = sink.take();
     playlist.groups = groups.inPublisherOrder();
     playlist.name = playlistName ? playlistName : fileName;
     playlist.epgUrl = header.epgUrl;
@@ -1065,8 +1079,8 @@ M3u8Playlist parseM3u(PlaylistText&& content, const std::optional<QString>& play
     return playlist;
 }
 
-M3u8Playlist parseTxt(PlaylistText&& content, const std::optional<QString>& playlistName) {
-    ChannelSink sink(content.sizeHint());
+template <typename Sink>
+M3u8Playlist parseTxt(PlaylistText&& content, const std::optional<QString>& playlistName, Sink& sink) {
     SharedTexts& texts = sink.texts();
     GroupSet groups;
     QString current = kUncategorized;
@@ -1101,10 +1115,15 @@ M3u8Playlist parseTxt(PlaylistText&& content, const std::optional<QString>& play
     });
 
     M3u8Playlist playlist;
-    playlist.channels = sink.take();
     playlist.groups = groups.inPublisherOrder();
     playlist.name = playlistName;
     return playlist;
+}
+
+template <typename Sink>
+M3u8Playlist parsePlaylistInto(PlaylistText&& content, const std::optional<QString>& playlistName, Sink& sink) {
+    return isTxtFormat(content) ? parseTxt(std::move(content), playlistName, sink)
+                                : parseM3u(std::move(content), playlistName, sink);
 }
 
 } // namespace
@@ -1120,8 +1139,16 @@ M3u8Playlist M3u8Parser::parse(const PlaylistText& content,
 }
 
 M3u8Playlist M3u8Parser::parse(PlaylistText&& content, const std::optional<QString>& playlistName) {
-    return isTxtFormat(content) ? parseTxt(std::move(content), playlistName)
-                                : parseM3u(std::move(content), playlistName);
+    ChannelSink sink(content.sizeHint());
+    M3u8Playlist playlist = parsePlaylistInto(std::move(content), playlistName, sink);
+    playlist.channels = sink.take();
+    return playlist;
+}
+
+M3u8PlaylistSummary M3u8Parser::summarize(PlaylistText&& content) {
+    ChannelCount count;
+    M3u8Playlist playlist = parsePlaylistInto(std::move(content), std::nullopt, count);
+    return M3u8PlaylistSummary{count.count(), std::move(playlist.groups), std::move(playlist.name)};
 }
 
 bool M3u8Parser::isStreamUrl(QStringView text) {

@@ -118,12 +118,11 @@ std::optional<QString> nameFromUrl(const QString& url) {
     return name;
 }
 
-M3u8DetectionResult channelList(const QString& url, M3u8Playlist playlist) {
+// A channel list's detection; its reader adds the list and its name.
+M3u8DetectionResult channelList(const QString& url) {
     M3u8DetectionResult result;
     result.type = M3u8ContentType::iptvPlaylist;
     result.originalUrl = url;
-    result.suggestedName = playlist.name;
-    result.iptvPlaylist = std::move(playlist);
     return result;
 }
 
@@ -234,8 +233,13 @@ M3u8DetectionResult M3u8TypeDetector::detect(const PlaylistText& content, const 
     return detect(PlaylistText(content), url, baseUrl);
 }
 
-M3u8DetectionResult M3u8TypeDetector::detect(PlaylistText&& content, const QString& url,
-                                             const std::optional<QString>& baseUrl) {
+namespace {
+
+// The detection, with `readList` as the reading of a possible channel list: it takes the text
+// for its last reading and answers whether the list has a channel.
+template <typename ReadList>
+M3u8DetectionResult classifyPlaylist(PlaylistText&& content, const QString& url,
+                             const std::optional<QString>& baseUrl, ReadList&& readList) {
     bool master = false;
     bool mediaTags = false;
     bool channelEntry = false;
@@ -273,23 +277,54 @@ M3u8DetectionResult M3u8TypeDetector::detect(PlaylistText&& content, const QStri
     }
     // A parse is the last reading: nothing below reads the text after one.
     if (!mediaTags) {
-        std::optional<M3u8Playlist> parsed;
+        std::optional<bool> hasChannels;
         if (channelEntry && extinfCount > 0) {
-            parsed = M3u8Parser::parse(std::move(content));
-            if (!parsed->channels.isEmpty())
-                return channelList(url, *std::move(parsed));
+            hasChannels = readList(std::move(content));
+            if (*hasChannels)
+                return channelList(url);
         }
         if (!segment) {
-            if (!parsed)
-                parsed = M3u8Parser::parse(std::move(content));
-            if (!parsed->channels.isEmpty())
-                return channelList(url, *std::move(parsed));
+            if (!hasChannels)
+                hasChannels = readList(std::move(content));
+            if (*hasChannels)
+                return channelList(url);
             result.type = M3u8ContentType::unknown;
             return result;
         }
     }
     result.type = M3u8ContentType::hlsMediaPlaylist;
     result.suggestedName = nameFromUrl(url);
+    return result;
+}
+
+} // namespace
+
+M3u8DetectionResult M3u8TypeDetector::detect(PlaylistText&& content, const QString& url,
+                                             const std::optional<QString>& baseUrl) {
+    std::optional<M3u8Playlist> parsed;
+    M3u8DetectionResult result =
+        classifyPlaylist(std::move(content), url, baseUrl, [&parsed](PlaylistText&& text) {
+            parsed = M3u8Parser::parse(std::move(text));
+            return !parsed->channels.isEmpty();
+        });
+    if (result.type == M3u8ContentType::iptvPlaylist) {
+        result.suggestedName = parsed->name;
+        result.iptvPlaylist = *std::move(parsed);
+    }
+    return result;
+}
+
+M3u8DetectionSummary M3u8TypeDetector::summarize(PlaylistText&& content, const QString& url) {
+    std::optional<M3u8PlaylistSummary> summary;
+    M3u8DetectionSummary result;
+    result.detection = classifyPlaylist(std::move(content), url, std::nullopt, [&summary](PlaylistText&& text) {
+        summary = M3u8Parser::summarize(std::move(text));
+        return summary->channelCount > 0;
+    });
+    if (result.detection.type == M3u8ContentType::iptvPlaylist) {
+        result.detection.suggestedName = summary->name;
+        result.playlist = std::move(summary);
+    }
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "domain/sources/m3u8/m3u8_parser.h"
 #include "domain/sources/m3u8/m3u8_playlist.h"
 #include "domain/sources/m3u8/playlist_charset.h"
 #include "toolkit/kestro_error.h"
@@ -59,6 +60,14 @@ struct M3u8DetectionResult {
     bool operator==(const M3u8DetectionResult&) const = default;
 };
 
+// A detection that counts a channel list instead of keeping it.
+struct M3u8DetectionSummary {
+    // Its iptvPlaylist stays empty.
+    M3u8DetectionResult detection;
+    // Only for iptvPlaylist.
+    std::optional<M3u8PlaylistSummary> playlist;
+};
+
 // A master playlist whose FRAME-RATE attribute is not a number.
 class PlaylistFormatError : public KestroError {
 public:
@@ -80,6 +89,9 @@ public:
     // (PlaylistText::forEachLastLine).
     static M3u8DetectionResult detect(PlaylistText&& content, const QString& url,
                                       const std::optional<QString>& baseUrl = std::nullopt);
+    // The same detection with the list's summary (M3u8Parser::summarize) in place of its
+    // playlist: what a look at the list needs, at a fraction of the memory.
+    static M3u8DetectionSummary summarize(PlaylistText&& content, const QString& url);
 
     // The address reached from `url` by following the redirect locations in turn; `url` itself
     // when there are none or one cannot be resolved.

@@ -65,29 +65,31 @@ QCoro::Task<M3u8ProbeResult> probeM3u8Playlist(M3u8FormFields fields) {
     if (response.body.isEmpty())
         co_return failedPlainly(QStringLiteral("Empty response"));
 
-    M3u8DetectionResult detection;
+    M3u8DetectionSummary found;
     try {
-        QCoro::Task<M3u8DetectionResult> detecting =
+        QCoro::Task<M3u8DetectionSummary> detecting =
             runOn(probeThreads(), [body = std::move(response.body),
                                    contentType = response.headers.value(QStringLiteral("content-type")),
                                    url]() mutable {
-                // Read line by line from the bytes, which the parse gives back as it goes:
-                // neither the decoded text nor the whole body lives beside the channels.
-                return M3u8TypeDetector::detect(
+                // Read line by line from the bytes, which the reading gives back as it goes,
+                // and counted: neither the decoded text nor the channels of a list of many
+                // megabytes ever live whole.
+                return M3u8TypeDetector::summarize(
                     PlaylistText::fromBytes(std::move(body), contentType), url);
             });
-        detection = co_await std::move(detecting);
+        found = co_await std::move(detecting);
     } catch (const std::exception& e) {
         co_return failed(QString::fromUtf8(e.what()));
     }
 
+    M3u8DetectionResult& detection = found.detection;
     M3u8ProbeResult result;
     switch (detection.type) {
     case M3u8ContentType::iptvPlaylist:
         result.message = trId("m3u8.loaded");
-        if (detection.iptvPlaylist && detection.iptvPlaylist->name &&
-            !detection.iptvPlaylist->name->isEmpty())
-            result.suggestedName = cutSourceName(*detection.iptvPlaylist->name);
+        if (found.playlist && found.playlist->name && !found.playlist->name->isEmpty())
+            result.suggestedName = cutSourceName(*found.playlist->name);
+        result.playlist = std::move(found.playlist);
         break;
     case M3u8ContentType::hlsMasterPlaylist:
     case M3u8ContentType::hlsMediaPlaylist:

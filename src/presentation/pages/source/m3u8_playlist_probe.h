@@ -14,8 +14,11 @@ struct M3u8ProbeResult {
     bool succeeded = false;
     // "Playlist loaded successfully!", "Direct video stream detected" or "Failed: " + reason.
     QString message;
-    // Kept for a channel list or an HLS playlist; none after a failure.
+    // Kept for a channel list or an HLS playlist; none after a failure. A channel list's
+    // playlist is not in it: the form shows only its summary, below.
     std::optional<M3u8DetectionResult> detection;
+    // Only for a channel list.
+    std::optional<M3u8PlaylistSummary> playlist;
     // What an empty name field takes: the list's own name or the stream's suggested one.
     std::optional<QString> suggestedName;
 };

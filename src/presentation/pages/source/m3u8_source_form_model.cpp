@@ -105,13 +105,13 @@ void M3u8SourceFormModel::keepHeaderRows(const QVariantList& rows) {
 }
 
 QVariantList M3u8SourceFormModel::infoRows() const {
-    if (!result_ || !result_->detection || !result_->detection->iptvPlaylist)
+    if (!result_ || !result_->playlist)
         return {};
-    const M3u8Playlist& playlist = *result_->detection->iptvPlaylist;
+    const M3u8PlaylistSummary& playlist = *result_->playlist;
     const auto row = [](const QString& label, const QString& value) {
         return QVariantMap{{u"label"_s, label}, {u"value"_s, value}};
     };
-    QVariantList rows{row(trId("m3u8.channels"), QString::number(playlist.channels.size())),
+    QVariantList rows{row(trId("m3u8.channels"), QString::number(playlist.channelCount)),
                       row(trId("m3u8.groups"), QString::number(playlist.groups.size()))};
     if (playlist.name && !playlist.name->isEmpty())
         rows.append(row(trId("sources.form.name"), *playlist.name));
@@ -119,15 +119,15 @@ QVariantList M3u8SourceFormModel::infoRows() const {
 }
 
 QStringList M3u8SourceFormModel::shownGroups() const {
-    if (!result_ || !result_->detection || !result_->detection->iptvPlaylist)
+    if (!result_ || !result_->playlist)
         return {};
-    return result_->detection->iptvPlaylist->groups.mid(0, kShownGroups);
+    return result_->playlist->groups.mid(0, kShownGroups);
 }
 
 QString M3u8SourceFormModel::moreGroupsText() const {
-    if (!result_ || !result_->detection || !result_->detection->iptvPlaylist)
+    if (!result_ || !result_->playlist)
         return {};
-    const qsizetype groups = result_->detection->iptvPlaylist->groups.size();
+    const qsizetype groups = result_->playlist->groups.size();
     if (groups <= kShownGroups)
         return {};
     return trId("m3u8.moreGroups", {QString::number(groups - kShownGroups)});

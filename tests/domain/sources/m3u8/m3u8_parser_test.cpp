@@ -545,6 +545,31 @@ TEST(M3u8ParserTest, FormatTest) {
     EXPECT_EQ(parse(QStringLiteral("\uFEFF 组，#genre#\r\rA，http://h/a")).channels.size(), 1);
 }
 
+// The summary's parse is the same parse, counting the channels instead of building them.
+TEST(M3u8ParserTest, ASummaryHoldsWhatTheParseFinds) {
+    const QString texts[] = {
+        QStringLiteral("#EXTM3U\n#PLAYLIST:Den TV\n"
+                       "#EXTINF:-1 group-title=\"B\",b1\nhttp://h/b1#http://h/b2#http://h/b1\n"
+                       "#EXTINF:-1,u1\n/local/not-a-stream\n#EXTINF:-1,u2\nhttp://h/u2|User-Agent=X\n"
+                       "#EXTGRP:A\n#EXTINF:-1,a1\nhttp://h/a1$线路一\n#EXTINF:-1,dangling\n"),
+        QStringLiteral("央视频道,#genre#\nCCTV-1,http://h/1.m3u8$线路一#http://h/1b.m3u8\n"
+                       ",http://h/no-name\n空分组,#genre#\n"),
+        QStringLiteral("A,http://h/a\nB, rtmp://h/b\nG,#genre#\nC,http://h/c"),
+        QStringLiteral("#EXTM3U\n#EXTINF:-1,A\n"),
+        QString(),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const M3u8Playlist parsed = parse(text);
+        const M3u8PlaylistSummary summary = M3u8Parser::summarize(PlaylistText(text));
+        EXPECT_EQ(summary.channelCount, parsed.channels.size());
+        EXPECT_EQ(summary.groups, parsed.groups);
+        EXPECT_EQ(summary.name, parsed.name);
+    }
+    EXPECT_EQ(M3u8Parser::summarize(PlaylistText(texts[0])),
+              (M3u8PlaylistSummary{4, {"B", "A", "Uncategorized"}, QStringLiteral("Den TV")}));
+}
+
 TEST(M3u8ParserTest, UnusableContent) {
     for (const QString& text : {QString(), QStringLiteral("\n\r\n  \n"),
                                 QStringLiteral("<html><body>Not found</body></html>"),

@@ -109,6 +109,18 @@ TEST(M3u8TypeDetectorTest, Verdicts) {
         EXPECT_EQ(result.iptvPlaylist ? int(result.iptvPlaylist->channels.size()) : 0, c.channels);
         EXPECT_EQ(result.iptvPlaylist.has_value(), c.type == M3u8ContentType::iptvPlaylist);
         EXPECT_TRUE(result.hlsVariants.isEmpty());
+
+        // The summary reaches the same verdict, with the list counted instead of kept.
+        const QString text = QString::fromUtf8(c.content);
+        const M3u8DetectionSummary summary = M3u8TypeDetector::summarize(
+            PlaylistText(text), QStringLiteral("http://h.example/live/chan.M3U8"));
+        M3u8DetectionResult withoutList = result;
+        withoutList.iptvPlaylist.reset();
+        EXPECT_EQ(summary.detection, withoutList);
+        EXPECT_EQ(summary.playlist ? int(summary.playlist->channelCount) : 0, c.channels);
+        EXPECT_EQ(summary.playlist.has_value(), c.type == M3u8ContentType::iptvPlaylist);
+        if (summary.playlist)
+            EXPECT_EQ(summary.playlist->groups, result.iptvPlaylist->groups);
     }
 }
 

@@ -51,9 +51,10 @@ TEST_F(M3u8PlaylistProbe, ChannelListsInUtf8AndGbk) {
         const M3u8ProbeResult result = probe(path);
         ASSERT_TRUE(result.succeeded) << result.message.toStdString();
         EXPECT_EQ(result.message, u"Playlist loaded successfully!"_s);
-        ASSERT_TRUE(result.detection && result.detection->iptvPlaylist);
-        const M3u8Playlist& playlist = *result.detection->iptvPlaylist;
-        EXPECT_EQ(playlist.channels.size(), 12);
+        ASSERT_TRUE(result.detection && result.playlist);
+        EXPECT_EQ(result.detection->type, M3u8ContentType::iptvPlaylist);
+        const M3u8PlaylistSummary& playlist = *result.playlist;
+        EXPECT_EQ(playlist.channelCount, 12);
         ASSERT_EQ(playlist.groups.size(), 12);
         EXPECT_EQ(playlist.groups.first(), u"频道0"_s);
     }

@@ -1,7 +1,19 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/localization/locale_settings.h"
+#include "data/database/daos/source_dao.h"
+#include "data/database/daos/vault_dao.h"
+#include "data/models/m3u8_config.h"
+#include "domain/security/vault_providers.h"
+#include "domain/sources/source_manager.h"
+#include "domain/sources/source_providers.h"
+#include "presentation/pages/source/media_server_form_registry.h"
+#include "support/temp_dir.h"
+#include "toolkit/state/provider_container.h"
 #include "presentation/pages/source/m3u8_source_form_model.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
@@ -184,6 +196,68 @@ TEST_F(M3u8SourceForm, LeavingDuringATestIsSafe) {
     form.reset();
     server.releaseStalls();
     runTask(std::move(testing));
+}
+
+// The form saving through the real source store: a library file and the vault on the
+// keystore's file fallback.
+class M3u8SourceFormStoreTest : public TempDirTest {
+protected:
+    M3u8SourceFormStoreTest() { LocaleSettings::instance().setLocale(AppLocale::en); }
+    ~M3u8SourceFormStoreTest() override { container.dispose(); }
+
+    LoopbackHttpServer server;
+    ProviderContainer container;
+    MediaServerFormRegistry parts{temp, container};
+};
+
+TEST_F(M3u8SourceFormStoreTest, HeaderValuesAndAUrlPasswordAreKeptOnlySealed) {
+    server.route("GET", "/get.php", HttpReply::text(groupsList(3).toStdString()));
+    runTask(container.read(credentialVaultProvider).open().wait());
+    SourceManager& manager = container.read(sourceManagerProvider);
+    const QString port = QString::number(server.port());
+    const QString address = u"http://ana:pw-7Qx2@127.0.0.1:"_s + port + u"/get.php"_s;
+    const QString readable = u"http://ana@127.0.0.1:"_s + port + u"/get.php"_s;
+
+    M3u8SourceFormModel adding(manager, std::nullopt);
+    adding.setPlaylistUrl(address);
+    adding.setUserAgent(u"KestroTest/1"_s);
+    adding.setHeaders(TextMap{{u"X-Token"_s, u"tok-5Rw9"_s}, {u"Referer"_s, u"http://ref-3Kd8/"_s}});
+    runTask(adding.test());
+    ASSERT_TRUE(adding.testSucceeded()) << adding.testMessage().toStdString();
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests().front().header("X-Token"), "tok-5Rw9") << "the test sends the headers";
+    QSignalSpy saved(&adding, &M3u8SourceFormModel::saved);
+    runTask(adding.save());
+    ASSERT_EQ(saved.size(), 1);
+
+    const std::vector<SourceRow> rows = runTask(parts.db->sourceDao().getAllSources());
+    ASSERT_EQ(rows.size(), 1u);
+    for (const char* secret : {"pw-7Qx2", "tok-5Rw9", "ref-3Kd8"}) {
+        EXPECT_FALSE(rows[0].config.contains(QLatin1String(secret))) << secret;
+        EXPECT_FALSE(rows[0].name.contains(QLatin1String(secret))) << secret;
+    }
+    const auto config = nlohmann::ordered_json::parse(rows[0].config.toStdString());
+    EXPECT_EQ(config.at("playlistUrl"), readable.toStdString()) << "the address keeps its user";
+    EXPECT_EQ(config.at("userAgent"), "KestroTest/1");
+    const std::vector<CredentialSecretRow> secrets =
+        runTask(parts.db->vaultDao().secretsOf(u"source"_s, {rows[0].id}));
+    std::vector<QString> fields;
+    for (const CredentialSecretRow& secret : secrets) {
+        fields.push_back(secret.field);
+        for (const char* plain : {"pw-7Qx2", "tok-5Rw9", "ref-3Kd8"})
+            EXPECT_FALSE(secret.ct.contains(plain)) << "sealed: " << plain;
+    }
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(fields, (std::vector<QString>{u"headers"_s, u"playlistPassword"_s}));
+
+    // Read back, the form shows them again.
+    const std::optional<MediaSource> stored = runTask(manager.getSource(rows[0].id));
+    ASSERT_TRUE(stored.has_value());
+    const M3u8Config back = stored->configByKind<M3u8Config>();
+    EXPECT_EQ(back.playlistUrl, address);
+    EXPECT_EQ(back.headers, (TextMap{{u"X-Token"_s, u"tok-5Rw9"_s}, {u"Referer"_s, u"http://ref-3Kd8/"_s}}));
+    M3u8SourceFormModel editing(manager, stored);
+    EXPECT_EQ(editing.sourceToSave().configByKind<M3u8Config>(), back);
 }
 
 } // namespace

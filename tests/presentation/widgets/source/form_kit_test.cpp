@@ -5,6 +5,7 @@
 
 #include "presentation/widgets/source/form_kit.h"
 #include "presentation/widgets/source/form_kit_scene.h"
+#include "support/scripted_timers.h"
 
 namespace kestro {
 namespace {
@@ -127,6 +128,61 @@ TEST_F(FormKitTest, ADesktopFieldShowsBulletsOrItsHintOnlyInItsDisplay) {
         field->setObscureText(c.obscure);
         EXPECT_EQ(field->shownText(), c.shown) << c.text;
     }
+}
+
+// The kit on a TV device: fields are displays the arrows pass until select starts editing.
+class FormKitOnTvTest : public test::FormKitScene {
+protected:
+    ScopedInstance<DeviceFacts> tv{DeviceFacts{.isTV = true, .deviceType = DeviceType::tv}};
+
+    bool editorFocused() {
+        QQuickItem* focused = app.window().activeFocusItem();
+        return focused && focused->objectName() == QLatin1String("premiumTextFieldInput");
+    }
+};
+
+TEST_F(FormKitOnTvTest, ArrowsPassAFieldAndSelectDownEditsOnceTheDelayHasRun) {
+    ASSERT_TRUE(show(test::kFormKitScene));
+    auto* host = qobject_cast<PremiumTextFieldItem*>(app.item(QStringLiteral("host")));
+    ASSERT_TRUE(host);
+    for (const int width : {500, 1000, 1280}) {
+        resize(width);
+        host->forceActiveFocus();
+        ASSERT_EQ(stop(), "host") << width;
+        EXPECT_FALSE(host->isEditing()) << width << ": a display until select";
+        EXPECT_TRUE(app.item(QStringLiteral("premiumTextFieldPressOk"))->isVisible()) << width;
+        arrow(Qt::Key_Down);
+        EXPECT_EQ(stop(), "go") << width << ": Down passes the field";
+        arrow(Qt::Key_Up);
+        EXPECT_EQ(stop(), "host") << width;
+        arrow(Qt::Key_Up);
+        EXPECT_EQ(stop(), "host") << width << ": nothing above it";
+        EXPECT_FALSE(host->isEditing()) << width << ": the arrows never start editing";
+
+        release();
+        EXPECT_FALSE(host->isEditing()) << width << ": a release alone does nothing";
+        press();
+        press(true);
+        press(true);
+        EXPECT_TRUE(host->isEditing()) << width << ": the key-down starts editing";
+        EXPECT_EQ(timers.pending(), 1) << width << ": one delay, the repeats start none";
+        release();
+        timers.advance(99ms);
+        EXPECT_FALSE(editorFocused()) << width << ": the input waits for the delay";
+        timers.advance(1ms);
+        EXPECT_TRUE(editorFocused()) << width << ": and takes the keys once it has run";
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(&app.window(), &typed);
+        EXPECT_EQ(host->text(), "a") << width;
+
+        press();
+        EXPECT_FALSE(host->isEditing()) << width << ": Return in the input ends editing";
+        EXPECT_EQ(stop(), "host") << width;
+        release();
+        EXPECT_FALSE(host->isEditing()) << width << ": its release starts nothing";
+        host->setText(QString());
+    }
+    EXPECT_FALSE(events().contains(u"page.press")) << "the field took every select key-down";
 }
 
 } // namespace
