@@ -684,7 +684,18 @@ TEST_F(BrowserPageTest, SavingAFolderAsASourceTakesOnlyAnSmbFolder) {
     EXPECT_EQ(saved.host, "nas");
     EXPECT_EQ(saved.share, QString("media"));
     EXPECT_EQ(saved.startPath, QString("Movies"));
-    EXPECT_EQ(snackTexts().last(), "Source \"Movies\" added successfully");
+    // The bar offers "OK", which only takes it down.
+    SnackBarQueue& bars = app.router().snackBars();
+    ASSERT_TRUE(bars.isShowing());
+    EXPECT_EQ(bars.current().text, "Source \"Movies\" added successfully");
+    EXPECT_FALSE(bars.current().floating);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* action = visual("routerSnackBarAction");
+        return action && action->property("text").toString() == u"OK";
+    }));
+    bars.runCurrentAction();
+    EXPECT_FALSE(bars.isShowing());
+    EXPECT_EQ(manager->added.size(), 1u);
 }
 
 // A batch delete names its first five entries and counts the rest; a folder's question says
