@@ -1,6 +1,9 @@
+#include <QBuffer>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include "data/database/database_providers.h"
 #include "data/models/local_config.h"
 #include "data/models/smb_config.h"
+#include "domain/capabilities/byte_readable.h"
 #include "domain/player/player_providers.h"
 #include "domain/playlist/playlist_manager.h"
 #include "domain/playlist/playlist_providers.h"
@@ -32,6 +36,7 @@
 #include "presentation/providers/browser_providers.h"
 #include "presentation/providers/file_operation_providers.h"
 #include "presentation/providers/library/library_fakes.h"
+#include "presentation/widgets/source_image/source_image_view.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "router/app_router.h"
 #include "router/route_pages.h"
@@ -51,6 +56,17 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A picture file's bytes: a PNG of one colour.
+QByteArray browserPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // Sources by id beside their adapters.
 class BrowserSourceManager : public AdapterMapSourceManager {
@@ -97,6 +113,32 @@ public:
     }
 };
 
+// The test source whose file reads wait while held, as those of a slow disk do; like a local
+// read, a cancelled one still runs to its end.
+class HeldReadAdapter : public HeldCopyAdapter, public ByteReadable {
+public:
+    using HeldCopyAdapter::HeldCopyAdapter;
+    bool readsHeld = false;
+    int readsRunning = 0;
+
+    QCoro::Task<QByteArray> readBytes(QString path, std::optional<CancelToken>) override {
+        ++readsRunning;
+        while (readsHeld) {
+            QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await std::move(tick);
+        }
+        QFile file(filePathOf(path));
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        --readsRunning;
+        co_return bytes;
+    }
+    QCoro::Task<> downloadToFile(QString path, QString localPath, std::optional<CancelToken>,
+                                 ByteProgress) override {
+        QFile::copy(filePathOf(path), localPath);
+        co_return;
+    }
+};
+
 // The browser over a local source of a temporary tree, a test adapter with file operations
 // and the SMB demonstration source, in the app's root view with the real history store; the
 // player route shows an empty page.
@@ -135,8 +177,9 @@ protected:
         manager->sources.insert(id, smb);
         manager->adapters[id] = std::make_shared<SmbAdapter>(smb);
     }
-    std::shared_ptr<HeldCopyAdapter> addOperable(const QString& id, const QString& root) {
-        auto adapter = std::make_shared<HeldCopyAdapter>(id, root);
+    template <typename Adapter = HeldCopyAdapter>
+    std::shared_ptr<Adapter> addOperable(const QString& id, const QString& root) {
+        auto adapter = std::make_shared<Adapter>(id, root);
         MediaSource source = MediaSource::local(LocalConfig{root, std::nullopt}, id);
         source.id = id;
         manager->sources.insert(id, source);
@@ -212,6 +255,12 @@ protected:
     }
     QQuickItem* visual(const QString& name) {
         return findVisualItem(app.window().contentItem(), name);
+    }
+    // The picture on the gallery's page, once a gallery stands.
+    SourceImageView* galleryPicture() {
+        QQuickItem* pager = visual("galleryPager");
+        return pager ? qobject_cast<SourceImageView*>(findVisualItem(pager, "sourceImagePicture"))
+                     : nullptr;
     }
     void played(const QString& mediaRefId, Timestamp at) {
         runTask(db->historyDao().upsertHistoryWithOrigin(mediaRefId, 1000, 10000, false, at,
@@ -324,11 +373,6 @@ TEST_F(BrowserPageTest, AnImageOpensTheGalleryAtItsIndexAndADocumentTheViewer) {
     for (const char* name : {"a.jpg", "b.mkv", "c.png", "d.pdf"})
         temp.writeFile(QStringLiteral("t/") + name, "x");
     addLocal("l1", temp.filePath("t"));
-    // Stand-ins for the viewers: only what the browser hands them is looked at here.
-    for (const char* name : {"image-viewer", "pdf-viewer"})
-        app.router().attachPageUrl(QString::fromUtf8(name),
-                                   app.writeQml(QString::fromUtf8(name) + QStringLiteral(".qml"),
-                                                "import QtQuick\nItem {}\n"));
     BrowserPageModel* page = open("l1", "/");
     ASSERT_NE(page, nullptr);
     const auto entry = [&](const QString& path) { return entryOf(page, path); };
@@ -349,6 +393,43 @@ TEST_F(BrowserPageTest, AnImageOpensTheGalleryAtItsIndexAndADocumentTheViewer) {
     const auto document = app.router().currentRoute()->extra().value<PdfViewerArgs>();
     EXPECT_EQ(document.item.path, "/d.pdf");
     EXPECT_EQ(document.directoryPath, "/");
+}
+
+// Leaving the real gallery while its pictures are still being read: the page goes without a
+// word in the log, the late reads answer into nothing, and the next gallery shows its picture.
+TEST_F(BrowserPageTest, LeavingTheGalleryWhileItsPicturesAreReadLeavesNothingBehind) {
+    // The picture's row lies far below the first screen of rows, so no tile reads it first.
+    for (int i = 0; i < 30; ++i)
+        temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i, 2, 10, QLatin1Char('0')), "x");
+    temp.writeFile("t/z.png", browserPicture(QSize(30, 40)));
+    auto adapter = addOperable<HeldReadAdapter>("op", temp.filePath("t"));
+    QStringList warnings;
+    QObject::connect(qmlEngine(app.root()), &QQmlEngine::warnings,
+                     [&](const QList<QQmlError>& errors) {
+                         for (const QQmlError& error : errors)
+                             warnings << error.toString();
+                     });
+    adapter->readsHeld = true;
+    BrowserPageModel* page = open("op", "/");
+    ASSERT_NE(page, nullptr);
+    runTask(page->openItem(entryOf(page, "/z.png")));
+    ASSERT_EQ(routeLocations().last(), "/viewer/image");
+    ASSERT_TRUE(processEventsUntil([&] { return adapter->readsRunning == 1; }))
+        << adapter->readsRunning;
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return current() == page; }))
+        << routeLocations().join(",").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return visual("galleryPager") == nullptr; }));
+
+    adapter->readsHeld = false;
+    ASSERT_TRUE(processEventsUntil([&] { return adapter->readsRunning == 0; }));
+    settle(200ms);
+    runTask(page->openItem(entryOf(page, "/z.png")));
+    EXPECT_TRUE(processEventsUntil([&] {
+        SourceImageView* picture = galleryPicture();
+        return picture && picture->status() == SourceImageView::Status::Ready;
+    }));
+    EXPECT_EQ(warnings, QStringList());
 }
 
 TEST_F(BrowserPageTest, AFileThatCannotBeResolvedShowsTheCredentialCardOrTheFailure) {
