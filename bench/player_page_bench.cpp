@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "await_task.h"
+#include "ui_frames.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/player_service.h"
@@ -39,19 +40,8 @@ Q_IMPORT_QML_PLUGIN(KestroPlugin)
 namespace {
 
 using namespace kestro;
+using bench::turnUntil;
 using namespace std::chrono_literals;
-
-// Turns the event loop, waking for each event, until `done` or `limit`; false on the limit.
-bool turnUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 void turnFor(std::chrono::milliseconds duration) {
     QEventLoop loop;

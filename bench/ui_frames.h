@@ -1,19 +1,36 @@
 #pragma once
 
-// What the window benchmarks measure a frame with: the UI thread's CPU time, and an idle wait
-// for the next swapped frame.
+// What the window benchmarks measure a frame with: the UI thread's CPU time, an idle wait for
+// the next swapped frame, and a wait for a condition.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace kestro::bench {
+
+// Turns the event loop, waking for each event, until `done` or `limit`; false on the limit.
+inline bool turnUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
 
 inline double threadCpuMs() {
     timespec now{};

@@ -3,6 +3,7 @@
 #include <QCoroTimer>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "domain/capabilities/streamable.h"
@@ -60,8 +61,13 @@ public:
     std::map<QString, CredentialStatus> blocked;
 
     QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString sourceId) override {
+        // A test may end, and this manager with it, while a page's read waits for its turn; the
+        // turn then ends in the next test's event loop and must not read the maps.
+        const std::weak_ptr<void> alive = alive_;
         QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(turn);
+        if (alive.expired())
+            throw KestroError(QStringLiteral("The source manager is gone"));
         if (auto status = blocked.find(sourceId); status != blocked.end())
             throw CredentialsUnavailableException(sourceId, status->second);
         auto found = adapters.find(sourceId);
@@ -75,6 +81,9 @@ public:
     QCoro::Task<> reorderMediaLibrary(std::vector<MediaLibraryReorderEntry>, int, int) override {
         co_return;
     }
+
+private:
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 // Beside the adapters, sources by id, as the local history reads them; last-access stamps are

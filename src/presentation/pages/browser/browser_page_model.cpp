@@ -928,9 +928,13 @@ QCoro::Task<> BrowserPageModel::saveFolderAsSource() {
         say(vault.value_or(trId("sources.addFailed")));
         co_return;
     }
-    if (self && self->container().exists(sourcesProvider))
+    if (!self)
+        co_return;
+    if (self->container().exists(sourcesProvider))
         self->container().read(sourcesProvider).resubscribe();
-    say(trId("sources.added", {saved.name}));
+    // "OK" only takes the bar down.
+    self->container().read(routerProvider).snackBars().show(
+        {.text = trId("sources.added", {saved.name}), .actionLabel = trId("common.ok")});
 }
 
 // ---- reveal and restoration

@@ -1,6 +1,9 @@
+#include <QBuffer>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include "data/database/database_providers.h"
 #include "data/models/local_config.h"
 #include "data/models/smb_config.h"
+#include "domain/capabilities/byte_readable.h"
 #include "domain/player/player_providers.h"
 #include "domain/playlist/playlist_manager.h"
 #include "domain/playlist/playlist_providers.h"
@@ -32,6 +36,7 @@
 #include "presentation/providers/browser_providers.h"
 #include "presentation/providers/file_operation_providers.h"
 #include "presentation/providers/library/library_fakes.h"
+#include "presentation/widgets/source_image/source_image_view.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "router/app_router.h"
 #include "router/route_pages.h"
@@ -39,6 +44,7 @@
 #include "support/app_view_fixture.h"
 #include "support/file_operation_test_adapter.h"
 #include "support/rclone_webdav.h"
+#include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -51,6 +57,17 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A picture file's bytes: a PNG of one colour.
+QByteArray browserPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // Sources by id beside their adapters.
 class BrowserSourceManager : public AdapterMapSourceManager {
@@ -97,6 +114,32 @@ public:
     }
 };
 
+// The test source whose file reads wait while held, as those of a slow disk do; like a local
+// read, a cancelled one still runs to its end.
+class HeldReadAdapter : public HeldCopyAdapter, public ByteReadable {
+public:
+    using HeldCopyAdapter::HeldCopyAdapter;
+    bool readsHeld = false;
+    int readsRunning = 0;
+
+    QCoro::Task<QByteArray> readBytes(QString path, std::optional<CancelToken>) override {
+        ++readsRunning;
+        while (readsHeld) {
+            QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await std::move(tick);
+        }
+        QFile file(filePathOf(path));
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        --readsRunning;
+        co_return bytes;
+    }
+    QCoro::Task<> downloadToFile(QString path, QString localPath, std::optional<CancelToken>,
+                                 ByteProgress) override {
+        QFile::copy(filePathOf(path), localPath);
+        co_return;
+    }
+};
+
 // The browser over a local source of a temporary tree, a test adapter with file operations
 // and the SMB demonstration source, in the app's root view with the real history store; the
 // player route shows an empty page.
@@ -135,8 +178,27 @@ protected:
         manager->sources.insert(id, smb);
         manager->adapters[id] = std::make_shared<SmbAdapter>(smb);
     }
-    std::shared_ptr<HeldCopyAdapter> addOperable(const QString& id, const QString& root) {
-        auto adapter = std::make_shared<HeldCopyAdapter>(id, root);
+    // A WebDAV source over `rclone serve webdav` of the folder `root`.
+    std::unique_ptr<RcloneWebDav> addWebDav(const QString& id, const QString& root) {
+        auto server = std::make_unique<RcloneWebDav>();
+        if (!server->start(root, temp.filePath(id + QStringLiteral(".rclone.conf")))) {
+            ADD_FAILURE() << server->error().toStdString();
+            return nullptr;
+        }
+        WebdavConfig config;
+        config.serverUrl = server->serverUrl();
+        config.basePath = server->options().basePath;
+        config.username = server->options().user;
+        config.password = server->options().password;
+        MediaSource webdav = MediaSource::webdav(config, "NAS");
+        webdav.id = id;
+        manager->sources.insert(id, webdav);
+        manager->adapters[id] = std::make_shared<WebDavAdapter>(webdav);
+        return server;
+    }
+    template <typename Adapter = HeldCopyAdapter>
+    std::shared_ptr<Adapter> addOperable(const QString& id, const QString& root) {
+        auto adapter = std::make_shared<Adapter>(id, root);
         MediaSource source = MediaSource::local(LocalConfig{root, std::nullopt}, id);
         source.id = id;
         manager->sources.insert(id, source);
@@ -212,6 +274,24 @@ protected:
     }
     QQuickItem* visual(const QString& name) {
         return findVisualItem(app.window().contentItem(), name);
+    }
+    // The picture on the gallery's page, once a gallery stands.
+    SourceImageView* galleryPicture() {
+        QQuickItem* pager = visual("galleryPager");
+        return pager ? qobject_cast<SourceImageView*>(findVisualItem(pager, "sourceImagePicture"))
+                     : nullptr;
+    }
+    // The first item named `name` that is visible, or nullptr.
+    QQuickItem* shown(const QString& name) {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == name && item->isVisible())
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = find(child))
+                    return found;
+            return nullptr;
+        };
+        return find(app.window().contentItem());
     }
     void played(const QString& mediaRefId, Timestamp at) {
         runTask(db->historyDao().upsertHistoryWithOrigin(mediaRefId, 1000, 10000, false, at,
@@ -324,11 +404,6 @@ TEST_F(BrowserPageTest, AnImageOpensTheGalleryAtItsIndexAndADocumentTheViewer) {
     for (const char* name : {"a.jpg", "b.mkv", "c.png", "d.pdf"})
         temp.writeFile(QStringLiteral("t/") + name, "x");
     addLocal("l1", temp.filePath("t"));
-    // Stand-ins for the viewers: only what the browser hands them is looked at here.
-    for (const char* name : {"image-viewer", "pdf-viewer"})
-        app.router().attachPageUrl(QString::fromUtf8(name),
-                                   app.writeQml(QString::fromUtf8(name) + QStringLiteral(".qml"),
-                                                "import QtQuick\nItem {}\n"));
     BrowserPageModel* page = open("l1", "/");
     ASSERT_NE(page, nullptr);
     const auto entry = [&](const QString& path) { return entryOf(page, path); };
@@ -349,6 +424,43 @@ TEST_F(BrowserPageTest, AnImageOpensTheGalleryAtItsIndexAndADocumentTheViewer) {
     const auto document = app.router().currentRoute()->extra().value<PdfViewerArgs>();
     EXPECT_EQ(document.item.path, "/d.pdf");
     EXPECT_EQ(document.directoryPath, "/");
+}
+
+// Leaving the real gallery while its pictures are still being read: the page goes without a
+// word in the log, the late reads answer into nothing, and the next gallery shows its picture.
+TEST_F(BrowserPageTest, LeavingTheGalleryWhileItsPicturesAreReadLeavesNothingBehind) {
+    // The picture's row lies far below the first screen of rows, so no tile reads it first.
+    for (int i = 0; i < 30; ++i)
+        temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i, 2, 10, QLatin1Char('0')), "x");
+    temp.writeFile("t/z.png", browserPicture(QSize(30, 40)));
+    auto adapter = addOperable<HeldReadAdapter>("op", temp.filePath("t"));
+    QStringList warnings;
+    QObject::connect(qmlEngine(app.root()), &QQmlEngine::warnings,
+                     [&](const QList<QQmlError>& errors) {
+                         for (const QQmlError& error : errors)
+                             warnings << error.toString();
+                     });
+    adapter->readsHeld = true;
+    BrowserPageModel* page = open("op", "/");
+    ASSERT_NE(page, nullptr);
+    runTask(page->openItem(entryOf(page, "/z.png")));
+    ASSERT_EQ(routeLocations().last(), "/viewer/image");
+    ASSERT_TRUE(processEventsUntil([&] { return adapter->readsRunning == 1; }))
+        << adapter->readsRunning;
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return current() == page; }))
+        << routeLocations().join(",").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return visual("galleryPager") == nullptr; }));
+
+    adapter->readsHeld = false;
+    ASSERT_TRUE(processEventsUntil([&] { return adapter->readsRunning == 0; }));
+    settle(200ms);
+    runTask(page->openItem(entryOf(page, "/z.png")));
+    EXPECT_TRUE(processEventsUntil([&] {
+        SourceImageView* picture = galleryPicture();
+        return picture && picture->status() == SourceImageView::Status::Ready;
+    }));
+    EXPECT_EQ(warnings, QStringList());
 }
 
 TEST_F(BrowserPageTest, AFileThatCannotBeResolvedShowsTheCredentialCardOrTheFailure) {
@@ -395,6 +507,47 @@ TEST_F(BrowserPageTest, TheSmbDemonstrationSourceSaysItCannotStream) {
     ASSERT_TRUE(processEventsUntil([&] { return !snackTexts().filter("Failed to copy").isEmpty(); }))
         << snackTexts().join("|").toStdString();
     EXPECT_FALSE(page->operationRunning());
+}
+
+// A WebDAV folder lists over rclone; select plays a video through the server with its login
+// and opens a picture in the real gallery, which reads it over the same server.
+TEST_F(BrowserPageTest, AWebDavFolderListsAndSelectPlaysOrOpensItsFiles) {
+    temp.writeFile("dav/a.mkv", "x");
+    temp.writeFile("dav/b.png", browserPicture(QSize(40, 30)));
+    temp.writeFile("dav/sub/c.mkv", "x");
+    const std::unique_ptr<RcloneWebDav> server = addWebDav("dav", temp.filePath("dav"));
+    ASSERT_NE(server, nullptr);
+    BrowserPageModel* page = open("dav", "/");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->contentState(), "rows") << page->errorText().toStdString();
+    EXPECT_EQ(page->rows()->paths(), QStringList({"/sub/", "/a.mkv", "/b.png"}));
+
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/sub/"; }))
+        << app.focused();
+    key(Qt::Key_Down);
+    ASSERT_EQ(app.focused(), "browserRow_/a.mkv");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/player"; }))
+        << snackTexts().join("|").toStdString();
+    const auto* item =
+        static_cast<const PlayerMediaItem*>(app.router().currentRoute()->extra().constData());
+    ASSERT_TRUE(item->playbackHandle().has_value());
+    EXPECT_EQ(item->playbackHandle()->url, server->serverUrl() + "/dav/a.mkv");
+    const QString login = QStringLiteral("alice:s3cret").toUtf8().toBase64();
+    EXPECT_EQ(item->playbackHandle()->headers.value("Authorization"), "Basic " + login);
+    EXPECT_EQ(queue().items.size(), 1u);
+
+    app.router().pop();
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/a.mkv"; }))
+        << app.focused();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/viewer/image"; }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        SourceImageView* picture = galleryPicture();
+        return picture && picture->status() == SourceImageView::Status::Ready &&
+               picture->path() == u"/b.png";
+    }));
 }
 
 TEST_F(BrowserPageTest, PlayFromFolderPrefersTheLastPlayedVideo) {
@@ -490,9 +643,9 @@ protected:
             temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i, 5, 10, QLatin1Char('0')), "");
         addLocal("l1", temp.filePath("t"));
     }
-    bool rowShows(const QString& path) {
+    bool rowShows(const QString& path, const QString& view = QStringLiteral("browserList")) {
         QQuickItem* row = app.item("browserRow_" + path);
-        QQuickItem* list = app.item("browserList");
+        QQuickItem* list = app.item(view);
         if (!row || !list)
             return false;
         const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
@@ -529,28 +682,38 @@ TEST_F(BrowserRevealTest, FocusTheUserMovedMidRevealStays) {
 }
 
 TEST_F(BrowserRevealTest, AReturnAfterTheQueueMovedOnFocusesTheNewLastPlayedRow) {
-    played("l1:/f00003.mkv", clock.now());
-    BrowserPageModel* page = open("l1", "/");
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00003.mkv"; }));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/player"; }));
-    // The queue went on in the folder while the player was up.
-    played("l1:/f00004.mkv", later(1));
-    settle(200ms);
-    app.router().pop();
-    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00004.mkv"; }))
-        << app.focused();
-    EXPECT_TRUE(rowShows("/f00004.mkv"));
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        const QString view = grid ? QStringLiteral("browserGrid") : QStringLiteral("browserList");
+        const int at = grid ? 10 : 0;
+        runTask(app.container().read(browserSettingsProvider).setGridView(grid));
+        played("l1:/f00003.mkv", later(at));
+        BrowserPageModel* page = open("l1", "/");
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00003.mkv"; }));
+        key(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return routeLocations().last() == "/player"; }));
+        // The queue went on in the folder while the player was up.
+        played("l1:/f00004.mkv", later(at + 1));
+        settle(200ms);
+        app.router().pop();
+        ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "browserRow_/f00004.mkv"; }))
+            << app.focused();
+        EXPECT_TRUE(rowShows("/f00004.mkv", view));
 
-    // Nothing changed this time: the focus stays where it is.
-    key(Qt::Key_Down);
-    ASSERT_EQ(app.focused(), "browserRow_/f00005.mkv");
-    app.router().goToPlayer(QVariant());
-    settle();
-    app.router().pop();
-    settle(300ms);
-    EXPECT_EQ(app.focused(), "browserRow_/f00005.mkv");
+        // Nothing changed this time: the focus stays where it is.
+        key(Qt::Key_Down);
+        const std::string moved = app.focused();
+        ASSERT_NE(moved, "browserRow_/f00004.mkv");
+        ASSERT_EQ(moved.rfind("browserRow_", 0), 0u) << moved;
+        app.router().goToPlayer(QVariant());
+        settle();
+        app.router().pop();
+        settle(300ms);
+        EXPECT_EQ(app.focused(), moved);
+        app.router().pop();
+        ASSERT_TRUE(processEventsUntil([&] { return current() == nullptr; }));
+    }
 }
 
 TEST_F(BrowserPageTest, AMoveWhileACopyRunsOnAnotherScreenIsRefused) {
@@ -613,15 +776,44 @@ TEST_F(BrowserPageTest, ThePickerStaysInItsShareLeavesOutWhatMovesAndNamesNewFol
     ASSERT_NE(moving, nullptr);
     EXPECT_EQ(labelsOf(moving->folders(), "name"), QStringList({"B", "Movies"}));
 
-    runTask(moving->createFolder("new"));
+    // New Folder asks for a name in its dialog; Create makes the trimmed name.
+    const auto createInWindow = [&](const QString& name) {
+        QQuickItem* row = visual("pickerNewFolder");
+        ASSERT_NE(row, nullptr);
+        row->forceActiveFocus();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "adaptiveTextFieldInput"; }))
+            << app.focused();
+        for (const QChar c : name)
+            QTest::keyClick(&app.window(), c.toLatin1());
+        QQuickItem* create = visual("newFolderCreate");
+        ASSERT_NE(create, nullptr);
+        QTest::mouseClick(&app.window(), Qt::LeftButton, Qt::NoModifier,
+                          create->mapToScene(QPointF(create->width() / 2, create->height() / 2))
+                              .toPoint());
+        ASSERT_TRUE(processEventsUntil([&] { return visual("newFolderCard") == nullptr; }));
+    };
+    createInWindow(" new ");
+    ASSERT_TRUE(processEventsUntil([&] { return visual("pickerFolder_new") != nullptr; }))
+        << snackTexts().join("|").toStdString();
     EXPECT_TRUE(QFileInfo(temp.filePath("t/share/new")).isDir());
-    EXPECT_TRUE(processEventsUntil([&] {
-        return !moving->isLoading() && labelsOf(moving->folders(), "name").contains("new");
-    }));
-    runTask(moving->createFolder("../x"));
+    EXPECT_EQ(labelsOf(moving->folders(), "name"), QStringList({"B", "Movies", "new"}));
+    createInWindow("../x");
+    EXPECT_TRUE(processEventsUntil([&] { return snackTexts().size() == 2; }));
     EXPECT_FALSE(QFileInfo::exists(temp.filePath("t/x")));
     EXPECT_EQ(snackTexts(), QStringList({"Created folder: new", "Couldn't create the folder"}));
-    app.router().removeRoute(app.router().currentRoute());
+
+    // Into the new folder and confirmed there: A moves into it.
+    visual("pickerFolder_new")->forceActiveFocus();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return moving->currentPath() == u"/share/new"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return visual("pickerEmpty")->isVisible(); }));
+    visual("pickerConfirm")->forceActiveFocus();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return snackTexts().contains("1 items moved"); }))
+        << snackTexts().join("|").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath("t/share/new/A/b.mkv")));
+    EXPECT_TRUE(processEventsUntil([&] { return share->rows()->indexOf("/share/A") < 0; }));
 }
 
 // WebDAV lists folders but offers no file operations: a copy ends in the refusal and New Folder
@@ -629,18 +821,8 @@ TEST_F(BrowserPageTest, ThePickerStaysInItsShareLeavesOutWhatMovesAndNamesNewFol
 TEST_F(BrowserPageTest, AWebDavSourceRefusesCopiesAndNewFolders) {
     temp.writeFile("dav/a.mkv", "x");
     temp.writeFile("dav/sub/b.mkv", "x");
-    RcloneWebDav server;
-    ASSERT_TRUE(server.start(temp.filePath("dav"), temp.filePath("rclone.conf")))
-        << server.error().toStdString();
-    WebdavConfig config;
-    config.serverUrl = server.serverUrl();
-    config.basePath = server.options().basePath;
-    config.username = server.options().user;
-    config.password = server.options().password;
-    MediaSource webdav = MediaSource::webdav(config, "NAS");
-    webdav.id = "dav";
-    manager->sources.insert("dav", webdav);
-    manager->adapters["dav"] = std::make_shared<WebDavAdapter>(webdav);
+    const std::unique_ptr<RcloneWebDav> server = addWebDav("dav", temp.filePath("dav"));
+    ASSERT_NE(server, nullptr);
 
     BrowserPageModel* page = open("dav", "/");
     ASSERT_NE(page, nullptr);
@@ -684,7 +866,18 @@ TEST_F(BrowserPageTest, SavingAFolderAsASourceTakesOnlyAnSmbFolder) {
     EXPECT_EQ(saved.host, "nas");
     EXPECT_EQ(saved.share, QString("media"));
     EXPECT_EQ(saved.startPath, QString("Movies"));
-    EXPECT_EQ(snackTexts().last(), "Source \"Movies\" added successfully");
+    // The bar offers "OK", which only takes it down.
+    SnackBarQueue& bars = app.router().snackBars();
+    ASSERT_TRUE(bars.isShowing());
+    EXPECT_EQ(bars.current().text, "Source \"Movies\" added successfully");
+    EXPECT_FALSE(bars.current().floating);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* action = visual("routerSnackBarAction");
+        return action && action->property("text").toString() == u"OK";
+    }));
+    bars.runCurrentAction();
+    EXPECT_FALSE(bars.isShowing());
+    EXPECT_EQ(manager->added.size(), 1u);
 }
 
 // A batch delete names its first five entries and counts the rest; a folder's question says
@@ -730,19 +923,25 @@ TEST_F(BrowserPageTest, DeleteQuestionsListTheBatchAndCountAFoldersEntries) {
     struct Case {
         SourceItem folder;
         QString message;
+        bool warning;
     };
     const Case cases[] = {
-        {entry("/empty"), "This action cannot be undone."},
-        {entry("/three"), "This folder contains 3 items. They will all be permanently deleted. "
-                          "This action cannot be undone."},
-        {gone, "This folder may not be empty."},
+        {entry("/empty"), "This action cannot be undone.", false},
+        {entry("/three"),
+         "This folder contains 3 items. They will all be permanently deleted. "
+         "This action cannot be undone.",
+         true},
+        {gone, "This folder may not be empty.", true},
     };
     for (const Case& c : cases) {
         spawn(page->deleteItem(c.folder), QStringLiteral("delete question"));
         QQuickItem* asked = question();
         ASSERT_NE(asked, nullptr) << c.folder.path.toStdString();
-        EXPECT_TRUE(asked->property("message").toString().startsWith(c.message))
-            << asked->property("message").toString().toStdString();
+        const QString message = visual("browserConfirmMessage")->property("text").toString();
+        EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+        EXPECT_EQ(visual("browserConfirmTitle")->property("text").toString(),
+                  "Delete \"" + c.folder.title + "\"?");
+        EXPECT_EQ(asked->property("warning").toBool(), c.warning) << c.folder.path.toStdString();
         app.router().removeRoute(app.router().currentRoute(), false);
         ASSERT_TRUE(processEventsUntil([&] { return visual("browserConfirmCard") == nullptr; }));
     }
@@ -773,18 +972,12 @@ TEST_F(BrowserPageTest, ACopyOfThreeShowsItsProgressAndListsBothFoldersOnceAgain
         << page->stripLine1().toStdString();
     EXPECT_EQ(page->stripLine1(), "Copying\u2026  \u00B7  Item 2 of 3");
     QQuickItem* bar = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        std::function<QQuickItem*(QQuickItem*)> shown = [&](QQuickItem* item) -> QQuickItem* {
-            if (item->objectName() == u"fileOperationProgress" && item->isVisible())
-                return item;
-            for (QQuickItem* child : item->childItems())
-                if (QQuickItem* found = shown(child))
-                    return found;
-            return nullptr;
-        };
-        return (bar = shown(app.window().contentItem())) != nullptr;
-    }));
+    ASSERT_TRUE(processEventsUntil([&] { return (bar = shown("fileOperationProgress")) != nullptr; }));
     EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), 1.0 / 3.0);
+    // The strip on screen says the same.
+    ASSERT_NE(shown("fileOperationLine1"), nullptr);
+    EXPECT_EQ(shown("fileOperationLine1")->property("text").toString(), page->stripLine1());
+    EXPECT_EQ(shown("fileOperationLine2")->property("text").toString(), "b.mkv");
 
     const QHash<QString, int> before = adapter->listings;
     adapter->held = false;

@@ -329,10 +329,16 @@ TEST_F(BrowserStateTest, AFolderIsListedWithTheSettingsAndAgainWhenTheyChange) {
     EXPECT_EQ(first.items[1].size, 4096);
 
     BrowserSettingsNotifier& settings = container.read(browserSettingsProvider);
+    // Held, so that the new listing is still running when the setting is stored.
+    adapter->holdListings = true;
     runTask(settings.setSortOrder(SortOrder::sizeDesc));
+    ASSERT_TRUE(processEventsUntil([&] { return adapter->held.size() == 1; }));
     // While listing again the previous listing stays readable.
     EXPECT_TRUE(browse->state().isLoading());
     ASSERT_NE(browse->state().valueOrNull(), nullptr);
+    EXPECT_EQ(browse->state().valueOrNull()->path, QStringLiteral("/Movies/a:b#1"));
+    adapter->holdListings = false;
+    adapter->held[0].complete();
     settled(*browse);
     runTask(settings.setShowHidden(true));
     settled(*browse);
