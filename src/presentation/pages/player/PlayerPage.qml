@@ -178,7 +178,9 @@ FocusScope {
             active: page.showStats
             anchors.fill: parent
             sourceComponent: PlaybackStatsOverlay {
-                controller: controller
+                // Through the view: inside the overlay a bare `controller` names its own
+                // property, so the page's rows (TLS, picture) would never reach it.
+                controller: view.controller
                 frameTiming: true
             }
         }

@@ -30,8 +30,9 @@ struct LaidGlyph {
 };
 
 struct LaidOut {
-    QPainterPath path;
     std::vector<LaidGlyph> glyphs;
+    // The glyphs' bounds together; null when no glyph has a shape (spaces only).
+    QRectF ink;
     QRectF box;
 };
 
@@ -100,7 +101,8 @@ LaidOut layOut(const QString& text, const SubtitleTextStyle& style, double width
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             out.glyphs.push_back({raw, glyphs[i], positions[i],
                                   subtitleGlyphPath(raw, glyphs[i]).translated(positions[i])});
-            out.path.addPath(out.glyphs.back().path);
+            if (!out.glyphs.back().path.isEmpty())
+                out.ink |= out.glyphs.back().path.boundingRect();
         }
     }
     out.box = QRectF(0, 0, std::max(0.0, width), height);
@@ -190,7 +192,7 @@ struct SubtitleShadowLook {
 void paintShadows(QPainter& target, const LaidOut& laid, const QSize& pixels,
                   const QTransform& toPixels, const std::vector<SubtitleShadowLook>& looks) {
     const double scale = toPixels.m11();
-    const QRectF ink = laid.path.boundingRect();
+    const QRectF& ink = laid.ink;
     QRectF reach;
     double smallestSigma = -1;
     for (const SubtitleShadowLook& look : looks) {
@@ -290,10 +292,16 @@ SubtitleRaster rasterizeSubtitle(const QString& text, const SubtitleTextStyle& s
     SubtitleRaster raster;
     const LaidOut laid = layOut(text, style, width);
     raster.box = laid.box;
-    if (laid.path.isEmpty())
+    if (laid.ink.isNull())
         return raster;
+    // Only the ink and what its outline and shadows reach: the lines are centred in the box,
+    // and the box's empty sides would only be cleared, painted over and uploaded.
     const double overflow = subtitleRasterOverflow(style.strokeWidth, style.fontSize);
-    raster.bounds = laid.box.adjusted(-overflow, -overflow, overflow, overflow);
+    const QRectF& ink = laid.ink;
+    raster.bounds = QRectF(QPointF(ink.left(), laid.box.top()),
+                           QPointF(ink.right(), laid.box.bottom()))
+                        .united(ink)
+                        .adjusted(-overflow, -overflow, overflow, overflow);
     raster.placement = placeSubtitleRaster(raster.bounds, phase, ratio);
     const SubtitleRasterPlacement& at = raster.placement;
     if (at.pixels.isEmpty())
@@ -318,7 +326,7 @@ SubtitleRaster rasterizeSubtitle(const QString& text, const SubtitleTextStyle& s
                 Qt::black);
         }
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.fillRect(laid.path.boundingRect().adjusted(-s, -s, s, s), QColor(0, 0, 0, 230));
+        painter.fillRect(laid.ink.adjusted(-s, -s, s, s), QColor(0, 0, 0, 230));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintShadows(painter, laid, at.pixels, toPixels,
                      {{QPointF(0, 0.5 * s), 3 * s, 0.6}, {QPointF(), 6 * s, 0.4}});

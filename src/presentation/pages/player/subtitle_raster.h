@@ -38,7 +38,8 @@ struct SubtitleTextStyle {
 };
 
 // A laid-out subtitle block: its box in view units (centred lines within `width`) and the
-// raster of its outline, two soft shadows and the white fill at `placement`.
+// raster of its outline, two soft shadows and the white fill at `placement`, covering `bounds`:
+// the lines' ink and as far as its outline and shadows reach, at least the box's height.
 struct SubtitleRaster {
     QRectF box;
     QRectF bounds;

@@ -1,4 +1,5 @@
 #include <QColor>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "presentation/pages/player/subtitle_raster.h"
@@ -78,6 +79,35 @@ TEST(SubtitleRaster, TheTextIsWhiteOverADarkOutlineAndSoftShadow) {
         rasterizeSubtitle(QStringLiteral("Hello\nthere"), style, 600, 1.0, QPointF());
     EXPECT_GT(two.box.height(), raster.box.height() * 1.8);
     EXPECT_TRUE(rasterizeSubtitle(QString(), style, 600, 1.0, QPointF()).image.isNull());
+}
+
+// A short line centred in a wide box: the image covers its ink and what the outline and
+// shadows reach, not the box's empty sides, and it stays where the full-width one drew it.
+TEST(SubtitleRaster, AShortLineRastersOnlyAroundItsInk) {
+    SubtitleTextStyle style;
+    style.fontSize = 43.2;
+    style.strokeWidth = 2.6;
+    const SubtitleRaster raster =
+        rasterizeSubtitle(QStringLiteral("Hi"), style, 1700, 1.0, QPointF(0.25, 0.5));
+    ASSERT_FALSE(raster.image.isNull());
+    EXPECT_DOUBLE_EQ(raster.box.width(), 1700) << "the layout keeps the whole width";
+    const double overflow = subtitleRasterOverflow(style.strokeWidth, style.fontSize);
+    EXPECT_LT(raster.placement.destination.width(), 200 + 2 * overflow);
+    const QRectF& at = raster.placement.destination;
+    EXPECT_LT(std::abs(at.center().x() - 850), 10) << "centred as the line is";
+    EXPECT_LE(at.top(), raster.box.top() - overflow + 1);
+    EXPECT_GE(at.bottom(), raster.box.bottom() + overflow - 1);
+    int ink = 0;
+    for (int x = 0; x < raster.image.width(); ++x) {
+        EXPECT_EQ(raster.image.pixelColor(x, 0).alpha(), 0) << "the top edge is clear at " << x;
+        ink += raster.image.pixelColor(x, raster.image.height() / 2).alpha() > 0;
+    }
+    for (int y = 0; y < raster.image.height(); ++y) {
+        EXPECT_EQ(raster.image.pixelColor(0, y).alpha(), 0) << "the left edge is clear at " << y;
+        EXPECT_EQ(raster.image.pixelColor(raster.image.width() - 1, y).alpha(), 0)
+            << "the right edge is clear at " << y;
+    }
+    EXPECT_GT(ink, 20);
 }
 
 } // namespace

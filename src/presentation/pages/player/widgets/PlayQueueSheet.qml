@@ -106,20 +106,23 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationEnabled: false
             model: queue.rows
-            currentIndex: queue.currentIndex
             highlightFollowsCurrentItem: false
             delegate: PlayQueueRow {
-                required property var modelData
+                required property var model
                 required property int index
                 width: list.width
                 height: queue.rowHeight
-                row: modelData
+                row: model
                 rowIndex: index
-                focus: modelData.isCurrent
                 onActiveFocusChanged: if (activeFocus) sheet.focusedIndex = index
+                // Rows before it may come and go under the open sheet.
+                onIndexChanged: if (activeFocus) sheet.focusedIndex = index
                 onPicked: sheet.pick(index)
             }
             Component.onCompleted: {
+                // Set once, not bound: the list focuses its current row, and a queue that moves
+                // on under the open sheet moves the highlight, not the viewer's focus.
+                currentIndex = queue.currentIndex
                 contentY = queue.initialOffset()
                 // After the first frame: the start offset overshoots a short list or the end.
                 Qt.callLater(() => {

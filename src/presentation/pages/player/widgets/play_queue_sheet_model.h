@@ -1,28 +1,65 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QObject>
+#include <QString>
 #include <QVariant>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <vector>
 
 namespace kestro {
 
 class PlayQueueManager;
+struct PlayQueueState;
 
-// The play queue sheet's view model: a row per queued item (maps of "title", "number",
-// "isCurrent", "thumbnailUrl" and "mediaRef"), the position text and where the list starts. It
-// follows the queue while the sheet is open.
+// One row of the play queue sheet. `key` names the queued item: its media reference, and
+// which of the queue's items with that reference it is.
+struct PlayQueueRowData {
+    QString key;
+    QString title;
+    int number = 0;
+    bool isCurrent = false;
+    QString thumbnailUrl;
+    QString mediaRef;
+    bool operator==(const PlayQueueRowData&) const = default;
+};
+std::vector<PlayQueueRowData> playQueueRowsOf(const PlayQueueState& state);
+
+// The sheet's rows, keyed by item: a new queue keeps the rows its items keep (only those whose
+// texts or mark changed are told so), and inserts and removes the rest, so a change under the
+// open sheet keeps every other row alive, with its focus.
+class PlayQueueRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by PlayQueueSheetModel")
+public:
+    enum Role { titleRole = Qt::UserRole + 1, numberRole, isCurrentRole, thumbnailUrlRole, mediaRefRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setRows(std::vector<PlayQueueRowData> rows);
+
+private:
+    std::vector<PlayQueueRowData> rows_;
+};
+
+// The play queue sheet's view model: the rows, the position text and where the list starts.
+// It follows the queue while the sheet is open.
 class PlayQueueSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(PlayQueueRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
     Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(double rowHeight READ rowHeight CONSTANT)
 public:
     explicit PlayQueueSheetModel(QObject* parent = nullptr);
 
-    QVariantList rows() const;
+    PlayQueueRowsModel* rows() { return &rows_; }
     int currentIndex() const;
     // "3 / 12"; "0 / 0" for an empty queue.
     QString positionText() const;
@@ -39,7 +76,10 @@ signals:
     void changed();
 
 private:
+    void queueChanged();
+
     PlayQueueManager* queue_ = nullptr;
+    PlayQueueRowsModel rows_;
 };
 
 } // namespace kestro

@@ -1,5 +1,6 @@
 // The player's sheets over the real libmpv session, reached and worked with keys typed through
 // the X server as a viewer at a keyboard would, and checked against what the engine answers.
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,11 +15,15 @@
 #include "core/preferences/preferences_store.h"
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
+#include "data/models/local_config.h"
+#include "data/models/media_source.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/player_service.h"
+#include "domain/sources/local/local_adapter.h"
+#include "domain/sources/source_providers.h"
 #include "domain/subtitle/subtitle_style.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
@@ -28,6 +33,7 @@
 #include "support/clip_maker.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/unscripted_sources.h"
 #include "support/video_plugin_registration.h"
 #include "support/x_keyboard.h"
 #include "toolkit/async/shared_future.h"
@@ -151,6 +157,27 @@ protected:
 
     static PlayerMediaItem localItem(const QString& path) {
         return PlayerMediaItem(path, QFileInfo(path).completeBaseName(), std::nullopt, path,
+                               PlayerMediaItem::Extras{});
+    }
+    // The clip as a file of a local-folder source over the test's folder, as the browser hands
+    // it over: its address, and its path in the source.
+    PlayerMediaItem folderItem(const QString& file) {
+        // Kept past the test: the fake answers on a later turn of the loop, which may come
+        // after the page and the test are gone.
+        static std::shared_ptr<SourceMapSourceManager> kept;
+        auto sources = std::make_shared<SourceMapSourceManager>();
+        kept = sources;
+        MediaSource folder = MediaSource::local(LocalConfig{app.temp().path(), std::nullopt},
+                                                QStringLiteral("Clips"));
+        folder.id = QStringLiteral("local");
+        sources->sources.insert(folder.id, folder);
+        sources->adapters[folder.id] =
+            std::make_shared<LocalAdapter>(folder, [](QString) -> QCoro::Task<> { co_return; });
+        app.container().provide(sourceManagerProvider,
+                                std::static_pointer_cast<SourceManager>(sources));
+        const QString path = u'/' + QDir(app.temp().path()).relativeFilePath(file);
+        return PlayerMediaItem(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
+                               QFileInfo(file).completeBaseName(), folder.id, path,
                                PlayerMediaItem::Extras{});
     }
 
@@ -302,7 +329,7 @@ std::string statsDump(const std::map<QString, QString>& rows) {
 }
 
 TEST_F(PlayerSheetKeysTest, StatsSwitchOnSelectReleaseFillsTheOverlayFromTheEngine) {
-    ASSERT_NO_FATAL_FAILURE(openClip());
+    ASSERT_NO_FATAL_FAILURE(openPlayer(folderItem(clip)));
     ASSERT_NO_FATAL_FAILURE(openSettingsSheet());
     ASSERT_TRUE(walkTo(QStringLiteral("settingsStats"), XK_Down)) << focusName().toStdString();
     QQuickItem* playerPage = find(QStringLiteral("playerPage"));
@@ -341,6 +368,9 @@ TEST_F(PlayerSheetKeysTest, StatsSwitchOnSelectReleaseFillsTheOverlayFromTheEngi
         << statsDump(rows);
     EXPECT_TRUE(rows[QStringLiteral("Dropped")].contains(QStringLiteral("/s \u00b7 dec ")))
         << statsDump(rows);
+    EXPECT_EQ(rows.count(QStringLiteral("TLS")) ? rows[QStringLiteral("TLS")] : QString(),
+              QStringLiteral("Not applicable"))
+        << "a file of a local folder: " << statsDump(rows);
 }
 
 TEST_F(PlayerSheetKeysTest, TrackPicksReachTheEngine) {

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -210,6 +211,60 @@ TEST_F(PlayerSheetsWindowTest, TheQueueSheetOpensOnTheCurrentRowAndItsArrowsReac
         key(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return !modalOpen(); }));
     }
+}
+
+// The queue moving on, growing and losing an item under the open sheet: each row that stays is
+// the same item, the highlight and the numbers follow, and the viewer's focus stays put.
+TEST_F(PlayerSheetsWindowTest, AQueueChangeUnderTheOpenSheetUpdatesItsRowsInPlace) {
+    queueOf(5, 0);
+    open("openQueue");
+    ASSERT_TRUE(focusOn("playQueueRow0"));
+    key(Qt::Key_Down);
+    ASSERT_TRUE(focusOn("playQueueRow1"));
+    std::vector<QPointer<QQuickItem>> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.emplace_back(item(qPrintable(QStringLiteral("playQueueRow%1").arg(i))));
+    const auto current = [](QQuickItem* row) {
+        return row->property("row").value<QObject*>()->property("isCurrent").toBool();
+    };
+    const auto number = [](QQuickItem* row) {
+        return row->property("row").value<QObject*>()->property("number").toInt();
+    };
+    const auto sameRows = [&](int from, int to, int shift) {
+        for (int i = from; i < to; ++i) {
+            QQuickItem* now = item(qPrintable(QStringLiteral("playQueueRow%1").arg(i + shift)));
+            if (rows[size_t(i)].isNull() || now != rows[size_t(i)].data())
+                return ::testing::AssertionFailure() << "row " << i << " was made again";
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    PlayQueueManager& queue = app.container().read(playQueueProvider);
+    queue.goToIndex(2);
+    ASSERT_TRUE(processEventsUntil([&] { return text("playQueuePosition") == "3 / 5"; }));
+    EXPECT_TRUE(sameRows(0, 5, 0));
+    EXPECT_FALSE(current(rows[0]));
+    EXPECT_TRUE(current(rows[2])) << "the highlight follows the queue";
+    EXPECT_TRUE(rows[1]->hasActiveFocus()) << "the focus stays where the viewer left it";
+
+    std::vector<PlayerMediaItem> grown = queue.state().items;
+    grown.emplace_back(QStringLiteral("file:///queue/6.mkv"), QStringLiteral("Episode 6"),
+                       QStringLiteral("local"), QStringLiteral("/queue/6.mkv"));
+    queue.setQueue(grown, 2);
+    ASSERT_TRUE(processEventsUntil([&] { return text("playQueuePosition") == "3 / 6"; }));
+    EXPECT_TRUE(sameRows(0, 5, 0));
+    EXPECT_TRUE(processEventsUntil([&] { return item("playQueueRow5") != nullptr; }));
+    EXPECT_TRUE(rows[1]->hasActiveFocus());
+
+    queue.removeAt(0);
+    ASSERT_TRUE(processEventsUntil([&] { return text("playQueuePosition") == "2 / 5"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return rows[0].isNull(); })) << "the removed item's row goes";
+    EXPECT_TRUE(sameRows(1, 5, -1)) << "the rest move up";
+    EXPECT_EQ(number(rows[1]), 1);
+    EXPECT_TRUE(current(rows[2]));
+    EXPECT_TRUE(rows[1]->hasActiveFocus());
+    key(Qt::Key_Down);
+    EXPECT_TRUE(focusOn("playQueueRow1")) << "arrows go on from the focused row";
 }
 
 TEST_F(PlayerSheetsWindowTest, ASelectHeldOnAQueueRowPicksOnceOnItsKeyDown) {
