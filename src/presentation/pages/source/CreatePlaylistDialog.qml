@@ -58,8 +58,6 @@ FocusScope {
                 labelText: qsTrId("playlist.nameLabel")
                 placeholderText: qsTrId("playlist.nameHint")
                 text: dialog.initialText
-                // The library stores at most 100 characters of a playlist's name.
-                maximumLength: 100
                 autofocus: true
                 focus: true
                 onSubmitted: dialog.submit()
