@@ -131,7 +131,8 @@ QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item
         co_return playbackTlsPolicyFor(std::nullopt);
     QPointer<PlayerPageController> alive(&page_);
     try {
-        const std::optional<MediaSource> source = co_await sources->getSource(*sourceId);
+        QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*sourceId);
+        const std::optional<MediaSource> source = co_await std::move(looking);
         const PlaybackTlsPolicy policy = playbackTlsPolicyFor(source);
         if (alive && source)
             page_.mutableFields().tlsPolicyCache.insert(*sourceId, {policy, source->type});
@@ -236,7 +237,8 @@ QCoro::Task<OpenFailureKind> PlayerPageOpen::classifyResolveFailure(std::optiona
     if (!sourceId || !sources)
         co_return OpenFailureKind::sourceError;
     try {
-        const std::optional<MediaSource> source = co_await sources->getSource(*sourceId);
+        QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*sourceId);
+        const std::optional<MediaSource> source = co_await std::move(looking);
         co_return source ? OpenFailureKind::sourceError : OpenFailureKind::sourceMissing;
     } catch (...) {
     }
