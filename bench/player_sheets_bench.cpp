@@ -8,7 +8,6 @@
 //   (goal: 50 ms).
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -185,11 +184,3 @@ void BM_QueueSheetOpen500(benchmark::State& state) {
 BENCHMARK(BM_QueueSheetOpen500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,6 @@
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQmlEngineExtensionPlugin>
@@ -322,11 +321,3 @@ BENCHMARK(BM_PageDownInAGridOfThreeHundred)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
