@@ -149,6 +149,8 @@ TEST_F(TaggedVideosPageTest, SelectOnTheThirdOfFiveQueuesAllFiveAndPlaysThePathT
     EXPECT_FALSE(app.item("pageAmbientBackground")->property("ownsAnimation").toBool());
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "videoItemCardFocus"; }))
         << app.focused();
+    // The rows below the first stand only once the list has laid out and drawn them.
+    ASSERT_TRUE(app.view().waitForFrame());
 
     // Each Down waits for the focus to move on: on a loaded machine a key can otherwise come
     // before the list has moved for the one before it.
@@ -156,7 +158,7 @@ TEST_F(TaggedVideosPageTest, SelectOnTheThirdOfFiveQueuesAllFiveAndPlaysThePathT
         QQuickItem* before = app.window().activeFocusItem();
         key(Qt::Key_Down);
         ASSERT_TRUE(processEventsUntil([&] { return app.window().activeFocusItem() != before; }))
-            << "Down " << step;
+            << "Down " << step << " left the focus on " << app.focused();
     }
     key(Qt::Key_Return);
     const std::optional<PlayerMediaItem> item = played();
