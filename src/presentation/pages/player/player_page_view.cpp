@@ -426,6 +426,10 @@ QString PlayerPageView::timeText() const {
 }
 
 QString PlayerPageView::subtitleText() const {
+    // While the engine draws the track itself, a copy here would show the line twice.
+    const SubtitleState* subtitles = subtitleState();
+    if (!subtitles || !subtitles->showTesselOverlay())
+        return {};
     PlayerSession* session = controller_ ? controller_->runtime().session() : nullptr;
     return session ? visibleSubtitleLines(session->state().subtitleText).join(u'\n') : QString();
 }

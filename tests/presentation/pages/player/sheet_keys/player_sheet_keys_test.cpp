@@ -528,28 +528,33 @@ TEST_F(PlayerSheetKeysTest, TheStyleSheetStepsTheFontAndKeepsTheSubtitleInSightB
     })) << "the plain sum";
     EXPECT_EQ(focusName(), QStringLiteral("styleSlider_font"));
 
-    // The clip's one cue lasts the whole clip; the picture is dark, so light pixels of the line's
-    // box below the panel are its ink, dimmed by the sheet's barrier.
-    QQuickItem* line = find(QStringLiteral("subtitleOverlayText"));
+    // The engine draws this text track itself, so the page's own overlay stays empty: a line
+    // drawn by both showed twice. The clip's one cue lasts the whole clip and the picture is
+    // dark, so light pixels under the middle of the panel, above the bottom bar, are the
+    // engine's ink, dimmed by the sheet's barrier.
+    QQuickItem* overlayLine = find(QStringLiteral("subtitleOverlayText"));
     QQuickItem* panel = find(QStringLiteral("playerSheetPanel"));
-    ASSERT_TRUE(line && panel);
-    ASSERT_TRUE(processEventsUntil([&] { return line->isVisible(); }));
+    ASSERT_TRUE(overlayLine && panel);
     ASSERT_TRUE(app.view().waitForFrame());
-    const QImage grab = app.window().grabWindow();
-    const qreal ratio = grab.devicePixelRatio();
-    const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
     const QRectF sheet = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
-    const QRectF seen = box.intersected(QRectF(0, sheet.bottom(), app.window().width(),
-                                               app.window().height() - sheet.bottom()));
-    int ink = 0;
-    for (int y = int(seen.top() * ratio); y < int(seen.bottom() * ratio); ++y) {
-        for (int x = int(seen.left() * ratio); x < int(seen.right() * ratio); ++x) {
-            if (qGray(grab.pixel(x, y)) > 64)
-                ++ink;
+    const QRectF below(sheet.left() + sheet.width() / 4, sheet.bottom(), sheet.width() / 2,
+                       app.window().height() - 72 - sheet.bottom());
+    const auto inkBelow = [&] {
+        const QImage grab = app.window().grabWindow();
+        const qreal ratio = grab.devicePixelRatio();
+        int ink = 0;
+        for (int y = int(below.top() * ratio); y < int(below.bottom() * ratio); ++y) {
+            for (int x = int(below.left() * ratio); x < int(below.right() * ratio); ++x) {
+                if (qGray(grab.pixel(x, y)) > 64)
+                    ++ink;
+            }
         }
-    }
-    EXPECT_GT(ink, 200) << "line " << box.top() << ".." << box.bottom() << ", sheet bottom "
-                       << sheet.bottom();
+        return ink;
+    };
+    int ink = 0;
+    EXPECT_TRUE(processEventsUntil([&] { return (ink = inkBelow()) > 200; }))
+        << ink << " light pixels in " << below.top() << ".." << below.bottom();
+    EXPECT_FALSE(overlayLine->isVisible()) << "drawn twice";
 }
 
 TEST_F(PlayerSheetKeysTest, AHeldSelectOnAQueueRowPicksOnceOnKeyDown) {
