@@ -1,6 +1,5 @@
 #include "support/fake_media_server.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -9,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+
+#include "support/encoded_image.h"
 
 namespace kestro::test {
 
@@ -346,11 +347,7 @@ FakeMediaServer::FakeMediaServer(MediaServerKind kind, FakeMediaServerOptions op
     }
     regenerateLargeSeries();
 
-    QImage image(1, 1, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QBuffer buffer(&png_);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    png_ = plainImageBytes(QSize(1, 1), Qt::darkCyan);
 
     http_.routePattern("*", QStringLiteral(".*"),
                        [this](const RecordedRequest& raw) { return handle(raw); });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -10,6 +9,7 @@
 
 #include "core/image_cache/kestro_image_cache_manager.h"
 #include "core/storage/app_storage.h"
+#include "support/encoded_image.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/scoped_instance.h"
 
@@ -17,13 +17,7 @@ namespace kestro::test {
 
 // PNG bytes of a plain image of the given size.
 inline std::string pngBytes(int width, int height, QColor color = Qt::darkCyan) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return plainImageBytes(QSize(width, height), color).toStdString();
 }
 
 // The XDG folders in a private temporary folder, and the manager on the platform's paths

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +16,7 @@
 #include "domain/history/media_server_backdrop_url.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_service.h"
+#include "support/encoded_image.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/temp_dir.h"
@@ -64,13 +64,7 @@ public:
 };
 
 QByteArray pngStill() {
-    QImage image(64, 36, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return plainImageBytes(QSize(64, 36), Qt::green);
 }
 
 PlayHistoryRow rowOf(const QString& id, qint64 positionMs = 1000, qint64 totalMs = 10000,

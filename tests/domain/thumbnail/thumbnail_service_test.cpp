@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +14,7 @@
 #include "data/database/daos/media_ref_dao.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_service.h"
+#include "support/encoded_image.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/scoped_instance.h"
@@ -33,11 +33,7 @@ QByteArray bandedStill(int width, int height, int band) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < band; ++x)
             image.setPixelColor(x, y, Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedImage(image);
 }
 
 TEST(ThumbnailImageTest, CutsToTheCentredSixteenByNine) {

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +18,7 @@
 #include "data/database/database_providers.h"
 #include "data/models/local_config.h"
 #include "data/models/smb_config.h"
+#include "data/models/webdav_config.h"
 #include "domain/capabilities/byte_readable.h"
 #include "domain/player/player_providers.h"
 #include "domain/playlist/playlist_manager.h"
@@ -26,9 +26,8 @@
 #include "domain/sources/local/local_adapter.h"
 #include "domain/sources/smb/smb_adapter.h"
 #include "domain/sources/source_providers.h"
-#include "domain/thumbnail/thumbnail_providers.h"
-#include "data/models/webdav_config.h"
 #include "domain/sources/webdav/webdav_adapter.h"
+#include "domain/thumbnail/thumbnail_providers.h"
 #include "presentation/pages/browser/browser_page_model.h"
 #include "presentation/pages/browser/directory_picker_model.h"
 #include "presentation/pages/viewer/viewer_args.h"
@@ -36,15 +35,16 @@
 #include "presentation/providers/browser_providers.h"
 #include "presentation/providers/file_operation_providers.h"
 #include "presentation/providers/library/library_fakes.h"
-#include "presentation/widgets/source_image/source_image_view.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
+#include "presentation/widgets/source_image/source_image_view.h"
 #include "router/app_router.h"
 #include "router/route_pages.h"
 #include "router/snack_bar_queue.h"
 #include "support/app_view_fixture.h"
+#include "support/encoded_image.h"
 #include "support/file_operation_test_adapter.h"
-#include "support/rclone_webdav.h"
 #include "support/qstring_printing.h"
+#include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -57,17 +57,6 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A picture file's bytes: a PNG of one colour.
-QByteArray browserPicture(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Sources by id beside their adapters.
 class BrowserSourceManager : public AdapterMapSourceManager {
@@ -432,7 +421,7 @@ TEST_F(BrowserPageTest, LeavingTheGalleryWhileItsPicturesAreReadLeavesNothingBeh
     // The picture's row lies far below the first screen of rows, so no tile reads it first.
     for (int i = 0; i < 30; ++i)
         temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i, 2, 10, QLatin1Char('0')), "x");
-    temp.writeFile("t/z.png", browserPicture(QSize(30, 40)));
+    temp.writeFile("t/z.png", plainImageBytes(QSize(30, 40), Qt::darkCyan));
     auto adapter = addOperable<HeldReadAdapter>("op", temp.filePath("t"));
     QStringList warnings;
     QObject::connect(qmlEngine(app.root()), &QQmlEngine::warnings,
@@ -513,7 +502,7 @@ TEST_F(BrowserPageTest, TheSmbDemonstrationSourceSaysItCannotStream) {
 // and opens a picture in the real gallery, which reads it over the same server.
 TEST_F(BrowserPageTest, AWebDavFolderListsAndSelectPlaysOrOpensItsFiles) {
     temp.writeFile("dav/a.mkv", "x");
-    temp.writeFile("dav/b.png", browserPicture(QSize(40, 30)));
+    temp.writeFile("dav/b.png", plainImageBytes(QSize(40, 30), Qt::darkCyan));
     temp.writeFile("dav/sub/c.mkv", "x");
     const std::unique_ptr<RcloneWebDav> server = addWebDav("dav", temp.filePath("dav"));
     ASSERT_NE(server, nullptr);

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
 #include "presentation/pages/home/home_page_fixture.h"
+#include "support/encoded_image.h"
 #include "support/loopback_http_server.h"
 #include "toolkit/clock.h"
 
@@ -26,16 +26,6 @@ std::string homeMenuPlaylist(int count) {
     return body;
 }
 
-QByteArray homeMenuStill() {
-    QImage image(64, 36, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 class HomeMenuTest : public HomeFixture {
 protected:
     // A local source with a hero still and a history row of one of its files; answers the
@@ -43,9 +33,10 @@ protected:
     QString sourceWithLeftovers(const QString& name) {
         const QString id = addLocal(name);
         runTask(db().mediaRefDao().ensureMediaRef(id + ":/a.mkv", id, "/a.mkv", "a.mkv"));
-        const std::optional<QString> hero = runTask(app.container().read(thumbnailServiceProvider)
-                                                        .saveHeroScreenshot(id, "/a.mkv",
-                                                                            homeMenuStill()));
+        const std::optional<QString> hero = runTask(
+            app.container()
+                .read(thumbnailServiceProvider)
+                .saveHeroScreenshot(id, "/a.mkv", plainImageBytes(QSize(64, 36), Qt::darkCyan)));
         EXPECT_TRUE(hero && QFile::exists(*hero));
         runTask(db().historyDao().upsertHistoryWithOrigin(id + ":/a.mkv", 1000, 5000, false,
                                                           Clock::instance().now(),

@@ -27,6 +27,7 @@
 #include "presentation/widgets/source_image/source_image_view.h"
 #include "router/route_pages.h"
 #include "support/app_view_fixture.h"
+#include "support/encoded_image.h"
 #include "support/file_operation_test_adapter.h"
 #include "support/http_files_adapter.h"
 #include "support/loopback_http_server.h"
@@ -41,16 +42,6 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-QByteArray png(QSize size, QColor color) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A document of `pages` text pages, as a PDF writer makes them.
 QByteArray pdf(int pages) {
@@ -308,7 +299,8 @@ TEST_F(ViewerTest, ArrowsBeforeTheDocumentLoadedDoNothingAndItsControlsStay) {
 
 TEST_F(ViewerTest, TheGalleryClampsItsStartZoomsAndTurns) {
     for (const char* name : {"a.png", "b.png", "c.png"})
-        app.temp().writeFile(QStringLiteral("media/") + name, png(QSize(64, 48), Qt::red));
+        app.temp().writeFile(QStringLiteral("media/") + name,
+                             plainImageBytes(QSize(64, 48), Qt::red));
     const QStringList paths{"/a.png", "/b.png", "/c.png"};
     struct Start {
         int given;
@@ -371,7 +363,8 @@ TEST_F(ViewerTest, SelectOnAPictureThatFailedReadsItAgain) {
     timers.advance(3s);
     ASSERT_FALSE(chrome()->controlsVisible());
 
-    app.temp().writeFile(QStringLiteral("media/late.png"), png(QSize(30, 20), Qt::blue));
+    app.temp().writeFile(QStringLiteral("media/late.png"),
+                         plainImageBytes(QSize(30, 20), Qt::blue));
     tap(Qt::Key_Return);
     EXPECT_TRUE(chrome()->controlsVisible());
     ASSERT_TRUE(processEventsUntil(
@@ -414,14 +407,15 @@ TEST_F(ViewerTest, LeavingAGalleryWhoseReadFailedOrStillRunsLeavesNothingBehind)
     ASSERT_TRUE(leave());
 
     // A read still in flight when the page goes answers into nothing.
-    server.route("GET", "/slow.png", HttpReply::bytes(png(QSize(8, 8), Qt::red).toStdString()).stalled());
+    server.route("GET", "/slow.png",
+                 HttpReply::bytes(plainImageBytes(QSize(8, 8), Qt::red).toStdString()).stalled());
     gallery = openGallery("web", {"/slow.png"}, 0);
     ASSERT_NE(gallery, nullptr);
     ASSERT_TRUE(leave());
     server.releaseStalls();
     processEventsFor(200ms);
 
-    app.temp().writeFile(QStringLiteral("media/a.png"), png(QSize(20, 10), Qt::green));
+    app.temp().writeFile(QStringLiteral("media/a.png"), plainImageBytes(QSize(20, 10), Qt::green));
     gallery = openGallery("local", {"/a.png"}, 0);
     ASSERT_NE(gallery, nullptr);
     EXPECT_TRUE(processEventsUntil([&] {
@@ -433,7 +427,8 @@ TEST_F(ViewerTest, LeavingAGalleryWhoseReadFailedOrStillRunsLeavesNothingBehind)
 
 TEST_F(ViewerTest, DeletingThroughTheGalleryShowsTheNextOrCloses) {
     for (const char* name : {"a.png", "b.png", "c.png"})
-        app.temp().writeFile(QStringLiteral("media/") + name, png(QSize(64, 48), Qt::green));
+        app.temp().writeFile(QStringLiteral("media/") + name,
+                             plainImageBytes(QSize(64, 48), Qt::green));
     auto confirmDelete = [&](ImageGalleryPageModel* gallery) {
         gallery->confirmDelete();
         // The dialog's focus starts on Cancel; Right reaches Delete.
@@ -462,7 +457,7 @@ TEST_F(ViewerTest, DeletingThroughTheGalleryShowsTheNextOrCloses) {
 // ---- the frame
 
 TEST_F(ViewerTest, SelectOnTheBodyTogglesOffATvAndEntersTheTopBarOnOne) {
-    app.temp().writeFile(QStringLiteral("media/a.png"), png(QSize(64, 48), Qt::red));
+    app.temp().writeFile(QStringLiteral("media/a.png"), plainImageBytes(QSize(64, 48), Qt::red));
     ImageGalleryPageModel* gallery = openGallery("local", {"/a.png"}, 0);
     ASSERT_NE(gallery, nullptr);
     tap(Qt::Key_Return);
@@ -494,7 +489,7 @@ TEST_F(ViewerTest, SelectOnTheBodyTogglesOffATvAndEntersTheTopBarOnOne) {
 }
 
 TEST_F(ViewerTest, HiddenControlsTakeNoClicksAndAHeldSelectPressesOnce) {
-    app.temp().writeFile(QStringLiteral("media/a.png"), png(QSize(64, 48), Qt::red));
+    app.temp().writeFile(QStringLiteral("media/a.png"), plainImageBytes(QSize(64, 48), Qt::red));
     ImageGalleryPageModel* gallery = openGallery("local", {"/a.png"}, 0);
     ASSERT_NE(gallery, nullptr);
     QQuickItem* rotate = app.item("galleryRotateButton");

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
@@ -17,6 +16,7 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/library/library_fakes.h"
 #include "presentation/widgets/media/thumbnail_reference.h"
+#include "support/encoded_image.h"
 #include "support/loopback_http_server.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
@@ -27,14 +27,8 @@
 namespace kestro::test {
 namespace {
 
-QByteArray jpeg(QColor color, QSize size = QSize(640, 360)) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+QByteArray jpeg(QColor color) {
+    return plainImageBytes(QSize(640, 360), color, "JPEG", 90);
 }
 
 // Close enough for a JPEG of one flat colour.

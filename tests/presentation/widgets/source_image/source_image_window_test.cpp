@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QQmlProperty>
@@ -14,6 +13,7 @@
 #include "presentation/widgets/source_image/source_image_view.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
+#include "support/encoded_image.h"
 #include "support/http_files_adapter.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
@@ -28,11 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 85);
-    return bytes;
+    return encodedImage(image, format, 85);
 }
 
 // A picture with detail, so that a JPEG of it is not trivially small.
