@@ -273,13 +273,23 @@ TEST_F(FrameTimingsWindowTest, ARenderThreadUpdateDrawsOneFrameWithoutBuildWork)
     drawFrames(1);
 
     QQuickWindow* window = &fixture.window();
-    // Shared with the render thread's hook, which may run until the window is gone.
+    // Shared with the render thread's hooks, which may run until the window is gone. The update
+    // is asked for at the end of the frame that synced the change below, not of one still on its
+    // way from before: a change the GUI thread made since would turn that frame into a sync.
     struct Hook {
+        std::atomic<bool> wanted{false};
         std::atomic<bool> armed{false};
         std::atomic<bool> inRenderThread{false};
     };
     auto hook = std::make_shared<Hook>();
-    const QMetaObject::Connection connection = QObject::connect(
+    const QMetaObject::Connection syncing = QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [hook] {
+            if (hook->wanted.exchange(false))
+                hook->armed = true;
+        },
+        Qt::DirectConnection);
+    const QMetaObject::Connection ending = QObject::connect(
         window, &QQuickWindow::afterFrameEnd, window,
         [hook, window] {
             if (hook->armed.exchange(false)) {
@@ -290,16 +300,29 @@ TEST_F(FrameTimingsWindowTest, ARenderThreadUpdateDrawsOneFrameWithoutBuildWork)
         Qt::DirectConnection);
 
     const auto token = diagnostics->start();
-    hook->armed = true;
     QQuickItem* spinner = test::findVisualItem(fixture.root(), QStringLiteral("spinner"));
     ASSERT_TRUE(spinner);
+    // A snapshot starts the next window, so the frames are summed over the snapshots taken.
+    int textureFrames = 0;
+    int buildFrames = 0;
+    const auto countFrames = [&] {
+        const DiagnosticsSnapshot snapshot = diagnostics->snapshot();
+        textureFrames += snapshot.textureFrames;
+        buildFrames += snapshot.buildFrames;
+    };
+    hook->wanted = true;
     spinner->setProperty("color", QColor(Qt::green)); // a frame that syncs
-    drawFrames(2);
-    QObject::disconnect(connection);
-    const DiagnosticsSnapshot snapshot = diagnostics->snapshot();
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        countFrames();
+        return textureFrames > 0;
+    })) << "no frame without build work";
+    QObject::disconnect(syncing);
+    QObject::disconnect(ending);
     ASSERT_TRUE(hook->inRenderThread) << "the render loop is not threaded";
-    EXPECT_EQ(snapshot.textureFrames, 1);
-    EXPECT_GE(snapshot.buildFrames, 1);
+    drawFrames(1);
+    countFrames();
+    EXPECT_EQ(textureFrames, 1) << "the update drew one frame";
+    EXPECT_GE(buildFrames, 2);
     diagnostics->stop(token);
 }
 
