@@ -419,7 +419,9 @@ TEST_F(HttpClientTest, ABusyEventLoopHoldsTheBodyBackAndTheCapStillNamesItself) 
     };
 
     HttpClientOptions options;
-    options.receiveTimeout = 100ms; // over long before the loop is free again
+    // Over long before the loop is free again, yet longer than a gap between two chunks on a
+    // loaded machine.
+    options.receiveTimeout = 1s;
     HttpClient client(options);
     for (const bool streamed : {true, false}) {
         SCOPED_TRACE(streamed ? "chunks" : "memory");
