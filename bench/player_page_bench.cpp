@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -87,12 +88,15 @@ public:
     PlayerPageController* openPage() {
         app.router().goToPlayer(QVariant::fromValue(
             PlayerMediaItem(url, QStringLiteral("Clip"), std::nullopt, url)));
-        PlayerPageController* controller = nullptr;
+        // The window's items are searched until the page is found, not on every turn: that
+        // walk is the bench's own work, which the session's rounds do not pay.
+        QPointer<PlayerPageController> controller;
         const bool started = turnUntil([&] {
-            controller = page();
+            if (!controller)
+                controller = page();
             return controller && controller->openPhase() == PlayerOpenPhase::started;
         });
-        return started ? controller : nullptr;
+        return started ? controller.data() : nullptr;
     }
     // Leaves the page and waits until the session is free again and its decoder released.
     void closePage() {
