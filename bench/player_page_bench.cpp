@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -87,12 +88,15 @@ public:
     PlayerPageController* openPage() {
         app.router().goToPlayer(QVariant::fromValue(
             PlayerMediaItem(url, QStringLiteral("Clip"), std::nullopt, url)));
-        PlayerPageController* controller = nullptr;
+        // The window's items are searched until the page is found, not on every turn: that
+        // walk is the bench's own work, which the session's rounds do not pay.
+        QPointer<PlayerPageController> controller;
         const bool started = turnUntil([&] {
-            controller = page();
+            if (!controller)
+                controller = page();
             return controller && controller->openPhase() == PlayerOpenPhase::started;
         });
-        return started ? controller : nullptr;
+        return started ? controller.data() : nullptr;
     }
     // Leaves the page and waits until the session is free again and its decoder released.
     void closePage() {
@@ -167,19 +171,25 @@ BENCHMARK(BM_KToEnginePause)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 // An open to its first frame (the engine's start signal: a position, or a duration without
 // buffering) through the page, against the same open made on the session alone; rounds
-// alternate. The page's share is the difference of the medians.
+// alternate. The page's share is the difference of the medians. The UI thread's CPU over each
+// open is counted too, since on a shared machine the wall figures swing with the other
+// processes; both sides include the wait's own turns of the event loop.
 void BM_PageOpenOverhead(benchmark::State& state) {
     std::vector<double> bare;
     std::vector<double> paged;
+    std::vector<double> bareCpu;
+    std::vector<double> pagedCpu;
     for (auto _ : state) {
         const PlayerLease lease = rig->notifier->acquire();
         QElapsedTimer timer;
         timer.start();
+        double cpuStart = bench::threadCpuMs();
         const PlayerOpenOutcome outcome = bench::await(rig->notifier->open(
             rig->url, lease, QStringLiteral("Clip"), PlaybackTlsPolicy::notApplicable));
         const bool started = outcome == PlayerOpenOutcome::opened &&
                              turnUntil([&] { return rig->started(); });
         bare.push_back(timer.nsecsElapsed() / 1e6);
+        bareCpu.push_back(bench::threadCpuMs() - cpuStart);
         bench::await(rig->notifier->stop(lease));
         bench::await(rig->notifier->release(lease));
         turnFor(PlayerNotifier::kDecoderRelease + 100ms);
@@ -189,8 +199,10 @@ void BM_PageOpenOverhead(benchmark::State& state) {
         }
 
         timer.restart();
+        cpuStart = bench::threadCpuMs();
         const bool pageStarted = rig->openPage() != nullptr;
         paged.push_back(timer.nsecsElapsed() / 1e6);
+        pagedCpu.push_back(bench::threadCpuMs() - cpuStart);
         state.SetIterationTime(paged.back() / 1e3);
         rig->closePage();
         if (!pageStarted) {
@@ -202,9 +214,12 @@ void BM_PageOpenOverhead(benchmark::State& state) {
     state.counters["session_p50_ms"] = median(bare);
     state.counters["page_p50_ms"] = median(paged);
     state.counters["overhead_ms"] = overhead;
+    state.counters["session_ui_cpu_p50_ms"] = median(bareCpu);
+    state.counters["page_ui_cpu_p50_ms"] = median(pagedCpu);
     std::printf("open to first frame: session %.1f ms, page %.1f ms, page overhead %.1f ms, goal "
-                "< 20 ms: %s\n",
-                median(bare), median(paged), overhead, overhead < 20 ? "met" : "MISSED");
+                "< 20 ms: %s; UI thread CPU: session %.1f ms, page %.1f ms\n",
+                median(bare), median(paged), overhead, overhead < 20 ? "met" : "MISSED",
+                median(bareCpu), median(pagedCpu));
 }
 BENCHMARK(BM_PageOpenOverhead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
