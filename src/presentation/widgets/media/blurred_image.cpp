@@ -1,8 +1,9 @@
 #include "presentation/widgets/media/blurred_image.h"
 
 #include <QImageReader>
-#include <QPainter>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,27 +90,69 @@ QImage gaussianBlurred(const QImage& image, double sigma) {
     return a;
 }
 
-QImage blurredStill(const QString& file, double boxWidth, double sigma) {
+QImage blurredStill(const QString& file, double boxWidth, double sigma, int widthLimit) {
     QImageReader reader(file);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid() || boxWidth <= 0.0)
         return {};
-    // The width at which the wanted blur is kWorkingSigma pixels, never more than the file.
+    // The width at which the wanted blur is kWorkingSigma pixels, never more than the file or
+    // the limit.
+    const double widest = widthLimit > 0 ? std::min(size.width(), widthLimit) : size.width();
     const double width =
-        std::clamp(boxWidth * kWorkingSigma / std::max(sigma, kWorkingSigma), 16.0,
-                   double(size.width()));
+        std::min(std::max(boxWidth * kWorkingSigma / std::max(sigma, kWorkingSigma), 16.0), widest);
     reader.setScaledSize(QSize(int(width), std::max(1, int(size.height() * width / size.width()))));
     const QImage small = reader.read();
     if (small.isNull())
         return {};
-    return gaussianBlurred(small, sigma * width / boxWidth);
+    const QImage blurred = gaussianBlurred(small, sigma * width / boxWidth);
+    // An opaque picture stays opaque, so that the scene graph draws it without blending and
+    // skips what lies beneath it.
+    return small.hasAlphaChannel() ? blurred : blurred.convertToFormat(QImage::Format_RGB32);
 }
 
-BlurredImage::BlurredImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(false);
+BlurredCover::BlurredCover(double enlargement, QQuickItem* parent)
+    : QQuickItem(parent), enlargement_(enlargement) {
+    setFlag(ItemHasContents);
 }
 
+void BlurredCover::show(QImage image) {
+    if (image.isNull() && image_.isNull())
+        return;
+    image_ = std::move(image);
+    textureStale_ = true;
+    emit readyChanged();
+    update();
+}
+
+QSGNode* BlurredCover::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (image_.isNull() || width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        textureStale_ = true;
+    }
+    if (textureStale_) {
+        node->setTexture(window()->createTextureFromImage(image_));
+        textureStale_ = false;
+    }
+    // The part of the enlarged cover that falls in the box, in the picture's pixels.
+    const double scale =
+        std::max(width() / image_.width(), height() / image_.height()) * enlargement_;
+    const QSizeF seen(width() / scale, height() / scale);
+    node->setSourceRect(QRectF(QPointF((image_.width() - seen.width()) / 2.0,
+                                       (image_.height() - seen.height()) / 2.0),
+                               seen));
+    node->setRect(boundingRect());
+    return node;
+}
+
+BlurredImage::BlurredImage(QQuickItem* parent) : BlurredCover(kEnlargement, parent) {}
 void BlurredImage::setPath(const QString& path) {
     if (path == path_)
         return;
@@ -127,7 +170,7 @@ void BlurredImage::setSigma(qreal sigma) {
 }
 
 void BlurredImage::componentComplete() {
-    QQuickPaintedItem::componentComplete();
+    BlurredCover::componentComplete();
     restart();
 }
 
@@ -135,11 +178,7 @@ void BlurredImage::restart() {
     if (!isComponentComplete())
         return;
     ++generation_;
-    if (!blurred_.isNull()) {
-        blurred_ = {};
-        emit readyChanged();
-        update();
-    }
+    show({});
     if (thumbnailReferenceKind(path_) == ThumbnailReferenceKind::none)
         return;
     // The blur is made for the banner's size when it is first shown; a resize only redraws.
@@ -170,22 +209,7 @@ QCoro::Task<> BlurredImage::make(QString path, double boxWidth, double sigma, qu
     QImage blurred = co_await std::move(blurring);
     if (!alive || generation != generation_ || blurred.isNull())
         co_return;
-    blurred_ = std::move(blurred);
-    emit readyChanged();
-    update();
-}
-
-void BlurredImage::paint(QPainter* painter) {
-    if (blurred_.isNull() || width() <= 0 || height() <= 0)
-        return;
-    // Cover the box enlarged, centred, cropping what overflows.
-    const double scale = std::max(width() / blurred_.width(), height() / blurred_.height()) *
-                         kEnlargement;
-    const QSizeF drawn(blurred_.width() * scale, blurred_.height() * scale);
-    const QRectF target((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0,
-                        drawn.width(), drawn.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, blurred_);
+    show(std::move(blurred));
 }
 
 } // namespace kestro

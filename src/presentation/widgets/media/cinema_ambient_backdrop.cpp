@@ -1,7 +1,5 @@
 #include "presentation/widgets/media/cinema_ambient_backdrop.h"
 
-#include <QImageReader>
-#include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
 #include <algorithm>
@@ -87,17 +85,7 @@ std::optional<AmbientImageSource> ambientImageSource(const QString& url) {
 }
 
 QImage ambientBlurredImage(const QString& file, int decodeWidth, double sigma, double screenWidth) {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && size.width() > decodeWidth && decodeWidth > 0)
-        reader.setScaledSize(QSize(decodeWidth, std::max(1, size.height() * decodeWidth /
-                                                                size.width())));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const double scaled = sigma * image.width() / std::max(screenWidth, 1.0);
-    return gaussianBlurred(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), scaled);
+    return blurredStill(file, std::max(screenWidth, 1.0), sigma, decodeWidth);
 }
 
 HeroBackdropWatch::HeroBackdropWatch(QObject* parent) : QObject(parent) {
@@ -127,9 +115,8 @@ qreal HeroBackdropWatch::blurSigma(qreal width, qreal height, const QString& int
                             tvLayout);
 }
 
-BlurredBackdrop::BlurredBackdrop(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(false);
-}
+BlurredBackdrop::BlurredBackdrop(QQuickItem* parent)
+    : BlurredCover(kBackdropEnlargement, parent) {}
 
 void BlurredBackdrop::setUrl(const QString& url) {
     if (url == url_)
@@ -161,7 +148,7 @@ bool BlurredBackdrop::network() const {
 }
 
 void BlurredBackdrop::componentComplete() {
-    QQuickPaintedItem::componentComplete();
+    BlurredCover::componentComplete();
     restart();
 }
 
@@ -169,11 +156,7 @@ void BlurredBackdrop::restart() {
     if (!isComponentComplete())
         return;
     ++generation_;
-    if (!image_.isNull()) {
-        image_ = {};
-        emit readyChanged();
-        update();
-    }
+    show({});
     const std::optional<AmbientImageSource> source = ambientImageSource(url_);
     if (!source)
         return;
@@ -184,9 +167,7 @@ void BlurredBackdrop::restart() {
                             .arg(screenWidth_, 0, 'f', 0)
                             .arg(url_);
     if (std::optional<QImage> cached = cachedBlur(key)) {
-        image_ = std::move(*cached);
-        emit readyChanged();
-        update();
+        show(std::move(*cached));
         return;
     }
     spawn(make(*source, key, decodeWidth, sigma_, screenWidth_, generation_),
@@ -218,21 +199,7 @@ QCoro::Task<> BlurredBackdrop::make(AmbientImageSource source, QString key, int 
     keepBlur(key, blurred);
     if (!alive || generation != generation_)
         co_return;
-    image_ = std::move(blurred);
-    emit readyChanged();
-    update();
-}
-
-void BlurredBackdrop::paint(QPainter* painter) {
-    if (image_.isNull() || width() <= 0 || height() <= 0)
-        return;
-    const double scale =
-        std::max(width() / image_.width(), height() / image_.height()) * kBackdropEnlargement;
-    const QSizeF drawn(image_.width() * scale, image_.height() * scale);
-    const QRectF target((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0,
-                        drawn.width(), drawn.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, image_);
+    show(std::move(blurred));
 }
 
 } // namespace kestro

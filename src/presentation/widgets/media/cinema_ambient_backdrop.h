@@ -3,11 +3,12 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
-#include <QQuickPaintedItem>
 #include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+
+#include "presentation/widgets/media/blurred_image.h"
 
 namespace kestro {
 
@@ -34,8 +35,11 @@ struct AmbientImageSource {
 };
 std::optional<AmbientImageSource> ambientImageSource(const QString& url);
 
-// Decodes `file` at `decodeWidth` and blurs it with `sigma` scaled from `screenWidth` to that
-// width (108 on 1920 is about 14 on 256). A null image when the file does not decode. Blocking.
+// Decodes `file` at most `decodeWidth` wide and blurs it with `sigma` scaled from `screenWidth`
+// (108 on 1920 is about 14 on 256). A blur that strong needs far fewer pixels: the picture is
+// read at the width where the blur is a few pixels (blurredStill), which costs a fraction of a
+// 256-pixel decode and blur, and the scene graph stretches it smoothly. A null image when the
+// file does not decode. Blocking.
 QImage ambientBlurredImage(const QString& file, int decodeWidth, double sigma, double screenWidth);
 
 // The current backdrop URL for QML: follows the app's hero backdrop value; empty for none.
@@ -64,14 +68,13 @@ private:
 // is made once per URL, decode width and strength on the "ImageBlur" pool and kept in a small
 // cache, so a cross-fade back to an earlier image costs nothing. Nothing shows until it is
 // ready, or when the image does not load.
-class BlurredBackdrop : public QQuickPaintedItem {
+class BlurredBackdrop : public BlurredCover {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     // At screen scale; scaled to the decode width for the blur.
     Q_PROPERTY(qreal sigma READ sigma WRITE setSigma NOTIFY sigmaChanged)
     Q_PROPERTY(qreal screenWidth READ screenWidth WRITE setScreenWidth NOTIFY screenWidthChanged)
-    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(bool network READ network NOTIFY urlChanged)
 public:
     explicit BlurredBackdrop(QQuickItem* parent = nullptr);
@@ -82,16 +85,12 @@ public:
     void setSigma(qreal sigma);
     qreal screenWidth() const { return screenWidth_; }
     void setScreenWidth(qreal width);
-    bool ready() const { return !image_.isNull(); }
     bool network() const;
-
-    void paint(QPainter* painter) override;
 
 signals:
     void urlChanged();
     void sigmaChanged();
     void screenWidthChanged();
-    void readyChanged();
 
 protected:
     void componentComplete() override;
@@ -104,7 +103,6 @@ private:
     QString url_;
     qreal sigma_ = 0;
     qreal screenWidth_ = 1920;
-    QImage image_;
     quint64 generation_ = 0;
 };
 

@@ -272,6 +272,10 @@ FocusScope {
                 clip: true
                 cellWidth: width / 2
                 cellHeight: cardWidth / 1.05 + 16
+                // A page key moves the focus ten cards, five rows: the cards that far past either
+                // edge are built ahead (in idle time, once the grid rests), so the jump's card is
+                // there to take the focus at once instead of after the scroll has reached it.
+                cacheBuffer: Math.ceil(5 * cellHeight)
                 model: vm.episodes
                 currentIndex: -1
                 // Arrows are the page's directional focus, not the grid's current item.

@@ -80,19 +80,24 @@ std::optional<int> SourceDetailState::targetEpisodeIndex() const {
     return episodeFocusIndex(*seriesEntry, *episodes);
 }
 
-std::optional<std::vector<MediaItem>> SourceDetailState::displayedEpisodes() const {
+std::optional<std::span<const MediaItem>> SourceDetailState::displayedEpisodes() const {
     if (!item)
         return std::nullopt;
     if (!isSeries())
-        return std::vector<MediaItem>{*item};
-    return episodes;
+        return std::span<const MediaItem>(&*item, 1);
+    if (!episodes)
+        return std::nullopt;
+    return std::span<const MediaItem>(*episodes);
 }
 
 std::optional<int> SourceDetailState::displayedTargetIndex() const {
-    const std::optional<std::vector<MediaItem>> shown = displayedEpisodes();
-    if (!seriesEntry || !shown)
+    if (!seriesEntry || !item)
         return std::nullopt;
-    return episodeFocusIndex(*seriesEntry, *shown);
+    if (!isSeries())
+        return episodeFocusIndex(*seriesEntry, std::vector<MediaItem>{*item});
+    if (!episodes)
+        return std::nullopt;
+    return episodeFocusIndex(*seriesEntry, *episodes);
 }
 
 std::vector<MediaItem> SourceDetailState::episodePool() const {
@@ -202,7 +207,7 @@ std::optional<QString> SourceDetailController::nonSeriesPrimaryLabel() const {
 // An entry without a target: the portrait page says so, the landscape page plays the first
 // episode it shows.
 QCoro::Task<> SourceDetailController::playEntryWithoutTarget() {
-    const std::optional<std::vector<MediaItem>> shown = state().displayedEpisodes();
+    const std::optional<std::span<const MediaItem>> shown = state().displayedEpisodes();
     if (!isLandscape() || !shown || shown->empty()) {
         reportWatchState(trId("watchNext.positionUnknown"));
         co_return;
@@ -957,7 +962,7 @@ bool SourceDetailController::watchStateNoteBusy() const {
 // ---- landscape grid ----
 
 void SourceDetailController::focusEpisode(int index) {
-    const std::optional<std::vector<MediaItem>> shown = state().displayedEpisodes();
+    const std::optional<std::span<const MediaItem>> shown = state().displayedEpisodes();
     if (!shown || index < 0 || index >= int(shown->size()))
         return;
     emit scrollToEpisodeRowRequested(index, 260);
@@ -979,7 +984,7 @@ void SourceDetailController::onEpisodeFocusChanged(int index, bool focused) {
 }
 
 bool SourceDetailController::jumpByPageKey(bool forward) {
-    const std::optional<std::vector<MediaItem>> shown = state().displayedEpisodes();
+    const std::optional<std::span<const MediaItem>> shown = state().displayedEpisodes();
     if (!shown || int(shown->size()) <= jumpStep)
         return false;
     jumpEpisodes(forward ? jumpStep : -jumpStep);
@@ -987,7 +992,7 @@ bool SourceDetailController::jumpByPageKey(bool forward) {
 }
 
 void SourceDetailController::jumpEpisodes(int delta) {
-    const std::optional<std::vector<MediaItem>> shown = state().displayedEpisodes();
+    const std::optional<std::span<const MediaItem>> shown = state().displayedEpisodes();
     if (!shown || shown->empty())
         return;
     const int count = int(shown->size());

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "domain/history/series_entry.h"
@@ -76,8 +77,10 @@ struct SourceDetailState {
     // The entry's target episode in the shown list; none without an entry, a list or a match.
     std::optional<int> targetEpisodeIndex() const;
     // The episodes the landscape grid shows: the season's list for a series, the item itself
-    // for any other kind; none while nothing is loaded.
-    std::optional<std::vector<MediaItem>> displayedEpisodes() const;
+    // for any other kind; none while nothing is loaded. A view into this state, valid until the
+    // state is next replaced, not a copy: the page asks for it on every change, and a season can
+    // hold hundreds of episodes.
+    std::optional<std::span<const MediaItem>> displayedEpisodes() const;
     // The index of the entry's target among displayedEpisodes().
     std::optional<int> displayedTargetIndex() const;
     // The series' episodes in play order when the entry has them, else the loaded season.

@@ -205,8 +205,7 @@ QVariantList SourceDetailViewModel::seasonMaps() const {
 QString SourceDetailViewModel::episodesStatus() const {
     if (!state() || !state()->item)
         return QStringLiteral("none");
-    const std::optional<std::vector<MediaItem>> shown = landscape_ ? state()->displayedEpisodes()
-                                                                   : state()->episodes;
+    const std::optional<std::span<const MediaItem>> shown = shownEpisodes();
     if (!landscape_ && (!state()->seasons || state()->seasons->empty()))
         return QStringLiteral("none");
     if (!shown)
@@ -227,8 +226,7 @@ QVariantList SourceDetailViewModel::episodeMaps() const {
     QVariantList list;
     if (!state())
         return list;
-    const std::optional<std::vector<MediaItem>> shown = landscape_ ? state()->displayedEpisodes()
-                                                                   : state()->episodes;
+    const std::optional<std::span<const MediaItem>> shown = shownEpisodes();
     if (!shown)
         return list;
     const int target = targetIndex();
@@ -253,6 +251,16 @@ QVariantList SourceDetailViewModel::episodeMaps() const {
             {QStringLiteral("badge"), i == target ? badge.value_or(QString()) : QString()}};
     }
     return list;
+}
+
+std::optional<std::span<const MediaItem>> SourceDetailViewModel::shownEpisodes() const {
+    if (!state())
+        return std::nullopt;
+    if (landscape_)
+        return state()->displayedEpisodes();
+    if (!state()->episodes)
+        return std::nullopt;
+    return std::span<const MediaItem>(*state()->episodes);
 }
 
 int SourceDetailViewModel::targetIndex() const {
@@ -296,7 +304,7 @@ bool SourceDetailViewModel::jumpLabelVisible() const {
 bool SourceDetailViewModel::canJumpEpisodes() const {
     if (!state())
         return false;
-    const std::optional<std::vector<MediaItem>> shown = state()->displayedEpisodes();
+    const std::optional<std::span<const MediaItem>> shown = state()->displayedEpisodes();
     return shown && int(shown->size()) > SourceDetailController::jumpStep;
 }
 
@@ -307,8 +315,7 @@ bool SourceDetailViewModel::canFocusEpisodes() const {
 std::optional<MediaItem> SourceDetailViewModel::episodeAt(int index) const {
     if (!state())
         return std::nullopt;
-    const std::optional<std::vector<MediaItem>> shown = landscape_ ? state()->displayedEpisodes()
-                                                                   : state()->episodes;
+    const std::optional<std::span<const MediaItem>> shown = shownEpisodes();
     if (!shown || index < 0 || index >= int(shown->size()))
         return std::nullopt;
     return (*shown)[std::size_t(index)];

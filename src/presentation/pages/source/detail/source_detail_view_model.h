@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
+#include <span>
 #include <qqmlintegration.h>
 
 #include "presentation/pages/source/detail/episode_cards_model.h"
@@ -162,6 +164,8 @@ private:
     QVariantList seasonMaps() const;
     QVariantList episodeMaps() const;
     std::optional<MediaItem> episodeAt(int index) const;
+    // The cards' episodes: the grid's in landscape, the loaded season's in portrait.
+    std::optional<std::span<const MediaItem>> shownEpisodes() const;
 
     ProviderContainer* container_ = nullptr;
     QString sourceId_;
