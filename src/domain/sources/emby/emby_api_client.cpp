@@ -57,11 +57,11 @@ Json parseBody(const QByteArray& body, const QString& path) {
     if (body.isEmpty())
         throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
                                      QStringLiteral(" is empty"));
-    Json json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (json.is_discarded())
+    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd());
+    if (!json)
         throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
                                      QStringLiteral(" is not JSON"));
-    return json;
+    return std::move(*json);
 }
 
 // The answer's body read as JSON by `read`, both on the read pool.
