@@ -2,17 +2,22 @@
 // each in 5 ms (goal: at most 100 x 5 ms + 100 ms, and no stall of the UI loop above 16 ms);
 // Jellyfin's continue-watching row with every list answering in 5 ms (goal: at most 5 ms of
 // our own work beyond the slowest answer); reading and converting a series of 10 x 500
-// episodes from the loopback fake server through the adapter (goal: at most 150 ms of the UI
-// thread's CPU, and no stall of its loop above 16 ms, since pages are read and converted on a
-// pool); and the per-request frame: the authorization headers plus the saved-login verdict
-// (goal: at most 2 us a request). The process's CPU counts the fake server too; the bare fetch
-// of the same pages shows its share.
+// episodes from the loopback fake server through the adapter (goal: at most 150 ms of CPU, and
+// no stall of the UI loop above 16 ms, since pages are read and converted on a pool); and the
+// per-request frame: the authorization headers plus the saved-login verdict (goal: at most 2 us
+// a request). The series is served by a fake in a child process, so the process's CPU is the
+// client's alone, its transport included; the bare fetch of the same pages from that child
+// shows the transport's share.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "await_task.h"
 #include "data/database/app_database.h"
@@ -65,25 +70,83 @@ private:
     double longest_ = 0;
 };
 
-// A Jellyfin source signed in on the fake server as Ana.
-MediaSource signedInSource(test::FakeMediaServer& server) {
+// A Jellyfin source signed in as Ana on the fake server at `baseUrl`.
+MediaSource signedInSource(const QString& baseUrl, const std::string& token,
+                           const std::string& userId) {
     MediaSource source;
     source.id = QStringLiteral("src");
     source.type = SourceType::jellyfin;
-    source.config = {{"serverUrl", server.baseUrl().toStdString()},
-                     {"accessToken", server.signIn("Ana")},
-                     {"userId", server.userId("Ana")},
+    source.config = {{"serverUrl", baseUrl.toStdString()},
+                     {"accessToken", token},
+                     {"userId", userId},
                      {"deviceId", "device-1"}};
     return source;
 }
 
-// The process's CPU counts the fake server's threads too: the UI thread's own CPU and the
-// longest gap between turns of its loop are the client's share.
-void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
+MediaSource signedInSource(test::FakeMediaServer& server) {
+    return signedInSource(server.baseUrl(), server.signIn("Ana"), server.userId("Ana"));
+}
+
+constexpr char kServeLongSeriesFlag[] = "--serve-long-series";
+
+// The child: a Jellyfin fake whose long series has 5,000 episodes. Prints its base URL, Ana's
+// token and her id, a line each, and serves until its input closes.
+int serveLongSeries(int argc, char** argv) {
+    const QCoreApplication app(argc, argv);
     test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
     server.setLargeSeriesCount(5000);
-    const MediaSource source = signedInSource(server);
-    JellyfinAdapter adapter(source, std::nullopt);
+    std::printf("%s\n%s\n%s\n", server.baseUrl().toStdString().c_str(),
+                server.signIn("Ana").c_str(), server.userId("Ana").c_str());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+// That fake in a child process: its threads' CPU is not the client's. Ends it on destruction.
+class LongSeriesServer {
+public:
+    LongSeriesServer() {
+        child_.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(kServeLongSeriesFlag)});
+        QStringList lines;
+        while (lines.size() < 3 && (child_.canReadLine() || child_.waitForReadyRead(60'000))) {
+            while (child_.canReadLine())
+                lines.append(QString::fromUtf8(child_.readLine().trimmed()));
+        }
+        if (lines.size() < 3)
+            return;
+        baseUrl = lines[0];
+        token = lines[1].toStdString();
+        userId = lines[2].toStdString();
+    }
+    ~LongSeriesServer() {
+        child_.closeWriteChannel();
+        child_.waitForFinished(10'000);
+    }
+    LongSeriesServer(const LongSeriesServer&) = delete;
+    LongSeriesServer& operator=(const LongSeriesServer&) = delete;
+
+    bool started() const { return !baseUrl.isEmpty(); }
+
+    QString baseUrl;
+    std::string token;
+    std::string userId;
+
+private:
+    QProcess child_;
+};
+
+// The UI thread's own CPU and the longest gap between turns of its loop show what of the
+// client's work the UI waits for.
+void BM_ReadAndConvert5000Episodes(benchmark::State& state) {
+    const LongSeriesServer server;
+    if (!server.started()) {
+        state.SkipWithError("the fake server did not start");
+        return;
+    }
+    JellyfinAdapter adapter(signedInSource(server.baseUrl, server.token, server.userId),
+                            std::nullopt);
     double uiCpu = 0;
     double processCpu = 0;
     double longestStall = 0;
@@ -236,12 +299,15 @@ void BM_JellyfinContinueWatchingRow(benchmark::State& state) {
 }
 BENCHMARK(BM_JellyfinContinueWatchingRow)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// The same ten pages fetched bare, unread: the server's and the transport's share of the
-// process CPU above, which is not the client's.
+// The same ten pages fetched bare from the same child, unread: the transport's share of the
+// process CPU above.
 void BM_Fetch5000EpisodesUnread(benchmark::State& state) {
-    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
-    server.setLargeSeriesCount(5000);
-    const QString token = QString::fromStdString(server.signIn("Ana"));
+    const LongSeriesServer server;
+    if (!server.started()) {
+        state.SkipWithError("the fake server did not start");
+        return;
+    }
+    const QString token = QString::fromStdString(server.token);
     HttpClient http;
     HttpHeaders auth{{QStringLiteral("Authorization"),
                       QStringLiteral(R"(MediaBrowser Client="Kestro", Device="Kestro", )"
@@ -251,10 +317,10 @@ void BM_Fetch5000EpisodesUnread(benchmark::State& state) {
     for (auto _ : state) {
         const double process0 = processCpuMs();
         for (int page = 0; page < 10; ++page) {
-            const QUrl url = server.url(QStringLiteral("/Shows/series-long/Episodes?UserId=") +
-                                        QString::fromStdString(server.userId("Ana")) +
-                                        QStringLiteral("&StartIndex=") + QString::number(page * 500) +
-                                        QStringLiteral("&Limit=500&IsVirtualItem=false&IsMissing=false"));
+            const QUrl url(server.baseUrl + QStringLiteral("/Shows/series-long/Episodes?UserId=") +
+                           QString::fromStdString(server.userId) + QStringLiteral("&StartIndex=") +
+                           QString::number(page * 500) +
+                           QStringLiteral("&Limit=500&IsVirtualItem=false&IsMissing=false"));
             benchmark::DoNotOptimize(bench::await(http.get(url, auth)).body.size());
         }
         processCpu += processCpuMs() - process0;
@@ -309,3 +375,13 @@ void BM_HeadersAndVerdict(benchmark::State& state) {
 BENCHMARK(BM_HeadersAndVerdict)->Unit(benchmark::kNanosecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == kServeLongSeriesFlag)
+        return serveLongSeries(argc, argv);
+    const QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,114 @@
 #include "data/models/emby/emby_json.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "core/formatting/iso_date_time.h"
 
 namespace kestro {
+
+namespace {
+
+using EmbyJson = nlohmann::ordered_json;
+
+// nlohmann's reading events built into its tree: values wait on a stack until their array or
+// object ends, which then takes them over in one piece. A key given twice keeps its first place
+// and its last value, as nlohmann's builder does.
+class EmbyJsonBuilder {
+public:
+    using number_integer_t = EmbyJson::number_integer_t;
+    using number_unsigned_t = EmbyJson::number_unsigned_t;
+    using number_float_t = EmbyJson::number_float_t;
+    using string_t = EmbyJson::string_t;
+    using binary_t = EmbyJson::binary_t;
+
+    bool null() { return push(nullptr); }
+    bool boolean(bool value) { return push(value); }
+    bool number_integer(number_integer_t value) { return push(value); }
+    bool number_unsigned(number_unsigned_t value) { return push(value); }
+    bool number_float(number_float_t value, const string_t&) { return push(value); }
+    // The lexer clears its buffer before each token, so the text can be taken.
+    bool string(string_t& value) { return push(std::move(value)); }
+    bool binary(binary_t& value) { return push(std::move(value)); }
+    bool key(string_t& value) {
+        keys_.push_back(std::move(value));
+        return true;
+    }
+    bool start_object(std::size_t) { return opening(); }
+    bool end_object() {
+        const Open open = closing();
+        EmbyJson object = EmbyJson::object();
+        auto& members = object.get_ref<EmbyJson::object_t&>();
+        members.reserve(values_.size() - open.values);
+        for (std::size_t i = 0; i < values_.size() - open.values; ++i) {
+            std::string& name = keys_[open.keys + i];
+            EmbyJson& value = values_[open.values + i];
+            const auto same = std::find_if(members.begin(), members.end(), [&](const auto& member) {
+                return member.first == name;
+            });
+            if (same != members.end())
+                same->second = std::move(value);
+            else
+                members.emplace_back(std::move(name), std::move(value));
+        }
+        keys_.resize(open.keys);
+        return close(open.values, std::move(object));
+    }
+    bool start_array(std::size_t) { return opening(); }
+    bool end_array() {
+        const Open open = closing();
+        EmbyJson array = EmbyJson::array();
+        auto& elements = array.get_ref<EmbyJson::array_t&>();
+        elements.reserve(values_.size() - open.values);
+        std::move(values_.begin() + static_cast<std::ptrdiff_t>(open.values), values_.end(),
+                  std::back_inserter(elements));
+        return close(open.values, std::move(array));
+    }
+    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception&) {
+        return false;
+    }
+
+    EmbyJson takeRoot() { return std::move(values_.front()); }
+
+private:
+    struct Open {
+        std::size_t values;
+        std::size_t keys;
+    };
+
+    bool opening() {
+        open_.push_back({values_.size(), keys_.size()});
+        return true;
+    }
+    Open closing() {
+        const Open open = open_.back();
+        open_.pop_back();
+        return open;
+    }
+    template <typename Value> bool push(Value&& value) {
+        values_.emplace_back(std::forward<Value>(value));
+        return true;
+    }
+    bool close(std::size_t first, EmbyJson&& container) {
+        values_.resize(first);
+        values_.push_back(std::move(container));
+        return true;
+    }
+
+    std::vector<EmbyJson> values_;
+    std::vector<std::string> keys_;
+    std::vector<Open> open_;
+};
+
+} // namespace
+
+std::optional<nlohmann::ordered_json> parseEmbyJson(const char* begin, const char* end) {
+    EmbyJsonBuilder builder;
+    if (!EmbyJson::sax_parse(begin, end, &builder))
+        return std::nullopt;
+    return builder.takeRoot();
+}
 
 QString jsonTypeName(const nlohmann::ordered_json* value) {
     return value ? QString::fromLatin1(value->type_name()) : QStringLiteral("null");

@@ -23,6 +23,11 @@ public:
     using KestroError::KestroError;
 };
 
+// An answer's bytes as JSON, the tree nlohmann's parser builds; nullopt for bytes that are not
+// one JSON value. Each object takes its members once it has them all, so nothing is copied as
+// it grows (nlohmann's own builder grew each object by copying its keys).
+std::optional<nlohmann::ordered_json> parseEmbyJson(const char* begin, const char* end);
+
 // nlohmann's name of a JSON value's type, "null" for an absent one.
 QString jsonTypeName(const nlohmann::ordered_json* value);
 

@@ -57,22 +57,24 @@ Json parseBody(const QByteArray& body, const QString& path) {
     if (body.isEmpty())
         throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
                                      QStringLiteral(" is empty"));
-    Json json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (json.is_discarded())
+    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd());
+    if (!json)
         throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
                                      QStringLiteral(" is not JSON"));
-    return json;
+    return std::move(*json);
 }
 
-// The answer's body read as JSON by `read`, both on the read pool.
+// The answer's body read as JSON by `read`, both on the read pool; `read` goes along whole,
+// with whatever it carries.
 template <typename Read>
 auto readAnswer(QCoro::Task<HttpResponse> sending, QString path, Read read)
     -> QCoro::Task<std::invoke_result_t<Read&, const Json&>> {
     const HttpResponse response = co_await std::move(sending);
-    auto reading = runOn(mediaServerReadPool(), [body = response.body, path, read]() mutable {
-        const Json json = parseBody(body, path);
-        return read(json);
-    });
+    auto reading = runOn(mediaServerReadPool(),
+                         [body = response.body, path, read = std::move(read)]() mutable {
+                             const Json json = parseBody(body, path);
+                             return read(json);
+                         });
     co_return co_await std::move(reading);
 }
 
@@ -529,10 +531,13 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getSeasons(QString seriesId) {
 QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getEpisodes(QString seriesId,
                                                               std::optional<QString> seasonId) {
     const QString path = QStringLiteral("/Shows/") + seriesId + QStringLiteral("/Episodes");
+    // The list travels with each page's read and is extended on the pool: moving 5,000 records
+    // into place on the UI thread would hold its loop for milliseconds.
     struct Page {
         bool shaped = false;
-        std::vector<EmbyItem> items;
+        std::size_t received = 0;
         std::optional<qint64> total;
+        std::vector<EmbyItem> episodes;
     };
     std::vector<EmbyItem> episodes;
     for (int page = 0; page < kMaxEpisodePages; ++page) {
@@ -544,30 +549,31 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getEpisodes(QString seriesId,
         query.emplace_back(QStringLiteral("StartIndex"), QString::number(page * kEpisodePage));
         query.emplace_back(QStringLiteral("Limit"), QString::number(kEpisodePage));
         presentItemsOnly(query);
-        QCoro::Task<Page> reading =
-            readAnswer(request("GET", path, std::move(query)), path, [](const Json& json) {
+        QCoro::Task<Page> reading = readAnswer(
+            request("GET", path, std::move(query)), path,
+            [page, earlier = std::move(episodes)](const Json& json) mutable {
                 Page read;
+                read.episodes = std::move(earlier);
                 const Json* list = itemsOf(json);
                 if (!list)
                     return read;
                 read.shaped = true;
-                read.items = readItems(*list);
+                read.received = list->size();
                 const auto total = json.find("TotalRecordCount");
                 if (total != json.end() && total->is_number_integer())
                     read.total = total->get<qint64>();
+                // Room for every page the count announces, so the pages are moved in once.
+                if (page == 0 && read.total)
+                    read.episodes.reserve(static_cast<std::size_t>(std::clamp<qint64>(
+                        *read.total, 0, qint64{kMaxEpisodePages} * kEpisodePage)));
+                std::vector<EmbyItem> items = readItems(*list);
+                read.episodes.insert(read.episodes.end(), std::make_move_iterator(items.begin()),
+                                     std::make_move_iterator(items.end()));
                 return read;
             });
         Page read = co_await std::move(reading);
-        if (!read.shaped || read.items.empty())
-            break;
-        const std::size_t received = read.items.size();
-        // Room for every page the count announces, so the pages are moved in once.
-        if (page == 0 && read.total)
-            episodes.reserve(static_cast<std::size_t>(
-                std::clamp<qint64>(*read.total, 0, qint64{kMaxEpisodePages} * kEpisodePage)));
-        episodes.insert(episodes.end(), std::make_move_iterator(read.items.begin()),
-                        std::make_move_iterator(read.items.end()));
-        if (received < static_cast<std::size_t>(kEpisodePage))
+        episodes = std::move(read.episodes);
+        if (!read.shaped || read.received < static_cast<std::size_t>(kEpisodePage))
             break;
         if (read.total && static_cast<qint64>(episodes.size()) >= *read.total)
             break;

@@ -255,3 +255,31 @@ TEST(EmbyRecordsTest, TicksAreTenthsOfAMicrosecond) {
     EXPECT_EQ(EmbyTickHelper::durationToTicks(std::chrono::milliseconds(1500)), 15000000);
     EXPECT_EQ(EmbyTickHelper::durationToTicks(microseconds(0)), 0);
 }
+
+TEST(EmbyRecordsTest, AnAnswerParsesToTheTreeNlohmannBuilds) {
+    // Dumped, so that key order, number types and escapes all count.
+    const std::vector<std::string> documents{
+        kEpisode,
+        R"({"Items": [{"Id": "a", "UserData": {"Played": true}}, {"Id": "b"}], "TotalRecordCount": 2})",
+        R"({"A": 1, "B": 2, "A": 3})", // a key given twice keeps its place and its last value
+        R"({"A": {"X": 1, "X": [2]}, "B": [[], {}, [null, [true, false]]]})",
+        "[]", "{}", R"("text")", "null", "-0", "5", "1.0", "2e3", "-9223372036854775808",
+        "18446744073709551615", "18446744073709551616",
+        R"("\u00e9\ud83d\ude00 \"quoted\" \\ \/ \b\f\n\r\t")", "  [1 ,\n 2]  ",
+    };
+    for (const std::string& text : documents) {
+        SCOPED_TRACE(text);
+        const std::optional<Json> parsed = parseEmbyJson(text.data(), text.data() + text.size());
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->dump(), Json::parse(text).dump());
+    }
+    const std::vector<std::string> refused{
+        "", "[", R"({"A": 1,})", "[1 2]", R"({"A"})", R"({"A": 1} x)", R"({"A": 1}{})",
+        R"("\ud800")", "\"\xc3\"", "[01]", "{'A': 1}", "/* note */ {}", "NaN",
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parseEmbyJson(text.data(), text.data() + text.size()).has_value());
+        EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded());
+    }
+}

@@ -415,6 +415,9 @@ TEST_P(MediaServerClientTest, SearchSeasonsAndEpisodePages) {
     // An "Items" that is no list ends the paging with what was collected.
     server.fault("GET", "/Shows/[^/]+/Episodes", {.fixture = "faults/items_object.json"});
     EXPECT_TRUE(runTask(client->getEpisodes("series-long")).empty());
+    // The same on the second page keeps the first (the newest fault lets one page through).
+    server.fault("GET", "/Shows/[^/]+/Episodes", {.times = 1});
+    EXPECT_EQ(runTask(client->getEpisodes("series-long")).size(), 500u);
 }
 
 // A stop without a position resends what keeps the resume point, or nothing; a transcoded
