@@ -1,5 +1,7 @@
 // Media-server clients: a flush of 100 queued progress reports against a server that answers
-// each in 5 ms (goal: at most 100 x 5 ms + 100 ms, and no stall of the UI loop above 16 ms);
+// each in 5 ms (goal: at most 100 x 5 ms + 100 ms, and no stall of the UI loop above 16 ms; on
+// a loaded machine the fake's answers themselves take longer, which the blocking client's
+// figure beside it shows);
 // Jellyfin's continue-watching row with every list answering in 5 ms (goal: at most 5 ms of
 // our own work beyond the slowest answer); reading and converting a series of 10 x 500
 // episodes from the loopback fake server through the adapter (goal: at most 150 ms of CPU, and
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
+#include <httplib.h>
 #include <string>
 
 #include "await_task.h"
@@ -186,8 +189,34 @@ private:
     MediaSource source_;
 };
 
+// The same hundred posts from a blocking cpp-httplib client on this thread, with no event loop
+// and no second thread: about the least any client takes against the fake under the machine's
+// present load, since a loaded machine wakes the fake's threads late after their 5 ms.
+double blockingClientPostsMs(const test::FakeMediaServer& server, const std::string& token) {
+    httplib::Client client(server.baseUrl().toStdString());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    client.set_default_headers(
+        {{"Authorization", R"(MediaBrowser Client="Kestro", Device="Kestro", DeviceId="device-1", )"
+                           R"(Version="1.0.0", Token=")" +
+                               token + "\""}});
+    const std::string users = "/Users/" + server.userId("Ana") + "/Items/long-ep-";
+    const std::string body =
+        R"({"PlaybackPositionTicks":600000000,"LastPlayedDate":"2024-01-15T10:00:10.000Z"})";
+    QElapsedTimer posting;
+    posting.start();
+    for (int i = 1; i <= 100; ++i) {
+        const httplib::Result answer =
+            client.Post(users + std::to_string(i) + "/UserData", body, "application/json");
+        if (!answer || answer->status != 200)
+            return -1;
+    }
+    return static_cast<double>(posting.nsecsElapsed()) / 1e6;
+}
+
 // Rows are replayed one after another, so the answers' 5 ms add up; our own share is what the
-// flush takes beyond them.
+// flush takes beyond them, and beyond the blocking client's posts what our HTTP client (Qt's
+// network thread and the hops to it) and the flush add to the least a client can take.
 void BM_FlushHundredQueuedReports(benchmark::State& state) {
     test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
     server.fault("POST", QStringLiteral("/Users/[^/]+/Items/[^/]+/UserData"),
@@ -205,6 +234,18 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
             bench::await(dao.enqueue(source.id, QStringLiteral("long-ep-%1").arg(i), 60'000,
                                      Clock::instance().now()));
     };
+    // Three runs of the blocking client before everything else, not between the flushes: a pause
+    // of over a second lets the fake close the idle connection, and the flush after it would
+    // reconnect.
+    std::vector<double> blocking;
+    for (int run = 0; run < 3; ++run)
+        blocking.push_back(
+            blockingClientPostsMs(server, source.config.at("accessToken").get<std::string>()));
+    std::sort(blocking.begin(), blocking.end());
+    if (blocking.front() < 0) {
+        state.SkipWithError("the blocking client's post failed");
+        return;
+    }
     // Where the flush's time goes: the same hundred posts sent bare, one after another, and
     // the removal of the hundred rows alone.
     JellyfinApiClient client(JellyfinConfig::fromJson(source.config));
@@ -220,20 +261,29 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
     bench::await(dao.removeEachIfUnchanged(queued));
     const double rowDeletes = static_cast<double>(parts.nsecsElapsed()) / 1e6;
     double longestStall = 0;
+    std::vector<double> flushes;
     for (auto _ : state) {
         state.PauseTiming();
         enqueueHundred();
         state.ResumeTiming();
         const LoopStallWatch stalls;
+        QElapsedTimer flushing;
+        flushing.start();
         bench::await(service.flush());
+        flushes.push_back(static_cast<double>(flushing.nsecsElapsed()) / 1e6);
         longestStall = std::max(longestStall, stalls.longestMs());
         state.PauseTiming();
         if (!bench::await(dao.getAll()).empty())
             state.SkipWithError("rows left after the flush");
         state.ResumeTiming();
     }
+    std::sort(flushes.begin(), flushes.end());
+    const double medianFlush = flushes[flushes.size() / 2];
     state.counters["longest_ui_stall_ms"] = longestStall;
     state.counters["bare_posts_ms"] = barePosts;
+    state.counters["blocking_client_posts_ms"] = blocking[1];
+    state.counters["median_flush_ms"] = medianFlush;
+    state.counters["median_flush_beyond_blocking_client_ms"] = medianFlush - blocking[1];
     state.counters["row_deletes_ms"] = rowDeletes;
 }
 BENCHMARK(BM_FlushHundredQueuedReports)->Unit(benchmark::kMillisecond)->Iterations(5);

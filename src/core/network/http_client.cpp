@@ -497,13 +497,15 @@ QString transportErrorText(const Exchange& ex) {
 // The failure of a finished exchange, or nothing when it gave an answer.
 std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptions& options) {
     const HttpRequest& request = ex.request;
-    const QString target = describeTarget(request);
-    std::optional<HttpResponse> response;
-    if (ex.headersArrived)
-        response = ex.response;
+    // The redacted target and the copy of the answer are made only for a failure: an answer
+    // that is fine, nearly every one, needs neither.
     const auto fail = [&](HttpErrorKind kind, const QString& what,
                           std::exception_ptr cause = nullptr) {
-        return HttpException(kind, what + QStringLiteral(": ") + target, request, response, cause);
+        std::optional<HttpResponse> response;
+        if (ex.headersArrived)
+            response = ex.response;
+        return HttpException(kind, what + QStringLiteral(": ") + describeTarget(request), request,
+                             std::move(response), cause);
     };
     switch (ex.abortCause) {
     case AbortCause::connectTimeout:
