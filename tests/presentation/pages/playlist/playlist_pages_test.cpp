@@ -364,8 +364,8 @@ TEST_F(PlaylistPagesTest, TheRowMenuRemovesAndTheLastRemovalShowsTheEmptyState) 
     const PlaylistModel trip = makePlaylist("Trip", {"/a.mkv", "/b.mkv"});
     PlaylistDetailPageModel* page = openDetail("/playlists/" + trip.id);
     ASSERT_NE(page, nullptr);
-    // The badges count the rows from one, though the store numbers a new list's items from 1.
-    EXPECT_EQ(stored(trip.id)[0].position, 1);
+    // The store numbers a new list's items from 0; the badges count the rows from one.
+    EXPECT_EQ(stored(trip.id)[0].position, 0);
     EXPECT_EQ(badgeOf("s1:/a.mkv"), "1");
     EXPECT_EQ(badgeOf("s1:/b.mkv"), "2");
     ASSERT_TRUE(focusOn("videoItemCardFocus")) << app.focused();
