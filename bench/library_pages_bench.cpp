@@ -6,8 +6,9 @@
 // - the tag filter over 10,000 tagged references and 50 tags, each reference carrying 5 of
 //   them: choosing one tag (1,000 results) and letting it go again (all 10,000), each from the
 //   change to the published result (goal: at most 5 ms each way);
-// - the home page with 300 sources, from the push to the first frame with every card
-//   (goal: at most 100 ms).
+// - the home page with 300 sources, from the push to the first frame with every row of the grid
+//   and the cards of every row the window shows (goal: at most 100 ms), and on until every card
+//   is made.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,12 +56,12 @@ namespace {
 using namespace kestro;
 using bench::await;
 
-// Turns the event loop without sleeping until `done`, or gives up after two seconds.
-bool spinUntil(const std::function<bool()>& done) {
+// Turns the event loop without sleeping until `done`, or gives up after `timeoutMs`.
+bool spinUntil(const std::function<bool()>& done, qint64 timeoutMs = 2000) {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        if (waited.elapsed() > 2000)
+        if (waited.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
@@ -287,17 +288,37 @@ HomePage {
 
 constexpr int kHomeSources = 300;
 
-// The visible cards of the home grid, the add card included.
-int homeCards(QQuickWindow& window) {
+// The grid's rows and add card that show, and of those the rows the window shows whose card is
+// still to be made.
+struct HomeGridCount {
+    int shown = 0;
+    int cardsMissingOnScreen = 0;
+    int cards = 0;
+};
+
+HomeGridCount countHomeGrid(QQuickWindow& window) {
+    HomeGridCount count;
     QQuickItem* grid = test::findVisualItem(window.contentItem(), QStringLiteral("homeGrid"));
     if (!grid)
-        return 0;
-    const QList<QQuickItem*> children = grid->childItems();
-    return int(std::count_if(children.begin(), children.end(), [](QQuickItem* child) {
+        return count;
+    for (QQuickItem* child : grid->childItems()) {
         const QString name = child->objectName();
-        return child->isVisible() && (name.startsWith(QStringLiteral("sortRow_")) ||
-                                      name == QStringLiteral("addSourceCard"));
-    }));
+        if (!child->isVisible())
+            continue;
+        if (name == QStringLiteral("addSourceCard")) {
+            ++count.shown;
+            continue;
+        }
+        if (!name.startsWith(QStringLiteral("sortRow_")))
+            continue;
+        ++count.shown;
+        const bool made = test::findVisualItem(
+                              child, QStringLiteral("libraryCard_") + name.mid(8)) != nullptr;
+        count.cards += made ? 1 : 0;
+        if (!made && child->mapToScene(QPointF(0, 0)).y() < window.height())
+            ++count.cardsMissingOnScreen;
+    }
+    return count;
 }
 
 void BM_HomeGridFirstFrame(benchmark::State& state) {
@@ -315,19 +336,30 @@ void BM_HomeGridFirstFrame(benchmark::State& state) {
     const int expected = kHomeSources + 2;
     const QUrl page = app.writeQml(QStringLiteral("BenchHome.qml"), kBenchHomePage);
     std::vector<double> times;
+    std::vector<double> allCards;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         app.router().pushPage(RouteComponent{page, {}, {}});
-        const bool shown = spinUntil([&] { return homeCards(app.window()) == expected; });
+        const bool shown = spinUntil([&] {
+            const HomeGridCount count = countHomeGrid(app.window());
+            return count.shown == expected && count.cardsMissingOnScreen == 0;
+        });
         bench::waitForFrame(app.window());
         times.push_back(clock.nsecsElapsed() / 1e6);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         if (!shown) {
-            state.SkipWithError("the grid never showed every card");
+            state.SkipWithError("the grid never showed the first screen's cards");
             break;
         }
         state.PauseTiming();
+        // Every source's card and the history card.
+        if (!spinUntil([&] { return countHomeGrid(app.window()).cards == expected - 1; },
+                       20'000)) {
+            state.SkipWithError("the grid never made every card");
+            break;
+        }
+        allCards.push_back(clock.nsecsElapsed() / 1e6);
         app.router().pop();
         spinUntil([&] {
             return !test::findVisualItem(app.window().contentItem(), QStringLiteral("benchHome"));
@@ -337,6 +369,7 @@ void BM_HomeGridFirstFrame(benchmark::State& state) {
     state.counters["entries"] = expected - 1;
     state.counters["first_ms"] = times.empty() ? 0 : times.front();
     state.counters["p50_ms"] = median(times);
+    state.counters["all_cards_p50_ms"] = median(allCards);
 }
 BENCHMARK(BM_HomeGridFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,8 @@ namespace kestro {
 AppWindow::AppWindow(QQuickWindow* window, QObject* parent)
     : QObject(parent), window_(window), engine_(std::make_unique<QQmlEngine>()) {
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Asynchronous loaders (the home grid's later cards) are made between the window's frames.
+    engine_->setIncubationController(window_->incubationController());
     KestroImageProvider::install(*engine_);
     connect(window_, &QQuickWindow::widthChanged, this, [this] {
         if (content_) content_->setWidth(window_->width());

@@ -24,6 +24,8 @@ QQuickItem* findVisualItem(QQuickItem* root, const QString& objectName) {
 QmlWindowFixture::QmlWindowFixture(QSize size)
     : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // As AppWindow does: asynchronous loaders are made between the window's frames.
+    engine_->setIncubationController(window_->incubationController());
     window_->resize(size);
     window_->setTitle(QStringLiteral("Kestro test window"));
     QObject::connect(window_.get(), &QQuickWindow::frameSwapped, window_.get(),

@@ -17,6 +17,12 @@ namespace {
 
 const QString kDanmuTokenHeader = QStringLiteral("X-Danmu-Token");
 
+// The tag filter's look-up of a tag's media: the table's unique key leads with the media, so
+// without this every query by tag reads the whole table. It holds the media too, so such a
+// query reads the index alone.
+const char* const kMediaTagsTagIndexSql =
+    "CREATE INDEX IF NOT EXISTS media_tags_tag ON media_tags (tag_id, media_ref_id)";
+
 // Guards MigrationStepHook::instance(), which tests swap while the connection thread reads it.
 std::mutex& hookMutex() {
     static std::mutex m;
@@ -125,6 +131,7 @@ void createStep(DbConnection& c) {
         for (const TableInfo* table : schemaTables())
             createTable(c, *table);
         c.execute(QString::fromUtf8(kCredentialSecretsKidIndexSql));
+        c.execute(QString::fromUtf8(kMediaTagsTagIndexSql));
         createDefaultPlaylist(c);
         createDefaultDanmakuServer(c);
     });
@@ -195,6 +202,8 @@ void upgrade(DbConnection& c, int from) {
             createTable(c, credentialSecretsTable());
             c.execute(QString::fromUtf8(kCredentialSecretsKidIndexSql));
             createTable(c, appMetaTable());
+            // Every upgrade passes this step, whichever version created the tag tables.
+            c.execute(QString::fromUtf8(kMediaTagsTagIndexSql));
         });
     }
 }

@@ -160,11 +160,15 @@ QCoro::Task<> PlaylistManager::addToPlaylist(QString itemIdOrPath, QString playl
         const std::vector<PlaylistItemRow> items = playlists.getPlaylistItems(c, playlistId);
         if (holds(items, refId))
             return false;
-        const qint64 maxPosition = playlists.getMaxPosition(c, playlistId);
+        // The largest position reads 0 for an empty list as for a list of one, so the first
+        // item is placed at 0 by the emptiness: positions run 0…n−1 as a reorder writes them,
+        // and the badge (position + 1) reads "1" for the first item.
+        const qint64 position =
+            items.empty() ? 0 : playlists.getMaxPosition(c, playlistId) + 1;
         mediaRefs.ensureMediaRef(c, refId, sourceId, itemIdOrPath, title, thumbnailUrl, durationMs,
                                  now);
         playlists.addItemToPlaylist(
-            c, PlaylistItemsCompanion::insert(playlistId, refId, maxPosition + 1, now));
+            c, PlaylistItemsCompanion::insert(playlistId, refId, position, now));
         playlists.updateItemCount(c, playlistId, qint64(items.size()) + 1, now);
         return true;
     };

@@ -305,7 +305,11 @@ const SchemaShape& expectedSchema() {
                                 {{QStringLiteral("sqlite_autoindex_media_tags_1"),
                                   1,
                                   QStringLiteral("u"),
-                                  {"media_ref_id", "tag_id"}}});
+                                  {"media_ref_id", "tag_id"}},
+                                 {QStringLiteral("media_tags_tag"),
+                                  0,
+                                  QStringLiteral("c"),
+                                  {"tag_id", "media_ref_id"}}});
         TableShape downloads =
             table({"id|TEXT|1|-|1", "source_id|TEXT|1|-|0", "source_type|TEXT|1|-|0",
                    "source_path|TEXT|1|-|0", "local_path|TEXT|1|-|0", "file_size|INTEGER|0|-|0",

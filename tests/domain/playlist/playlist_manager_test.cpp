@@ -88,7 +88,7 @@ TEST_F(PlaylistManagerTest, AFailedStartKeepsTheListAndReportsTheError) {
     EXPECT_FALSE(m.state().error->isEmpty());
 }
 
-TEST_F(PlaylistManagerTest, AppendsEachItemOnceAfterTheLastPosition) {
+TEST_F(PlaylistManagerTest, AppendsEachItemOnceAfterTheLastPositionFromZero) {
     PlaylistManager& m = start();
     const PlaylistModel list = runTask(m.createPlaylist("Watch later"));
 
@@ -99,7 +99,7 @@ TEST_F(PlaylistManagerTest, AppendsEachItemOnceAfterTheLastPosition) {
 
     EXPECT_EQ(refIds(list.id),
               (QStringList{"s1:/movies/a.mkv", "s1:/movies/b.mkv", "s2:/movies/a.mkv"}));
-    EXPECT_EQ(positions(list.id), (std::vector<qint64>{1, 2, 3}));
+    EXPECT_EQ(positions(list.id), (std::vector<qint64>{0, 1, 2}));
     EXPECT_EQ(row(list.id).itemCount, 3);
 
     const auto ref = runTask(db->mediaRefDao().getMediaRefById("s1:/movies/b.mkv"));
@@ -138,7 +138,7 @@ TEST_F(PlaylistManagerTest, RemovingRecountsTheRowsAndKeepsThePositions) {
 
     runTask(m.removeFromPlaylist("s1:/b", "liked"));
     EXPECT_EQ(refIds("liked"), (QStringList{"s1:/a", "s1:/c"}));
-    EXPECT_EQ(positions("liked"), (std::vector<qint64>{1, 3}));
+    EXPECT_EQ(positions("liked"), (std::vector<qint64>{0, 2}));
     EXPECT_EQ(row("liked").itemCount, 2);
     EXPECT_EQ(m.state().playlists.front().itemCount, 2);
 
@@ -157,11 +157,11 @@ TEST_F(PlaylistManagerTest, ReorderMovesOneItemAndNumbersFromZero) {
         {0, 2, {"s1:/b", "s1:/c", "s1:/a"}, {0, 1, 2}},
         {2, 0, {"s1:/c", "s1:/a", "s1:/b"}, {0, 1, 2}},
         {1, 1, {"s1:/a", "s1:/b", "s1:/c"}, {0, 1, 2}},
-        // Outside the list: nothing changes, not even the numbering.
-        {3, 0, {"s1:/a", "s1:/b", "s1:/c"}, {1, 2, 3}},
-        {0, 3, {"s1:/a", "s1:/b", "s1:/c"}, {1, 2, 3}},
-        {-1, 0, {"s1:/a", "s1:/b", "s1:/c"}, {1, 2, 3}},
-        {0, -1, {"s1:/a", "s1:/b", "s1:/c"}, {1, 2, 3}},
+        // Outside the list: nothing changes.
+        {3, 0, {"s1:/a", "s1:/b", "s1:/c"}, {0, 1, 2}},
+        {0, 3, {"s1:/a", "s1:/b", "s1:/c"}, {0, 1, 2}},
+        {-1, 0, {"s1:/a", "s1:/b", "s1:/c"}, {0, 1, 2}},
+        {0, -1, {"s1:/a", "s1:/b", "s1:/c"}, {0, 1, 2}},
     };
     PlaylistManager& m = start();
     for (const Case& c : cases) {
@@ -243,7 +243,7 @@ TEST_F(PlaylistManagerTest, ItemsCarryTheirMediaDataOrATitleFromTheReferenceId) 
     runTask(m.addToPlaylist("/shows/ep1.mkv", "liked", "s1", QString("thumbnails/t.jpg"),
                             "Episode 1", 1'500'000));
     // Items whose media reference is gone.
-    qint64 position = 1;
+    qint64 position = 0;
     for (const char* ref : {"noColon", "s1:/a/b.mkv", "s1:abc", "s1:x:y/z.mkv"}) {
         runTask(db->playlistDao().addItemToPlaylist(
             PlaylistItemsCompanion::insert("liked", ref, ++position, clock.now())));
@@ -255,7 +255,7 @@ TEST_F(PlaylistManagerTest, ItemsCarryTheirMediaDataOrATitleFromTheReferenceId) 
     EXPECT_EQ(items[0].title, "Episode 1");
     EXPECT_EQ(items[0].thumbnailUrl, QString("thumbnails/t.jpg"));
     EXPECT_EQ(items[0].duration(), std::chrono::milliseconds(1'500'000));
-    EXPECT_EQ(items[0].position, 1);
+    EXPECT_EQ(items[0].position, 0);
 
     QStringList titles;
     for (std::size_t i = 1; i < items.size(); ++i) {

@@ -225,7 +225,46 @@ void FavoritesPageModel::watchHistory(const QStringList& ids) {
         });
 }
 
+// A progress write changes one row of the same ids: the changed rows are written into the map
+// and only they are weighed; rows that came or went build the map again.
+std::optional<bool> FavoritesPageModel::takeChangedHistories(
+    const std::vector<PlayHistoryRow>& rows) {
+    if (!items_ || qsizetype(rows.size()) != histories_.size())
+        return std::nullopt;
+    std::vector<const PlayHistoryRow*> changed;
+    for (const PlayHistoryRow& row : rows) {
+        const PlayHistoryRow* stored = favorites::historyIn(histories_, row.mediaRefId);
+        if (!stored)
+            return std::nullopt;
+        if (!(*stored == row))
+            changed.push_back(&row);
+    }
+    bool redraw = false;
+    bool lastPlayedMoved = false;
+    for (const PlayHistoryRow* row : changed) {
+        const PlayHistoryRow* stored = favorites::historyIn(histories_, row->mediaRefId);
+        redraw = redraw || favorites::cardStateOf(stored) != favorites::cardStateOf(row);
+        lastPlayedMoved =
+            lastPlayedMoved || stored->lastPlayedFromFavorites != row->lastPlayedFromFavorites;
+    }
+    const std::optional<QString> lastPlayed =
+        lastPlayedMoved ? favorites::lastPlayedRefId(*items_, histories_) : std::nullopt;
+    for (const PlayHistoryRow* row : changed)
+        histories_.insert(row->mediaRefId, *row);
+    if (lastPlayedMoved)
+        redraw = redraw || favorites::lastPlayedRefId(*items_, histories_) != lastPlayed;
+    return redraw;
+}
+
 void FavoritesPageModel::onHistories(const std::vector<PlayHistoryRow>& rows) {
+    if (const std::optional<bool> redraw = takeChangedHistories(rows)) {
+        if (*redraw) {
+            ++historyRedraws_;
+            rows_.setHistories(histories_);
+            emit changed();
+        }
+        return;
+    }
     favorites::HistoryMap next = historyMapOf(rows);
     const bool redraw = !items_ || favorites::changesRenderedState(*items_, histories_, next);
     histories_ = std::move(next);

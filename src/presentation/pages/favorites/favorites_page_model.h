@@ -101,6 +101,9 @@ private:
     QCoro::Task<> jumpOnce();
     void watchHistory(const QStringList& ids);
     void onHistories(const std::vector<PlayHistoryRow>& rows);
+    // Whether the rows change what is drawn, when they hold the same ids as the map; then the
+    // map holds them. Nothing when ids came or went.
+    std::optional<bool> takeChangedHistories(const std::vector<PlayHistoryRow>& rows);
     std::optional<QString> lastPlayedRefId() const;
     std::optional<PlaylistItemModel> itemAt(int index) const;
     void scheduleJump();

@@ -3,7 +3,9 @@ import Kestro
 
 // "Media Library" with its sort button over the grid of sources, playlists and shortcuts and
 // the add-source card. The grid never scrolls by itself: every card lives while its entry does.
-// In sort mode it is one column of the sources and playlists.
+// The cards of the first screen are made at once; the others after the first frame, a few a
+// frame in grid order, so the page shows at once however many entries there are. In sort mode
+// it is one column of the sources and playlists.
 FocusScope {
     id: section
 
@@ -12,14 +14,17 @@ FocusScope {
     property bool continueWatchingShown: false
     readonly property alias model: gridModel
     readonly property real cellWidth: (width - 12 * (columns - 1)) / columns
+    // The cards a window's height of rows holds (two rows before the width is known).
+    readonly property int eagerCards: columns * (cellWidth > 0 && Window.height > 0
+                                                 ? Math.ceil(Window.height / (cellWidth / 1.1 + 12))
+                                                 : 2)
 
     implicitHeight: heading.height + 16 + body.height
 
     SourceGridModel {
         id: gridModel
         onFocusRequested: (row) => {
-            const holder = cards.itemAt(row)
-            const card = holder ? holder.children[0] : null
+            const card = section.cardAt(row)
             if (card && card.visible)
                 card.forceActiveFocus()
         }
@@ -114,27 +119,41 @@ FocusScope {
                     scale: moving || dragging ? 1.08 : 1
                     Behavior on scale { NumberAnimation { duration: 150 } }
 
-                    LibraryCard {
-                        objectName: "libraryCard_" + row.entryId
+                    // The row's card, made at once if it was still being made.
+                    function finishCard() {
+                        cardLoader.asynchronous = false
+                        return cardLoader.item
+                    }
+
+                    // Past the first screen the card is made after the row.
+                    Loader {
+                        id: cardLoader
                         width: row.width
                         height: row.height
                         y: row.dragOffset
-                        kind: row.kind
-                        title: row.title
-                        subtitle: row.subtitle
-                        badge: row.badge
-                        icon: row.icon
-                        logo: row.logo
-                        gradientStart: row.gradientStart
-                        gradientEnd: row.gradientEnd
-                        activeFocusOnTab: !gridModel.sortMode
-                        isInSortMode: gridModel.sortMode
-                        isSelected: row.isFocused || (gridModel.sortMode && gridModel.selectedIndex === row.index)
-                        autofocus: row.index === 0 && !section.continueWatchingShown
                         focus: row.index === 0
-                        onIsFocusedChanged: gridModel.noteFocus(row.entryId, isFocused)
-                        onTap: gridModel.open(row.index)
-                        onLongPress: gridModel.openMenu(row.index)
+                        asynchronous: row.index >= section.eagerCards
+                        onLoaded: if (row.index === 0) section.updateFirstCard()
+
+                        sourceComponent: LibraryCard {
+                            objectName: "libraryCard_" + row.entryId
+                            kind: row.kind
+                            title: row.title
+                            subtitle: row.subtitle
+                            badge: row.badge
+                            icon: row.icon
+                            logo: row.logo
+                            gradientStart: row.gradientStart
+                            gradientEnd: row.gradientEnd
+                            activeFocusOnTab: !gridModel.sortMode
+                            isInSortMode: gridModel.sortMode
+                            isSelected: row.isFocused || (gridModel.sortMode && gridModel.selectedIndex === row.index)
+                            autofocus: row.index === 0 && !section.continueWatchingShown
+                            focus: true
+                            onIsFocusedChanged: gridModel.noteFocus(row.entryId, isFocused)
+                            onTap: gridModel.open(row.index)
+                            onLongPress: gridModel.openMenu(row.index)
+                        }
                     }
                 }
             }
@@ -149,7 +168,13 @@ FocusScope {
         }
     }
 
+    // The card of grid row `index`, or null.
+    function cardAt(index) {
+        const holder = cards.itemAt(index)
+        return holder ? holder.finishCard() : null
+    }
+
     function updateFirstCard() {
-        gridModel.firstCard = cards.count > 0 && cards.itemAt(0) ? cards.itemAt(0).children[0] : null
+        gridModel.firstCard = cards.count > 0 ? section.cardAt(0) : null
     }
 }

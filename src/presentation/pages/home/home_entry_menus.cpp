@@ -13,6 +13,7 @@
 #include "presentation/pages/home/playlist_freshness_text.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
+#include "presentation/widgets/playlist/add_to_playlist_menu.h"
 #include "router/app_router.h"
 
 namespace kestro {
@@ -91,9 +92,14 @@ QCoro::Task<> homeRenamePlaylist(ProviderContainer& container, PlaylistModel pla
     // A blank or unchanged name changes nothing.
     if (name.isEmpty() || name == playlist.name)
         co_return;
-    QCoro::Task<> updating =
-        container.read(playlistManagerProvider).updatePlaylist(playlist.id, name);
-    co_await std::move(updating);
+    // The dialog sets no length limit: a name the store refuses is said in red.
+    try {
+        QCoro::Task<> updating =
+            container.read(playlistManagerProvider).updatePlaylist(playlist.id, name);
+        co_await std::move(updating);
+    } catch (...) {
+        showHomeSnack(router, playlistWriteFailureText(std::current_exception()), true, true);
+    }
 }
 
 QCoro::Task<> homeDeletePlaylist(ProviderContainer& container, PlaylistModel playlist) {

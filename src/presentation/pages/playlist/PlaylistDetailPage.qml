@@ -182,7 +182,7 @@ FocusScope {
                 subtitle: row.folder
                 thumbnailUrl: row.thumbnailUrl
                 durationText: row.durationText
-                // Its place in the list: stored positions start at 1 and keep gaps after a removal.
+                // Its place in the list: stored positions keep gaps after a removal.
                 positionText: String(row.index + 1)
                 addedText: row.addedText
                 autofocus: row.index === 0

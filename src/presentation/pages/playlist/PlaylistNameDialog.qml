@@ -53,8 +53,6 @@ FocusScope {
                 labelText: qsTrId("playlist.nameLabel")
                 placeholderText: dialog.hint
                 text: dialog.text
-                // The library stores at most 100 characters of a playlist's name.
-                maximumLength: 100
                 autofocus: true
                 focus: true
             }

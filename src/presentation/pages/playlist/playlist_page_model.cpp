@@ -9,6 +9,7 @@
 #include "domain/playlist/playlist_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/theme/layout_tokens.h"
+#include "presentation/widgets/playlist/add_to_playlist_menu.h"
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/spawn.h"
@@ -36,8 +37,8 @@ quint32 stableNameHash(const QString& name) {
     return hash;
 }
 
-void showPlaylistPageSnack(ProviderContainer& ref, const QString& text) {
-    ref.read(routerProvider).snackBars().show({.text = text, .floating = true});
+void showPlaylistPageSnack(ProviderContainer& ref, const QString& text, bool error = false) {
+    ref.read(routerProvider).snackBars().show({.text = text, .floating = true, .error = error});
 }
 
 } // namespace
@@ -202,8 +203,15 @@ QCoro::Task<> PlaylistPageModel::showCreatePlaylistDialog() {
     const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name)
         co_return;
-    QCoro::Task<PlaylistModel> creating = manager().createPlaylist(*name);
-    co_await std::move(creating);
+    // The dialog sets no length limit: a name the store refuses is said in red.
+    try {
+        QCoro::Task<PlaylistModel> creating = manager().createPlaylist(*name);
+        co_await std::move(creating);
+    } catch (...) {
+        if (self)
+            showPlaylistPageSnack(ref, playlistWriteFailureText(std::current_exception()), true);
+        co_return;
+    }
     if (self)
         showPlaylistPageSnack(ref, trId("playlist.created", {*name}));
 }
@@ -215,8 +223,14 @@ QCoro::Task<> PlaylistPageModel::showRenameDialog(PlaylistModel playlist) {
     const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name || *name == playlist.name)
         co_return;
-    QCoro::Task<> renaming = manager().updatePlaylist(playlist.id, *name);
-    co_await std::move(renaming);
+    ProviderContainer& ref = container();
+    try {
+        QCoro::Task<> renaming = manager().updatePlaylist(playlist.id, *name);
+        co_await std::move(renaming);
+    } catch (...) {
+        if (self)
+            showPlaylistPageSnack(ref, playlistWriteFailureText(std::current_exception()), true);
+    }
 }
 
 QCoro::Task<> PlaylistPageModel::confirmDelete(PlaylistModel playlist) {

@@ -12,6 +12,7 @@
 #include "presentation/app_window.h"
 #include "presentation/pages/source/source_form_state.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/playlist/add_to_playlist_menu.h"
 #include "presentation/theme/layout_tokens.h"
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
@@ -34,8 +35,8 @@ QCoro::Task<> creating(std::shared_ptr<bool> alive, PlaylistManager& playlists, 
     try {
         QCoro::Task<PlaylistModel> making = playlists.createPlaylist(name);
         co_await std::move(making);
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = playlistWriteFailureText(std::current_exception());
     }
     if (*alive)
         done(failure);
@@ -176,9 +177,7 @@ bool AddSourcePageModel::createPlaylist(const QString& typed) {
     spawn(creating(alive_, registry.read(playlistManagerProvider), name,
                    [this, name](std::optional<QString> failure) {
                        if (failure) {
-                           showViewSnack(this, container(),
-                                         trId("common.error") + QStringLiteral(": ") + *failure,
-                                         true);
+                           showViewSnack(this, container(), *failure, true);
                            return;
                        }
                        showViewSnack(this, container(), trId("playlist.created", {name}), false);

@@ -6,10 +6,12 @@
 
 #include "core/localization/texts.h"
 #include "core/logging/file_log_service.h"
+#include "data/database/table_info.h"
 #include "domain/playlist/playlist_manager.h"
 #include "domain/playlist/playlist_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/theme/theme_notifier.h"
+#include "presentation/widgets/media/episode_load_failure.h"
 #include "presentation/widgets/tv_menu/tv_menu.h"
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
@@ -100,6 +102,18 @@ QCoro::Task<> showAddToPlaylistMenu(QPointer<QObject> context, ProviderContainer
     }
     // Also for an item the playlist held already: the user asked for it to be there, and it is.
     showAddToPlaylistSnack(router, trId("player.addedToPlaylist", {playlist.name}));
+}
+
+QString playlistWriteFailureText(std::exception_ptr error) {
+    QString reason;
+    try {
+        std::rethrow_exception(error);
+    } catch (const InvalidChangeSetError& refused) {
+        reason = refused.failures().join(QStringLiteral("; "));
+    } catch (...) {
+        reason = failureText(error);
+    }
+    return trId("common.error") + QStringLiteral(": ") + reason;
 }
 
 } // namespace kestro

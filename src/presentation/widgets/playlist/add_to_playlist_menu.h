@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace kestro {
@@ -20,5 +21,9 @@ QCoro::Task<> showAddToPlaylistMenu(QPointer<QObject> context, ProviderContainer
                                     std::optional<QString> thumbnailUrl,
                                     std::optional<QString> title,
                                     std::optional<qint64> durationMs);
+
+// A failed playlist create or rename as its red snack bar says it: "Error: " and, for a row the
+// store refused (a name over 100 characters), only the store's reasons, not the whole row.
+QString playlistWriteFailureText(std::exception_ptr error);
 
 } // namespace kestro

@@ -110,7 +110,7 @@ TEST_F(HomeMenuTest, ADeletionThatFailsSaysSoAndTheStillsAreGoneAnyway) {
     EXPECT_EQ(storedOrders().count("Old"), 1u);
 }
 
-TEST_F(HomeMenuTest, CancelKeepsTheSourceAndRenameStoresTheTrimmedName) {
+TEST_F(HomeMenuTest, CancelKeepsTheSourceAndRenameStoresTheTrimmedNameOrSaysWhyNot) {
     addLocal("Old");
     const PlaylistModel p = runTask(playlists().createPlaylist("Mix"));
     ids["Mix"] = p.id;
@@ -137,6 +137,18 @@ TEST_F(HomeMenuTest, CancelKeepsTheSourceAndRenameStoresTheTrimmedName) {
     }));
     EXPECT_TRUE(processEventsUntil(
         [&] { return card("Mix")->property("title").toString() == "Road Trip"; }));
+
+    // A name the store refuses is said in red, and the old one stays.
+    longPress("Mix");
+    choose("homeEntryMenu_edit");
+    ASSERT_TRUE(processEventsUntil([&] { return findItem("playlistNameField"); }));
+    findItem("playlistNameField")->setProperty("text", QString(101, u'x'));
+    choose("createPlaylistCreate");
+    ASSERT_TRUE(processEventsUntil([&] { return snack().startsWith("Error: "); }))
+        << snack().toStdString();
+    EXPECT_EQ(snack(), "Error: name: is 101 characters long, above the maximum of 100");
+    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(card("Mix")->property("title").toString(), "Road Trip");
 }
 
 // ---- opening an IPTV source

@@ -364,8 +364,8 @@ TEST_F(PlaylistPagesTest, TheRowMenuRemovesAndTheLastRemovalShowsTheEmptyState) 
     const PlaylistModel trip = makePlaylist("Trip", {"/a.mkv", "/b.mkv"});
     PlaylistDetailPageModel* page = openDetail("/playlists/" + trip.id);
     ASSERT_NE(page, nullptr);
-    // The badges count the rows from one, though the store numbers a new list's items from 1.
-    EXPECT_EQ(stored(trip.id)[0].position, 1);
+    // The store numbers a new list's items from 0; the badges count the rows from one.
+    EXPECT_EQ(stored(trip.id)[0].position, 0);
     EXPECT_EQ(badgeOf("s1:/a.mkv"), "1");
     EXPECT_EQ(badgeOf("s1:/b.mkv"), "2");
     ASSERT_TRUE(focusOn("videoItemCardFocus")) << app.focused();
@@ -425,20 +425,21 @@ TEST_F(PlaylistPagesTest, WithOnlyTheLikedListTheEmptyStateCreatesATrimmedName) 
                   .toString(),
               "0 items");
 
-    // The library keeps 100 characters of a name: a longer one is cut in the field.
+    // The library keeps 100 characters of a name: a longer one stays whole in the field, and
+    // the store's refusal is said in red.
     page->createPlaylist();
     ASSERT_TRUE(processEventsUntil([&] { return visual("playlistNameCard") != nullptr; }));
     const QString longName = QString(60, u'a') + QString(60, u'b');
     // Pasted into the text input itself.
     findVisualItem(visual("playlistNameInput"), "adaptiveTextFieldInput")
         ->setProperty("text", longName);
-    EXPECT_EQ(visual("playlistNameInput")->property("text").toString(), longName.left(100));
+    EXPECT_EQ(visual("playlistNameInput")->property("text").toString(), longName);
     QMetaObject::invokeMethod(visual("playlistNameConfirm"), "pressed");
-    ASSERT_TRUE(processEventsUntil([&] { return page->playlists().size() == 2; }));
-    QStringList names;
-    for (const QVariant& playlist : page->playlists())
-        names << playlist.toMap().value("name").toString();
-    EXPECT_TRUE(names.contains(longName.left(100))) << names.join(", ").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return app.router().snackBars().isShowing(); }));
+    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(snackTexts(),
+              QStringList{"Error: name: is 120 characters long, above the maximum of 100"});
+    EXPECT_EQ(page->playlists().size(), 1);
 }
 
 TEST_F(PlaylistPagesTest, RenameAndDeleteFromATilesOptions) {
@@ -483,6 +484,19 @@ TEST_F(PlaylistPagesTest, RenameAndDeleteFromATilesOptions) {
         return page->playlists()[0].toMap().value("name").toString() == u"Best of";
     }));
     EXPECT_TRUE(snackTexts().isEmpty());
+
+    // A name the store refuses keeps the old one and is said in red.
+    page->showOptions(0);
+    ASSERT_TRUE(focusOn("playlistOptionsRename")) << app.focused();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return visual("playlistNameCard") != nullptr; }));
+    typeInto("playlistNameInput", QString(101, u'x'));
+    QMetaObject::invokeMethod(visual("playlistNameConfirm"), "pressed");
+    ASSERT_TRUE(processEventsUntil([&] { return app.router().snackBars().isShowing(); }));
+    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(snackTexts(),
+              QStringList{"Error: name: is 101 characters long, above the maximum of 100"});
+    EXPECT_EQ(page->playlists()[0].toMap().value("name").toString(), "Best of");
 
     // Delete asks first, with Cancel focused; Delete removes it and says so.
     page->showOptions(0);
