@@ -1,6 +1,7 @@
-// The folder browser in the app's window. Goal: a 10,000-entry WebDAV folder served by
+// The folder browser in the app's window. Goals: a 10,000-entry WebDAV folder served by
 // `rclone serve webdav` reaches its first drawn rows within 1.3 times a raw PROPFIND of the same
-// folder (curl, the same request).
+// folder (curl, the same request); in a 10,000-entry local folder whose row 9,000 was played
+// last, that row stands focused and wholly in view at most 2 frames after the first drawn rows.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,14 +25,18 @@
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "data/database/app_database.h"
+#include "data/database/daos/history_dao.h"
 #include "data/database/database_providers.h"
+#include "data/models/local_config.h"
 #include "data/models/webdav_config.h"
+#include "domain/sources/local/local_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/sources/webdav/webdav_client.h"
 #include "presentation/pages/browser/browser_page_model.h"
 #include "presentation/providers/app_providers.h"
 #include "router/route_pages.h"
+#include "toolkit/clock.h"
 #include "support/app_view_fixture.h"
 #include "support/rclone_webdav.h"
 #include "support/unowned.h"
@@ -67,7 +72,8 @@ QQuickItem* find(QQuickItem* item, const QString& name) {
 }
 
 // The browser in the app's window over a WebDAV source "dav" served by rclone from a folder
-// "/Movies" of 10,000 empty video files, with the real history store.
+// "/Movies" of 10,000 empty video files, and a local source "local" over the same folder, with
+// the real history store.
 class Rig {
 public:
     Rig() {
@@ -94,6 +100,12 @@ public:
         MediaSource webdav = MediaSource::webdav(config, QStringLiteral("NAS"));
         webdav.id = QStringLiteral("dav");
         manager->adapters[webdav.id] = std::make_shared<WebDavAdapter>(webdav);
+        MediaSource local =
+            MediaSource::local(LocalConfig{folder.filePath(QStringLiteral("root")), std::nullopt},
+                               QStringLiteral("Disk"));
+        local.id = QStringLiteral("local");
+        manager->adapters[local.id] =
+            std::make_shared<LocalAdapter>(local, [](QString) -> QCoro::Task<> { co_return; });
 
         ProviderContainer& c = app.container();
         c.provide(databaseProvider, kestro::test::unowned(*db));
@@ -137,9 +149,47 @@ public:
         QObject::disconnect(counting);
         return firstRowsMs;
     }
+    // Opens the local folder, whose row 9,000 was played last; answers the frames drawn after
+    // the first one with rows until the one where that row is focused and wholly in view, and
+    // the ms between the two. None when that frame never came.
+    std::optional<std::pair<int, double>> reveal() {
+        const QString target = QStringLiteral("browserRow_/Movies/") + entryName(9000);
+        int framesAfterRows = -1;
+        double revealedMs = -1;
+        QElapsedTimer sinceRows;
+        // The UI thread's frames: the render thread may draw more of its own animations while
+        // the UI thread is busy, and those show nothing new of the rows.
+        const QMetaObject::Connection counting =
+            QObject::connect(&app.window(), &QQuickWindow::afterAnimating, &app.window(), [&] {
+                if (revealedMs >= 0)
+                    return;
+                if (framesAfterRows < 0) {
+                    if (!find(app.window().contentItem(), QStringLiteral("browserRow_/Movies/") +
+                                                              entryName(0)) &&
+                        !find(app.window().contentItem(), target))
+                        return;
+                    framesAfterRows = 0;
+                    sinceRows.start();
+                } else {
+                    ++framesAfterRows;
+                }
+                QQuickItem* focused = app.window().activeFocusItem();
+                if (focused && focused->objectName() == target && rowShown(entryName(9000)))
+                    revealedMs = sinceRows.nsecsElapsed() / 1e6;
+            });
+        app.router().goToBrowser(QStringLiteral("local"), QStringLiteral("/Movies"));
+        const bool revealed = turnUntil([&] { return revealedMs >= 0; }, 30s);
+        QObject::disconnect(counting);
+        if (!revealed)
+            return std::nullopt;
+        return std::pair(framesAfterRows, revealedMs);
+    }
     void close() {
         app.router().pop();
         turnUntil([&] { return !find(app.window().contentItem(), QStringLiteral("browserPage")); });
+        // The app's event loop deletes the popped page, and its listing with it; these turns
+        // of the loop do not by themselves, so the next open would find the folder listed.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bool rowShown(const QString& name) {
         QQuickItem* row = find(app.window().contentItem(), QStringLiteral("browserRow_/Movies/") + name);
@@ -193,6 +243,40 @@ void BM_WebDavFolderToFirstRows(benchmark::State& state) {
                 kEntries, median(browser), median(raw), median(ratios));
 }
 BENCHMARK(BM_WebDavFolderToFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// Row 9,000 of a 10,000-entry folder, played last, revealed and focused as the folder opens.
+void BM_RevealOfTheLastPlayedRow(benchmark::State& state) {
+    bench::await(rig->db->historyDao().upsertHistoryWithOrigin(
+        QStringLiteral("local:/Movies/") + entryName(9000), 1000, 10000, false,
+        Clock::instance().now(), PlaybackOrigin::browser));
+    // Warms the page's QML and the folder's listing once.
+    if (!rig->reveal()) {
+        state.SkipWithError("row 9,000 was never focused in view");
+        return;
+    }
+    rig->close();
+    std::vector<double> frames;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto revealed = rig->reveal();
+        rig->close();
+        if (!revealed) {
+            state.SkipWithError("row 9,000 was never focused in view");
+            return;
+        }
+        frames.push_back(revealed->first);
+        times.push_back(revealed->second);
+        state.SetIterationTime(revealed->second / 1000.0);
+    }
+    state.counters["frames_p50"] = median(frames);
+    state.counters["frames_max"] = *std::max_element(frames.begin(), frames.end());
+    state.counters["reveal_ms_p50"] = median(times);
+    std::printf("row 9,000 of %d: focused in view %.0f frames (at most %.0f) and %.1f ms after "
+                "the first drawn rows (goal <= 2 frames)\n",
+                kEntries, median(frames), *std::max_element(frames.begin(), frames.end()),
+                median(times));
+}
+BENCHMARK(BM_RevealOfTheLastPlayedRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

@@ -5,9 +5,12 @@
 //
 // The IPTV form's test of a 10 MB GBK playlist of 50,000 channels from a loopback server: the
 // whole test, the bare download of the same body, the longest gap of the UI thread's 1 ms timer
-// meanwhile and the peak resident growth over the body's size. Goals: at most 400 ms after the
-// download, no gap over 16 ms, a peak of at most 3 times the body. The server runs in a child
-// process, so that its own copies of the body do not count as the test's memory.
+// meanwhile (and when it came), the UI thread's own CPU time in its busiest gap, and the peak
+// resident growth over the body's size. Goals: at most 400 ms after the download, no gap over
+// 16 ms, a peak of at most 3 times the body. On a loaded machine a gap can exceed its busy time
+// by the scheduler's wait; the busy time is the test's own. The peak counts only in a process's
+// first run: later ones reuse the pages the first one took. The server runs in a child process,
+// so that its own copies of the body do not count as the test's memory.
 //
 // The add-source page in the app's window while the discovery holder keeps 50 servers of an
 // earlier scan (scripted hosts: no packet leaves): from the route's push to its first drawn
@@ -184,23 +187,38 @@ void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
         const qsizetype bodySize = reply->readAll().size();
         delete reply;
 
-        // The UI thread's timer: its longest gap is the longest the UI could not draw.
+        // The UI thread's timer: its longest gap is the longest the UI could not draw, and the
+        // most CPU time the UI thread spent between two ticks the longest the test itself kept
+        // it busy (the rest of a gap is the scheduler's, on a loaded machine). The tick's own
+        // memory reading is left out of both.
         QElapsedTimer tick;
+        QElapsedTimer whole;
         double longestGap = 0;
+        double longestGapAt = 0;
+        double longestBusy = 0;
+        double lastCpu = 0;
         long peakKb = 0;
         const long baseKb = residentKb();
         QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(1);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, double(tick.nsecsElapsed()) / 1e6);
-            tick.restart();
+            const double gap = double(tick.nsecsElapsed()) / 1e6;
+            if (gap > longestGap) {
+                longestGap = gap;
+                longestGapAt = double(whole.nsecsElapsed()) / 1e6;
+            }
+            const double cpu = threadCpuMs();
+            longestBusy = std::max(longestBusy, cpu - lastCpu);
             peakKb = std::max(peakKb, residentKb());
+            tick.restart();
+            lastCpu = threadCpuMs();
         });
         kestro::M3u8FormFields fields;
         fields.playlistUrl = url.toString();
-        QElapsedTimer whole;
         whole.start();
         tick.start();
+        lastCpu = threadCpuMs();
         timer.start();
         const kestro::M3u8ProbeResult result = kestro::bench::await(kestro::probeM3u8Playlist(fields));
         timer.stop();
@@ -215,6 +233,8 @@ void BM_IptvTestOfATenMegabyteGbkPlaylist(benchmark::State& state) {
         state.counters["download_ms"] = downloadMs;
         state.counters["after_download_ms"] = wholeMs - downloadMs;
         state.counters["ui_gap_max_ms"] = longestGap;
+        state.counters["ui_gap_max_at_ms"] = longestGapAt;
+        state.counters["ui_busy_max_ms"] = longestBusy;
         state.counters["peak_growth_x_body"] = double(peakKb - baseKb) * 1024 / double(bodySize);
     }
     server.closeWriteChannel();

@@ -356,6 +356,21 @@ void throwIfFailed(const LocalOutcome& outcome, std::optional<qint64> maxBytes) 
         throw KestroError(outcome.error);
 }
 
+// A cancelled load stops at its next step and delivers nothing, even when the step it waited for
+// (the source manager, the adapter, a local read) took no notice of the token. It fails as a
+// cancelled HTTP request does, so callers see one kind of cancellation.
+void throwIfCancelled(const std::optional<CancelToken>& token, const QString& sourceId,
+                      const QString& path) {
+    if (!token || !token->isCancelled())
+        return;
+    HttpException failure(HttpErrorKind::cancel,
+                          QStringLiteral("Load cancelled (%1): %2 of source %3")
+                              .arg(token->reason(), path, sourceId),
+                          HttpRequest{});
+    failure.cancelReason = token->reason();
+    throw failure;
+}
+
 // Cuts the connection between two tokens when the download is over.
 struct ConnectionGuard {
     QMetaObject::Connection connection;
@@ -385,11 +400,13 @@ SourceBytesLoader::SourceBytesLoader(SourceManager& manager)
 QCoro::Task<QByteArray> SourceBytesLoader::readBytes(QString sourceId, QString path,
                                                      std::optional<CancelToken> cancelToken,
                                                      std::optional<qint64> maxBytes) {
+    throwIfCancelled(cancelToken, sourceId, path);
     const QString key = cacheKeyOf(sourceId, path);
     if (auto cached = cacheGet(key))
         co_return *cached;
     auto fetching = fetchBytes(sourceId, path, cancelToken, maxBytes);
     QByteArray bytes = co_await std::move(fetching);
+    throwIfCancelled(cancelToken, sourceId, path);
     cachePut(key, bytes);
     co_return bytes;
 }
@@ -399,6 +416,7 @@ QCoro::Task<QByteArray> SourceBytesLoader::fetchBytes(QString sourceId, QString 
                                                       std::optional<qint64> maxBytes) {
     auto getting = manager_.getAdapter(sourceId);
     const std::shared_ptr<SourceAdapter> adapter = co_await std::move(getting);
+    throwIfCancelled(cancelToken, sourceId, path);
     if (auto* readable = dynamic_cast<ByteReadable*>(adapter.get())) {
         auto reading = readable->readBytes(path, cancelToken);
         QByteArray bytes = co_await std::move(reading);
@@ -408,6 +426,7 @@ QCoro::Task<QByteArray> SourceBytesLoader::fetchBytes(QString sourceId, QString 
     }
     auto resolving = resolveHandle(adapter, sourceId, path);
     const PlaybackTarget target = co_await std::move(resolving);
+    throwIfCancelled(cancelToken, sourceId, path);
     if (target.scheme == u"file") {
         auto reading = offUiThread(
             [file = target.url.toLocalFile(), maxBytes] { return readLocalFile(file, maxBytes); });
@@ -438,6 +457,7 @@ QCoro::Task<> SourceBytesLoader::downloadToFile(QString sourceId, QString path, 
                                                 qint64 maxBytes, ByteProgress onProgress) {
     auto getting = manager_.getAdapter(sourceId);
     const std::shared_ptr<SourceAdapter> adapter = co_await std::move(getting);
+    throwIfCancelled(cancelToken, sourceId, path);
     if (auto* readable = dynamic_cast<ByteReadable*>(adapter.get())) {
         // An own token, so that an oversize can stop the adapter without cancelling the
         // caller's token.
@@ -472,21 +492,28 @@ QCoro::Task<> SourceBytesLoader::downloadToFile(QString sourceId, QString path, 
                 throw *oversize;
             throw;
         }
-        if (oversize) {
-            // The adapter finished regardless; a refused copy must not stay behind.
+        if (oversize || (cancelToken && cancelToken->isCancelled())) {
+            // The adapter finished regardless; a refused or cancelled copy must not stay behind.
             QFile::remove(localPath);
-            throw *oversize;
+            if (oversize)
+                throw *oversize;
+            throwIfCancelled(cancelToken, sourceId, path);
         }
         co_return;
     }
     auto resolving = resolveHandle(adapter, sourceId, path);
     const PlaybackTarget target = co_await std::move(resolving);
+    throwIfCancelled(cancelToken, sourceId, path);
     if (target.scheme == u"file") {
         auto copying = offUiThread([file = target.url.toLocalFile(), localPath, maxBytes] {
             return copyLocalFile(file, localPath, maxBytes);
         });
         const LocalOutcome outcome = co_await std::move(copying);
         throwIfFailed(outcome, maxBytes);
+        if (cancelToken && cancelToken->isCancelled()) {
+            QFile::remove(localPath);
+            throwIfCancelled(cancelToken, sourceId, path);
+        }
         co_return;
     }
     if (target.scheme != u"http" && target.scheme != u"https")
@@ -525,6 +552,7 @@ QCoro::Task<PreviewFile> SourceBytesLoader::resolveLocalFile(QString sourceId, Q
                                                              ByteProgress onProgress) {
     auto getting = manager_.getAdapter(sourceId);
     const std::shared_ptr<SourceAdapter> adapter = co_await std::move(getting);
+    throwIfCancelled(cancelToken, sourceId, path);
     if (dynamic_cast<ByteReadable*>(adapter.get())) {
         // The adapter's own copy knows no limit; the capped one stops it at 400 MiB.
         const QString target = tempPathFor(sourceId, path);
@@ -535,6 +563,7 @@ QCoro::Task<PreviewFile> SourceBytesLoader::resolveLocalFile(QString sourceId, Q
     }
     auto resolving = resolveHandle(adapter, sourceId, path);
     const PlaybackTarget resolved = co_await std::move(resolving);
+    throwIfCancelled(cancelToken, sourceId, path);
     if (resolved.scheme == u"file")
         co_return PreviewFile{resolved.url.toLocalFile(), false};
     if (resolved.scheme != u"http" && resolved.scheme != u"https")

@@ -53,7 +53,9 @@ private:
 // Serves a file of any source as bytes or as a local file: through the adapter's ByteReadable
 // capability where it has one, otherwise through the playback handle's URL (a local file, or
 // HTTP in ranges of 8 MiB). Small results stay in a 64 MiB in-memory cache; previews that need
-// a real file go to the preview folder, which start-up empties. UI thread only.
+// a real file go to the preview folder, which start-up empties. A cancelled token fails a load
+// at its next step as a cancelled HTTP request (kind cancel): nothing delivered, cached or left
+// on disk. UI thread only.
 class SourceBytesLoader {
 public:
     static constexpr qint64 kCacheCapacity = 64 * 1024 * 1024;

@@ -1018,15 +1018,10 @@ QCoro::Task<> BrowserPageModel::reveal(RevealRequest request) {
     int index = target;
     QMetaObject::invokeMethod(rowsView_, "positionViewAtIndex", Q_ARG(int, index),
                               Q_ARG(int, 1 /* Beginning */));
-    // The row stands once the view laid itself out: then it goes to its place in the viewport.
+    // The row stands once the view laid itself out: then, in the same step, it goes to its
+    // place in the viewport and takes the focus, so the reveal shows on the second frame.
     QCoro::Task<bool> built = afterNextFrame(window());
     co_await std::move(built);
-    if (!self || generation != revealGeneration_ || !rowsView_)
-        co_return;
-    if (QQuickItem* row = rowItem(rows_.indexOf(request.path)))
-        alignRow(row);
-    QCoro::Task<bool> placed = afterNextFrame(window());
-    co_await std::move(placed);
     if (!self || generation != revealGeneration_ || !rowsView_)
         co_return;
     if (!isCurrentRoute()) {
@@ -1037,8 +1032,10 @@ QCoro::Task<> BrowserPageModel::reveal(RevealRequest request) {
     index = rows_.indexOf(request.path);
     if (index < 0)
         index = std::min(target, rows_.rowCount() - 1);
-    if (QQuickItem* row = rowItem(index))
+    if (QQuickItem* row = rowItem(index)) {
+        alignRow(row);
         focusRow(row, request.force);
+    }
 }
 
 void BrowserPageModel::didPushNext() {

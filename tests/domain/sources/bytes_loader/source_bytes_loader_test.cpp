@@ -56,6 +56,8 @@ public:
     std::function<QString(const QString& path)> urlOf;
     TextMap headers;
     std::vector<MediaItem> asked;
+    // Runs as the adapter answers, before it hands out a handle or bytes.
+    std::function<void()> whileAnswering;
 
     QCoro::Task<ConnectionResult> testConnection() override {
         co_return ConnectionResult::success();
@@ -63,6 +65,8 @@ public:
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override {
         asked.push_back(item);
+        if (whileAnswering)
+            whileAnswering();
         PlaybackHandle handle;
         handle.url = urlOf(*item.path);
         handle.headers = headers;
@@ -82,8 +86,11 @@ public:
     // Runs as the download begins.
     std::function<void()> whileDownloading;
 
+    // Takes no notice of the token, as an adapter may between its own steps.
     QCoro::Task<QByteArray> readBytes(QString path, std::optional<CancelToken>) override {
         ++reads;
+        if (whileAnswering)
+            whileAnswering();
         QByteArray bytes = files.at(path);
         co_return bytes;
     }
@@ -420,6 +427,51 @@ TEST_F(SourceBytesLoaderTest, ALocalSourceServesItsOwnFile) {
     runTask(
         loader.downloadToFile("local", "/clip.mkv", temp.filePath("copy/c.mkv"), std::nullopt, 11));
     EXPECT_EQ(temp.readFile("copy/c.mkv"), "local bytes");
+    EXPECT_TRUE(QFile::exists(own));
+}
+
+// Cancelled while the adapter answers, a load stops there and delivers nothing, even when the
+// adapter finishes regardless: no bytes, no copy, no cached read.
+TEST_F(SourceBytesLoaderTest, ALoadCancelledWhileTheAdapterAnswersDeliversNothing) {
+    const QString own = temp.writeFile("library/clip.mkv", "local bytes");
+    const std::shared_ptr<HandleAdapter> local = std::make_shared<HandleAdapter>();
+    local->urlOf = [&](const QString&) { return QUrl::fromLocalFile(own).toString(); };
+    manager.adapters["local"] = local;
+    dav->files["/clip.mkv"] = "dav bytes";
+    serve("/clip.mkv", "web bytes");
+    const QString copy = temp.filePath("clip-copy.mkv");
+
+    for (const char* source : {"local", "dav", "web"}) {
+        SCOPED_TRACE(source);
+        CancelToken token;
+        const auto cancel = [&] { token.cancel("source changed"); };
+        local->whileAnswering = http->whileAnswering = dav->whileAnswering = cancel;
+        dav->whileDownloading = cancel;
+        const auto read =
+            failureOf<HttpException>(loader.readBytes(source, "/clip.mkv", token, MiB));
+        EXPECT_EQ(read.kind, HttpErrorKind::cancel);
+        EXPECT_EQ(read.cancelReason, "source changed");
+
+        token = CancelToken();
+        EXPECT_EQ(failureOf<HttpException>(
+                      loader.downloadToFile(source, "/clip.mkv", copy, token, MiB))
+                      .kind,
+                  HttpErrorKind::cancel);
+        EXPECT_FALSE(QFile::exists(copy));
+
+        token = CancelToken();
+        EXPECT_EQ(failureOf<HttpException>(loader.resolveLocalFile(source, "/clip.mkv", token))
+                      .kind,
+                  HttpErrorKind::cancel);
+        EXPECT_TRUE(!QFileInfo::exists(SourceBytesLoader::previewDirectory()) ||
+                    QDir(SourceBytesLoader::previewDirectory()).isEmpty());
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    // The cancelled reads left nothing in the cache: a later read asks the adapter again.
+    dav->whileAnswering = nullptr;
+    EXPECT_EQ(runTask(loader.readBytes("dav", "/clip.mkv")), "dav bytes");
+    EXPECT_EQ(dav->reads, 2);
     EXPECT_TRUE(QFile::exists(own));
 }
 
