@@ -170,7 +170,7 @@ void BM_SourceHomeEightLibrariesTwelveSeries(benchmark::State& state) {
         std::optional<double> resolvedAt;
         QEventLoop waiting;
         QTimer::singleShot(20'000, &waiting, &QEventLoop::quit);
-        QObject::connect(&model, &SourceBrowserPageModel::changed, &model, [&] {
+        const auto look = [&] {
             if (!contentAt && !model.isLoading())
                 contentAt = elapsedMs(adapter->clock);
             if (contentAt && !resolvedAt) {
@@ -182,7 +182,9 @@ void BM_SourceHomeEightLibrariesTwelveSeries(benchmark::State& state) {
                 if (resolvedAt)
                     waiting.quit();
             }
-        });
+        };
+        QObject::connect(&model, &SourceBrowserPageModel::changed, &model, look);
+        QObject::connect(&model, &SourceBrowserPageModel::continueChanged, &model, look);
         adapter->clock.start();
         model.start();
         if (!resolvedAt)

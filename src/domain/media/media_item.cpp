@@ -38,13 +38,13 @@ bool MediaItem::isContainer() const {
 }
 
 bool MediaItem::operator==(const MediaItem& other) const {
-    return fieldsBesideRaw(*this) == fieldsBesideRaw(other) && jsonEqualsUnordered(raw, other.raw);
+    return fieldsBesideRaw(*this) == fieldsBesideRaw(other) && jsonEqualsUnordered(raw.get(), other.raw.get());
 }
 
 size_t qHash(const MediaItem& item, size_t seed) {
     ValueHash hash("MediaItem", seed);
     std::apply([&hash](const auto&... field) { (hash.add(field), ...); }, fieldsBesideRaw(item));
-    return hash.add(item.raw).value();
+    return hash.add(item.raw.get()).value();
 }
 
 QString MediaItem::toString() const {
@@ -84,7 +84,7 @@ QString MediaItem::toString() const {
                                     QStringLiteral("modifiedAt: ") + text(modifiedAt),
                                     QStringLiteral("isFolder: ") + text(isFolder),
                                     QStringLiteral("isLive: ") + text(isLive),
-                                    QStringLiteral("raw: ") + rawText(raw)});
+                                    QStringLiteral("raw: ") + rawText(raw.get())});
 }
 
 nlohmann::ordered_json MediaItem::toJson() const {

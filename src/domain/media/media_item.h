@@ -13,6 +13,7 @@
 #include "domain/media/media_kind.h"
 #include "domain/media/media_marker.h"
 #include "domain/media/media_person.h"
+#include "domain/media/shared_record.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
@@ -60,8 +61,9 @@ struct MediaItem {
     std::optional<Timestamp> modifiedAt;
     bool isFolder = false;
     bool isLive = false;
-    // The source's own record behind the item (null when none); kept in memory only.
-    nlohmann::ordered_json raw;
+    // The source's own record behind the item (null when none); kept in memory only, and
+    // shared by every copy of the item.
+    SharedRecord raw;
 
     // Series, seasons, folders, collections, albums and artists open; the rest play.
     bool isContainer() const;

@@ -63,7 +63,9 @@ TEST(MediaItem, EqualityCoversEveryFieldRawIncluded) {
     EXPECT_EQ(qHash(a), qHash(fullEpisode()));
 
     MediaItem otherRaw = fullEpisode();
-    otherRaw.raw["Type"] = "Movie";
+    Json movie = otherRaw.raw.get();
+    movie["Type"] = "Movie";
+    otherRaw.raw = movie;
     EXPECT_NE(a, otherRaw);
 
     // raw compares deeply: the same members in another order are the same record.

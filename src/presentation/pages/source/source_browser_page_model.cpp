@@ -240,6 +240,9 @@ QCoro::Task<> SourceBrowserPageModel::load(bool refreshEntries) {
         librarySections_ = std::move(sections);
         collectionsLibrary_ = libraries.collections;
         isLoading_ = false;
+        // The rows first: the page builds its content once, when it leaves the loading view.
+        emit contentChanged();
+        emit continueChanged();
         emit changed();
         spawn(resolveContinueRows(refreshEntries), kSourceBrowserTag + QStringLiteral(" resolve"));
     } catch (...) {
@@ -500,7 +503,7 @@ void SourceBrowserPageModel::commitContinueRows(std::vector<ContinueRow> rows, b
         handOffContinueRowFocus();
     continueRows_ = std::move(rows);
     pendingContinueRows_.reset();
-    emit changed();
+    emit continueChanged();
 }
 
 void SourceBrowserPageModel::setContinueRowFocused(bool hasFocus) {
@@ -509,7 +512,7 @@ void SourceBrowserPageModel::setContinueRowFocused(bool hasFocus) {
         return;
     continueRows_ = std::move(*pendingContinueRows_);
     pendingContinueRows_.reset();
-    emit changed();
+    emit continueChanged();
 }
 
 void SourceBrowserPageModel::handOffContinueRowFocus() {
@@ -523,7 +526,7 @@ void SourceBrowserPageModel::setContinueStatus(std::optional<QString> text) {
     if (text == continueStatus_)
         return;
     continueStatus_ = std::move(text);
-    emit changed();
+    emit continueChanged();
 }
 
 void SourceBrowserPageModel::dropContinueRow(const ContinueRow& row) {
@@ -536,7 +539,7 @@ void SourceBrowserPageModel::dropContinueRow(const ContinueRow& row) {
     std::erase_if(continueItems_, [&](const MediaItem& item) { return item.id == id; });
     continueRows_ = std::move(remaining);
     pendingContinueRows_.reset();
-    emit changed();
+    emit continueChanged();
 }
 
 QCoro::Task<> SourceBrowserPageModel::refreshContinueRow(QString seriesId) {

@@ -46,13 +46,13 @@ class SourceBrowserPageModel : public QObject {
     Q_PROPERTY(QString credentialStatus READ credentialStatus NOTIFY changed)
     // One map per recently added title: id, title, typeLabel, meta (heroMetaParts), overview,
     // imageUrl.
-    Q_PROPERTY(QVariantList hero READ hero NOTIFY changed)
+    Q_PROPERTY(QVariantList hero READ hero NOTIFY contentChanged)
     // One card map per row (CardData's, with badge).
-    Q_PROPERTY(QVariantList continueCards READ continueCards NOTIFY changed)
-    Q_PROPERTY(QString continueStatus READ continueStatus NOTIFY changed)
+    Q_PROPERTY(QVariantList continueCards READ continueCards NOTIFY continueChanged)
+    Q_PROPERTY(QString continueStatus READ continueStatus NOTIFY continueChanged)
     // {libraryId, title, hasMore, cards} per library row.
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
-    Q_PROPERTY(bool hasCollections READ hasCollections NOTIFY changed)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY contentChanged)
+    Q_PROPERTY(bool hasCollections READ hasCollections NOTIFY contentChanged)
 
 public:
     static constexpr int heroLimit = 6;
@@ -123,7 +123,13 @@ public:
     void dropContinueRow(const ContinueRow& row);
 
 signals:
+    // The page's state: title, loading, failures.
     void changed();
+    // The hero and the library rows, once per load: a continue-row update leaves their cards
+    // standing instead of building every row again.
+    void contentChanged();
+    // The continue row's cards and status.
+    void continueChanged();
     // The continue row emptied while it held the focus: the view gives the focus to the hero
     // (or to the back button without one) and scrolls to the top.
     void continueFocusHandOff(bool toHero);

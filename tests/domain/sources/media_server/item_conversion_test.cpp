@@ -118,7 +118,7 @@ TEST_F(ItemConversionTest, FieldsUserDataAndPeople) {
     EXPECT_FALSE(media.isPlayed);
     EXPECT_TRUE(media.chapters.empty());
     EXPECT_FALSE(media.collectionType.has_value());
-    EXPECT_EQ(media.raw, item.toJson());
+    EXPECT_EQ(media.raw.get(), item.toJson());
     ASSERT_EQ(media.people.size(), 2u);
     EXPECT_EQ(media.people[0].kind, MediaPersonKind::actor);
     EXPECT_FALSE(media.people[0].imageUrl.has_value());
@@ -173,7 +173,7 @@ TEST_F(ItemConversionTest, ALibraryIsAFolder) {
     EXPECT_EQ(media.images.posterUrl, image("l1", "Primary"));
     EXPECT_EQ(media.images.backdropUrl, image("l1", "Backdrop"));
     EXPECT_FALSE(media.images.thumbUrl.has_value());
-    EXPECT_EQ(media.raw, library.toJson());
+    EXPECT_EQ(media.raw.get(), library.toJson());
 
     library.primaryImageTag = "lp";
     EXPECT_EQ(embyLibraryToMediaItem(library, client, "src").images.posterUrl,
