@@ -127,7 +127,13 @@ void BrowserPageModel::setRoute(AppRoute* route) {
 void BrowserPageModel::setRowsView(QQuickItem* view) {
     if (view == rowsView_)
         return;
+    disconnect(rowsViewWindow_);
     rowsView_ = view;
+    if (rowsView_) {
+        rowsViewWindow_ = connect(rowsView_, &QQuickItem::windowChanged, this,
+                                  &BrowserPageModel::resumePendingReveal);
+    }
+    resumePendingReveal();
     emit changed();
 }
 
@@ -1001,9 +1007,23 @@ void BrowserPageModel::startReveal(const QString& path, bool force) {
     spawn(reveal({path, force}), QStringLiteral("[BrowserPage] reveal"));
 }
 
+void BrowserPageModel::resumePendingReveal() {
+    if (!pendingReveal_ || !window() || covered_)
+        return;
+    const RevealRequest pending = *pendingReveal_;
+    pendingReveal_.reset();
+    startReveal(pending.path, pending.force);
+}
+
 QCoro::Task<> BrowserPageModel::reveal(RevealRequest request) {
     QPointer<BrowserPageModel> self(this);
     const quint64 generation = ++revealGeneration_;
+    // Rows of a listing that stood already come while the screen is being made: without a
+    // window no frame comes and the view has no size yet, so the reveal waits for one.
+    if (!window()) {
+        pendingReveal_ = request;
+        co_return;
+    }
     QCoro::Task<bool> drawn = afterNextFrame(window());
     co_await std::move(drawn);
     if (!self || generation != revealGeneration_ || !rowsView_)

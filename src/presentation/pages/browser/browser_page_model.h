@@ -170,6 +170,8 @@ private:
     QCoro::Task<> setFavorite(SourceItem item, bool add);
 
     void startReveal(const QString& path, bool force);
+    // Starts the reveal that waited for the rows' view to stand in a window.
+    void resumePendingReveal();
     QCoro::Task<> reveal(RevealRequest request);
     QCoro::Task<> afterReturn();
     void keepFocusInViewAfterStripSlidesIn();
@@ -183,6 +185,7 @@ private:
     QString path_;
     QPointer<AppRoute> route_;
     QPointer<QQuickItem> rowsView_;
+    QMetaObject::Connection rowsViewWindow_;
     BrowserRowsModel rows_;
     bool started_ = false;
 
@@ -201,6 +204,7 @@ private:
     bool covered_ = false;
     std::optional<QString> lastPlayedWhenCovered_;
     std::optional<QString> focusedWhenCovered_;
+    // A reveal that waits for its view to stand in a window, or for its route to be current.
     std::optional<RevealRequest> pendingReveal_;
     quint64 revealGeneration_ = 0;
 };

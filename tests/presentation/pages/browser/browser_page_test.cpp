@@ -651,6 +651,31 @@ TEST_F(BrowserRevealTest, TheLastPlayedRowOfAHugeFolderIsShownAndFocused) {
     EXPECT_TRUE(rowShows("/f09000.mkv"));
 }
 
+TEST_F(BrowserRevealTest, ASecondScreenOfAListedFolderRevealsItsRowToo) {
+    // The folder's listing stands already, so the new screen's rows come while it is still
+    // being made, before it is in the window.
+    played("l1:/f09000.mkv", clock.now());
+    BrowserPageModel* first = open("l1", "/");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return first->focusedRowPath() == u"/f09000.mkv"; }));
+    BrowserPageModel* second = open("l1", "/");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(processEventsUntil([&] { return second->focusedRowPath() == u"/f09000.mkv"; }))
+        << app.focused();
+    // The focused row is the new screen's, and it shows whole in that screen's list.
+    QQuickItem* row = app.window().activeFocusItem();
+    while (row && !row->objectName().startsWith(u"browserRow_"))
+        row = row->parentItem();
+    QQuickItem* list = row;
+    while (list && list->objectName() != u"browserList")
+        list = list->parentItem();
+    ASSERT_TRUE(row && list);
+    const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+    EXPECT_GE(box.top(), -0.5);
+    EXPECT_LE(box.bottom(), list->height() + 0.5);
+}
+
 TEST_F(BrowserRevealTest, FocusTheUserMovedMidRevealStays) {
     played("l1:/f09000.mkv", clock.now());
     app.router().goToBrowser("l1", "/");
