@@ -76,8 +76,10 @@ protected:
 
 TEST_F(SubtitleServiceEngineTest, TheAutomaticPickFollowsTheDeviceLanguage) {
     // Tracks: 1 eng "English", 2 chi "简体", 3 chi "繁體", 4 eng "Forced", 5 eng "Styled".
+    // No two cases in a row pick the same track: the engine keeps the last file's pick as it
+    // loads the next, which would pass a case before its own pick ran.
     const std::vector<std::pair<QString, QString>> cases{
-        {"zh-CN", "2"}, {"zh-TW", "3"}, {"zh-HK", "3"}, {"en-US", "1"}, {"ja-JP", "1"}, {"C", "1"},
+        {"zh-CN", "2"}, {"en-US", "1"}, {"zh-TW", "3"}, {"ja-JP", "1"}, {"zh-HK", "3"}, {"C", "1"},
     };
     for (const auto& [tag, expected] : cases) {
         SCOPED_TRACE(tag.toStdString());

@@ -228,7 +228,11 @@ TEST_F(TaggedVideosPageTest, FilterChipsNarrowTheListAndClearFilterBringsItBack)
     EXPECT_EQ(text("tagFilterPlaceholder"), "Search tags...");
 
     model->toggleExpanded();
-    ASSERT_TRUE(processEventsUntil([&] { return app.item("filterTag_Action")->isVisible(); }));
+    // The chips come with the tag list, which may still be loading.
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* chip = findVisualItem(app.window().contentItem(), "filterTag_Action");
+        return chip && chip->isVisible();
+    }));
     QMetaObject::invokeMethod(app.item("filterTag_Action"), "select");
     ASSERT_TRUE(processEventsUntil([&] { return model->mediaIds().size() == 2 && !model->isLoading(); }));
     EXPECT_FALSE(app.item("matchModeChip")->isVisible()) << "one tag: no ALL/ANY pill";
