@@ -13,7 +13,7 @@ namespace {
 using EmbyJson = nlohmann::ordered_json;
 
 // nlohmann's reading events built into its tree: values wait on a stack until their array or
-// object ends, which then takes them over in one piece. A key given twice keeps its first place
+// object ends, which then takes them all over at once. A key given twice keeps its first place
 // and its last value, as nlohmann's builder does.
 class EmbyJsonBuilder {
 public:
