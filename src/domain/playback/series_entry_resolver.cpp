@@ -227,7 +227,7 @@ SeriesEntry resolveSeriesEntry(std::vector<MediaItem> episodes,
     return entry;
 }
 
-std::optional<int> episodeFocusIndex(const SeriesEntry& entry, const std::vector<MediaItem>& list) {
+std::optional<int> episodeFocusIndex(const SeriesEntry& entry, std::span<const MediaItem> list) {
     if (!entry.episode)
         return std::nullopt;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "domain/history/series_entry.h"
@@ -20,7 +21,7 @@ bool isInProgress(const MediaItem& item);
 SeriesEntry resolveSeriesEntry(std::vector<MediaItem> episodes,
                                const std::optional<QString>& recentEpisodeId = std::nullopt);
 // The index in `list` of the entry's episode; none without an episode or when `list` lacks it.
-std::optional<int> episodeFocusIndex(const SeriesEntry& entry, const std::vector<MediaItem>& list);
+std::optional<int> episodeFocusIndex(const SeriesEntry& entry, std::span<const MediaItem> list);
 // The unplayed, non-live episodes that come before `target`, in watching order.
 std::vector<MediaItem> episodesBefore(const std::vector<MediaItem>& episodes,
                                       const MediaItem& target);

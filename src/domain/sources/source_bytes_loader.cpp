@@ -371,6 +371,15 @@ void throwIfCancelled(const std::optional<CancelToken>& token, const QString& so
     throw failure;
 }
 
+// A copy that its step finished although the load was cancelled meanwhile must not stay behind.
+void dropIfCancelled(const std::optional<CancelToken>& token, const QString& localPath,
+                     const QString& sourceId, const QString& path) {
+    if (!token || !token->isCancelled())
+        return;
+    QFile::remove(localPath);
+    throwIfCancelled(token, sourceId, path);
+}
+
 // Cuts the connection between two tokens when the download is over.
 struct ConnectionGuard {
     QMetaObject::Connection connection;
@@ -492,13 +501,12 @@ QCoro::Task<> SourceBytesLoader::downloadToFile(QString sourceId, QString path, 
                 throw *oversize;
             throw;
         }
-        if (oversize || (cancelToken && cancelToken->isCancelled())) {
-            // The adapter finished regardless; a refused or cancelled copy must not stay behind.
+        if (oversize) {
+            // The adapter finished regardless; a refused copy must not stay behind.
             QFile::remove(localPath);
-            if (oversize)
-                throw *oversize;
-            throwIfCancelled(cancelToken, sourceId, path);
+            throw *oversize;
         }
+        dropIfCancelled(cancelToken, localPath, sourceId, path);
         co_return;
     }
     auto resolving = resolveHandle(adapter, sourceId, path);
@@ -510,10 +518,7 @@ QCoro::Task<> SourceBytesLoader::downloadToFile(QString sourceId, QString path, 
         });
         const LocalOutcome outcome = co_await std::move(copying);
         throwIfFailed(outcome, maxBytes);
-        if (cancelToken && cancelToken->isCancelled()) {
-            QFile::remove(localPath);
-            throwIfCancelled(cancelToken, sourceId, path);
-        }
+        dropIfCancelled(cancelToken, localPath, sourceId, path);
         co_return;
     }
     if (target.scheme != u"http" && target.scheme != u"https")

@@ -91,13 +91,10 @@ std::optional<std::span<const MediaItem>> SourceDetailState::displayedEpisodes()
 }
 
 std::optional<int> SourceDetailState::displayedTargetIndex() const {
-    if (!seriesEntry || !item)
+    const std::optional<std::span<const MediaItem>> shown = displayedEpisodes();
+    if (!seriesEntry || !shown)
         return std::nullopt;
-    if (!isSeries())
-        return episodeFocusIndex(*seriesEntry, std::vector<MediaItem>{*item});
-    if (!episodes)
-        return std::nullopt;
-    return episodeFocusIndex(*seriesEntry, *episodes);
+    return episodeFocusIndex(*seriesEntry, *shown);
 }
 
 std::vector<MediaItem> SourceDetailState::episodePool() const {
