@@ -38,7 +38,8 @@ bool MediaItem::isContainer() const {
 }
 
 bool MediaItem::operator==(const MediaItem& other) const {
-    return fieldsBesideRaw(*this) == fieldsBesideRaw(other) && jsonEqualsUnordered(raw.get(), other.raw.get());
+    return fieldsBesideRaw(*this) == fieldsBesideRaw(other) &&
+           jsonEqualsUnordered(raw.get(), other.raw.get());
 }
 
 size_t qHash(const MediaItem& item, size_t seed) {

@@ -153,6 +153,7 @@ QSGNode* BlurredCover::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
 }
 
 BlurredImage::BlurredImage(QQuickItem* parent) : BlurredCover(kEnlargement, parent) {}
+
 void BlurredImage::setPath(const QString& path) {
     if (path == path_)
         return;
