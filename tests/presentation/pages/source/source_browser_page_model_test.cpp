@@ -172,8 +172,9 @@ TEST_F(SourceBrowserPageModelTest, AsksInTwoWavesAfterTheLibraryList) {
     adapter->rows.complete();
     ASSERT_TRUE(processEventsUntil([&] { return !model->isLoading(); }));
     for (const MediaServerRequest& request : server.journalOf("/Users/" + server.userId("Ana") + "/Items/Latest")) {
-        if (request.queryValue("ParentId"))
+        if (request.queryValue("ParentId")) {
             EXPECT_EQ(request.queryValue("Limit"), "17");
+        }
     }
     EXPECT_EQ(model->librarySections().size(), 2u);
 }

@@ -107,7 +107,9 @@ TEST_F(UpdateDialogTest, EachStateHasItsTitleBodyAndButtons) {
         show(c.state);
         EXPECT_EQ(model.title(), QString::fromUtf8(c.title));
         EXPECT_EQ(model.bodyKind(), QLatin1String(c.bodyKind));
-        if (*c.bodyText) EXPECT_EQ(model.bodyText(), QString::fromUtf8(c.bodyText));
+        if (*c.bodyText) {
+            EXPECT_EQ(model.bodyText(), QString::fromUtf8(c.bodyText));
+        }
         EXPECT_EQ(labelsOf(model.actions()), c.buttons);
         EXPECT_EQ(model.backAllowed(), c.backAllowed);
     }
