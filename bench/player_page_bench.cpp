@@ -223,17 +223,29 @@ void BM_PageOpenOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_PageOpenOverhead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The longest frame, from its build to its end, while the window is resized 100 times, one
-// resize per turn of the event loop as a drag gives them, and then past the canvas debounce.
-double longestFrameOverResizes(QQuickWindow& window, FrameTimingReporter& reporter, int& frames) {
+// The longest frames while the window is resized 100 times, one resize per turn of the event
+// loop as a drag gives them, and then past the canvas debounce. The whole frame runs from its build
+// to its end; its build (animations, polish, sync) is the page's and Qt Quick's own work, and its
+// raster is the GL driver's, which with a software rasteriser dwarfs the rest.
+struct ResizeFrames {
+    double longestFrame = 0;
+    double longestBuild = 0;
+    double longestRaster = 0;
+    int frames = 0;
+};
+
+ResizeFrames framesOverResizes(QQuickWindow& window, FrameTimingReporter& reporter) {
     const QSize original = window.size();
-    double worst = 0;
+    ResizeFrames worst;
     const std::unique_ptr<Subscription> listening = reporter.listen([&](const FrameTiming& frame) {
         // The frame under way when the reporter came has no start.
         if (frame.buildStartUs == 0)
             return;
-        worst = std::max(worst, (frame.rasterEndUs - frame.buildStartUs) / 1e3);
-        ++frames;
+        worst.longestFrame = std::max(worst.longestFrame, (frame.rasterEndUs - frame.buildStartUs) / 1e3);
+        worst.longestBuild = std::max(worst.longestBuild, (frame.buildEndUs - frame.buildStartUs) / 1e3);
+        worst.longestRaster =
+            std::max(worst.longestRaster, (frame.rasterEndUs - frame.rasterStartUs) / 1e3);
+        ++worst.frames;
     });
     for (int i = 0; i < 100; ++i) {
         window.resize(1000 + 4 * i, 700 + 2 * i);
@@ -249,34 +261,56 @@ double longestFrameOverResizes(QQuickWindow& window, FrameTimingReporter& report
 void BM_HundredWindowResizes(benchmark::State& state) {
     QQuickWindow& window = rig->app.window();
     auto* reporter = new FrameTimingReporter(&window);
-    std::vector<double> bare;
-    std::vector<double> paged;
-    int bareFrames = 0;
-    int pagedFrames = 0;
+    std::vector<ResizeFrames> bare;
+    std::vector<ResizeFrames> paged;
     for (auto _ : state) {
-        bare.push_back(longestFrameOverResizes(window, *reporter, bareFrames));
+        bare.push_back(framesOverResizes(window, *reporter));
         if (!rig->openPage()) {
             state.SkipWithError("the page did not start");
             break;
         }
         QElapsedTimer timer;
         timer.start();
-        paged.push_back(longestFrameOverResizes(window, *reporter, pagedFrames));
+        paged.push_back(framesOverResizes(window, *reporter));
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         rig->closePage();
     }
     delete reporter;
-    const auto worstOf = [](const std::vector<double>& values) {
-        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    const auto worstOf = [](const std::vector<ResizeFrames>& rounds, double ResizeFrames::*field) {
+        double worst = 0;
+        for (const ResizeFrames& round : rounds)
+            worst = std::max(worst, round.*field);
+        return worst;
     };
-    state.counters["page_longest_frame_ms"] = worstOf(paged);
-    state.counters["page_median_longest_ms"] = median(paged);
-    state.counters["bare_longest_frame_ms"] = worstOf(bare);
+    const auto medianOf = [](const std::vector<ResizeFrames>& rounds, double ResizeFrames::*field) {
+        std::vector<double> values;
+        for (const ResizeFrames& round : rounds)
+            values.push_back(round.*field);
+        return median(values);
+    };
+    const auto framesOf = [](const std::vector<ResizeFrames>& rounds) {
+        int frames = 0;
+        for (const ResizeFrames& round : rounds)
+            frames += round.frames;
+        return frames;
+    };
+    const double pageLongest = worstOf(paged, &ResizeFrames::longestFrame);
+    state.counters["page_longest_frame_ms"] = pageLongest;
+    state.counters["page_median_longest_ms"] = medianOf(paged, &ResizeFrames::longestFrame);
+    state.counters["page_longest_build_ms"] = worstOf(paged, &ResizeFrames::longestBuild);
+    state.counters["bare_longest_frame_ms"] = worstOf(bare, &ResizeFrames::longestFrame);
     std::printf("100 resizes: longest frame with the page playing %.1f ms (median of rounds %.1f, "
                 "%d frames), without the page %.1f ms (median %.1f, %d frames); goal <= 16 ms: "
                 "%s\n",
-                worstOf(paged), median(paged), pagedFrames, worstOf(bare), median(bare),
-                bareFrames, worstOf(paged) <= 16 ? "met" : "MISSED");
+                pageLongest, medianOf(paged, &ResizeFrames::longestFrame), framesOf(paged),
+                worstOf(bare, &ResizeFrames::longestFrame),
+                medianOf(bare, &ResizeFrames::longestFrame), framesOf(bare),
+                pageLongest <= 16 ? "met" : "MISSED");
+    std::printf("  of which the longest build (UI thread and sync) %.1f ms with the page, %.1f ms "
+                "without; the longest raster %.1f ms with the page, %.1f ms without\n",
+                worstOf(paged, &ResizeFrames::longestBuild), worstOf(bare, &ResizeFrames::longestBuild),
+                worstOf(paged, &ResizeFrames::longestRaster),
+                worstOf(bare, &ResizeFrames::longestRaster));
 }
 BENCHMARK(BM_HundredWindowResizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
