@@ -269,10 +269,25 @@ void BM_TagFilterEachWay(benchmark::State& state) {
         release.push_back(clock.nsecsElapsed() / 1e6);
         counted = counted && filter->state().filteredMediaIds->size() == kTaggedRefs;
     }
+    // The kept all-tagged list goes with any write to "media_tags": the release after one
+    // queries the table again.
+    std::vector<double> releaseAfterWrite;
+    for (int i = 0; i < 10; ++i) {
+        filter->toggleTagSelection(tagIds[3]);
+        waitForState(*filter, settled);
+        await(tags.setMediaTags(QStringLiteral("l1:/Films/t%1.mkv").arg(i), tagIds.mid(0, 1)));
+        QElapsedTimer clock;
+        clock.start();
+        filter->toggleTagSelection(tagIds[3]);
+        waitForState(*filter, settled);
+        releaseAfterWrite.push_back(clock.nsecsElapsed() / 1e6);
+        counted = counted && filter->state().filteredMediaIds->size() == kTaggedRefs;
+    }
     if (!counted)
         state.SkipWithError("a result had the wrong size");
     state.counters["choose_p50_ms"] = median(choose);
     state.counters["release_p50_ms"] = median(release);
+    state.counters["release_after_write_p50_ms"] = median(releaseAfterWrite);
     state.counters["references"] = kTaggedRefs;
     state.counters["tags"] = kTags;
 }

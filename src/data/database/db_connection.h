@@ -119,6 +119,11 @@ public:
     // Tells the watchers of these tables that they changed, as a write would (kind "update").
     virtual void notifyTablesChanged(const TableSet& tables) = 0;
 
+    // A number that changes with every committed write to `table` through this connection and
+    // that no other connection of the process hands out, so a result kept beside it is current
+    // while it stays the same. A transaction's writes count when it commits.
+    virtual quint64 writeStamp(const QString& table) const = 0;
+
     virtual int userVersion() = 0;
     virtual void setUserVersion(int version) = 0;
     virtual sqlite3* handle() = 0;

@@ -1,6 +1,7 @@
 #include "data/database/sqlite_connection.h"
 
 #include <QFile>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,6 +14,13 @@ namespace kestro {
 namespace {
 
 constexpr qsizetype kStatementCacheLimit = 256;
+
+// Shared by every connection of the process, so no two hand out the same stamp.
+std::atomic<quint64> nextSqliteWriteStamp{1};
+
+quint64 takeSqliteWriteStamp() {
+    return nextSqliteWriteStamp.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Finishes one use of a cached statement, whatever happened during it.
 struct ResetOnExit {
@@ -64,7 +72,7 @@ QString columnMapText(const TableInfo& table, const ColumnMap& columns) {
 } // namespace
 
 SqliteConnection::SqliteConnection(const QString& path, bool create, Publisher publish)
-    : publish_(std::move(publish)) {
+    : publish_(std::move(publish)), openStamp_(takeSqliteWriteStamp()) {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     const QByteArray file = QFile::encodeName(path);
@@ -357,15 +365,26 @@ void SqliteConnection::recordWrites(const TableSet& tables) {
     if (tables.isEmpty())
         return;
     if (levels_.empty()) {
-        if (publish_)
-            publish_(tables);
+        committed(tables);
     } else {
         levels_.back().unite(tables);
     }
 }
 
+void SqliteConnection::committed(const TableSet& tables) {
+    const quint64 stamp = takeSqliteWriteStamp();
+    for (const QString& table : tables)
+        writeStamps_.insert(table, stamp);
+    if (publish_)
+        publish_(tables);
+}
+
 void SqliteConnection::notifyTablesChanged(const TableSet& tables) {
     recordWrites(tables);
+}
+
+quint64 SqliteConnection::writeStamp(const QString& table) const {
+    return writeStamps_.value(table, openStamp_);
 }
 
 int SqliteConnection::userVersion() {
@@ -395,8 +414,8 @@ void SqliteConnection::commitLevel() {
         runControl(QStringLiteral("COMMIT"));
         TableSet written = std::move(levels_.back());
         levels_.pop_back();
-        if (!written.isEmpty() && publish_)
-            publish_(written);
+        if (!written.isEmpty())
+            committed(written);
         return;
     }
     runControl(QStringLiteral("RELEASE kestro_level_%1").arg(levels_.size() - 1));

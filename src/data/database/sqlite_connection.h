@@ -42,6 +42,7 @@ public:
                   const SqlArgs& whereArgs = {}) override;
     bool inTransaction() const override { return !levels_.empty(); }
     void notifyTablesChanged(const TableSet& tables) override;
+    quint64 writeStamp(const QString& table) const override;
     int userVersion() override;
     void setUserVersion(int version) override;
     sqlite3* handle() override { return db_; }
@@ -69,6 +70,8 @@ private:
     qint64 runWrite(const QString& sql, const SqlArgs& args, TableSet writes);
     void runControl(const QString& sql);
     void recordWrites(const TableSet& tables);
+    // Stamps and publishes the tables a commit wrote.
+    void committed(const TableSet& tables);
     void check(const TableInfo& table, const ColumnMap& columns, bool isInsert,
                const QString& changeSetText) const;
 
@@ -76,6 +79,9 @@ private:
     QHash<QString, Statement> cache_;
     std::vector<TableSet> levels_;
     Publisher publish_;
+    // A table's stamp is that of its last committed write, or the connection's own before one.
+    quint64 openStamp_;
+    QHash<QString, quint64> writeStamps_;
     TableSet* collecting_ = nullptr;
     int streaming_ = 0; // inside a selectEach row callback
 };

@@ -179,7 +179,13 @@ QStringList TagDao::getMediaIdsByTags(DbConnection& c, const QStringList& tagIds
 }
 
 QCoro::Task<QStringList> TagDao::getAllTaggedMediaIds() {
-    auto body = [this](DbConnection& c) { return getAllTaggedMediaIds(c); };
+    // A run's body starts outside any transaction, so the stamp covers every write before it.
+    auto body = [this](DbConnection& c) {
+        const quint64 stamp = c.writeStamp(mediaTagsTable().name);
+        if (!allTagged_ || allTagged_->stamp != stamp)
+            allTagged_ = KeptMediaIds{stamp, getAllTaggedMediaIds(c)};
+        return allTagged_->ids;
+    };
     co_return co_await db_.run(std::move(body));
 }
 

@@ -81,7 +81,8 @@ public:
     QCoro::Task<QStringList> getMediaIdsByTags(QStringList tagIds, bool matchAll);
     QStringList getMediaIdsByTags(DbConnection& c, const QStringList& tagIds, bool matchAll) const;
 
-    // Ids of every tagged media, most recently tagged first.
+    // Ids of every tagged media, most recently tagged first. The async form keeps its result
+    // and hands it out again until a write to "media_tags" commits, by whatever statement.
     QCoro::Task<QStringList> getAllTaggedMediaIds();
     QStringList getAllTaggedMediaIds(DbConnection& c) const;
 
@@ -93,7 +94,16 @@ public:
     std::vector<TagHeatmapData> getTagsWithMediaCount(DbConnection& c) const;
 
 private:
+    // The last all-tagged list and the "media_tags" write stamp it was read at. Its query groups
+    // every row of the table, and the tag filter asks again each time its last tag is released.
+    // Only the connection thread touches it.
+    struct KeptMediaIds {
+        quint64 stamp = 0;
+        QStringList ids;
+    };
+
     AppDatabase& db_;
+    std::optional<KeptMediaIds> allTagged_;
 };
 
 } // namespace kestro

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -205,6 +206,77 @@ TEST_F(TagDaoTest, TaggedMediaComeMostRecentlyTaggedFirstAndAreCountedOnce) {
     EXPECT_FALSE(runTask(tags.getTagById(QStringLiteral("B"))));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM media_tags WHERE tag_id = 'B'")), 0);
     EXPECT_EQ(tagIds(runTask(tags.getTagsForMedia(QStringLiteral("old")))), (QStringList{"A"}));
+}
+
+// The all-tagged list is kept between reads. Each case reads it, so that it is kept, then writes
+// "media_tags" one way; the next read shows the write. A kept list that missed the write would
+// still be the list before it, which every case changes.
+TEST_F(TagDaoTest, TheKeptTaggedListFollowsEveryCommittedWriteToMediaTags) {
+    addTag(QStringLiteral("A"), QStringLiteral("a"));
+    addTag(QStringLiteral("B"), QStringLiteral("b"));
+    runTask(tags.setTagsForMedia(QStringLiteral("s1:/old"), {"A"}));
+    clock.advance(std::chrono::seconds(10));
+    runTask(tags.setTagsForMedia(QStringLiteral("s1:/b-only"), {"B"}));
+    clock.advance(std::chrono::seconds(10));
+    runTask(tags.setTagsForMedia(QStringLiteral("s2:/x"), {"A"}));
+
+    struct Case {
+        const char* write;
+        std::function<void()> run;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"a media tagged",
+         [&] {
+             clock.advance(std::chrono::seconds(10));
+             runTask(tags.setTagsForMedia(QStringLiteral("s1:/new"), {"A"}));
+         },
+         {"s1:/new", "s2:/x", "s1:/b-only", "s1:/old"}},
+        {"a media tagged again, to the front",
+         [&] {
+             clock.advance(std::chrono::seconds(10));
+             runTask(tags.setTagsForMedia(QStringLiteral("s1:/old"), {"A", "B"}));
+         },
+         {"s1:/old", "s1:/new", "s2:/x", "s1:/b-only"}},
+        {"a media untagged",
+         [&] { runTask(tags.setTagsForMedia(QStringLiteral("s1:/new"), {})); },
+         {"s1:/old", "s2:/x", "s1:/b-only"}},
+        {"a tag deleted, with the media it alone tagged",
+         [&] { runTask(tags.deleteTag(QStringLiteral("B"))); },
+         {"s1:/old", "s2:/x"}},
+        {"the store's own tag access tags a media",
+         [&] {
+             clock.advance(std::chrono::seconds(10));
+             runTask(db->tagDao().setTagsForMedia(QStringLiteral("s1:/other"), {"A"}));
+         },
+         {"s1:/other", "s1:/old", "s2:/x"}},
+        {"a source's rows deleted by a statement that names no table",
+         [&] { exec(QStringLiteral("DELETE FROM media_tags WHERE media_ref_id LIKE 's2:%'")); },
+         {"s1:/other", "s1:/old"}},
+        {"a transaction over two tables",
+         [&] {
+             runTask(db->transaction([](DbConnection& c) {
+                 c.execute(QStringLiteral("UPDATE tags SET usage_count = 0"));
+                 c.execute(QStringLiteral(
+                     "UPDATE media_tags SET added_at = added_at + 100 WHERE media_ref_id = ?"),
+                           {QStringLiteral("s1:/old")});
+             }));
+         },
+         {"s1:/old", "s1:/other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        runTask(tags.getAllTaggedMediaIds());
+        c.run();
+        EXPECT_EQ(runTask(tags.getAllTaggedMediaIds()), c.expected);
+    }
+
+    // With no write to "media_tags" between them, reads hand out the kept list itself.
+    const QStringList kept = runTask(tags.getAllTaggedMediaIds());
+    addTag(QStringLiteral("C"), QStringLiteral("c"));
+    // The same tag twice rolls the whole save back.
+    EXPECT_TRUE(runTaskFailure(tags.setTagsForMedia(QStringLiteral("s1:/old"), {"C", "C"})));
+    EXPECT_TRUE(runTask(tags.getAllTaggedMediaIds()).isSharedWith(kept));
 }
 
 TEST_F(TagDaoTest, HeatmapCountsDistinctMediaAndListsUnusedTagsLast) {
