@@ -1,7 +1,8 @@
 // Media-server clients: a flush of 100 queued progress reports against a server that answers
 // each in 5 ms (goal: at most 100 x 5 ms + 100 ms, and no stall of the UI loop above 16 ms; on
 // a loaded machine the fake's answers themselves take longer, which the blocking client's
-// figure beside it shows);
+// figure beside it shows, and a bare QNetworkAccessManager's figure shows what Qt's transport
+// alone takes);
 // Jellyfin's continue-watching row with every list answering in 5 ms (goal: at most 5 ms of
 // our own work beyond the slowest answer); reading and converting a series of 10 x 500
 // episodes from the loopback fake server through the adapter (goal: at most 150 ms of CPU, and
@@ -12,6 +13,10 @@
 // shows the transport's share.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <httplib.h>
 #include <string>
 
@@ -189,34 +195,76 @@ private:
     MediaSource source_;
 };
 
+// The hundred user-data posts both reference clients send, as the flush sends them.
+struct HundredPosts {
+    HundredPosts(const test::FakeMediaServer& server, const std::string& token)
+        : base(server.baseUrl().toStdString()),
+          authorization(R"(MediaBrowser Client="Kestro", Device="Kestro", DeviceId="device-1", )"
+                        R"(Version="1.0.0", Token=")" +
+                        token + "\""),
+          itemPrefix("/Users/" + server.userId("Ana") + "/Items/long-ep-") {}
+    std::string path(int i) const { return itemPrefix + std::to_string(i) + "/UserData"; }
+
+    std::string base;
+    std::string authorization;
+    std::string itemPrefix;
+    std::string body =
+        R"({"PlaybackPositionTicks":600000000,"LastPlayedDate":"2024-01-15T10:00:10.000Z"})";
+};
+
 // The same hundred posts from a blocking cpp-httplib client on this thread, with no event loop
 // and no second thread: about the least any client takes against the fake under the machine's
 // present load, since a loaded machine wakes the fake's threads late after their 5 ms.
-double blockingClientPostsMs(const test::FakeMediaServer& server, const std::string& token) {
-    httplib::Client client(server.baseUrl().toStdString());
+double blockingClientPostsMs(const HundredPosts& posts) {
+    httplib::Client client(posts.base);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
-    client.set_default_headers(
-        {{"Authorization", R"(MediaBrowser Client="Kestro", Device="Kestro", DeviceId="device-1", )"
-                           R"(Version="1.0.0", Token=")" +
-                               token + "\""}});
-    const std::string users = "/Users/" + server.userId("Ana") + "/Items/long-ep-";
-    const std::string body =
-        R"({"PlaybackPositionTicks":600000000,"LastPlayedDate":"2024-01-15T10:00:10.000Z"})";
+    client.set_default_headers({{"Authorization", posts.authorization}});
     QElapsedTimer posting;
     posting.start();
     for (int i = 1; i <= 100; ++i) {
-        const httplib::Result answer =
-            client.Post(users + std::to_string(i) + "/UserData", body, "application/json");
+        const httplib::Result answer = client.Post(posts.path(i), posts.body, "application/json");
         if (!answer || answer->status != 200)
             return -1;
     }
     return static_cast<double>(posting.nsecsElapsed()) / 1e6;
 }
 
+// The same hundred posts through a bare QNetworkAccessManager, each sent from the previous
+// one's finished signal: the least Qt's transport takes (its network thread, the hops to it),
+// with no client of ours around it.
+double qtTransportPostsMs(const HundredPosts& posts) {
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    const QByteArray body = QByteArray::fromStdString(posts.body);
+    int sent = 0;
+    bool failed = false;
+    std::function<void()> sendNext = [&] {
+        if (failed || ++sent > 100) {
+            loop.quit();
+            return;
+        }
+        QNetworkRequest request(QUrl(QString::fromStdString(posts.base + posts.path(sent))));
+        request.setRawHeader("Authorization", QByteArray::fromStdString(posts.authorization));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = manager.post(request, body);
+        QObject::connect(reply, &QNetworkReply::finished, &manager, [&, reply] {
+            failed = reply->error() != QNetworkReply::NoError;
+            reply->deleteLater();
+            sendNext();
+        });
+    };
+    QElapsedTimer posting;
+    posting.start();
+    sendNext();
+    loop.exec();
+    return failed ? -1 : static_cast<double>(posting.nsecsElapsed()) / 1e6;
+}
+
 // Rows are replayed one after another, so the answers' 5 ms add up; our own share is what the
-// flush takes beyond them, and beyond the blocking client's posts what our HTTP client (Qt's
-// network thread and the hops to it) and the flush add to the least a client can take.
+// flush takes beyond them. Beyond the blocking client's posts is what Qt's transport and our
+// client and flush add to the least a client can take; beyond the bare QNetworkAccessManager's
+// is what our client and the flush add to Qt's.
 void BM_FlushHundredQueuedReports(benchmark::State& state) {
     test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
     server.fault("POST", QStringLiteral("/Users/[^/]+/Items/[^/]+/UserData"),
@@ -234,16 +282,20 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
             bench::await(dao.enqueue(source.id, QStringLiteral("long-ep-%1").arg(i), 60'000,
                                      Clock::instance().now()));
     };
-    // Three runs of the blocking client before everything else, not between the flushes: a pause
-    // of over a second lets the fake close the idle connection, and the flush after it would
-    // reconnect.
+    // Three runs of each reference client before everything else, not between the flushes: a
+    // pause of over a second lets the fake close the idle connection, and the flush after it
+    // would reconnect.
+    const HundredPosts posts(server, source.config.at("accessToken").get<std::string>());
     std::vector<double> blocking;
-    for (int run = 0; run < 3; ++run)
-        blocking.push_back(
-            blockingClientPostsMs(server, source.config.at("accessToken").get<std::string>()));
+    std::vector<double> qtTransport;
+    for (int run = 0; run < 3; ++run) {
+        blocking.push_back(blockingClientPostsMs(posts));
+        qtTransport.push_back(qtTransportPostsMs(posts));
+    }
     std::sort(blocking.begin(), blocking.end());
-    if (blocking.front() < 0) {
-        state.SkipWithError("the blocking client's post failed");
+    std::sort(qtTransport.begin(), qtTransport.end());
+    if (blocking.front() < 0 || qtTransport.front() < 0) {
+        state.SkipWithError("a reference client's post failed");
         return;
     }
     // Where the flush's time goes: the same hundred posts sent bare, one after another, and
@@ -282,8 +334,10 @@ void BM_FlushHundredQueuedReports(benchmark::State& state) {
     state.counters["longest_ui_stall_ms"] = longestStall;
     state.counters["bare_posts_ms"] = barePosts;
     state.counters["blocking_client_posts_ms"] = blocking[1];
+    state.counters["qt_transport_posts_ms"] = qtTransport[1];
     state.counters["median_flush_ms"] = medianFlush;
     state.counters["median_flush_beyond_blocking_client_ms"] = medianFlush - blocking[1];
+    state.counters["median_flush_beyond_qt_transport_ms"] = medianFlush - qtTransport[1];
     state.counters["row_deletes_ms"] = rowDeletes;
 }
 BENCHMARK(BM_FlushHundredQueuedReports)->Unit(benchmark::kMillisecond)->Iterations(5);
