@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -375,10 +376,18 @@ void BM_HomeGridFirstFrame(benchmark::State& state) {
             break;
         }
         allCards.push_back(clock.nsecsElapsed() / 1e6);
+        QPointer<QQuickItem> shownPage =
+            test::findVisualItem(app.window().contentItem(), QStringLiteral("benchHome"));
         app.router().pop();
-        spinUntil([&] {
-            return !test::findVisualItem(app.window().contentItem(), QStringLiteral("benchHome"));
-        });
+        // The popped page is deleted later; left to the next push, its 300 rows' teardown
+        // would be timed as that push's first frame.
+        if (!spinUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return shownPage.isNull();
+            })) {
+            state.SkipWithError("the popped page was never deleted");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["entries"] = expected - 1;

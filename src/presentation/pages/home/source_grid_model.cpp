@@ -61,37 +61,26 @@ QString displayAddress(const MediaSource& source) {
     return {};
 }
 
-struct CardLook {
-    QString kind;
-    QString typeKey;
-    QString title;
-    QString subtitle;
-    QString icon;
-    QString logo;
-    QColor start;
-    QColor end;
-    bool sortable = false;
-};
-
 QString itemsCaption(qint64 count) {
     return count > 0 ? trId("playlist.items", {QString::number(count)}) : QString();
 }
 
-CardLook lookOf(const MediaLibraryItem& item) {
+SourceGridModel::CardLook lookOf(const MediaLibraryItem& item) {
     struct Visitor {
-        CardLook operator()(const media_library::SourceCard& card) const {
+        SourceGridModel::CardLook operator()(const media_library::SourceCard& card) const {
             const SourceBrandConfig& brand = SourceBrandConfig::of(toWire(card.source.type));
             return {QStringLiteral("source"),
                     brand.key,
                     card.source.name,
                     sourceCardAddress(card.source),
+                    credentialBadgeText(card.source).value_or(QString()),
                     brand.icon,
                     brand.logoAsset.value_or(QString()),
                     QColor::fromRgb(brand.gradientStart),
                     QColor::fromRgb(brand.gradientEnd),
                     true};
         }
-        CardLook operator()(const media_library::PlaylistCard& card) const {
+        SourceGridModel::CardLook operator()(const media_library::PlaylistCard& card) const {
             const bool liked = card.playlist.id == u"liked";
             // The playlist card's count reads the same in both languages.
             const QString subtitle = card.playlist.itemCount > 0
@@ -102,15 +91,17 @@ CardLook lookOf(const MediaLibraryItem& item) {
                     liked ? QStringLiteral("liked") : QStringLiteral("playlist"),
                     card.playlist.name,
                     subtitle,
+                    {},
                     liked ? QStringLiteral("favorite") : QStringLiteral("queue_music"),
                     {},
                     liked ? QColor(0xE74C5E) : QColor(0xF5A623),
                     liked ? QColor(0xB33344) : QColor(0xC27D12),
                     true};
         }
-        CardLook operator()(const media_library::QuickAccessCard& card) const {
-            CardLook look{QStringLiteral("quickAccess"), toWire(card.type), {}, {}, {}, {},
-                          {}, {}, false};
+        SourceGridModel::CardLook operator()(const media_library::QuickAccessCard& card) const {
+            SourceGridModel::CardLook look;
+            look.kind = QStringLiteral("quickAccess");
+            look.typeKey = toWire(card.type);
             switch (card.type) {
             case QuickAccessType::favorites:
                 look.title = trId("favorites.title");
@@ -214,10 +205,10 @@ QVariant SourceGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size()))
         return {};
     const Row& row = rows_[size_t(index.row())];
-    if (role == EntryIdRole)
-        return row.id;
-    const CardLook look = lookOf(row.item);
+    const CardLook& look = row.look;
     switch (role) {
+    case EntryIdRole:
+        return row.id;
     case KindRole:
         return look.kind;
     case TypeKeyRole:
@@ -227,9 +218,7 @@ QVariant SourceGridModel::data(const QModelIndex& index, int role) const {
     case SubtitleRole:
         return subtitleOf(row, look.subtitle);
     case BadgeRole:
-        if (const auto* source = std::get_if<media_library::SourceCard>(&row.item))
-            return credentialBadgeText(source->source).value_or(QString());
-        return QString();
+        return look.badge;
     case IconRole:
         return look.icon;
     case LogoRole:
@@ -310,7 +299,7 @@ void SourceGridModel::applyItems(const std::vector<MediaLibraryItem>& items) {
         const int at = rowOf(id);
         if (at == i) {
             if (!(rows_[size_t(i)].item == items[size_t(i)])) {
-                rows_[size_t(i)].item = items[size_t(i)];
+                setItem(rows_[size_t(i)], items[size_t(i)]);
                 emit dataChanged(index(i), index(i));
             }
             continue;
@@ -322,13 +311,15 @@ void SourceGridModel::applyItems(const std::vector<MediaLibraryItem>& items) {
             rows_.insert(rows_.begin() + i, std::move(moved));
             endMoveRows();
             if (!(rows_[size_t(i)].item == items[size_t(i)])) {
-                rows_[size_t(i)].item = items[size_t(i)];
+                setItem(rows_[size_t(i)], items[size_t(i)]);
                 emit dataChanged(index(i), index(i));
             }
             continue;
         }
+        Row added{id, {}, {}};
+        setItem(added, items[size_t(i)]);
         beginInsertRows({}, i, i);
-        rows_.insert(rows_.begin() + i, Row{id, items[size_t(i)]});
+        rows_.insert(rows_.begin() + i, std::move(added));
         endInsertRows();
     }
     if (count() != before)
@@ -366,10 +357,18 @@ void SourceGridModel::watchPlaylistStatuses() {
     statuses_ = std::move(kept);
 }
 
+void SourceGridModel::setItem(Row& row, const MediaLibraryItem& item) {
+    row.item = item;
+    row.look = lookOf(item);
+}
+
 void SourceGridModel::rowChanged(const QString& id) {
     const int row = rowOf(id);
-    if (row >= 0)
-        emit dataChanged(index(row), index(row));
+    if (row < 0)
+        return;
+    // The downloads count is read into the look.
+    rows_[size_t(row)].look = lookOf(rows_[size_t(row)].item);
+    emit dataChanged(index(row), index(row));
 }
 
 QString SourceGridModel::subtitleOf(const Row& row, const QString& fallback) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QCoroTask>
 #include <QPointer>
 #include <QQuickItem>
@@ -62,6 +63,21 @@ public:
     };
     Q_ENUM(Role)
 
+    // What a row's card shows, worked out once when the row comes or changes, so the grid's
+    // role reads stay cheap.
+    struct CardLook {
+        QString kind;
+        QString typeKey;
+        QString title;
+        QString subtitle;
+        QString badge;
+        QString icon;
+        QString logo;
+        QColor start;
+        QColor end;
+        bool sortable = false;
+    };
+
     explicit SourceGridModel(QObject* parent = nullptr);
     ~SourceGridModel() override;
 
@@ -118,7 +134,10 @@ private:
     struct Row {
         QString id;
         MediaLibraryItem item;
+        CardLook look;
     };
+    // Sets `row`'s entry and the look that goes with it.
+    static void setItem(Row& row, const MediaLibraryItem& item);
     void itemsChanged();
     void applyItems(const std::vector<MediaLibraryItem>& items);
     void publishFirstCard();
