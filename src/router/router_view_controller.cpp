@@ -29,12 +29,14 @@ RouterViewController::~RouterViewController() {
     if (router_ && router_->rootNavigatorKey().currentContext() == view_) {
         router_->setNavigatorView(nullptr);
     }
+    // The pages go with the view, while the window and the engine they were made in still stand:
+    // deleted later, they would be destroyed after both, which corrupts the heap.
     const auto pages = pageHosts_;
     for (auto it = pages.begin(); it != pages.end(); ++it)
-        dropHost(it.value(), it.key());
+        dropHost(it.value(), it.key(), HostDeletion::now);
     const auto modals = modalHosts_;
     for (auto it = modals.begin(); it != modals.end(); ++it)
-        dropHost(it.value(), it.key());
+        dropHost(it.value(), it.key(), HostDeletion::now);
     qDeleteAll(components_);
 }
 
@@ -293,12 +295,15 @@ QQuickItem* RouterViewController::createContent(AppRoute* route, QQuickItem* hos
     return item;
 }
 
-void RouterViewController::dropHost(QQuickItem* host, AppRoute* route) {
+void RouterViewController::dropHost(QQuickItem* host, AppRoute* route, HostDeletion deletion) {
     savedFocus_.remove(route);
     if (host) {
         host->setVisible(false);
         host->setParentItem(nullptr);
-        host->deleteLater();
+        if (deletion == HostDeletion::now)
+            delete host;
+        else
+            host->deleteLater();
     }
     if (router_ && route)
         route->releaseFromView();

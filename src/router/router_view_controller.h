@@ -69,7 +69,10 @@ private:
     QQuickItem* createHost(QQmlComponent* hostComponent, AppRoute* route);
     QQuickItem* createContent(AppRoute* route, QQuickItem* host, bool fill);
     QQmlComponent* componentFor(const QUrl& url);
-    void dropHost(QQuickItem* host, AppRoute* route);
+    // A host dropped while the view stands may still be inside one of its own signals, so it goes
+    // later; the view's teardown deletes its hosts at once.
+    enum class HostDeletion { later, now };
+    void dropHost(QQuickItem* host, AppRoute* route, HostDeletion deletion = HostDeletion::later);
     QQuickItem* hostOf(AppRoute* route) const;
 
     QPointer<AppRouter> router_;

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -256,6 +257,26 @@ TEST_F(RouterViewTest, ClosingAModalGivesTheFocusBack) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(focused(), "pageSecond");
     EXPECT_EQ(currentPage(), page);
+}
+
+// Deleted later, the pages and sheets would be destroyed after the window and the engine they were
+// made in, which corrupted the heap at teardown.
+TEST_F(RouterViewTest, TheViewsTeardownDeletesItsPagesAndSheetsAtOnce) {
+    router->attachPageUrl("browser", pageUrl);
+    router->push("/browser/s1");
+    ASSERT_TRUE(settled());
+    router->openModal(sheet());
+    const QPointer<QQuickItem> pageHost = currentHost();
+    const QPointer<QQuickItem> page = currentPage();
+    ASSERT_EQ(shownModals().size(), 1);
+    const QPointer<QQuickItem> sheetHost = shownModals().first();
+    ASSERT_TRUE(pageHost && page && sheetHost);
+
+    delete view;
+    view = nullptr;
+    EXPECT_FALSE(pageHost);
+    EXPECT_FALSE(page);
+    EXPECT_FALSE(sheetHost);
 }
 
 TEST_F(RouterViewTest, ABackKeyClosesAModalUnlessItRefuses) {

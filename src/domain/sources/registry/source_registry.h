@@ -118,13 +118,17 @@ private:
 };
 
 // The one place that knows the source kinds: a process-wide instance, filled at start-up
-// before anything touches sources, and used from the UI thread only.
+// before anything touches sources, and used from the UI thread only. A test starts from an empty
+// one with ScopedInstance<SourceRegistry>.
 class SourceRegistry {
 public:
     static SourceRegistry& instance();
 
+    SourceRegistry() = default;
     SourceRegistry(const SourceRegistry&) = delete;
     SourceRegistry& operator=(const SourceRegistry&) = delete;
+    SourceRegistry(SourceRegistry&&) = default;
+    SourceRegistry& operator=(SourceRegistry&&) = default;
 
     // The first call registers the six built-in kinds in their fixed order; later calls do
     // nothing.
@@ -161,8 +165,6 @@ public:
     std::vector<const SourceDescriptorBase*> listDescriptors() const;
 
 private:
-    SourceRegistry() = default;
-
     // In registration order.
     std::vector<std::shared_ptr<const SourceDescriptorBase>> descriptors_;
     bool bootstrapped_ = false;

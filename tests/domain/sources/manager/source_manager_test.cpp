@@ -10,6 +10,7 @@
 #include "data/database/rows/source_row.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/manager/manager_fixture.h"
+#include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "support/fake_media_server.h"
@@ -161,7 +162,9 @@ TEST_F(SourceManagerTest, TheRegistryFallbackIsNamedOnTheDebugConsole) {
     {
         ScopedInstance<DebugConsoleSink> sink{
             DebugConsoleSink{[&lines](const QString& line) { lines << line; }}};
-        // This registry has no descriptors: the kind's own factory is called instead.
+        // An empty registry, whatever earlier tests filled in: the kind's own factory is called
+        // instead.
+        ScopedInstance<SourceRegistry> empty{SourceRegistry{}};
         try {
             CachingSourceManager::createThroughRegistry(source("e1", SourceType::emby), {});
         } catch (...) {
