@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "domain/media/media_item.h"
+#include "domain/media/shared_list.h"
 #include "toolkit/timestamp.h"
 
 namespace kestro {
@@ -27,7 +28,8 @@ struct SeriesEntry {
     bool isStale = false;
     // Episodes before the target still in progress.
     std::vector<MediaItem> unfinishedBefore;
-    std::vector<MediaItem> episodes;
+    // Held once by every copy of the entry: the cache, the awaiting pages and their rows.
+    SharedList<MediaItem> episodes;
     // The target's index in `episodes`; -1 in the empty entry.
     int focusIndex = -1;
     // The server list was as long as the episode request fetches at most.

@@ -237,8 +237,7 @@ std::optional<int> episodeFocusIndex(const SeriesEntry& entry, std::span<const M
     return std::nullopt;
 }
 
-std::vector<MediaItem> episodesBefore(const std::vector<MediaItem>& episodes,
-                                      const MediaItem& target) {
+std::vector<MediaItem> episodesBefore(std::span<const MediaItem> episodes, const MediaItem& target) {
     const qint64 cut = episodeKey(target);
     std::vector<MediaItem> before;
     for (const MediaItem& item : episodes) {

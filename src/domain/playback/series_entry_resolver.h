@@ -23,7 +23,6 @@ SeriesEntry resolveSeriesEntry(std::vector<MediaItem> episodes,
 // The index in `list` of the entry's episode; none without an episode or when `list` lacks it.
 std::optional<int> episodeFocusIndex(const SeriesEntry& entry, std::span<const MediaItem> list);
 // The unplayed, non-live episodes that come before `target`, in watching order.
-std::vector<MediaItem> episodesBefore(const std::vector<MediaItem>& episodes,
-                                      const MediaItem& target);
+std::vector<MediaItem> episodesBefore(std::span<const MediaItem> episodes, const MediaItem& target);
 
 } // namespace kestro

@@ -182,13 +182,23 @@ TEST(SeriesEntryResolverTest, TheListIsTheInputInWatchingOrder) {
     input[6].isLive = true;
     input[7].isPlayed = true;
     const SeriesEntry entry = resolveSeriesEntry(input);
-    EXPECT_EQ(idsOf(entry.episodes),
+    EXPECT_EQ(idsOf(entry.episodes.items()),
               (std::vector<QString>{"s1e1", "s1e2", "s1e3", "s1e4", "s2e1"}));
     ASSERT_EQ(entry.episodes.size(), 5u);
     EXPECT_EQ(entry.episodes[2].title, "first of its id");
     EXPECT_EQ(entry.episodes[4].seasonNumber, 2);
     EXPECT_EQ(entry.episode->id, "s2e1");
     EXPECT_EQ(entry.focusIndex, 4);
+
+    // Entries compare by their episodes, held apart or shared; a copy changed anew leaves the
+    // list it was copied from as it was.
+    EXPECT_EQ(resolveSeriesEntry(input), entry);
+    SeriesEntry changed = entry;
+    std::vector<MediaItem> retitled = changed.episodes.items();
+    retitled[0].title = QStringLiteral("renamed");
+    changed.episodes = std::move(retitled);
+    EXPECT_NE(changed, entry);
+    EXPECT_TRUE(entry.episodes[0].title.isEmpty());
 }
 
 TEST(SeriesEntryResolverTest, ProgressPredicatesAndEarlierEpisodes) {

@@ -460,7 +460,7 @@ TEST(SourceBrowserRulesTest, ACompleteSeriesDropsItsOwnEpisodeAndKeepsAnItemInPr
     SeriesEntry complete;
     complete.mode = SeriesEntryMode::complete;
     complete.episode = own;
-    complete.episodes = {own};
+    complete.episodes = std::vector<MediaItem>{own};
     const std::vector<ContinueRow> rows =
         buildContinueRows({own, special}, {{QStringLiteral("s"), complete}});
     ASSERT_EQ(rows.size(), 1u);

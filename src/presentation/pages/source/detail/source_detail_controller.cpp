@@ -40,7 +40,7 @@ namespace {
 
 const QString kSpawnTag = QStringLiteral("[SourceDetail]");
 
-std::optional<int> indexOfId(const std::vector<MediaItem>& list, const QString& id) {
+std::optional<int> indexOfId(std::span<const MediaItem> list, const QString& id) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].id == id)
             return int(i);
@@ -99,7 +99,7 @@ std::optional<int> SourceDetailState::displayedTargetIndex() const {
 
 std::vector<MediaItem> SourceDetailState::episodePool() const {
     if (seriesEntry && !seriesEntry->episodes.empty())
-        return seriesEntry->episodes;
+        return seriesEntry->episodes.items();
     return episodes.value_or(std::vector<MediaItem>{});
 }
 
@@ -678,7 +678,8 @@ QCoro::Task<> SourceDetailController::playSeriesFromStart() {
     // back to the loaded season.
     const std::vector<MediaItem> list =
         isLandscape() ? state().episodePool()
-                      : (state().seriesEntry ? state().seriesEntry->episodes : std::vector<MediaItem>{});
+                      : (state().seriesEntry ? state().seriesEntry->episodes.items()
+                                             : std::vector<MediaItem>{});
     if (list.empty())
         co_return;
     QCoro::Task<> playing = playFromStart(list.front());
@@ -690,7 +691,7 @@ std::vector<MediaItem> SourceDetailController::queueSourceFor(const MediaItem& e
     if (indexOfId(season, episode.id))
         return season;
     if (state().seriesEntry && indexOfId(state().seriesEntry->episodes, episode.id))
-        return state().seriesEntry->episodes;
+        return state().seriesEntry->episodes.items();
     return season;
 }
 
