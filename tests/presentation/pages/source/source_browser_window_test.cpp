@@ -1,8 +1,10 @@
 #include <QJSValue>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/device/device_utils.h"
@@ -15,6 +17,7 @@
 #include "router/app_router.h"
 #include "support/app_view_fixture.h"
 #include "support/fake_media_server.h"
+#include "support/media_server_items.h"
 #include "support/media_server_sources.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -208,6 +211,53 @@ TEST_F(SourceBrowserWindowTest, DownFromTheHerosNewTextReachesTheRowsAndACardBel
     ASSERT_TRUE(processEventsUntil(inView, std::chrono::milliseconds(3000)))
         << scroll->property("contentY").toDouble();
     EXPECT_GT(scroll->property("contentY").toDouble(), 0);
+}
+
+TEST_F(SourceBrowserWindowTest, AResolvedContinueRowLeavesTheLibraryRowsCardsAsTheyWere) {
+    // A series whose next episode replaces its half-watched one once its entry resolves; the
+    // entry waits until the library rows are drawn.
+    server.addItems(browserSeries("next", 3, [](int n) {
+        return n == 1   ? browserUserData(570, false, "2026-12-10T10:00:00.0000000Z", 95)
+               : n == 2 ? browserUserData(0, true, "2026-12-11T10:00:00.0000000Z")
+                        : nlohmann::ordered_json();
+    }));
+    server.fault("GET", QStringLiteral("/Shows/.*/Episodes"), {.hold = true});
+    ASSERT_NE(openHomeUntilTheHeroHasTheFocus(), nullptr);
+    auto* model = app.item(QStringLiteral("sourceBrowserPage"))
+                      ->property("model").value<SourceBrowserPageModel*>();
+    ASSERT_NE(model, nullptr);
+    const auto shows = [&](const char* id) {
+        const std::vector<ContinueRow> rows = model->continueRowsForDisplay();
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const ContinueRow& row) { return row.displayItem().id == id; });
+    };
+    ASSERT_TRUE(shows("next-e1"));
+
+    // Every card of the library rows, which sit below the continue row in the page's column.
+    QQuickItem* continueSection = find("continueSection");
+    ASSERT_NE(continueSection, nullptr);
+    std::vector<QPointer<QQuickItem>> cards;
+    for (QQuickItem* section : continueSection->parentItem()->childItems()) {
+        auto* grid = section->property("grid").value<QQuickItem*>();
+        if (section == continueSection || !grid)
+            continue;
+        for (QQuickItem* child : grid->childItems())
+            if (child->objectName() == QStringLiteral("mediaCard"))
+                cards.emplace_back(child);
+    }
+    ASSERT_FALSE(cards.empty());
+
+    server.releaseHeld();
+    ASSERT_TRUE(processEventsUntil([&] { return shows("next-e3") && !shows("next-e1"); },
+                                   std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(app.view().waitForFrame());
+    // A rebuilt row would have taken its cards out of the scene and deleted them later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto kept = std::count_if(cards.begin(), cards.end(),
+                                    [](const QPointer<QQuickItem>& card) {
+                                        return card && card->parentItem();
+                                    });
+    EXPECT_EQ(std::size_t(kept), cards.size());
 }
 
 TEST_F(SourceBrowserWindowTest, ALoginTheServerRefusesShowsSignInAgainFocused) {
