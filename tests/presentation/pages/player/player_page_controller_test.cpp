@@ -494,8 +494,11 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
                                  QStringLiteral("/movie-3"), extras),
                  true);
         startPlaying(20s);
-        // The resume asks the server for its position first.
-        ASSERT_TRUE(test::processEventsUntil([&] { return page->fields().resumeSettled; }, 10s));
+        // The resume asks the server for its position first. The start report goes out on its own
+        // connection, so it lands before the first progress report is asked for.
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            return page->fields().resumeSettled && !server.journalOf("/Sessions/Playing").empty();
+        }, 10s));
         tick(10s);
         ASSERT_TRUE(test::processEventsUntil([&] { return !rows().empty(); }, 10s));
         std::vector<PendingPlaybackReportRow> queued = rows();
