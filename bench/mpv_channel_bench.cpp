@@ -8,9 +8,9 @@
 
 #include "await_task.h"
 #include "domain/engine/mpv_channel.h"
-#include "velune/player/native/core/core_clients.h"
-#include "velune/player/native/core/initializer.h"
-#include "velune/velune.h"
+#include "mpv/core_clients.h"
+#include "player/native/core/initializer.h"
+#include "player/velune.h"
 
 namespace {
 

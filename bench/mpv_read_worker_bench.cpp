@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "await_task.h"
-#include "velune/player/native/core/core_clients.h"
-#include "velune/player/native/core/initializer.h"
-#include "velune/velune.h"
-#include "velune_video/utils/mpv_read_worker.h"
+#include "mpv/core_clients.h"
+#include "player/native/core/initializer.h"
+#include "player/velune.h"
+#include "video/utils/mpv_read_workers.h"
 
 namespace {
 

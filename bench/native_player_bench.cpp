@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "await_task.h"
-#include "velune/player/native/core/core_clients.h"
-#include "velune/player/native/core/initializer.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
+#include "mpv/core_clients.h"
+#include "player/native/core/initializer.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 
 namespace {
 

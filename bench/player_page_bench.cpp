@@ -21,10 +21,11 @@
 #include <vector>
 
 #include "await_task.h"
-#include "ui_frames.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
-#include "domain/player/player_service.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_rules.h"
 #include "presentation/pages/player/player_page_view.h"
@@ -33,8 +34,7 @@
 #include "support/video_plugin_registration.h"
 #include "toolkit/frame_timings.h"
 #include "toolkit/texture_item.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
+#include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)
 

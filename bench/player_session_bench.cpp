@@ -12,10 +12,10 @@
 
 #include "allocation_counter.h"
 #include "await_task.h"
+#include "domain/player/player_notifier.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "test_clip.h"
-#include "domain/player/player_service.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 namespace {
 

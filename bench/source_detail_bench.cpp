@@ -27,7 +27,7 @@
 #include "core/localization/locale_settings.h"
 #include "domain/sources/jellyfin/jellyfin_adapter.h"
 #include "domain/sources/source_providers.h"
-#include "presentation/pages/source/detail/source_detail_fixture.h"
+#include "presentation/pages/media_server/detail/source_detail_fixture.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/media/cinema_ambient_backdrop.h"
 #include "router/route_pages.h"

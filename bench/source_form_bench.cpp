@@ -25,18 +25,18 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
-#include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTimer>
 
@@ -46,10 +46,10 @@
 #include "domain/sources/discovery/fake_discovery_parts.h"
 #include "domain/sources/discovery/network_discovery_notifier.h"
 #include "domain/sources/registry/source_registry.h"
-#include "support/app_view_fixture.h"
-#include "presentation/pages/source/m3u8_playlist_probe.h"
-#include "support/loopback_http_server.h"
+#include "presentation/pages/source_setup/m3u8_playlist_probe.h"
 #include "resident_memory.h"
+#include "support/app_view_fixture.h"
+#include "support/loopback_http_server.h"
 #include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)

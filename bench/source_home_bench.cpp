@@ -34,14 +34,14 @@
 #include "core/image_cache/kestro_image_provider.h"
 #include "domain/sources/emby/emby_adapter.h"
 #include "domain/sources/source_providers.h"
-#include "presentation/pages/source/library_category_page_model.h"
-#include "presentation/pages/source/source_browser_page_model.h"
+#include "poster_server.h"
+#include "presentation/pages/media_server/library_category_page_model.h"
+#include "presentation/pages/media_server/source_browser_page_model.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_items.h"
 #include "support/media_server_sources.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/state/provider_container.h"
-#include "poster_server.h"
 #include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "await_task.h"
-#include "test_clip.h"
 #include "core/localization/locale_settings.h"
 #include "data/models/media_source.h"
 #include "data/models/webdav_config.h"
@@ -25,12 +24,13 @@
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/subtitle/streaming_sidecars.h"
 #include "domain/subtitle/subtitle_language_matcher.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/rclone_webdav.h"
+#include "test_clip.h"
 #include "toolkit/async/spawn.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <cstdio>
 
 #include "await_task.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "toolkit/plugin_registry.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
-#include "velune_video/video_controller/native_video_controller.h"
-#include "velune_video/video_controller/video_controller.h"
 #include "velune_video_plugin.h"
+#include "video/video_controller/native_video_controller.h"
+#include "video/video_controller/video_controller.h"
 
 namespace {
 

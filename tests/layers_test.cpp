@@ -176,11 +176,11 @@ TEST(Layers, UpwardAndSidewaysIncludesAreFound) {
         {"src/core/logging/debug_console.cpp", 1, "src/presentation/app_window.h"},
         {"src/data/database/app_database.cpp", 2, "src/domain/media/media_item.h"},
         {"src/toolkit/clock.cpp", 3, "src/core/logging/debug_console.h"},
-        {"src/velune/velune.cpp", 4, "src/data/database/app_database.h"},
-        {"plugins/velune_video/video_output.cpp", 5, "src/velune/velune.h"},
+        {"src/player/velune.cpp", 4, "src/data/database/app_database.h"},
+        {"plugins/video/video_output.cpp", 5, "src/player/velune.h"},
         {"src/domain/media/media_item.cpp", 6, "src/core/logging/debug_console.h"},
         {"src/presentation/app_window.cpp", 7, "src/toolkit/clock.h"},
-        {"src/velune_video/video/video_view_model.cpp", 8, "src/velune/libmpv/mpv.h"},
+        {"src/video/video/video_view_model.cpp", 8, "src/mpv/mpv.h"},
     };
     const auto upward = upwardIncludes(map, planted);
     EXPECT_EQ(
@@ -191,9 +191,9 @@ TEST(Layers, UpwardAndSidewaysIncludesAreFound) {
             "src/data/database/app_database.cpp:2 (data) includes "
             "src/domain/media/media_item.h (domain)",
             "src/toolkit/clock.cpp:3 (toolkit) includes src/core/logging/debug_console.h (core)",
-            "src/velune/velune.cpp:4 (player) includes src/data/database/app_database.h (data)",
-            "plugins/velune_video/video_output.cpp:5 (video_plugin) includes "
-            "src/velune/velune.h (player)",
+            "src/player/velune.cpp:4 (player) includes src/data/database/app_database.h (data)",
+            "plugins/video/video_output.cpp:5 (video_plugin) includes "
+            "src/player/velune.h (player)",
         }));
 }
 

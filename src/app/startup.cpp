@@ -37,9 +37,11 @@
 #include "domain/sync/pending_report_service.h"
 #include "domain/sync/sync_providers.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
+#include "mpv/native_library.h"
+#include "player/velune.h"
 #include "presentation/app_window.h"
-#include "presentation/kestro_app/kestro_app.h"
 #include "presentation/kestro_app/kestro_app_providers.h"
+#include "presentation/kestro_app/kestro_app_view_model.h"
 #include "presentation/pages/storage_failure/wait_for_database_location.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/library_providers.h"
@@ -52,8 +54,6 @@
 #include "toolkit/async/spawn.h"
 #include "toolkit/frame_timings.h"
 #include "toolkit/texture_item.h"
-#include "velune/player/native/core/native_library.h"
-#include "velune/velune.h"
 
 namespace kestro {
 

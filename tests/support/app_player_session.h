@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
-#include "domain/player/player_service.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "router/app_route.h"
@@ -19,8 +21,6 @@
 #include "support/video_plugin_registration.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/texture_item.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "velune/libmpv/mpv.h"
-#include "velune/player/native/core/native_library.h"
+#include "mpv/mpv.h"
+#include "mpv/native_library.h"
 
 namespace kestro {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "data/database/row_reader.h"
-#include "data/database/rows/row_hash.h"
+#include "data/database/rows/field_hash.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
 

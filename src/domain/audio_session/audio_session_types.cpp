@@ -1,6 +1,6 @@
 #include "domain/audio_session/audio_session_types.h"
 
-#include "velune/models/value_text.h"
+#include "player/models/value_text.h"
 
 namespace kestro {
 

@@ -1,8 +1,8 @@
 #include "domain/diagnostics/mpv_log_stream.h"
 
 #include "core/logging/file_log_service.h"
+#include "player/player.h"
 #include "toolkit/clock.h"
-#include "velune/player/player.h"
 
 namespace kestro {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "player/models/player_log.h"
+#include "player/models/player_stream.h"
 #include "toolkit/subscription.h"
-#include "velune/models/player_log.h"
-#include "velune/models/player_stream.h"
 
 namespace kestro {
 

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <thread>
 
+#include "mpv/core_clients.h"
+#include "mpv/native_library.h"
 #include "toolkit/async/await_signal.h"
-#include "velune/player/native/core/core_clients.h"
-#include "velune/player/native/core/native_library.h"
 
 namespace kestro {
 

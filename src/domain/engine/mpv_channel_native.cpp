@@ -5,10 +5,10 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/engine/player_object_watch.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
 
 namespace kestro {
 

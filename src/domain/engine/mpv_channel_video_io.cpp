@@ -1,8 +1,8 @@
 #include "domain/engine/mpv_channel_video_io.h"
 
 #include "core/logging/file_log_service.h"
+#include "player/player.h"
 #include "toolkit/kestro_error.h"
-#include "velune/player/player.h"
 
 namespace kestro {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "domain/engine/mpv_channel.h"
-#include "velune_video/video_controller/video_mpv_io.h"
+#include "video/video_controller/video_mpv_io.h"
 
 namespace kestro {
 

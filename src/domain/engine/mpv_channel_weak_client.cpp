@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/logging/file_log_service.h"
+#include "mpv/core_clients.h"
+#include "mpv/native_library.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
-#include "velune/player/native/core/core_clients.h"
-#include "velune/player/native/core/native_library.h"
 
 namespace kestro {
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/engine/mpv_channel.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
 
 namespace kestro {
 

@@ -9,8 +9,8 @@
 #include "core/formatting/bool_text.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/media/language_codes.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
 
 namespace kestro {
 

@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 
-#include "velune/player/platform_player.h"
+#include "player/platform_player.h"
 
 namespace kestro {
 

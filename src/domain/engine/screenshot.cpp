@@ -9,12 +9,12 @@
 #include <system_error>
 #include <thread>
 
+#include "mpv/core_clients.h"
+#include "mpv/mpv.h"
+#include "mpv/native_library.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
 #include "toolkit/async/shared_future.h"
-#include "velune/libmpv/mpv.h"
-#include "velune/player/native/core/core_clients.h"
-#include "velune/player/native/core/native_library.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
 
 namespace kestro {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "velune/libmpv/mpv_node.h"
+#include "player/mpv_node.h"
 
 namespace kestro {
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QSet>
-#include <algorithm>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
-#include "domain/player/decoder_fallback_errors.h"
+#include "domain/player/decoder_fallback_hold.h"
 #include "domain/player/video_undecodable.h"
 
 namespace kestro {

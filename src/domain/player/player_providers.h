@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "domain/player/play_queue_manager.h"
-#include "domain/player/player_service.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/video_controller_selection.h"
 #include "toolkit/state/provider_container.h"
 

@@ -8,10 +8,10 @@
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/player_object_watch.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
 #include "toolkit/async/delete_later.h"
 #include "toolkit/async/spawn.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
 
 namespace kestro {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "domain/engine/mpv_track_list.h"
+#include "player/models/track.h"
 #include "toolkit/subscription.h"
-#include "velune/models/track.h"
 
 namespace kestro {
 

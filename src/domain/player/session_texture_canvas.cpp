@@ -15,8 +15,8 @@
 #include "toolkit/async/settles_within.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
-#include "velune_video/video_controller/native_video_controller.h"
-#include "velune_video/video_controller/video_controller.h"
+#include "video/video_controller/native_video_controller.h"
+#include "video/video_controller/video_controller.h"
 
 namespace kestro {
 

@@ -6,13 +6,13 @@
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/player/playback_diagnostics.h"
-#include "domain/player/player_service.h"
+#include "domain/player/player_notifier.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/settles_within.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
-#include "velune_video/video_controller/native_video_controller.h"
-#include "velune_video/video_controller/video_controller.h"
+#include "video/video_controller/native_video_controller.h"
+#include "video/video_controller/video_controller.h"
 
 namespace kestro {
 

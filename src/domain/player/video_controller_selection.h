@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/player/player_service.h"
+#include "domain/player/player_notifier.h"
 #include "toolkit/state/notifier.h"
 
 namespace kestro {

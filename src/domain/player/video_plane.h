@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QString>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 #include <chrono>
 #include <functional>
@@ -14,11 +14,11 @@
 #include "domain/diagnostics/mpv_property_reader.h"
 #include "domain/player/video_plane_writes.h"
 #include "domain/player/video_verdicts.h"
-#include "toolkit/async/cancellable_timer.h"
+#include "player/models/video_params.h"
 #include "toolkit/async/async_mutex.h"
+#include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/subscription.h"
-#include "velune/models/video_params.h"
 
 namespace kestro {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "domain/player/decoder_fallback_errors.h"
+#include "domain/player/decoder_fallback_hold.h"
 #include "domain/player/engine_load_report.h"
 #include "domain/player/playback_open_facts.h"
 #include "toolkit/async/shared_future.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/models/value_text.h"
 #include "toolkit/value_text.h"
-#include "velune/models/value_text.h"
 
 namespace kestro {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "domain/media/media_track.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 
 namespace kestro {
 

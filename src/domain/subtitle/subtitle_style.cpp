@@ -9,7 +9,7 @@
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "domain/subtitle/subtitle_providers.h"
-#include "velune/models/value_text.h"
+#include "player/models/value_text.h"
 
 namespace kestro {
 

@@ -6,10 +6,10 @@
 
 #include "core/engine_build/darwin_engine_build.h"
 #include "core/engine_build/engine_versions.h"
+#include "mpv/mpv.h"
+#include "mpv/native_library.h"
+#include "player/velune.h"
 #include "support/run_task.h"
-#include "velune/libmpv/mpv.h"
-#include "velune/player/native/core/native_library.h"
-#include "velune/velune.h"
 
 namespace kestro {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/engine_build/engine_versions.h"
-#include "velune/libmpv/mpv.h"
-#include "velune/player/native/core/native_library.h"
-#include "velune/velune.h"
+#include "mpv/mpv.h"
+#include "mpv/native_library.h"
+#include "player/velune.h"
 
 namespace kestro {
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <thread>
 
+#include "mpv/core_clients.h"
+#include "player/native/core/initializer.h"
+#include "player/velune.h"
 #include "support/run_task.h"
-#include "velune/player/native/core/core_clients.h"
-#include "velune/player/native/core/initializer.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 

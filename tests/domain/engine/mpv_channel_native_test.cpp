@@ -8,11 +8,11 @@
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_channel_native.h"
 #include "domain/engine/mpv_channel_video_io.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace kestro {
 namespace {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "core/logging/file_log_service.h"
-#include "domain/player/player_service.h"
-#include "domain/player/session_fixture.h"
 #include "domain/capabilities/streamable.h"
+#include "domain/player/player_notifier.h"
+#include "domain/player/session_fixture.h"
 #include "domain/sources/registry/source_registry.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "support/clip_maker.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
@@ -17,8 +19,6 @@
 #include "support/video_plugin_registration.h"
 #include "toolkit/plugin_registry.h"
 #include "toolkit/texture_item.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 namespace {

@@ -11,13 +11,13 @@
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
 #include "domain/player/player_tracks.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/scoped_instance.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace kestro {
 namespace {

@@ -8,14 +8,14 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/engine/mpv_channel.h"
-#include "domain/player/player_service.h"
+#include "domain/player/player_notifier.h"
 #include "domain/subtitle/subtitle_fonts.h"
-#include "toolkit/kestro_error.h"
+#include "player/platform_player.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
 #include "support/temp_dir.h"
-#include "velune/player/platform_player.h"
+#include "toolkit/kestro_error.h"
 
 namespace kestro::test {
 

@@ -12,7 +12,7 @@
 #include "domain/media/playback_thresholds.h"
 #include "domain/sources/media_server/auth_header_builder.h"
 #include "domain/sources/media_server/item_conversion.h"
-#include "domain/sources/media_server/media_server_url.h"
+#include "domain/sources/media_server/media_server_address.h"
 #include "domain/sources/media_server/saved_login.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/clock.h"

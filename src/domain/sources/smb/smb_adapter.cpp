@@ -6,7 +6,7 @@
 
 #include "core/logging/debug_console.h"
 #include "domain/sources/registry/typed_config.h"
-#include "domain/sources/smb/smb_stream_unavailable.h"
+#include "domain/sources/smb/smb_stream_unavailable_exception.h"
 #include "toolkit/async/await_signal.h"
 #include "toolkit/async/delete_later.h"
 #include "toolkit/async/shared_future.h"

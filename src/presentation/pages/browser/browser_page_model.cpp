@@ -1,9 +1,9 @@
 #include "presentation/pages/browser/browser_page_model.h"
 
 #include <QColor>
-#include <algorithm>
 #include <QQuickWindow>
 #include <QSet>
+#include <algorithm>
 
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
@@ -16,7 +16,7 @@
 #include "domain/playlist/playlist_providers.h"
 #include "domain/sources/browse_notifier.h"
 #include "domain/sources/credentials_unavailable_exception.h"
-#include "domain/sources/smb/smb_stream_unavailable.h"
+#include "domain/sources/smb/smb_stream_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "domain/thumbnail/thumbnail_providers.h"

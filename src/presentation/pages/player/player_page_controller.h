@@ -16,7 +16,7 @@
 #include "domain/audio_session/audio_session_types.h"
 #include "domain/audio_session/media_command.h"
 #include "domain/playback/player_media_item.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 #include "presentation/pages/player/player_page_fields.h"
 #include "presentation/pages/player/widgets/playback_stats_overlay.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "domain/sources/credentials_unavailable_exception.h"
-#include "domain/sources/smb/smb_stream_unavailable.h"
+#include "domain/sources/smb/smb_stream_unavailable_exception.h"
 
 namespace kestro {
 

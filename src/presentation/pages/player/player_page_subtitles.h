@@ -10,7 +10,7 @@
 
 #include "domain/media/playback_handle.h"
 #include "domain/playback/player_media_item.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 #include "toolkit/async/shared_future.h"
 
 namespace kestro {

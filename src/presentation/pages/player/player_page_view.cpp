@@ -8,17 +8,17 @@
 #include "domain/audio_session/media_key_mapping.h"
 #include "domain/audio_session/vod_command.h"
 #include "domain/engine/mpv_track_list.h"
+#include "domain/subtitle/subtitle_providers.h"
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/video_geometry.h"
-#include "domain/subtitle/subtitle_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "router/router_qml.h"
-#include "toolkit/state/provider_container.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
-#include "velune_video/video/video_view_model.h"
+#include "toolkit/state/provider_container.h"
+#include "video/video/video_view_model.h"
 
 namespace kestro {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "domain/player/video_fit_mode.h"
-#include "velune_video/video/video_box_layout.h"
+#include "video/video/video_box_layout.h"
 
 namespace kestro {
 

@@ -9,7 +9,7 @@
 
 #include "core/localization/texts.h"
 #include "core/logging/file_log_service.h"
-#include "domain/sources/smb/smb_stream_unavailable.h"
+#include "domain/sources/smb/smb_stream_unavailable_exception.h"
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/pages/viewer/viewer_actions.h"
 #include "presentation/providers/app_providers.h"

@@ -11,14 +11,14 @@
 #include "domain/engine/stream_tuning.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "domain/security/server_certificate_probe.h"
+#include "mpv/mpv.h"
+#include "mpv/native_library.h"
 #include "support/clip_maker.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
 #include "support/tls_file_server.h"
-#include "velune/libmpv/mpv.h"
-#include "velune/player/native/core/native_library.h"
 
 using namespace kestro;
 using namespace kestro::test;

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "domain/engine/screenshot.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace kestro {
 namespace {

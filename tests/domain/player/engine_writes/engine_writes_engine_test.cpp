@@ -9,13 +9,13 @@
 #include "domain/engine/stream_tuning.h"
 #include "domain/player/engine_writes.h"
 #include "domain/subtitle/subtitle_effects.h"
+#include "mpv/mpv.h"
+#include "player/native/core/initializer.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/run_task.h"
 #include "toolkit/async/async_mutex.h"
-#include "velune/libmpv/mpv.h"
-#include "velune/player/native/core/initializer.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace kestro {
 namespace {

@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QSslCertificate>
 
-#include "domain/player/player_service.h"
+#include "domain/player/player_notifier.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
 #include "support/tls_playback_site.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 namespace {

@@ -7,18 +7,18 @@
 #include <QTcpServer>
 #include <algorithm>
 
-#include "domain/player/decoder_fallback_errors.h"
-#include "domain/player/player_service.h"
+#include "domain/player/decoder_fallback_hold.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/session_fixture.h"
 #include "domain/player/session_verdicts.h"
 #include "domain/player/video_undecodable.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "toolkit/subscription.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 namespace {

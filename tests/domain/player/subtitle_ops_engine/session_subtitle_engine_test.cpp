@@ -7,20 +7,20 @@
 
 #include "core/preferences/preferences_store.h"
 #include "domain/engine/subtitle_decoder_knowledge.h"
-#include "domain/player/player_service.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/session_fixture.h"
 #include "domain/subtitle/subtitle_effects.h"
 #include "domain/subtitle/texture_libass.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "support/clip_maker.h"
 #include "support/qml_window_fixture.h"
-#include "support/video_plugin_registration.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/video_plugin_registration.h"
 #include "toolkit/state/scoped_instance.h"
 #include "toolkit/texture_item.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
-#include "velune_video/video_controller/video_controller.h"
+#include "video/video_controller/video_controller.h"
 
 namespace kestro::test {
 namespace {

@@ -12,13 +12,13 @@
 #include "domain/player/engine_writes.h"
 #include "domain/player/playback_tls_watch.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/tls_playback_site.h"
 #include "toolkit/async/async_mutex.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace kestro {
 namespace {

@@ -5,7 +5,7 @@
 #include "domain/media/media_item.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/media_server/media_server_login.h"
-#include "domain/sources/smb/smb_stream_unavailable.h"
+#include "domain/sources/smb/smb_stream_unavailable_exception.h"
 #include "domain/sources/source_item.h"
 
 using namespace kestro;

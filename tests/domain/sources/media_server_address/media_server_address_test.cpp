@@ -1,7 +1,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-#include "domain/sources/media_server/media_server_url.h"
+#include "domain/sources/media_server/media_server_address.h"
 
 using namespace kestro;
 

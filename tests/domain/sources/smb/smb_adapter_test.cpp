@@ -5,7 +5,7 @@
 #include "domain/media/media_kind.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/smb/smb_adapter.h"
-#include "domain/sources/smb/smb_stream_unavailable.h"
+#include "domain/sources/smb/smb_stream_unavailable_exception.h"
 #include "support/run_task.h"
 
 namespace kestro {

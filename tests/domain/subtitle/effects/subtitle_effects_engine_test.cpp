@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "domain/subtitle/subtitle_effects.h"
-#include "velune/libmpv/mpv.h"
-#include "velune/libmpv/mpv_node.h"
-#include "velune/player/native/core/native_library.h"
+#include "mpv/mpv.h"
+#include "mpv/native_library.h"
+#include "player/mpv_node.h"
 
 using namespace kestro;
 using kestro::velune::MPV;

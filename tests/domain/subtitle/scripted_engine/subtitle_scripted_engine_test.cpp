@@ -11,14 +11,14 @@
 #include "core/localization/locale_settings.h"
 #include "domain/player/player_tracks.h"
 #include "domain/subtitle/mpv_subtitle_selection_feed.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
+#include "player/platform_player.h"
+#include "player/player.h"
 #include "support/app_log_tail.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
 #include "toolkit/state/scoped_instance.h"
-#include "velune/player/platform_player.h"
-#include "velune/player/player.h"
 
 namespace kestro {
 namespace {

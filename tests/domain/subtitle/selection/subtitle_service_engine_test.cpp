@@ -6,15 +6,15 @@
 
 #include "core/localization/locale_settings.h"
 #include "domain/player/player_tracks.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/app_log_tail.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/scoped_instance.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace kestro {
 namespace {

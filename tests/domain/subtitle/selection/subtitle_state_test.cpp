@@ -1,7 +1,7 @@
 // The subtitle snapshot's own rules and the holder's waits that need no engine.
 #include <gtest/gtest.h>
 
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"

@@ -12,14 +12,14 @@
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/subtitle/sidecar_copies.h"
 #include "domain/subtitle/streaming_sidecars.h"
+#include "player/native/native_player.h"
+#include "player/player.h"
+#include "player/velune.h"
 #include "support/app_log_tail.h"
 #include "support/clip_maker.h"
 #include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/player/player.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "domain/security/credential_vault.h"
 #include "domain/security/vault_providers.h"
 #include "domain/sources/source_providers.h"
-#include "presentation/pages/source/media_server_form_registry.h"
+#include "presentation/pages/source_setup/media_server_form_registry.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/browser_providers.h"
 #include "presentation/widgets/focus_kit/view_timers.h"

@@ -28,8 +28,8 @@
 #include "domain/history/history_providers.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/player/play_queue_manager.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
-#include "domain/player/player_service.h"
 #include "domain/playlist/playlist_manager.h"
 #include "domain/playlist/playlist_providers.h"
 #include "domain/sources/source_providers.h"
@@ -37,11 +37,13 @@
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
+#include "presentation/pages/player/chaos_dav_server.h"
 #include "presentation/pages/player/player_item_actions.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "presentation/widgets/credentials/credential_reentry_shown_probe.h"
-#include "presentation/pages/player/chaos_dav_server.h"
 #include "router/app_router.h"
 #include "support/app_log_tail.h"
 #include "support/app_view_fixture.h"
@@ -56,8 +58,6 @@
 #include "toolkit/async/shared_future.h"
 #include "toolkit/state/scoped_instance.h"
 #include "toolkit/texture_item.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 namespace kestro::test {
 namespace {

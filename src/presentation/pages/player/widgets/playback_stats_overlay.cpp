@@ -9,20 +9,20 @@
 #include "domain/diagnostics/engine_environment.h"
 #include "domain/diagnostics/exit_history_store.h"
 #include "domain/player/engine_writes.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
-#include "domain/player/player_service.h"
 #include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/subtitle/osd_plane.h"
+#include "domain/subtitle/subtitle_notifier.h"
 #include "domain/subtitle/subtitle_providers.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "player/native/native_player.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
 #include "toolkit/state/provider_container.h"
-#include "velune/player/native/player/native_player.h"
 
 namespace kestro {
 

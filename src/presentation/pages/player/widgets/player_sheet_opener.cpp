@@ -4,8 +4,8 @@
 
 #include "core/localization/texts.h"
 #include "domain/engine/mpv_track_list.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
-#include "domain/player/player_service.h"
 #include "domain/player/player_tracks.h"
 #include "domain/subtitle/subtitle_providers.h"
 #include "presentation/pages/player/widgets/osd_fallback_notice.h"

@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 
 namespace kestro {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 
 namespace kestro {
 

@@ -8,11 +8,11 @@
 
 #include "data/models/download_record.h"
 #include "data/models/source_type.h"
+#include "domain/playback/player_media_item.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_tracks.h"
-#include "domain/playback/player_media_item.h"
 #include "domain/subtitle/subtitle_style.h"
-#include "velune/models/track.h"
+#include "player/models/track.h"
 
 namespace kestro {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain/engine/mpv_decoder_capability.h"
-#include "velune/models/track.h"
+#include "player/models/track.h"
 
 namespace kestro {
 

@@ -11,7 +11,7 @@
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
-#include "velune_video/utils/wakelock.h"
+#include "video/utils/wakelock.h"
 
 namespace kestro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "velune_video/video/video_box_layout.h"
+#include "video/video/video_box_layout.h"
 
 namespace kestro {
 

@@ -18,13 +18,15 @@
 #include "data/models/local_config.h"
 #include "data/models/media_source.h"
 #include "domain/playback/player_media_item.h"
-#include "domain/tv_focus/tv_focus_manager.h"
 #include "domain/player/play_queue_manager.h"
+#include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
-#include "domain/player/player_service.h"
 #include "domain/sources/local/local_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "domain/subtitle/subtitle_style.h"
+#include "domain/tv_focus/tv_focus_manager.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "presentation/pages/player/widgets/playback_stats_overlay.h"
@@ -38,8 +40,6 @@
 #include "support/x_keyboard.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/texture_item.h"
-#include "velune/player/native/player/native_player.h"
-#include "velune/velune.h"
 
 #include <X11/keysym.h>
 

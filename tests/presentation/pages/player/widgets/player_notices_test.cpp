@@ -8,7 +8,7 @@
 #include "core/localization/locale_settings.h"
 #include "core/preferences/preferences_store.h"
 #include "domain/subtitle/osd_plane.h"
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 #include "presentation/pages/player/widgets/osd_fallback_notice.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
 #include "presentation/widgets/focus_kit/view_timers.h"

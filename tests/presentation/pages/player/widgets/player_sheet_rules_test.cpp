@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "domain/subtitle/subtitle_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
 #include "presentation/pages/player/widgets/player_sheet_rules.h"
 
 using namespace kestro;

@@ -21,8 +21,8 @@
 #include "support/test_device_service.h"
 #include "toolkit/state/provider_container.h"
 #include "toolkit/state/scoped_instance.h"
-#include "velune_video/utils/screen_saver_inhibitor.h"
-#include "velune_video/utils/wakelock.h"
+#include "video/utils/screen_saver_inhibitor.h"
+#include "video/utils/wakelock.h"
 
 namespace kestro {
 namespace {
