@@ -10,7 +10,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#121212"
+        color: Theme.routeErrorBackground
     }
 
     Column {
@@ -23,11 +23,11 @@ FocusScope {
             width: 64
             height: 64
             radius: 32
-            color: "#CF6679"
+            color: Theme.routeErrorBadge
             Text {
                 anchors.centerIn: parent
                 text: "!"
-                color: "#121212"
+                color: Theme.routeErrorBackground
                 font.pixelSize: 40
                 font.bold: true
             }
@@ -40,7 +40,7 @@ FocusScope {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "Page not found: " + page.path
-            color: "#FFFFFF"
+            color: Theme.white
             font.pixelSize: 16
         }
 

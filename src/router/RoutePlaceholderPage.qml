@@ -1,4 +1,5 @@
 import QtQuick
+import Kestro
 
 // What a viewer route shows when it was opened without its object.
 Rectangle {
@@ -6,13 +7,13 @@ Rectangle {
 
     property string text
 
-    color: "#000000"
+    color: Theme.black
 
     Text {
         objectName: "placeholderText"
         anchors.centerIn: parent
         text: page.text
-        color: "#FFFFFF"
+        color: Theme.white
         font.pixelSize: 16
     }
 }

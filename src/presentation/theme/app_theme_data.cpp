@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestro {
 
@@ -71,6 +72,29 @@ ThemeData AppThemeData::toThemeData() const {
     t.bottomSheetTheme = BottomSheetThemeData{surface, 20.0};
     t.listTileTheme = ListTileThemeData{textSecondary, textPrimary, textSecondary};
     return t;
+}
+
+QRgb AppThemeData::fileKindColor(QStringView kind) const {
+    const std::pair<QStringView, QRgb> kinds[] = {{u"folder", fileKindFolder},
+                                                  {u"video", fileKindVideo},
+                                                  {u"audio", fileKindAudio},
+                                                  {u"image", fileKindImage},
+                                                  {u"document", fileKindDocument}};
+    for (const auto& [name, color] : kinds) {
+        if (name == kind)
+            return color;
+    }
+    return primary;
+}
+
+KeyFill AppThemeData::keyFill(QStringView style) const {
+    if (style == u"primary")
+        return keyPrimary;
+    if (style == u"destructive")
+        return keyDestructive;
+    if (style == u"action")
+        return keyAction;
+    return keyNeutral;
 }
 
 } // namespace kestro

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRgb>
+#include <QStringView>
 
 namespace kestro {
 
@@ -11,8 +12,16 @@ enum class AppThemeId { defaultTheme };
 
 enum class Brightness { light, dark };
 
-// The app's one visual theme: a dark theme with a blue primary on slate surfaces.
-// Colours are ARGB words so the record stays a compile-time constant.
+// The two fills of a TV keyboard key of one style: at rest and while ringed.
+struct KeyFill {
+    QRgb rest;
+    QRgb lit;
+    bool operator==(const KeyFill&) const = default;
+};
+
+// The app's one visual theme: a dark theme with a blue primary on slate surfaces. Views take
+// every colour from here by the role it plays. Colours are ARGB words so the record stays a
+// compile-time constant.
 struct AppThemeData {
     AppThemeId id;
     Brightness brightness;
@@ -41,39 +50,145 @@ struct AppThemeData {
     QRgb white;
     QRgb black;
 
+    QRgb textStrong; // headings and emphasised values on the cinema screens
+    QRgb textBody;   // running text and names on the cinema screens
+    QRgb textMuted;  // placeholder icons, separators, field placeholders and helper lines
+    QRgb iconInactive;
+    QRgb errorSoft;      // the error icon of a detail screen that failed to load
+    QRgb statusPositive; // a passed connection test, a playable stream, a reachable server
+    QRgb watchedMark;    // the check on a watched episode
+    QRgb favorite;       // the heart on cards, app bars and favourite entries
+    QRgb favoritesEmptyAccent;
+    QRgb tagClearAction;
+    QRgb modalBarrier; // behind a modal opened from a form or a text field
+    QRgb primaryGradientEnd;
+
+    // The accent of each source's add and edit form; SMB takes the primary.
+    QRgb accentEmby;
+    QRgb accentJellyfin;
+    QRgb accentWebDav;
+    QRgb accentM3u8;
+    QRgb accentLocal;
+    QRgb formCardBackground;
+    QRgb focusRingGap; // the dark band between a form button and its white focus ring
+
+    QRgb credentialWarning; // a saved password that can no longer be read
+    QRgb credentialBannerFill;
+    QRgb credentialCardBackground;
+
+    // The icon colour of each browser item kind; other kinds take the primary.
+    QRgb fileKindFolder;
+    QRgb fileKindVideo;
+    QRgb fileKindAudio;
+    QRgb fileKindImage;
+    QRgb fileKindDocument;
+    QRgb folderPickerIcon;
+
+    QRgb playerSheetBackground;      // the player's settings and track sheets
+    QRgb playerQueueSheetBackground; // the play queue and download sheets
+    QRgb playerAccent;               // selection and values in the player's sheets and overlay
+    QRgb playerWarning;              // a value of the playback statistics that needs attention
+    QRgb playerError;
+    QRgb playerLiked;
+
+    KeyFill keyPrimary;     // also a key that is switched on
+    KeyFill keyDestructive;
+    KeyFill keyAction;
+    KeyFill keyNeutral; // character keys
+    QRgb keyOnMark;     // the bar under a key that is switched on
+
+    // The pages the router shows for a location it cannot serve.
+    QRgb routeErrorBackground;
+    QRgb routeErrorBadge;
+
     bool operator==(const AppThemeData&) const = default;
 
     // The control theme that the app view and the styled controls take their settings from.
     ThemeData toThemeData() const;
+
+    // The icon colour of a browser item kind ("folder", "video", "audio", "image", "document").
+    QRgb fileKindColor(QStringView kind) const;
+
+    // The key fills of a TV keyboard style ("primary", "destructive", "action"); any other
+    // style is a plain character key.
+    KeyFill keyFill(QStringView style) const;
 };
 
 inline constexpr AppThemeData kDefaultAppThemeData{
-    AppThemeId::defaultTheme,
-    Brightness::dark,
-    0xFF3B82F6,
-    0xFF60A5FA,
-    0xFF0F172A,
-    0xFF1E293B,
-    0xFF334155,
-    0xFFF8FAFC,
-    0xFFCBD5E1,
-    0xFF94A3B8,
-    0xFF10B981,
-    0xFFFBBF24,
-    0xFFEF4444,
-    0x00000000,
-    0x1AFFFFFF,
-    0xFF1E293B,
-    0.8,
-    20.0,
-    0xFFC8A265,
-    0xEBFFFFFF,
-    0x0FFFFFFF,
-    0x14FFFFFF,
-    0xB8000000,
-    0x73FFFFFF,
-    0xFFFFFFFF,
-    0xFF000000,
+    .id = AppThemeId::defaultTheme,
+    .brightness = Brightness::dark,
+    .primary = 0xFF3B82F6,
+    .secondary = 0xFF60A5FA,
+    .background = 0xFF0F172A,
+    .surface = 0xFF1E293B,
+    .surfaceRaised = 0xFF334155,
+    .textPrimary = 0xFFF8FAFC,
+    .textSecondary = 0xFFCBD5E1,
+    .textTertiary = 0xFF94A3B8,
+    .success = 0xFF10B981,
+    .warning = 0xFFFBBF24,
+    .error = 0xFFEF4444,
+    .transparent = 0x00000000,
+    .divider = 0x1AFFFFFF,
+    .cardColor = 0xFF1E293B,
+    .emphasisOpacity = 0.8,
+    .radiusLarge = 20.0,
+    .accentGold = 0xFFC8A265,
+    .white92 = 0xEBFFFFFF,
+    .white6 = 0x0FFFFFFF,
+    .white8 = 0x14FFFFFF,
+    .black72 = 0xB8000000,
+    .white45 = 0x73FFFFFF,
+    .white = 0xFFFFFFFF,
+    .black = 0xFF000000,
+
+    .textStrong = 0xFFF1F5F9,
+    .textBody = 0xFFE2E8F0,
+    .textMuted = 0xFF64748B,
+    .iconInactive = 0xFF475569,
+    .errorSoft = 0xFFF87171,
+    .statusPositive = 0xFF22C55E,
+    .watchedMark = 0xFF4ADE80,
+    .favorite = 0xFFEF5350,
+    .favoritesEmptyAccent = 0xFFE57373,
+    .tagClearAction = 0xFFEF5350,
+    .modalBarrier = 0x99000000,
+    .primaryGradientEnd = 0xFF2563EB,
+
+    .accentEmby = 0xFF10B981,
+    .accentJellyfin = 0xFF8B5CF6,
+    .accentWebDav = 0xFF22C55E,
+    .accentM3u8 = 0xFF06B6D4,
+    .accentLocal = 0xFF6366F1,
+    .formCardBackground = 0xFF1A1A1A,
+    .focusRingGap = 0xFF0B1020,
+
+    .credentialWarning = 0xFFF59E0B,
+    .credentialBannerFill = 0xFF2A1F0E,
+    .credentialCardBackground = 0xFF1E1E22,
+
+    .fileKindFolder = 0xFFFFB300,
+    .fileKindVideo = 0xFF2196F3,
+    .fileKindAudio = 0xFF9C27B0,
+    .fileKindImage = 0xFF26A69A,
+    .fileKindDocument = 0xFFEF5350,
+    .folderPickerIcon = 0xFFFFA000,
+
+    .playerSheetBackground = 0xEB000000,
+    .playerQueueSheetBackground = 0xFF1C1C1E,
+    .playerAccent = 0xFFFFC107,
+    .playerWarning = 0xFFFFC107,
+    .playerError = 0xFFE53935,
+    .playerLiked = 0xFFE53935,
+
+    .keyPrimary = {0xFF2563EB, 0xFF3B82F6},
+    .keyDestructive = {0xFFB91C1C, 0xFFEF4444},
+    .keyAction = {0xFF475569, 0xFF64748B},
+    .keyNeutral = {0xFF334155, 0xFF475569},
+    .keyOnMark = 0xFF93C5FD,
+
+    .routeErrorBackground = 0xFF121212,
+    .routeErrorBadge = 0xFFCF6679,
 };
 
 // `color` with its alpha replaced by `opacity` (0..1), rounded to 8 bits.

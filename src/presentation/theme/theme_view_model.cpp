@@ -262,6 +262,15 @@ QVariantMap ThemeViewModel::primaryPaletteIn(const QColor& accent) const {
     return paletteMap(TVRolePalette::primaryIn(accent.rgba()));
 }
 
+QColor ThemeViewModel::fileKindColor(const QString& kind) const {
+    return c(data_.fileKindColor(kind));
+}
+
+QVariantMap ThemeViewModel::keyFill(const QString& style) const {
+    const KeyFill fill = data_.keyFill(style);
+    return QVariantMap{{QStringLiteral("rest"), c(fill.rest)}, {QStringLiteral("lit"), c(fill.lit)}};
+}
+
 QColor ThemeViewModel::tagColor(const QString& text) const {
     return c(TagColors::hexToColor(text));
 }

@@ -41,6 +41,38 @@ class ThemeViewModel : public QObject {
     Q_PROPERTY(QColor white45 READ white45 CONSTANT)
     Q_PROPERTY(QColor white READ white CONSTANT)
     Q_PROPERTY(QColor black READ black CONSTANT)
+    Q_PROPERTY(QColor textStrong READ textStrong CONSTANT)
+    Q_PROPERTY(QColor textBody READ textBody CONSTANT)
+    Q_PROPERTY(QColor textMuted READ textMuted CONSTANT)
+    Q_PROPERTY(QColor iconInactive READ iconInactive CONSTANT)
+    Q_PROPERTY(QColor errorSoft READ errorSoft CONSTANT)
+    Q_PROPERTY(QColor statusPositive READ statusPositive CONSTANT)
+    Q_PROPERTY(QColor watchedMark READ watchedMark CONSTANT)
+    Q_PROPERTY(QColor favorite READ favorite CONSTANT)
+    Q_PROPERTY(QColor favoritesEmptyAccent READ favoritesEmptyAccent CONSTANT)
+    Q_PROPERTY(QColor tagClearAction READ tagClearAction CONSTANT)
+    Q_PROPERTY(QColor modalBarrier READ modalBarrier CONSTANT)
+    Q_PROPERTY(QColor primaryGradientEnd READ primaryGradientEnd CONSTANT)
+    Q_PROPERTY(QColor accentEmby READ accentEmby CONSTANT)
+    Q_PROPERTY(QColor accentJellyfin READ accentJellyfin CONSTANT)
+    Q_PROPERTY(QColor accentWebDav READ accentWebDav CONSTANT)
+    Q_PROPERTY(QColor accentM3u8 READ accentM3u8 CONSTANT)
+    Q_PROPERTY(QColor accentLocal READ accentLocal CONSTANT)
+    Q_PROPERTY(QColor formCardBackground READ formCardBackground CONSTANT)
+    Q_PROPERTY(QColor focusRingGap READ focusRingGap CONSTANT)
+    Q_PROPERTY(QColor credentialWarning READ credentialWarning CONSTANT)
+    Q_PROPERTY(QColor credentialBannerFill READ credentialBannerFill CONSTANT)
+    Q_PROPERTY(QColor credentialCardBackground READ credentialCardBackground CONSTANT)
+    Q_PROPERTY(QColor folderPickerIcon READ folderPickerIcon CONSTANT)
+    Q_PROPERTY(QColor playerSheetBackground READ playerSheetBackground CONSTANT)
+    Q_PROPERTY(QColor playerQueueSheetBackground READ playerQueueSheetBackground CONSTANT)
+    Q_PROPERTY(QColor playerAccent READ playerAccent CONSTANT)
+    Q_PROPERTY(QColor playerWarning READ playerWarning CONSTANT)
+    Q_PROPERTY(QColor playerError READ playerError CONSTANT)
+    Q_PROPERTY(QColor playerLiked READ playerLiked CONSTANT)
+    Q_PROPERTY(QColor keyOnMark READ keyOnMark CONSTANT)
+    Q_PROPERTY(QColor routeErrorBackground READ routeErrorBackground CONSTANT)
+    Q_PROPERTY(QColor routeErrorBadge READ routeErrorBadge CONSTANT)
 
     Q_PROPERTY(QVariantMap colorScheme READ colorScheme CONSTANT)
     Q_PROPERTY(QColor scaffoldBackground READ scaffoldBackground CONSTANT)
@@ -96,6 +128,38 @@ public:
     QColor white45() const { return toQColor(data_.white45); }
     QColor white() const { return toQColor(data_.white); }
     QColor black() const { return toQColor(data_.black); }
+    QColor textStrong() const { return toQColor(data_.textStrong); }
+    QColor textBody() const { return toQColor(data_.textBody); }
+    QColor textMuted() const { return toQColor(data_.textMuted); }
+    QColor iconInactive() const { return toQColor(data_.iconInactive); }
+    QColor errorSoft() const { return toQColor(data_.errorSoft); }
+    QColor statusPositive() const { return toQColor(data_.statusPositive); }
+    QColor watchedMark() const { return toQColor(data_.watchedMark); }
+    QColor favorite() const { return toQColor(data_.favorite); }
+    QColor favoritesEmptyAccent() const { return toQColor(data_.favoritesEmptyAccent); }
+    QColor tagClearAction() const { return toQColor(data_.tagClearAction); }
+    QColor modalBarrier() const { return toQColor(data_.modalBarrier); }
+    QColor primaryGradientEnd() const { return toQColor(data_.primaryGradientEnd); }
+    QColor accentEmby() const { return toQColor(data_.accentEmby); }
+    QColor accentJellyfin() const { return toQColor(data_.accentJellyfin); }
+    QColor accentWebDav() const { return toQColor(data_.accentWebDav); }
+    QColor accentM3u8() const { return toQColor(data_.accentM3u8); }
+    QColor accentLocal() const { return toQColor(data_.accentLocal); }
+    QColor formCardBackground() const { return toQColor(data_.formCardBackground); }
+    QColor focusRingGap() const { return toQColor(data_.focusRingGap); }
+    QColor credentialWarning() const { return toQColor(data_.credentialWarning); }
+    QColor credentialBannerFill() const { return toQColor(data_.credentialBannerFill); }
+    QColor credentialCardBackground() const { return toQColor(data_.credentialCardBackground); }
+    QColor folderPickerIcon() const { return toQColor(data_.folderPickerIcon); }
+    QColor playerSheetBackground() const { return toQColor(data_.playerSheetBackground); }
+    QColor playerQueueSheetBackground() const { return toQColor(data_.playerQueueSheetBackground); }
+    QColor playerAccent() const { return toQColor(data_.playerAccent); }
+    QColor playerWarning() const { return toQColor(data_.playerWarning); }
+    QColor playerError() const { return toQColor(data_.playerError); }
+    QColor playerLiked() const { return toQColor(data_.playerLiked); }
+    QColor keyOnMark() const { return toQColor(data_.keyOnMark); }
+    QColor routeErrorBackground() const { return toQColor(data_.routeErrorBackground); }
+    QColor routeErrorBadge() const { return toQColor(data_.routeErrorBadge); }
 
     QVariantMap colorScheme() const;
     QColor scaffoldBackground() const { return toQColor(theme_.scaffoldBackground); }
@@ -133,6 +197,11 @@ public:
     // {rest, hover, focus, label} of "neutral", "primary" or "destructive".
     Q_INVOKABLE QVariantMap rolePalette(const QString& role) const;
     Q_INVOKABLE QVariantMap primaryPaletteIn(const QColor& accent) const;
+
+    // The icon colour of a browser item kind; the primary for a kind without its own.
+    Q_INVOKABLE QColor fileKindColor(const QString& kind) const;
+    // {rest, lit} fills of a TV keyboard key style.
+    Q_INVOKABLE QVariantMap keyFill(const QString& style) const;
 
     Q_INVOKABLE QColor tagColor(const QString& text) const;
     Q_INVOKABLE QColor tagBackgroundColor(const QString& text) const;

@@ -53,6 +53,9 @@ TEST(ThemeQml, ViewsBindToTheTokens) {
         property real gutter: Theme.gutterOf(1000)
         property color tag: Theme.tagColor("#8010B981")
         property color destructiveFocus: Theme.rolePalette("destructive").focus
+        property color documentIcon: Theme.fileKindColor("document")
+        property color ringedActionKey: Theme.keyFill("action").lit
+        property color barrier: Theme.modalBarrier
     )");
     ASSERT_TRUE(o);
     EXPECT_EQ(o->property("background").value<QColor>(), QColor(0x0F, 0x17, 0x2A));
@@ -69,6 +72,9 @@ TEST(ThemeQml, ViewsBindToTheTokens) {
     EXPECT_EQ(o->property("gutter").toDouble(), 50.0);
     EXPECT_EQ(o->property("tag").value<QColor>().rgba(), 0x8010B981u);
     EXPECT_EQ(o->property("destructiveFocus").value<QColor>(), QColor(0xDC, 0x26, 0x26));
+    EXPECT_EQ(o->property("documentIcon").value<QColor>(), QColor(0xEF, 0x53, 0x50));
+    EXPECT_EQ(o->property("ringedActionKey").value<QColor>(), QColor(0x64, 0x74, 0x8B));
+    EXPECT_EQ(o->property("barrier").value<QColor>().rgba(), 0x99000000u);
 }
 
 TEST(ThemeQml, RingBindingFollowsKeysAndPointer) {

@@ -46,7 +46,7 @@ Item {
             anchors.centerIn: parent
             name: glass.icon
             size: 20
-            color: glass.highlighted ? "#60A5FA" : "#F8FAFC"
+            color: glass.highlighted ? Theme.secondary : Theme.textPrimary
         }
         HoverHandler { id: hover }
         ToolTip.visible: hover.hovered && glass.tooltip.length > 0
@@ -70,7 +70,7 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
-        color: "#F8FAFC"
+        color: Theme.textPrimary
         font.pixelSize: 18
         font.weight: Font.DemiBold
         elide: Text.ElideRight
@@ -107,7 +107,7 @@ Item {
             icon: "sort"
             tooltip: qsTrId("browser.sort")
             title: qsTrId("browser.sort")
-            backgroundColor: "#1E293B"
+            backgroundColor: Theme.surface
             entriesBuilder: bar.sortEntries
             onSelected: (value) => bar.sortChosen(value)
         }
@@ -115,7 +115,7 @@ Item {
             objectName: "browserMore"
             icon: "more_vert"
             tooltip: qsTrId("browser.moreOptions")
-            backgroundColor: "#1E293B"
+            backgroundColor: Theme.surface
             entriesBuilder: bar.moreEntries
             onSelected: (value) => bar.moreChosen(value)
         }

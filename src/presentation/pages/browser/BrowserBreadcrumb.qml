@@ -55,11 +55,11 @@ Rectangle {
                         visible: index === 0
                         name: "folder"
                         size: 16
-                        color: modelData.current ? "#60A5FA" : "#94A3B8"
+                        color: modelData.current ? Theme.secondary : Theme.textTertiary
                     }
                     Text {
                         text: modelData.label
-                        color: modelData.current ? "#60A5FA" : "#CBD5E1"
+                        color: modelData.current ? Theme.secondary : Theme.textSecondary
                         font.pixelSize: 13
                         font.weight: modelData.current ? Font.DemiBold : Font.Normal
                     }

@@ -28,9 +28,7 @@ TVFocusable {
 
     readonly property bool showsFocusLook: tile.isTV && tile.activeFocus
     readonly property bool wide: kind === "video" || kind === "audio" || kind === "image"
-    readonly property color kindColor: ({ "folder": "#FFB300", "video": "#2196F3",
-                                          "audio": "#9C27B0", "image": "#26A69A",
-                                          "document": "#EF5350" })[kind] || "#3B82F6"
+    readonly property color kindColor: Theme.fileKindColor(kind)
     readonly property string kindIcon: ({ "folder": "folder", "video": "movie",
                                           "audio": "music_note", "image": "image",
                                           "document": "picture_as_pdf",
@@ -57,7 +55,7 @@ TVFocusable {
              : Qt.rgba(0.118, 0.161, 0.231, 0.4)
         border.width: tile.showsFocusLook ? 2
                     : (tile.isSelected || tile.isLastPlayed) ? (tile.isGridView ? 2 : 1.5) : 1
-        border.color: tile.showsFocusLook ? "#3B82F6"
+        border.color: tile.showsFocusLook ? Theme.primary
                     : tile.isSelected ? Qt.rgba(0.231, 0.51, 0.965, 0.4)
                     : tile.isLastPlayed ? Qt.rgba(0.376, 0.647, 0.98, 0.5)
                     : "transparent"
@@ -176,9 +174,9 @@ TVFocusable {
                     width: 24
                     height: 24
                     radius: 12
-                    color: tile.isSelected ? "#3B82F6" : "transparent"
+                    color: tile.isSelected ? Theme.primary : "transparent"
                     border.width: 2
-                    border.color: tile.isSelected ? "#3B82F6" : "transparent"
+                    border.color: tile.isSelected ? Theme.primary : "transparent"
                     Behavior on color { ColorAnimation { duration: 150 } }
                     Icon {
                         anchors.centerIn: parent
@@ -249,7 +247,7 @@ TVFocusable {
                     objectName: "tileAge"
                     visible: tile.ageText.length > 0
                     text: tile.ageText
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                     font.pixelSize: 12
                 }
                 Rectangle {
@@ -264,7 +262,7 @@ TVFocusable {
                     objectName: "tileSize"
                     visible: tile.sizeText.length > 0
                     text: tile.sizeText
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                     font.pixelSize: 12
                 }
             }
@@ -282,11 +280,11 @@ TVFocusable {
                     Icon {
                         name: tile.kind === "folder" ? "folder" : "play_circle_outline"
                         size: 12
-                        color: tile.kind === "folder" ? "#FFB300" : "#60A5FA"
+                        color: tile.kind === "folder" ? Theme.fileKindColor("folder") : Theme.secondary
                     }
                     Text {
                         text: tile.kind === "folder" ? qsTrId("common.folder") : qsTrId("common.lastPlayed")
-                        color: tile.kind === "folder" ? "#FFB300" : "#60A5FA"
+                        color: tile.kind === "folder" ? Theme.fileKindColor("folder") : Theme.secondary
                         font.pixelSize: 11
                     }
                 }
@@ -345,7 +343,7 @@ TVFocusable {
                 visible: tile.sizeText.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: tile.sizeText
-                color: "#94A3B8"
+                color: Theme.textTertiary
                 font.pixelSize: 11
             }
         }
@@ -359,7 +357,7 @@ TVFocusable {
             radius: 11
             border.width: 2
             border.color: "white"
-            color: tile.isSelected ? "#3B82F6" : Qt.rgba(0, 0, 0, 0.3)
+            color: tile.isSelected ? Theme.primary : Qt.rgba(0, 0, 0, 0.3)
             Behavior on color { ColorAnimation { duration: 150 } }
             Icon {
                 anchors.centerIn: parent

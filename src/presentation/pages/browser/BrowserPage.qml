@@ -37,7 +37,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: Theme.background
     }
 
     BrowserAppBar {

@@ -235,7 +235,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "folder"
                         size: 24
-                        color: "#FFA000"
+                        color: Theme.folderPickerIcon
                     }
                     Text {
                         anchors.left: folderIcon.right

@@ -29,7 +29,7 @@ Item {
         width: strip.width - 32
         height: texts.implicitHeight + 24
         radius: 12
-        color: "#1E293B"
+        color: Theme.surface
 
         Item {
             id: indicator

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestro
 
 // What the window shows when libmpv cannot be used: Kestro cannot play anything, says why,
 // and ends when the window is closed.
@@ -8,7 +9,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: Theme.background
     }
 
     Text {
@@ -18,7 +19,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: root.message
-        color: "#F8FAFC"
+        color: Theme.textPrimary
         font.pixelSize: 16
         lineHeight: 1.3
     }

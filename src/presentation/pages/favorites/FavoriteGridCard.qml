@@ -23,7 +23,7 @@ Item {
 
     readonly property bool focused: focusTarget.isFocused
     readonly property color accent: Theme.primary
-    readonly property color lightAccent: "#60A5FA"
+    readonly property color lightAccent: Theme.secondary
     readonly property bool focusLook: focusTarget.isFocused
                                       && DeviceUtils.isTV(card.Window.width, card.Window.height)
     readonly property bool highlighted: isLastPlayed && !focusLook

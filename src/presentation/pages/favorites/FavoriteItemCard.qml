@@ -14,7 +14,7 @@ VideoItemCard {
 
     showPlayButton: true
     dismissible: true
-    accentColor: isLastPlayed ? "#60A5FA" : null
+    accentColor: isLastPlayed ? Theme.secondary : null
     status: Component {
         Item {
             implicitHeight: badges.implicitHeight
@@ -28,7 +28,7 @@ VideoItemCard {
                     objectName: "favoriteRowLastPlayed"
                     visible: row.isLastPlayed
                     icon: "play_circle_filled"
-                    color: "#60A5FA"
+                    color: Theme.secondary
                     label: qsTrId("common.lastPlayed")
                 }
                 StatusBadge {
@@ -42,7 +42,7 @@ VideoItemCard {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.addedText
-                color: "#CBD5E1"
+                color: Theme.textSecondary
             }
         }
     }

@@ -27,6 +27,6 @@ TVFocusable {
         anchors.centerIn: parent
         name: action.icon
         size: 20
-        color: action.active ? "#60A5FA" : Theme.textPrimary
+        color: action.active ? Theme.secondary : Theme.textPrimary
     }
 }

@@ -66,7 +66,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "favorite"
                 size: 22
-                color: "#EF5350"
+                color: Theme.favorite
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -29,7 +29,7 @@ Rectangle {
                 Icon {
                     anchors.centerIn: parent
                     name: "favorite"
-                    color: "#EF5350"
+                    color: Theme.favorite
                 }
             }
         }

@@ -90,7 +90,7 @@ FocusScope {
             Icon {
                 anchors.centerIn: parent
                 name: "delete_sweep"
-                color: "#EF4444"
+                color: Theme.error
             }
         }
     }

@@ -8,7 +8,7 @@ BaseGradientCardItem {
 
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
     readonly property bool highlighted: (isFocused && tvLayout) || hovered
-    readonly property color accent: "#3B82F6"
+    readonly property color accent: Theme.primary
 
     scale: hovered ? 1.02 : isFocused ? 1.05 : 1
     Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutBack } }

@@ -17,7 +17,7 @@ FocusScope {
     property QtObject freshness: null
 
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
-    readonly property color red: "#EF4444"
+    readonly property color red: Theme.error
 
     TVFocusTraversal.root: true
     anchors.fill: parent

@@ -75,6 +75,6 @@ BaseGradientCard {
         radius: card.sizes.borderRadius
         color: "transparent"
         border.width: 2
-        border.color: "#3B82F6"
+        border.color: Theme.primary
     }
 }

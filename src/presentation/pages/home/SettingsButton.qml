@@ -25,13 +25,13 @@ TVFocusable {
         radius: 0.3 * button.size
         color: button.highlighted ? Qt.rgba(0.12, 0.16, 0.23, 0.8) : "transparent"
         border.width: button.isFocused ? (button.tvLayout ? 3 : 2) : 0
-        border.color: "#3B82F6"
+        border.color: Theme.primary
         Behavior on color { ColorAnimation { duration: 200 } }
         Icon {
             anchors.centerIn: parent
             name: "settings"
             size: 0.5 * button.size
-            color: button.highlighted ? "#F1F5F9" : "#94A3B8"
+            color: button.highlighted ? Theme.textStrong : Theme.textTertiary
         }
     }
 }

@@ -22,7 +22,7 @@ TVFocusable {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: button.active ? "#3B82F6" : Qt.rgba(1, 1, 1, button.isFocused ? 0.2 : 0.08)
+        color: button.active ? Theme.primary : Qt.rgba(1, 1, 1, button.isFocused ? 0.2 : 0.08)
         border.width: button.isFocused ? 2 : 0
         border.color: "white"
         Icon {

@@ -203,7 +203,7 @@ FocusScope {
                         anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         text: home.title
-                        color: "#F8FAFC"
+                        color: Theme.textPrimary
                         font.pixelSize: 20
                         font.weight: Font.Medium
                     }
@@ -304,14 +304,14 @@ FocusScope {
                         anchors.centerIn: parent
                         name: "error_outline"
                         size: 48
-                        color: "#EF4444"
+                        color: Theme.error
                     }
                 }
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTrId("browser.errorLoadingContent")
-                    color: "#F8FAFC"
+                    color: Theme.textPrimary
                     font.pixelSize: 18
                     font.weight: Font.Medium
                 }
@@ -320,7 +320,7 @@ FocusScope {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: home.errorText
-                    color: "#CBD5E1"
+                    color: Theme.textSecondary
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                     maximumLineCount: 4

@@ -252,7 +252,7 @@ Item {
                 objectName: "playerLikeButton"
                 visible: controls.actions.available
                 icon: controls.actions.isLiked ? "favorite" : "favorite_border"
-                iconColor: controls.actions.isLiked ? "#E53935" : "white"
+                iconColor: controls.actions.isLiked ? Theme.playerLiked : "white"
                 label: controls.actions.isLiked ? qsTrId("player.removeFavorites")
                                                 : qsTrId("player.addFavorites")
                 focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 0

@@ -262,7 +262,7 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "error_outline"
                 size: 48
-                color: "#E53935"
+                color: Theme.playerError
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

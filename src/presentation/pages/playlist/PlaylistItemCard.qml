@@ -67,7 +67,7 @@ Item {
                 objectName: "playlistRowPositionText"
                 anchors.centerIn: parent
                 text: card.positionText
-                color: "#60A5FA"
+                color: Theme.secondary
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }
@@ -77,7 +77,7 @@ Item {
         id: addedLine
         RelativeTimeBadge {
             text: card.addedText
-            color: "#CBD5E1"
+            color: Theme.textSecondary
         }
     }
     Component {

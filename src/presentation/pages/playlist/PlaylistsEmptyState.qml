@@ -68,8 +68,8 @@ FocusScope {
                 radius: 24
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#3B82F6" }
-                    GradientStop { position: 1; color: "#60A5FA" }
+                    GradientStop { position: 0; color: Theme.primary }
+                    GradientStop { position: 1; color: Theme.secondary }
                 }
             }
             Row {

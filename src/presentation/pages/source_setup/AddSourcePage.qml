@@ -48,7 +48,7 @@ FocusScope {
     }
     function openPlaylistDialog() {
         Router.openModal("CreatePlaylistDialog", { "create": (name) => model.createPlaylist(name) },
-                         { "barrierColor": "#99000000", "barrierDismissible": true })
+                         { "barrierColor": Theme.modalBarrier, "barrierDismissible": true })
     }
 
     Keys.onPressed: (event) => {
@@ -278,7 +278,7 @@ FocusScope {
                     const ctx = getContext("2d")
                     ctx.reset()
                     ctx.lineWidth = 2
-                    ctx.strokeStyle = "#3B82F6"
+                    ctx.strokeStyle = Theme.primary
                     ctx.beginPath()
                     ctx.arc(7, 7, 6, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * value)
                     ctx.stroke()
@@ -288,7 +288,7 @@ FocusScope {
                 objectName: "scanProgressText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTrId("sources.scanning").arg(model.progress)
-                color: "#94A3B8"
+                color: Theme.textTertiary
                 font.pixelSize: 12
             }
         }

@@ -93,14 +93,14 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "error_outline"
             size: 64
-            color: "#EF4444"
+            color: Theme.error
         }
         Item { width: 1; height: 16 }
         Text {
             objectName: "editSourceErrorText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: model.errorText
-            color: "#CBD5E1"
+            color: Theme.textSecondary
         }
         Item { width: 1; height: 24 }
         PremiumFormButton {

@@ -4,5 +4,5 @@ import Kestro
 // Adds or edits an Emby server source.
 MediaServerSourceForm {
     kind: "emby"
-    accentColor: "#10B981"
+    accentColor: Theme.accentEmby
 }

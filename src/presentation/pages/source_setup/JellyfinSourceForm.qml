@@ -4,5 +4,5 @@ import Kestro
 // Adds or edits a Jellyfin server source: the Emby form with the legacy-header option.
 MediaServerSourceForm {
     kind: "jellyfin"
-    accentColor: "#8B5CF6"
+    accentColor: Theme.accentJellyfin
 }

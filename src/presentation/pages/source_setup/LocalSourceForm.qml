@@ -14,7 +14,7 @@ FocusScope {
 
     readonly property alias formState: state
     readonly property var model: state.model
-    readonly property color accentColor: "#6366F1"
+    readonly property color accentColor: Theme.accentLocal
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
     readonly property bool wideLandscape: !tvLayout && Window.width >= 600 && Window.width > Window.height
     readonly property real gap: wideLandscape ? 12 : 16
@@ -75,7 +75,7 @@ FocusScope {
                     Icon {
                         objectName: "browseSideButton"
                         name: "folder_open"
-                        color: "#94A3B8"
+                        color: Theme.textTertiary
                         MouseArea {
                             anchors.fill: parent
                             onClicked: state.browse()
@@ -117,13 +117,13 @@ FocusScope {
                     Icon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "info"
-                        color: "#94A3B8"
+                        color: Theme.textTertiary
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: card.width - 100
                         text: form.model ? form.model.pickNote : ""
-                        color: "#F8FAFC"
+                        color: Theme.textPrimary
                         font.weight: Font.Bold
                         wrapMode: Text.WordWrap
                     }

@@ -15,7 +15,7 @@ FocusScope {
 
     readonly property alias formState: state
     readonly property var model: state.model
-    readonly property color accentColor: "#06B6D4"
+    readonly property color accentColor: Theme.accentM3u8
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
     readonly property bool wideLandscape: !tvLayout && Window.width >= 600 && Window.width > Window.height
     readonly property real gap: wideLandscape ? 12 : 16
@@ -64,7 +64,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     width: card.width - 80
                     text: qsTrId("m3u8.formIntro")
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                     wrapMode: Text.WordWrap
                     font.pixelSize: 14
                 }
@@ -103,13 +103,13 @@ FocusScope {
 
                 Text {
                     text: qsTrId("m3u8.refresh.autoUpdate")
-                    color: "#F8FAFC"
+                    color: Theme.textPrimary
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
                 Text {
                     text: qsTrId("m3u8.refresh.autoUpdateHint")
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
                 }
@@ -135,13 +135,13 @@ FocusScope {
                 Item { height: form.gap; width: 1 }
                 Text {
                     text: qsTrId("sources.form.customHeaders")
-                    color: "#F8FAFC"
+                    color: Theme.textPrimary
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
                 Text {
                     text: qsTrId("m3u8.headersHelp")
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
                 }
@@ -153,7 +153,7 @@ FocusScope {
                     onActivated: Router.openModal("CustomHeadersDialog", {
                                                       "rows": form.model.headerRows,
                                                       "keep": (rows) => form.model.keepHeaderRows(rows)
-                                                  }, { "barrierColor": "#99000000" })
+                                                  }, { "barrierColor": Theme.modalBarrier })
                 }
             }
         }
@@ -178,13 +178,13 @@ FocusScope {
                     spacing: 8
                     Icon {
                         name: form.model && form.model.testSucceeded ? "check_circle" : "error"
-                        color: form.model && form.model.testSucceeded ? "#22C55E" : "#EF4444"
+                        color: form.model && form.model.testSucceeded ? Theme.statusPositive : Theme.error
                     }
                     Text {
                         objectName: "m3u8ResultMessage"
                         width: result.width - 40
                         text: form.model ? form.model.testMessage : ""
-                        color: "#F8FAFC"
+                        color: Theme.textPrimary
                         wrapMode: Text.WordWrap
                     }
                 }
@@ -195,14 +195,14 @@ FocusScope {
                         required property int index
                         Text {
                             text: modelData.label + ": "
-                            color: "#CBD5E1"
+                            color: Theme.textSecondary
                             font.pixelSize: 13
                         }
                         Text {
                             objectName: "m3u8Info" + index
                             width: Math.max(0, result.width - x)
                             text: modelData.value
-                            color: "#F8FAFC"
+                            color: Theme.textPrimary
                             font.pixelSize: 13
                             font.weight: Font.Bold
                             elide: Text.ElideRight
@@ -212,7 +212,7 @@ FocusScope {
                 Text {
                     visible: form.model !== null && form.model.shownGroups.length > 0
                     text: qsTrId("m3u8.groups") + ":"
-                    color: "#CBD5E1"
+                    color: Theme.textSecondary
                     font.pixelSize: 13
                 }
                 Flow {
@@ -232,7 +232,7 @@ FocusScope {
                                 id: groupText
                                 anchors.centerIn: parent
                                 text: parent.modelData
-                                color: "#F8FAFC"
+                                color: Theme.textPrimary
                                 font.pixelSize: 12
                             }
                         }
@@ -242,7 +242,7 @@ FocusScope {
                     objectName: "moreGroups"
                     visible: text.length > 0
                     text: form.model ? form.model.moreGroupsText : ""
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                     font.pixelSize: 12
                 }
                 Row {
@@ -250,12 +250,12 @@ FocusScope {
                     spacing: 8
                     Icon {
                         name: "play_circle"
-                        color: "#22C55E"
+                        color: Theme.statusPositive
                     }
                     Text {
                         objectName: "playableStream"
                         text: qsTrId("m3u8.playableStream")
-                        color: "#F8FAFC"
+                        color: Theme.textPrimary
                     }
                 }
             }

@@ -8,7 +8,7 @@ FocusScope {
     id: form
 
     property string kind: "emby"
-    property color accentColor: "#10B981"
+    property color accentColor: Theme.accentEmby
     // A MediaSource to edit, or nothing to add one.
     property var existingSource
     // A discovered server; its host switches prefilling on.
@@ -148,7 +148,7 @@ FocusScope {
                 visible: form.kind === "jellyfin"
                 title: qsTrId("source.jellyfin.form.legacyAuthHeader")
                 subtitle: qsTrId("source.jellyfin.form.legacyAuthHeaderDesc")
-                subtitleColor: "#94A3B8"
+                subtitleColor: Theme.textTertiary
                 focusColor: form.accentColor
                 onTap: model.legacyAuthHeader = !model.legacyAuthHeader
                 trailing: Component {
@@ -188,7 +188,7 @@ FocusScope {
                 Text {
                     visible: model.publicUsers.length > 0
                     text: qsTrId("sources.form.selectUser")
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                     font.pixelSize: 13
                 }
                 Flow {
@@ -213,8 +213,8 @@ FocusScope {
                                 radius: 20
                                 color: chip.selected ? Qt.rgba(form.accentColor.r, form.accentColor.g,
                                                                form.accentColor.b, 0.25)
-                                                     : "#1E293B"
-                                border.color: chip.isFocused ? "#3B82F6"
+                                                     : Theme.surface
+                                border.color: chip.isFocused ? Theme.primary
                                               : chip.selected ? form.accentColor : FormKit.borderSubtle
                                 border.width: chip.isFocused || chip.selected ? 2 : 1
                                 Behavior on border.width { NumberAnimation { duration: 150 } }
@@ -223,7 +223,7 @@ FocusScope {
                                 id: chipText
                                 anchors.centerIn: parent
                                 text: chip.modelData
-                                color: chip.selected ? form.accentColor : "#F8FAFC"
+                                color: chip.selected ? form.accentColor : Theme.textPrimary
                                 font.pixelSize: 14
                                 font.weight: chip.selected ? Font.DemiBold : Font.Normal
                             }
@@ -254,7 +254,7 @@ FocusScope {
                         Icon {
                             objectName: "passwordEye"
                             name: model.showPassword ? "visibility_off" : "visibility"
-                            color: "#94A3B8"
+                            color: Theme.textTertiary
                             MouseArea {
                                 anchors.fill: parent
                                 onClicked: model.showPassword = !model.showPassword
@@ -297,7 +297,7 @@ FocusScope {
                         anchors.right: changeUser.left
                         anchors.verticalCenter: parent.verticalCenter
                         text: model.phase === "signedIn" ? qsTrId("sources.form.loggedInAs").arg(model.signedInUser) : ""
-                        color: "#F8FAFC"
+                        color: Theme.textPrimary
                         elide: Text.ElideRight
                     }
                     MediaServerFormStop {

@@ -18,7 +18,7 @@ FocusScope {
     signal saved()
 
     readonly property alias formState: state
-    readonly property color accentColor: "#3B82F6"
+    readonly property color accentColor: Theme.primary
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
     readonly property bool wideLandscape: !tvLayout && Window.width >= 600 && Window.width > Window.height
     readonly property real gap: wideLandscape ? 12 : 16
@@ -123,7 +123,7 @@ FocusScope {
                         Icon {
                             objectName: "passwordEye"
                             name: form.showPassword ? "visibility_off" : "visibility"
-                            color: "#94A3B8"
+                            color: Theme.textTertiary
                             MouseArea {
                                 anchors.fill: parent
                                 onClicked: form.showPassword = !form.showPassword

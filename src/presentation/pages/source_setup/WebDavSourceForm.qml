@@ -17,7 +17,7 @@ FocusScope {
     signal saved()
 
     readonly property alias formState: state
-    readonly property color accentColor: "#22C55E"
+    readonly property color accentColor: Theme.accentWebDav
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
     readonly property bool wideLandscape: !tvLayout && Window.width >= 600 && Window.width > Window.height
     readonly property real gap: wideLandscape ? 12 : 16
@@ -48,7 +48,7 @@ FocusScope {
         Icon {
             objectName: "secretEye"
             name: form.showSecret ? "visibility_off" : "visibility"
-            color: "#94A3B8"
+            color: Theme.textTertiary
             MouseArea {
                 anchors.fill: parent
                 onClicked: form.showSecret = !form.showSecret
@@ -88,7 +88,7 @@ FocusScope {
             Item { height: form.gap; width: 1 }
             Text {
                 text: qsTrId("source.webdav.form.authTypeLabel")
-                color: "#F8FAFC"
+                color: Theme.textPrimary
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
@@ -111,7 +111,7 @@ FocusScope {
                             anchors.fill: parent
                             radius: 18
                             color: chip.selected ? Qt.rgba(0.133, 0.773, 0.369, 0.18) : "transparent"
-                            border.color: chip.isFocused ? "#3B82F6"
+                            border.color: chip.isFocused ? Theme.primary
                                           : chip.selected ? form.accentColor : Qt.rgba(0.58, 0.64, 0.72, 0.3)
                             border.width: chip.isFocused ? 2 : 1
                         }
@@ -119,7 +119,7 @@ FocusScope {
                             id: chipText
                             anchors.centerIn: parent
                             text: qsTrId("source.webdav.form.authType." + chip.modelData)
-                            color: chip.selected ? form.accentColor : "#F8FAFC"
+                            color: chip.selected ? form.accentColor : Theme.textPrimary
                             font.pixelSize: 13
                         }
                     }

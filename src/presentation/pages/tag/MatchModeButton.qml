@@ -19,13 +19,13 @@ TVFocusable {
         radius: 10
         color: button.isSelected ? Qt.rgba(0x3B / 255, 0x82 / 255, 0xF6 / 255, 0.2) : "transparent"
         border.width: 1.5
-        border.color: button.isSelected ? "#3B82F6" : "transparent"
+        border.color: button.isSelected ? Theme.primary : "transparent"
         Behavior on color { ColorAnimation { duration: 200 } }
     }
     Text {
         anchors.centerIn: parent
         text: button.label
-        color: button.isSelected ? "#3B82F6" : "#CBD5E1"
+        color: button.isSelected ? Theme.primary : Theme.textSecondary
         font.pixelSize: 14
         font.weight: button.isSelected ? Font.DemiBold : Font.Normal
     }

@@ -22,7 +22,7 @@ TVFocusable {
         id: label
         anchors.centerIn: parent
         text: chip.matchAll ? "ALL" : "ANY"
-        color: "#3B82F6"
+        color: Theme.primary
         font.pixelSize: 11
         font.weight: Font.DemiBold
     }

@@ -126,7 +126,7 @@ Column {
                     id: clearLabel
                     anchors.centerIn: parent
                     text: qsTrId("tag.clearAll")
-                    color: "#EF5350"
+                    color: Theme.tagClearAction
                     font.pixelSize: 13
                 }
             }

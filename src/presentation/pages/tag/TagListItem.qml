@@ -25,7 +25,7 @@ TVFocusable {
         radius: 14
         color: Theme.cardColor
         border.width: row.ringed ? 2 : 1
-        border.color: row.ringed ? "#3B82F6" : "transparent"
+        border.color: row.ringed ? Theme.primary : "transparent"
         Behavior on border.width { NumberAnimation { duration: 150 } }
     }
     Rectangle {

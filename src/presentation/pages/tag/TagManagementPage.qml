@@ -24,7 +24,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: Theme.background
     }
 
     Item {

@@ -79,7 +79,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "label"
                 size: 22
-                color: "#3B82F6"
+                color: Theme.primary
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -29,7 +29,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: Theme.background
     }
     AmbientOrbItem {
         objectName: "ambientMovingOrb"

@@ -28,7 +28,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "key_off"
             size: badge.fontSize + 2
-            color: "#F59E0B"
+            color: Theme.credentialWarning
         }
         Text {
             objectName: "credentialBadgeText"

@@ -50,7 +50,7 @@ CredentialReentryShownProbe {
             width: Math.min(440, card.parent ? card.parent.width - 48 : 440)
             height: column.implicitHeight + 48
             radius: 20
-            color: "#1E1E22"
+            color: Theme.credentialCardBackground
             border.width: 1
             border.color: Qt.rgba(0, 0, 0, 0.4)
 
@@ -65,7 +65,7 @@ CredentialReentryShownProbe {
                     name: card.status === "unavailable" || card.status === "pending" ? "lock_clock"
                                                                                       : "key_off"
                     size: 36
-                    color: "#F59E0B"
+                    color: Theme.credentialWarning
                 }
                 Item { width: 1; height: 12 }
                 Text {

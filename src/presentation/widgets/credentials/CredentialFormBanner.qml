@@ -10,9 +10,9 @@ Rectangle {
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 24
     radius: 12
-    color: "#2A1F0E"
+    color: Theme.credentialBannerFill
     border.width: 1
-    border.color: "#F59E0B"
+    border.color: Theme.credentialWarning
 
     Row {
         id: row
@@ -24,13 +24,13 @@ Rectangle {
         Icon {
             name: "key_off"
             size: 20
-            color: "#F59E0B"
+            color: Theme.credentialWarning
         }
         Text {
             objectName: "credentialFormBannerText"
             width: row.width - 32
             text: banner.text
-            color: "#F8FAFC"
+            color: Theme.textPrimary
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }

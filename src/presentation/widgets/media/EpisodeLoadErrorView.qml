@@ -68,7 +68,7 @@ Item {
             objectName: "episodeErrorTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("mediaServer.episodesLoadFailed")
-            color: "#F1F5F9"
+            color: Theme.textStrong
             font.pixelSize: 15
             font.weight: Font.Medium
             horizontalAlignment: Text.AlignHCenter
@@ -79,7 +79,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, Math.max(view.width, 200))
             text: view.reason
-            color: "#94A3B8"
+            color: Theme.textTertiary
             font.pixelSize: 13
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

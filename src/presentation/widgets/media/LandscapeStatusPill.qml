@@ -1,4 +1,5 @@
 import QtQuick
+import Kestro
 
 // A short status line of the landscape detail page on a dark pill.
 Rectangle {
@@ -18,7 +19,7 @@ Rectangle {
         objectName: "landscapeStatusText"
         anchors.centerIn: parent
         text: pill.text
-        color: "#F1F5F9"
+        color: Theme.textStrong
         font.pixelSize: 14
         font.weight: Font.DemiBold
         font.letterSpacing: 0.3

@@ -66,11 +66,11 @@ FocusScope {
                     focus: index === 0
                     autofocus: index === 0
                     title: modelData.label
-                    titleColor: modelData.destructive ? "#EF4444" : Theme.textPrimary
+                    titleColor: modelData.destructive ? Theme.error : Theme.textPrimary
                     leading: Component {
                         Icon {
                             name: row.modelData.icon
-                            color: row.modelData.destructive ? "#EF4444" : Theme.textPrimary
+                            color: row.modelData.destructive ? Theme.error : Theme.textPrimary
                         }
                     }
                     onTap: Router.removeRoute(sheet.route, modelData.action)

@@ -144,7 +144,7 @@ TVFocusable {
                 anchors.centerIn: parent
                 name: "favorite"
                 size: 13
-                color: "#EF5350"
+                color: Theme.favorite
             }
         }
         Rectangle {
@@ -209,7 +209,7 @@ TVFocusable {
             objectName: "mediaCardSubtitle"
             width: parent.width
             text: card.card.subtitle || ""
-            color: "#94A3B8"
+            color: Theme.textTertiary
             font.pixelSize: 11
             maximumLineCount: 1
             elide: Text.ElideRight

@@ -15,7 +15,7 @@ Item {
                           : kind === "history" ? "history"
                           : kind === "noTags" ? "label_off" : ""
     // Null: the glow is blue and the icon a muted grey.
-    property var accentColor: kind === "favorites" ? "#E57373" : null
+    property var accentColor: kind === "favorites" ? Theme.favoritesEmptyAccent : null
     property Component action: null
 
     readonly property bool accented: accentColor !== null && accentColor !== undefined

@@ -8,8 +8,8 @@ import Kestro
 BaseGradientCardItem {
     id: card
 
-    property color gradientStart: "#4A90E2"
-    property color gradientEnd: "#2E5C9E"
+    property color gradientStart: SourceBrands.brand("smb").start
+    property color gradientEnd: SourceBrands.brand("smb").end
     // The zoom while hovered; focused, the card grows to `focusScale`.
     property real hoverScale: 1.02
     property real focusScale: 1.05

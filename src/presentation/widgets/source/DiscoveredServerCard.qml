@@ -29,7 +29,7 @@ DialogActionButtonItem {
     Rectangle {
         anchors.fill: parent
         radius: card.size(18, 16, 14)
-        color: "#1E293B"
+        color: Theme.surface
         border.width: card.active ? 2 : 1
         border.color: card.active ? Qt.rgba(card.brand.start.r, card.brand.start.g, card.brand.start.b, 0.6)
                                   : Qt.rgba(1, 1, 1, 0.1)
@@ -95,7 +95,7 @@ DialogActionButtonItem {
                 objectName: "serverCardName"
                 width: Math.min(implicitWidth, parent.width - 8 - dot.width)
                 text: card.name
-                color: "#F8FAFC"
+                color: Theme.textPrimary
                 font.pixelSize: card.size(16, 15, 14)
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -110,7 +110,7 @@ DialogActionButtonItem {
         Text {
             objectName: "serverCardAddress"
             text: card.host + ":" + card.port
-            color: "#94A3B8"
+            color: Theme.textTertiary
             font.pixelSize: card.size(13, 12, 11)
         }
         Item { width: 1; height: 2; visible: info.visible }
@@ -120,7 +120,7 @@ DialogActionButtonItem {
             visible: card.serverInfo.length > 0
             width: parent.width
             text: card.serverInfo
-            color: "#64748B"
+            color: Theme.textMuted
             font.pixelSize: card.size(12, 11, 10)
             elide: Text.ElideRight
         }
@@ -133,6 +133,6 @@ DialogActionButtonItem {
         anchors.verticalCenter: parent.verticalCenter
         name: "chevron_right"
         size: card.size(28, 24, 24)
-        color: card.active ? card.brand.start : "#475569"
+        color: card.active ? card.brand.start : Theme.iconInactive
     }
 }

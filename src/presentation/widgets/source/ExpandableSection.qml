@@ -9,7 +9,7 @@ Item {
 
     property string title
     property bool initiallyExpanded: false
-    property color accentColor: "#3B82F6"
+    property color accentColor: Theme.primary
     default property alias content: body.data
     readonly property bool expanded: internal.expanded
     readonly property alias header: headerItem

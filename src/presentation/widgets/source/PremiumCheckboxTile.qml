@@ -44,8 +44,8 @@ FormPressItem {
             height: width
             radius: 6
             border.width: 2
-            border.color: tile.value ? "#3B82F6" : "#94A3B8"
-            color: tile.value ? "#3B82F6" : "transparent"
+            border.color: tile.value ? Theme.primary : Theme.textTertiary
+            color: tile.value ? Theme.primary : "transparent"
             Behavior on color { ColorAnimation { duration: 200 } }
 
             Icon {
@@ -64,7 +64,7 @@ FormPressItem {
             Text {
                 width: parent.width
                 text: tile.title
-                color: "#F8FAFC"
+                color: Theme.textPrimary
                 font.pixelSize: tile.tvLayout ? 15 : tile.wide ? 14 : 13
                 font.weight: Font.Medium
                 wrapMode: Text.Wrap
@@ -72,7 +72,7 @@ FormPressItem {
             Text {
                 width: parent.width
                 text: tile.subtitle
-                color: "#94A3B8"
+                color: Theme.textTertiary
                 font.pixelSize: tile.tvLayout ? 13 : tile.wide ? 12 : 11
                 wrapMode: Text.Wrap
             }

@@ -57,7 +57,7 @@ FormPressItem {
         anchors.fill: parent
         anchors.margins: -2
         radius: 14
-        color: "#0B1020"
+        color: Theme.focusRingGap
     }
     Rectangle {
         objectName: "premiumFormButtonFill"

@@ -6,7 +6,7 @@ import Kestro
 Item {
     id: card
 
-    property color accentColor: "#3B82F6"
+    property color accentColor: Theme.primary
     property real radius: 20
     default property alias content: column.data
 
@@ -29,7 +29,7 @@ Item {
         objectName: "premiumFormCardFill"
         anchors.fill: parent
         radius: card.radius
-        color: "#1A1A1A"
+        color: Theme.formCardBackground
         border.width: 1
         border.color: FormKit.borderSubtle
         clip: true

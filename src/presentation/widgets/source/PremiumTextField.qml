@@ -47,7 +47,7 @@ PremiumTextFieldItem {
 
         Text {
             text: field.label
-            color: "#94A3B8"
+            color: Theme.textTertiary
             font.pixelSize: field.captionSize
             font.weight: Font.Medium
             font.letterSpacing: 0.3
@@ -60,10 +60,10 @@ PremiumTextFieldItem {
             width: parent.width
             height: field.boxHeight
             radius: 12
-            color: "#1E293B"
+            color: Theme.surface
             border.width: field.showsError ? 2 : (!field.isTV && field.editorFocused) ? 1.5 : 1
             border.color: field.showsError ? Qt.rgba(0.937, 0.267, 0.267, 0.6)
-                          : (!field.isTV && field.editorFocused) ? "#3B82F6" : FormKit.borderSubtle
+                          : (!field.isTV && field.editorFocused) ? Theme.primary : FormKit.borderSubtle
             Behavior on height { NumberAnimation { duration: 150 } }
 
             Rectangle {
@@ -86,7 +86,7 @@ PremiumTextFieldItem {
                     anchors.verticalCenter: parent.verticalCenter
                     name: field.prefixIcon
                     size: field.iconSize
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                 }
                 Item { width: 8; height: 1 }
                 Text {
@@ -94,7 +94,7 @@ PremiumTextFieldItem {
                     anchors.verticalCenter: parent.verticalCenter
                     width: display.width - 28 - field.iconSize - displaySuffix.width
                     text: field.shownText
-                    color: field.showsHint ? "#64748B" : "#F8FAFC"
+                    color: field.showsHint ? Theme.textMuted : Theme.textPrimary
                     font.pixelSize: field.textSize
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -120,10 +120,10 @@ PremiumTextFieldItem {
                     focus: !field.isTV
                     text: field.text
                     placeholderText: field.hint
-                    placeholderTextColor: "#64748B"
-                    color: "#F8FAFC"
+                    placeholderTextColor: Theme.textMuted
+                    color: Theme.textPrimary
                     selectionColor: Qt.rgba(0.231, 0.510, 0.965, 0.3)
-                    selectedTextColor: "#F8FAFC"
+                    selectedTextColor: Theme.textPrimary
                     font.pixelSize: field.textSize
                     echoMode: field.obscureText ? TextInput.Password : TextInput.Normal
                     passwordCharacter: "\u2022"
@@ -149,7 +149,7 @@ PremiumTextFieldItem {
                         anchors.verticalCenter: parent.verticalCenter
                         name: field.prefixIcon
                         size: field.iconSize
-                        color: "#94A3B8"
+                        color: Theme.textTertiary
                     }
                     Loader {
                         id: editorSuffix
@@ -179,7 +179,7 @@ PremiumTextFieldItem {
             width: parent.width
             visible: text.length > 0
             text: field.showsError ? field.errorText : field.helperText
-            color: field.showsError ? "#EF4444" : "#64748B"
+            color: field.showsError ? Theme.error : Theme.textMuted
             font.pixelSize: field.helperSize
             wrapMode: Text.Wrap
         }

@@ -21,7 +21,7 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 2 * padding
     radius: tvLayout ? 16 : wide ? 14 : 12
-    color: "#1E293B"
+    color: Theme.surface
     border.width: 1
     border.color: FormKit.borderSubtle
 
@@ -54,7 +54,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: "wifi_find"
                 size: card.ringSize / 2
-                color: "#3B82F6"
+                color: Theme.primary
             }
         }
         Item { width: 1; height: 20 }
@@ -63,7 +63,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: card.isScanning ? qsTrId("sources.scanningNetwork") : qsTrId("sources.noServersFound")
-            color: "#F8FAFC"
+            color: Theme.textPrimary
             font.pixelSize: card.tvLayout ? 16 : card.wide ? 15 : 14
             font.weight: Font.DemiBold
         }
@@ -75,7 +75,7 @@ Rectangle {
             wrapMode: Text.Wrap
             text: card.isScanning ? Texts.fill(qsTrId("sources.scanProgress"), [String(card.progress)])
                                   : qsTrId("sources.addManuallyHint")
-            color: "#94A3B8"
+            color: Theme.textTertiary
             font.pixelSize: card.subtitleSize
         }
         Item { width: 1; height: 8; visible: searched.visible }
@@ -88,7 +88,7 @@ Rectangle {
             wrapMode: Text.Wrap
             text: Texts.fill(qsTrId("sources.searched"),
                              [card.networkPrefixes.map((prefix) => prefix + ".x").join(", ")])
-            color: "#64748B"
+            color: Theme.textMuted
             font.pixelSize: card.subtitleSize - 1
         }
     }

@@ -6,7 +6,7 @@ Item {
     id: header
 
     property string title
-    property color accentColor: "#3B82F6"
+    property color accentColor: Theme.primary
     property string icon
 
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
@@ -41,13 +41,13 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             name: header.icon
             size: header.tvLayout ? 20 : 18
-            color: "#CBD5E1"
+            color: Theme.textSecondary
         }
         Item { width: 8; height: 1 }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: header.title
-            color: "#CBD5E1"
+            color: Theme.textSecondary
             font.pixelSize: header.tvLayout ? 15 : header.wide ? 14 : 13
             font.weight: Font.DemiBold
             font.letterSpacing: 0.5

@@ -21,7 +21,7 @@ Item {
         y: root.topSpace
         name: root.icon
         size: root.tvLayout ? 24 : 22
-        color: "#94A3B8"
+        color: Theme.textTertiary
     }
     Text {
         id: label
@@ -30,7 +30,7 @@ Item {
         anchors.verticalCenter: glyph.verticalCenter
         width: root.width - x - trailingRow.width
         text: root.title
-        color: "#F8FAFC"
+        color: Theme.textPrimary
         font.pixelSize: root.tvLayout ? 18 : root.wide ? 16 : 15
         font.weight: Font.Bold
         elide: Text.ElideRight

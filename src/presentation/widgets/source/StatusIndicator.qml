@@ -1,4 +1,5 @@
 import QtQuick
+import Kestro
 
 // The green dot of a discovered server, with a soft glow.
 Item {
@@ -20,6 +21,6 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: "#22C55E"
+        color: Theme.statusPositive
     }
 }

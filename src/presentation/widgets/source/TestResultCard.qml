@@ -11,7 +11,7 @@ Rectangle {
 
     readonly property bool tvLayout: Theme.isTVLayout(Window.width, Window.height)
     readonly property bool wide: !tvLayout && Window.width >= 600
-    readonly property color tint: success ? "#10B981" : "#EF4444"
+    readonly property color tint: success ? Theme.success : Theme.error
     readonly property real padding: tvLayout ? 20 : 16
 
     implicitWidth: row.implicitWidth + 2 * padding

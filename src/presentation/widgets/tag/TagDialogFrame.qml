@@ -39,7 +39,7 @@ FocusScope {
         width: Math.min(420, dialog.width - 32)
         height: Math.min(content.implicitHeight + 48, dialog.height - 32)
         radius: 24
-        color: "#1E293B"
+        color: Theme.surface
         MouseArea { anchors.fill: parent }
 
         Flickable {

@@ -34,7 +34,7 @@ FocusScope {
         anchors.fill: parent
         anchors.bottomMargin: -24
         radius: 24
-        color: "#1E293B"
+        color: Theme.surface
         // Taps on the sheet stay with it instead of reaching the barrier.
         MouseArea { anchors.fill: parent }
     }
@@ -248,7 +248,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 64
-        color: "#1E293B"
+        color: Theme.surface
         Rectangle {
             width: parent.width
             height: 1

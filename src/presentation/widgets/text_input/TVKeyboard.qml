@@ -87,7 +87,7 @@ FocusScope {
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 2
-                        color: "#3B82F6"
+                        color: Theme.primary
                     }
                     Flickable {
                         id: previewScroll
@@ -112,7 +112,7 @@ FocusScope {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 2
                                 height: 26
-                                color: "#60A5FA"
+                                color: Theme.secondary
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter

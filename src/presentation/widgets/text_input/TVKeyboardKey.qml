@@ -65,14 +65,8 @@ Item {
         height: key.height
         radius: 8
         color: {
-            const lit = key.ringShown
-            if (key.isOn || key.keyStyle === "primary")
-                return lit ? "#3B82F6" : "#2563EB"
-            if (key.keyStyle === "destructive")
-                return lit ? "#EF4444" : "#B91C1C"
-            if (key.keyStyle === "action")
-                return lit ? "#64748B" : "#475569"
-            return lit ? "#475569" : "#334155"
+            const fill = Theme.keyFill(key.isOn ? "primary" : key.keyStyle)
+            return key.ringShown ? fill.lit : fill.rest
         }
 
         Icon {
@@ -100,7 +94,7 @@ Item {
             width: 16
             height: 3
             radius: 1.5
-            color: "#93C5FD"
+            color: Theme.keyOnMark
         }
 
         MouseArea {

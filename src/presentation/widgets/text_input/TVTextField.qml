@@ -56,7 +56,7 @@ TextField {
             "hintText": field.placeholderText,
             "kind": TextFieldInput.keyboardKindFor(field.inputType),
             "obscureText": field.obscureText
-        }, { "barrierColor": "#99000000", "barrierDismissible": true })
+        }, { "barrierColor": Theme.modalBarrier, "barrierDismissible": true })
         if (!route)
             return
         route.removed.connect((outcome) => {

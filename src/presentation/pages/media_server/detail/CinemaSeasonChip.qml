@@ -25,7 +25,7 @@ TVFocusable {
         text: chip.label
         font.pixelSize: 14
         font.weight: chip.selected ? Font.Medium : Font.Normal
-        color: chip.selected ? "#F8FAFC" : chip.highlighted ? "#CBD5E1" : "#94A3B8"
+        color: chip.selected ? Theme.textPrimary : chip.highlighted ? Theme.textSecondary : Theme.textTertiary
     }
     Rectangle {
         objectName: "seasonChipUnderline"
@@ -34,7 +34,7 @@ TVFocusable {
         width: text.width
         height: 2
         visible: chip.selected || chip.highlighted
-        color: chip.selected ? "#C8A265" : Qt.rgba(1, 1, 1, 0.08)
+        color: chip.selected ? Theme.accentGold : Qt.rgba(1, 1, 1, 0.08)
     }
     MouseArea {
         id: mouse

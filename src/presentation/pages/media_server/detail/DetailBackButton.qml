@@ -23,6 +23,6 @@ TVFocusable {
         anchors.centerIn: parent
         name: "arrow_back_ios_new"
         size: 18
-        color: "#F8FAFC"
+        color: Theme.textPrimary
     }
 }

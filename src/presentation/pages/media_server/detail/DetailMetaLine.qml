@@ -33,14 +33,14 @@ Flow {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "·"
                 font.pixelSize: 14
-                color: "#64748B"
+                color: Theme.textMuted
             }
             Icon {
                 visible: modelData === "rating"
                 anchors.verticalCenter: parent.verticalCenter
                 name: "star"
                 size: 14
-                color: "#C8A265"
+                color: Theme.accentGold
             }
             Rectangle {
                 visible: modelData === "officialRating"
@@ -58,7 +58,7 @@ Flow {
                     font.pixelSize: 10
                     font.weight: Font.Medium
                     font.letterSpacing: 0.6
-                    color: "#CBD5E1"
+                    color: Theme.textSecondary
                 }
             }
             Text {
@@ -67,7 +67,7 @@ Flow {
                 text: line.meta[modelData] || ""
                 font.pixelSize: 13
                 font.weight: modelData === "rating" ? Font.Medium : Font.Normal
-                color: modelData === "rating" ? "#F1F5F9" : "#CBD5E1"
+                color: modelData === "rating" ? Theme.textStrong : Theme.textSecondary
             }
         }
     }

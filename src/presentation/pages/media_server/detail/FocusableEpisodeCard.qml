@@ -70,14 +70,14 @@ TVFocusable {
             width: 140
             height: 140 * 9 / 16
             radius: 8
-            color: "#1E293B"
+            color: Theme.surface
             clip: true
             Icon {
                 anchors.centerIn: parent
                 visible: image.status !== Image.Ready
                 name: "movie"
                 size: 28
-                color: "#64748B"
+                color: Theme.textMuted
             }
             Image {
                 id: image
@@ -97,7 +97,7 @@ TVFocusable {
                 Rectangle {
                     width: parent.width * Math.min(1, card.episode.progress || 0)
                     height: parent.height
-                    color: "#C8A265"
+                    color: Theme.accentGold
                 }
             }
             Rectangle {
@@ -108,14 +108,14 @@ TVFocusable {
                 radius: 4
                 x: parent.width - 14
                 y: 6
-                color: "#C8A265"
+                color: Theme.accentGold
             }
             Rectangle {
                 anchors.fill: parent
                 radius: 8
                 color: "transparent"
                 border.width: card.highlighted ? 2 : 0
-                border.color: "#EBFFFFFF"
+                border.color: Theme.white92
             }
         }
 
@@ -128,7 +128,7 @@ TVFocusable {
                 Icon {
                     name: "play_arrow"
                     size: 12
-                    color: "#C8A265"
+                    color: Theme.accentGold
                 }
                 Text {
                     objectName: "episodeBadge"
@@ -136,7 +136,7 @@ TVFocusable {
                     font.pixelSize: 11
                     font.bold: true
                     font.letterSpacing: 0.4
-                    color: "#C8A265"
+                    color: Theme.accentGold
                 }
             }
             Text {
@@ -146,7 +146,7 @@ TVFocusable {
                 font.pixelSize: card.isTarget ? 15 : 14
                 font.weight: card.isTarget ? Font.Bold : Font.DemiBold
                 elide: Text.ElideRight
-                color: "#F1F5F9"
+                color: Theme.textStrong
             }
             Text {
                 width: parent.width
@@ -156,7 +156,7 @@ TVFocusable {
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                color: "#94A3B8"
+                color: Theme.textTertiary
             }
             Text {
                 objectName: "episodeTime"
@@ -165,7 +165,7 @@ TVFocusable {
                 text: card.episode.timeText || ""
                 font.pixelSize: 11
                 font.weight: card.isTarget ? Font.DemiBold : Font.Normal
-                color: card.isTarget ? "#C8A265" : "#94A3B8"
+                color: card.isTarget ? Theme.accentGold : Theme.textTertiary
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestro
 
 // The genres as outlined pills; they take no focus.
 Flow {
@@ -24,7 +25,7 @@ Flow {
                 text: modelData
                 font.pixelSize: 12
                 font.letterSpacing: 0.2
-                color: "#CBD5E1"
+                color: Theme.textSecondary
             }
         }
     }

@@ -38,7 +38,7 @@ TVFocusable {
                 visible: image.status !== Image.Ready
                 name: "movie"
                 size: 40
-                color: "#64748B"
+                color: Theme.textMuted
             }
             Image {
                 id: image
@@ -89,7 +89,7 @@ TVFocusable {
                     anchors.centerIn: parent
                     name: "check"
                     size: 18
-                    color: "#4ADE80"
+                    color: Theme.watchedMark
                 }
             }
         }

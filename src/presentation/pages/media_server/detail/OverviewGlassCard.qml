@@ -39,7 +39,7 @@ CinemaGlassCard {
             font.pixelSize: 11
             font.weight: Font.Medium
             font.letterSpacing: 1.4
-            color: "#94A3B8"
+            color: Theme.textTertiary
         }
         Text {
             objectName: "overviewText"
@@ -51,7 +51,7 @@ CinemaGlassCard {
             wrapMode: Text.Wrap
             maximumLineCount: card.expanded ? 100000 : 4
             elide: Text.ElideRight
-            color: "#E2E8F0"
+            color: Theme.textBody
         }
         TVFocusable {
             id: toggleButton
@@ -71,7 +71,7 @@ CinemaGlassCard {
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 font.letterSpacing: 0.2
-                color: toggleButton.isFocused ? "#F8FAFC" : "#C8A265"
+                color: toggleButton.isFocused ? Theme.textPrimary : Theme.accentGold
             }
         }
     }

@@ -66,7 +66,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: Theme.background
     }
     CinemaAmbientBackdrop {
         anchors.fill: parent
@@ -92,7 +92,7 @@ FocusScope {
 
             Rectangle {
                 anchors.fill: parent
-                color: "#1E293B"
+                color: Theme.surface
             }
             Image {
                 anchors.fill: parent
@@ -126,7 +126,7 @@ FocusScope {
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0.0; color: "transparent" }
-                    GradientStop { position: 1.0; color: "#0F172A" }
+                    GradientStop { position: 1.0; color: Theme.background }
                 }
             }
 
@@ -190,7 +190,7 @@ FocusScope {
                         maximumLineCount: 3
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
-                        color: "#CBD5E1"
+                        color: Theme.textSecondary
                     }
                     Item { width: 1; height: 20 }
 
@@ -370,7 +370,7 @@ FocusScope {
                     anchors.centerIn: parent
                     visible: vm.episodesStatus === "empty"
                     text: qsTrId("mediaServer.noEpisodesFound")
-                    color: "#94A3B8"
+                    color: Theme.textTertiary
                 }
                 BusyIndicator {
                     anchors.centerIn: parent

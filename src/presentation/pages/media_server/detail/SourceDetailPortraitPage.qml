@@ -85,7 +85,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: Theme.background
     }
     CinemaAmbientBackdrop {
         anchors.fill: parent
@@ -162,7 +162,7 @@ FocusScope {
                 Rectangle {
                     width: parent.width
                     height: page.heroHeight
-                    color: "#1E293B"
+                    color: Theme.surface
                     Image {
                         anchors.fill: parent
                         source: vm.backdropUrl
@@ -184,7 +184,7 @@ FocusScope {
                         gradient: Gradient {
                             GradientStop { position: 0.55; color: "transparent" }
                             GradientStop { position: 0.85; color: Qt.rgba(0x0F / 255, 0x17 / 255, 0x2A / 255, 0.55) }
-                            GradientStop { position: 1.0; color: "#0F172A" }
+                            GradientStop { position: 1.0; color: Theme.background }
                         }
                     }
                 }
@@ -199,14 +199,14 @@ FocusScope {
                         width: 112
                         height: 168
                         radius: 10
-                        color: "#1E293B"
+                        color: Theme.surface
                         clip: true
                         Icon {
                             anchors.centerIn: parent
                             visible: vm.posterUrl.length === 0
                             name: "movie"
                             size: 36
-                            color: "#64748B"
+                            color: Theme.textMuted
                         }
                         Image {
                             anchors.fill: parent
@@ -231,7 +231,7 @@ FocusScope {
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            color: "#F8FAFC"
+                            color: Theme.textPrimary
                         }
                         DetailMetaLine {
                             width: parent.width
@@ -318,7 +318,7 @@ FocusScope {
                             id: seasonsTitle
                             text: qsTrId("mediaServer.seasons")
                             font.pixelSize: 17
-                            color: "#F1F5F9"
+                            color: Theme.textStrong
                         }
                     }
                     Flickable {
@@ -399,7 +399,7 @@ FocusScope {
                 bottomPadding: 24
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId("mediaServer.noEpisodesFound")
-                color: "#94A3B8"
+                color: Theme.textTertiary
             }
 
             Column {
@@ -412,7 +412,7 @@ FocusScope {
                 Text {
                     text: qsTrId("mediaServer.cast")
                     font.pixelSize: 17
-                    color: "#F1F5F9"
+                    color: Theme.textStrong
                 }
                 ListView {
                     width: parent.width
@@ -433,7 +433,7 @@ FocusScope {
                                 anchors.centerIn: parent
                                 visible: avatar.status !== Image.Ready
                                 text: modelData.initial
-                                color: "#E2E8F0"
+                                color: Theme.textBody
                                 font.pixelSize: 24
                             }
                             Image {
@@ -453,7 +453,7 @@ FocusScope {
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignHCenter
-                            color: "#E2E8F0"
+                            color: Theme.textBody
                         }
                         Text {
                             width: 80
@@ -462,7 +462,7 @@ FocusScope {
                             font.pixelSize: 11
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignHCenter
-                            color: "#94A3B8"
+                            color: Theme.textTertiary
                         }
                     }
                 }

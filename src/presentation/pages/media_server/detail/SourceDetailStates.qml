@@ -37,7 +37,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "error_outline"
             size: 48
-            color: "#F87171"
+            color: Theme.errorSoft
         }
         Text {
             objectName: "detailErrorText"
@@ -45,7 +45,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: states.vm.errorText
-            color: "#E2E8F0"
+            color: Theme.textBody
             font.pixelSize: 14
         }
         CinemaPillButton {

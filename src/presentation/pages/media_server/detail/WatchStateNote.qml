@@ -31,7 +31,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: note.busy ? "hourglass_empty" : "history"
             size: 20
-            color: "#C8A265"
+            color: Theme.accentGold
         }
         Text {
             objectName: "watchStateNoteText"
@@ -43,7 +43,7 @@ Rectangle {
             maximumLineCount: 2
             wrapMode: Text.Wrap
             elide: Text.ElideRight
-            color: "#F1F5F9"
+            color: Theme.textStrong
         }
         Text {
             id: actionText
@@ -52,7 +52,7 @@ Rectangle {
             text: note.actionLabel
             font.pixelSize: 13
             font.weight: Font.Bold
-            color: "#C8A265"
+            color: Theme.accentGold
         }
     }
     TVFocusable {

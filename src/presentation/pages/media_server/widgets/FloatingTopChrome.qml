@@ -74,7 +74,7 @@ Item {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             text: chrome.title
-            color: "#F8FAFC"
+            color: Theme.textPrimary
             font.pixelSize: 20
             font.weight: Font.Medium
             elide: Text.ElideRight

@@ -8,7 +8,7 @@ TVFocusable {
     objectName: "seeAllLink"
 
     readonly property bool lit: hover.hovered || (isFocused && isTV)
-    readonly property color ink: lit ? "#F8FAFC" : "#94A3B8"
+    readonly property color ink: lit ? Theme.textPrimary : Theme.textTertiary
 
     enableFocusEffect: false
     focusScale: 1

@@ -50,7 +50,7 @@ Column {
             anchors.verticalCenter: heading.verticalCenter
             visible: section.status.length > 0
             text: section.status
-            color: "#CBD5E1"
+            color: Theme.textSecondary
             font.pixelSize: 12
         }
     }

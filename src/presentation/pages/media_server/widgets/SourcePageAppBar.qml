@@ -40,7 +40,7 @@ Item {
             visible: bar.heart
             name: "favorite"
             size: 22
-            color: "#EF5350"
+            color: Theme.favorite
         }
         Text {
             objectName: "pageTitle"

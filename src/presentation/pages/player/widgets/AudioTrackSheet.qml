@@ -25,7 +25,7 @@ PlayerSheetFrame {
     Row {
         width: parent.width
         spacing: 8
-        Icon { name: "sync"; size: 20; color: "#FFC107" }
+        Icon { name: "sync"; size: 20; color: Theme.playerAccent }
         Text {
             text: qsTrId("player.audioDelay.title")
             color: "white"
@@ -36,7 +36,7 @@ PlayerSheetFrame {
             id: delayValue
             objectName: "audioDelayValue"
             text: tracks.delayText
-            color: "#FFC107"
+            color: Theme.playerAccent
             font.pixelSize: 15
             font.family: "monospace"
         }

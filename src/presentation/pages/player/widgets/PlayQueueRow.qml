@@ -26,7 +26,7 @@ TVFocusable {
         radius: 8
         color: item.row.isCurrent ? Qt.rgba(0.231, 0.510, 0.965, 0.15) : "transparent"
         border.width: item.isFocused ? 2 : 0
-        border.color: "#3B82F6"
+        border.color: Theme.primary
     }
     Item {
         id: lead
@@ -38,13 +38,13 @@ TVFocusable {
             anchors.centerIn: parent
             name: "play_arrow"
             size: 20
-            color: "#3B82F6"
+            color: Theme.primary
         }
         Text {
             visible: !item.row.isCurrent
             anchors.centerIn: parent
             text: item.row.number
-            color: "#CBD5E1"
+            color: Theme.textSecondary
             font.pixelSize: 14
         }
     }
@@ -67,7 +67,7 @@ TVFocusable {
         maximumLineCount: 2
         wrapMode: Text.Wrap
         elide: Text.ElideRight
-        color: item.row.isCurrent ? "#3B82F6" : "#F8FAFC"
+        color: item.row.isCurrent ? Theme.primary : Theme.textPrimary
         font.pixelSize: 14
         font.weight: item.row.isCurrent ? Font.DemiBold : Font.Normal
     }

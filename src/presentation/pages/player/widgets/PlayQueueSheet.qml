@@ -45,7 +45,7 @@ FocusScope {
             width: parent.width
             height: parent.height + 16
             radius: 16
-            color: "#FF1C1C1E"
+            color: Theme.playerQueueSheetBackground
         }
         MouseArea { anchors.fill: parent }
         DragHandler {

@@ -41,7 +41,7 @@ Item {
                 height: 20
                 verticalAlignment: Text.AlignVCenter
                 text: stats.title
-                color: "#FFC107"
+                color: Theme.playerAccent
                 font.pixelSize: 11
                 font.bold: true
             }
@@ -68,7 +68,7 @@ Item {
                                     id: value
                                     width: Math.min(implicitWidth, stats.columnWidth - 84)
                                     text: parent.modelData.value
-                                    color: parent.modelData.style === "warn" ? "#FFC107"
+                                    color: parent.modelData.style === "warn" ? Theme.playerWarning
                                          : parent.modelData.style === "dim" ? Qt.rgba(1, 1, 1, 0.38)
                                          : "white"
                                     font.pixelSize: 11

@@ -31,7 +31,7 @@ FocusScope {
             width: parent.width
             height: parent.height + 16
             radius: 16
-            color: "#FF1C1C1E"
+            color: Theme.playerQueueSheetBackground
         }
         MouseArea { anchors.fill: parent }
         DragHandler {
@@ -62,8 +62,8 @@ FocusScope {
                 radius: 10
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#FF3B82F6" }
-                    GradientStop { position: 1; color: "#FF2563EB" }
+                    GradientStop { position: 0; color: Theme.primary }
+                    GradientStop { position: 1; color: Theme.primaryGradientEnd }
                 }
                 Icon { anchors.centerIn: parent; name: "download"; size: 22; color: "white" }
             }
@@ -132,7 +132,7 @@ FocusScope {
                         anchors.centerIn: parent
                         text: qsTrId("download.selectAll")
                         color: !downloads.anySelectable ? Qt.rgba(1, 1, 1, 0.5)
-                             : downloads.allSelected ? "#FF3B82F6" : "white"
+                             : downloads.allSelected ? Theme.primary : "white"
                         font.pixelSize: 14
                     }
                 }
@@ -180,7 +180,7 @@ FocusScope {
                     id: countText
                     anchors.centerIn: parent
                     text: downloads.selectedText
-                    color: "#FF3B82F6"
+                    color: Theme.primary
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }
@@ -218,8 +218,8 @@ FocusScope {
                 readonly property bool running: modelData.status === "pending"
                                                 || modelData.status === "downloading"
                 readonly property bool completed: modelData.status === "completed"
-                readonly property color accent: completed ? "#FF10B981"
-                    : running || selected || modelData.isCurrent ? "#FF3B82F6" : "white"
+                readonly property color accent: completed ? Theme.success
+                    : running || selected || modelData.isCurrent ? Theme.primary : "white"
                 objectName: "queueDownloadRow" + index
                 width: list.width
                 height: downloads.rowHeight
@@ -242,7 +242,7 @@ FocusScope {
                         anchors.centerIn: parent
                         name: "play_arrow"
                         size: 20
-                        color: "#FF3B82F6"
+                        color: Theme.primary
                     }
                     Text {
                         visible: !row.modelData.isCurrent
@@ -298,7 +298,7 @@ FocusScope {
                             objectName: "queueDownloadPercent"
                             anchors.centerIn: parent
                             text: row.modelData.percent + "%"
-                            color: "#FF3B82F6"
+                            color: Theme.primary
                             font.pixelSize: 8
                             font.weight: Font.DemiBold
                         }
@@ -309,7 +309,7 @@ FocusScope {
                         width: 20
                         height: 20
                         radius: 10
-                        color: mark.kind === "completed" ? "#FF10B981" : "#FF3B82F6"
+                        color: mark.kind === "completed" ? Theme.success : Theme.primary
                         Icon { anchors.centerIn: parent; name: "check"; size: 14; color: "white" }
                     }
                 }
@@ -358,8 +358,8 @@ FocusScope {
                     Behavior on opacity { NumberAnimation { duration: 150 } }
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#FF3B82F6" }
-                        GradientStop { position: 1; color: "#FF2563EB" }
+                        GradientStop { position: 0; color: Theme.primary }
+                        GradientStop { position: 1; color: Theme.primaryGradientEnd }
                     }
                 }
                 Row {

@@ -44,7 +44,7 @@ FocusScope {
             width: parent.width
             height: parent.height + 20
             radius: 20
-            color: "#EB000000"
+            color: Theme.playerSheetBackground
         }
         // Taps on the panel stay with the sheet instead of reaching the barrier.
         MouseArea { anchors.fill: parent }

@@ -28,13 +28,13 @@ TVFocusable {
         radius: 8
         color: chip.selected ? Qt.rgba(1, 0.757, 0.027, 0.15) : Qt.rgba(1, 1, 1, 0.08)
         border.width: chip.selected ? 1 : 0
-        border.color: "#FFC107"
+        border.color: Theme.playerAccent
     }
     Text {
         id: text
         anchors.centerIn: parent
         text: chip.label
-        color: chip.selected ? "#FFC107" : "white"
+        color: chip.selected ? Theme.playerAccent : "white"
         font.pixelSize: 14
         font.weight: chip.selected ? Font.DemiBold : Font.Medium
     }

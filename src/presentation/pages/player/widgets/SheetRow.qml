@@ -32,7 +32,7 @@ TVFocusable {
         radius: 10
         color: row.selected ? Qt.rgba(1, 0.757, 0.027, 0.15) : Qt.rgba(1, 1, 1, 0.04)
         border.width: row.selected ? 1 : 0
-        border.color: "#FFC107"
+        border.color: Theme.playerAccent
     }
     Icon {
         id: lead
@@ -40,7 +40,7 @@ TVFocusable {
         anchors.verticalCenter: parent.verticalCenter
         name: row.icon
         size: 22
-        color: row.selected ? "#FFC107" : Qt.rgba(1, 1, 1, 0.7)
+        color: row.selected ? Theme.playerAccent : Qt.rgba(1, 1, 1, 0.7)
     }
     Column {
         id: texts
@@ -117,7 +117,7 @@ TVFocusable {
             width: 40
             height: 22
             radius: 11
-            color: row.switchOn ? "#FFC107" : Qt.rgba(1, 1, 1, 0.2)
+            color: row.switchOn ? Theme.playerAccent : Qt.rgba(1, 1, 1, 0.2)
             anchors.verticalCenter: parent.verticalCenter
             Rectangle {
                 width: 18

@@ -30,7 +30,7 @@ FocusScope {
         Row {
             width: parent.width
             spacing: 8
-            Icon { name: block.icon; size: 20; color: "#FFC107" }
+            Icon { name: block.icon; size: 20; color: Theme.playerAccent }
             Text {
                 text: block.label
                 color: "white"
@@ -41,7 +41,7 @@ FocusScope {
                 id: valueLabel
                 objectName: "styleValue_" + block.slider
                 text: block.valueText
-                color: "#FFC107"
+                color: Theme.playerAccent
                 font.pixelSize: 15
                 font.family: "monospace"
             }

@@ -81,7 +81,7 @@ FocusScope {
                                 maximumLineCount: 2
                                 wrapMode: Text.Wrap
                                 elide: Text.ElideRight
-                                color: option.modelData.unavailable ? "#94A3B8" : Theme.textPrimary
+                                color: option.modelData.unavailable ? Theme.textTertiary : Theme.textPrimary
                                 font.pixelSize: 15
                                 font.weight: option.modelData.selected ? Font.Bold : Font.Normal
                             }
@@ -89,7 +89,7 @@ FocusScope {
                                 visible: option.modelData.bitmap
                                 anchors.verticalCenter: parent.verticalCenter
                                 label: qsTrId("player.bitmapSubtitle.tag")
-                                tint: "#CBD5E1"
+                                tint: Theme.textSecondary
                             }
                         }
                         Text {
@@ -98,7 +98,7 @@ FocusScope {
                             topPadding: 2
                             width: parent.width
                             text: qsTrId("player.bitmapSubtitle.menu.unavailable")
-                            color: "#94A3B8"
+                            color: Theme.textTertiary
                             lineHeight: 1.3
                             maximumLineCount: 2
                             wrapMode: Text.Wrap

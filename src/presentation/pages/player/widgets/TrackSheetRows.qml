@@ -32,7 +32,7 @@ Column {
             selected: modelData.selected
             warn: modelData.undecodable
             tags: modelData.isDefault ? [{ "label": qsTrId("player.audioTrack.default"),
-                                           "color": "#FFC107" }] : []
+                                           "color": Theme.playerAccent }] : []
             focus: index === list.model.initialFocusIndex
             onActivated: list.model.pick(index)
         }
