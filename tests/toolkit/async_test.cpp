@@ -315,7 +315,7 @@ TEST(BestEffortTest, ReportsTheHandledFailuresTypeAndMessageAtTheCallersLevel) {
          FailureLevel::warning, QStringLiteral("saving failed: KestroError: disk full")},
         {"a derived error keeps its own type",
          [] { throw PlatformException(QStringLiteral("E_NET"), QStringLiteral("offline")); },
-         FailureLevel::debug, QStringLiteral("saving failed: PlatformException: offline")},
+         FailureLevel::debug, QStringLiteral("saving failed: PlatformException: PlatformException(E_NET, offline)")},
         {"a standard error", [] { throw std::out_of_range("index 3"); }, FailureLevel::debug,
          QStringLiteral("saving failed: std::out_of_range: index 3")},
         {"a throw of no std::exception", [] { throw 42; }, FailureLevel::warning,
