@@ -51,6 +51,7 @@
 #include "toolkit/app_exit_request.h"
 #include "toolkit/app_host.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/frame_timings.h"
 #include "toolkit/texture_item.h"
@@ -126,9 +127,20 @@ QCoro::Task<> markPlaneFirstFrame() {
 
 void installErrorHooks() {
     previousMessageHandler = qInstallMessageHandler(toolkitErrorHandler);
-    setSpawnErrorReporter([](const QString& tag, const QString& error) {
-        fileLog().error(kAsyncErrorTag, QStringLiteral("%1: %2").arg(tag, error), error);
-        fileLog().flushSync();
+    setFailureReporter([](FailureLevel level, const QString& tag, const QString& message) {
+        switch (level) {
+        case FailureLevel::debug:
+            fileLog().debug(tag, message);
+            return;
+        case FailureLevel::warning:
+            fileLog().warning(tag, message);
+            return;
+        case FailureLevel::error:
+            // Escaped async work: the process may be about to end, so the line is written now.
+            fileLog().error(kAsyncErrorTag, QStringLiteral("%1: %2").arg(tag, message), message);
+            fileLog().flushSync();
+            return;
+        }
     });
 }
 

@@ -21,11 +21,11 @@ using namespace std::chrono_literals;
 class AppExitRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setSpawnErrorReporter([this](const QString& tag, const QString& error) {
+        setFailureReporter([this](FailureLevel, const QString& tag, const QString& error) {
             reported << tag + QStringLiteral(" | ") + error;
         });
     }
-    void TearDown() override { setSpawnErrorReporter({}); }
+    void TearDown() override { setFailureReporter({}); }
 
     // A handler that ends `after` from its start, or never.
     AppExitRequest::Step handler(QString name, std::optional<std::chrono::milliseconds> after) {

@@ -3,16 +3,19 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "support/run_task.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
@@ -208,11 +211,11 @@ struct Reported {
 class SpawnTest : public ::testing::Test {
 protected:
     SpawnTest() {
-        setSpawnErrorReporter([this](const QString& tag, const QString& error) {
+        setFailureReporter([this](FailureLevel, const QString& tag, const QString& error) {
             reports.push_back({tag, error});
         });
     }
-    ~SpawnTest() override { setSpawnErrorReporter(nullptr); }
+    ~SpawnTest() override { setFailureReporter(nullptr); }
     std::vector<Reported> reports;
 };
 
@@ -284,6 +287,51 @@ TEST_F(SpawnTest, ACapturingLambdaLivesUntilItsCoroutineEnds) {
     EXPECT_TRUE(processEventsUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen, std::string(64, 'k'));
     EXPECT_TRUE(reports.empty());
+}
+
+// ---- bestEffort ----
+
+struct LeveledReport {
+    FailureLevel level;
+    QString tag;
+    QString message;
+    bool operator==(const LeveledReport&) const = default;
+};
+
+struct BestEffortCase {
+    const char* name;
+    std::function<void()> raise;
+    FailureLevel level;
+    QString message;
+};
+
+TEST(BestEffortTest, ReportsTheHandledFailuresTypeAndMessageAtTheCallersLevel) {
+    std::vector<LeveledReport> reports;
+    setFailureReporter([&](FailureLevel level, const QString& tag, const QString& message) {
+        reports.push_back({level, tag, message});
+    });
+    const std::vector<BestEffortCase> cases = {
+        {"our own error", [] { throw KestroError(QStringLiteral("disk full")); },
+         FailureLevel::warning, QStringLiteral("saving failed: KestroError: disk full")},
+        {"a derived error keeps its own type",
+         [] { throw PlatformException(QStringLiteral("E_NET"), QStringLiteral("offline")); },
+         FailureLevel::debug, QStringLiteral("saving failed: PlatformException: PlatformException(E_NET, offline)")},
+        {"a standard error", [] { throw std::out_of_range("index 3"); }, FailureLevel::debug,
+         QStringLiteral("saving failed: std::out_of_range: index 3")},
+        {"a throw of no std::exception", [] { throw 42; }, FailureLevel::warning,
+         QStringLiteral("saving failed: unknown exception")},
+    };
+    for (const BestEffortCase& c : cases) {
+        reports.clear();
+        try {
+            c.raise();
+        } catch (...) {
+            bestEffort(c.level, QStringLiteral("Saver"), QStringLiteral("saving"));
+        }
+        EXPECT_EQ(reports, (std::vector<LeveledReport>{{c.level, QStringLiteral("Saver"), c.message}}))
+            << c.name << ": " << (reports.empty() ? std::string("nothing") : reports[0].message.toStdString());
+    }
+    setFailureReporter(nullptr);
 }
 
 // ---- withTimeout ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/async/run_on.h"
+#include "toolkit/async/thread_pools.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro {
@@ -10,5 +11,10 @@ class ImageCacheError : public KestroError {
 public:
     using KestroError::KestroError;
 };
+
+// Where both image caches do their file work (folders, index clean-up).
+inline QThreadPool& imageCacheFiles() {
+    return threadPool(QStringLiteral("ImageCacheFiles"), 2);
+}
 
 } // namespace kestro

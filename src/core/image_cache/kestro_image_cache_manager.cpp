@@ -59,7 +59,7 @@ QCoro::Task<QString> prepareFolder(std::function<QCoro::Task<QString>()> fileDir
         }
         return folder;
     };
-    auto task = runOn(*QThreadPool::globalInstance(), std::move(make));
+    auto task = runOn(imageCacheFiles(), std::move(make));
     co_return co_await std::move(task);
 }
 

@@ -120,7 +120,7 @@ QCoro::Task<QStringList> LegacyImageCache::remove() {
         co_return QStringList{};
     }
     auto work = [directory] { return deleteIndexFiles(directory); };
-    auto task = runOn(*QThreadPool::globalInstance(), std::move(work));
+    auto task = runOn(imageCacheFiles(), std::move(work));
     const CleanUpOutcome outcome = co_await std::move(task);
     if (outcome.failure) {
         logService.warning(

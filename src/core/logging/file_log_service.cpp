@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "core/logging/debug_console.h"
@@ -387,8 +388,8 @@ void FileLogService::log(FileLogLevel level, const QString& tag, const QString& 
                          const std::optional<QStringList>& stackTrace) {
     try {
         enqueue(formatEntry(level, tag, message, error, stackTrace));
-    } catch (...) {
-        // Logging never fails towards its caller.
+    } catch (const std::bad_alloc&) {
+        // Logging never fails towards its caller; out of memory, the entry is dropped.
     }
 }
 

@@ -610,8 +610,8 @@ QString thrownTypeName(std::exception_ptr thrown) {
     } catch (const std::exception& error) {
         return typeNameOf(typeid(error));
     } catch (...) {
+        return QStringLiteral("unknown error");
     }
-    return QStringLiteral("unknown error");
 }
 
 HttpException wrapHookFailure(std::exception_ptr thrown, const HttpRequest& request,
@@ -621,11 +621,11 @@ HttpException wrapHookFailure(std::exception_ptr thrown, const HttpRequest& requ
     } catch (const HttpException& error) {
         return error;
     } catch (...) {
+        return HttpException(HttpErrorKind::unknown,
+                             QStringLiteral("Request refused (") + thrownTypeName(thrown) +
+                                 QStringLiteral("): ") + describeTarget(request),
+                             request, std::move(response), thrown);
     }
-    return HttpException(HttpErrorKind::unknown,
-                         QStringLiteral("Request refused (") + thrownTypeName(thrown) +
-                             QStringLiteral("): ") + describeTarget(request),
-                         request, std::move(response), thrown);
 }
 
 QCoro::Task<HttpResponse> run(std::shared_ptr<HttpClient::Impl> impl, HttpRequest request,

@@ -3,6 +3,7 @@
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "core/storage/private_files.h"
+#include "toolkit/async/run_on_future.h"
 #include "toolkit/clock.h"
 
 #include <QCoroTimer>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
 
 namespace kestro {
@@ -280,7 +280,7 @@ SharedFuture<PreferencesStore*> PreferencesStore::shared() {
 QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::open(QString path) {
     auto pool = std::make_unique<QThreadPool>();
     pool->setMaxThreadCount(1);
-    QFuture<LoadResult> loading = QtConcurrent::run(pool.get(), [path] { return load(path); });
+    QFuture<LoadResult> loading = runOnFuture(*pool, [path] { return load(path); });
     LoadResult loaded = co_await loading;
     if (!loaded.problem.isEmpty()) {
         debugConsole(
@@ -398,18 +398,16 @@ QCoro::Task<> PreferencesStore::writeSnapshot(std::optional<QString> key) {
     const qint64 generation = key ? generation_[*key] : nextGeneration_;
     const QString path = path_;
     const QByteArray bytes = serialise(snapshot);
-    QFuture<QString> saving =
-        QtConcurrent::run(writer_.get(), [path, bytes, unreadable = unreadable_] {
-            // Only the writer thread touches it: the copy is made once, before the first write.
-            if (!unreadable->isEmpty()) {
-                const QString failure = keepAside(path, *unreadable);
-                if (!failure.isEmpty())
-                    return QStringLiteral("could not keep the unreadable file aside: %1")
-                        .arg(failure);
-                unreadable->clear();
-            }
-            return save(path, bytes);
-        });
+    QFuture<QString> saving = runOnFuture(*writer_, [path, bytes, unreadable = unreadable_] {
+        // Only the writer thread touches it: the copy is made once, before the first write.
+        if (!unreadable->isEmpty()) {
+            const QString failure = keepAside(path, *unreadable);
+            if (!failure.isEmpty())
+                return QStringLiteral("could not keep the unreadable file aside: %1").arg(failure);
+            unreadable->clear();
+        }
+        return save(path, bytes);
+    });
     // Always settle on a later turn of the loop, in call order: a write that fails at once
     // must not roll its key back under the caller's feet before the call has returned.
     // Outcomes are handled in call order too: each waits for the call before it.
@@ -454,7 +452,7 @@ QCoro::Task<> PreferencesStore::writeSnapshot(std::optional<QString> key) {
 }
 
 QCoro::Task<> PreferencesStore::settle() {
-    QFuture<void> drained = QtConcurrent::run(writer_.get(), [] {});
+    QFuture<void> drained = runOnFuture(*writer_, [] {});
     co_await drained;
 }
 

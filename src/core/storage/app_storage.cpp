@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QTemporaryFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "core/storage/database_file_header.h"
 #include "core/storage/private_files.h"
 #include "toolkit/async/delay.h"
+#include "toolkit/async/run_on_future.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/thread_pools.h"
 #include "toolkit/method_channel.h"
@@ -473,7 +473,7 @@ QCoro::Task<QStringList> AppStorage::deleteLegacyCaches() {
         co_return QStringList{};
     }
     try {
-        co_return co_await QtConcurrent::run(&fileWorkPool(), removeLegacyCaches, root);
+        co_return co_await runOnFuture(fileWorkPool(), removeLegacyCaches, root);
     } catch (...) {
         co_return QStringList{};
     }
@@ -496,7 +496,7 @@ AppStorage::databaseLocationFailure(int newestSchemaVersion) {
     QStringList folders{found.documents, found.cache,
                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
     folders.removeDuplicates();
-    QFuture<int> tightening = QtConcurrent::run(&fileWorkPool(), [folders] {
+    QFuture<int> tightening = runOnFuture(fileWorkPool(), [folders] {
         int count = 0;
         for (const QString& folder : folders)
             count += tightenPrivateTree(folder);
@@ -508,7 +508,7 @@ AppStorage::databaseLocationFailure(int newestSchemaVersion) {
                        QStringLiteral("%1 files and folders made private").arg(changed));
     }
     QFuture<std::optional<AppStorageException>> deciding =
-        QtConcurrent::run(&fileWorkPool(), databaseUseFailure, directory, newestSchemaVersion);
+        runOnFuture(fileWorkPool(), databaseUseFailure, directory, newestSchemaVersion);
     std::optional<AppStorageException> failure = co_await deciding;
     co_return failure;
 }

@@ -27,6 +27,7 @@
 #include "data/database/daos/vault_dao.h"
 #include "data/database/migrations.h"
 #include "data/database/sqlite_connection.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 
 namespace kestro {
@@ -172,6 +173,7 @@ private:
             job(connection, failure);
         } catch (...) {
             // Jobs settle their own outcome; nothing may end the connection thread.
+            bestEffort(FailureLevel::warning, kAppDatabaseTag, QStringLiteral("A database job"));
         }
     }
 

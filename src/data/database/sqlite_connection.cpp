@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "data/database/row_reader.h"
+#include "toolkit/async/failure_report.h"
 
 namespace kestro {
 
@@ -439,6 +440,8 @@ void SqliteConnection::rollbackLevel() {
             runControl(QStringLiteral("RELEASE ") + name);
         }
     } catch (...) {
+        bestEffort(FailureLevel::debug, QStringLiteral("SqliteConnection"),
+                   QStringLiteral("Rolling back a failed transaction"));
     }
     levels_.pop_back();
 }

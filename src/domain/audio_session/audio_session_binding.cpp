@@ -1,4 +1,5 @@
 #include "domain/audio_session/audio_session_binding.h"
+#include "toolkit/async/failure_report.h"
 
 namespace kestro {
 
@@ -54,6 +55,8 @@ QCoro::Task<> AudioSessionBinding::release(std::optional<QCoro::Task<>> afterPla
             co_await std::move(*afterPlayerRelease);
         } catch (...) {
             // The player's release failing still ends the session.
+            bestEffort(FailureLevel::debug, QStringLiteral("AudioSessionBinding"),
+                       QStringLiteral("Releasing the player"));
         }
     }
     lease->release();

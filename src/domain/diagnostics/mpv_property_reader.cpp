@@ -11,6 +11,7 @@
 #include "mpv/core_clients.h"
 #include "mpv/native_library.h"
 #include "toolkit/async/await_signal.h"
+#include "toolkit/async/failure_report.h"
 
 namespace kestro {
 
@@ -109,6 +110,8 @@ struct MpvPropertyReader::Worker {
                     engine->write(name, value);
                 } catch (...) {
                     // A write that fails is not reported.
+                    bestEffort(FailureLevel::debug, QStringLiteral("MpvPropertyReader"),
+                               QStringLiteral("Writing an engine property"));
                 }
             }
             return {};

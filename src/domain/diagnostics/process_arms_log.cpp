@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/preferences/preferences_store.h"
+#include "toolkit/async/failure_report.h"
 
 namespace kestro {
 
@@ -69,6 +70,8 @@ QCoro::Task<> ProcessArmsLog::save(QString key, qint64 startMs) {
         co_await std::move(writing);
     } catch (...) {
         // The record is a diagnostic aid; a lost save only leaves an older entry in place.
+        bestEffort(FailureLevel::debug, QStringLiteral("ProcessArmsLog"),
+                   QStringLiteral("Saving the process arms record"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/preferences/preferences_store.h"
+#include "toolkit/async/failure_report.h"
 
 namespace kestro {
 
@@ -45,6 +46,8 @@ struct SubtitleDecoderKnowledge::State {
                 QCoro::Task<> removed = store->remove(key);
                 co_await std::move(removed);
             } catch (...) {
+                bestEffort(FailureLevel::debug, QStringLiteral("SubtitleDecoderKnowledge"),
+                           QStringLiteral("Removing a stale decoder record"));
             }
         }
         if (!state->persistent())
@@ -72,6 +75,8 @@ struct SubtitleDecoderKnowledge::State {
                 co_await std::move(written);
             }
         } catch (...) {
+            bestEffort(FailureLevel::debug, QStringLiteral("SubtitleDecoderKnowledge"),
+                       QStringLiteral("Saving the decoder record"));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "domain/playback/mark_previous_watched.h"
+#include "toolkit/async/failure_report.h"
 
 #include <algorithm>
 
@@ -14,6 +15,8 @@ QCoro::Task<bool> accepted(QCoro::Task<bool> marking) {
         const bool done = co_await std::move(marking);
         co_return done;
     } catch (...) {
+        bestEffort(FailureLevel::debug, QStringLiteral("MarkPreviousWatched"),
+                   QStringLiteral("Marking the previous item watched"));
     }
     co_return false;
 }

@@ -4,6 +4,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 
 namespace kestro {
@@ -102,6 +103,8 @@ QCoro::Task<> diagnoseTlsCertificate(std::shared_ptr<PlaybackTlsFailure> failure
         result = co_await std::move(probing);
     } catch (...) {
         // A probe that fails tells nothing about the certificate.
+        bestEffort(FailureLevel::debug, kPlaybackTlsWatchTag,
+                   QStringLiteral("Probing the certificate"));
     }
     fileLog().info(kPlaybackTlsWatchTag,
                    QStringLiteral("TLS diagnosis (open %1): ").arg(failure->epoch()) +

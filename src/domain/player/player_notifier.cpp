@@ -25,6 +25,7 @@
 #include "domain/player/session_verdicts.h"
 #include "domain/subtitle/subtitle_effects.h"
 #include "toolkit/async/delay.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
@@ -380,6 +381,8 @@ void PlayerNotifier::startEngine() {
             try {
                 co_await effectsLoaded;
             } catch (...) {
+                bestEffort(FailureLevel::debug, QStringLiteral("PlayerNotifier"),
+                           QStringLiteral("Loading the audio effects"));
             }
         },
         QStringLiteral("PlayerService.subtitleEffects"));

@@ -7,6 +7,7 @@
 #include "domain/diagnostics/process_arms_log.h"
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
@@ -35,6 +36,8 @@ QCoro::Task<> reportArm(RemoteFlag flag, FlagDecision decision, int rev) {
         co_await std::move(reporting);
     } catch (...) {
         // Analytics are best effort; the decision itself stands.
+        bestEffort(FailureLevel::debug, kRemoteSwitchesTag,
+                   QStringLiteral("Reporting a feature arm"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/preferences/preferences_store.h"
 #include "domain/player/player_providers.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/state/provider_container.h"
 
@@ -68,6 +69,8 @@ QCoro::Task<> VideoPlaneSwitch::write(std::shared_ptr<State> state, QString key,
         co_await std::move(writing);
     } catch (...) {
         // The device service reads what reached the file; a lost write only weakens its guess.
+        bestEffort(FailureLevel::debug, kVideoPlaneSwitchTag,
+                   QStringLiteral("Saving a stage record"));
     }
 }
 
@@ -128,6 +131,8 @@ QCoro::Task<> VideoPlaneSwitch::decide(std::shared_ptr<State> state) {
                     QCoro::Task<> removing = store->remove(key);
                     co_await std::move(removing);
                 } catch (...) {
+                    bestEffort(FailureLevel::debug, kVideoPlaneSwitchTag,
+                               QStringLiteral("Removing a stale stage record"));
                 }
             }
         }
@@ -175,6 +180,8 @@ QCoro::Task<> VideoPlaneSwitch::revertForNextLaunch() {
         QCoro::Task<bool> reverting = channel.videoPlaneAutoRevert(kBootstrapFailed);
         taken = co_await std::move(reverting);
     } catch (...) {
+        bestEffort(FailureLevel::debug, kVideoPlaneSwitchTag,
+                   QStringLiteral("Asking for the plane auto-revert"));
     }
     if (taken)
         co_return;
@@ -202,6 +209,8 @@ QCoro::Task<> VideoPlaneSwitch::refreshLayerState(ProviderContainer& container) 
         if (container.exists(osdPlaneNativeStateProvider))
             container.read(osdPlaneNativeStateProvider)(device);
     } catch (...) {
+        bestEffort(FailureLevel::debug, kVideoPlaneSwitchTag,
+                   QStringLiteral("Reading the plane layer state"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "data/database/daos/vault_dao.h"
 #include "data/database/row_reader.h"
 #include "domain/security/credential_vault.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/clock.h"
 
 namespace kestro {
@@ -329,6 +330,8 @@ QCoro::Task<> CredentialSweeper::vacuum() {
             try {
                 c.execute(restore);
             } catch (...) {
+                bestEffort(FailureLevel::debug, kCredentialSweeperTag,
+                           QStringLiteral("Restoring after a failed VACUUM"));
             }
             throw;
         }

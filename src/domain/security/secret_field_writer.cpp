@@ -8,6 +8,7 @@
 
 #include "data/database/daos/vault_dao.h"
 #include "domain/security/credential_vault.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 
@@ -49,6 +50,7 @@ QCoro::Task<> reportUnwritableKey(CredentialVault& vault, VaultWriteKey key) {
     try {
         co_await vault.ensureWritable(std::move(key));
     } catch (const VaultUnavailableException&) {
+        // Still unwritable: the vault has recorded that itself; the caller's refusal stands.
     }
 }
 
@@ -129,6 +131,7 @@ SecretWriteOutcome SecretFieldWriter::apply(DbConnection& c, SecretScope scope,
                 readsBack = secretValuesEqual(SecretEnvelope::open(locator, writeKey.dek, sealed),
                                               *intent.value);
             } catch (const SecretEnvelopeException&) {
+                // Unreadable reads as "does not read back", which fails just below.
             }
             if (!readsBack)
                 throw std::logic_error("sealed secret did not read back");

@@ -7,6 +7,7 @@
 #include "domain/sources/source_adapter.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 
@@ -132,6 +133,8 @@ QCoro::Task<> BrowseNotifier::browseWith(std::shared_ptr<SourceAdapter> adapter,
         co_await manager.updateLastAccess(sourceId);
     } catch (...) {
         // The listing stays; only the "recently used" order misses this visit.
+        bestEffort(FailureLevel::debug, QStringLiteral("BrowseNotifier"),
+                   QStringLiteral("Updating the last access"));
     }
 }
 

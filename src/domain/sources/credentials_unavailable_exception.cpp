@@ -38,6 +38,7 @@ std::optional<CredentialsUnavailableException> credentialFailureOf(std::exceptio
         if (causedByRejectedLogin(failure.cause))
             return CredentialsUnavailableException(sourceId, CredentialStatus::rejectedByServer);
     } catch (...) {
+        return std::nullopt;
     }
     return std::nullopt;
 }

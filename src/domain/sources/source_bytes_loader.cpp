@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <sys/mman.h>
 #include <type_traits>
@@ -19,6 +18,8 @@
 #include "domain/media/media_item.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
+#include "toolkit/async/failure_report.h"
+#include "toolkit/async/run_on_future.h"
 #include "toolkit/async/thread_pools.h"
 
 namespace kestro {
@@ -36,7 +37,7 @@ QThreadPool& fileThreads() {
 
 // Not a coroutine itself, so no temporary lives inside a co_await expression.
 template <typename F> QFuture<std::invoke_result_t<F&>> offUiThread(F work) {
-    return QtConcurrent::run(&fileThreads(), std::move(work));
+    return runOnFuture(fileThreads(), std::move(work));
 }
 
 // An answer that cannot be part of a faithful copy of the file; reported as a bad response.
@@ -101,6 +102,7 @@ HttpHeaders headersOf(const TextMap& map) {
         } catch (const RangeAnswerError& answer) {
             failAnswer(answer.message(), failure.request, failure.response);
         } catch (...) {
+            throw failure;
         }
     }
     throw failure;

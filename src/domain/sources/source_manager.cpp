@@ -24,6 +24,7 @@
 #include "domain/sources/media_server/media_server_session_revoker.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_repository.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
@@ -436,6 +437,8 @@ CachingSourceManager::askCredentialProblem(QString id, bool askServer) {
         co_await std::move(verifying);
     } catch (...) {
         // A refusal reaches the login observer; any other outcome says nothing new.
+        bestEffort(FailureLevel::debug, kSourceManagerTag,
+                   QStringLiteral("Verifying the saved login"));
     }
     if (repository_.isLoginRejected(id))
         co_return CredentialStatus::rejectedByServer;

@@ -17,6 +17,7 @@
 #include "domain/sources/source_bytes_loader.h"
 #include "domain/subtitle/sidecar_copies.h"
 #include "domain/subtitle/subtitle_providers.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/settles_within.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
@@ -85,6 +86,7 @@ QCoro::Task<> awaitQuietly(SharedFuture<int> reply) {
     try {
         co_await reply;
     } catch (...) {
+        bestEffort(FailureLevel::debug, kStreamingSidecarsTag, QStringLiteral("A sidecar reply"));
     }
 }
 

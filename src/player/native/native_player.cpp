@@ -18,6 +18,7 @@
 #include "player/mpv_node.h"
 #include "player/native/core/fallback_bitrate_handler.h"
 #include "player/native/core/initializer.h"
+#include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/thread_pools.h"
 
@@ -254,7 +255,7 @@ QCoro::Task<QUrl> finalAddress(QUrl url, TextMap headers) {
 // Where libmpv's handle goes away: never on the UI thread, since terminating waits for every
 // client of the core.
 void shutDownCore(std::shared_ptr<CoreClients> clients, SharedFuture<void>::Promise destroyed) {
-    QThreadPool::globalInstance()->start([clients, destroyed]() mutable {
+    threadPool(QStringLiteral("EngineShutdown"), 2).start([clients, destroyed]() mutable {
         clients->shutdown();
         destroyed.complete();
     });
@@ -1268,9 +1269,13 @@ QCoro::Task<> NativePlayer::disposeUnlocked() {
 void NativePlayer::scheduleCoreDestruction(std::chrono::milliseconds delay) {
     std::shared_ptr<CoreClients> clients = clients_;
     SharedFuture<void>::Promise destroyed = coreDestroyed_;
-    // Not tied to this object: the core goes even when the player is gone by then.
-    QTimer::singleShot(delay, QCoreApplication::instance(),
-                       [clients, destroyed] { shutDownCore(clients, destroyed); });
+    // Not tied to this object: the core goes even when the player is gone by then. The timer
+    // holds its own handle until it fires.
+    auto handle = std::make_shared<std::shared_ptr<void>>();
+    *handle = qtCancellableTimers()(delay, [clients, destroyed, handle]() mutable {
+        shutDownCore(clients, destroyed);
+        handle->reset();
+    });
 }
 
 // ---- raw access

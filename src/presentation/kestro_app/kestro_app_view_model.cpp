@@ -144,10 +144,10 @@ QCoro::Task<> KestroAppViewModel::whatsNewCheck() {
     co_await store.setString(kLastSeenVersionKey, current);
     if (!changelog) co_return;
     QPointer<KestroAppViewModel> alive(this);
-    QTimer::singleShot(800, this, [this, alive, text = *changelog, current] {
-        if (alive && container_.exists(whatsNewOpenerProvider))
-            container_.read(whatsNewOpenerProvider)(text, current);
-    });
+    QCoro::Task<> settling = delay(std::chrono::milliseconds(800));
+    co_await std::move(settling);
+    if (alive && container_.exists(whatsNewOpenerProvider))
+        container_.read(whatsNewOpenerProvider)(*changelog, current);
 }
 
 void KestroAppViewModel::dependenciesResolved(QSizeF viewSize) {

@@ -11,6 +11,7 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/theme/theme_notifier.h"
 #include "router/app_router.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 
 namespace kestro {
@@ -35,6 +36,8 @@ void setAppProviderContainer(std::unique_ptr<ProviderContainer> container) {
             previous->dispose();
         } catch (...) {
             // A restart of start-up must not fail on the old registry's clean-up.
+            bestEffort(FailureLevel::debug, QStringLiteral("AppProviders"),
+                       QStringLiteral("Disposing the old registry"));
         }
     }
 }

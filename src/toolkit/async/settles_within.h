@@ -17,6 +17,9 @@ QCoro::Task<> markSettled(SharedFuture<T> future, SharedFuture<bool>::Promise se
     try {
         co_await future;
     } catch (...) {
+        // Settling by failing counts too; the failure is the future's own awaiters' to handle.
+        bestEffort(FailureLevel::debug, QStringLiteral("settlesWithin"),
+                   QStringLiteral("A watched future"));
     }
     settled.complete(true);
 }

@@ -7,14 +7,12 @@
 #include <functional>
 #include <utility>
 
+#include "toolkit/async/failure_report.h"
 #include "toolkit/toolkit_export.h"
 
 namespace kestro {
 
-// Receives what escapes a spawned task. App installs the log service here at start-up;
-// until then failures go to the debug console.
-using SpawnErrorReporter = std::function<void(const QString& tag, const QString& error)>;
-KESTRO_TOOLKIT_EXPORT void setSpawnErrorReporter(SpawnErrorReporter reporter);
+// Reports what escapes a spawned task at FailureLevel::error under its tag.
 KESTRO_TOOLKIT_EXPORT void reportSpawnError(const QString& tag, std::exception_ptr error);
 
 namespace detail {

@@ -54,7 +54,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
 
 TEST(StartupSequenceTest, AFailedStartedStepIsReportedAndStartUpGoesOn) {
     QStringList reported;
-    setSpawnErrorReporter([&](const QString& tag, const QString& error) {
+    setFailureReporter([&](FailureLevel, const QString& tag, const QString& error) {
         reported.append(tag + QStringLiteral(" | ") + error);
     });
     QStringList ran;
@@ -70,7 +70,7 @@ TEST(StartupSequenceTest, AFailedStartedStepIsReportedAndStartUpGoesOn) {
     });
     runTask(sequence.run());
     processEventsUntil([&] { return !reported.isEmpty(); });
-    setSpawnErrorReporter({});
+    setFailureReporter({});
     EXPECT_EQ(ran, (QStringList{"after", "awaited"}));
     EXPECT_EQ(reported, QStringList{"startup: clean-up | disk on fire"});
 }

@@ -5,12 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSslConfiguration>
-#include <QtConcurrent>
 #include <cstdlib>
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
 #include "domain/security/ca_bundle/ca_bundle_store.h"
+#include "toolkit/async/failure_report.h"
+#include "toolkit/async/run_on_future.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/kestro_error.h"
 
@@ -114,6 +115,8 @@ QCoro::Task<> CaBundleManager::buildAfter(SharedFuture<void> due) {
         co_await due;
     } catch (...) {
         // Whatever became of the moment, the bundle is still wanted.
+        bestEffort(FailureLevel::debug, kCaBundleManagerTag,
+                   QStringLiteral("Waiting for the build moment"));
     }
     // A decision that came first has started the build already: share it.
     if (held_) {
@@ -138,8 +141,8 @@ QCoro::Task<> CaBundleManager::runBuild() {
         co_return;
     }
     const TrustAnchorSource anchors = anchors_;
-    QFuture<BuiltBundle> work = QtConcurrent::run(
-        worker_.get(), [anchors, directory] { return buildBundleFile(anchors, directory); });
+    QFuture<BuiltBundle> work =
+        runOnFuture(*worker_, [anchors, directory] { return buildBundleFile(anchors, directory); });
     const BuiltBundle built = co_await work;
     if (!built.problem.isEmpty()) {
         fileLog().warning(kCaBundleManagerTag,

@@ -1,11 +1,11 @@
 #include "domain/security/ca_bundle/ca_bundle_store.h"
+#include "toolkit/async/run_on_future.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QtConcurrent>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,7 +85,7 @@ QString writeBundleFile(const QString& directory, const QString& pemText) {
 QCoro::Task<QString> writeBundleAtomically(QString directory, QString pemText) {
     // The failure travels back as text so no exception has to cross threads.
     QFuture<std::variant<QString, QString>> writing =
-        QtConcurrent::run(&fileThread(), [directory, pemText]() -> std::variant<QString, QString> {
+        runOnFuture(fileThread(), [directory, pemText]() -> std::variant<QString, QString> {
             try {
                 return std::variant<QString, QString>(std::in_place_index<0>,
                                                       writeBundleFile(directory, pemText));

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
-#include <QtConcurrent>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -17,6 +16,7 @@
 #include "data/models/local_config.h"
 #include "domain/sources/registry/typed_config.h"
 #include "domain/sources/secure_bookmark/secure_bookmark_channel.h"
+#include "toolkit/async/run_on_future.h"
 #include "toolkit/async/thread_pools.h"
 #include "toolkit/kestro_error.h"
 
@@ -267,7 +267,7 @@ QCoro::Task<> LocalAdapter::ensureAccess() {
 
 QCoro::Task<ConnectionResult> LocalAdapter::testConnection() {
     co_await ensureAccess();
-    QFuture<bool> checking = QtConcurrent::run(&fileWorker(), isDirectory, root_);
+    QFuture<bool> checking = runOnFuture(fileWorker(), isDirectory, root_);
     const bool exists = co_await checking;
     if (!exists)
         co_return ConnectionResult::failure(QStringLiteral("Directory does not exist"));
@@ -276,8 +276,7 @@ QCoro::Task<ConnectionResult> LocalAdapter::testConnection() {
 
 QCoro::Task<QString> LocalAdapter::getPlaybackUrl(QString path) {
     co_await ensureAccess();
-    QFuture<Outcome<QString>> resolving =
-        QtConcurrent::run(&fileWorker(), resolveInRoot, root_, path);
+    QFuture<Outcome<QString>> resolving = runOnFuture(fileWorker(), resolveInRoot, root_, path);
     const QString resolved = raiseOnError(co_await resolving);
     co_return QUrl::fromLocalFile(resolved).toString(QUrl::FullyEncoded);
 }
@@ -287,7 +286,7 @@ QCoro::Task<std::vector<SourceItem>> LocalAdapter::listFolder(QString path) {
     // The root is listed under the empty path, so its entries get "/" as parent path.
     const QString requested = path == u"/" ? QString() : path;
     QFuture<Outcome<std::vector<SourceItem>>> listing =
-        QtConcurrent::run(&fileWorker(), collectItems, root_, requested);
+        runOnFuture(fileWorker(), collectItems, root_, requested);
     std::vector<SourceItem> items = raiseOnError(co_await listing);
     co_return items;
 }

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "domain/sources/m3u8/playlist_charset.h"
 #include "domain/sources/m3u8/playlist_refresh_policy.h"
 #include "domain/sources/registry/typed_config.h"
+#include "toolkit/async/run_on_future.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/thread_pools.h"
@@ -273,7 +273,7 @@ namespace {
 using AdapterState = CachingM3u8Adapter::State;
 
 QCoro::Task<M3u8Playlist> parseOffThread(QString text, std::optional<QString> name) {
-    QFuture<M3u8Playlist> job = QtConcurrent::run(&textWorker(), parseText, text, name);
+    QFuture<M3u8Playlist> job = runOnFuture(textWorker(), parseText, text, name);
     M3u8Playlist parsed = co_await job;
     co_return parsed;
 }
@@ -395,7 +395,7 @@ QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<AdapterState> s) {
 
     const std::optional<QString> contentType = response.headers.value(u"Content-Type"_s);
     QFuture<DecodedText> decoding =
-        QtConcurrent::run(&textWorker(), decodeBody, std::move(response.body), contentType);
+        runOnFuture(textWorker(), decodeBody, std::move(response.body), contentType);
     const DecodedText decoded = co_await decoding;
     requireWithinTextLimit(decoded.text);
     const std::optional<QString> etag = response.headers.value(u"ETag"_s);
@@ -427,7 +427,7 @@ QCoro::Task<FetchOutcome> fetchLocal(std::shared_ptr<AdapterState> s) {
     const QString path = s->config.playlistUrl;
     if (!QFileInfo::exists(path))
         throw M3u8AdapterError(u"Playlist file not found: "_s + path);
-    QFuture<DecodedText> reading = QtConcurrent::run(&textWorker(), readLocalFile, path);
+    QFuture<DecodedText> reading = runOnFuture(textWorker(), readLocalFile, path);
     const DecodedText decoded = co_await reading;
     if (decoded.failure)
         throw M3u8AdapterError(*decoded.failure);

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "core/storage/app_storage.h"
 #include "core/storage/native_path.h"
 #include "data/models/source_config_error.h"
+#include "toolkit/async/run_on_future.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/thread_pools.h"
 #include "toolkit/clock.h"
@@ -59,7 +59,7 @@ void writeNotes(const QList<LogNote>& notes) {
 // Not a coroutine itself: the job is on its way before anything is awaited, and no temporary
 // lives inside a co_await expression.
 template <typename F> QFuture<std::invoke_result_t<F&>> onCacheThread(F work) {
-    return QtConcurrent::run(&cacheThread(), std::move(work));
+    return runOnFuture(cacheThread(), std::move(work));
 }
 
 QString systemMessage(const std::error_code& error) {

@@ -10,6 +10,7 @@
 #include "domain/sources/media_server/continue_watching_merge.h"
 #include "domain/sources/media_server/item_conversion.h"
 #include "domain/sources/media_server/request_failure.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/settles_within.h"
 #include "toolkit/clock.h"
@@ -43,8 +44,8 @@ bool isCancellation(std::exception_ptr error) {
     } catch (const HttpException& failure) {
         return failure.kind == HttpErrorKind::cancel;
     } catch (...) {
+        return false;
     }
-    return false;
 }
 
 // The list, or empty when the fetch fails; a cancelled fetch is not worth a line. Holds the
@@ -558,6 +559,8 @@ QCoro::Task<std::optional<PlaybackProgress>> MediaServerAdapterBase::getProgress
         progress.updatedAt = details.userData->lastPlayedDate.value_or(Clock::instance().now());
         co_return progress;
     } catch (...) {
+        bestEffort(FailureLevel::debug, QStringLiteral("MediaServerAdapterBase"),
+                   QStringLiteral("Reading the server progress"));
     }
     co_return std::nullopt;
 }

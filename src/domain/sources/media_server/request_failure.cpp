@@ -19,8 +19,8 @@ QString describeRequestFailure(std::exception_ptr error) {
     } catch (const std::exception& other) {
         return typeNameOf(typeid(other));
     } catch (...) {
+        return QStringLiteral("unknown error");
     }
-    return QStringLiteral("unknown error");
 }
 
 } // namespace kestro

@@ -36,6 +36,7 @@
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/await_signal.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 #include "toolkit/state/provider_container.h"
@@ -930,6 +931,8 @@ QCoro::Task<> BrowserPageModel::saveFolderAsSource() {
         } catch (const std::exception& error) {
             vault = credentialSaveErrorText(error);
         } catch (...) {
+            bestEffort(FailureLevel::debug, kBrowserPageModelTag,
+                       QStringLiteral("Reading the vault's save error"));
         }
         say(vault.value_or(trId("sources.addFailed")));
         co_return;

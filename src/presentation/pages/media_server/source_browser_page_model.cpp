@@ -31,6 +31,7 @@
 #include "router/app_router.h"
 #include "router/route_table.h"
 #include "router/snack_bar_queue.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
@@ -363,6 +364,8 @@ QCoro::Task<QString> SourceBrowserPageModel::describeUnresolvedSeries(QString se
         if (episodes.empty())
             co_return trId("mediaServer.noEpisodesFound");
     } catch (...) {
+        bestEffort(FailureLevel::debug, kSourceBrowserTag,
+                   QStringLiteral("Listing the series episodes"));
     }
     co_return trId("watchNext.positionUnknown");
 }
@@ -700,6 +703,8 @@ QCoro::Task<> SourceBrowserPageModel::forgetResumePosition(MediaItem item) {
         co_await std::move(clearing);
     } catch (...) {
         // The local position is a courtesy; the server's is the one that counts.
+        bestEffort(FailureLevel::debug, kSourceBrowserTag,
+                   QStringLiteral("Clearing the local resume position"));
     }
     if (!server)
         co_return;

@@ -11,6 +11,7 @@
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "presentation/widgets/media/card_data.h"
 #include "presentation/widgets/media/episode_load_failure.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 #include "toolkit/state/provider_container.h"
@@ -71,6 +72,8 @@ QCoro::Task<> SourceCollectionPageModel::load() {
                 title = collection.title;
             } catch (...) {
                 // Without its name the page keeps "Collection".
+                bestEffort(FailureLevel::debug, QStringLiteral("SourceCollectionPageModel"),
+                           QStringLiteral("Reading the collection name"));
             }
         }
         QCoro::Task<std::vector<MediaItem>> members = server->getCollectionItems(collectionId);

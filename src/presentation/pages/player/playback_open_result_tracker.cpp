@@ -1,5 +1,6 @@
 #include "presentation/pages/player/playback_open_result_tracker.h"
 
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 
@@ -136,6 +137,8 @@ void PlaybackOpenResultTracker::report(Attempt& attempt, PlaybackOpenResult resu
         try {
             tls = sides_.tlsAndOutput();
         } catch (...) {
+            bestEffort(FailureLevel::debug, QStringLiteral("PlaybackOpenResultTracker"),
+                       QStringLiteral("Reading the TLS and output facts"));
         }
     }
     const bool isFailure = result >= PlaybackOpenResult::sourceMissing;
@@ -144,6 +147,8 @@ void PlaybackOpenResultTracker::report(Attempt& attempt, PlaybackOpenResult resu
         try {
             facts = SharedFuture<PlaybackOpenEngineFacts>::fromTask(sides_.engineFacts());
         } catch (...) {
+            bestEffort(FailureLevel::debug, QStringLiteral("PlaybackOpenResultTracker"),
+                       QStringLiteral("Asking for the engine facts"));
         }
     }
     PlaybackOpenResultEvent event;
@@ -163,12 +168,16 @@ void PlaybackOpenResultTracker::report(Attempt& attempt, PlaybackOpenResult resu
                 try {
                     engine = co_await *facts;
                 } catch (...) {
+                    bestEffort(FailureLevel::debug, QStringLiteral("PlaybackOpenResultTracker"),
+                               QStringLiteral("Reading the engine facts"));
                 }
             }
             std::optional<SourceType> type;
             try {
                 type = co_await sourceType;
             } catch (...) {
+                bestEffort(FailureLevel::debug, QStringLiteral("PlaybackOpenResultTracker"),
+                           QStringLiteral("Reading the source type"));
             }
             event.sourceType = type ? std::optional(toWire(*type)) : std::nullopt;
             event.hwdec = engine.hwdec;
@@ -180,6 +189,8 @@ void PlaybackOpenResultTracker::report(Attempt& attempt, PlaybackOpenResult resu
                 co_await report(std::move(event));
         } catch (...) {
             // Analytics never affect playback.
+            bestEffort(FailureLevel::debug, QStringLiteral("PlaybackOpenResultTracker"),
+                       QStringLiteral("Reporting the open result"));
         }
     };
     spawn(send(std::move(event), std::move(facts), attempt.sourceType, sides_.report),

@@ -21,6 +21,7 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "toolkit/app_exit_request.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
@@ -69,6 +70,8 @@ PlayerPageController::~PlayerPageController() {
                     QCoro::Task<> answered = withTimeout(shot->wait(), kScreenshotWait, timers);
                     co_await std::move(answered);
                 } catch (...) {
+                    bestEffort(FailureLevel::debug, kPageTag,
+                               QStringLiteral("Waiting for the exit screenshot"));
                 }
             }
             co_await session->release(lease);

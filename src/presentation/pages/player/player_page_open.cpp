@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/logging/debug_console.h"
 #include "core/localization/locale_settings.h"
+#include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "domain/capabilities/streamable.h"
-#include "domain/download/download_manager.h"
 #include "domain/diagnostics/security_analytics.h"
+#include "domain/download/download_manager.h"
 #include "domain/media/media_item.h"
 #include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
@@ -24,9 +24,10 @@
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/delay.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
-#include "toolkit/kestro_error.h"
 #include "toolkit/clock.h"
+#include "toolkit/kestro_error.h"
 
 namespace kestro {
 
@@ -112,6 +113,8 @@ SharedFuture<std::optional<SourceType>> PlayerPageOpen::resolveSourceType() {
             if (source)
                 co_return source->type;
         } catch (...) {
+            bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
+                       QStringLiteral("Looking up the source type"));
         }
         co_return downloaded;
     };
@@ -241,6 +244,8 @@ QCoro::Task<OpenFailureKind> PlayerPageOpen::classifyResolveFailure(std::optiona
         const std::optional<MediaSource> source = co_await std::move(looking);
         co_return source ? OpenFailureKind::sourceError : OpenFailureKind::sourceMissing;
     } catch (...) {
+        bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
+                   QStringLiteral("Looking up the failed source"));
     }
     co_return OpenFailureKind::sourceError;
 }
@@ -253,6 +258,8 @@ PlayerPageOpen::credentialProblemAfterFailure(std::optional<QString> sourceId) {
     try {
         co_return co_await sources->credentialProblemOf(*sourceId, true);
     } catch (...) {
+        bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
+                   QStringLiteral("Reading the credential problem"));
     }
     co_return std::nullopt;
 }
@@ -446,6 +453,8 @@ QCoro::Task<> PlayerPageOpen::failOpenForCredentials(int attempt, CredentialStat
     try {
         type = co_await resolveSourceType();
     } catch (...) {
+        bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
+                   QStringLiteral("Resolving the source type"));
     }
     if (!alive || isStale(attempt))
         co_return;

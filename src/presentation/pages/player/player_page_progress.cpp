@@ -13,6 +13,7 @@
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_rules.h"
 #include "presentation/pages/player/player_page_subtitles.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 
@@ -197,6 +198,8 @@ QCoro::Task<> PlayerPageProgress::reportPlaybackStart() {
                 withTimeout(stopReport_->wait(), kStopWaitLimit, page_.runtime().services.timers);
             co_await std::move(stopped);
         } catch (...) {
+            bestEffort(FailureLevel::debug, kSaveTag,
+                       QStringLiteral("Waiting for the stop report"));
         }
         if (!alive || idOf(activeSession()) != idOf(first))
             co_return;

@@ -88,14 +88,17 @@ QString toString(const FileEndResponse& response) {
 }
 
 std::optional<OpenFailureKind> openFailureKindForResolveError(std::exception_ptr error) {
-    try {
-        if (error)
+    const auto smbUnsupported = [&error] {
+        try {
             std::rethrow_exception(error);
-    } catch (const SmbStreamUnavailableException& smb) {
-        if (smb.reason() == SmbStreamFailure::unsupportedPlatform)
-            return OpenFailureKind::smbUnsupported;
-    } catch (...) {
-    }
+        } catch (const SmbStreamUnavailableException& smb) {
+            return smb.reason() == SmbStreamFailure::unsupportedPlatform;
+        } catch (...) {
+            return false;
+        }
+    };
+    if (error && smbUnsupported())
+        return OpenFailureKind::smbUnsupported;
     if (credentialFailureOf(error, QString()))
         return OpenFailureKind::credentialsUnavailable;
     return std::nullopt;

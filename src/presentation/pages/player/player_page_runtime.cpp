@@ -35,6 +35,7 @@
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/delay.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
@@ -55,38 +56,6 @@ SharedFuture<void> done() {
 }
 
 } // namespace
-
-struct RepeatingTimer::State {
-    CancellableTimerStarter timers;
-    milliseconds interval{0};
-    std::function<void()> tick;
-    std::shared_ptr<void> handle;
-};
-
-void RepeatingTimer::start(const CancellableTimerStarter& timers, milliseconds interval,
-                           std::function<void()> tick) {
-    cancel();
-    state_ = std::make_shared<State>(State{orQtTimers(timers), interval, std::move(tick), {}});
-    arm(state_);
-}
-
-void RepeatingTimer::cancel() {
-    if (state_)
-        state_->handle.reset();
-    state_.reset();
-}
-
-void RepeatingTimer::arm(const std::shared_ptr<State>& state) {
-    std::weak_ptr<State> weak = state;
-    state->handle = state->timers(state->interval, [weak] {
-        const std::shared_ptr<State> live = weak.lock();
-        if (!live)
-            return;
-        arm(live);
-        const std::function<void()> tick = live->tick;
-        tick();
-    });
-}
 
 PlayerPageRuntime::PlayerPageRuntime(PlayerPageController& page)
     : open(std::make_unique<PlayerPageOpen>(page)),
@@ -215,6 +184,7 @@ QCoro::Task<> PlayerPageRuntime::startTracking(SharedFuture<std::optional<Source
     try {
         type = co_await sourceType;
     } catch (...) {
+        bestEffort(FailureLevel::debug, kResumeTag, QStringLiteral("Reading the source type"));
     }
     if (!type || !alive || page_.fields().closing)
         co_return;
@@ -241,6 +211,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
             try {
                 co_await *localSeek;
             } catch (...) {
+                bestEffort(FailureLevel::debug, kResumeTag,
+                           QStringLiteral("Seeking to the local position"));
             }
         }
         if (alive && alive->fields().resumeGeneration == g)
@@ -322,6 +294,9 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
                 if (sessionReportKeepsPosition(answer->position, answer->duration))
                     alive->mutableFields().serverKnownPosition = answer->position;
             } catch (...) {
+                // The same failure ends the 3 s wait below, which warns about it.
+                bestEffort(FailureLevel::debug, kResumeTag,
+                           QStringLiteral("Taking the server's late progress"));
             }
         },
         QStringLiteral("PlayerPage"));
@@ -330,7 +305,11 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
         QCoro::Task<std::optional<PlaybackProgress>> answering =
             withTimeout(progressAnswer.wait(), seconds(3), services.timers);
         serverProgress = co_await std::move(answering);
+    } catch (const TimeoutError&) {
+        // Slower than 3 s: playback starts without it; the late answer still reaches the reports.
     } catch (...) {
+        bestEffort(FailureLevel::warning, kResumeTag,
+                   QStringLiteral("Reading the server progress"));
     }
     if (!alive)
         co_return;
@@ -508,6 +487,8 @@ void PlayerPageRuntime::captureIfNoThumbnail() {
                     co_await std::move(saving);
                 }
             } catch (...) {
+                bestEffort(FailureLevel::debug, kResumeTag,
+                           QStringLiteral("Saving the exit screenshot"));
             }
         }(session, thumbnails, item),
         QStringLiteral("PlayerPage"));
@@ -552,6 +533,8 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                     try {
                         shot->bytes = co_await session->screenshot();
                     } catch (...) {
+                        bestEffort(FailureLevel::debug, kResumeTag,
+                                   QStringLiteral("Taking the exit screenshot"));
                     }
                     shot->answered.complete();
                 }(session, shot),
@@ -614,6 +597,8 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                     try {
                         co_await write(std::move(playback));
                     } catch (...) {
+                        bestEffort(FailureLevel::debug, kResumeTag,
+                                   QStringLiteral("Writing the history position"));
                     }
                 }(services.history->updatePosition, std::move(playback))));
         } else {
@@ -642,6 +627,8 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                 try {
                     co_await piece;
                 } catch (...) {
+                    bestEffort(FailureLevel::debug, kResumeTag,
+                               QStringLiteral("Waiting for an exit step"));
                 }
                 if (--pending->left == 0)
                     pending->done.complete();

@@ -18,6 +18,7 @@
 #include "presentation/pages/player/player_session.h"
 #include "presentation/providers/settings_providers.h"
 #include "toolkit/async/cancellable_timer.h"
+#include "toolkit/async/repeating_timer.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/subscription.h"
 
@@ -38,21 +39,6 @@ class PendingReportService;
 class SourceManager;
 class StreamingSidecarLoader;
 class TVFocusManager;
-
-// A repeating timer on the timer seam: re-armed after each tick; cancel (or destruction)
-// stops it, also from inside its own tick.
-class RepeatingTimer {
-public:
-    void start(const CancellableTimerStarter& timers, std::chrono::milliseconds interval,
-               std::function<void()> tick);
-    void cancel();
-    bool active() const { return state_ != nullptr; }
-
-private:
-    struct State;
-    static void arm(const std::shared_ptr<State>& state);
-    std::shared_ptr<State> state_;
-};
 
 // The local watch history as the page uses it.
 struct PlayerPageHistory {

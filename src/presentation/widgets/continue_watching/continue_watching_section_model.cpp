@@ -4,12 +4,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "domain/history/history_providers.h"
-#include "domain/tv_focus/tv_focus_providers.h"
-#include "domain/tv_focus/tv_remote_keys.h"
 #include "core/localization/texts.h"
+#include "domain/history/history_providers.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_providers.h"
+#include "domain/tv_focus/tv_focus_providers.h"
+#include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/playback/history_playback_helper.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/home_providers.h"
@@ -17,6 +17,7 @@
 #include "presentation/widgets/continue_watching/hero_spotlight_model.h"
 #include "presentation/widgets/watch_next/watch_next_actions.h"
 #include "router/app_router.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
 
@@ -230,6 +231,8 @@ QCoro::Task<> ContinueWatchingSectionModel::markWatched(HistoryItem item) {
                 co_await std::move(marking);
             }
         } catch (...) {
+            bestEffort(FailureLevel::debug, QStringLiteral("ContinueWatchingSectionModel"),
+                       QStringLiteral("Marking the item played on the server"));
         }
     }
     if (!alive || appProviderContainer() != container)

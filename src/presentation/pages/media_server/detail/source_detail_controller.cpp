@@ -28,6 +28,7 @@
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/delay.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
 
@@ -292,6 +293,7 @@ void SourceDetailController::deactivate() {
     try {
         ref_.read(heroBackdropUrlProvider).set(previousBackdropUrl_);
     } catch (...) {
+        bestEffort(FailureLevel::debug, kSpawnTag, QStringLiteral("Restoring the hero backdrop"));
     }
 }
 
@@ -704,6 +706,8 @@ QCoro::Task<bool> SourceDetailController::forgetResumePosition(MediaItem episode
         co_await std::move(clearing);
     } catch (...) {
         // The local position is a courtesy; the server's answer decides.
+        bestEffort(FailureLevel::debug, kSpawnTag,
+                   QStringLiteral("Clearing the local resume position"));
     }
     if (!progress)
         co_return false;

@@ -9,6 +9,7 @@
 #include "domain/subtitle/subtitle_providers.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/state/provider_container.h"
 
@@ -22,6 +23,8 @@ QCoro::Task<> saveShownVerdict(PreferencesStore* store, QString verdictId) {
         co_await std::move(saving);
     } catch (...) {
         // A lost write only means the notice may show once more.
+        bestEffort(FailureLevel::debug, QStringLiteral("OsdFallbackNotice"),
+                   QStringLiteral("Saving the shown verdict"));
     }
 }
 
@@ -81,6 +84,8 @@ void OsdFallbackNotice::start() {
             storedId_ = store_->getString(kShownKey);
     } catch (...) {
         // Without a stored id the notice may show again; nothing worse.
+        bestEffort(FailureLevel::debug, QStringLiteral("OsdFallbackNotice"),
+                   QStringLiteral("Reading the shown verdict"));
     }
     loaded_ = true;
     maybeShow();

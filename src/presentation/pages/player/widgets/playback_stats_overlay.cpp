@@ -19,6 +19,7 @@
 #include "player/native/native_player.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
@@ -493,6 +494,7 @@ QCoro::Task<> PlaybackStatsOverlayModel::poll() {
             if (self)
                 displayInfo_ = std::move(info);
         } catch (const TimeoutError&) {
+            // A slow engine leaves the last figures on the overlay until the next read.
         }
         if (!self)
             co_return;
@@ -503,6 +505,7 @@ QCoro::Task<> PlaybackStatsOverlayModel::poll() {
             QCoro::Task<> bounded = withTimeout(std::move(refreshing), kReadLimit, sources_.timers);
             co_await std::move(bounded);
         } catch (const TimeoutError&) {
+            // A slow engine leaves the last figures on the overlay until the next read.
         }
         if (!self)
             co_return;

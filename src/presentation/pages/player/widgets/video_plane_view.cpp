@@ -10,6 +10,7 @@
 #include "presentation/pages/player/video_geometry.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/async/after_next_frame.h"
+#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "video/utils/wakelock.h"
 
@@ -49,6 +50,8 @@ QCoro::Task<> parkQuietly(VideoPlane* plane) {
         QCoro::Task<> parking = plane->park();
         co_await std::move(parking);
     } catch (...) {
+        bestEffort(FailureLevel::debug, QStringLiteral("VideoPlaneView"),
+                   QStringLiteral("Parking the video plane"));
     }
 }
 
