@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <ctime>
 #include <vector>
 
@@ -160,10 +162,6 @@ void BM_StartupAgainstYardstick(benchmark::State& state) {
     state.counters["rss_ratio"] = median(p.rssRatio);
     state.counters["rss_extra_MiB"] = median(p.rssExtra);
 }
-BENCHMARK(BM_StartupAgainstYardstick)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
 
 const char* verdict(bool met) {
     return met ? "met" : "NOT met";
@@ -187,10 +185,31 @@ void printSummary() {
                 verdict(median(p.rssExtra) <= 15.0));
 }
 
+// --pairs=N launches N pairs instead of 9 (scripts/startup-check.sh takes 3, about a minute).
+int pairsArgument(int& argc, char** argv) {
+    int pairs = 9;
+    const std::string_view flag = "--pairs=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, flag.size()) != flag)
+            continue;
+        pairs = std::max(1, std::atoi(argv[i] + flag.size()));
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        argv[--argc] = nullptr;
+        break;
+    }
+    return pairs;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const int pairs = pairsArgument(argc, argv);
     QCoreApplication app(argc, argv);
+    benchmark::RegisterBenchmark("BM_StartupAgainstYardstick", BM_StartupAgainstYardstick)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(pairs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

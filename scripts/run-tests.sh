@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite under Xvfb.
+# Installs what is missing, builds everything and runs the whole test suite under Xvfb. The
+# default preset is ci, the one CI builds: a test run costs here what it costs there.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/phase.sh
-preset="${KESTRO_PRESET:-dev}"
+preset="${KESTRO_PRESET:-ci}"
 phase install scripts/install-deps.sh
 scripts/build.sh "$preset"
 export KESTRO_LAN_DISCOVERY=off

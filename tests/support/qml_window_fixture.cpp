@@ -4,7 +4,6 @@
 #include <QQmlComponent>
 #include <gtest/gtest.h>
 
-#include "presentation/app_window.h"
 #include "support/run_task.h"
 
 namespace kestro::test {
@@ -49,11 +48,6 @@ QmlWindowFixture::~QmlWindowFixture() {
 QQuickItem* QmlWindowFixture::load(const QUrl& url, const QVariantMap& initialProperties) {
     QQmlComponent component(engine_.get(), url);
     return create(component, initialProperties);
-}
-
-QQuickItem* QmlWindowFixture::loadType(const QString& typeName,
-                                       const QVariantMap& initialProperties) {
-    return load(AppWindow::moduleTypeUrl(typeName), initialProperties);
 }
 
 QQuickItem* QmlWindowFixture::loadSource(const QByteArray& qml,

@@ -37,7 +37,8 @@ public:
     QQuickItem* root() const { return root_; }
 
     QQuickItem* load(const QUrl& url, const QVariantMap& initialProperties = {});
-    // A type of the module "Kestro", such as "StorageFailurePage".
+    // A type of the module "Kestro", such as "StorageFailurePage". Defined with the tests' app
+    // support (kestro_module_types.cpp), since the module lives in the presentation layer.
     QQuickItem* loadType(const QString& typeName, const QVariantMap& initialProperties = {});
     // QML source text, for items that need no file of their own.
     QQuickItem* loadSource(const QByteArray& qml, const QVariantMap& initialProperties = {});

@@ -1,13 +1,8 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QtQml/qqmlextensionplugin.h>
 #include <clocale>
 #include <gtest/gtest.h>
-
-// The module "Kestro" is compiled into a static library: its types register only when a
-// binary imports its plug-in.
-Q_IMPORT_QML_PLUGIN(KestroPlugin)
 
 // Every test binary runs inside a real Qt application, as the app does: queued replies,
 // timers and QML need its event loop. Rendering is OpenGL, as in the host.

@@ -1,13 +1,12 @@
 #include "core/startup/build_number.h"
 
+#include <QFile>
 #include <limits>
 
 #include "core/formatting/integer_text.h"
+#include "core/storage/bundled_files.h"
 
 namespace kestro {
-
-// Defined in the source the build generates, so that a new number recompiles only that file.
-extern const char kBuildNumberText[];
 
 std::optional<int> parseBuildNumber(const QString& text) {
     const qsizetype digitsFrom = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
@@ -25,7 +24,14 @@ std::optional<int> parseBuildNumber(const QString& text) {
 }
 
 int appBuildNumber() {
-    static const int number = parseBuildNumber(QString::fromUtf8(kBuildNumberText)).value_or(-1);
+    // Read from a file the build writes beside the binaries, not compiled in: a new commit then
+    // rewrites that file and relinks nothing.
+    static const int number = [] {
+        QFile file(bundledFilesDirectory() + QStringLiteral("/build-number"));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        return parseBuildNumber(QString::fromUtf8(file.readAll())).value_or(-1);
+    }();
     return number;
 }
 

@@ -1,13 +1,12 @@
 #include "core/storage/bundled_subtitle_fonts.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "core/storage/bundled_files.h"
 #include "core/storage/private_files.h"
 
 namespace kestro {
@@ -55,8 +54,7 @@ void copyInto(const fs::path& source, const fs::path& target) {
 } // namespace
 
 QString bundledSubtitleFontsDirectory() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../share/kestro/mpv/fonts"));
+    return bundledFilesDirectory() + QStringLiteral("/mpv/fonts");
 }
 
 std::optional<QString> mirrorBundledSubtitleFonts(const QString& engineFolder,

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/texts.h"
-#include "core/localization/texts_qml.h"
 
 using namespace kestro;
 
@@ -30,14 +29,6 @@ TEST(FillTextTest, PutsEveryValueInOnce) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(fillText(c.pattern, c.values), c.expected) << c.pattern.toStdString();
-}
-
-TEST(FillTextTest, QmlValuesBecomePlainText) {
-    TextsViewModel texts;
-    EXPECT_EQ(
-        texts.fill("%1 · %2 · %3", {QVariant(3), QVariant(2.0), QVariant(QStringLiteral("%1"))}),
-        "3 · 2 · %1");
-    EXPECT_EQ(texts.fill("%1×", {QVariant(1.5)}), "1.5×");
 }
 
 } // namespace

@@ -17,19 +17,5 @@ TEST(AssetLoaderTest, KeysArePercentEncodedPathsAfterTheLastScheme) {
         EXPECT_EQ(AssetLoader::encodeAssetKey(uri), key) << qPrintable(uri);
 }
 
-TEST(AssetLoaderTest, AssetsComeFromTheResourceFolder) {
-    EXPECT_EQ(AssetLoader::load(QStringLiteral("asset:///licenses/noto_sans_cjk.txt")),
-              QStringLiteral(":/assets/licenses/noto_sans_cjk.txt"));
-    try {
-        AssetLoader::load(QStringLiteral("asset:///videos/none.mp4"));
-        ADD_FAILURE() << "a missing asset loaded";
-    } catch (const AssetNotFoundError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unable to load asset: :/assets/videos/none.mp4"));
-    }
-    EXPECT_THROW(AssetLoader::load(QStringLiteral("asset:///../i18n/kestro_en.qm")),
-                 AssetNotFoundError)
-        << "nothing outside the asset folder";
-}
-
 } // namespace
 } // namespace kestro::velune

@@ -3,6 +3,7 @@
 
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
+#include "core/localization/texts_qml.h"
 #include "support/qml_window_fixture.h"
 
 using namespace kestro;
@@ -64,6 +65,14 @@ TEST_F(TextsWindowTest, BoundLabelsFollowASwitchWhileTextsReadEarlierStay) {
     EXPECT_EQ(text("bound"), "Pause All");
     EXPECT_EQ(text("filled"), "Version 1.2.0");
     EXPECT_EQ(text("plural"), "Showing 1 video");
+}
+
+TEST(TextsQmlTest, QmlValuesBecomePlainText) {
+    TextsViewModel texts;
+    EXPECT_EQ(
+        texts.fill("%1 · %2 · %3", {QVariant(3), QVariant(2.0), QVariant(QStringLiteral("%1"))}),
+        "3 · 2 · %1");
+    EXPECT_EQ(texts.fill("%1×", {QVariant(1.5)}), "1.5×");
 }
 
 } // namespace
