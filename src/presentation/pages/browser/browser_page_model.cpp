@@ -38,6 +38,7 @@
 #include "toolkit/async/await_signal.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -110,7 +111,7 @@ BrowserPageModel::~BrowserPageModel() {
 }
 
 ProviderContainer& BrowserPageModel::container() const {
-    return *appProviderContainer();
+    return registryOf(this);
 }
 
 void BrowserPageModel::setRoute(AppRoute* route) {

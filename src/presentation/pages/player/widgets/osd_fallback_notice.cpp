@@ -10,6 +10,7 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -63,11 +64,10 @@ void OsdFallbackNotice::start() {
     started_ = true;
     planChanges_ = connect(&OsdPlane::instance().imageBlockChanges(), &NotifierBase::changed, this,
                            &OsdFallbackNotice::maybeShow);
-    ProviderContainer* container = appProviderContainer();
-    if (!storeSet_ && container && container->exists(sharedPreferencesProvider))
-        store_ = &container->read(sharedPreferencesProvider);
-    if (!imageBlockOf_ && container) {
-        const SubtitleNotifier* subtitles = &container->read(subtitleProvider);
+    if (!storeSet_ && registryOf(this).exists(sharedPreferencesProvider))
+        store_ = &registryOf(this).read(sharedPreferencesProvider);
+    if (!imageBlockOf_) {
+        const SubtitleNotifier* subtitles = &registryOf(this).read(subtitleProvider);
         imageBlockOf_ = [subtitles](const QString& id) -> std::optional<ImageSubtitleBlock> {
             for (const SubtitleTrackInfo& track : subtitles->state().tracks) {
                 if (track.id == id)
