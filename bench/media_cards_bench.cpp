@@ -19,7 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include "data/database/app_database.h"
+#include "data/database/database_providers.h"
 #include "resident_memory.h"
+#include "toolkit/state/engine_registry.h"
+#include "toolkit/state/provider_container.h"
 #include "ui_frames.h"
 
 Q_IMPORT_QML_PLUGIN(KestroPlugin)
@@ -88,10 +92,16 @@ void BM_ScrollThousandCards(benchmark::State& state) {
         }
         paths << path;
     }
+    // The cards read their stored thumbnails and tags from the library, as in the app.
+    kestro::ProviderContainer registry;
+    registry.provide(kestro::databaseProvider,
+                     std::shared_ptr<kestro::AppDatabase>(kestro::AppDatabase::openFile(
+                         folder.filePath(QStringLiteral("kestro.db")))));
     const double before = double(residentKb()) / 1024.0;
     for (auto _ : state) {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        kestro::setEngineRegistry(engine, &registry);
         QQmlComponent component(&engine);
         component.setData(kList, QUrl(QStringLiteral("qrc:/kestro-bench/Cards.qml")));
         std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(

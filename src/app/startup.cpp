@@ -6,6 +6,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
+#include <utility>
 
 #include "core/device/device_utils.h"
 #include "core/image_cache/kestro_image_cache_manager.h"
@@ -71,10 +72,39 @@ constexpr std::chrono::milliseconds kExitSettleBound{2000};
 // owns it from then on, and a restart within the process hands it to the next registry.
 std::unique_ptr<AppDatabase> openedDatabase;
 
+// The running app's registry and the window whose views read it, from its start-up step until
+// a restart replaces it or the application object's post routine drops it.
+std::unique_ptr<ProviderContainer> runningRegistry;
+QPointer<AppWindow> registryWindow;
+
+// Disposes the running registry, if any, and gives `next` to `window`'s views in its place.
+void replaceRunningRegistry(std::unique_ptr<ProviderContainer> next, AppWindow* window) {
+    if (registryWindow)
+        registryWindow->setRegistry(nullptr);
+    std::unique_ptr<ProviderContainer> previous = std::exchange(runningRegistry, std::move(next));
+    registryWindow = window;
+    if (registryWindow)
+        registryWindow->setRegistry(runningRegistry.get());
+    if (previous) {
+        try {
+            previous->dispose();
+        } catch (...) {
+            // A restart of start-up must not fail on the old registry's clean-up.
+            bestEffort(FailureLevel::debug, QStringLiteral("Startup"),
+                       QStringLiteral("Disposing the old registry"));
+        }
+    }
+}
+
+ProviderContainer& registry() {
+    if (!runningRegistry)
+        throw KestroError(QStringLiteral("start-up has not made the registry yet"));
+    return *runningRegistry;
+}
+
 // The database the current registry owns, if start-up got that far.
 std::shared_ptr<AppDatabase> registryDatabase() {
-    ProviderContainer* current = appProviderContainer();
-    return current ? current->shared(databaseProvider) : nullptr;
+    return runningRegistry ? runningRegistry->shared(databaseProvider) : nullptr;
 }
 
 // Settled at the first frame of the root view; work that frame has no use for waits for it.
@@ -154,6 +184,10 @@ void applyStoredLocale(const PreferencesStore& store) {
     }
 }
 
+void releaseAppRegistry() {
+    replaceRunningRegistry(nullptr, nullptr);
+}
+
 StartupSequence buildStartupSequence(AppWindow& window) {
     StartupSequence sequence;
     sequence.synchronous(QStringLiteral("bind toolkit"), [&window] {
@@ -225,13 +259,13 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         KestroImageCacheManager::instance();
         LegacyImageCache::instance().scheduleAfterFirstFrame();
     });
-    sequence.awaited(QStringLiteral("state registry"), []() -> QCoro::Task<> {
+    sequence.awaited(QStringLiteral("state registry"), [&window]() -> QCoro::Task<> {
         PreferencesStore* store = co_await PreferencesStore::shared();
         std::shared_ptr<AppDatabase> database =
             openedDatabase ? std::shared_ptr<AppDatabase>(std::move(openedDatabase))
                            : registryDatabase();
         // A restart within the process disposes the previous registry before the new one.
-        setAppProviderContainer(nullptr);
+        releaseAppRegistry();
         auto container = std::make_unique<ProviderContainer>();
         // The store is opened once per process and outlives every registry.
         container->provide(sharedPreferencesProvider,
@@ -260,11 +294,11 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                std::make_shared<PendingReportFlush>([registry] {
                                    return registry->read(pendingReportServiceProvider).flush();
                                }));
-        setAppProviderContainer(std::move(container));
+        replaceRunningRegistry(std::move(container), &window);
     });
     // Replays what a media server missed last time; the replays wait for the vault on their own.
     sequence.started(QStringLiteral("pending reports"), []() -> QCoro::Task<> {
-        ProviderContainer& container = *appProviderContainer();
+        ProviderContainer& container = registry();
         if (!container.exists(pendingReportFlushProvider))
             co_return;
         spawn(container.read(pendingReportFlushProvider)(), QStringLiteral("pending reports"));
@@ -272,20 +306,20 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     // Opened while start-up goes on; its failures end in the vault's own status, never here.
     sequence.started(QStringLiteral("vault"), []() -> QCoro::Task<> {
         const SharedFuture<void> opened =
-            appProviderContainer()->read(credentialVaultProvider).open();
+            registry().read(credentialVaultProvider).open();
         co_await opened;
     });
     sequence.synchronous(QStringLiteral("thumbnail completion"), [] {
         // Read once so that its listener runs from now on; the thumbnails subsystem provides
         // the service it listens to.
-        ProviderContainer& container = *appProviderContainer();
+        ProviderContainer& container = registry();
         if (container.exists(smbThumbnailServiceProvider))
             container.read(thumbnailCompletionProvider);
     });
     // The session is made first, so that its libmpv core is the process's oldest: FFmpeg's own
     // log lines reach only that one. The warm-up waits for the remote flags (or their time-out).
     sequence.started(QStringLiteral("player warm-up"), []() -> QCoro::Task<> {
-        PlayerNotifier& player = appProviderContainer()->read(playerProvider);
+        PlayerNotifier& player = registry().read(playerProvider);
         const QPointer<PlayerNotifier> session(&player);
         QCoro::Task<bool> flagsReady = RemoteFlagsRuntime::instance().ready();
         co_await std::move(flagsReady);
@@ -310,8 +344,8 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         spawn(VideoPlaneSwitch::instance().markStage(QStringLiteral("runApp")),
               QStringLiteral("video plane stage"));
         LocaleSettings::instance().attachEngine(&window.engine());
-        exposeRouterToQml(window.engine(), appProviderContainer()->read(routerProvider));
-        auto* root = new KestroAppViewModel(*appProviderContainer(), &window);
+        exposeRouterToQml(window.engine(), registry().read(routerProvider));
+        auto* root = new KestroAppViewModel(registry(), &window);
         if (!window.setContent(QStringLiteral("KestroApp"),
                                {{QStringLiteral("app"), QVariant::fromValue(root)}})) {
             throw KestroError(QStringLiteral("the root view could not be created"));
@@ -335,7 +369,7 @@ int startApp(AppHost& host) {
                      });
     // The registry's services (the player, the database's connection thread) end while the
     // application object still stands.
-    qAddPostRoutine([] { setAppProviderContainer(nullptr); });
+    qAddPostRoutine(releaseAppRegistry);
     // Whatever an exit's handlers stored reaches the file before the process ends.
     AppExitRequest::instance().setFinalStep(kExitSettleBound, []() -> QCoro::Task<> {
         const SharedFuture<PreferencesStore*> opening = PreferencesStore::shared();

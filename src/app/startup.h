@@ -16,6 +16,11 @@ int startApp(AppHost& host);
 // supported tag selects its locale, anything else starts in English.
 void applyStoredLocale(const PreferencesStore& store);
 
+// Takes the running app's registry from its window's views and disposes it, so that its
+// services (the database's connection thread, the player) end while Qt still stands; the
+// application object's post routine calls it.
+void releaseAppRegistry();
+
 // The start-up steps, in their order, for the app's window.
 StartupSequence buildStartupSequence(AppWindow& window);
 

@@ -1,6 +1,7 @@
 #include "presentation/app_window.h"
 #include "core/image_cache/kestro_image_provider.h"
 #include "core/logging/debug_console.h"
+#include "toolkit/state/engine_registry.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -23,6 +24,10 @@ AppWindow::AppWindow(QQuickWindow* window, QObject* parent)
 
 AppWindow::~AppWindow() {
     delete content_.data();
+}
+
+void AppWindow::setRegistry(ProviderContainer* registry) {
+    setEngineRegistry(*engine_, registry);
 }
 
 QUrl AppWindow::moduleTypeUrl(const QString& typeName) {

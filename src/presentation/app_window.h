@@ -11,6 +11,8 @@
 
 namespace kestro {
 
+class ProviderContainer;
+
 // App's hold on the host's one window: the QML engine and the item that fills the window.
 // The storage-failure page and the root view take turns as that item; the window itself is
 // never closed, since closing the only window ends the app.
@@ -22,6 +24,8 @@ public:
 
     QQuickWindow* window() const { return window_; }
     QQmlEngine& engine() { return *engine_; }
+    // The registry of every view the engine makes from now on (nullptr while there is none).
+    void setRegistry(ProviderContainer* registry);
 
     // Replaces the window's content with a new instance of a type of the module "Kestro"
     // (such as "StorageFailurePage"). Answers the new item, or nullptr with the QML errors

@@ -4,21 +4,20 @@
 
 #include "core/image_cache/kestro_image_provider.h"
 #include "core/localization/locale_settings.h"
-#include "presentation/providers/app_providers.h"
 #include "router/router_qml.h"
 #include "support/run_task.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro::test {
 
 AppViewFixture::AppViewFixture() {
-    setAppProviderContainer(std::make_unique<ProviderContainer>());
-    container_ = appProviderContainer();
     router_ = std::make_unique<AppRouter>();
     // The scenes stand alone over an empty home route; a test of the home page shows it itself.
     router_->attachPageUrl(QStringLiteral("home"),
                            writeQml(QStringLiteral("EmptyHome.qml"), "import QtQuick\nItem {}\n"));
     router_->go(QStringLiteral("/"));
     view_ = std::make_unique<QmlWindowFixture>(QSize(1024, 768));
+    setEngineRegistry(view_->engine(), container_.get());
     KestroImageProvider::install(view_->engine());
     LocaleSettings::instance().attachEngine(&view_->engine());
     exposeRouterToQml(view_->engine(), *router_);
@@ -34,7 +33,7 @@ AppViewFixture::AppViewFixture() {
 AppViewFixture::~AppViewFixture() {
     view_.reset();
     router_.reset();
-    setAppProviderContainer(nullptr);
+    container_.reset();
 }
 
 QUrl AppViewFixture::writeQml(const QString& name, const QByteArray& qml) {

@@ -15,7 +15,7 @@
 namespace kestro::test {
 
 // The app's root view as start-up shows it, in a 1024×768 window (below the TV layout's
-// width): a fresh registry as the app's container, the router exposed to QML, the image
+// width): a fresh registry as the registry of the window's engine, the router exposed to QML, the image
 // provider, the text tables, and KestroApp (its TVFocusManagerScope at the root) with the
 // focus. Tests show their scene as the page above an empty home route and drive it with QTest
 // keys.
@@ -46,7 +46,7 @@ public:
 
 private:
     TempDir temp_;
-    ProviderContainer* container_ = nullptr;
+    std::unique_ptr<ProviderContainer> container_ = std::make_unique<ProviderContainer>();
     std::unique_ptr<AppRouter> router_;
     QObject app_;
     std::unique_ptr<QmlWindowFixture> view_;

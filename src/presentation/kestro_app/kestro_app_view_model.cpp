@@ -108,7 +108,7 @@ QCoro::Task<> KestroAppViewModel::resumeHandling() {
             fileLog().info(kKestroAppTag, QStringLiteral("Cleared cached connections"));
         }
     }
-    if (alive && appProviderContainer() && container.exists(pendingReportFlushProvider)) {
+    if (alive && container.exists(pendingReportFlushProvider)) {
         spawn(container.read(pendingReportFlushProvider)(), QStringLiteral("pending reports"));
     }
 }
@@ -123,8 +123,7 @@ void KestroAppViewModel::afterFirstFrame() {
 QCoro::Task<> KestroAppViewModel::migrateFavoritesLater() {
     QPointer<KestroAppViewModel> alive(this);
     co_await delay(kFavoritesMigrationDelay, timers_);
-    // A restart meanwhile disposed this registry: the next view-model migrates instead.
-    if (!alive || appProviderContainer() != &container_ || !container_.exists(databaseProvider))
+    if (!alive || !container_.exists(databaseProvider))
         co_return;
     co_await migrateLocalServerFavoritesToServer(container_.read(playlistManagerProvider),
                                                  container_.read(sourceManagerProvider));

@@ -11,36 +11,13 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/theme/theme_notifier.h"
 #include "router/app_router.h"
-#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 
 namespace kestro {
 
 namespace {
-std::unique_ptr<ProviderContainer>& containerSlot() {
-    static std::unique_ptr<ProviderContainer> container;
-    return container;
-}
 int currentThumbnailVersion = 0;
 } // namespace
-
-ProviderContainer* appProviderContainer() {
-    return containerSlot().get();
-}
-
-void setAppProviderContainer(std::unique_ptr<ProviderContainer> container) {
-    auto previous = std::move(containerSlot());
-    containerSlot() = std::move(container);
-    if (previous) {
-        try {
-            previous->dispose();
-        } catch (...) {
-            // A restart of start-up must not fail on the old registry's clean-up.
-            bestEffort(FailureLevel::debug, QStringLiteral("AppProviders"),
-                       QStringLiteral("Disposing the old registry"));
-        }
-    }
-}
 
 const Provider<ThemeNotifier> themeProvider{
     "themeProvider", [](ProviderContainer&) { return std::make_shared<ThemeNotifier>(); }};
@@ -118,17 +95,14 @@ ThumbnailVersionSignal& ThumbnailVersionSignal::instance() {
     return signal;
 }
 
-void invalidateThumbnailUrl(const QString& mediaRefId) {
-    ProviderContainer* container = appProviderContainer();
-    debugConsole(QStringLiteral("[AppProviders] invalidateThumbnailUrl: %1 (container: %2)")
-                     .arg(mediaRefId, container ? QStringLiteral("yes") : QStringLiteral("no")));
-    if (!container)
-        return;
+void invalidateThumbnailUrl(ProviderContainer& registry, const QString& mediaRefId) {
+    debugConsole(
+        QStringLiteral("[AppProviders] invalidateThumbnailUrl: %1 (container: yes)").arg(mediaRefId));
     ++currentThumbnailVersion;
     emit ThumbnailVersionSignal::instance().raised();
     // Image views key their sources on the version, so the raised version is what makes Qt's
     // image cache load the file again; there is no per-file eviction to call.
-    ThumbnailUrlEntry* entry = container->peek(thumbnailUrlProvider, mediaRefId);
+    ThumbnailUrlEntry* entry = registry.peek(thumbnailUrlProvider, mediaRefId);
     if (!entry)
         return;
     if (const auto* current = entry->state().valueOrNull(); current && *current) {

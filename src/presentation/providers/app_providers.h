@@ -16,11 +16,6 @@ class AppDatabase;
 class ThemeNotifier;
 class AppRouter;
 
-// The registry container of the running app, absent until start-up has created it.
-ProviderContainer* appProviderContainer();
-// Installs (or clears, with nullptr) the running app's container; the previous one is disposed.
-void setAppProviderContainer(std::unique_ptr<ProviderContainer> container);
-
 // The app's one theme.
 extern const Provider<ThemeNotifier> themeProvider;
 // The route table and navigator.
@@ -59,7 +54,8 @@ signals:
     void raised();
 };
 
-// Makes every view that shows the thumbnail of the media reference load it again.
-void invalidateThumbnailUrl(const QString& mediaRefId);
+// Makes every view that shows the thumbnail of the media reference load it again; the entry
+// in `registry`, if one was read, reads its row again.
+void invalidateThumbnailUrl(ProviderContainer& registry, const QString& mediaRefId);
 
 } // namespace kestro

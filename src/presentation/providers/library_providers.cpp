@@ -205,12 +205,13 @@ QCoro::Task<> PlaylistStatusStream::run(SourceManager& sourceManager, QString so
 
 // ---- Thumbnails
 
-ThumbnailCompletion::ThumbnailCompletion(SmbThumbnailService& service) {
+ThumbnailCompletion::ThumbnailCompletion(SmbThumbnailService& service,
+                                         ProviderContainer& registry) {
     connect(&service, &SmbThumbnailService::thumbnailCompleted, this,
-            [this](const QString& mediaRefId) {
+            [this, &registry](const QString& mediaRefId) {
                 // Deferred, so nothing is invalidated while the registry notifies listeners.
                 QMetaObject::invokeMethod(
-                    this, [mediaRefId] { invalidateThumbnailUrl(mediaRefId); },
+                    this, [&registry, mediaRefId] { invalidateThumbnailUrl(registry, mediaRefId); },
                     Qt::QueuedConnection);
                 emit completed(mediaRefId);
             });
@@ -233,7 +234,7 @@ const AutoDisposeFamily<PlaylistStatusStream, PlaylistStatusArgs> playlistStatus
 
 const Provider<ThumbnailCompletion> thumbnailCompletionProvider{
     "thumbnailCompletionProvider", [](ProviderContainer& c) {
-        return std::make_shared<ThumbnailCompletion>(c.read(smbThumbnailServiceProvider));
+        return std::make_shared<ThumbnailCompletion>(c.read(smbThumbnailServiceProvider), c);
     }};
 
 const Provider<UpdateSettingsKind> updateSettingsKindProvider{

@@ -125,7 +125,8 @@ private:
 class ThumbnailCompletion : public QObject {
     Q_OBJECT
 public:
-    explicit ThumbnailCompletion(SmbThumbnailService& service);
+    // `registry` is the one that holds this entry, whose thumbnails the completions refresh.
+    ThumbnailCompletion(SmbThumbnailService& service, ProviderContainer& registry);
 
 signals:
     void completed(const QString& mediaRefId);

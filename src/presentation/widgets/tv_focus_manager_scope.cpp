@@ -9,6 +9,7 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/tv_focus_traversal.h"
 #include "presentation/widgets/x11_repeat_pairs.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -25,7 +26,7 @@ void TVFocusManagerScope::itemChange(ItemChange change, const ItemChangeData& va
 
 bool TVFocusManagerScope::handleGlobalKeyEvent(const QKeyEvent& event) {
     // Before start-up has made the registry (the storage-failure view) there is no manager.
-    ProviderContainer* container = appProviderContainer();
+    ProviderContainer* container = registryIfAny(this);
     if (!container)
         return false;
     TVFocusManager& manager = container->read(tvFocusManagerProvider);

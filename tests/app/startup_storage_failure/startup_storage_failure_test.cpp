@@ -12,7 +12,6 @@
 #include "core/storage/app_storage.h"
 #include "presentation/app_window.h"
 #include "presentation/pages/storage_failure/storage_failure_view_model.h"
-#include "presentation/providers/app_providers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/async/shared_future.h"
@@ -72,7 +71,7 @@ TEST(StartupStorageFailureTest, TheFailurePageHoldsStartUpUntilARetrySucceeds) {
         << text.constData();
     EXPECT_TRUE(text.contains("[INFO] [AppStorage] retry: database location decided"))
         << text.constData();
-    setAppProviderContainer(nullptr);
+    releaseAppRegistry();
 }
 
 } // namespace

@@ -119,7 +119,6 @@ TEST_F(KestroAppTest, TheBackgroundThresholdIsSixtySecondsInclusive) {
                                ++flushes;
                                co_return;
                            }));
-        setAppProviderContainer(std::make_unique<ProviderContainer>());
         const qint64 mark = LogFolder::instance().mark();
         KestroAppViewModel app(container_);
         app.handleLifecycleState(AppLifecycleState::paused);
@@ -135,7 +134,6 @@ TEST_F(KestroAppTest, TheBackgroundThresholdIsSixtySecondsInclusive) {
         }
         EXPECT_EQ(flushes, 1);
         EXPECT_FALSE(app.pausedAt().has_value());
-        setAppProviderContainer(nullptr);
     }
 }
 
@@ -253,7 +251,6 @@ TEST_F(KestroAppTest, LikedServerItemsMoveToTheServersFavouritesThreeSecondsLate
         container.provide<SourceRepository>(
             sourceRepositoryProvider,
             std::shared_ptr<SourceRepository>(&repository, [](SourceRepository*) {}));
-        setAppProviderContainer(std::move(owned));
         PlaylistManager& playlists = container.read(playlistManagerProvider);
         runTask(playlists.addToPlaylist(QStringLiteral("movie-2"), kLikedPlaylistId,
                                         QStringLiteral("src-1"), std::nullopt,
@@ -274,37 +271,16 @@ TEST_F(KestroAppTest, LikedServerItemsMoveToTheServersFavouritesThreeSecondsLate
         ASSERT_TRUE(processEventsUntil([&] { return migrating.isFinished(); }));
         EXPECT_EQ(favourite(), viewModelStays);
         EXPECT_EQ(runTask(playlists.getPlaylistItems(kLikedPlaylistId)).empty(), viewModelStays);
-        setAppProviderContainer(nullptr);
     }
 }
 
-TEST(ThumbnailInvalidationTest, DoesNothingBeforeTheRegistryExistsAndRaisesTheVersionAfter) {
-    setAppProviderContainer(nullptr);
+TEST(ThumbnailInvalidationTest, RaisesTheVersionWithoutMakingAnEntry) {
+    ProviderContainer registry;
     const int before = thumbnailVersion();
-    invalidateThumbnailUrl(QStringLiteral("src:movie.mkv"));
-    EXPECT_EQ(thumbnailVersion(), before);
-
-    setAppProviderContainer(std::make_unique<ProviderContainer>());
-    invalidateThumbnailUrl(QStringLiteral("src:movie.mkv"));
+    invalidateThumbnailUrl(registry, QStringLiteral("src:movie.mkv"));
     EXPECT_EQ(thumbnailVersion(), before + 1);
     // An entry nobody read is not created by the invalidation.
-    EXPECT_EQ(appProviderContainer()->peek(thumbnailUrlProvider, QStringLiteral("src:movie.mkv")), nullptr);
-    setAppProviderContainer(nullptr);
-}
-
-TEST(AppProviderContainerTest, ARestartDisposesThePreviousContainer) {
-    struct Disposable {
-        bool* disposed;
-        void dispose() { *disposed = true; }
-    };
-    static const Provider<Disposable> entry{"disposable", "provided by the test"};
-    bool disposed = false;
-    auto first = std::make_unique<ProviderContainer>();
-    first->provide(entry, std::make_shared<Disposable>(Disposable{&disposed}));
-    setAppProviderContainer(std::move(first));
-    setAppProviderContainer(std::make_unique<ProviderContainer>());
-    EXPECT_TRUE(disposed);
-    setAppProviderContainer(nullptr);
+    EXPECT_EQ(registry.peek(thumbnailUrlProvider, QStringLiteral("src:movie.mkv")), nullptr);
 }
 
 } // namespace

@@ -47,11 +47,11 @@ FocusScope {
 class TVFocusManagerScopeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setAppProviderContainer(std::make_unique<ProviderContainer>());
         router = std::make_unique<AppRouter>();
         window = std::make_unique<QQuickWindow>();
         window->resize(1024, 768);
         appWindow = std::make_unique<AppWindow>(window.get());
+        appWindow->setRegistry(&registry);
         exposeRouterToQml(appWindow->engine(), *router);
         // The first page stands before the root view is made, as at start-up; the home route
         // beneath it is an empty page, as the scene needs no library.
@@ -71,7 +71,6 @@ protected:
         appWindow.reset();
         window.reset();
         router.reset();
-        setAppProviderContainer(nullptr);
     }
     std::string focused() const {
         QQuickItem* item = window->activeFocusItem();
@@ -80,6 +79,7 @@ protected:
     void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
 
     test::TempDir temp;
+    ProviderContainer registry;
     QObject appObject;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QQuickWindow> window;
@@ -136,7 +136,7 @@ TEST_F(TVFocusManagerScopeTest, TheScopeTakesNoOtherKey) {
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QCoreApplication::sendEvent(root, &up);
     EXPECT_FALSE(up.isAccepted());
-    EXPECT_TRUE(appProviderContainer()->exists(tvFocusManagerProvider)) << "the keys went through the manager";
+    EXPECT_TRUE(registry.exists(tvFocusManagerProvider)) << "the keys went through the manager";
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -111,7 +112,7 @@ BrowserPageModel::~BrowserPageModel() {
 }
 
 ProviderContainer& BrowserPageModel::container() const {
-    return *appProviderContainer();
+    return registryOf(this);
 }
 
 void BrowserPageModel::setRoute(AppRoute* route) {

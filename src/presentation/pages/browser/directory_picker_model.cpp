@@ -15,6 +15,7 @@
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -22,7 +23,7 @@ namespace kestro {
 DirectoryPickerModel::DirectoryPickerModel(QObject* parent) : QObject(parent) {}
 
 ProviderContainer& DirectoryPickerModel::container() const {
-    return *appProviderContainer();
+    return registryOf(this);
 }
 
 QVariantList DirectoryPickerModel::crumbs() const {

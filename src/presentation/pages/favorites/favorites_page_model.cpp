@@ -24,6 +24,7 @@
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -92,7 +93,7 @@ FavoritesPageModel::FavoritesPageModel(QObject* parent) : QObject(parent) {}
 FavoritesPageModel::~FavoritesPageModel() = default;
 
 ProviderContainer& FavoritesPageModel::container() const {
-    return *appProviderContainer();
+    return registryOf(this);
 }
 
 void FavoritesPageModel::setRowsView(QQuickItem* view) {

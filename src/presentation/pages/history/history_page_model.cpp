@@ -16,6 +16,7 @@
 #include "router/app_router.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -121,7 +122,7 @@ void HistoryRowsModel::setEntries(std::vector<HistoryItem> entries) {
 HistoryPageModel::HistoryPageModel(QObject* parent) : QObject(parent) {}
 
 ProviderContainer& HistoryPageModel::container() const {
-    return *appProviderContainer();
+    return registryOf(this);
 }
 
 void HistoryPageModel::setView(QQuickItem* view) {

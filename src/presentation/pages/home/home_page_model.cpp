@@ -8,24 +8,23 @@
 #include "router/app_router.h"
 #include "toolkit/app_exit_request.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
 void HomePageModel::back() {
-    ProviderContainer* container = appProviderContainer();
-    if (!container || exitDialogOpen_)
+    if (exitDialogOpen_)
         return;
-    if (container->read(isMediaLibrarySortModeProvider).state()) {
-        container->read(sortModeProvider).exitSortMode();
+    ProviderContainer& container = registryOf(this);
+    if (container.read(isMediaLibrarySortModeProvider).state()) {
+        container.read(sortModeProvider).exitSortMode();
         return;
     }
     spawn(askToExit(), QStringLiteral("home exit question"));
 }
 
 QCoro::Task<> HomePageModel::askToExit() {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        co_return;
+    ProviderContainer* container = &registryOf(this);
     const QVariantMap texts{
         {QStringLiteral("title"), trId("app.exitConfirm.title")},
         {QStringLiteral("message"), trId("app.exitConfirm.message")},

@@ -25,6 +25,7 @@
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -65,8 +66,9 @@ QString itemsCaption(qint64 count) {
     return count > 0 ? trId("playlist.items", {QString::number(count)}) : QString();
 }
 
-SourceGridModel::CardLook lookOf(const MediaLibraryItem& item) {
+SourceGridModel::CardLook lookOf(const MediaLibraryItem& item, ProviderContainer& container) {
     struct Visitor {
+        ProviderContainer& container;
         SourceGridModel::CardLook operator()(const media_library::SourceCard& card) const {
             const SourceBrandConfig& brand = SourceBrandConfig::of(toWire(card.source.type));
             return {QStringLiteral("source"),
@@ -129,15 +131,14 @@ SourceGridModel::CardLook lookOf(const MediaLibraryItem& item) {
                 break;
             }
             qint64 count = card.count;
-            ProviderContainer* container = appProviderContainer();
-            if (card.type == QuickAccessType::downloads && container &&
-                container->exists(totalDownloadCountProvider))
-                count = container->read(totalDownloadCountProvider).state();
+            if (card.type == QuickAccessType::downloads &&
+                container.exists(totalDownloadCountProvider))
+                count = container.read(totalDownloadCountProvider).state();
             look.subtitle = itemsCaption(count);
             return look;
         }
     };
-    return std::visit(Visitor{}, item);
+    return std::visit(Visitor{container}, item);
 }
 
 } // namespace
@@ -161,10 +162,10 @@ int homeGridColumns(qreal availableWidth, qreal windowWidth, qreal windowHeight)
     return 2;
 }
 
-SourceGridModel::SourceGridModel(QObject* parent) : QAbstractListModel(parent) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return;
+SourceGridModel::SourceGridModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void SourceGridModel::classBegin() {
+    ProviderContainer* container = &registryOf(this);
     focusManager_ = &container->read(tvFocusManagerProvider);
     MediaLibraryItems& items = container->read(mediaLibraryItemsProvider);
     connect(&items, &NotifierBase::changed, this, &SourceGridModel::itemsChanged);
@@ -244,9 +245,7 @@ QHash<int, QByteArray> SourceGridModel::roleNames() const {
 }
 
 void SourceGridModel::itemsChanged() {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return;
+    ProviderContainer* container = &registryOf(this);
     const auto& state = container->read(mediaLibraryItemsProvider).state();
     const bool wasLoading = loading_;
     const QString wasError = errorText_;
@@ -332,9 +331,7 @@ void SourceGridModel::applyItems(const std::vector<MediaLibraryItem>& items) {
 }
 
 void SourceGridModel::watchPlaylistStatuses() {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return;
+    ProviderContainer* container = &registryOf(this);
     std::map<QString, StatusWatch> kept;
     for (const Row& row : rows_) {
         const auto* card = std::get_if<media_library::SourceCard>(&row.item);
@@ -359,7 +356,7 @@ void SourceGridModel::watchPlaylistStatuses() {
 
 void SourceGridModel::setItem(Row& row, const MediaLibraryItem& item) {
     row.item = item;
-    row.look = lookOf(item);
+    row.look = lookOf(item, registryOf(this));
 }
 
 void SourceGridModel::rowChanged(const QString& id) {
@@ -367,7 +364,7 @@ void SourceGridModel::rowChanged(const QString& id) {
     if (row < 0)
         return;
     // The downloads count is read into the look.
-    rows_[size_t(row)].look = lookOf(rows_[size_t(row)].item);
+    rows_[size_t(row)].look = lookOf(rows_[size_t(row)].item, registryOf(this));
     emit dataChanged(index(row), index(row));
 }
 
@@ -431,9 +428,9 @@ void SourceGridModel::noteFocus(const QString& entryId, bool focused) {
 }
 
 void SourceGridModel::open(int row) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container || row < 0 || row >= count())
+    if (row < 0 || row >= count())
         return;
+    ProviderContainer* container = &registryOf(this);
     AppRouter& router = container->read(routerProvider);
     const MediaLibraryItem& item = rows_[size_t(row)].item;
     if (const auto* source = std::get_if<media_library::SourceCard>(&item)) {
@@ -462,9 +459,9 @@ void SourceGridModel::open(int row) {
 }
 
 void SourceGridModel::openMenu(int row) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container || row < 0 || row >= count())
+    if (row < 0 || row >= count())
         return;
+    ProviderContainer* container = &registryOf(this);
     const MediaLibraryItem& item = rows_[size_t(row)].item;
     if (const auto* source = std::get_if<media_library::SourceCard>(&item)) {
         spawn(home_menus::showSourceMenu(*container, source->source),
@@ -482,8 +479,7 @@ bool SourceGridModel::focusFirstCard() {
 }
 
 void SourceGridModel::toggleSortMode() {
-    if (ProviderContainer* container = appProviderContainer())
-        container->read(sortModeProvider).toggleSortMode();
+    registryOf(this).read(sortModeProvider).toggleSortMode();
 }
 
 int SourceGridModel::sortRowCount() const {
@@ -493,39 +489,29 @@ int SourceGridModel::sortRowCount() const {
 }
 
 int SourceGridModel::selectedIndex() const {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return -1;
-    return container->read(sortModeProvider).state().selectedIndex.value_or(-1);
+    return registryOf(this).read(sortModeProvider).state().selectedIndex.value_or(-1);
 }
 
 bool SourceGridModel::isMoving() const {
-    ProviderContainer* container = appProviderContainer();
-    return container && container->read(sortModeProvider).state().isMoving;
+    return registryOf(this).read(sortModeProvider).state().isMoving;
 }
 
 void SourceGridModel::startMovingRow(int row) {
-    if (ProviderContainer* container = appProviderContainer()) {
-        SortModeNotifier& sort = container->read(sortModeProvider);
-        sort.selectItem(row);
-        sort.toggleMoving();
-    }
+    SortModeNotifier& sort = registryOf(this).read(sortModeProvider);
+    sort.selectItem(row);
+    sort.toggleMoving();
 }
 
 void SourceGridModel::clearSortSelection() {
-    if (ProviderContainer* container = appProviderContainer())
-        container->read(sortModeProvider).clearSelection();
+    registryOf(this).read(sortModeProvider).clearSelection();
 }
 
 void SourceGridModel::moveSelectionTo(int row) {
-    if (ProviderContainer* container = appProviderContainer())
-        container->read(sortModeProvider).moveSelectedTo(row);
+    registryOf(this).read(sortModeProvider).moveSelectedTo(row);
 }
 
 QCoro::Task<> SourceGridModel::applyReorder(int from, int to) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        co_return;
+    ProviderContainer* container = &registryOf(this);
     // The sources and playlists lead the entries; the shortcuts never move.
     std::vector<MediaLibraryReorderEntry> entries;
     for (const Row& row : rows_) {
@@ -555,10 +541,9 @@ void SourceGridModel::dropRow(int oldIndex, int dropIndex) {
 }
 
 bool SourceGridModel::leaveSortMode() {
-    ProviderContainer* container = appProviderContainer();
-    if (!container || !sortMode_)
+    if (!sortMode_)
         return false;
-    container->read(sortModeProvider).exitSortMode();
+    registryOf(this).read(sortModeProvider).exitSortMode();
     return true;
 }
 

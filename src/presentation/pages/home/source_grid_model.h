@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -33,8 +34,9 @@ int homeGridColumns(qreal availableWidth, qreal windowWidth, qreal windowHeight)
 // card published as "home.first_source_card" while the grid shows (not while loading, failed or
 // sorting), the card at the removed one's place focused when the focused entry goes, and the
 // last row focused in sort mode focused again when sort mode ends.
-class SourceGridModel : public QAbstractListModel {
+class SourceGridModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
@@ -80,6 +82,10 @@ public:
 
     explicit SourceGridModel(QObject* parent = nullptr);
     ~SourceGridModel() override;
+
+    // Follows the home items of its engine's registry, which is known from here on.
+    void classBegin() override;
+    void componentComplete() override {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -137,7 +143,7 @@ private:
         CardLook look;
     };
     // Sets `row`'s entry and the look that goes with it.
-    static void setItem(Row& row, const MediaLibraryItem& item);
+    void setItem(Row& row, const MediaLibraryItem& item);
     void itemsChanged();
     void applyItems(const std::vector<MediaLibraryItem>& items);
     void publishFirstCard();

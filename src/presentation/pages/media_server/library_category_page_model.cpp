@@ -15,6 +15,7 @@
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -85,7 +86,7 @@ LibraryCategoryPageModel::LibraryCategoryPageModel(QObject* parent) : QObject(pa
 LibraryCategoryPageModel::~LibraryCategoryPageModel() = default;
 
 ProviderContainer& LibraryCategoryPageModel::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 MediaServerItemActions& LibraryCategoryPageModel::actions() {

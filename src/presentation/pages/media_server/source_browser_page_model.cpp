@@ -35,6 +35,7 @@
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -89,7 +90,7 @@ SourceBrowserPageModel::SourceBrowserPageModel(QObject* parent) : QObject(parent
 SourceBrowserPageModel::~SourceBrowserPageModel() = default;
 
 ProviderContainer& SourceBrowserPageModel::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 MediaServerItemActions& SourceBrowserPageModel::actions() {

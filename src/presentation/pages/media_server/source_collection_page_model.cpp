@@ -14,6 +14,7 @@
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -21,7 +22,7 @@ namespace kestro {
 SourceCollectionPageModel::SourceCollectionPageModel(QObject* parent) : QObject(parent) {}
 
 ProviderContainer& SourceCollectionPageModel::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 void SourceCollectionPageModel::setTitle(const QString& title) {

@@ -14,6 +14,7 @@
 #include "presentation/widgets/media/card_data.h"
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -33,7 +34,7 @@ SourceSearchPageModel::SourceSearchPageModel(QObject* parent) : QObject(parent) 
 SourceSearchPageModel::~SourceSearchPageModel() = default;
 
 ProviderContainer& SourceSearchPageModel::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 MediaServerItemActions& SourceSearchPageModel::actions() {

@@ -128,10 +128,9 @@ PlaylistManager* PlayerItemActions::playlists() const {
     if (services_.playlists)
         return services_.playlists;
     // The playlists live in the library; without one open there are none to use.
-    ProviderContainer* container = appProviderContainer();
-    return container && container->exists(databaseProvider)
-               ? &container->read(playlistManagerProvider)
-               : nullptr;
+    ProviderContainer& container = services_.registry();
+    return container.exists(databaseProvider) ? &container.read(playlistManagerProvider)
+                                              : nullptr;
 }
 
 void PlayerItemActions::snackBar(const QString& text, bool error) {
@@ -320,9 +319,8 @@ QCoro::Task<> PlayerItemActions::toggleServerWatched() {
     emit changed();
     if (wanted) {
         HistoryNotifier* history = services_.history;
-        ProviderContainer* container = appProviderContainer();
-        if (!history && container && container->exists(historyProvider))
-            history = &container->read(historyProvider);
+        if (!history && services_.registry().exists(historyProvider))
+            history = &services_.registry().read(historyProvider);
         if (history) {
             try {
                 QCoro::Task<> finishing =
@@ -426,11 +424,8 @@ QCoro::Task<> PlayerItemActions::deleteCurrentVideo() {
         co_return;
     }
     FileOperationNotifier* operations = services_.fileOperations;
-    ProviderContainer* container = appProviderContainer();
-    if (!operations && container)
-        operations = &container->read(fileOperationProvider);
     if (!operations)
-        co_return;
+        operations = &services_.registry().read(fileOperationProvider);
     try {
         const FileOperationResult result = co_await operations->deleteItem(key->path, key->sourceId);
         if (!self || !page)

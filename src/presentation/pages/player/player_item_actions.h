@@ -18,6 +18,7 @@ class FileOperationNotifier;
 class HistoryNotifier;
 class PlayerPageController;
 class PlaylistManager;
+class ProviderContainer;
 
 // The item id a media server knows the item by: the path's last segment, when not empty.
 std::optional<QString> serverItemIdOf(const std::optional<QString>& sourceId,
@@ -47,6 +48,8 @@ public:
     // What the actions work with; empty members are read from the app's registry.
     struct Services {
         std::function<AppRouter*()> router;
+        // The registry of the page, for what the fields below leave to it.
+        std::function<ProviderContainer&()> registry;
         PlaylistManager* playlists = nullptr;
         FileOperationNotifier* fileOperations = nullptr;
         HistoryNotifier* history = nullptr;

@@ -83,6 +83,7 @@ PlayerPageController::~PlayerPageController() {
 
 void PlayerPageController::setServices(PlayerPageServices services) {
     runtime_->services = std::move(services);
+    runtime_->servicesGiven = true;
 }
 
 QVariant PlayerPageController::mediaItem() const {

@@ -106,7 +106,8 @@ public:
     // Detaches and finalises when the page goes without closing, then gives the lease back.
     ~PlayerPageController() override;
 
-    // Tests set the services before attach; the page reads the app's registry otherwise.
+    // Tests set the services before attach, and those are all the page has; a page without
+    // them reads the registry of the engine that made it.
     void setServices(PlayerPageServices services);
 
     QVariant mediaItem() const;

@@ -39,6 +39,7 @@
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -70,8 +71,8 @@ bool PlayerPageRuntime::holdsLease() const {
 }
 
 void PlayerPageRuntime::completeFromRegistry() {
-    ProviderContainer* container = appProviderContainer();
-    if (container) {
+    if (!servicesGiven) {
+        ProviderContainer* container = &registryOf(&page_);
         if (!services.session) {
             PlayerNotifier& notifier = container->read(playerProvider);
             ownedSession = std::make_unique<NotifierPlayerSession>(notifier);

@@ -113,6 +113,8 @@ public:
     PlayerPageRuntime& operator=(const PlayerPageRuntime&) = delete;
 
     PlayerPageServices services;
+    // The page's maker set the services: the registry adds nothing to them.
+    bool servicesGiven = false;
     // The session adapter the page made over the registry's notifier.
     std::unique_ptr<PlayerSession> ownedSession;
     std::unique_ptr<PlayerSubtitleChoice> ownedSubtitleChoice;
@@ -129,7 +131,8 @@ public:
     PlayerSession* session() const { return services.session; }
     PlayQueueManager* queue() const { return services.queue; }
     bool holdsLease() const;
-    // Reads the registry for what the services lack, and makes the open-result tracker.
+    // Reads the page's registry for what the services lack (unless they were given), and
+    // makes the open-result tracker.
     void completeFromRegistry();
     void disconnectAll();
     // Ends the tracker's session with the player's duration and last position.

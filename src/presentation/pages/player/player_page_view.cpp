@@ -17,6 +17,7 @@
 #include "router/router_qml.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 #include "video/video/video_view_model.h"
 
@@ -36,7 +37,8 @@ PlayerPageView::PlayerPageView(QObject* parent)
     : QObject(parent), actions_(std::make_unique<PlayerItemActions>()) {
     QQmlEngine::setObjectOwnership(actions_.get(), QQmlEngine::CppOwnership);
     actions_->setServices(PlayerItemActions::Services{
-        [this] { return routerOfEngine(qmlEngine(this)); }, nullptr, nullptr, nullptr});
+        [this] { return routerOfEngine(qmlEngine(this)); },
+        [this]() -> ProviderContainer& { return registryOf(this); }, nullptr, nullptr, nullptr});
     connect(actions_.get(), &PlayerItemActions::changed, this, &PlayerPageView::changed);
     connect(actions_.get(), &PlayerItemActions::focusRestoreRequested, this,
             &PlayerPageView::focusRestoreRequested);
@@ -139,9 +141,10 @@ void PlayerPageView::followController() {
         connections_.push_back(
             connect(subtitles, &NotifierBase::changed, this, &PlayerPageView::changed));
     }
-    ProviderContainer* container = appProviderContainer();
-    if (!style_ && container && container->exists(subtitleStyleProvider)) {
-        style_ = &container->read(subtitleStyleProvider);
+    // A controller whose maker gave it its services leaves the registry out, as it does.
+    const bool servicesGiven = controller_ && controller_->runtime().servicesGiven;
+    if (!style_ && !servicesGiven && registryOf(this).exists(subtitleStyleProvider)) {
+        style_ = &registryOf(this).read(subtitleStyleProvider);
         connections_.push_back(
             connect(style_, &NotifierBase::changed, this, &PlayerPageView::relayout));
     }

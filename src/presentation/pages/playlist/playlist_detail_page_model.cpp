@@ -26,6 +26,7 @@
 #include "toolkit/async/await_signal.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -35,10 +36,6 @@ namespace {
 const QString kPlaylistDetailPageModelTag = QStringLiteral("PlaylistDetail");
 // How long the page waits for the playlist manager's first load before it gives up.
 constexpr std::chrono::seconds kFirstLoadLimit{30};
-
-ProviderContainer& playlistDetailRegistry() {
-    return *appProviderContainer();
-}
 
 // The media reference id's source id and path ("s1:/a:b.mkv" gives "s1" and "/a:b.mkv").
 std::optional<std::pair<QString, QString>> splitPlaylistRef(const QString& mediaRefId) {
@@ -153,7 +150,7 @@ void PlaylistDetailPageModel::setView(QQuickItem* view) {
 }
 
 PlaylistManager& PlaylistDetailPageModel::manager() const {
-    return playlistDetailRegistry().read(playlistManagerProvider);
+    return registryOf(this).read(playlistManagerProvider);
 }
 
 QString PlaylistDetailPageModel::content() const {
@@ -244,7 +241,7 @@ QCoro::Task<> PlaylistDetailPageModel::loadData() {
     items_.setItems(items);
     emit changed();
 
-    ProviderContainer& ref = playlistDetailRegistry();
+    ProviderContainer& ref = registryOf(this);
     // Thumbnails of file-share items come from their generator, which not every build has.
     if (!items.empty() && ref.exists(smbThumbnailServiceProvider)) {
         QStringList refIds;
@@ -316,7 +313,7 @@ void PlaylistDetailPageModel::playAt(int index) {
     for (const PlaylistItemModel& item : items)
         queue.push_back(playlistPlayerItem(item));
     const PlayerMediaItem chosen = queue[std::size_t(index)];
-    ProviderContainer& ref = playlistDetailRegistry();
+    ProviderContainer& ref = registryOf(this);
     ref.read(playQueueProvider).setQueue(std::move(queue), index);
     // A second select within the same frame must not open a second player.
     openingPlayer_ = true;
@@ -347,7 +344,7 @@ QCoro::Task<> PlaylistDetailPageModel::showRowMenuFor(PlaylistItemModel item) {
     remove.icon = QStringLiteral("delete");
     remove.color = QColor(0xEF, 0x44, 0x44);
     QCoro::Task<std::optional<QVariant>> choosing =
-        showTVMenu(playlistDetailRegistry().read(routerProvider), {remove}, item.title,
+        showTVMenu(registryOf(this).read(routerProvider), {remove}, item.title,
                    QColor(0x1E, 0x29, 0x3B));
     const std::optional<QVariant> chosen = co_await std::move(choosing);
     if (!self || !chosen || chosen->toString() != u"remove")

@@ -13,6 +13,7 @@
 #include "router/app_router.h"
 #include "router/snack_bar_queue.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -96,14 +97,16 @@ std::optional<PlaylistModel> playlistFromMap(const QVariantMap& map) {
     return playlist;
 }
 
-PlaylistPageModel::PlaylistPageModel(QObject* parent) : QObject(parent) {
+PlaylistPageModel::PlaylistPageModel(QObject* parent) : QObject(parent) {}
+
+void PlaylistPageModel::classBegin() {
     connect(&manager(), &NotifierBase::changed, this, &PlaylistPageModel::changed);
 }
 
 PlaylistPageModel::~PlaylistPageModel() = default;
 
 ProviderContainer& PlaylistPageModel::container() const {
-    return *appProviderContainer();
+    return registryOf(this);
 }
 
 PlaylistManager& PlaylistPageModel::manager() const {

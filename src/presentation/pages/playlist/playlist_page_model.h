@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
@@ -32,8 +33,9 @@ std::optional<PlaylistModel> playlistFromMap(const QVariantMap& map);
 
 // The playlists page: the user's playlists as tiles, and their creation, renaming and removal
 // through dialogs. It follows the playlist manager's state.
-class PlaylistPageModel : public QObject {
+class PlaylistPageModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // Per tile: id, name, countText, color, liked.
@@ -42,6 +44,10 @@ class PlaylistPageModel : public QObject {
 public:
     explicit PlaylistPageModel(QObject* parent = nullptr);
     ~PlaylistPageModel() override;
+
+    // Follows the playlists of its engine's registry, which is known from here on.
+    void classBegin() override;
+    void componentComplete() override {}
 
     bool loading() const;
     QVariantList playlists() const;

@@ -15,6 +15,7 @@
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -83,7 +84,7 @@ MediaServerSourceFormModel::~MediaServerSourceFormModel() {
 }
 
 ProviderContainer& MediaServerSourceFormModel::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 void MediaServerSourceFormModel::setKind(const QString& kind) {

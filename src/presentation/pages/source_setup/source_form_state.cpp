@@ -13,6 +13,7 @@
 #include "router/app_router.h"
 #include "router/router_qml.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -69,7 +70,7 @@ SourceFormState::SourceFormState(QObject* parent) : QObject(parent) {}
 SourceFormState::~SourceFormState() = default;
 
 ProviderContainer& SourceFormState::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 std::optional<MediaSource> SourceFormState::existing() const {

@@ -16,6 +16,7 @@
 #include "presentation/widgets/playlist/add_to_playlist_menu.h"
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -86,7 +87,7 @@ AddSourcePageModel::~AddSourcePageModel() {
 }
 
 ProviderContainer& AddSourcePageModel::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 QVariantList AddSourcePageModel::typeCards() const {
@@ -203,7 +204,7 @@ EditSourcePageModel::~EditSourcePageModel() {
 }
 
 ProviderContainer& EditSourcePageModel::container() const {
-    return container_ ? *container_ : *appProviderContainer();
+    return container_ ? *container_ : registryOf(this);
 }
 
 QString EditSourcePageModel::title() const {

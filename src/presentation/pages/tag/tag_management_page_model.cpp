@@ -11,15 +11,15 @@
 #include "presentation/widgets/tv_menu/tv_menu.h"
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 namespace {
 
 const QString kTagManagementPageTag = QStringLiteral("TagManagementPage");
 
-AppRouter* managementRouter() {
-    ProviderContainer* ref = appProviderContainer();
-    return ref ? &ref->read(routerProvider) : nullptr;
+AppRouter& managementRouter(const QObject* model) {
+    return registryOf(model).read(routerProvider);
 }
 
 } // namespace
@@ -27,15 +27,13 @@ AppRouter* managementRouter() {
 TagManagementPageModel::TagManagementPageModel(QObject* parent) : QObject(parent) {}
 
 bool TagManagementPageModel::loading() const {
-    TagManager* manager = appTagManager();
-    return !manager || manager->state().isLoading;
+    TagManager* manager = &tagManagerOf(this);
+    return manager->state().isLoading;
 }
 
 QVariantList TagManagementPageModel::tags() const {
     QVariantList rows;
-    TagManager* manager = appTagManager();
-    if (!manager)
-        return rows;
+    TagManager* manager = &tagManagerOf(this);
     for (const TagModel& tag : manager->state().tags) {
         rows.append(QVariantMap{{QStringLiteral("id"), tag.id},
                                 {QStringLiteral("name"), tag.name},
@@ -46,8 +44,8 @@ QVariantList TagManagementPageModel::tags() const {
 }
 
 void TagManagementPageModel::start() {
-    TagManager* manager = appTagManager();
-    if (started_ || !manager)
+    TagManager* manager = &tagManagerOf(this);
+    if (started_)
         return;
     started_ = true;
     connect(manager, &NotifierBase::changed, this, &TagManagementPageModel::changed);
@@ -60,9 +58,7 @@ void TagManagementPageModel::openCreateDialog() {
 
 void TagManagementPageModel::openEditDialog(const QString& tagId, const QString& name,
                                             const QString& color) {
-    AppRouter* router = managementRouter();
-    if (!router)
-        return;
+    AppRouter* router = &managementRouter(this);
     const QVariantMap properties{{QStringLiteral("tagId"), tagId},
                                  {QStringLiteral("initialName"), name},
                                  {QStringLiteral("initialColor"), color},
@@ -75,10 +71,8 @@ void TagManagementPageModel::openRowMenu(const QString& tagId) {
 }
 
 QCoro::Task<> TagManagementPageModel::showRowMenu(QString tagId) {
-    TagManager* manager = appTagManager();
-    AppRouter* router = managementRouter();
-    if (!manager || !router)
-        co_return;
+    TagManager* manager = &tagManagerOf(this);
+    AppRouter* router = &managementRouter(this);
     const std::optional<TagModel> tag = manager->state().getTagById(tagId);
     if (!tag)
         co_return;
@@ -105,10 +99,8 @@ QCoro::Task<> TagManagementPageModel::showRowMenu(QString tagId) {
 }
 
 QCoro::Task<> TagManagementPageModel::deleteTag(QString tagId, QString name) {
-    TagManager* manager = appTagManager();
-    AppRouter* router = managementRouter();
-    if (!manager || !router)
-        co_return;
+    TagManager* manager = &tagManagerOf(this);
+    AppRouter* router = &managementRouter(this);
     QPointer<TagManagementPageModel> self(this);
     const QVariantMap texts{{QStringLiteral("title"), qtTrId("tag.delete")},
                             {QStringLiteral("message"), trId("tag.deleteConfirm", {name})},

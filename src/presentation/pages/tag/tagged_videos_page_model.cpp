@@ -28,6 +28,7 @@
 #include "toolkit/async/await_signal.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 namespace {
@@ -81,8 +82,8 @@ TaggedVideosPageModel::TaggedVideosPageModel(QObject* parent) : QObject(parent) 
 
 TaggedVideosPageModel::~TaggedVideosPageModel() = default;
 
-ProviderContainer* TaggedVideosPageModel::container() const {
-    return appProviderContainer();
+ProviderContainer& TaggedVideosPageModel::container() const {
+    return registryOf(this);
 }
 
 void TaggedVideosPageModel::setTagId(const QString& id) {
@@ -116,10 +117,9 @@ QString TaggedVideosPageModel::resultsText() const {
 
 QVariantList TaggedVideosPageModel::selectedTags() const {
     QVariantList shown;
-    ProviderContainer* ref = container();
-    if (!filter_ || !ref)
+    if (!filter_)
         return shown;
-    const TagManagerState& tags = ref->read(tagManagerProvider).state();
+    const TagManagerState& tags = container().read(tagManagerProvider).state();
     for (const QString& id : filter_->state().selectedTagIds) {
         if (const std::optional<TagModel> tag = tags.getTagById(id)) {
             shown.append(QVariantMap{{QStringLiteral("id"), tag->id},
@@ -144,9 +144,9 @@ QVariantList TaggedVideosPageModel::panelEntries() const {
 }
 
 void TaggedVideosPageModel::start(QQuickItem* page) {
-    ProviderContainer* ref = container();
-    if (!ref || filter_)
+    if (filter_)
         return;
+    ProviderContainer* ref = &container();
     filter_ = watchTagFilter(*ref);
     connect(filter_.get(), &NotifierBase::changed, this, &TaggedVideosPageModel::follow);
     connect(&ref->read(tagManagerProvider), &NotifierBase::changed, this,
@@ -231,8 +231,8 @@ QVariantMap TaggedVideosPageModel::cardOf(const QString& mediaRefId) const {
     const TaggedMediaRef ref = TaggedMediaRef::parse(mediaRefId);
     QVariantMap card{{QStringLiteral("title"), ref.title},
                      {QStringLiteral("subtitle"), ref.subtitle.value_or(QString())}};
-    ProviderContainer* registry = container();
-    if (!registry || !registry->exists(databaseProvider))
+    ProviderContainer* registry = &container();
+    if (!registry->exists(databaseProvider))
         return card;
     for (const HistoryItem& item : registry->read(historyProvider).state().recentHistory) {
         if (item.mediaRefId != mediaRefId)
@@ -252,9 +252,9 @@ void TaggedVideosPageModel::play(const QString& mediaRefId) {
 
 QCoro::Task<> TaggedVideosPageModel::playVideo(QString mediaRefId, QStringList list) {
     const TaggedMediaRef chosen = TaggedMediaRef::parse(mediaRefId);
-    ProviderContainer* ref = container();
-    if (!chosen.hasColon || !ref)
+    if (!chosen.hasColon)
         co_return;
+    ProviderContainer* ref = &container();
     QPointer<TaggedVideosPageModel> self(this);
     try {
         QCoro::Task<std::optional<MediaSource>> finding = configuredSource(*ref, chosen.sourceId);
@@ -300,11 +300,8 @@ QCoro::Task<> TaggedVideosPageModel::playVideo(QString mediaRefId, QStringList l
 }
 
 void TaggedVideosPageModel::showTagSelector(const QString& mediaRefId) {
-    ProviderContainer* ref = container();
-    if (!ref)
-        return;
     QCoro::Task<std::optional<bool>> showing = TagSelectorSheet::show(
-        ref->read(routerProvider), mediaRefId, TaggedMediaRef::parse(mediaRefId).title);
+        container().read(routerProvider), mediaRefId, TaggedMediaRef::parse(mediaRefId).title);
     // The list is not queried again: a changed reference shows after a refresh.
     spawn(std::move(showing), kTaggedVideosPageTag);
 }

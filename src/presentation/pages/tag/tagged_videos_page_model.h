@@ -91,7 +91,7 @@ signals:
     void panelChanged();
 
 private:
-    ProviderContainer* container() const;
+    ProviderContainer& container() const;
     void follow();
     QCoro::Task<> selectRouteTagAfterFrame(QPointer<QQuickItem> page);
     QCoro::Task<> refreshNow();

@@ -195,7 +195,7 @@ bool ImageGalleryPageModel::handleViewerKey(int key) {
 }
 
 void ImageGalleryPageModel::exit() {
-    markViewerExit();
+    markViewerExit(*this);
     emit closeRequested();
 }
 

@@ -17,6 +17,7 @@
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/thread_pools.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -90,10 +91,7 @@ QCoro::Task<> PdfViewerPageModel::resolveFile() {
     const CancelToken token = cancelToken_;
     fileLog().info(kPdfViewerPageModelTag, QStringLiteral("resolving ") + sourceId + u':' + path);
     try {
-        ProviderContainer* container = appProviderContainer();
-        if (!container)
-            throw KestroError(QStringLiteral("No sources to read from"));
-        SourceBytesLoader& loader = container->read(sourceBytesLoaderProvider);
+        SourceBytesLoader& loader = registryOf(this).read(sourceBytesLoaderProvider);
         ByteProgress progress = [self](qint64 received, qint64 total) {
             if (!self || total <= 0)
                 return;
@@ -202,7 +200,7 @@ bool PdfViewerPageModel::handleViewerKey(int key) {
 }
 
 void PdfViewerPageModel::exit() {
-    markViewerExit();
+    markViewerExit(*this);
     emit closeRequested();
 }
 

@@ -13,6 +13,7 @@
 #include "presentation/providers/file_operation_providers.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -21,9 +22,9 @@ QCoro::Task<bool> confirmAndDeleteFile(QObject* view, QString sourceId, QString 
     QPointer<QObject> alive(view);
     QQmlEngine* engine = qmlEngine(view);
     AppRouter* router = engine ? routerOfEngine(engine) : nullptr;
-    ProviderContainer* container = appProviderContainer();
-    if (!router || !container)
+    if (!router)
         co_return false;
+    ProviderContainer* container = &registryOf(view);
     AppRoute* route = router->openModal(RouteComponent::ofType(
         QStringLiteral("ExitConfirmDialog"),
         QVariantMap{{QStringLiteral("title"), qtTrId("viewer.deleteTitle")},
@@ -51,9 +52,8 @@ QCoro::Task<bool> confirmAndDeleteFile(QObject* view, QString sourceId, QString 
     co_return false;
 }
 
-void markViewerExit() {
-    if (ProviderContainer* container = appProviderContainer())
-        container->read(tvFocusManagerProvider).markNavigation();
+void markViewerExit(const QObject& viewer) {
+    registryOf(&viewer).read(tvFocusManagerProvider).markNavigation();
 }
 
 } // namespace kestro

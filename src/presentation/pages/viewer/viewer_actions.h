@@ -13,6 +13,6 @@ namespace kestro {
 QCoro::Task<bool> confirmAndDeleteFile(QObject* view, QString sourceId, QString path,
                                        QString title, QString directoryPath);
 // Starts the focus manager's navigation cool-down, as every exit of a viewer does.
-void markViewerExit();
+void markViewerExit(const QObject& viewer);
 
 } // namespace kestro

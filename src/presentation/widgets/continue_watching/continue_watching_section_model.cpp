@@ -20,6 +20,7 @@
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -32,10 +33,10 @@ ContinueWatchingSectionModel::ContinueWatchingSectionModel(QObject* parent) : QO
             &ContinueWatchingSectionModel::routeChanged);
     connect(&routeAware_, &QmlRouteAware::pushedNext, this, &ContinueWatchingSectionModel::pushedNext);
     connect(&routeAware_, &QmlRouteAware::poppedNext, this, &ContinueWatchingSectionModel::poppedNext);
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return;
-    auto& list = container->read(continueWatchingProvider);
+}
+
+void ContinueWatchingSectionModel::classBegin() {
+    auto& list = registryOf(this).read(continueWatchingProvider);
     items_ = list.state();
     connect(&list, &NotifierBase::changed, this, [this, &list] {
         items_ = list.state();
@@ -81,9 +82,8 @@ void ContinueWatchingSectionModel::poppedNext() {
     emit coveredChanged();
     QPointer<ContinueWatchingSectionModel> alive(this);
     QTimer::singleShot(0, this, [alive] {
-        ProviderContainer* container = appProviderContainer();
-        if (alive && container)
-            spawn(container->read(historyProvider).refresh(),
+        if (alive)
+            spawn(registryOf(alive).read(historyProvider).refresh(),
                   QStringLiteral("ContinueWatchingSection"));
     });
     publishCurrentBackdrop();
@@ -101,9 +101,8 @@ void ContinueWatchingSectionModel::publishCurrentBackdrop() {
     // Not during the build that asked for it.
     QPointer<ContinueWatchingSectionModel> alive(this);
     QTimer::singleShot(0, this, [alive, url] {
-        ProviderContainer* container = appProviderContainer();
-        if (alive && container)
-            container->read(heroBackdropUrlProvider).set(url);
+        if (alive)
+            registryOf(alive).read(heroBackdropUrlProvider).set(url);
     });
 }
 
@@ -122,9 +121,8 @@ bool ContinueWatchingSectionModel::handleKey(int key, bool pressed, bool autoRep
             emit pageRequested(currentPage_ + 1);
         return true;
     case Qt::Key_Down: {
-        ProviderContainer* container = appProviderContainer();
-        return container &&
-               container->read(tvFocusManagerProvider).requestFocusByName(kHomeFirstSourceCard);
+        return registryOf(this).read(tvFocusManagerProvider).requestFocusByName(
+            kHomeFirstSourceCard);
     }
     default:
         return false;
@@ -162,9 +160,8 @@ void ContinueWatchingSectionModel::resume(int index) {
 }
 
 void ContinueWatchingSectionModel::resumeItem(const HistoryItem& item) {
-    if (ProviderContainer* container = appProviderContainer())
-        spawn(HistoryPlaybackHelper::resumePlayback(QPointer<QObject>(this), *container, item),
-              QStringLiteral("ContinueWatchingSection"));
+    spawn(HistoryPlaybackHelper::resumePlayback(QPointer<QObject>(this), registryOf(this), item),
+          QStringLiteral("ContinueWatchingSection"));
 }
 
 void ContinueWatchingSectionModel::showItemActions(int index) {
@@ -173,9 +170,7 @@ void ContinueWatchingSectionModel::showItemActions(int index) {
 }
 
 QCoro::Task<> ContinueWatchingSectionModel::runItemActions(HistoryItem item) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        co_return;
+    ProviderContainer* container = &registryOf(this);
     QPointer<ContinueWatchingSectionModel> alive(this);
     QCoro::Task<std::optional<WatchNextAction>> showing = showWatchNextActionsSheet(
         container->read(routerProvider),
@@ -197,7 +192,7 @@ QCoro::Task<> ContinueWatchingSectionModel::runItemActions(HistoryItem item) {
         QCoro::Task<> removing =
             container->read(historyProvider).removeGroupFromContinueWatching(item.groupKey);
         co_await std::move(removing);
-        if (alive && appProviderContainer() == container) {
+        if (alive) {
             SnackBarRequest removed;
             removed.text = trId("watchNext.removed");
             removed.floating = true;
@@ -211,9 +206,7 @@ QCoro::Task<> ContinueWatchingSectionModel::runItemActions(HistoryItem item) {
 }
 
 QCoro::Task<> ContinueWatchingSectionModel::markWatched(HistoryItem item) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        co_return;
+    ProviderContainer* container = &registryOf(this);
     QPointer<ContinueWatchingSectionModel> alive(this);
     const HistoryPlaybackHelper::MediaRefParts parts =
         HistoryPlaybackHelper::parseMediaRefId(item.mediaRefId);
@@ -235,7 +228,7 @@ QCoro::Task<> ContinueWatchingSectionModel::markWatched(HistoryItem item) {
                        QStringLiteral("Marking the item played on the server"));
         }
     }
-    if (!alive || appProviderContainer() != container)
+    if (!alive)
         co_return;
     QCoro::Task<> finishing =
         container->read(historyProvider).markAsFinished(HistoryItemKey{parts.path, parts.sourceId});

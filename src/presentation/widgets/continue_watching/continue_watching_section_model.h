@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -18,8 +19,9 @@ namespace kestro {
 // The state and keys of ContinueWatchingSection.qml: the continue-watching list, the page on
 // screen, the backdrop it publishes for the home screen, and whether the home route is covered
 // (then nothing is published). Set `route` to the route the section lies on.
-class ContinueWatchingSectionModel : public QObject {
+class ContinueWatchingSectionModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
@@ -32,6 +34,10 @@ public:
     static constexpr std::chrono::milliseconds kLongSelect{600};
 
     explicit ContinueWatchingSectionModel(QObject* parent = nullptr);
+
+    // Follows the continue-watching row of its engine's registry.
+    void classBegin() override;
+    void componentComplete() override {}
 
     QVariantList entries() const;
     int count() const { return int(items_.size()); }

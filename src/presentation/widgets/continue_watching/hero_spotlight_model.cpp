@@ -8,6 +8,7 @@
 #include "presentation/playback/history_playback_helper.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -54,10 +55,7 @@ QString HeroSpotlightModel::remainingText() const {
 }
 
 void HeroSpotlightModel::resume() {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return;
-    spawn(HistoryPlaybackHelper::resumePlayback(QPointer<QObject>(this), *container, item_),
+    spawn(HistoryPlaybackHelper::resumePlayback(QPointer<QObject>(this), registryOf(this), item_),
           QStringLiteral("HeroSpotlight"));
 }
 

@@ -9,6 +9,7 @@
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/kestro_error.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -75,11 +76,10 @@ void CredentialReentryShownProbe::componentComplete() {
 }
 
 void CredentialReentryShownProbe::report() {
-    ProviderContainer* container = appProviderContainer();
     const std::optional<CredentialStatus> status = credentialStatusNamed(status_);
-    if (!container || !status)
+    if (!status)
         return;
-    spawn(reportCredentialReentryShown(*container, sourceId_, *status),
+    spawn(reportCredentialReentryShown(registryOf(this), sourceId_, *status),
           kCredentialReentryShownProbeTag);
 }
 

@@ -9,6 +9,7 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -20,7 +21,8 @@ TVFocusable::~TVFocusable() {
 }
 
 TVFocusManager* TVFocusable::focusManager(bool create) const {
-    ProviderContainer* container = appProviderContainer();
+    // The storage-failure view's buttons stand before start-up has made the registry.
+    ProviderContainer* container = registryIfAny(this);
     if (!container || (!create && !container->exists(tvFocusManagerProvider)))
         return nullptr;
     return &container->read(tvFocusManagerProvider);

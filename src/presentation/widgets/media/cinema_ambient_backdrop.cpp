@@ -15,6 +15,7 @@
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/thread_pools.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -88,19 +89,16 @@ QImage ambientBlurredImage(const QString& file, int decodeWidth, double sigma, d
     return blurredStill(file, std::max(screenWidth, 1.0), sigma, decodeWidth);
 }
 
-HeroBackdropWatch::HeroBackdropWatch(QObject* parent) : QObject(parent) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return;
-    auto& notifier = container->read(heroBackdropUrlProvider);
+HeroBackdropWatch::HeroBackdropWatch(QObject* parent) : QObject(parent) {}
+
+void HeroBackdropWatch::classBegin() {
+    auto& notifier = registryOf(this).read(heroBackdropUrlProvider);
     connect(&notifier, &NotifierBase::changed, this, &HeroBackdropWatch::refresh);
     refresh();
 }
 
 void HeroBackdropWatch::refresh() {
-    ProviderContainer* container = appProviderContainer();
-    const QString url =
-        container ? container->read(heroBackdropUrlProvider).state().value_or(QString()) : QString();
+    const QString url = registryOf(this).read(heroBackdropUrlProvider).state().value_or(QString());
     if (url == url_)
         return;
     url_ = url;

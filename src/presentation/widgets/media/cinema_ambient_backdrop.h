@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -43,12 +44,17 @@ std::optional<AmbientImageSource> ambientImageSource(const QString& url);
 QImage ambientBlurredImage(const QString& file, int decodeWidth, double sigma, double screenWidth);
 
 // The current backdrop URL for QML: follows the app's hero backdrop value; empty for none.
-class HeroBackdropWatch : public QObject {
+class HeroBackdropWatch : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString url READ url NOTIFY urlChanged)
 public:
     explicit HeroBackdropWatch(QObject* parent = nullptr);
+
+    // Follows the hero backdrop of its engine's registry.
+    void classBegin() override;
+    void componentComplete() override {}
     QString url() const { return url_; }
 
     // The blur and fade for a window of this size; `intensity` is "hero" or "page".

@@ -8,6 +8,7 @@
 #include "domain/tv_focus/tv_focus_providers.h"
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -17,9 +18,8 @@ bool isSelectDown(const QKeyEvent& event) {
     return TVRemoteKeys::isSelectKey(event.key()) && keyPhaseOf(event) == KeyPhase::down;
 }
 
-bool inNavigationCooldown() {
-    ProviderContainer* container = appProviderContainer();
-    return container && container->read(tvFocusManagerProvider).isInNavigationCooldown();
+bool inNavigationCooldown(const QObject* control) {
+    return registryOf(control).read(tvFocusManagerProvider).isInNavigationCooldown();
 }
 
 } // namespace
@@ -39,7 +39,7 @@ void CinemaPillButtonItem::setPrimary(bool primary) {
 }
 
 void CinemaPillButtonItem::activate() {
-    if (inNavigationCooldown())
+    if (inNavigationCooldown(this))
         return;
     if (primary_)
         CinemaHaptics::medium();

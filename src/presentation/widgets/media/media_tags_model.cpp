@@ -2,6 +2,7 @@
 
 #include "domain/tag/tag_providers.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -13,8 +14,8 @@ void MediaTagsModel::setMediaRefId(const QString& id) {
     mediaRefId_ = id;
     disconnect(connection_);
     stream_ = nullptr;
-    if (ProviderContainer* container = appProviderContainer(); container && !id.isEmpty()) {
-        stream_ = &container->read(watchMediaTagsProvider, id);
+    if (!id.isEmpty()) {
+        stream_ = &registryOf(this).read(watchMediaTagsProvider, id);
         connection_ = connect(stream_, &NotifierBase::changed, this, &MediaTagsModel::changed);
     }
     emit changed();

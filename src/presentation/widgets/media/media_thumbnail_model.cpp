@@ -2,6 +2,7 @@
 
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -42,9 +43,9 @@ void MediaThumbnailModel::watch() {
     disconnect(generatingConnection_);
     stored_ = nullptr;
     generating_ = nullptr;
-    ProviderContainer* container = appProviderContainer();
-    if (!container || mediaRefId_.isEmpty())
+    if (mediaRefId_.isEmpty())
         return;
+    ProviderContainer* container = &registryOf(this);
     stored_ = &container->read(thumbnailUrlProvider, mediaRefId_);
     storedConnection_ = connect(stored_, &NotifierBase::changed, this, &MediaThumbnailModel::changed);
     generating_ = &container->read(isThumbnailGeneratingProvider, mediaRefId_);

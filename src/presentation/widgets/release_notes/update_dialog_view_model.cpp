@@ -6,6 +6,7 @@
 #include "core/localization/texts.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -58,10 +59,12 @@ const ApkUpdateState kNoState{};
 } // namespace
 
 UpdateDialogViewModel::UpdateDialogViewModel(QObject* parent)
-    : QObject(parent), currentVersion_(QStringLiteral(KESTRO_VERSION)) {
-    ProviderContainer* container = appProviderContainer();
-    if (container && container->exists(apkUpdateProvider))
-        setNotifier(&container->read(apkUpdateProvider));
+    : QObject(parent), currentVersion_(QStringLiteral(KESTRO_VERSION)) {}
+
+void UpdateDialogViewModel::classBegin() {
+    ProviderContainer& container = registryOf(this);
+    if (container.exists(apkUpdateProvider))
+        setNotifier(&container.read(apkUpdateProvider));
 }
 
 void UpdateDialogViewModel::setNotifier(ApkUpdateNotifier* notifier) {

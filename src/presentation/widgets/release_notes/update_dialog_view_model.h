@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -12,8 +13,9 @@ namespace kestro {
 
 // What the update dialog shows for each state of the package-update flow, and what its buttons
 // do. It never changes the state itself: the notifier publishes, the dialog follows.
-class UpdateDialogViewModel : public QObject {
+class UpdateDialogViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // The flow it shows; the app's own (apkUpdateProvider) when none is set.
     Q_PROPERTY(kestro::ApkUpdateNotifier* notifier READ notifier WRITE setNotifier NOTIFY changed)
@@ -36,6 +38,10 @@ class UpdateDialogViewModel : public QObject {
     Q_PROPERTY(bool backAllowed READ backAllowed NOTIFY changed)
 public:
     explicit UpdateDialogViewModel(QObject* parent = nullptr);
+
+    // Follows the update notifier of its engine's registry, where the build has one.
+    void classBegin() override;
+    void componentComplete() override {}
 
     ApkUpdateNotifier* notifier() const { return notifier_; }
     void setNotifier(ApkUpdateNotifier* notifier);

@@ -14,6 +14,7 @@
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -129,10 +130,7 @@ QCoro::Task<> SourceImageView::read(quint64 generation, CancelToken token) {
     const std::optional<qint64> limit =
         maxBytes_ >= 0 ? std::optional<qint64>(maxBytes_) : std::nullopt;
     try {
-        ProviderContainer* container = appProviderContainer();
-        if (!container)
-            throw KestroError(QStringLiteral("No sources to read from"));
-        SourceBytesLoader& loader = container->read(sourceBytesLoaderProvider);
+        SourceBytesLoader& loader = registryOf(this).read(sourceBytesLoaderProvider);
         QCoro::Task<QByteArray> reading = loader.readBytes(sourceId_, path_, token, limit);
         QByteArray bytes = co_await std::move(reading);
         if (!self || generation != readGeneration_ || token.isCancelled())

@@ -95,8 +95,8 @@ void TagDialogModel::setBusy(bool busy) {
 
 QCoro::Task<> TagDialogModel::save() {
     const QString name = name_.trimmed();
-    TagManager* manager = appTagManager();
-    if (name.isEmpty() || !manager)
+    TagManager* manager = &tagManagerOf(this);
+    if (name.isEmpty())
         co_return;
     QPointer<TagDialogModel> self(this);
     setBusy(true);
@@ -123,8 +123,8 @@ QCoro::Task<> TagDialogModel::save() {
 
 QCoro::Task<> TagDialogModel::createTag() {
     const QString name = name_.trimmed();
-    TagManager* manager = appTagManager();
-    if (name.isEmpty() || !manager)
+    TagManager* manager = &tagManagerOf(this);
+    if (name.isEmpty())
         co_return;
     QPointer<TagDialogModel> self(this);
     QPointer<TagSelectorSheetModel> sheet = sheet_;

@@ -9,6 +9,7 @@
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 namespace {
@@ -17,9 +18,8 @@ const QString kTagSelectorSheetTag = QStringLiteral("TagSelectorSheet");
 
 } // namespace
 
-TagManager* appTagManager() {
-    ProviderContainer* ref = appProviderContainer();
-    return ref ? &ref->read(tagManagerProvider) : nullptr;
+TagManager& tagManagerOf(const QObject* model) {
+    return registryOf(model).read(tagManagerProvider);
 }
 
 std::vector<TagModel> tagsMatchingQuery(const std::vector<TagModel>& tags, const QString& query) {
@@ -78,9 +78,8 @@ void TagSelectorSheetModel::setQuery(const QString& query) {
 }
 
 const std::vector<TagModel>& TagSelectorSheetModel::allTags() const {
-    static const std::vector<TagModel> none;
-    TagManager* manager = appTagManager();
-    return manager ? manager->state().tags : none;
+    TagManager* manager = &tagManagerOf(this);
+    return manager->state().tags;
 }
 
 QVariantList TagSelectorSheetModel::tags() const {
@@ -113,15 +112,12 @@ void TagSelectorSheetModel::start() {
     if (started_)
         return;
     started_ = true;
-    if (TagManager* manager = appTagManager())
-        connect(manager, &NotifierBase::changed, this, &TagSelectorSheetModel::tagsChanged);
+    connect(&tagManagerOf(this), &NotifierBase::changed, this, &TagSelectorSheetModel::tagsChanged);
     spawn(loadCurrentTags(), kTagSelectorSheetTag);
 }
 
 QCoro::Task<> TagSelectorSheetModel::loadCurrentTags() {
-    TagManager* manager = appTagManager();
-    if (!manager)
-        co_return;
+    TagManager* manager = &tagManagerOf(this);
     QPointer<TagSelectorSheetModel> self(this);
     QCoro::Task<std::vector<TagModel>> reading = manager->getMediaTags(mediaRefId_);
     const std::vector<TagModel> current = co_await std::move(reading);
@@ -150,9 +146,7 @@ void TagSelectorSheetModel::createFromQuery() {
 }
 
 QCoro::Task<> TagSelectorSheetModel::createAndSelectTag(QString name) {
-    TagManager* manager = appTagManager();
-    if (!manager)
-        co_return;
+    TagManager* manager = &tagManagerOf(this);
     QPointer<TagSelectorSheetModel> self(this);
     const QString color = quickCreateTagColor(Clock::instance().now());
     QCoro::Task<TagModel> creating = manager->createTag(name, color);
@@ -168,8 +162,6 @@ QCoro::Task<> TagSelectorSheetModel::createAndSelectTag(QString name) {
 
 void TagSelectorSheetModel::showCreateTagDialog() {
     AppRouter* router = route_ ? route_->navigator() : nullptr;
-    if (!router)
-        return;
     const QVariantMap properties{{QStringLiteral("sheet"), QVariant::fromValue<QObject*>(this)}};
     router->openModal(RouteComponent::ofType(QStringLiteral("CreateTagDialog"), properties));
 }
@@ -179,9 +171,7 @@ void TagSelectorSheetModel::save() {
 }
 
 QCoro::Task<> TagSelectorSheetModel::saveTags() {
-    TagManager* manager = appTagManager();
-    if (!manager)
-        co_return;
+    TagManager* manager = &tagManagerOf(this);
     QPointer<TagSelectorSheetModel> self(this);
     QCoro::Task<> writing = manager->setMediaTags(mediaRefId_, selected_);
     co_await std::move(writing);

@@ -18,8 +18,8 @@ namespace kestro {
 class AppRouter;
 class TagManager;
 
-// The running app's tag manager; none before start-up made the registry.
-TagManager* appTagManager();
+// The tag manager of the registry that `model` reads (see registryOf).
+TagManager& tagManagerOf(const QObject* model);
 
 // The tags whose name contains the query, ignoring case, in the given order; all of them for
 // an empty query.

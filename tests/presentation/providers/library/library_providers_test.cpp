@@ -265,17 +265,17 @@ class ThumbnailProvidersTest : public TempDirTest {
 protected:
     ScopedInstance<AppStorageResolution> freshResolution_{AppStorageResolution{}};
     ScopedInstance<ThumbnailBaseDirectory> freshBase_{ThumbnailBaseDirectory{}};
+    std::unique_ptr<ProviderContainer> registry_ = std::make_unique<ProviderContainer>();
 
     ThumbnailProvidersTest() {
         runTask(ThumbnailPathHelper::init());
-        setAppProviderContainer(std::make_unique<ProviderContainer>());
-        appProviderContainer()->provide(databaseProvider, unowned(*db));
-        appProviderContainer()->provide(smbThumbnailServiceProvider,
-                                        std::static_pointer_cast<SmbThumbnailService>(service));
+        registry_->provide(databaseProvider, unowned(*db));
+        registry_->provide(smbThumbnailServiceProvider,
+                           std::static_pointer_cast<SmbThumbnailService>(service));
     }
-    ~ThumbnailProvidersTest() override { setAppProviderContainer(nullptr); }
+    ~ThumbnailProvidersTest() override { registry_.reset(); }
 
-    ProviderContainer& container() { return *appProviderContainer(); }
+    ProviderContainer& container() { return *registry_; }
     void storeRef(const QString& id, std::optional<QString> thumbnail) {
         runTask(db->mediaRefDao().ensureMediaRef(id, "s1", id.section(':', 1), "title", thumbnail,
                                                  std::nullopt));

@@ -21,10 +21,10 @@ namespace {
 // notice by popping its route.
 class DanmakuSwitchTest : public TempDirTest {
 protected:
+    std::unique_ptr<ProviderContainer> registry = std::make_unique<ProviderContainer>();
     DanmakuSwitchTest() {
         LocaleSettings::instance().setLocale(AppLocale::en);
         DeviceLanguagesSource::instance().read = [this] { return languages; };
-        setAppProviderContainer(std::make_unique<ProviderContainer>());
         auto opened = runTask(PreferencesStore::open(temp.filePath("prefs.json")));
         store = opened.get();
         container().provide(sharedPreferencesProvider,
@@ -33,10 +33,10 @@ protected:
     ~DanmakuSwitchTest() override {
         // Background writes finish before the store goes.
         runTask(store->settle());
-        setAppProviderContainer(nullptr);
+        registry.reset();
     }
 
-    ProviderContainer& container() { return *appProviderContainer(); }
+    ProviderContainer& container() { return *registry; }
     AppRouter& router() { return container().read(routerProvider); }
     DanmakuEnabledNotifier& danmaku() { return container().read(danmakuEnabledProvider); }
     bool noticeOpen() { return router().currentRoute() && router().currentRoute()->isModal(); }

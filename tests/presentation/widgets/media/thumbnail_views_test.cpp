@@ -22,6 +22,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/unowned.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
@@ -56,8 +57,8 @@ class ThumbnailViewsTest : public TempDirTest {
 protected:
     ThumbnailViewsTest() {
         runTask(ThumbnailPathHelper::init());
-        setAppProviderContainer(std::make_unique<ProviderContainer>());
-        appProviderContainer()->provide(databaseProvider, unowned(*db));
+        setEngineRegistry(fixture.engine(), &registry);
+        registry.provide(databaseProvider, unowned(*db));
         fixture.engine().addImageProvider(KestroImageProvider::kProviderId,
                                           new KestroImageProvider(manager.get()));
         server.route("GET", "/red.jpg", HttpReply::bytes(jpeg(Qt::red).toStdString(), "image/jpeg"));
@@ -67,7 +68,6 @@ protected:
     }
     ~ThumbnailViewsTest() override {
         server.releaseStalls();
-        setAppProviderContainer(nullptr);
     }
 
     QQuickItem* show(const QByteArray& qml, const QVariantMap& properties) {
@@ -109,6 +109,7 @@ protected:
     std::unique_ptr<AppDatabase> db = AppDatabase::openFile(temp.filePath("kestro.db"));
     std::unique_ptr<KestroImageCacheManager> manager = std::make_unique<KestroImageCacheManager>();
     LoopbackHttpServer server;
+    ProviderContainer registry;
     QmlWindowFixture fixture{QSize(160, 90)};
     QString thumbnails;
 };
@@ -214,7 +215,7 @@ TEST_F(ThumbnailViewsTest, ANewFileShowsAfterItsVersionOrTheThumbnailVersionRise
     temp.writeFile("cache/Kestro/thumbnails/still.jpg", jpeg(Qt::green));
     fixture.waitForFrame();
     EXPECT_TRUE(near(centre(), Qt::red)) << describe(centre());
-    invalidateThumbnailUrl("s1:/still");
+    invalidateThumbnailUrl(registry, "s1:/still");
     EXPECT_NE(find("thumbnailPicture")->property("source").toUrl(), before);
     ASSERT_TRUE(processEventsUntil([&] { return near(centre(), Qt::green); }))
         << describe(centre());
@@ -275,8 +276,8 @@ Item {
 
 TEST_F(ThumbnailViewsTest, TheGeneratingVeilFollowsTheThumbnailQueue) {
     auto queue = std::make_shared<FakeSmbThumbnailService>();
-    appProviderContainer()->provide(smbThumbnailServiceProvider,
-                                    std::static_pointer_cast<SmbThumbnailService>(queue));
+    registry.provide(smbThumbnailServiceProvider,
+                     std::static_pointer_cast<SmbThumbnailService>(queue));
     queue->setGenerating("s1:/busy", true);
     ASSERT_NE(show("MediaThumbnail { width: 160; height: 90; mediaRefId: 's1:/busy'; "
                    "durationText: '12:34'; showPlayButton: true }",

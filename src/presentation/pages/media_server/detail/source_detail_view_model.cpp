@@ -8,6 +8,7 @@
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "presentation/widgets/media/series_entry_labels.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 
 namespace kestro {
 
@@ -40,7 +41,7 @@ const SourceDetailState* SourceDetailViewModel::state() const {
 void SourceDetailViewModel::start() {
     if (controller_)
         return;
-    ProviderContainer& container = container_ ? *container_ : *appProviderContainer();
+    ProviderContainer& container = container_ ? *container_ : registryOf(this);
     // QML makes this model and cannot hand it timers: each wait goes to the views' seam as it
     // stands when the wait starts.
     controller_ = std::make_unique<SourceDetailController>(

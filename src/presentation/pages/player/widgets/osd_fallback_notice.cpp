@@ -11,6 +11,7 @@
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -66,11 +67,10 @@ void OsdFallbackNotice::start() {
     started_ = true;
     planChanges_ = connect(&OsdPlane::instance().imageBlockChanges(), &NotifierBase::changed, this,
                            &OsdFallbackNotice::maybeShow);
-    ProviderContainer* container = appProviderContainer();
-    if (!storeSet_ && container && container->exists(sharedPreferencesProvider))
-        store_ = &container->read(sharedPreferencesProvider);
-    if (!imageBlockOf_ && container) {
-        const SubtitleNotifier* subtitles = &container->read(subtitleProvider);
+    if (!storeSet_ && registryOf(this).exists(sharedPreferencesProvider))
+        store_ = &registryOf(this).read(sharedPreferencesProvider);
+    if (!imageBlockOf_) {
+        const SubtitleNotifier* subtitles = &registryOf(this).read(subtitleProvider);
         imageBlockOf_ = [subtitles](const QString& id) -> std::optional<ImageSubtitleBlock> {
             for (const SubtitleTrackInfo& track : subtitles->state().tracks) {
                 if (track.id == id)

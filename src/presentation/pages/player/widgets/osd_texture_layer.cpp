@@ -11,6 +11,7 @@
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -22,16 +23,24 @@ OsdTextureLayer::OsdTextureLayer(QQuickItem* parent, ProviderContainer* containe
                               if (state == Qt::ApplicationActive)
                                   requestKick();
                           });
-    if (!container)
-        container = appProviderContainer();
-    if (container) {
-        TextureOsdProvider& provider = container->read(textureOsdProvider);
-        observers_ << connect(&provider.layer, &NotifierBase::changed, this,
-                              [this] { rebuild(false); });
-        observers_ << connect(&provider.devImportEveryFrame, &NotifierBase::changed, this,
-                              [this] { rebuild(false); });
-    }
+    if (container)
+        follow(*container);
     sync();
+}
+
+void OsdTextureLayer::classBegin() {
+    QQuickItem::classBegin();
+    if (!following_)
+        follow(registryOf(this));
+}
+
+void OsdTextureLayer::follow(ProviderContainer& container) {
+    following_ = true;
+    TextureOsdProvider& provider = container.read(textureOsdProvider);
+    observers_ << connect(&provider.layer, &NotifierBase::changed, this,
+                          [this] { rebuild(false); });
+    observers_ << connect(&provider.devImportEveryFrame, &NotifierBase::changed, this,
+                          [this] { rebuild(false); });
 }
 
 OsdTextureLayer::~OsdTextureLayer() {

@@ -26,9 +26,12 @@ public:
         std::function<void(bool)> showStats;
     };
 
-    // Listens to the app's texture OSD provider unless a container is given.
+    // Listens to the texture OSD provider of `container`, or, without one, of the registry of
+    // the engine that makes it.
     explicit OsdTextureLayer(QQuickItem* parent = nullptr, ProviderContainer* container = nullptr);
     ~OsdTextureLayer() override;
+
+    void classBegin() override;
 
     void setCallbacks(Callbacks callbacks);
     // Builds since creation; each shows nothing and clears the live flag.
@@ -39,6 +42,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    void follow(ProviderContainer& container);
     void sync();
     void rebuild(bool kickPending);
     // Asked for on a resume and on a change of the window's metrics.
@@ -50,6 +54,7 @@ private:
     std::function<void()> unregisterReattach_;
     std::function<void()> unregisterDanmaku_;
     std::function<void()> unregisterStats_;
+    bool following_ = false;
     bool live_ = false;
     bool kickPending_ = false;
     bool frameCallbackScheduled_ = false;

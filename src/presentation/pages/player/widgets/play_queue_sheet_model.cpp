@@ -7,6 +7,7 @@
 #include "domain/player/player_providers.h"
 #include "presentation/pages/player/widgets/player_sheet_rules.h"
 #include "presentation/providers/app_providers.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -90,12 +91,12 @@ void PlayQueueRowsModel::setRows(std::vector<PlayQueueRowData> rows) {
     }
 }
 
-PlayQueueSheetModel::PlayQueueSheetModel(QObject* parent) : QObject(parent) {
-    if (ProviderContainer* container = appProviderContainer()) {
-        queue_ = &container->read(playQueueProvider);
-        connect(queue_, &NotifierBase::changed, this, &PlayQueueSheetModel::queueChanged);
-        rows_.setRows(playQueueRowsOf(queue_->state()));
-    }
+PlayQueueSheetModel::PlayQueueSheetModel(QObject* parent) : QObject(parent) {}
+
+void PlayQueueSheetModel::classBegin() {
+    queue_ = &registryOf(this).read(playQueueProvider);
+    connect(queue_, &NotifierBase::changed, this, &PlayQueueSheetModel::queueChanged);
+    rows_.setRows(playQueueRowsOf(queue_->state()));
 }
 
 void PlayQueueSheetModel::queueChanged() {

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -49,8 +50,9 @@ private:
 
 // The play queue sheet's view model: the rows, the position text and where the list starts.
 // It follows the queue while the sheet is open.
-class PlayQueueSheetModel : public QObject {
+class PlayQueueSheetModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(PlayQueueRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
@@ -58,6 +60,10 @@ class PlayQueueSheetModel : public QObject {
     Q_PROPERTY(double rowHeight READ rowHeight CONSTANT)
 public:
     explicit PlayQueueSheetModel(QObject* parent = nullptr);
+
+    // Follows the play queue of its engine's registry.
+    void classBegin() override;
+    void componentComplete() override {}
 
     PlayQueueRowsModel* rows() { return &rows_; }
     int currentIndex() const;

@@ -23,6 +23,7 @@
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -301,7 +302,11 @@ StatsLayout statsLayoutFor(int rowCount, QSizeF window) {
     return layout;
 }
 
-PlaybackStatsOverlayModel::PlaybackStatsOverlayModel(QObject* parent) : QObject(parent) {
+PlaybackStatsOverlayModel::PlaybackStatsOverlayModel(QObject* parent)
+    : PlaybackStatsOverlayModel(static_cast<ProviderContainer*>(nullptr), parent) {}
+
+PlaybackStatsOverlayModel::PlaybackStatsOverlayModel(ProviderContainer* registry, QObject* parent)
+    : QObject(parent), registry_(registry) {
     connect(&model_, &NotifierBase::changed, this, [this] {
         rows_ = statsRowsOf(model_.state());
         emit layoutChanged();
@@ -689,7 +694,7 @@ QString videoPlaneHudLine(const VideoPlaneSwitch& plane) {
 } // namespace
 
 void PlaybackStatsOverlayModel::fillFromRegistry() {
-    ProviderContainer* container = appProviderContainer();
+    ProviderContainer* container = registry_ ? registry_ : &registryOf(this);
     PlaybackStatsSources s;
     const QPointer<PlaybackStatsOverlayModel> self(this);
     s.extraRows = [self]() -> std::vector<HudRow> {
@@ -715,46 +720,44 @@ void PlaybackStatsOverlayModel::fillFromRegistry() {
     s.startTiming = [] { return PlaybackDiagnostics::instance().start(); };
     s.stopTiming = [](PlaybackDiagnostics::Token token) { PlaybackDiagnostics::instance().stop(token); };
     s.snapshot = [] { return PlaybackDiagnostics::instance().snapshot(); };
-    if (container) {
-        s.refreshLayerState = [container] {
-            return VideoPlaneSwitch::instance().refreshLayerState(*container);
+    s.refreshLayerState = [container] {
+        return VideoPlaneSwitch::instance().refreshLayerState(*container);
+    };
+    if (container->exists(playerProvider)) {
+        const QPointer<PlayerNotifier> player = &container->read(playerProvider);
+        s.startReader = [player]() -> QCoro::Task<std::unique_ptr<MpvPropertyReader>> {
+            if (!player ||
+                !dynamic_cast<velune::NativePlayer*>(&player->player().platform()))
+                co_return std::unique_ptr<MpvPropertyReader>{};
+            QCoro::Task<qint64> asking = player->player().handle();
+            const qint64 handle = co_await std::move(asking);
+            co_return MpvPropertyReader::start(handle);
         };
-        if (container->exists(playerProvider)) {
-            const QPointer<PlayerNotifier> player = &container->read(playerProvider);
-            s.startReader = [player]() -> QCoro::Task<std::unique_ptr<MpvPropertyReader>> {
-                if (!player ||
-                    !dynamic_cast<velune::NativePlayer*>(&player->player().platform()))
-                    co_return std::unique_ptr<MpvPropertyReader>{};
-                QCoro::Task<qint64> asking = player->player().handle();
-                const qint64 handle = co_await std::move(asking);
-                co_return MpvPropertyReader::start(handle);
-            };
-            s.videoSize = [player]() -> std::optional<QSize> {
-                if (!player)
-                    return std::nullopt;
-                const auto& state = player->player().state();
-                if (!state.width || !state.height)
-                    return std::nullopt;
-                return QSize(*state.width, *state.height);
-            };
-            s.codecs = [player]() -> std::pair<QString, QString> {
-                if (!player || !player->tracks())
-                    return {};
-                const velune::Track& track = player->tracks()->track();
-                return {track.video.codec.value_or(QString()), track.audio.codec.value_or(QString())};
-            };
-            s.buffering = [player] { return player && player->isBufferingNow(); };
-            s.subtitleLine = [player, container]() -> QString {
-                if (!player || !container->exists(subtitleProvider))
-                    return {};
-                const SubtitleState& state = container->read(subtitleProvider).state();
-                const auto& track = state.selectedTrack;
-                const std::optional<QString> id = track ? std::optional(track->id) : std::nullopt;
-                const std::optional<QString> codec = track ? track->codec : std::nullopt;
-                return player->subtitleRendererHudLine(
-                    codec, subtitleUsesNativeRendering(track, state.mpvOwnsAllSubtitles), id);
-            };
-        }
+        s.videoSize = [player]() -> std::optional<QSize> {
+            if (!player)
+                return std::nullopt;
+            const auto& state = player->player().state();
+            if (!state.width || !state.height)
+                return std::nullopt;
+            return QSize(*state.width, *state.height);
+        };
+        s.codecs = [player]() -> std::pair<QString, QString> {
+            if (!player || !player->tracks())
+                return {};
+            const velune::Track& track = player->tracks()->track();
+            return {track.video.codec.value_or(QString()), track.audio.codec.value_or(QString())};
+        };
+        s.buffering = [player] { return player && player->isBufferingNow(); };
+        s.subtitleLine = [player, container]() -> QString {
+            if (!player || !container->exists(subtitleProvider))
+                return {};
+            const SubtitleState& state = container->read(subtitleProvider).state();
+            const auto& track = state.selectedTrack;
+            const std::optional<QString> id = track ? std::optional(track->id) : std::nullopt;
+            const std::optional<QString> codec = track ? track->codec : std::nullopt;
+            return player->subtitleRendererHudLine(
+                codec, subtitleUsesNativeRendering(track, state.mpvOwnsAllSubtitles), id);
+        };
     }
     sources_ = std::move(s);
 }

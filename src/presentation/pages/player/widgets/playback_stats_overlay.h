@@ -22,6 +22,8 @@
 
 namespace kestro {
 
+class ProviderContainer;
+
 // One row of the statistics overlay: its caption in the user's language, its value, and
 // whether the value is a warning (drawn in amber).
 struct HudRow {
@@ -200,7 +202,10 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kReadLimit{400};
 
+    // QML's: the sources come from the registry of its engine.
     explicit PlaybackStatsOverlayModel(QObject* parent = nullptr);
+    // A model made in C++ over `registry`'s sources.
+    explicit PlaybackStatsOverlayModel(ProviderContainer* registry, QObject* parent = nullptr);
     ~PlaybackStatsOverlayModel() override;
 
     // Replaces the registry's sources; before start().
@@ -247,6 +252,7 @@ private:
 
     PlaybackStatsSources sources_;
     bool sourcesGiven_ = false;
+    ProviderContainer* registry_ = nullptr;
     bool started_ = false;
     QPointer<QObject> controller_;
     bool frameTiming_ = false;

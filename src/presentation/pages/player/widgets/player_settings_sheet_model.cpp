@@ -14,6 +14,7 @@
 #include "presentation/pages/player/widgets/player_sheet_rules.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -125,15 +126,14 @@ void PlayerSettingsSheetModel::open() {
     if (open_)
         return;
     open_ = true;
-    if (ProviderContainer* container = appProviderContainer()) {
-        queue_ = &container->read(playQueueProvider);
-        style_ = &container->read(subtitleStyleProvider);
-        connections_.push_back(
-            connect(queue_, &NotifierBase::changed, this, &PlayerSettingsSheetModel::changed));
-        connections_.push_back(
-            connect(style_, &NotifierBase::changed, this, &PlayerSettingsSheetModel::changed));
-        emit changed();
-    }
+    ProviderContainer& container = registryOf(this);
+    queue_ = &container.read(playQueueProvider);
+    style_ = &container.read(subtitleStyleProvider);
+    connections_.push_back(
+        connect(queue_, &NotifierBase::changed, this, &PlayerSettingsSheetModel::changed));
+    connections_.push_back(
+        connect(style_, &NotifierBase::changed, this, &PlayerSettingsSheetModel::changed));
+    emit changed();
     SubtitleEffectsSwitch& effects = SubtitleEffectsSwitch::instance();
     if (!effects.isLoaded() && effects.userChoice() == UserChoice::unset) {
         auto loading = [](SharedFuture<void> loaded) -> QCoro::Task<> { co_await loaded; };

@@ -12,61 +12,58 @@
 #include "presentation/pages/player/widgets/player_sheet_rules.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
 
 namespace {
 
-PublishedTracks publishedTracks() {
-    ProviderContainer* container = appProviderContainer();
-    if (!container || !container->exists(playerProvider))
+PublishedTracks publishedTracks(ProviderContainer& container) {
+    if (!container.exists(playerProvider))
         return {};
-    const std::shared_ptr<PlayerTracks>& tracks = container->read(playerProvider).tracks();
+    const std::shared_ptr<PlayerTracks>& tracks = container.read(playerProvider).tracks();
     return tracks ? tracks->tracks() : PublishedTracks{};
 }
 
-const SubtitleState* subtitleState() {
-    ProviderContainer* container = appProviderContainer();
-    return container ? &container->read(subtitleProvider).state() : nullptr;
+const SubtitleState& subtitleState(ProviderContainer& container) {
+    return container.read(subtitleProvider).state();
 }
 
 } // namespace
 
-PlayerSheetOpener::PlayerSheetOpener(QObject* parent) : QObject(parent) {
-    if (ProviderContainer* container = appProviderContainer())
-        connect(&container->read(subtitleProvider), &NotifierBase::changed, this,
-                &PlayerSheetOpener::subtitlesChanged);
+PlayerSheetOpener::PlayerSheetOpener(QObject* parent) : QObject(parent) {}
+
+void PlayerSheetOpener::classBegin() {
+    connect(&registryOf(this).read(subtitleProvider), &NotifierBase::changed, this,
+            &PlayerSheetOpener::subtitlesChanged);
 }
 
 bool PlayerSheetOpener::subtitleSelected() const {
-    const SubtitleState* state = subtitleState();
-    return state && state->selectedTrack && !state->selectedTrack->isOff();
+    const SubtitleState& state = subtitleState(registryOf(this));
+    return state.selectedTrack && !state.selectedTrack->isOff();
 }
 
 QString PlayerSheetOpener::undrawableImageTrackId() const {
-    const SubtitleState* state = subtitleState();
-    if (!state || !state->selectedTrack || !imageSubtitleBlockOf(*state->selectedTrack))
+    const SubtitleState& state = subtitleState(registryOf(this));
+    if (!state.selectedTrack || !imageSubtitleBlockOf(*state.selectedTrack))
         return {};
-    return state->selectedTrack->id;
+    return state.selectedTrack->id;
 }
 
 bool PlayerSheetOpener::offersAudioTrack() const {
-    const PublishedTracks tracks = publishedTracks();
+    const PublishedTracks tracks = publishedTracks(registryOf(this));
     return tracks && !realTracks(tracks->audio).empty();
 }
 
 bool PlayerSheetOpener::offersVideoTrack() const {
-    const PublishedTracks tracks = publishedTracks();
+    const PublishedTracks tracks = publishedTracks(registryOf(this));
     return tracks && realTracks(tracks->video).size() >= 2;
 }
 
 QVariantMap PlayerSheetOpener::subtitleDialog() {
     offered_.clear();
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return {};
-    const SubtitleState& state = container->read(subtitleProvider).state();
+    const SubtitleState& state = subtitleState(registryOf(this));
     offered_ = state.tracks;
     const std::optional<QString> selectedId =
         state.selectedTrack ? std::optional(state.selectedTrack->id) : std::nullopt;
@@ -86,9 +83,9 @@ QVariantMap PlayerSheetOpener::subtitleDialog() {
 }
 
 void PlayerSheetOpener::pickSubtitle(int index) {
-    ProviderContainer* container = appProviderContainer();
-    if (!container || index < 0 || index >= int(offered_.size()))
+    if (index < 0 || index >= int(offered_.size()))
         return;
+    ProviderContainer* container = &registryOf(this);
     ++subtitlePicks_;
     emit subtitlesChanged();
     // Off is a user choice too: it stays off for the rest of the media.

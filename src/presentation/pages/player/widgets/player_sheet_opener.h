@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
@@ -12,8 +13,9 @@ namespace kestro {
 // What the player page needs to open its sheets: which track rows the settings sheet offers,
 // and the subtitle dialog's options with the pick that applies one. The sheets themselves open
 // as modal routes from the page.
-class PlayerSheetOpener : public QObject {
+class PlayerSheetOpener : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // What the OSD fallback notice needs of the subtitle choice: whether a track is on, the
     // selected image track that cannot be drawn here ("" for none), and the user's picks.
@@ -22,6 +24,10 @@ class PlayerSheetOpener : public QObject {
     Q_PROPERTY(int subtitlePickCount READ subtitlePickCount NOTIFY subtitlesChanged)
 public:
     explicit PlayerSheetOpener(QObject* parent = nullptr);
+
+    // Follows the subtitles of its engine's registry.
+    void classBegin() override;
+    void componentComplete() override {}
 
     bool subtitleSelected() const;
     QString undrawableImageTrackId() const;

@@ -12,6 +12,7 @@
 #include "domain/sources/source_repository.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -37,15 +38,14 @@ QCoro::Task<> downloadQueueItems(std::vector<PlayerMediaItem> items, SourceRepos
     }
 }
 
-QueueDownloadSheetModel::QueueDownloadSheetModel(QObject* parent)
-    : QueueDownloadSheetModel(appProviderContainer(), parent) {}
+QueueDownloadSheetModel::QueueDownloadSheetModel(QObject* parent) : QObject(parent) {}
 
-QueueDownloadSheetModel::QueueDownloadSheetModel(ProviderContainer* container, QObject* parent)
-    : QObject(parent), container_(container) {
-    if (!container_ || !container_->exists(downloadManagerProvider))
+void QueueDownloadSheetModel::classBegin() {
+    ProviderContainer& container = registryOf(this);
+    if (!container.exists(downloadManagerProvider))
         return;
-    const PlayQueueState queue = container_->read(playQueueProvider).state();
-    const DownloadManagerState downloads = container_->read(downloadManagerProvider).state();
+    const PlayQueueState queue = container.read(playQueueProvider).state();
+    const DownloadManagerState downloads = container.read(downloadManagerProvider).state();
     selection_ = QueueDownloadSelection(queueDownloadItems(queue.items, downloads.downloads),
                                         queue.currentIndex);
     subtitle_ = queueDownloadSubtitle(queue);
@@ -99,7 +99,8 @@ void QueueDownloadSheetModel::selectFromCurrent() {
 }
 
 void QueueDownloadSheetModel::download() {
-    if (!container_ || !container_->exists(downloadManagerProvider))
+    ProviderContainer& container = registryOf(this);
+    if (!container.exists(downloadManagerProvider))
         return;
     std::vector<PlayerMediaItem> picked;
     for (int index : selection_.picked())
@@ -107,8 +108,8 @@ void QueueDownloadSheetModel::download() {
     if (picked.empty())
         return;
     // The registry outlives the sheet; the task holds nothing of it.
-    spawn(downloadQueueItems(std::move(picked), container_->read(sourceRepositoryProvider),
-                             container_->read(downloadManagerProvider)),
+    spawn(downloadQueueItems(std::move(picked), container.read(sourceRepositoryProvider),
+                             container.read(downloadManagerProvider)),
           QStringLiteral("QueueDownloadSheet"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -13,7 +14,6 @@
 namespace kestro {
 
 class DownloadManager;
-class ProviderContainer;
 class SourceRepository;
 
 // A download row's height: 64 scaled by the text scale, held between 1 and 1.5.
@@ -27,8 +27,9 @@ QCoro::Task<> downloadQueueItems(std::vector<PlayerMediaItem> items, SourceRepos
 // The queue download sheet's view model: a snapshot of the play queue's items with the state
 // of their downloads, taken when the sheet opens, and the selection over them. The rows never
 // change while the sheet is open; the selection is its own list, so a toggle moves no focus.
-class QueueDownloadSheetModel : public QObject {
+class QueueDownloadSheetModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // Maps of "title", "number", "isCurrent", "thumbnailUrl", "mediaRef", "status" ("" without
     // a download, else its wire name), "percent" and "selectable".
@@ -48,9 +49,11 @@ class QueueDownloadSheetModel : public QObject {
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY selectionChanged)
     Q_PROPERTY(double rowHeight READ rowHeight CONSTANT)
 public:
-    // Reads the app's play queue and downloads.
     explicit QueueDownloadSheetModel(QObject* parent = nullptr);
-    QueueDownloadSheetModel(ProviderContainer* container, QObject* parent);
+
+    // Reads the play queue and downloads of its engine's registry.
+    void classBegin() override;
+    void componentComplete() override {}
 
     QVariantList rows() const { return rows_; }
     QVariantList selection() const;
@@ -77,7 +80,6 @@ signals:
     void selectionChanged();
 
 private:
-    ProviderContainer* container_ = nullptr;
     QueueDownloadSelection selection_{{}, -1};
     std::optional<QString> subtitle_;
     QVariantList rows_;

@@ -8,6 +8,7 @@
 #include "presentation/pages/player/widgets/player_sheet_rules.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -32,14 +33,14 @@ QString percentText(double fraction) {
 
 } // namespace
 
-SubtitleStyleSheetModel::SubtitleStyleSheetModel(QObject* parent) : QObject(parent) {
-    if (ProviderContainer* container = appProviderContainer()) {
-        style_ = &container->read(subtitleStyleProvider);
-        connect(style_, &NotifierBase::changed, this, [this] {
-            dropArrived();
-            emit changed();
-        });
-    }
+SubtitleStyleSheetModel::SubtitleStyleSheetModel(QObject* parent) : QObject(parent) {}
+
+void SubtitleStyleSheetModel::classBegin() {
+    style_ = &registryOf(this).read(subtitleStyleProvider);
+    connect(style_, &NotifierBase::changed, this, [this] {
+        dropArrived();
+        emit changed();
+    });
 }
 
 double SubtitleStyleSheetModel::fontScale() const {

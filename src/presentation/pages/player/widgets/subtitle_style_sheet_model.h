@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,8 +13,9 @@ class SubtitleStyleNotifier;
 // The subtitle style sheet's view model: the current style's values and texts, the sliders'
 // key steps, the delay chips and the reset, each stored at once through the style's holder.
 // It holds no style of its own, only the values still on their way to the store.
-class SubtitleStyleSheetModel : public QObject {
+class SubtitleStyleSheetModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(double fontScale READ fontScale NOTIFY changed)
     Q_PROPERTY(double verticalPosition READ verticalPosition NOTIFY changed)
@@ -23,6 +25,10 @@ class SubtitleStyleSheetModel : public QObject {
     Q_PROPERTY(QString delayText READ delayText NOTIFY changed)
 public:
     explicit SubtitleStyleSheetModel(QObject* parent = nullptr);
+
+    // Follows the subtitle style of its engine's registry.
+    void classBegin() override;
+    void componentComplete() override {}
 
     double fontScale() const;
     double verticalPosition() const;

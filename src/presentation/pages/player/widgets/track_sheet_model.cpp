@@ -12,6 +12,7 @@
 #include "presentation/pages/player/widgets/player_sheet_rules.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/spawn.h"
+#include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -104,11 +105,8 @@ QString TrackSheetModel::delayText() const { return signedSecondsText(state_.del
 void TrackSheetModel::open() {
     if (open_)
         return;
-    ProviderContainer* container = appProviderContainer();
-    if (!container)
-        return;
     open_ = true;
-    session_ = &container->read(playerProvider);
+    session_ = &registryOf(this).read(playerProvider);
     capability_ = session_->decoderCapability();
     const std::shared_ptr<PlayerTracks>& tracks = session_->tracks();
     if (tracks) {

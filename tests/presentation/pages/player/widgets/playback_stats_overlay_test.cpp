@@ -209,7 +209,8 @@ TEST_F(PlaybackStatsOverlayTest, ASnapshotUnderHalfASecondKeepsTheTimingFiguresA
 
 TEST_F(PlaybackStatsOverlayTest, OnThisPlatformOnlyTheRemoteFlagsRowOfTheFourShows) {
     ScopedInstance<EngineEnvironment> environment{EngineEnvironment{}};
-    PlaybackStatsOverlayModel model; // the registry's sources
+    ProviderContainer registry;
+    PlaybackStatsOverlayModel model(&registry); // the registry's sources
     model.start();
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return !model.isPolling() && !model.model().remoteFlags.isEmpty(); }, 5s));
