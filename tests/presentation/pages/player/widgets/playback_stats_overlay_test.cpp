@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
+#include "toolkit/state/provider_container.h"
 #include "toolkit/state/scoped_instance.h"
 
 using namespace kestro;
