@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "data/database/app_database.h"
+#include "data/database/daos/source_dao.h"
 #include "data/database/rows/source_row.h"
 #include "data/models/local_config.h"
 #include "data/models/m3u8_config.h"
