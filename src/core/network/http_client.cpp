@@ -593,6 +593,9 @@ std::variant<HttpRequest, HttpException> redirectOf(const Exchange& ex,
         !options.allowInsecureRedirects)
         return refuse(QStringLiteral("Redirect from https to http refused"));
 
+    if (from.bodyCarriesCredential && !sameOrigin(from.url, next))
+        return refuse(QStringLiteral("The server redirected the sign-in to another address"));
+
     HttpRequest to = from;
     to.url = next;
     if (!sameOrigin(from.url, next)) {

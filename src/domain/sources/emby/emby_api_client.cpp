@@ -24,6 +24,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString kEmbyApiClientTag = QStringLiteral("EmbyApiClient");
+const QString kSignInPath = QStringLiteral("/Users/AuthenticateByName");
 constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
 constexpr int kEpisodePage = 500;
 constexpr int kMaxEpisodePages = 10;
@@ -214,6 +215,8 @@ QCoro::Task<HttpResponse> EmbyApiClient::request(QByteArray method, QString path
         target += QLatin1Char('?') + queryText(query);
     request.url = QUrl::fromEncoded(target.toUtf8());
     request.cancelToken = std::move(cancel);
+    // The password goes only to the server it was typed for.
+    request.bodyCarriesCredential = path == kSignInPath;
     if (body)
         request.body = QByteArray::fromStdString(body->dump());
     try {
@@ -268,7 +271,7 @@ QCoro::Task<std::vector<EmbyUser>> EmbyApiClient::getPublicUsers() {
 }
 
 QCoro::Task<EmbyAuthResult> EmbyApiClient::authenticateByName(QString userName, QString password) {
-    const QString path = QStringLiteral("/Users/AuthenticateByName");
+    const QString path = kSignInPath;
     Json body = Json::object();
     body["Username"] = userName.toStdString();
     body["Pw"] = password.toStdString();

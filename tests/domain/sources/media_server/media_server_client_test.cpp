@@ -553,3 +553,38 @@ TEST_P(MediaServerClientTest, TimeLimitsAndUnsendableHeaders) {
     EXPECT_FALSE(describeRequestFailure(failureOf(injected->getServerInfo())).isEmpty());
     EXPECT_TRUE(server.journal().empty());
 }
+
+// The password travels only to the server it was typed for: a sign-in redirected to another
+// origin fails and sends that origin nothing, whatever the redirect keeps; on its own origin it
+// follows and signs in.
+TEST_P(MediaServerClientTest, ASignInRedirectedToAnotherOriginSendsItNothing) {
+    LoopbackHttpServer elsewhere;
+    const auto client = makeClient(std::nullopt);
+    for (const int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        server.clearFaults();
+        server.fault("POST", "/Users/AuthenticateByName",
+                     {.status = status, .redirectTo = elsewhere.baseUrl().toStdString()});
+        const std::exception_ptr error = failureOf(client->authenticateByName("Ana", "ana-secret"));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException& refused) {
+            EXPECT_TRUE(refused.message().startsWith(
+                "The server redirected the sign-in to another address: POST "))
+                << refused.message().toStdString();
+        } catch (...) {
+            ADD_FAILURE() << describeException(error).toStdString();
+        }
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+
+    server.clearFaults();
+    server.fault("POST", "/Users/AuthenticateByName",
+                 {.status = 307, .redirectTo = server.baseUrl().toStdString(), .times = 1});
+    server.clearJournal();
+    const EmbyAuthResult signedIn = runTask(client->authenticateByName("Ana", "ana-secret"));
+    EXPECT_EQ(signedIn.user.name, "Ana");
+    ASSERT_EQ(server.journalOf("/Users/AuthenticateByName").size(), 2u);
+    EXPECT_EQ(server.journalOf("/Users/AuthenticateByName").back().body,
+              server.journalOf("/Users/AuthenticateByName").front().body);
+}
