@@ -143,6 +143,17 @@ QString extensionOf(const std::optional<QString>& codec, const QString& pgs) {
     return lower; // "ass", "ssa" and the rest as they are
 }
 
+// A request's deadline by what it does: reading is browsing, PlaybackInfo a POST that reads;
+// every other POST or DELETE reports.
+std::chrono::milliseconds deadlineOf(const MediaServerDeadlines& deadlines,
+                                     const QByteArray& method, const QString& path) {
+    if (path == kSignInPath)
+        return deadlines.signIn;
+    if (method == "GET" || path.endsWith(QLatin1String("/PlaybackInfo")))
+        return deadlines.browsing;
+    return deadlines.reports;
+}
+
 struct SearchRead {
     bool shaped = true;
     QString itemsType;
@@ -215,6 +226,7 @@ QCoro::Task<HttpResponse> EmbyApiClient::request(QByteArray method, QString path
         target += QLatin1Char('?') + queryText(query);
     request.url = QUrl::fromEncoded(target.toUtf8());
     request.cancelToken = std::move(cancel);
+    request.deadline = deadlineOf(options_.deadlines, method, path);
     // The password goes only to the server it was typed for.
     request.bodyCarriesCredential = path == kSignInPath;
     if (body)

@@ -1,5 +1,6 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "data/models/emby/emby_json.h"
 #include "domain/sources/emby/emby_api_client.h"
 #include "domain/sources/jellyfin/jellyfin_api_client.h"
+#include "domain/sources/media_server/item_conversion.h"
 #include "domain/sources/media_server/media_server_session_revoker.h"
 #include "domain/sources/media_server/request_failure.h"
 #include "domain/sources/source_providers.h"
@@ -587,4 +589,52 @@ TEST_P(MediaServerClientTest, ASignInRedirectedToAnotherOriginSendsItNothing) {
     ASSERT_EQ(server.journalOf("/Users/AuthenticateByName").size(), 2u);
     EXPECT_EQ(server.journalOf("/Users/AuthenticateByName").back().body,
               server.journalOf("/Users/AuthenticateByName").front().body);
+}
+
+// Each request has a whole-exchange deadline by what it does: an answer that trickles under the
+// cap, or never ends, fails at it in the deadline's words, and holds no reader.
+TEST_P(MediaServerClientTest, AnAnswerThatNeverEndsFailsAtItsDeadline) {
+    MediaServerClientOptions options;
+    options.receiveTimeout = 10s;
+    options.deadlines = {.browsing = 700ms, .signIn = 500ms, .reports = 600ms};
+    token = QString::fromStdString(server.signIn("Ana"));
+    const auto client = makeClient(token, std::nullopt, {}, options);
+    // A short body in the route's place, so reports, which answer with none, have one too.
+    const MediaServerFault trickle{.status = 200, .trickleChunk = 1, .trickleInterval = 100ms};
+    const MediaServerFault endless{
+        .status = 200, .trickleChunk = 8, .trickleInterval = 20ms, .endless = true};
+    struct Case {
+        const char* what;
+        std::string method;
+        QString route;
+        std::function<std::exception_ptr()> call;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {"browsing", "GET", "/System/Info/Public", [&] { return failureOf(client->getServerInfo()); },
+         "No complete answer within 700 ms: GET "},
+        {"sign-in", "POST", "/Users/AuthenticateByName",
+         [&] { return failureOf(client->authenticateByName("Ana", "ana-secret")); },
+         "No complete answer within 500 ms: POST "},
+        {"report", "POST", "/Sessions/Playing/Progress",
+         [&] {
+             return failureOf(client->reportPlaybackProgress(
+                 "movie-1", 10, PlaybackSession{.playSessionId = "play-1", .playMethod = "DirectPlay"}));
+         },
+         "No complete answer within 600 ms: POST "},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [fault, how] : {std::pair{trickle, "trickle"}, std::pair{endless, "endless"}}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + how);
+            server.clearFaults();
+            server.fault(c.method, c.route, fault);
+            const std::exception_ptr error = c.call();
+            EXPECT_EQ(describeRequestFailure(error), "receiveTimeout");
+            EXPECT_TRUE(describeException(error).startsWith(c.text))
+                << describeException(error).toStdString();
+        }
+    }
+    EXPECT_EQ(mediaServerReadPool().activeThreadCount(), 0);
+    server.clearFaults();
+    EXPECT_TRUE(runTask(client->getServerInfo()).is_object());
 }
