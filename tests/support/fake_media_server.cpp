@@ -648,6 +648,9 @@ HttpReply FakeMediaServer::handle(const RecordedRequest& raw) {
             reply.stalled();
         else if (fault->latency.count() > 0)
             reply.stalled(fault->latency);
+        else if (fault->endless)
+            reply.chunked(fault->trickleChunk > 0 ? fault->trickleChunk : reply.body.size(), true,
+                          fault->trickleInterval);
         else if (fault->trickleChunk > 0)
             reply.trickled(fault->trickleChunk, fault->trickleInterval);
         else if (fault->cutAfter)

@@ -88,6 +88,9 @@ struct MediaServerFault {
     std::size_t trickleChunk = 0; // bytes at a time, trickleInterval apart
     std::chrono::milliseconds trickleInterval{50};
     std::optional<std::size_t> cutAfter; // announce the whole body, send this much, drop
+    // Chunked, with no end: the route's answer again and again, trickleChunk bytes a chunk
+    // (the whole answer when 0), trickleInterval apart.
+    bool endless = false;
     int times = -1;                      // how many requests it takes; -1: all of them
 };
 

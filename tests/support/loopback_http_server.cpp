@@ -144,10 +144,11 @@ HttpReply& HttpReply::cutAfterBytes(std::size_t bytes) {
     return *this;
 }
 
-HttpReply& HttpReply::chunked(std::size_t chunk, bool repeat) {
+HttpReply& HttpReply::chunked(std::size_t chunk, bool repeat, std::chrono::milliseconds interval) {
     fault = HttpFault::Chunked;
     trickleChunk = std::max<std::size_t>(chunk, 1);
     endless = repeat;
+    chunkInterval = interval;
     return *this;
 }
 
@@ -411,8 +412,9 @@ void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Respon
     if (reply.fault == HttpFault::Chunked) {
         const std::size_t chunk = reply.trickleChunk;
         const bool endless = reply.endless;
+        const auto interval = reply.chunkInterval;
         response.set_chunked_content_provider(
-            reply.contentType, [this, body, chunk, endless, sent = reply.sentBytes](
+            reply.contentType, [this, body, chunk, endless, interval, sent = reply.sentBytes](
                                    std::size_t offset, httplib::DataSink& sink) {
                 if (!endless && offset >= body->size()) {
                     sink.done();
@@ -426,7 +428,7 @@ void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Respon
                     return false;
                 if (sent)
                     *sent += n;
-                return true;
+                return interval.count() <= 0 || waitUnlessStopping(interval, false);
             });
         return;
     }

@@ -34,7 +34,8 @@ enum class HttpFault {
                 // or stop()
     Trickle,    // sends the body `trickleChunk` bytes at a time, `trickleInterval` apart
     CutMidBody, // announces the whole body, sends `cutAfter` bytes, then drops the connection
-    Chunked,    // announces no length: chunked, `trickleChunk` bytes a chunk; `endless` repeats it
+    Chunked,    // announces no length: chunked, `trickleChunk` bytes a chunk, `chunkInterval`
+                // apart; `endless` repeats it
 };
 
 struct HttpReply {
@@ -51,6 +52,7 @@ struct HttpReply {
     std::chrono::milliseconds trickleInterval{50};
     std::size_t cutAfter = 0;
     bool endless = false;
+    std::chrono::milliseconds chunkInterval{0}; // between chunks of a chunked reply
     // When set, counts the bytes a chunked reply has written to the connection.
     std::shared_ptr<std::atomic<std::size_t>> sentBytes;
 
@@ -69,8 +71,10 @@ struct HttpReply {
     HttpReply& stalled(std::chrono::milliseconds duration = std::chrono::milliseconds(0));
     HttpReply& trickled(std::size_t chunk, std::chrono::milliseconds interval);
     HttpReply& cutAfterBytes(std::size_t bytes);
-    // Without a length; with `endless` the body comes again and again until the client leaves.
-    HttpReply& chunked(std::size_t chunk, bool endless = false);
+    // Without a length; with `endless` the body comes again and again until the client leaves,
+    // each chunk `interval` after the last.
+    HttpReply& chunked(std::size_t chunk, bool endless = false,
+                       std::chrono::milliseconds interval = std::chrono::milliseconds(0));
 };
 
 // The first header of that name, names compared without case; empty when there is none.

@@ -18,6 +18,7 @@
 #endif
 
 #include "core/logging/log_redaction.h"
+#include "core/network/content_decoder.h"
 #include "toolkit/async/shared_future.h"
 
 namespace kestro {
@@ -120,6 +121,7 @@ enum class AbortCause {
     cancelled,
     tooLarge,
     sinkFailed,
+    undecodable,
     closed
 };
 enum class Sink { memory, file, chunks, discard };
@@ -196,9 +198,6 @@ struct HttpClient::Impl {
 
 namespace {
 
-// How Qt's message for a body that did not inflate begins.
-const QLatin1String kDecompressionFailed("Decompression failed:");
-
 // One request and its reply. The reply's slots write here; the coroutine reads it once the
 // reply has finished. Replies are driven by signals, not by QCoro's reply awaiter, which is
 // unsafe on replies aborted from a timer.
@@ -220,6 +219,9 @@ struct Exchange {
     AbortCause abortCause = AbortCause::none;
     QString cancelReason;
     std::exception_ptr sinkError;
+    // Set when the body is ours to decode: the caller named no Accept-Encoding.
+    std::unique_ptr<ContentDecoder> decoder;
+    QString decodingError;
     HttpResponse response;
     qint64 received = 0;
     qint64 total = -1;
@@ -273,11 +275,12 @@ struct Exchange {
         const qint64 length = response.headers.value(QStringLiteral("Content-Length"))
                                   .value_or(QString())
                                   .toLongLong(&lengthKnown);
-        // Qt inflates bodies unless the caller set Accept-Encoding: the announced length is then
-        // that of the compressed body.
-        const bool inflated = response.headers.contains(QStringLiteral("Content-Encoding")) &&
-                              !request.headers.contains(QStringLiteral("Accept-Encoding"));
-        total = lengthKnown && !inflated ? length : -1;
+        // The client decodes bodies unless the caller set Accept-Encoding: the announced length
+        // is then that of the encoded body.
+        if (!request.headers.contains(QStringLiteral("Accept-Encoding")))
+            decoder = ContentDecoder::forCoding(
+                response.headers.value(QStringLiteral("Content-Encoding")).value_or(QString()));
+        total = lengthKnown && !decoder ? length : -1;
 
         const auto& validator =
             request.validateStatus ? request.validateStatus : impl->options.validateStatus;
@@ -322,11 +325,38 @@ struct Exchange {
         if (data.isEmpty() || sink == Sink::discard || abortCause != AbortCause::none)
             return;
         restartReceiveTimer();
+        if (!decoder) {
+            deliver(data);
+            return;
+        }
+        // Piece by piece, so the byte cap stops a body that inflates without end at once.
+        try {
+            decoder->feed(data, [this](const QByteArray& piece) { return deliver(piece); });
+        } catch (const ContentDecodingError& error) {
+            decodingError = error.message();
+            abort(AbortCause::undecodable);
+        }
+    }
+
+    // A decoder whose stream stopped short fails the exchange that ended without error.
+    void finishDecoding() {
+        if (!decoder || abortCause != AbortCause::none || reply->error() != QNetworkReply::NoError)
+            return;
+        try {
+            decoder->finish();
+        } catch (const ContentDecodingError& error) {
+            decodingError = error.message();
+            abortCause = AbortCause::undecodable;
+        }
+    }
+
+    // Takes one piece of the body; answers whether the exchange goes on.
+    bool deliver(const QByteArray& data) {
         received += data.size();
         const auto cap = byteLimit();
         if (cap && received > *cap) {
             abort(AbortCause::tooLarge);
-            return;
+            return false;
         }
         try {
             switch (sink) {
@@ -350,6 +380,7 @@ struct Exchange {
             sinkError = std::current_exception();
             abort(AbortCause::sinkFailed);
         }
+        return abortCause == AbortCause::none;
     }
 };
 
@@ -367,6 +398,10 @@ QNetworkRequest toQtRequest(const HttpRequest& request, const HttpClientOptions&
     qt.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto& [name, value] : request.headers.entries())
         qt.setRawHeader(name.toUtf8(), value.toUtf8());
+    // Named here, Qt leaves the body encoded: the client decodes it, and notices a stream that
+    // stops short, which Qt takes for a whole body.
+    if (!request.headers.contains(QStringLiteral("Accept-Encoding")))
+        qt.setRawHeader("Accept-Encoding", ContentDecoder::acceptedCodings());
 #if QT_CONFIG(ssl)
     if (!options.verifyCertificates &&
         request.url.scheme().compare("https", Qt::CaseInsensitive) == 0) {
@@ -413,19 +448,6 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
     // answer is the receive limit's. A TLS handshake that never ends sends nothing.
     QObject::connect(reply, &QNetworkReply::requestSent, reply,
                      [state] { state->connectTimer.stop(); });
-    // Qt reports a body it cannot inflate, or one inflating past its safety ratio, without ending
-    // the reply: an endless body would then run on silently. End it on the next turn instead.
-    QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply] {
-        if (!reply->errorString().startsWith(kDecompressionFailed))
-            return;
-        QMetaObject::invokeMethod(
-            reply,
-            [reply] {
-                if (reply->isRunning())
-                    reply->abort();
-            },
-            Qt::QueuedConnection);
-    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, done]() mutable {
         state->connectTimer.stop();
         state->receiveTimer.stop();
@@ -473,25 +495,13 @@ QCoro::Task<std::unique_ptr<Exchange>> perform(std::shared_ptr<HttpClient::Impl>
 
     co_await finished.wait();
     state->onData(); // whatever arrived with the end of the reply
+    state->finishDecoding();
     co_return ex;
 }
 
 QString deadlineText(const HttpRequest& request) {
     return QStringLiteral("No complete answer within ") +
            msText(request.deadline.value_or(std::chrono::milliseconds(0)));
-}
-
-// Qt's text for a failed transport; a failed inflation, which Qt may report without a reason,
-// says which coding did not decode.
-QString transportErrorText(const Exchange& ex) {
-    const QString text = ex.reply->errorString();
-    const QString decompression = kDecompressionFailed;
-    if (!text.startsWith(decompression) || !text.mid(decompression.size()).trimmed().isEmpty())
-        return text;
-    const QString coding =
-        ex.response.headers.value(QStringLiteral("Content-Encoding")).value_or(QString()).trimmed();
-    return decompression + QStringLiteral(" the body is not valid ") +
-           (coding.isEmpty() ? QStringLiteral("compressed") : coding) + QStringLiteral(" data");
 }
 
 // The failure of a finished exchange, or nothing when it gave an answer.
@@ -531,6 +541,9 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
         return fail(HttpErrorKind::badResponse,
                     QStringLiteral("Response larger than the limit of ") +
                         QString::number(ex.byteLimit().value_or(0)) + QStringLiteral(" bytes"));
+    case AbortCause::undecodable:
+        return fail(HttpErrorKind::connectionError,
+                    QStringLiteral("Connection failed (") + ex.decodingError + QLatin1Char(')'));
     case AbortCause::sinkFailed:
         return fail(HttpErrorKind::unknown,
                     QStringLiteral("Reading the response failed (") +
@@ -551,7 +564,7 @@ std::optional<HttpException> failureOf(const Exchange& ex, const HttpClientOptio
         const auto kind = error == QNetworkReply::TimeoutError ? HttpErrorKind::receiveTimeout
                                                                : HttpErrorKind::connectionError;
         return fail(kind, QStringLiteral("Connection failed (") +
-                              redactFreeText(transportErrorText(ex)) + QLatin1Char(')'));
+                              redactFreeText(ex.reply->errorString()) + QLatin1Char(')'));
     }
     if (!ex.headersArrived)
         return fail(HttpErrorKind::connectionError, QStringLiteral("No answer"));
@@ -579,6 +592,9 @@ std::variant<HttpRequest, HttpException> redirectOf(const Exchange& ex,
     if (from.url.scheme().compare("https", Qt::CaseInsensitive) == 0 && scheme == "http" &&
         !options.allowInsecureRedirects)
         return refuse(QStringLiteral("Redirect from https to http refused"));
+
+    if (from.bodyCarriesCredential && !sameOrigin(from.url, next))
+        return refuse(QStringLiteral("The server redirected the sign-in to another address"));
 
     HttpRequest to = from;
     to.url = next;

@@ -77,6 +77,9 @@ struct HttpRequest {
     // The longest the whole exchange may take, redirects included (HttpDeadlines); unset: no
     // bound beyond the client's time-outs.
     std::optional<std::chrono::milliseconds> deadline;
+    // The body carries a credential (a sign-in's password): it never goes to another origin, so
+    // a redirect there fails the exchange, whatever its status, and sends nothing.
+    bool bodyCarriesCredential = false;
 };
 
 // Whole-exchange deadlines by what a request fetches. Downloads and streams have none: they run

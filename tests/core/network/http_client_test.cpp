@@ -536,6 +536,72 @@ TEST_F(HttpClientTest, HandSetAcceptEncodingKeepsTheBodyCompressed) {
     EXPECT_EQ(raw.body, gzip);
 }
 
+// A compressed body that stops before its stream ends, inside the data or in the gzip trailer,
+// is a failure, never a shorter answer; the whole body decodes.
+TEST_F(HttpClientTest, ACompressedBodyCutShortFails) {
+    const QByteArray gzip =
+        QByteArray::fromHex("1f8b0800000000000203cb48cdc9c9070086a6103605000000");
+    const QByteArray deflate = QByteArray::fromHex("789ccb48cdc9c90700062c0215");
+    struct Case {
+        const char* coding;
+        QByteArray body;
+        qsizetype kept; // bytes of the body sent, all announced
+    };
+    const std::vector<Case> cases{
+        {"gzip", gzip, 14},
+        {"gzip", gzip, gzip.size() - 4},
+        {"deflate", deflate, 6},
+        {"deflate", deflate, deflate.size() - 2},
+    };
+    HttpClient client;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.coding) + " " + std::to_string(c.kept));
+        server.route("GET", "/cut",
+                     HttpReply::bytes(c.body.first(c.kept).toStdString())
+                         .withHeader("Content-Encoding", c.coding));
+        const HttpException error = failureOf(client.get(server.url("/cut")));
+        EXPECT_EQ(error.kind, HttpErrorKind::connectionError);
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("Connection failed (Decompression failed: the body ends before its ") +
+            c.coding + " data does): GET "))
+            << error.message().toStdString();
+        server.route("GET", "/whole",
+                     HttpReply::bytes(c.body.toStdString()).withHeader("Content-Encoding", c.coding));
+        EXPECT_EQ(runTask(client.get(server.url("/whole"))).body, "hello");
+    }
+}
+
+// A text body the server compresses (brotli, as the client offers it) and never ends: the cap,
+// counted on the decoded bytes piece by piece, ends it at once; sent slowly, the deadline does.
+TEST_F(HttpClientTest, AnEndlessTextBodyEndsAtTheCapOrTheDeadline) {
+    std::string block;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 64 * 1024; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        block.push_back(char('a' + (seed >> 16) % 26));
+    }
+    server.route("GET", "/endless", HttpReply::text(block).chunked(block.size(), true));
+    server.route("GET", "/slow", HttpReply::text(block).chunked(1024, true, 20ms));
+    HttpClient client;
+    qint64 handed = 0;
+    HttpRequest capped = requestTo(server.url("/endless"));
+    capped.maxResponseBytes = 8 * 1024 * 1024;
+    capped.onReceiveProgress = [&](qint64 received, qint64) { handed = received; };
+    const HttpException full = failureOf(client.send(capped));
+    EXPECT_TRUE(full.message().startsWith("Response larger than the limit of 8388608 bytes: GET "))
+        << full.message().toStdString();
+    EXPECT_LE(handed, 8 * 1024 * 1024);
+    EXPECT_NE(server.requestsTo("/endless").at(0).header("Accept-Encoding").find("br"),
+              std::string::npos);
+
+    HttpRequest slow = requestTo(server.url("/slow"));
+    slow.deadline = 500ms;
+    const HttpException late = failureOf(client.send(slow));
+    EXPECT_EQ(late.kind, HttpErrorKind::receiveTimeout);
+    EXPECT_TRUE(late.message().startsWith("No complete answer within 500 ms: GET "))
+        << late.message().toStdString();
+}
+
 TEST_F(HttpClientTest, DownloadStreamsIntoTheFileAndLeavesNothingOnFailure) {
     TempDir temp;
     const std::string body = repeated(20'000);

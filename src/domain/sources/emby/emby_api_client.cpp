@@ -24,6 +24,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString kEmbyApiClientTag = QStringLiteral("EmbyApiClient");
+const QString kSignInPath = QStringLiteral("/Users/AuthenticateByName");
 constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
 constexpr int kEpisodePage = 500;
 constexpr int kMaxEpisodePages = 10;
@@ -142,6 +143,17 @@ QString extensionOf(const std::optional<QString>& codec, const QString& pgs) {
     return lower; // "ass", "ssa" and the rest as they are
 }
 
+// A request's deadline by what it does: reading is browsing, PlaybackInfo a POST that reads;
+// every other POST or DELETE reports.
+std::chrono::milliseconds deadlineOf(const MediaServerDeadlines& deadlines,
+                                     const QByteArray& method, const QString& path) {
+    if (path == kSignInPath)
+        return deadlines.signIn;
+    if (method == "GET" || path.endsWith(QLatin1String("/PlaybackInfo")))
+        return deadlines.browsing;
+    return deadlines.reports;
+}
+
 struct SearchRead {
     bool shaped = true;
     QString itemsType;
@@ -214,6 +226,9 @@ QCoro::Task<HttpResponse> EmbyApiClient::request(QByteArray method, QString path
         target += QLatin1Char('?') + queryText(query);
     request.url = QUrl::fromEncoded(target.toUtf8());
     request.cancelToken = std::move(cancel);
+    request.deadline = deadlineOf(options_.deadlines, method, path);
+    // The password goes only to the server it was typed for.
+    request.bodyCarriesCredential = path == kSignInPath;
     if (body)
         request.body = QByteArray::fromStdString(body->dump());
     try {
@@ -268,7 +283,7 @@ QCoro::Task<std::vector<EmbyUser>> EmbyApiClient::getPublicUsers() {
 }
 
 QCoro::Task<EmbyAuthResult> EmbyApiClient::authenticateByName(QString userName, QString password) {
-    const QString path = QStringLiteral("/Users/AuthenticateByName");
+    const QString path = kSignInPath;
     Json body = Json::object();
     body["Username"] = userName.toStdString();
     body["Pw"] = password.toStdString();

@@ -26,12 +26,21 @@
 
 namespace kestro {
 
+// The longest a whole request may take, by what it does; streams and downloads, which are not
+// requests of the client, have none.
+struct MediaServerDeadlines {
+    std::chrono::milliseconds browsing{60'000};
+    std::chrono::milliseconds signIn{30'000};
+    std::chrono::milliseconds reports{30'000}; // session reports, user data, logout
+};
+
 // The HTTP settings of a media-server client; tests shorten them.
 struct MediaServerClientOptions {
     std::chrono::milliseconds connectTimeout{15'000};
     std::chrono::milliseconds receiveTimeout{30'000};
     // Runs the logout's time budget; empty means QTimer.
     CancellableTimerStarter timers;
+    MediaServerDeadlines deadlines;
 };
 
 // Query pairs in the order they are sent; each value is percent-encoded on the way out.

@@ -164,6 +164,15 @@ HttpClientOptions CachingM3u8Adapter::clientOptionsFor(const M3u8Config& config)
     return options;
 }
 
+QStringList CachingM3u8Adapter::secretHeadersOf(const M3u8Config& config) {
+    QStringList names;
+    if (config.headers) {
+        for (const auto& [name, value] : config.headers->entries())
+            names.append(name);
+    }
+    return names;
+}
+
 namespace {
 
 int channelCountOf(const M3u8Playlist& playlist) {
@@ -362,6 +371,7 @@ QCoro::Task<FetchOutcome> fetchRemote(std::shared_ptr<AdapterState> s) {
     HttpRequest request;
     request.url = QUrl(s->config.playlistUrl);
     request.deadline = HttpDeadlines::playlist;
+    request.secretHeaders = CachingM3u8Adapter::secretHeadersOf(s->config);
     if (keptMeta && keptMeta->etag)
         request.headers.set(u"if-none-match"_s, *keptMeta->etag);
     if (keptMeta && keptMeta->lastModified)

@@ -65,6 +65,9 @@ public:
     // The HTTP client's options for a configuration: its user agent and headers, the time-outs,
     // redirects and the body cap. The form's playlist test requests with the same.
     static HttpClientOptions clientOptionsFor(const M3u8Config& config);
+    // The configuration's own headers, every one sealed: each fetch that carries them marks them
+    // secret, so a redirect to another origin takes none of them along.
+    static QStringList secretHeadersOf(const M3u8Config& config);
 
     // Decodes the configuration and makes the HTTP client and the disk cache; sends nothing.
     explicit CachingM3u8Adapter(MediaSource source);

@@ -45,6 +45,7 @@ QCoro::Task<M3u8ProbeResult> probeM3u8Playlist(M3u8FormFields fields) {
     HttpRequest request;
     request.url = QUrl(url);
     request.cancelToken = cancel;
+    request.secretHeaders = CachingM3u8Adapter::secretHeadersOf(config);
     request.onHeaders = [&stream, cancel](const HttpResponse& response) {
         if (isStreamContentType(response.headers.value(QStringLiteral("content-type")).value_or(QString()))) {
             stream = true;

@@ -532,3 +532,38 @@ TEST_F(M3u8AdapterTest, TheRegistryMakesThePlaylistAdapterWithoutARequest) {
 }
 
 } // namespace
+
+// A source's own headers are sealed secrets: a playlist moved to another origin gets none of
+// them, Referer included; one moved on its own origin gets them all.
+TEST_F(M3u8AdapterTest, TheSourcesHeadersNeverFollowThePlaylistToAnotherOrigin) {
+    test::LoopbackHttpServer other;
+    const std::string moved = "#EXTM3U\n#EXTINF:-1,Moved\nhttp://127.0.0.1:9/moved\n";
+    other.route("GET", "/moved.m3u", HttpReply::text(moved));
+    server.route("GET", "/moved.m3u", HttpReply::text(moved));
+    struct Case {
+        int status;
+        bool sameOrigin;
+    };
+    for (const Case c : {Case{302, false}, Case{307, false}, Case{302, true}, Case{307, true}}) {
+        const std::string path = "/list-" + std::to_string(c.status) +
+                                 (c.sameOrigin ? "-same.m3u" : "-other.m3u");
+        SCOPED_TRACE(path);
+        const test::LoopbackHttpServer& target = c.sameOrigin ? server : other;
+        server.route("GET", path,
+                     HttpReply::empty(c.status).withHeader(
+                         "Location", target.url("/moved.m3u").toString().toStdString()));
+        server.clearRequests();
+        other.clearRequests();
+        M3u8Config config = remoteConfig(QString::fromStdString(path));
+        config.headers = TextMap{{"X-Line", "v"}, {"Referer", "http://portal.test/"}};
+        CachingM3u8Adapter adapter(sourceOf(config));
+        const FolderPage page = runTask(adapter.browseFolder(QStringLiteral("/Uncategorized")));
+        ASSERT_EQ(page.items.size(), 1u);
+        EXPECT_EQ(page.items[0].title, "Moved");
+        const std::vector<test::RecordedRequest> landed = target.requestsTo("/moved.m3u");
+        ASSERT_EQ(landed.size(), 1u);
+        EXPECT_EQ(landed[0].hasHeader("X-Line"), c.sameOrigin);
+        EXPECT_EQ(landed[0].hasHeader("Referer"), c.sameOrigin);
+        EXPECT_EQ(server.requestsTo(path).at(0).header("X-Line"), "v");
+    }
+}

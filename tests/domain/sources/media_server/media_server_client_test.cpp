@@ -1,5 +1,6 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "data/models/emby/emby_json.h"
 #include "domain/sources/emby/emby_api_client.h"
 #include "domain/sources/jellyfin/jellyfin_api_client.h"
+#include "domain/sources/media_server/item_conversion.h"
 #include "domain/sources/media_server/media_server_session_revoker.h"
 #include "domain/sources/media_server/request_failure.h"
 #include "domain/sources/source_providers.h"
@@ -552,4 +554,87 @@ TEST_P(MediaServerClientTest, TimeLimitsAndUnsendableHeaders) {
     const auto injected = makeClient(QString("t\r\nX-Injected: 1"));
     EXPECT_FALSE(describeRequestFailure(failureOf(injected->getServerInfo())).isEmpty());
     EXPECT_TRUE(server.journal().empty());
+}
+
+// The password travels only to the server it was typed for: a sign-in redirected to another
+// origin fails and sends that origin nothing, whatever the redirect keeps; on its own origin it
+// follows and signs in.
+TEST_P(MediaServerClientTest, ASignInRedirectedToAnotherOriginSendsItNothing) {
+    LoopbackHttpServer elsewhere;
+    const auto client = makeClient(std::nullopt);
+    for (const int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        server.clearFaults();
+        server.fault("POST", "/Users/AuthenticateByName",
+                     {.status = status, .redirectTo = elsewhere.baseUrl().toStdString()});
+        const std::exception_ptr error = failureOf(client->authenticateByName("Ana", "ana-secret"));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException& refused) {
+            EXPECT_TRUE(refused.message().startsWith(
+                "The server redirected the sign-in to another address: POST "))
+                << refused.message().toStdString();
+        } catch (...) {
+            ADD_FAILURE() << describeException(error).toStdString();
+        }
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+
+    server.clearFaults();
+    server.fault("POST", "/Users/AuthenticateByName",
+                 {.status = 307, .redirectTo = server.baseUrl().toStdString(), .times = 1});
+    server.clearJournal();
+    const EmbyAuthResult signedIn = runTask(client->authenticateByName("Ana", "ana-secret"));
+    EXPECT_EQ(signedIn.user.name, "Ana");
+    ASSERT_EQ(server.journalOf("/Users/AuthenticateByName").size(), 2u);
+    EXPECT_EQ(server.journalOf("/Users/AuthenticateByName").back().body,
+              server.journalOf("/Users/AuthenticateByName").front().body);
+}
+
+// Each request has a whole-exchange deadline by what it does: an answer that trickles under the
+// cap, or never ends, fails at it in the deadline's words, and holds no reader.
+TEST_P(MediaServerClientTest, AnAnswerThatNeverEndsFailsAtItsDeadline) {
+    MediaServerClientOptions options;
+    options.receiveTimeout = 10s;
+    options.deadlines = {.browsing = 700ms, .signIn = 500ms, .reports = 600ms};
+    token = QString::fromStdString(server.signIn("Ana"));
+    const auto client = makeClient(token, std::nullopt, {}, options);
+    // A short body in the route's place, so reports, which answer with none, have one too.
+    const MediaServerFault trickle{.status = 200, .trickleChunk = 1, .trickleInterval = 100ms};
+    const MediaServerFault endless{
+        .status = 200, .trickleChunk = 8, .trickleInterval = 20ms, .endless = true};
+    struct Case {
+        const char* what;
+        std::string method;
+        QString route;
+        std::function<std::exception_ptr()> call;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {"browsing", "GET", "/System/Info/Public", [&] { return failureOf(client->getServerInfo()); },
+         "No complete answer within 700 ms: GET "},
+        {"sign-in", "POST", "/Users/AuthenticateByName",
+         [&] { return failureOf(client->authenticateByName("Ana", "ana-secret")); },
+         "No complete answer within 500 ms: POST "},
+        {"report", "POST", "/Sessions/Playing/Progress",
+         [&] {
+             return failureOf(client->reportPlaybackProgress(
+                 "movie-1", 10, PlaybackSession{.playSessionId = "play-1", .playMethod = "DirectPlay"}));
+         },
+         "No complete answer within 600 ms: POST "},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [fault, how] : {std::pair{trickle, "trickle"}, std::pair{endless, "endless"}}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + how);
+            server.clearFaults();
+            server.fault(c.method, c.route, fault);
+            const std::exception_ptr error = c.call();
+            EXPECT_EQ(describeRequestFailure(error), "receiveTimeout");
+            EXPECT_TRUE(describeException(error).startsWith(c.text))
+                << describeException(error).toStdString();
+        }
+    }
+    EXPECT_EQ(mediaServerReadPool().activeThreadCount(), 0);
+    server.clearFaults();
+    EXPECT_TRUE(runTask(client->getServerInfo()).is_object());
 }

@@ -143,5 +143,31 @@ TEST_F(M3u8PlaylistProbe, TheUserAgentAsTypedAndTheHeadersAreSent) {
     EXPECT_NE(first.header("User-Agent").find("Kodi/20"), std::string::npos);
 }
 
+// The source's headers are secrets: a list moved to another origin is asked for without them,
+// Referer included; on its own origin with them.
+TEST_F(M3u8PlaylistProbe, TheHeadersStayOnThePlaylistsOrigin) {
+    LoopbackHttpServer other;
+    const HttpReply list = HttpReply::bytes(channelList(1).toStdString(), "text/plain");
+    other.route("GET", "/moved.m3u", list);
+    server.route("GET", "/moved.m3u", list);
+    const TextMap headers{{u"X-Line"_s, u"v"_s}, {u"Referer"_s, u"http://portal.test/"_s}};
+    for (const int status : {302, 307}) {
+        for (LoopbackHttpServer* target : {&other, &server}) {
+            const bool same = target == &server;
+            SCOPED_TRACE(std::to_string(status) + (same ? " same origin" : " other origin"));
+            server.route("GET", "/list.m3u",
+                         HttpReply::empty(status).withHeader(
+                             "Location", target->url(u"/moved.m3u"_s).toString().toStdString()));
+            server.clearRequests();
+            other.clearRequests();
+            ASSERT_TRUE(probe("/list.m3u", {}, headers).succeeded);
+            const std::vector<RecordedRequest> landed = target->requestsTo("/moved.m3u");
+            ASSERT_EQ(landed.size(), 1u);
+            EXPECT_EQ(landed[0].hasHeader("X-Line"), same);
+            EXPECT_EQ(landed[0].hasHeader("Referer"), same);
+        }
+    }
+}
+
 } // namespace
 } // namespace kestro::test

@@ -24,6 +24,7 @@
 #include "presentation/providers/app_providers.h"
 #include "router/app_router.h"
 #include "support/fake_media_server.h"
+#include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/provider_container.h"
@@ -475,6 +476,26 @@ TEST_F(MediaServerFormTest, FieldsStepsAndMessages) {
     EXPECT_FALSE(form->statusIsSuccess());
     EXPECT_EQ(form->phase(), "address");
     useServer(MediaServerKind::Emby);
+}
+
+// A sign-in the server sends on to another origin fails there unsent, and the form says why.
+TEST_F(MediaServerFormTest, ASignInRedirectedElsewhereShowsWhyAndSendsNothingThere) {
+    LoopbackHttpServer elsewhere;
+    for (const MediaServerKind kind : {MediaServerKind::Emby, MediaServerKind::Jellyfin}) {
+        SCOPED_TRACE(kind == MediaServerKind::Emby ? "Emby" : "Jellyfin");
+        useServer(kind);
+        form = makeForm();
+        ASSERT_TRUE(connect(*form));
+        server->fault("POST", "/Users/AuthenticateByName",
+                      {.status = 307, .redirectTo = elsewhere.baseUrl().toStdString()});
+        EXPECT_FALSE(signIn(*form));
+        EXPECT_TRUE(form->statusMessage().contains(
+            "The server redirected the sign-in to another address"))
+            << form->statusMessage().toStdString();
+        EXPECT_FALSE(form->statusIsSuccess());
+        EXPECT_EQ(form->phase(), "connected");
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
 }
 
 TEST_F(MediaServerFormTest, APrefilledServerConnectsByItselfOnItsProtocolsPort) {
