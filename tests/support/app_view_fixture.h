@@ -43,6 +43,9 @@ public:
     QQuickItem* item(const QString& objectName) const;
     // The object name of the item with the active focus, or "<none>".
     std::string focused() const;
+    // Waits until `objectName` has the active focus, the focus kit's border over it has faded
+    // in and no other control's border shows: the ring is drawn where the focus is, alone.
+    bool ringedAlone(const QString& objectName) const;
 
 private:
     TempDir temp_;

@@ -589,7 +589,9 @@ TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
     ASSERT_TRUE(processEventsUntil([&] { return visual("tvMenuRow1") != nullptr; }));
     EXPECT_EQ(visual("tvMenuRow1")->property("title").toString(), "Add to playlist");
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; }));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
     key(Qt::Key_Down);
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow1"));
     key(Qt::Key_Return);
     // The playlist menu follows the item menu.
     ASSERT_TRUE(processEventsUntil([&] {
@@ -597,6 +599,7 @@ TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
         return title && title->property("text").toString() == u"Add to Playlist";
     }));
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; }));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
     key(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return snackTexts().contains("Added to \"Trip\""); }))
         << snackTexts().join("|").toStdString();
@@ -604,6 +607,63 @@ TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].mediaRefId, "l1:/a.mkv");
     EXPECT_EQ(items[0].title, "a.mkv");
+}
+
+// The paths of the screen's rows, in their order.
+QStringList rowPaths(BrowserPageModel* page) {
+    QStringList paths;
+    for (const SourceItem& item : page->rows()->items())
+        paths << item.path;
+    return paths;
+}
+
+TEST_F(BrowserPageTest, KeysMoveTheRingThroughTheRowsAndAClickHidesIt) {
+    for (const char* name : {"t/a.mkv", "t/b.mkv", "t/c.mkv"})
+        temp.writeFile(name, "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(rowPaths(page), (QStringList{"/a.mkv", "/b.mkv", "/c.mkv"}));
+    // The focused row alone shows the ring, its frame's 2-px border in the primary colour.
+    const auto ringedRow = [&](const QString& path) {
+        const QString name = "browserRow_" + path;
+        const bool ringed = processEventsUntil([&] {
+            if (app.focused() != name.toStdString())
+                return false;
+            for (QQuickItem* tile : app.window().contentItem()->findChildren<QQuickItem*>()) {
+                if (!tile->objectName().startsWith(u"browserRow_"))
+                    continue;
+                QQuickItem* frame = findVisualItem(tile, "tileFrame");
+                const bool drawn = frame->property("border").value<QObject*>()->property("color").value<QColor>() ==
+                                       QColor(0xFF3B82F6) &&
+                                   frame->property("border").value<QObject*>()->property("width").toDouble() == 2;
+                if (tile->property("showsFocusLook").toBool() != (tile->objectName() == name) ||
+                    drawn != (tile->objectName() == name))
+                    return false;
+            }
+            return true;
+        });
+        if (!ringed)
+            ADD_FAILURE() << "no ring on " << path.toStdString() << " alone; the focus is on " << app.focused();
+        return ringed;
+    };
+    app.item("browserRow_/a.mkv")->forceActiveFocus();
+    EXPECT_TRUE(ringedRow("/a.mkv"));
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Down, "/b.mkv"}, {Qt::Key_Down, "/c.mkv"}, {Qt::Key_Up, "/b.mkv"}, {Qt::Key_Backtab, "/a.mkv"},
+        {Qt::Key_Tab, "/b.mkv"}};
+    for (const auto& [k, path] : steps) {
+        key(k);
+        EXPECT_TRUE(ringedRow(QString::fromLatin1(path)));
+    }
+    // A click beside the rows: the focus stays, its ring goes until the next key.
+    QTest::mouseClick(&app.window(), Qt::LeftButton, {}, QPoint(500, 700));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !app.item("browserRow_/b.mkv")->property("showsFocusLook").toBool();
+    }));
+    EXPECT_EQ(app.focused(), "browserRow_/b.mkv");
+    key(Qt::Key_Down);
+    EXPECT_TRUE(ringedRow("/c.mkv"));
 }
 
 TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {

@@ -12,6 +12,7 @@
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/media_server/source_browser_page_model.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/theme/focus_highlight.h"
 #include "presentation/widgets/focus_kit/focus_kit_controls.h"
 #include "router/app_route.h"
 #include "router/app_router.h"
@@ -488,11 +489,24 @@ Item {
     EXPECT_EQ(page->property("taps").toInt(), 1);
 }
 
-TEST_F(SourceBrowserWindowTest, AFocusedCardIsLitOnlyOnATv) {
-    for (const bool tv : {false, true}) {
+// Lit on a TV, and elsewhere while the focus is moved by keys.
+TEST_F(SourceBrowserWindowTest, AFocusedCardIsLitWhenItsFocusShows) {
+    struct Case {
+        const char* what;
+        bool tv;
+        FocusHighlightMode mode;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"desktop, pointer", false, FocusHighlightMode::touch, false},
+        {"desktop, keys", false, FocusHighlightMode::traditional, true},
+        {"TV, pointer", true, FocusHighlightMode::touch, true},
+    };
+    for (const Case& c : cases) {
         std::optional<ScopedInstance<DeviceFacts>> facts;
-        if (tv)
+        if (c.tv)
             facts.emplace(DeviceFacts{.isTV = true, .deviceType = DeviceType::tv});
+        FocusHighlight::instance().setMode(c.mode);
         QQuickItem* page = app.showPage(R"(
 import QtQuick
 import Kestro
@@ -515,10 +529,10 @@ Item {
         ASSERT_NE(card, nullptr);
         card->forceActiveFocus();
         ASSERT_TRUE(processEventsUntil([&] { return card->hasActiveFocus(); }));
-        EXPECT_EQ(card->property("highlighted").toBool(), tv) << tv;
+        EXPECT_EQ(card->property("highlighted").toBool(), c.lit) << c.what;
         QQuickItem* ring = card->findChild<QQuickItem*>(QStringLiteral("mediaCardFocusRing"));
         ASSERT_NE(ring, nullptr);
-        EXPECT_EQ(ring->isVisible(), tv) << tv;
+        EXPECT_EQ(ring->isVisible(), c.lit) << c.what;
         app.router().pop();
     }
 }

@@ -11,6 +11,7 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "domain/tv_focus/tv_focus_providers.h"
+#include "presentation/theme/focus_highlight.h"
 #include "presentation/providers/home_providers.h"
 #include "presentation/widgets/media/cinema_ambient_backdrop.h"
 #include "support/app_view_fixture.h"
@@ -121,17 +122,30 @@ TEST_F(CinemaControlsTest, ATapDraggedOffIsCancelledAndATapInsideActivates) {
     EXPECT_EQ(plays(), 1);
 }
 
-TEST(CinemaPillButtonLook, OnlyATVShowsTheFocusedLook) {
-    for (const bool tv : {false, true}) {
-        SCOPED_TRACE(tv ? "TV" : "desktop");
-        ScopedInstance<DeviceFacts> device{DeviceFacts{.isTV = tv}};
+// The focused look shows on a TV, and elsewhere while the focus is moved by keys.
+TEST(CinemaPillButtonLook, TheFocusedLookShowsWhenFocusShows) {
+    struct Case {
+        const char* what;
+        bool tv;
+        FocusHighlightMode mode;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"desktop, pointer", false, FocusHighlightMode::touch, false},
+        {"desktop, keys", false, FocusHighlightMode::traditional, true},
+        {"TV, pointer", true, FocusHighlightMode::touch, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedInstance<DeviceFacts> device{DeviceFacts{.isTV = c.tv}};
+        FocusHighlight::instance().setMode(c.mode);
         AppViewFixture view;
         QQuickItem* shown = view.showPage(kControlsPage);
         ASSERT_TRUE(shown);
         QQuickItem* play = view.item(QStringLiteral("play"));
         ASSERT_TRUE(processEventsUntil([&] { return play->hasActiveFocus(); }));
-        EXPECT_EQ(play->property("highlighted").toBool(), tv);
-        EXPECT_TRUE(processEventsUntil([&] { return play->scale() == (tv ? 1.04 : 1.0); }))
+        EXPECT_EQ(play->property("highlighted").toBool(), c.lit);
+        EXPECT_TRUE(processEventsUntil([&] { return play->scale() == (c.lit ? 1.04 : 1.0); }))
             << play->scale();
         EXPECT_FALSE(view.item(QStringLiteral("favorite"))->property("highlighted").toBool());
     }
