@@ -666,6 +666,77 @@ TEST_F(BrowserPageTest, KeysMoveTheRingThroughTheRowsAndAClickHidesIt) {
     EXPECT_TRUE(ringedRow("/c.mkv"));
 }
 
+TEST_F(BrowserPageTest, SortAndMoreStandInTheBarAndOpenByPointerAndKeys) {
+    for (const char* name : {"t/a.mkv", "t/b.mkv", "t/c.mkv"})
+        temp.writeFile(name, "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(rowPaths(page), (QStringList{"/a.mkv", "/b.mkv", "/c.mkv"}));
+
+    // Both buttons are drawn inside the bar, each on its own spot.
+    const auto sceneRect = [&](const char* name) {
+        QQuickItem* item = shown(QString::fromLatin1(name));
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF bar(0, 0, app.window().width(), 56);
+    const QRectF sort = sceneRect("browserSort");
+    const QRectF more = sceneRect("browserMore");
+    for (const QRectF& button : {sort, more}) {
+        EXPECT_GE(button.width(), 36);
+        EXPECT_GE(button.height(), 36);
+        EXPECT_TRUE(bar.contains(button)) << button.x() << "," << button.y();
+    }
+    EXPECT_FALSE(sort.intersects(more));
+    EXPECT_FALSE(sort.intersects(sceneRect("browserViewToggle")));
+
+    const auto menuTitled = [&](const QString& title, const QString& firstRow) {
+        return processEventsUntil([&] {
+            QQuickItem* heading = visual("tvMenuTitle");
+            QQuickItem* row = visual("tvMenuRow0");
+            return heading && row && heading->property("text").toString() == title &&
+                   row->property("title").toString() == firstRow;
+        });
+    };
+    const auto click = [&](const QRectF& where) { QTest::mouseClick(&app.window(), Qt::LeftButton, {}, where.center().toPoint()); };
+
+    // By pointer: the sort menu, then "Name (Z-A)" turns the order round.
+    click(sort);
+    ASSERT_TRUE(menuTitled("Sort", "Name (A-Z)"));
+    QQuickItem* descending = visual("tvMenuRow1");
+    ASSERT_EQ(descending->property("title").toString(), "Name (Z-A)");
+    click(descending->mapRectToScene(QRectF(0, 0, descending->width(), descending->height())));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return rowPaths(page) == QStringList{"/c.mkv", "/b.mkv", "/a.mkv"};
+    })) << rowPaths(page).join(",").toStdString();
+    click(more);
+    ASSERT_TRUE(menuTitled("", "Refresh"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !app.router().currentRoute()->isModal(); }));
+
+    // By keys: Tab reaches Sort, whose menu opens on the order in force; More follows it.
+    app.item("browserViewToggle")->forceActiveFocus();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(app.ringedAlone("browserSort"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(menuTitled("Sort", "Name (A-Z)"));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow1"));
+    key(Qt::Key_Up);
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return rowPaths(page) == QStringList{"/a.mkv", "/b.mkv", "/c.mkv"};
+    })) << rowPaths(page).join(",").toStdString();
+    EXPECT_TRUE(app.ringedAlone("browserSort")) << "the closed menu gives the focus back";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(app.ringedAlone("browserMore"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(menuTitled("", "Refresh"));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(app.ringedAlone("browserMore"));
+}
+
 TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {
     for (int i = 0; i < 40; ++i)
         temp.writeFile(QStringLiteral("t/f%1.mkv").arg(i, 2, 10, QLatin1Char('0')), "x");
