@@ -210,6 +210,23 @@ protected:
         settle();
         return model;
     }
+    // The paths of the screen's rows, in their order.
+    static QStringList rowPaths(BrowserPageModel* page) {
+        QStringList paths;
+        for (const SourceItem& item : page->rows()->items())
+            paths << item.path;
+        return paths;
+    }
+    // A local folder of three videos, listed by name: a, b, c.
+    BrowserPageModel* openThreeVideos() {
+        for (const char* name : {"t/a.mkv", "t/b.mkv", "t/c.mkv"})
+            temp.writeFile(name, "x");
+        addLocal("l1", temp.filePath("t"));
+        BrowserPageModel* page = open("l1", "/");
+        if (page && rowPaths(page) != QStringList{"/a.mkv", "/b.mkv", "/c.mkv"})
+            ADD_FAILURE() << rowPaths(page).join(",").toStdString();
+        return page;
+    }
     // The listed entry of `path` on a screen.
     SourceItem entryOf(BrowserPageModel* page, const QString& path) {
         for (const SourceItem& item : page->rows()->items())
@@ -609,21 +626,9 @@ TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
     EXPECT_EQ(items[0].title, "a.mkv");
 }
 
-// The paths of the screen's rows, in their order.
-QStringList rowPaths(BrowserPageModel* page) {
-    QStringList paths;
-    for (const SourceItem& item : page->rows()->items())
-        paths << item.path;
-    return paths;
-}
-
 TEST_F(BrowserPageTest, KeysMoveTheRingThroughTheRowsAndAClickHidesIt) {
-    for (const char* name : {"t/a.mkv", "t/b.mkv", "t/c.mkv"})
-        temp.writeFile(name, "x");
-    addLocal("l1", temp.filePath("t"));
-    BrowserPageModel* page = open("l1", "/");
+    BrowserPageModel* page = openThreeVideos();
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(rowPaths(page), (QStringList{"/a.mkv", "/b.mkv", "/c.mkv"}));
     // The focused row alone shows the ring, its frame's 2-px border in the primary colour.
     const auto ringedRow = [&](const QString& path) {
         const QString name = "browserRow_" + path;
@@ -667,12 +672,8 @@ TEST_F(BrowserPageTest, KeysMoveTheRingThroughTheRowsAndAClickHidesIt) {
 }
 
 TEST_F(BrowserPageTest, SortAndMoreStandInTheBarAndOpenByPointerAndKeys) {
-    for (const char* name : {"t/a.mkv", "t/b.mkv", "t/c.mkv"})
-        temp.writeFile(name, "x");
-    addLocal("l1", temp.filePath("t"));
-    BrowserPageModel* page = open("l1", "/");
+    BrowserPageModel* page = openThreeVideos();
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(rowPaths(page), (QStringList{"/a.mkv", "/b.mkv", "/c.mkv"}));
 
     // Both buttons are drawn inside the bar, each on its own spot.
     const auto sceneRect = [&](const char* name) {

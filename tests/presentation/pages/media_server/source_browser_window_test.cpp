@@ -12,7 +12,6 @@
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/media_server/source_browser_page_model.h"
 #include "presentation/providers/app_providers.h"
-#include "presentation/theme/focus_highlight.h"
 #include "presentation/widgets/focus_kit/focus_kit_controls.h"
 #include "router/app_route.h"
 #include "router/app_router.h"
@@ -491,18 +490,7 @@ Item {
 
 // Lit on a TV, and elsewhere while the focus is moved by keys.
 TEST_F(SourceBrowserWindowTest, AFocusedCardIsLitWhenItsFocusShows) {
-    struct Case {
-        const char* what;
-        bool tv;
-        FocusHighlightMode mode;
-        bool lit;
-    };
-    const Case cases[] = {
-        {"desktop, pointer", false, FocusHighlightMode::touch, false},
-        {"desktop, keys", false, FocusHighlightMode::traditional, true},
-        {"TV, pointer", true, FocusHighlightMode::touch, true},
-    };
-    for (const Case& c : cases) {
+    for (const FocusShowCase& c : kFocusShowCases) {
         std::optional<ScopedInstance<DeviceFacts>> facts;
         if (c.tv)
             facts.emplace(DeviceFacts{.isTV = true, .deviceType = DeviceType::tv});
@@ -529,10 +517,10 @@ Item {
         ASSERT_NE(card, nullptr);
         card->forceActiveFocus();
         ASSERT_TRUE(processEventsUntil([&] { return card->hasActiveFocus(); }));
-        EXPECT_EQ(card->property("highlighted").toBool(), c.lit) << c.what;
+        EXPECT_EQ(card->property("highlighted").toBool(), c.shown) << c.what;
         QQuickItem* ring = card->findChild<QQuickItem*>(QStringLiteral("mediaCardFocusRing"));
         ASSERT_NE(ring, nullptr);
-        EXPECT_EQ(ring->isVisible(), c.lit) << c.what;
+        EXPECT_EQ(ring->isVisible(), c.shown) << c.what;
         app.router().pop();
     }
 }

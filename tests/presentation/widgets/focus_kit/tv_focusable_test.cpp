@@ -8,7 +8,6 @@
 
 #include "core/device/device_utils.h"
 #include "domain/tv_focus/tv_focus_providers.h"
-#include "presentation/theme/focus_highlight.h"
 #include "presentation/widgets/focus_kit/focus_kit_scene.h"
 #include "presentation/widgets/focus_kit/tv_focus_ring.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
@@ -206,18 +205,7 @@ FocusScope {
     TVFocusable { objectName: "flat"; x: 500; y: 100; focusScale: 1; Rectangle { width: 200; height: 100; color: "#202020" } }
 }
 )";
-    struct Case {
-        const char* what;
-        bool tv;
-        FocusHighlightMode mode;
-        bool shown;
-    };
-    const Case cases[] = {
-        {"desktop, keys", false, FocusHighlightMode::traditional, true},
-        {"desktop, pointer", false, FocusHighlightMode::touch, false},
-        {"TV, pointer", true, FocusHighlightMode::touch, true},
-    };
-    for (const Case& c : cases) {
+    for (const test::FocusShowCase& c : test::kFocusShowCases) {
         SCOPED_TRACE(c.what);
         ScopedInstance<DeviceFacts> facts{DeviceFacts{.isTV = c.tv}};
         test::AppViewFixture app;
@@ -227,10 +215,11 @@ FocusScope {
         QQuickItem* flat = app.item(QStringLiteral("flat"));
         EXPECT_EQ(zoom->property("showsRing").toBool(), c.shown);
         if (!c.shown) {
-            app.view().waitForFrame();
-            EXPECT_DOUBLE_EQ(zoom->scale(), 1.0);
-            const QImage shot = app.view().grab();
-            EXPECT_EQ(shot.pixelColor(100 + 1, 100 + 1), QColor("#202020")) << "no border";
+            // Shown in key mode, the look fades out.
+            EXPECT_TRUE(processEventsUntil([&] {
+                app.view().waitForFrame();
+                return zoom->scale() == 1.0 && app.view().grab().pixelColor(100 + 1, 100 + 1) == QColor("#202020");
+            })) << "no zoom, no border";
             continue;
         }
         EXPECT_TRUE(processEventsUntil([&] { return std::abs(zoom->scale() - 1.05) < 1e-6; })) << zoom->scale();

@@ -11,7 +11,6 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "domain/tv_focus/tv_focus_providers.h"
-#include "presentation/theme/focus_highlight.h"
 #include "presentation/providers/home_providers.h"
 #include "presentation/widgets/media/cinema_ambient_backdrop.h"
 #include "support/app_view_fixture.h"
@@ -124,18 +123,7 @@ TEST_F(CinemaControlsTest, ATapDraggedOffIsCancelledAndATapInsideActivates) {
 
 // The focused look shows on a TV, and elsewhere while the focus is moved by keys.
 TEST(CinemaPillButtonLook, TheFocusedLookShowsWhenFocusShows) {
-    struct Case {
-        const char* what;
-        bool tv;
-        FocusHighlightMode mode;
-        bool lit;
-    };
-    const Case cases[] = {
-        {"desktop, pointer", false, FocusHighlightMode::touch, false},
-        {"desktop, keys", false, FocusHighlightMode::traditional, true},
-        {"TV, pointer", true, FocusHighlightMode::touch, true},
-    };
-    for (const Case& c : cases) {
+    for (const FocusShowCase& c : kFocusShowCases) {
         SCOPED_TRACE(c.what);
         ScopedInstance<DeviceFacts> device{DeviceFacts{.isTV = c.tv}};
         FocusHighlight::instance().setMode(c.mode);
@@ -144,8 +132,8 @@ TEST(CinemaPillButtonLook, TheFocusedLookShowsWhenFocusShows) {
         ASSERT_TRUE(shown);
         QQuickItem* play = view.item(QStringLiteral("play"));
         ASSERT_TRUE(processEventsUntil([&] { return play->hasActiveFocus(); }));
-        EXPECT_EQ(play->property("highlighted").toBool(), c.lit);
-        EXPECT_TRUE(processEventsUntil([&] { return play->scale() == (c.lit ? 1.04 : 1.0); }))
+        EXPECT_EQ(play->property("highlighted").toBool(), c.shown);
+        EXPECT_TRUE(processEventsUntil([&] { return play->scale() == (c.shown ? 1.04 : 1.0); }))
             << play->scale();
         EXPECT_FALSE(view.item(QStringLiteral("favorite"))->property("highlighted").toBool());
     }
