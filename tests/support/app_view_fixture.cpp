@@ -1,5 +1,6 @@
 #include "support/app_view_fixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/image_cache/kestro_image_provider.h"
@@ -72,6 +73,37 @@ QQuickItem* AppViewFixture::item(const QString& objectName) const {
 std::string AppViewFixture::focused() const {
     QQuickItem* item = view_->window().activeFocusItem();
     return item ? item->objectName().toStdString() : "<none>";
+}
+
+bool AppViewFixture::ringedAlone(const QString& objectName) const {
+    // The borders are layers of the visual tree, not children of their controls' objects.
+    const std::function<void(QQuickItem*, QList<QQuickItem*>&)> bordersIn = [&](QQuickItem* item,
+                                                                               QList<QQuickItem*>& found) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == u"focusEffectBorder")
+                found << child;
+            bordersIn(child, found);
+        }
+    };
+    const auto ringed = [&] {
+        QQuickItem* focus = view_->window().activeFocusItem();
+        if (!focus || focus->objectName() != objectName)
+            return false;
+        QList<QQuickItem*> borders;
+        bordersIn(view_->window().contentItem(), borders);
+        bool ownShown = false;
+        for (QQuickItem* border : borders) {
+            if (border->parentItem() == focus)
+                ownShown = border->opacity() == 1;
+            else if (border->opacity() > 0)
+                return false;
+        }
+        return ownShown;
+    };
+    if (processEventsUntil(ringed))
+        return true;
+    ADD_FAILURE() << "no ring on " << objectName.toStdString() << " alone; the focus is on " << focused();
+    return false;
 }
 
 } // namespace kestro::test

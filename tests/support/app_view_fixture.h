@@ -7,12 +7,27 @@
 #include <memory>
 #include <string>
 
+#include "presentation/theme/focus_highlight.h"
 #include "router/app_router.h"
 #include "support/qml_window_fixture.h"
 #include "support/temp_dir.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro::test {
+
+// How a focused control's look is decided, and whether it shows: on a desktop after a click,
+// on a desktop while keys move the focus, on a TV after a click.
+struct FocusShowCase {
+    const char* what;
+    bool tv;
+    FocusHighlightMode mode;
+    bool shown;
+};
+inline constexpr FocusShowCase kFocusShowCases[] = {
+    {"desktop, pointer", false, FocusHighlightMode::touch, false},
+    {"desktop, keys", false, FocusHighlightMode::traditional, true},
+    {"TV, pointer", true, FocusHighlightMode::touch, true},
+};
 
 // The app's root view as start-up shows it, in a 1024×768 window (below the TV layout's
 // width): a fresh registry as the registry of the window's engine, the router exposed to QML, the image
@@ -43,6 +58,9 @@ public:
     QQuickItem* item(const QString& objectName) const;
     // The object name of the item with the active focus, or "<none>".
     std::string focused() const;
+    // Waits until `objectName` has the active focus, the focus kit's border over it has faded
+    // in and no other control's border shows: the ring is drawn where the focus is, alone.
+    bool ringedAlone(const QString& objectName) const;
 
 private:
     TempDir temp_;

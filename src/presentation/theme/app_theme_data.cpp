@@ -26,6 +26,34 @@ TextStyleToken plain(double size, int weight, QRgb color) {
 
 } // namespace
 
+QPalette AppThemeData::toPalette() const {
+    QPalette palette;
+    const auto set = [&](QPalette::ColorRole role, QRgb color) {
+        palette.setColor(QPalette::All, role, toQColor(color));
+    };
+    set(QPalette::Window, surface);
+    set(QPalette::WindowText, textPrimary);
+    set(QPalette::Base, background);
+    set(QPalette::AlternateBase, surfaceRaised);
+    set(QPalette::Text, textPrimary);
+    set(QPalette::PlaceholderText, textTertiary);
+    set(QPalette::Button, surfaceRaised);
+    set(QPalette::ButtonText, textPrimary);
+    set(QPalette::BrightText, white);
+    set(QPalette::Light, surfaceRaised);
+    set(QPalette::Midlight, surfaceRaised);
+    set(QPalette::Mid, textMuted);
+    set(QPalette::Dark, iconInactive);
+    set(QPalette::Shadow, black);
+    set(QPalette::Highlight, primary);
+    set(QPalette::HighlightedText, white);
+    set(QPalette::Link, secondary);
+    set(QPalette::LinkVisited, secondary);
+    set(QPalette::ToolTipBase, surface);
+    set(QPalette::ToolTipText, textPrimary);
+    return palette;
+}
+
 ThemeData AppThemeData::toThemeData() const {
     constexpr QRgb onColor = 0xFFFFFFFF;
     ThemeData t{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QRgb>
 #include <QStringView>
 
@@ -105,6 +106,10 @@ struct AppThemeData {
 
     // The control theme that the app view and the styled controls take their settings from.
     ThemeData toThemeData() const;
+
+    // The palette for Qt's own controls where the app shows them (the fallback folder dialog):
+    // the app's surfaces, text and primary in place of the platform's light defaults.
+    QPalette toPalette() const;
 
     // The icon colour of a browser item kind ("folder", "video", "audio", "image", "document").
     QRgb fileKindColor(QStringView kind) const;

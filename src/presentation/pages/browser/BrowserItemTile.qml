@@ -26,7 +26,7 @@ TVFocusable {
     signal longPressed()
     signal toggleSelection()
 
-    readonly property bool showsFocusLook: tile.isTV && tile.activeFocus
+    readonly property bool showsFocusLook: tile.showsRing
     readonly property bool wide: kind === "video" || kind === "audio" || kind === "image"
     readonly property color kindColor: Theme.fileKindColor(kind)
     readonly property string kindIcon: ({ "folder": "folder", "video": "movie",
@@ -48,6 +48,7 @@ TVFocusable {
 
     Rectangle {
         id: frame
+        objectName: "tileFrame"
         anchors.fill: parent
         radius: 16
         color: tile.isSelected ? Qt.rgba(0.231, 0.51, 0.965, 0.15)

@@ -24,8 +24,7 @@ Item {
     readonly property bool focused: focusTarget.isFocused
     readonly property color accent: Theme.primary
     readonly property color lightAccent: Theme.secondary
-    readonly property bool focusLook: focusTarget.isFocused
-                                      && DeviceUtils.isTV(card.Window.width, card.Window.height)
+    readonly property bool focusLook: focusTarget.showsRing
     readonly property bool highlighted: isLastPlayed && !focusLook
 
     TVFocusable {

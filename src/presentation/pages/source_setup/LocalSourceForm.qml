@@ -30,6 +30,11 @@ FocusScope {
             nameField.text = form.model ? form.model.name : ""
         }
     }
+    // The folder dialog fills the path field, so the focus lands there when it closes.
+    Connections {
+        target: form.model
+        function onPickEnded() { pathField.forceActiveFocus() }
+    }
 
     SourceFormState {
         id: state

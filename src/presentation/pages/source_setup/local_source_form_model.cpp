@@ -90,6 +90,7 @@ QCoro::Task<> LocalSourceFormModel::browse() {
     const FolderPick pick = co_await std::move(picking);
     if (!*alive)
         co_return;
+    emit pickEnded();
     const auto* picked = std::get_if<FolderPicked>(&pick);
     if (!picked) {
         const auto* cancelled = std::get_if<FolderPickCancelled>(&pick);

@@ -56,6 +56,8 @@ public:
 signals:
     void changed();
     void saved(const QString& snackText);
+    // The folder dialog closed, with a pick or without.
+    void pickEnded();
     // The permission dialog's kind; the form shows it and goes no further.
     void permissionRequired(kestro::StoragePermissionKind kind);
 

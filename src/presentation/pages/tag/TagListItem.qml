@@ -12,7 +12,7 @@ TVFocusable {
     property string usageText
     signal activated()
 
-    readonly property bool ringed: isFocused && DeviceUtils.isTV(Window.width, Window.height)
+    readonly property bool ringed: showsRing
     readonly property color tagColor: Theme.tagColor(colorHex)
 
     height: 72

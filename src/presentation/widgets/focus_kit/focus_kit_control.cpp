@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/device/device_utils.h"
+#include "presentation/theme/focus_highlight.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/await_signal.h"
 #include "toolkit/async/spawn.h"
@@ -79,6 +80,7 @@ void PointerPress::cancel() {
 
 TVFocusEffectLayer::TVFocusEffectLayer(Kind kind, QQuickItem* box)
     : BoxLayer(box, kind == Kind::glow ? effectReach() : 0), kind_(kind) {
+    setObjectName(kind == Kind::glow ? QStringLiteral("focusEffectGlow") : QStringLiteral("focusEffectBorder"));
     setOpacity(0);
     setZ(kind == Kind::glow ? -1 : 1e6);
 }
@@ -113,6 +115,12 @@ void TVFocusEffectLayer::paint(QPainter* painter) {
 FocusKitControl::FocusKitControl(QQuickItem* parent) : QQuickItem(parent) {
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] {
+        if (!focused_)
+            return;
+        applyEffect();
+        emit showsRingChanged();
+    });
 }
 
 void FocusKitControl::setAutofocus(bool autofocus) {
@@ -134,6 +142,10 @@ bool FocusKitControl::isTV() const {
     return DeviceUtils::isTV(window() ? QSizeF(window()->size()) : QSizeF());
 }
 
+bool FocusKitControl::showsRing() const {
+    return focused_ && TVFocusTokens::showRing(isTV());
+}
+
 bool FocusKitControl::isOwnLayer(QQuickItem* child) {
     return qobject_cast<BoxLayer*>(child) != nullptr;
 }
@@ -150,6 +162,7 @@ void FocusKitControl::itemChange(ItemChange change, const ItemChangeData& value)
         handleFocusChange(focused_);
         applyEffect();
         emit isFocusedChanged();
+        emit showsRingChanged();
     }
     QQuickItem::itemChange(change, value);
 }

@@ -63,8 +63,8 @@ private:
 };
 
 // What the kit's controls share: a focus stop that takes the focus when first shown with
-// `autofocus`, tells whether it has the focus, and on TV devices draws a border and a glow
-// while focused.
+// `autofocus`, tells whether it has the focus and whether its focus look shows, and draws a
+// border and a glow while that look shows.
 class FocusKitControl : public QQuickItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -72,6 +72,8 @@ class FocusKitControl : public QQuickItem {
     Q_PROPERTY(bool isFocused READ isFocused NOTIFY isFocusedChanged)
     // A TV device, as the control's window tells.
     Q_PROPERTY(bool isTV READ isTV NOTIFY isFocusedChanged)
+    // Focused, and focus is shown: always on a TV, elsewhere while it is moved by keys.
+    Q_PROPERTY(bool showsRing READ showsRing NOTIFY showsRingChanged)
     // The colour of the TV border and glow.
     Q_PROPERTY(QColor focusColor READ focusColor WRITE setFocusColor NOTIFY focusColorChanged)
 public:
@@ -81,6 +83,7 @@ public:
     void setAutofocus(bool autofocus);
     bool isFocused() const { return focused_; }
     bool isTV() const;
+    bool showsRing() const;
     QColor focusColor() const { return focusColor_; }
     void setFocusColor(const QColor& color);
 
@@ -88,6 +91,7 @@ signals:
     void autofocusChanged();
     void focusColorChanged();
     void isFocusedChanged();
+    void showsRingChanged();
 
 protected:
     void componentComplete() override;
@@ -104,12 +108,12 @@ protected:
         int durationMillis;
         qreal scale = 1; // the zoom while shown
     };
-    // Fades the TV border and glow (and the zoom) in or out.
+    // Fades the border and glow (and the zoom) in or out.
     void showFocusEffect(bool shown, const EffectLook& look);
     // Runs `work` once the window has drawn its next frame, when layout and scroll positions
     // have settled, unless the control is gone by then.
     void whenFrameDrawn(std::function<void()> work);
-    // Brings the TV effect up to date with the focus and the look.
+    // Brings the focus effect up to date with the focus, the highlight mode and the look.
     virtual void applyEffect() = 0;
     // Whether `child`, an item just added, is one of the control's own layers.
     static bool isOwnLayer(QQuickItem* child);

@@ -5,14 +5,13 @@
 
 #include "domain/tv_focus/ensure_focused_visible.h"
 #include "domain/tv_focus/tv_remote_keys.h"
-#include "presentation/theme/focus_highlight.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 
 namespace kestro {
 
 namespace {
 
-// The TV look of a focused row or switch: a rounded border with a glow, over 150 ms.
+// The focus look of a row or switch: a rounded border with a glow, over 150 ms.
 constexpr qreal kEffectRadius = 12;
 constexpr qreal kEffectBorder = 2;
 constexpr int kEffectMillis = 150;
@@ -39,7 +38,7 @@ void FocusableListTileItem::handleFocusChange(bool hasFocus) {
 }
 
 void FocusableListTileItem::applyEffect() {
-    showFocusEffect(isFocused() && isTV(), {focusColor(), kEffectRadius, kEffectBorder, kEffectMillis});
+    showFocusEffect(showsRing(), {focusColor(), kEffectRadius, kEffectBorder, kEffectMillis});
 }
 
 void FocusableListTileItem::keyPressEvent(QKeyEvent* event) {
@@ -100,7 +99,7 @@ void FocusableSwitchItem::handleFocusChange(bool hasFocus) {
 }
 
 void FocusableSwitchItem::applyEffect() {
-    showFocusEffect(isFocused() && isTV(), {focusColor(), kEffectRadius, kEffectBorder, kEffectMillis});
+    showFocusEffect(showsRing(), {focusColor(), kEffectRadius, kEffectBorder, kEffectMillis});
 }
 
 bool FocusableSwitchItem::handleKey(QKeyEvent* event) {
@@ -123,13 +122,6 @@ void FocusableSwitchItem::keyReleaseEvent(QKeyEvent* event) {
 
 DialogActionButtonItem::DialogActionButtonItem(QQuickItem* parent) : FocusKitControl(parent) {
     setAcceptHoverEvents(true);
-    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this,
-            &DialogActionButtonItem::showsRingChanged);
-    connect(this, &FocusKitControl::isFocusedChanged, this, &DialogActionButtonItem::showsRingChanged);
-}
-
-bool DialogActionButtonItem::showsRing() const {
-    return isFocused() && TVFocusTokens::showRing(isTV());
 }
 
 void DialogActionButtonItem::setGuard(std::shared_ptr<void> guard) {

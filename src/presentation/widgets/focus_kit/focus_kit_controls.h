@@ -86,7 +86,6 @@ class DialogActionButtonItem : public FocusKitControl {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
-    Q_PROPERTY(bool showsRing READ showsRing NOTIFY showsRingChanged)
     // The after-autofocus guard runs: a select press now does nothing.
     Q_PROPERTY(bool guarding READ guarding NOTIFY guardingChanged)
 public:
@@ -95,13 +94,11 @@ public:
     explicit DialogActionButtonItem(QQuickItem* parent = nullptr);
 
     bool hovered() const { return hovered_; }
-    bool showsRing() const;
     bool guarding() const { return guard_ != nullptr; }
 
 signals:
     void pressed();
     void hoveredChanged();
-    void showsRingChanged();
     void guardingChanged();
 
 protected:

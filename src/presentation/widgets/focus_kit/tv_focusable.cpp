@@ -106,7 +106,7 @@ void TVFocusable::handleFocusChange(bool hasFocus) {
 }
 
 void TVFocusable::applyEffect() {
-    showFocusEffect(showsFocusEffect() && isFocused(),
+    showFocusEffect(enableFocusEffect_ && showsRing(),
                     {focusColor(), borderRadius_, borderWidth_, animationDuration_, focusScale_});
 }
 

@@ -16,8 +16,8 @@ class TVFocusManager;
 // as by pointer: `TVFocusable { onSelect: …; onLongPress: …; Card {} }`. It is the focus stop
 // (unless `canRequestFocus` is false), activates on the release of a select key whose press it
 // saw itself, ignores a press within 400 ms after it took the focus or within the focus
-// manager's navigation cooldown, scrolls itself into view when it gains the focus and, on TV
-// devices, zooms and draws a border and a glow while focused.
+// manager's navigation cooldown, scrolls itself into view when it gains the focus and, while
+// its focus shows (`showsRing`), zooms and draws a border and a glow.
 class TVFocusable : public FocusKitControl {
     Q_OBJECT
     QML_ELEMENT
@@ -34,8 +34,6 @@ class TVFocusable : public FocusKitControl {
     // rows itself before the focus moves (a play queue row).
     Q_PROPERTY(bool scrollsIntoView READ scrollsIntoView WRITE setScrollsIntoView NOTIFY
                    scrollsIntoViewChanged)
-    // Whether the TV focus effect is drawn: `enableFocusEffect` on a TV device.
-    Q_PROPERTY(bool showsFocusEffect READ showsFocusEffect NOTIFY isFocusedChanged)
 public:
     static constexpr std::chrono::milliseconds kAfterFocusGuard{400};
 
@@ -58,7 +56,6 @@ public:
     void setSelectOnPress(bool onPress);
     bool scrollsIntoView() const { return scrollsIntoView_; }
     void setScrollsIntoView(bool scrolls);
-    bool showsFocusEffect() const { return enableFocusEffect_ && isTV(); }
 
 signals:
     // A pointer tap or a short select press.

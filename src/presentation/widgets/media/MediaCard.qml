@@ -12,7 +12,7 @@ TVFocusable {
     property var card: ({})
     property string badge
     // The card is lit: under the mouse, or focused on a TV device.
-    readonly property bool highlighted: hover.hovered || (isFocused && isTV)
+    readonly property bool highlighted: hover.hovered || showsRing
     readonly property bool pressedDown: point.active
 
     enableFocusEffect: false
@@ -117,7 +117,7 @@ TVFocusable {
             color: "transparent"
             border.width: 3
             border.color: Qt.rgba(1, 1, 1, 0.92)
-            visible: card.isFocused && card.isTV
+            visible: card.showsRing
         }
         Rectangle {
             objectName: "mediaCardWatched"

@@ -65,8 +65,7 @@ Item {
         MediaSurface {
             anchors.fill: parent
             decoration: MediaDecorations.cardDecoration(
-                card.accentColor,
-                focusTarget.isFocused && DeviceUtils.isTV(card.Window.width, card.Window.height))
+                card.accentColor, focusTarget.showsRing)
         }
 
         Loader {

@@ -27,8 +27,6 @@ bool inNavigationCooldown(const QObject* control) {
 CinemaPillButtonItem::CinemaPillButtonItem(QQuickItem* parent) : FocusKitControl(parent) {
     setAcceptHoverEvents(true);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &FocusKitControl::isFocusedChanged, this,
-            &CinemaPillButtonItem::highlightedChanged);
 }
 
 void CinemaPillButtonItem::setPrimary(bool primary) {
@@ -120,10 +118,7 @@ void CinemaPillButtonItem::setHovered(bool hovered) {
     emit hoveredChanged();
 }
 
-LandscapeIconButtonItem::LandscapeIconButtonItem(QQuickItem* parent) : FocusKitControl(parent) {
-    connect(this, &FocusKitControl::isFocusedChanged, this,
-            &LandscapeIconButtonItem::highlightedChanged);
-}
+LandscapeIconButtonItem::LandscapeIconButtonItem(QQuickItem* parent) : FocusKitControl(parent) {}
 
 void LandscapeIconButtonItem::keyPressEvent(QKeyEvent* event) {
     if (!isSelectDown(*event)) {

@@ -17,8 +17,8 @@ class CinemaPillButtonItem : public FocusKitControl {
     Q_PROPERTY(bool primary READ primary WRITE setPrimary NOTIFY primaryChanged)
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
-    // Focused on a TV device: the ring, the shadow and the zoom show.
-    Q_PROPERTY(bool highlighted READ highlighted NOTIFY highlightedChanged)
+    // Its focus shows (`showsRing`): the ring, the shadow and the zoom show.
+    Q_PROPERTY(bool highlighted READ showsRing NOTIFY showsRingChanged)
 public:
     explicit CinemaPillButtonItem(QQuickItem* parent = nullptr);
 
@@ -26,14 +26,12 @@ public:
     void setPrimary(bool primary);
     bool pressed() const { return pressed_; }
     bool hovered() const { return hovered_; }
-    bool highlighted() const { return isFocused() && isTV(); }
 
     // Runs the press action unless the navigation cooldown holds.
     Q_INVOKABLE void activate();
 
 signals:
     void activated();
-    void highlightedChanged();
     void primaryChanged();
     void pressedChanged();
     void hoveredChanged();
@@ -65,14 +63,12 @@ private:
 class LandscapeIconButtonItem : public FocusKitControl {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool highlighted READ highlighted NOTIFY highlightedChanged)
+    Q_PROPERTY(bool highlighted READ showsRing NOTIFY showsRingChanged)
 public:
     explicit LandscapeIconButtonItem(QQuickItem* parent = nullptr);
-    bool highlighted() const { return isFocused() && isTV(); }
 
 signals:
     void activated();
-    void highlightedChanged();
 
 protected:
     void handleFocusChange(bool) override {}

@@ -7,7 +7,6 @@
 
 #include "domain/tv_focus/ensure_focused_visible.h"
 #include "domain/tv_focus/tv_remote_keys.h"
-#include "presentation/theme/focus_highlight.h"
 #include "presentation/theme/layout_tokens.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 #include "presentation/widgets/source/action_button_row_layout.h"
@@ -44,8 +43,6 @@ bool slidOutOfView(QQuickItem* item) {
 
 FormPressItem::FormPressItem(QQuickItem* parent) : FocusKitControl(parent) {
     setAcceptHoverEvents(true);
-    connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, &FormPressItem::showsRingChanged);
-    connect(this, &FocusKitControl::isFocusedChanged, this, &FormPressItem::showsRingChanged);
 }
 
 void FormPressItem::setActionEnabled(bool enabled) {
@@ -53,10 +50,6 @@ void FormPressItem::setActionEnabled(bool enabled) {
         return;
     actionEnabled_ = enabled;
     emit actionEnabledChanged();
-}
-
-bool FormPressItem::showsRing() const {
-    return isFocused() && TVFocusTokens::showRing(isTV());
 }
 
 void FormPressItem::keepInView() {

@@ -25,14 +25,12 @@ class FormPressItem : public FocusKitControl {
     // False: the control keeps the focus and swallows select, but does nothing.
     Q_PROPERTY(bool actionEnabled READ actionEnabled WRITE setActionEnabled NOTIFY actionEnabledChanged)
     Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
-    Q_PROPERTY(bool showsRing READ showsRing NOTIFY showsRingChanged)
 public:
     explicit FormPressItem(QQuickItem* parent = nullptr);
 
     bool actionEnabled() const { return actionEnabled_; }
     void setActionEnabled(bool enabled);
     bool hovered() const { return hovered_; }
-    bool showsRing() const;
 
     // After the owner redrew it (a spinner, a new label): brings it back into view when it slid
     // out of its scrollable while focused.
@@ -42,7 +40,6 @@ signals:
     void activated();
     void actionEnabledChanged();
     void hoveredChanged();
-    void showsRingChanged();
 
 protected:
     void handleFocusChange(bool hasFocus) override;

@@ -12,7 +12,7 @@ TVFocusable {
     signal toggled()
 
     readonly property color tagColor: Theme.tagColor(colorHex)
-    readonly property bool ringed: isFocused && DeviceUtils.isTV(Window.width, Window.height)
+    readonly property bool ringed: showsRing
 
     width: chip.implicitWidth + 4
     height: chip.implicitHeight + 4

@@ -11,7 +11,7 @@ TVFocusable {
     property bool selected: false
     signal picked()
 
-    readonly property bool ringed: selected || (isFocused && DeviceUtils.isTV(Window.width, Window.height))
+    readonly property bool ringed: selected || showsRing
 
     width: 36
     height: 36

@@ -24,19 +24,22 @@ TVFocusable {
 
     focusScale: 1
     borderRadius: width / 2
-    implicitWidth: 40
-    implicitHeight: 40
     onSelect: open()
 
-    Rectangle {
-        anchors.fill: parent
-        radius: width / 2
-        color: hover.hovered ? Theme.white8 : "transparent"
-    }
-    Icon {
-        anchors.centerIn: parent
-        name: button.icon
-        size: 24
+    // The wrapper takes the size of its first child, so the face carries the button's size.
+    Item {
+        width: 40
+        height: 40
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: hover.hovered ? Theme.white8 : "transparent"
+        }
+        Icon {
+            anchors.centerIn: parent
+            name: button.icon
+            size: 24
+        }
     }
     HoverHandler {
         id: hover

@@ -210,6 +210,23 @@ protected:
         settle();
         return model;
     }
+    // The paths of the screen's rows, in their order.
+    static QStringList rowPaths(BrowserPageModel* page) {
+        QStringList paths;
+        for (const SourceItem& item : page->rows()->items())
+            paths << item.path;
+        return paths;
+    }
+    // A local folder of three videos, listed by name: a, b, c.
+    BrowserPageModel* openThreeVideos() {
+        for (const char* name : {"t/a.mkv", "t/b.mkv", "t/c.mkv"})
+            temp.writeFile(name, "x");
+        addLocal("l1", temp.filePath("t"));
+        BrowserPageModel* page = open("l1", "/");
+        if (page && rowPaths(page) != QStringList{"/a.mkv", "/b.mkv", "/c.mkv"})
+            ADD_FAILURE() << rowPaths(page).join(",").toStdString();
+        return page;
+    }
     // The listed entry of `path` on a screen.
     SourceItem entryOf(BrowserPageModel* page, const QString& path) {
         for (const SourceItem& item : page->rows()->items())
@@ -589,7 +606,9 @@ TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
     ASSERT_TRUE(processEventsUntil([&] { return visual("tvMenuRow1") != nullptr; }));
     EXPECT_EQ(visual("tvMenuRow1")->property("title").toString(), "Add to playlist");
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; }));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
     key(Qt::Key_Down);
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow1"));
     key(Qt::Key_Return);
     // The playlist menu follows the item menu.
     ASSERT_TRUE(processEventsUntil([&] {
@@ -597,6 +616,7 @@ TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
         return title && title->property("text").toString() == u"Add to Playlist";
     }));
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; }));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
     key(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return snackTexts().contains("Added to \"Trip\""); }))
         << snackTexts().join("|").toStdString();
@@ -604,6 +624,118 @@ TEST_F(BrowserPageTest, TheItemMenuAddsAVideoToAChosenPlaylist) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].mediaRefId, "l1:/a.mkv");
     EXPECT_EQ(items[0].title, "a.mkv");
+}
+
+TEST_F(BrowserPageTest, KeysMoveTheRingThroughTheRowsAndAClickHidesIt) {
+    BrowserPageModel* page = openThreeVideos();
+    ASSERT_NE(page, nullptr);
+    // The focused row alone shows the ring, its frame's 2-px border in the primary colour.
+    const auto ringedRow = [&](const QString& path) {
+        const QString name = "browserRow_" + path;
+        const bool ringed = processEventsUntil([&] {
+            if (app.focused() != name.toStdString())
+                return false;
+            for (QQuickItem* tile : app.window().contentItem()->findChildren<QQuickItem*>()) {
+                if (!tile->objectName().startsWith(u"browserRow_"))
+                    continue;
+                QQuickItem* frame = findVisualItem(tile, "tileFrame");
+                const bool drawn = frame->property("border").value<QObject*>()->property("color").value<QColor>() ==
+                                       QColor(0xFF3B82F6) &&
+                                   frame->property("border").value<QObject*>()->property("width").toDouble() == 2;
+                if (tile->property("showsFocusLook").toBool() != (tile->objectName() == name) ||
+                    drawn != (tile->objectName() == name))
+                    return false;
+            }
+            return true;
+        });
+        if (!ringed)
+            ADD_FAILURE() << "no ring on " << path.toStdString() << " alone; the focus is on " << app.focused();
+        return ringed;
+    };
+    app.item("browserRow_/a.mkv")->forceActiveFocus();
+    EXPECT_TRUE(ringedRow("/a.mkv"));
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Down, "/b.mkv"}, {Qt::Key_Down, "/c.mkv"}, {Qt::Key_Up, "/b.mkv"}, {Qt::Key_Backtab, "/a.mkv"},
+        {Qt::Key_Tab, "/b.mkv"}};
+    for (const auto& [k, path] : steps) {
+        key(k);
+        EXPECT_TRUE(ringedRow(QString::fromLatin1(path)));
+    }
+    // A click beside the rows: the focus stays, its ring goes until the next key.
+    QTest::mouseClick(&app.window(), Qt::LeftButton, {}, QPoint(500, 700));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !app.item("browserRow_/b.mkv")->property("showsFocusLook").toBool();
+    }));
+    EXPECT_EQ(app.focused(), "browserRow_/b.mkv");
+    key(Qt::Key_Down);
+    EXPECT_TRUE(ringedRow("/c.mkv"));
+}
+
+TEST_F(BrowserPageTest, SortAndMoreStandInTheBarAndOpenByPointerAndKeys) {
+    BrowserPageModel* page = openThreeVideos();
+    ASSERT_NE(page, nullptr);
+
+    // Both buttons are drawn inside the bar, each on its own spot.
+    const auto sceneRect = [&](const char* name) {
+        QQuickItem* item = shown(QString::fromLatin1(name));
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF bar(0, 0, app.window().width(), 56);
+    const QRectF sort = sceneRect("browserSort");
+    const QRectF more = sceneRect("browserMore");
+    for (const QRectF& button : {sort, more}) {
+        EXPECT_GE(button.width(), 36);
+        EXPECT_GE(button.height(), 36);
+        EXPECT_TRUE(bar.contains(button)) << button.x() << "," << button.y();
+    }
+    EXPECT_FALSE(sort.intersects(more));
+    EXPECT_FALSE(sort.intersects(sceneRect("browserViewToggle")));
+
+    const auto menuTitled = [&](const QString& title, const QString& firstRow) {
+        return processEventsUntil([&] {
+            QQuickItem* heading = visual("tvMenuTitle");
+            QQuickItem* row = visual("tvMenuRow0");
+            return heading && row && heading->property("text").toString() == title &&
+                   row->property("title").toString() == firstRow;
+        });
+    };
+    const auto click = [&](const QRectF& where) { QTest::mouseClick(&app.window(), Qt::LeftButton, {}, where.center().toPoint()); };
+
+    // By pointer: the sort menu, then "Name (Z-A)" turns the order round.
+    click(sort);
+    ASSERT_TRUE(menuTitled("Sort", "Name (A-Z)"));
+    QQuickItem* descending = visual("tvMenuRow1");
+    ASSERT_EQ(descending->property("title").toString(), "Name (Z-A)");
+    click(descending->mapRectToScene(QRectF(0, 0, descending->width(), descending->height())));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return rowPaths(page) == QStringList{"/c.mkv", "/b.mkv", "/a.mkv"};
+    })) << rowPaths(page).join(",").toStdString();
+    click(more);
+    ASSERT_TRUE(menuTitled("", "Refresh"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !app.router().currentRoute()->isModal(); }));
+
+    // By keys: Tab reaches Sort, whose menu opens on the order in force; More follows it.
+    app.item("browserViewToggle")->forceActiveFocus();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(app.ringedAlone("browserSort"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(menuTitled("Sort", "Name (A-Z)"));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow1"));
+    key(Qt::Key_Up);
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return rowPaths(page) == QStringList{"/a.mkv", "/b.mkv", "/c.mkv"};
+    })) << rowPaths(page).join(",").toStdString();
+    EXPECT_TRUE(app.ringedAlone("browserSort")) << "the closed menu gives the focus back";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(app.ringedAlone("browserMore"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(menuTitled("", "Refresh"));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(app.ringedAlone("browserMore"));
 }
 
 TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {

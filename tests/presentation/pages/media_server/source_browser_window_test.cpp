@@ -488,11 +488,13 @@ Item {
     EXPECT_EQ(page->property("taps").toInt(), 1);
 }
 
-TEST_F(SourceBrowserWindowTest, AFocusedCardIsLitOnlyOnATv) {
-    for (const bool tv : {false, true}) {
+// Lit on a TV, and elsewhere while the focus is moved by keys.
+TEST_F(SourceBrowserWindowTest, AFocusedCardIsLitWhenItsFocusShows) {
+    for (const FocusShowCase& c : kFocusShowCases) {
         std::optional<ScopedInstance<DeviceFacts>> facts;
-        if (tv)
+        if (c.tv)
             facts.emplace(DeviceFacts{.isTV = true, .deviceType = DeviceType::tv});
+        FocusHighlight::instance().setMode(c.mode);
         QQuickItem* page = app.showPage(R"(
 import QtQuick
 import Kestro
@@ -515,10 +517,10 @@ Item {
         ASSERT_NE(card, nullptr);
         card->forceActiveFocus();
         ASSERT_TRUE(processEventsUntil([&] { return card->hasActiveFocus(); }));
-        EXPECT_EQ(card->property("highlighted").toBool(), tv) << tv;
+        EXPECT_EQ(card->property("highlighted").toBool(), c.shown) << c.what;
         QQuickItem* ring = card->findChild<QQuickItem*>(QStringLiteral("mediaCardFocusRing"));
         ASSERT_NE(ring, nullptr);
-        EXPECT_EQ(ring->isVisible(), tv) << tv;
+        EXPECT_EQ(ring->isVisible(), c.shown) << c.what;
         app.router().pop();
     }
 }

@@ -1,4 +1,8 @@
+#include <QDir>
+#include <QImage>
+#include <QPointer>
 #include <QQuickItem>
+#include <QTest>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -388,6 +392,47 @@ TEST_F(SourceFormsWindowTest, TheRealFolderDialogOpensInTheWindowAndACancelAnswe
     QMetaObject::invokeMethod(dialog, "reject");
     ASSERT_TRUE(processEventsUntil([&] { return picking.isFinished(); }));
     EXPECT_EQ(picking.qfuture().result(), std::nullopt);
+}
+
+// The form's browse button opens the real dialog in the home folder, drawn in the app's dark
+// colours; once it closes, the focus is on the path field it fills.
+TEST_F(SourceFormsWindowTest, TheFolderDialogStartsAtHomeInTheAppsColoursAndLeavesTheFocusOnThePath) {
+    page = app.showPage(formPage("LocalSourceForm"));
+    ASSERT_NE(page, nullptr);
+    press("browseButton");
+    QPointer<QObject> dialog;
+    ASSERT_TRUE(processEventsUntil([&] {
+        dialog = app.window().findChild<QObject*>(u"folderPickerDialog"_s);
+        return dialog && dialog->property("visible").toBool();
+    }));
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+
+    // Qt's own dialog, a popup in the window: its palette and its pixels are the app's.
+    const std::function<QQuickItem*(QQuickItem*)> popupIn = [&](QQuickItem* item) -> QQuickItem* {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->inherits("QQuickPopupItem") && child->isVisible())
+                return child;
+            if (QQuickItem* found = popupIn(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* popup = popupIn(app.window().contentItem());
+    ASSERT_NE(popup, nullptr);
+    auto* colors = popup->property("palette").value<QObject*>();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->property("window").value<QColor>(), QColor(0xFF1E293B));
+    EXPECT_EQ(colors->property("text").value<QColor>(), QColor(0xFFF8FAFC));
+    ASSERT_TRUE(processEventsUntil([&] { return popup->opacity() == 1 && popup->width() > 0; }));
+    ASSERT_TRUE(app.view().waitForFrame());
+    const QImage shot = app.view().grab();
+    const QRectF box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+    for (const QPointF at : {box.topLeft() + QPointF(8, 8), box.bottomRight() - QPointF(8, 8)})
+        EXPECT_LT(shot.pixelColor(at.toPoint()).lightness(), 100) << at.x() << "," << at.y();
+
+    QTest::keyClick(&app.window(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return focusIn("pathField"); })) << app.focused();
 }
 
 // Every named part of the form lies inside its width, and the action buttons side by side

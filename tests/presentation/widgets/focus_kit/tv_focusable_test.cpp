@@ -1,4 +1,5 @@
 #include <QImage>
+#include <algorithm>
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -191,8 +192,9 @@ Flickable {
         << page->property("contentY").toDouble();
 }
 
-// The zoom, border and glow appear only on a TV, and only while the wrapper is focused.
-TEST(TVFocusableEffectTest, OnlyATVDrawsTheFocusEffect) {
+// The zoom, border and glow show while the wrapper is focused and its focus shows: always on a
+// TV, elsewhere while the focus is moved by keys; a click turns them off.
+TEST(TVFocusableEffectTest, TheFocusEffectShowsOnATVAndWhileKeysMoveTheFocus) {
     const QByteArray scene = R"(
 import QtQuick
 import Kestro
@@ -203,18 +205,21 @@ FocusScope {
     TVFocusable { objectName: "flat"; x: 500; y: 100; focusScale: 1; Rectangle { width: 200; height: 100; color: "#202020" } }
 }
 )";
-    for (const bool tv : {false, true}) {
-        ScopedInstance<DeviceFacts> facts{DeviceFacts{.isTV = tv}};
+    for (const test::FocusShowCase& c : test::kFocusShowCases) {
+        SCOPED_TRACE(c.what);
+        ScopedInstance<DeviceFacts> facts{DeviceFacts{.isTV = c.tv}};
         test::AppViewFixture app;
         ASSERT_TRUE(app.showPage(scene));
+        FocusHighlight::instance().setMode(c.mode);
         QQuickItem* zoom = app.item(QStringLiteral("zoom"));
         QQuickItem* flat = app.item(QStringLiteral("flat"));
-        EXPECT_EQ(zoom->property("showsFocusEffect").toBool(), tv);
-        if (!tv) {
-            app.view().waitForFrame();
-            EXPECT_DOUBLE_EQ(zoom->scale(), 1.0);
-            const QImage shot = app.view().grab();
-            EXPECT_EQ(shot.pixelColor(100 + 1, 100 + 1), QColor("#202020")) << "no border without a TV";
+        EXPECT_EQ(zoom->property("showsRing").toBool(), c.shown);
+        if (!c.shown) {
+            // Shown in key mode, the look fades out.
+            EXPECT_TRUE(processEventsUntil([&] {
+                app.view().waitForFrame();
+                return zoom->scale() == 1.0 && app.view().grab().pixelColor(100 + 1, 100 + 1) == QColor("#202020");
+            })) << "no zoom, no border";
             continue;
         }
         EXPECT_TRUE(processEventsUntil([&] { return std::abs(zoom->scale() - 1.05) < 1e-6; })) << zoom->scale();
@@ -232,6 +237,18 @@ FocusScope {
         EXPECT_GT(glow.red(), 20) << "the glow above it";
         EXPECT_LT(glow.red(), 255);
         EXPECT_EQ(shot.pixelColor(100 + 100, 100 + 1), QColor("#202020")) << "the unfocused one has none";
+        if (c.tv)
+            continue;
+        // A click on the background: the focus stays, its look goes.
+        QTest::mouseClick(&app.window(), Qt::LeftButton, {}, QPoint(50, 400));
+        const QList<QQuickItem*> layers = flat->childItems();
+        const auto border = std::find_if(layers.begin(), layers.end(), [](QQuickItem* layer) {
+            return layer->objectName() == u"focusEffectBorder";
+        });
+        ASSERT_NE(border, layers.end());
+        EXPECT_TRUE(flat->hasActiveFocus());
+        EXPECT_FALSE(flat->property("showsRing").toBool());
+        EXPECT_TRUE(processEventsUntil([&] { return (*border)->opacity() == 0; })) << (*border)->opacity();
     }
 }
 

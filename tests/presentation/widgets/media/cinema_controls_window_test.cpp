@@ -121,17 +121,19 @@ TEST_F(CinemaControlsTest, ATapDraggedOffIsCancelledAndATapInsideActivates) {
     EXPECT_EQ(plays(), 1);
 }
 
-TEST(CinemaPillButtonLook, OnlyATVShowsTheFocusedLook) {
-    for (const bool tv : {false, true}) {
-        SCOPED_TRACE(tv ? "TV" : "desktop");
-        ScopedInstance<DeviceFacts> device{DeviceFacts{.isTV = tv}};
+// The focused look shows on a TV, and elsewhere while the focus is moved by keys.
+TEST(CinemaPillButtonLook, TheFocusedLookShowsWhenFocusShows) {
+    for (const FocusShowCase& c : kFocusShowCases) {
+        SCOPED_TRACE(c.what);
+        ScopedInstance<DeviceFacts> device{DeviceFacts{.isTV = c.tv}};
+        FocusHighlight::instance().setMode(c.mode);
         AppViewFixture view;
         QQuickItem* shown = view.showPage(kControlsPage);
         ASSERT_TRUE(shown);
         QQuickItem* play = view.item(QStringLiteral("play"));
         ASSERT_TRUE(processEventsUntil([&] { return play->hasActiveFocus(); }));
-        EXPECT_EQ(play->property("highlighted").toBool(), tv);
-        EXPECT_TRUE(processEventsUntil([&] { return play->scale() == (tv ? 1.04 : 1.0); }))
+        EXPECT_EQ(play->property("highlighted").toBool(), c.shown);
+        EXPECT_TRUE(processEventsUntil([&] { return play->scale() == (c.shown ? 1.04 : 1.0); }))
             << play->scale();
         EXPECT_FALSE(view.item(QStringLiteral("favorite"))->property("highlighted").toBool());
     }

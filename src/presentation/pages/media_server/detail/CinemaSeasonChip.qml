@@ -8,7 +8,7 @@ TVFocusable {
 
     property string label
     property bool selected
-    readonly property bool highlighted: mouse.containsMouse || (isFocused && isTV)
+    readonly property bool highlighted: mouse.containsMouse || showsRing
 
     enableFocusEffect: false
     focusScale: 1

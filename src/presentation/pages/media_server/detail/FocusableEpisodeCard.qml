@@ -15,7 +15,7 @@ TVFocusable {
     property bool requestFocus
     signal focusClaimed()
 
-    readonly property bool highlighted: isFocused && isTV
+    readonly property bool highlighted: showsRing
 
     enableFocusEffect: false
     focusScale: 1

@@ -10,7 +10,7 @@ TVFocusable {
     // A map of SourceDetailViewModel.episodes.
     property var episode: ({})
     property bool isSeries
-    readonly property bool highlighted: isFocused && isTV
+    readonly property bool highlighted: showsRing
 
     enableFocusEffect: false
     focusScale: 1

@@ -7,7 +7,7 @@ TVFocusable {
     id: link
     objectName: "seeAllLink"
 
-    readonly property bool lit: hover.hovered || (isFocused && isTV)
+    readonly property bool lit: hover.hovered || showsRing
     readonly property color ink: lit ? Theme.textPrimary : Theme.textTertiary
 
     enableFocusEffect: false

@@ -215,6 +215,6 @@ FocusScope {
         color: "transparent"
         border.width: 2
         border.color: "white"
-        visible: banner.isTV && banner.activeFocus
+        visible: banner.activeFocus && (banner.isTV || Theme.keyboardHighlight)
     }
 }

@@ -12,6 +12,8 @@
 #include "domain/player/player_providers.h"
 #include "domain/subtitle/subtitle_providers.h"
 #include "domain/subtitle/subtitle_style.h"
+#include "presentation/pages/player/player_item_actions.h"
+#include "presentation/widgets/tv_menu/tv_menu.h"
 #include "support/app_view_fixture.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
@@ -164,6 +166,37 @@ TEST_F(PlayerSheetsWindowTest, TheSubtitleDialogFocusesTheSelectedTrackAndPicksB
     key(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return !modalOpen(); }));
     EXPECT_EQ(calls(), QStringList{"pick 0 open"});
+}
+
+// On a desktop the focus ring follows the keys through the subtitle dialog and the More menu, and
+// goes back to the page when they close.
+TEST_F(PlayerSheetsWindowTest, TheSubtitleDialogAndTheMoreMenuRingTheFocusedRowAtEveryStep) {
+    open("openSubtitles");
+    ASSERT_TRUE(focusOn("subtitleOption1"));
+    EXPECT_TRUE(app.ringedAlone("subtitleOption1"));
+    const std::pair<Qt::Key, const char*> subtitleSteps[] = {
+        {Qt::Key_Up, "subtitleOption0"}, {Qt::Key_Tab, "subtitleOption1"}, {Qt::Key_Down, "subtitleOption2"},
+        {Qt::Key_Backtab, "subtitleOption1"}};
+    for (const auto& [k, row] : subtitleSteps) {
+        key(k);
+        EXPECT_TRUE(app.ringedAlone(QString::fromLatin1(row)));
+    }
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !modalOpen(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "page"; })) << app.focused();
+
+    auto chosen = startTask(showTVMenu(app.router(), moreMenuEntries(true, true, false)));
+    ASSERT_TRUE(focusOn("tvMenuRow0"));
+    EXPECT_TRUE(app.ringedAlone("tvMenuRow0"));
+    const std::pair<Qt::Key, const char*> menuSteps[] = {
+        {Qt::Key_Down, "tvMenuRow1"}, {Qt::Key_Up, "tvMenuRow0"}, {Qt::Key_Tab, "tvMenuRow1"}};
+    for (const auto& [k, row] : menuSteps) {
+        key(k);
+        EXPECT_TRUE(app.ringedAlone(QString::fromLatin1(row)));
+    }
+    key(Qt::Key_Escape);
+    EXPECT_EQ(runTask(chosen.wait()), std::nullopt);
+    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "page"; })) << app.focused();
 }
 
 // The row's place in the list's view: its top and bottom there.
