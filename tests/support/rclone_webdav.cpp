@@ -1,6 +1,7 @@
 #include "support/rclone_webdav.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTcpServer>
 
 namespace kestro::test {
@@ -26,9 +27,12 @@ bool RcloneWebDav::start(const QString& root, const QString& configFile, Options
     config.close();
     port_ = freeLoopbackPort();
     process_ = std::make_unique<ChildProcess>(QStringLiteral("/usr/bin/rclone"));
-    if (!process_->start({"serve", "webdav", root, "--config", configFile, "--addr",
+    QStringList arguments{"serve", "webdav", root, "--config", configFile, "--addr",
                           QStringLiteral("127.0.0.1:%1").arg(port_), "--user", options_.user,
-                          "--pass", options_.password, "--baseurl", options_.basePath})) {
+                          "--pass", options_.password, "--baseurl", options_.basePath};
+    if (!options_.bandwidthLimit.isEmpty())
+        arguments << QStringLiteral("--bwlimit") << options_.bandwidthLimit;
+    if (!process_->start(arguments)) {
         error_ = process_->errorString();
         return false;
     }

@@ -16,6 +16,8 @@ public:
         QString user = QStringLiteral("alice");
         QString password = QStringLiteral("s3cret");
         QString basePath = QStringLiteral("/dav");
+        // rclone's --bwlimit ("20M": 20 MiB a second), for a slow server; empty: no limit.
+        QString bandwidthLimit;
     };
 
     RcloneWebDav() = default;

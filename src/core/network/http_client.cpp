@@ -19,7 +19,9 @@
 
 #include "core/logging/log_redaction.h"
 #include "core/network/content_decoder.h"
+#include "toolkit/async/run_on.h"
 #include "toolkit/async/shared_future.h"
+#include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 
@@ -815,7 +817,10 @@ QCoro::Task<HttpResponse> runDownload(std::shared_ptr<HttpClient::Impl> impl, Ht
                             request);
     }
     HttpResponse response = co_await run(impl, request, file.get());
-    if (!file->commit()) {
+    // The commit syncs the whole file to disk: for a large one, long enough to stall the UI.
+    QCoro::Task<bool> committing = runOn(threadPool(QStringLiteral("DownloadCommits"), 2),
+                                         [saving = file.get()] { return saving->commit(); });
+    if (!co_await std::move(committing)) {
         throw HttpException(HttpErrorKind::unknown,
                             QStringLiteral("Cannot save the download (") + file->errorString() +
                                 QStringLiteral("): ") + describeTarget(request),

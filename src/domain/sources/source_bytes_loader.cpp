@@ -550,7 +550,9 @@ QCoro::Task<> SourceBytesLoader::httpDownload(QUrl url, HttpHeaders headers, QSt
     sink.progress = std::move(onProgress);
     auto fetching = fetchRanges(http_, url, headers, cancelToken, maxBytes, sink);
     co_await std::move(fetching);
-    if (!file.commit())
+    // The commit syncs the whole file to disk: for a large one, long enough to stall the UI.
+    QFuture<bool> committing = offUiThread([saving = &file] { return saving->commit(); });
+    if (!co_await std::move(committing))
         throw KestroError(QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString()));
 }
 

@@ -2,14 +2,25 @@
 
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QtPdf/QPdfDocument>
-#include <QtPdf/QPdfPageRenderer>
 #include <cmath>
+
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 
+namespace {
+
+const QString kPdfPageViewTag = QStringLiteral("PdfPageView");
+
+} // namespace
+
 PdfPageView::PdfPageView(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
+}
+
+PdfPageView::~PdfPageView() {
+    // Renderings still queued for this page are skipped.
+    ++*newest_;
 }
 
 void PdfPageView::setViewer(PdfViewerPageModel* viewer) {
@@ -40,37 +51,37 @@ void PdfPageView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeo
     update();
 }
 
-QSize PdfPageView::targetSize() const {
-    QPdfDocument* document = viewer_ ? viewer_->document() : nullptr;
-    if (!document || width() <= 0 || height() <= 0)
-        return {};
-    const QSizeF points = document->pagePointSize(page_);
-    if (points.isEmpty())
+void PdfPageView::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    // A window on another screen draws at that screen's ratio.
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        polish();
+}
+
+QSize PdfPageView::boxSize() const {
+    if (width() <= 0 || height() <= 0)
         return {};
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSizeF fitted = points.scaled(QSizeF(width(), height()) * ratio, Qt::KeepAspectRatio);
-    return {std::max(1, int(std::lround(fitted.width()))),
-            std::max(1, int(std::lround(fitted.height())))};
+    return {int(std::lround(width() * ratio)), int(std::lround(height() * ratio))};
 }
 
 void PdfPageView::updatePolish() {
-    QPdfPageRenderer* renderer = viewer_ ? viewer_->renderer() : nullptr;
-    const QSize size = targetSize();
-    if (!renderer || size.isEmpty() || size == requested_)
+    std::shared_ptr<const PdfPages> pages = viewer_ ? viewer_->pages() : nullptr;
+    const QSize box = boxSize();
+    if (!pages || box.isEmpty() || box == requested_)
         return;
-    if (!rendering_)
-        rendering_ = connect(renderer, &QPdfPageRenderer::pageRendered, this,
-                             [this](int page, QSize, const QImage& image,
-                                    QPdfDocumentRenderOptions, quint64 requestId) {
-                                 rendered(page, image, requestId);
-                             });
-    requested_ = size;
-    requestId_ = renderer->requestPage(page_, size);
+    requested_ = box;
+    spawn(renderPage(std::move(pages), page_, box), kPdfPageViewTag);
 }
 
-void PdfPageView::rendered(int page, const QImage& image, quint64 requestId) {
-    if (requestId != requestId_ || page != page_ || image.isNull())
-        return;
+QCoro::Task<> PdfPageView::renderPage(std::shared_ptr<const PdfPages> pages, int page, QSize box) {
+    QPointer<PdfPageView> self(this);
+    const std::shared_ptr<std::atomic<quint64>> newest = newest_;
+    const quint64 number = ++*newest;
+    QCoro::Task<QImage> rendering = pages->render(page, box, newest, number);
+    const QImage image = co_await std::move(rendering);
+    if (!self || newest->load() != number || image.isNull())
+        co_return;
     image_ = image;
     imageDirty_ = true;
     emit renderedSizeChanged();
@@ -94,8 +105,8 @@ QSGNode* PdfPageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     node->setFiltering(QSGTexture::Linear);
     const QSizeF drawn = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatio);
-    node->setRect(QRectF(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0),
-                         drawn));
+    node->setRect(
+        QRectF(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), drawn));
     node->setSourceRect(QRectF(QPointF(0, 0), image_.size()));
     return node;
 }

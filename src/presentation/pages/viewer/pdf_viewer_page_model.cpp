@@ -2,9 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaEnum>
-#include <QtPdf/QPdfDocument>
-#include <QtPdf/QPdfPageRenderer>
 #include <algorithm>
 
 #include "core/localization/texts.h"
@@ -57,8 +54,6 @@ PdfViewerPageModel::PdfViewerPageModel(QObject* parent) : QObject(parent) {}
 PdfViewerPageModel::~PdfViewerPageModel() {
     if (!cancelToken_.isCancelled())
         cancelToken_.cancel(QStringLiteral("viewer closed"));
-    renderer_.reset();
-    document_.reset();
     if (resolvedFile_ && resolvedFile_->isTemporary)
         removeInBackground(resolvedFile_->path);
 }
@@ -111,7 +106,8 @@ QCoro::Task<> PdfViewerPageModel::resolveFile() {
             QStringLiteral("resolved -> %1 (temp=%2, %3 bytes)")
                 .arg(file.path, file.isTemporary ? QStringLiteral("true") : QStringLiteral("false"))
                 .arg(QFileInfo(file.path).size()));
-        openDocument(file);
+        QCoro::Task<> opening = openDocument(file);
+        co_await std::move(opening);
     } catch (const SmbStreamUnavailableException& smb) {
         fileLog().warning(kPdfViewerPageModelTag, QStringLiteral("No stream for ") + title +
                                                       QStringLiteral(": ") +
@@ -126,21 +122,25 @@ QCoro::Task<> PdfViewerPageModel::resolveFile() {
     }
 }
 
-void PdfViewerPageModel::openDocument(const PreviewFile& file) {
+QCoro::Task<> PdfViewerPageModel::openDocument(PreviewFile file) {
+    QPointer<PdfViewerPageModel> self(this);
     resolvedFile_ = file;
-    document_ = std::make_unique<QPdfDocument>();
-    const QPdfDocument::Error error = document_->load(file.path);
-    if (error != QPdfDocument::Error::None) {
-        const QString name =
-            QString::fromLatin1(QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(int(error)));
-        fileLog().error(kPdfViewerPageModelTag, QStringLiteral("render error: ") + name);
-        fail(std::make_exception_ptr(KestroError(name)));
-        return;
+    std::shared_ptr<const PdfPages> pages;
+    try {
+        QCoro::Task<std::shared_ptr<const PdfPages>> opening = PdfPages::open(file.path);
+        pages = co_await std::move(opening);
+    } catch (const PdfOpenError& error) {
+        // The file is there but Qt Pdf refuses it: the page says it cannot open this PDF.
+        fileLog().error(kPdfViewerPageModelTag,
+                        QStringLiteral("render error: ") + QString::fromUtf8(error.what()));
+        if (self)
+            self->fail(std::current_exception());
+        co_return;
     }
-    renderer_ = std::make_unique<QPdfPageRenderer>();
-    renderer_->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
-    renderer_->setDocument(document_.get());
-    totalPages_ = document_->pageCount();
+    if (!self)
+        co_return;
+    pages_ = std::move(pages);
+    totalPages_ = pages_->pageCount();
     currentPage_ = 1;
     fileLog().info(kPdfViewerPageModelTag, QStringLiteral("loaded %1 pages").arg(totalPages_));
     emit pagesChanged();
@@ -164,7 +164,7 @@ void PdfViewerPageModel::pageChanged(int page) {
 }
 
 void PdfViewerPageModel::goToPage(int page) {
-    if (!document_ || totalPages_ == 0 || status_ != Status::Ready)
+    if (!pages_ || totalPages_ == 0 || status_ != Status::Ready)
         return;
     const int target = std::clamp(page, 1, totalPages_);
     if (target == currentPage_)

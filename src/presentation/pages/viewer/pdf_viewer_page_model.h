@@ -12,11 +12,9 @@
 
 #include "core/network/cancel_token.h"
 #include "domain/sources/source_bytes_loader.h"
+#include "presentation/pages/viewer/pdf_pages.h"
 #include "presentation/pages/viewer/viewer_args.h"
 #include "presentation/pages/viewer/viewer_chrome.h"
-
-class QPdfDocument;
-class QPdfPageRenderer;
 
 namespace kestro {
 
@@ -26,7 +24,7 @@ QString pdfFailureText(std::exception_ptr error);
 
 // The PDF viewer's state: a local file for the document (the source's own, or a copy in the
 // preview folder, deleted when the page goes), the document once it opened, and the page on
-// screen. Pages render on the renderer's own thread at the size they are shown.
+// screen. The document opens, and its pages render, on its own worker, never on the UI thread.
 class PdfViewerPageModel : public QObject, public ViewerKeyHandler {
     Q_OBJECT
     QML_ELEMENT
@@ -61,8 +59,8 @@ public:
     QString indicatorText() const;
     // The file shown, once resolved.
     const std::optional<PreviewFile>& resolvedFile() const { return resolvedFile_; }
-    QPdfDocument* document() const { return document_.get(); }
-    QPdfPageRenderer* renderer() const { return renderer_.get(); }
+    // The open document; null until it opened.
+    const std::shared_ptr<const PdfPages>& pages() const { return pages_; }
 
     // The pager settled on a page, counted from 1.
     Q_INVOKABLE void pageChanged(int page);
@@ -85,7 +83,7 @@ signals:
 private:
     QCoro::Task<> resolveFile();
     QCoro::Task<> deleteFile();
-    void openDocument(const PreviewFile& file);
+    QCoro::Task<> openDocument(PreviewFile file);
     void fail(std::exception_ptr error);
 
     QVariant args_;
@@ -98,8 +96,7 @@ private:
     int currentPage_ = 1;
     int totalPages_ = 0;
     std::optional<PreviewFile> resolvedFile_;
-    std::unique_ptr<QPdfDocument> document_;
-    std::unique_ptr<QPdfPageRenderer> renderer_;
+    std::shared_ptr<const PdfPages> pages_;
 };
 
 } // namespace kestro

@@ -1,15 +1,26 @@
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
-#include <QFileInfo>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "core/device/device_utils.h"
 #include "data/models/local_config.h"
@@ -43,31 +54,176 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A document of `pages` text pages, as a PDF writer makes them.
+// A document of `pages` A4 text pages; page n is black over its ((n - 1) % 3 + 1)-th third
+// from the left, so a drawn page shows which one it is.
 QByteArray pdf(int pages) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter(&writer);
+    const int third = writer.width() / 3;
     for (int page = 1; page <= pages; ++page) {
         if (page > 1)
             writer.newPage();
         painter.drawText(QPointF(200, 400), QStringLiteral("Page %1").arg(page));
+        painter.fillRect(QRect((page - 1) % 3 * third, 0, third, writer.height()), Qt::black);
     }
     painter.end();
     return bytes;
 }
 
-// The first item of type T in the window's item tree, depth first.
-template <typename T> T* findItemOf(QQuickItem* root) {
+// About 50 MB in ten pages of a thousand small pictures of noise each, which Qt Pdf takes a
+// good part of a second to open.
+void writeLargePdf(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QPdfWriter writer(&file);
+    QPainter painter(&writer);
+    QImage noise(64, 64, QImage::Format_Grayscale8);
+    for (int page = 0; page < 10; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int picture = 0; picture < 1100; ++picture) {
+            for (int y = 0; y < noise.height(); ++y)
+                QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)),
+                                                      noise.bytesPerLine() / 4);
+            painter.drawImage(QRectF(picture % 100 * 80, picture / 100 * 80, 70, 70), noise);
+        }
+    }
+    painter.end();
+}
+
+// Of each third of a drawn page, left to right, in its middle band: true where the window
+// shows mostly ink, false where mostly paper; nothing while some third is neither.
+using Thirds = std::array<bool, 3>;
+std::optional<Thirds> inkedThirds(const QImage& grab, const QRectF& page) {
+    const qreal ratio = grab.devicePixelRatio();
+    Thirds inked{};
+    for (int third = 0; third < 3; ++third) {
+        const QRectF band(page.x() + page.width() * (third + 0.2) / 3,
+                          page.y() + page.height() * 0.4, page.width() * 0.6 / 3,
+                          page.height() * 0.2);
+        const QRect pixels =
+            QRectF(band.topLeft() * ratio, band.size() * ratio).toRect() & grab.rect();
+        if (pixels.isEmpty())
+            return std::nullopt;
+        int dark = 0;
+        int light = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const int grey = qGray(grab.pixel(x, y));
+                dark += grey < 64;
+                light += grey > 192;
+            }
+        const int all = pixels.width() * pixels.height();
+        if (dark * 10 >= all * 9)
+            inked[third] = true;
+        else if (light * 10 < all * 9)
+            return std::nullopt;
+    }
+    return inked;
+}
+
+std::string describe(const std::optional<Thirds>& thirds) {
+    if (!thirds)
+        return "neither ink nor paper";
+    std::string text;
+    for (bool inked : *thirds)
+        text += inked ? "ink " : "paper ";
+    return text;
+}
+
+// The longest gap between the ticks of a 5 ms timer on the UI loop, counting only the time the
+// UI thread worked or waited on the app's own work. Not counted, since the machine is shared and
+// the picture is drawn in software: the time it waited for a core, and the time it waited for the
+// render thread to finish drawing the frame before (the kernel's scheduler statistics and the
+// window's frame signals tell both). A wait on a lock counts.
+class UiLoopGaps {
+public:
+    explicit UiLoopGaps(QQuickWindow& window) {
+        using std::chrono::steady_clock;
+        std::shared_ptr<Frames> frames = frames_;
+        frameSignals_[0] = QObject::connect(
+            &window, &QQuickWindow::afterAnimating, &window,
+            [frames] { frames->polishing = steady_clock::now().time_since_epoch().count(); },
+            Qt::DirectConnection);
+        // Emitted on the render thread once it is ready to take the UI thread's frame.
+        frameSignals_[1] = QObject::connect(
+            &window, &QQuickWindow::beforeSynchronizing, &window,
+            [frames] {
+                const std::int64_t since = frames->polishing.exchange(0);
+                if (since != 0)
+                    frames->waited += steady_clock::now().time_since_epoch().count() - since;
+            },
+            Qt::DirectConnection);
+        timer_.setInterval(5);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        restart();
+        timer_.start();
+    }
+    ~UiLoopGaps() {
+        for (const QMetaObject::Connection& connection : frameSignals_)
+            QObject::disconnect(connection);
+    }
+    // Forgets the gaps so far.
+    void restart() {
+        sinceTick_.start();
+        excludedAtTick_ = excluded();
+        longest_ = {};
+    }
+    std::chrono::milliseconds longest() const { return longest_; }
+
+private:
+    struct Frames {
+        std::atomic<std::int64_t> polishing{0}; // steady_clock ticks; 0 between frames
+        std::atomic<std::int64_t> waited{0};
+    };
+
+    // The thread's time spent runnable but off a core, and waiting for the render thread.
+    std::chrono::nanoseconds excluded() const {
+        std::chrono::nanoseconds total{std::chrono::steady_clock::duration(frames_->waited.load())};
+        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+        if (stats.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = stats.readAll().split(' ');
+            if (fields.size() > 1)
+                total += std::chrono::nanoseconds(fields[1].toLongLong());
+        }
+        return total;
+    }
+    void tick() {
+        const std::chrono::nanoseconds now = excluded();
+        const auto gap =
+            std::chrono::nanoseconds(sinceTick_.nsecsElapsed()) - (now - excludedAtTick_);
+        longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(gap));
+        sinceTick_.start();
+        excludedAtTick_ = now;
+    }
+
+    std::shared_ptr<Frames> frames_ = std::make_shared<Frames>();
+    QMetaObject::Connection frameSignals_[2];
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    std::chrono::nanoseconds excludedAtTick_{};
+    std::chrono::milliseconds longest_{};
+};
+
+// The first item of type T in the window's item tree, depth first, that `wanted` takes.
+template <typename T> T* findItemWhere(QQuickItem* root, const std::function<bool(T*)>& wanted) {
     for (QQuickItem* child : root->childItems()) {
-        if (auto* found = qobject_cast<T*>(child))
+        if (auto* found = qobject_cast<T*>(child); found && wanted(found))
             return found;
-        if (T* inner = findItemOf<T>(child))
+        if (T* inner = findItemWhere<T>(child, wanted))
             return inner;
     }
     return nullptr;
+}
+
+template <typename T> T* findItemOf(QQuickItem* root) {
+    return findItemWhere<T>(root, [](T*) { return true; });
 }
 
 SourceItem file(const QString& path) {
@@ -156,7 +312,8 @@ protected:
             args.images.push_back(file(path));
         args.startIndex = startIndex;
         args.directoryPath = QStringLiteral("/");
-        return open<ImageGalleryPageModel>(QStringLiteral("/viewer/image"), QVariant::fromValue(args));
+        return open<ImageGalleryPageModel>(QStringLiteral("/viewer/image"),
+                                           QVariant::fromValue(args));
     }
 
     PdfViewerPageModel* openPdf(const QString& sourceId, const QString& path) {
@@ -165,6 +322,24 @@ protected:
         args.item = file(path);
         args.directoryPath = QStringLiteral("/");
         return open<PdfViewerPageModel>(QStringLiteral("/viewer/pdf"), QVariant::fromValue(args));
+    }
+
+    // The pager's page `index`, counted from 0, once it stands.
+    PdfPageView* pageView(int index) {
+        return findItemWhere<PdfPageView>(app.window().contentItem(), [index](PdfPageView* view) {
+            return view->page() == index;
+        });
+    }
+    // What the window shows of page `index`; nothing until it was rendered.
+    std::optional<Thirds> shownThirds(int index) {
+        PdfPageView* view = pageView(index);
+        if (!view || view->renderedSize().isEmpty())
+            return std::nullopt;
+        const QSizeF drawn = QSizeF(view->renderedSize()).scaled(view->size(), Qt::KeepAspectRatio);
+        const QRectF rect(
+            QPointF((view->width() - drawn.width()) / 2, (view->height() - drawn.height()) / 2),
+            drawn);
+        return inkedThirds(app.window().grabWindow(), view->mapRectToScene(rect));
     }
 
     ViewerChrome* chrome() { return findItemOf<ViewerChrome>(app.window().contentItem()); }
@@ -239,6 +414,86 @@ TEST_F(ViewerTest, APdfOpensFromEachKindOfSourceAndOnlyCopiesAreDeleted) {
         ASSERT_TRUE(leave());
         EXPECT_TRUE(processEventsUntil([&] { return QFile::exists(shown.path) != c.copied; }));
         EXPECT_TRUE(QFile::exists(app.temp().filePath("media/three.pdf")));
+    }
+}
+
+TEST_F(ViewerTest, APdfPageIsDrawnOnPaperInDevicePixelsAndRightDrawsTheNext) {
+    app.temp().writeFile(QStringLiteral("media/three.pdf"), pdf(3));
+    PdfViewerPageModel* viewer = openPdf("local", "/three.pdf");
+    ASSERT_NE(viewer, nullptr);
+    std::optional<Thirds> shown;
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            shown = shownThirds(0);
+            return shown == Thirds{true, false, false};
+        },
+        10s))
+        << "page 1 shows " << describe(shown);
+    PdfPageView* first = pageView(0);
+    ASSERT_NE(first, nullptr);
+    const QSizeF fitted =
+        QPageSize(QPageSize::A4)
+            .size(QPageSize::Point)
+            .scaled(first->size() * app.window().effectiveDevicePixelRatio(), Qt::KeepAspectRatio);
+    EXPECT_NEAR(first->renderedSize().width(), fitted.width(), 1.0);
+    EXPECT_NEAR(first->renderedSize().height(), fitted.height(), 1.0);
+
+    tap(Qt::Key_Right);
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            shown = shownThirds(1);
+            return viewer->currentPage() == 2 && shown == Thirds{false, true, false};
+        },
+        10s))
+        << "page 2 shows " << describe(shown);
+    EXPECT_EQ(viewer->indicatorText(), "2 / 3");
+}
+
+TEST_F(ViewerTest, ALargePdfFromASlowServerLeavesTheUiLoopFree) {
+    TempDir tree;
+    tree.makeDir(QStringLiteral("root"));
+    const QString large = tree.filePath(QStringLiteral("root/large.pdf"));
+    writeLargePdf(large);
+    ASSERT_GT(QFileInfo(large).size(), 45'000'000);
+    RcloneWebDav slowDav;
+    RcloneWebDav::Options options;
+    options.bandwidthLimit = QStringLiteral("25M");
+    ASSERT_TRUE(slowDav.start(tree.filePath(QStringLiteral("root")),
+                              tree.filePath(QStringLiteral("rclone.conf")), options))
+        << slowDav.error().toStdString();
+    WebdavConfig dav;
+    dav.serverUrl = slowDav.serverUrl();
+    dav.basePath = options.basePath;
+    dav.username = options.user;
+    dav.password = options.password;
+    MediaSource source = MediaSource::webdav(dav, "Slow NAS");
+    source.id = QStringLiteral("slowDav");
+    manager->adapters["slowDav"] = std::make_shared<WebDavAdapter>(source);
+    // About 25 MB a second, in the loader's ranges.
+    server.route("GET", "/large.pdf", HttpReply::file(large).trickled(256 * 1024, 10ms));
+
+    for (const char* sourceId : {"slowDav", "web"}) {
+        SCOPED_TRACE(sourceId);
+        UiLoopGaps gaps(app.window());
+        PdfViewerPageModel* viewer = openPdf(sourceId, "/large.pdf");
+        ASSERT_NE(viewer, nullptr);
+        // The page's own first frame builds its scene; the measure starts after it.
+        QSignalSpy swapped(&app.window(), &QQuickWindow::frameSwapped);
+        ASSERT_TRUE(processEventsUntil([&] { return swapped.count() > 0; }));
+        gaps.restart();
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                PdfPageView* page = pageView(0);
+                return viewer->status() == PdfViewerPageModel::Status::Failed ||
+                       (page && !page->renderedSize().isEmpty());
+            },
+            120s));
+        ASSERT_EQ(viewer->status(), PdfViewerPageModel::Status::Ready)
+            << viewer->errorText().toStdString();
+        EXPECT_EQ(viewer->totalPages(), 10);
+        EXPECT_LT(gaps.longest(), 50ms) << "the UI loop stood still for " << gaps.longest().count()
+                                        << " ms while the document downloaded, opened and drew";
+        ASSERT_TRUE(leave());
     }
 }
 
@@ -367,8 +622,8 @@ TEST_F(ViewerTest, SelectOnAPictureThatFailedReadsItAgain) {
                          plainImageBytes(QSize(30, 20), Qt::blue));
     tap(Qt::Key_Return);
     EXPECT_TRUE(chrome()->controlsVisible());
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return image->status() == SourceImageView::Status::Ready; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return image->status() == SourceImageView::Status::Ready; }));
     EXPECT_EQ(image->decodedSize(), QSize(30, 20));
     // With the picture shown, select only toggles the controls again.
     tap(Qt::Key_Return);
