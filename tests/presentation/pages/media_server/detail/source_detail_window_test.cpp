@@ -271,6 +271,27 @@ TEST_F(SourceDetailWindowTest, PageDownJumpsTenEpisodesOnlyWhenMoreThanTenShow) 
     EXPECT_EQ(app.focused(), "episodeCard5");
 }
 
+// A title that fails to load offers Retry and Go back, which the arrows reach and which leaves
+// the page.
+TEST_F(SourceDetailWindowTest, TheErrorViewGoesBackByKeys) {
+    serve({});
+    server.fault("GET", ".*/Items/film", {.status = 500});
+    const qsizetype depth = app.router().routes().size();
+    QQuickItem* page = showTitle(QStringLiteral("film"), 1024, 768);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "detailRetry"; }, 10s))
+        << app.focused();
+    QQuickItem* goBack = find("detailGoBack");
+    ASSERT_NE(goBack, nullptr);
+    EXPECT_TRUE(goBack->isVisible());
+    processEventsFor(600ms);
+    key(Qt::Key_Right);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "detailGoBack"; })) << app.focused();
+    processEventsFor(600ms);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return app.router().routes().size() == depth; }, 10s));
+}
+
 // The title page handing its items to the real player page: libmpv plays a clip made by ffmpeg
 // that the fake serves with Range.
 class SourceDetailPlaybackTest : public SourceDetailWindowTest {
