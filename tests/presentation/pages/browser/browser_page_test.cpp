@@ -1,5 +1,7 @@
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QQmlEngine>
@@ -621,6 +623,23 @@ TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {
     EXPECT_FALSE(page->backToTopVisible());
     list->setProperty("contentY", top + 400.5);
     EXPECT_TRUE(page->backToTopVisible());
+}
+
+TEST_F(BrowserPageTest, ARowsAgeReadsInTheChineseTables) {
+    temp.writeFile("t/a.mkv", "x");
+    QFile file(temp.filePath("t/a.mkv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 nowMs = clock.now().microsSinceEpoch / 1000;
+    ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(nowMs - 3 * 86'400'000LL - 60'000),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    addLocal("l1", temp.filePath("t"));
+    LocaleSettings::instance().setLocale(AppLocale::zh);
+    ASSERT_NE(open("l1", "/"), nullptr);
+    QQuickItem* row = visual("browserRow_/a.mkv");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("ageText").toString(), QString::fromUtf8("3 天前"));
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 // 10,000 entries: the last played row far down is brought into view and focused, unless the
