@@ -45,6 +45,7 @@
 #include "support/app_view_fixture.h"
 #include "support/encoded_image.h"
 #include "support/file_operation_test_adapter.h"
+#include "support/qml_warnings.h"
 #include "support/qstring_printing.h"
 #include "support/rclone_webdav.h"
 #include "support/run_task.h"
@@ -623,6 +624,21 @@ TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {
     EXPECT_FALSE(page->backToTopVisible());
     list->setProperty("contentY", top + 400.5);
     EXPECT_TRUE(page->backToTopVisible());
+}
+
+TEST_F(BrowserPageTest, TheRowsSwitchBetweenListAndGridWithoutABindingLoop) {
+    QmlWarnings warnings;
+    temp.writeFile("t/a.mkv", "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    page->toggleGridView();
+    ASSERT_TRUE(processEventsUntil([&] { return shown("browserGrid") != nullptr; }));
+    page->toggleGridView();
+    ASSERT_TRUE(processEventsUntil([&] { return shown("browserList") != nullptr; }));
+    settle();
+    EXPECT_TRUE(warnings.lines().filter("Binding loop").isEmpty())
+        << warnings.lines().join("\n").toStdString();
 }
 
 TEST_F(BrowserPageTest, ARowsAgeReadsInTheChineseTables) {
