@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kestro
 
-// Shown for a location that matches no route. Its texts are fixed English.
+// Shown for a location that matches no route.
 FocusScope {
     id: page
 
@@ -39,7 +39,7 @@ FocusScope {
             width: Math.min(implicitWidth, page.width - 48)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "Page not found: " + page.path
+            text: qsTrId("router.notFound").arg(page.path)
             color: Theme.white
             font.pixelSize: 16
         }
@@ -47,7 +47,7 @@ FocusScope {
         Button {
             objectName: "goHomeButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Go Home"
+            text: qsTrId("router.goHome")
             focus: true
             onClicked: Router.go("/")
         }

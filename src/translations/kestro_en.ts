@@ -219,6 +219,50 @@
         <source>Go back</source>
         <translation>Go back</translation>
     </message>
+    <message id="browser.age.today">
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
+    <message id="browser.age.yesterday">
+        <source>Yesterday</source>
+        <translation>Yesterday</translation>
+    </message>
+    <message id="browser.age.daysAgo" numerus="yes">
+        <source>%n days ago</source>
+        <translation>
+            <numerusform>%n day ago</numerusform>
+            <numerusform>%n days ago</numerusform>
+        </translation>
+    </message>
+    <message id="browser.age.weeksAgo" numerus="yes">
+        <source>%n weeks ago</source>
+        <translation>
+            <numerusform>%n week ago</numerusform>
+            <numerusform>%n weeks ago</numerusform>
+        </translation>
+    </message>
+    <message id="browser.age.monthsAgo" numerus="yes">
+        <source>%n months ago</source>
+        <translation>
+            <numerusform>%n month ago</numerusform>
+            <numerusform>%n months ago</numerusform>
+        </translation>
+    </message>
+    <message id="browser.age.yearsAgo" numerus="yes">
+        <source>%n years ago</source>
+        <translation>
+            <numerusform>%n year ago</numerusform>
+            <numerusform>%n years ago</numerusform>
+        </translation>
+    </message>
+    <message id="router.notFound">
+        <source>Page not found: %1</source>
+        <translation>Page not found: %1</translation>
+    </message>
+    <message id="router.goHome">
+        <source>Go Home</source>
+        <translation>Go Home</translation>
+    </message>
     <message id="browser.folderEmpty">
         <source>This folder is empty</source>
         <translation>This folder is empty</translation>

@@ -254,6 +254,46 @@
         <translatorcomment>drafted: review</translatorcomment>
         <translation>返回上一级</translation>
     </message>
+    <message id="browser.age.today">
+        <source>Today</source>
+        <translation>今天</translation>
+    </message>
+    <message id="browser.age.yesterday">
+        <source>Yesterday</source>
+        <translation>昨天</translation>
+    </message>
+    <message id="browser.age.daysAgo" numerus="yes">
+        <source>%n days ago</source>
+        <translation>
+            <numerusform>%n 天前</numerusform>
+        </translation>
+    </message>
+    <message id="browser.age.weeksAgo" numerus="yes">
+        <source>%n weeks ago</source>
+        <translation>
+            <numerusform>%n 周前</numerusform>
+        </translation>
+    </message>
+    <message id="browser.age.monthsAgo" numerus="yes">
+        <source>%n months ago</source>
+        <translation>
+            <numerusform>%n 个月前</numerusform>
+        </translation>
+    </message>
+    <message id="browser.age.yearsAgo" numerus="yes">
+        <source>%n years ago</source>
+        <translation>
+            <numerusform>%n 年前</numerusform>
+        </translation>
+    </message>
+    <message id="router.notFound">
+        <source>Page not found: %1</source>
+        <translation>找不到页面：%1</translation>
+    </message>
+    <message id="router.goHome">
+        <source>Go Home</source>
+        <translation>返回首页</translation>
+    </message>
     <message id="browser.folderEmpty">
         <source>This folder is empty</source>
         <translatorcomment>drafted: review</translatorcomment>

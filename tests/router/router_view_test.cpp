@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "core/localization/locale_settings.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
 #include "support/qml_window_fixture.h"
@@ -85,6 +86,8 @@ FocusScope {
 class RouterViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The text tables, as start-up installs them before any page shows.
+        LocaleSettings::instance().setLocale(AppLocale::en);
         pageUrl = QUrl::fromLocalFile(temp.writeFile("TestPage.qml", kTestPage));
         sheetUrl = QUrl::fromLocalFile(temp.writeFile("TestSheet.qml", kTestSheet));
         router = std::make_unique<AppRouter>(nullptr, nullptr, timers.starter());
@@ -181,6 +184,17 @@ TEST_F(RouterViewTest, ShowsTheStackTheNotFoundPageAndGoesHome) {
     EXPECT_EQ(router->currentRoute()->name(), "home");
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(currentHost()->property("route").value<AppRoute*>(), router->currentRoute());
+}
+
+TEST_F(RouterViewTest, TheNotFoundPageReadsInTheChineseTables) {
+    LocaleSettings::instance().setLocale(AppLocale::zh);
+    router->push("/nowhere");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(textOf(currentPage(), "notFoundText"), QString::fromUtf8("找不到页面：/nowhere"));
+    auto* button = currentPage()->findChild<QQuickItem*>("goHomeButton");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("text").toString(), QString::fromUtf8("返回首页"));
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 TEST_F(RouterViewTest, EachRouteComesWithItsTransition) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 
 #include "support/encoded_image.h"
@@ -1201,6 +1202,18 @@ HttpReply FakeMediaServer::sessionReport(const MediaServerRequest& request,
         Json& data = userDataEntry(userId, itemId);
         data["PlaybackPositionTicks"] = body.at("PositionTicks");
         data["LastPlayedDate"] = nowText();
+        // As the servers do at a stop past 90 % of the runtime: played, no position left.
+        const Json* item = findItem(itemId);
+        const std::int64_t runtime =
+            item->contains("RunTimeTicks") && item->at("RunTimeTicks").is_number_integer()
+                ? item->at("RunTimeTicks").get<std::int64_t>()
+                : 0;
+        if (which == "Stopped" && runtime > 0 &&
+            body.at("PositionTicks").get<std::int64_t>() * 10 >= runtime * 9) {
+            data["Played"] = true;
+            data["PlaybackPositionTicks"] = 0;
+            data["PlayCount"] = data.value("PlayCount", 0) + 1;
+        }
     }
     return noContent();
 }

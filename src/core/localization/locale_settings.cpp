@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <vector>
 
 namespace kestro {
 
@@ -15,6 +17,22 @@ std::unique_ptr<QTranslator> loadTable(const QString& name) {
     if (!translator->load(QStringLiteral(":/i18n/%1.qm").arg(name)))
         debugConsole(QStringLiteral("[LocaleSettings] text table missing: ") + name);
     return translator;
+}
+
+// Qt's own texts (the standard dialog buttons, the Quick dialogs' labels) in Chinese, from the
+// catalogs Qt installs beside itself (Debian: qt6-translations-l10n).
+std::vector<std::unique_ptr<QTranslator>> loadQtChineseTables() {
+    std::vector<std::unique_ptr<QTranslator>> tables;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString& catalog : {QStringLiteral("qtbase"), QStringLiteral("qtdeclarative")}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QLocale(QLocale::Chinese, QLocale::China), catalog,
+                              QStringLiteral("_"), folder))
+            tables.push_back(std::move(translator));
+        else
+            debugConsole(QStringLiteral("[LocaleSettings] Qt text table missing: ") + catalog);
+    }
+    return tables;
 }
 
 } // namespace
@@ -85,9 +103,17 @@ void LocaleSettings::switchTo(AppLocale locale, bool followDevice) {
     current_ = locale;
     const bool wantChinese = locale == AppLocale::zh;
     if (wantChinese && !chineseInstalled_) {
+        if (!qtChineseLoaded_) {
+            qtChinese_ = loadQtChineseTables();
+            qtChineseLoaded_ = true;
+        }
+        for (const auto& table : qtChinese_)
+            QCoreApplication::installTranslator(table.get());
         QCoreApplication::installTranslator(chinese_.get());
     } else if (!wantChinese && chineseInstalled_) {
         QCoreApplication::removeTranslator(chinese_.get());
+        for (const auto& table : qtChinese_)
+            QCoreApplication::removeTranslator(table.get());
     }
     chineseInstalled_ = wantChinese;
     engines_.removeAll(nullptr);

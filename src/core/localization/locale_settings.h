@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/localization/app_locale.h"
 
@@ -68,6 +69,9 @@ private:
     std::unique_ptr<QTranslator> english_;
     std::unique_ptr<QTranslator> chinese_;
     bool chineseInstalled_ = false;
+    // Qt's own Chinese tables, read at the first switch to Chinese; under the app's tables.
+    std::vector<std::unique_ptr<QTranslator>> qtChinese_;
+    bool qtChineseLoaded_ = false;
     QList<QPointer<QQmlEngine>> engines_;
 };
 

@@ -74,9 +74,10 @@ MediaLibraryItems::MediaLibraryItems(SourcesStream& sources, PlaylistManager& pl
     : Notifier(AsyncValue<std::vector<MediaLibraryItem>>::loading()), sources_(sources),
       playlists_(playlists), likedCount_(likedCount), tags_(tags),
       hasAnyDownloads_(hasAnyDownloads) {
-    // The tag manager is watched as a holder only: a change of tags alone recomputes nothing.
+    // The tag manager publishes after every tagging (usage counts rise), which may add the
+    // Tags card, as a like adds the Favorites card.
     for (NotifierBase* watched : std::initializer_list<NotifierBase*>{
-             &sources_, &playlists_, &likedCount_, hasAnyDownloads_}) {
+             &sources_, &playlists_, &likedCount_, &tags_, hasAnyDownloads_}) {
         if (watched)
             connect(watched, &NotifierBase::changed, this, &MediaLibraryItems::scheduleRecompute);
     }

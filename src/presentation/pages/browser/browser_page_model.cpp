@@ -136,7 +136,7 @@ void BrowserPageModel::setRowsView(QQuickItem* view) {
                                   &BrowserPageModel::resumePendingReveal);
     }
     resumePendingReveal();
-    emit changed();
+    emit rowsViewChanged();
 }
 
 QString BrowserPageModel::listingKey() const {

@@ -35,8 +35,9 @@ class BrowserPageModel : public QObject, public RouteAware {
     Q_PROPERTY(QString sourceId MEMBER sourceId_ NOTIFY changed)
     Q_PROPERTY(QString path MEMBER path_ NOTIFY changed)
     Q_PROPERTY(kestro::AppRoute* route READ route WRITE setRoute NOTIFY changed)
-    // The ListView or GridView that shows the rows.
-    Q_PROPERTY(QQuickItem* rowsView READ rowsView WRITE setRowsView NOTIFY changed)
+    // The ListView or GridView that shows the rows. Its own signal: the page binds it from
+    // isGridView, which `changed` notifies, so `changed` here would loop that binding.
+    Q_PROPERTY(QQuickItem* rowsView READ rowsView WRITE setRowsView NOTIFY rowsViewChanged)
     Q_PROPERTY(kestro::BrowserRowsModel* rows READ rows CONSTANT)
 
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -136,6 +137,7 @@ public:
 
 signals:
     void changed();
+    void rowsViewChanged();
     void backToTopVisibleChanged();
     void selectionChanged();
     void operationChanged();

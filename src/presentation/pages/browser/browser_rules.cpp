@@ -20,11 +20,6 @@ QString withoutTrailingSlash(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
 }
 
-QString countedUnit(qint64 count, const char* unit) {
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(unit) +
-           (count > 1 ? QStringLiteral("s") : QString()) + QStringLiteral(" ago");
-}
-
 QString twoDigits(qint64 value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
@@ -66,16 +61,16 @@ QString formatAge(Timestamp modifiedAt, Timestamp now) {
     constexpr qint64 microsPerDay = 86'400'000'000LL;
     const qint64 days = (now.microsSinceEpoch - modifiedAt.microsSinceEpoch) / microsPerDay;
     if (days <= 0)
-        return QStringLiteral("Today");
+        return trId("browser.age.today");
     if (days == 1)
-        return QStringLiteral("Yesterday");
+        return trId("browser.age.yesterday");
     if (days < 7)
-        return QString::number(days) + QStringLiteral(" days ago");
+        return trIdPlural("browser.age.daysAgo", int(days));
     if (days < 30)
-        return countedUnit(days / 7, "week");
+        return trIdPlural("browser.age.weeksAgo", int(days / 7));
     if (days < 365)
-        return countedUnit(days / 30, "month");
-    return countedUnit(days / 365, "year");
+        return trIdPlural("browser.age.monthsAgo", int(days / 30));
+    return trIdPlural("browser.age.yearsAgo", int(days / 365));
 }
 
 QString formatDuration(qint64 seconds) {

@@ -33,7 +33,7 @@ int pathDepth(const QString& path);
 int popsToCrumb(const QString& current, const QString& target);
 
 // The tile's age of a modification time: "Today", "Yesterday", "3 days ago", "1 week ago" ...
-// Fixed English, whatever the language. A time in the future reads "Today".
+// in the current text tables. A time in the future reads "Today".
 QString formatAge(Timestamp modifiedAt, Timestamp now);
 // "01:05", "1:02:05", "00:00".
 QString formatDuration(qint64 seconds);

@@ -6,6 +6,8 @@
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
 #include "data/models/m3u8_config.h"
+#include "domain/history/history_providers.h"
+#include "domain/history/history_service.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "domain/thumbnail/thumbnail_providers.h"
@@ -232,6 +234,12 @@ QCoro::Task<> deleteSourceWithCleanup(ProviderContainer& container, MediaSource 
         QCoro::Task<> deleting = container.read(sourceManagerProvider).deleteSource(source.id);
         co_await std::move(deleting);
         container.read(sourcesProvider).resubscribe();
+        // The source's history rows went with it: the lists that show them (the hero, the
+        // history page) read again now, not at their next write.
+        if (const std::shared_ptr<HistoryNotifier> history = container.shared(historyProvider)) {
+            QCoro::Task<> reloading = history->refresh();
+            co_await std::move(reloading);
+        }
     } catch (...) {
         if (messenger)
             showHomeSnack(*messenger,

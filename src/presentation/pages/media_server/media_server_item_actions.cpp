@@ -9,6 +9,7 @@
 #include "core/localization/texts.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/media/media_item_x.h"
+#include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "router/app_route.h"
@@ -135,8 +136,8 @@ QCoro::Task<> MediaServerItemActions::playItem(QPointer<QObject> page, MediaItem
             ref.read(routerProvider).goToPlayer(QVariant::fromValue(serverPlayerItemOf(sourceId, item, handle)));
         if (!route)
             throw KestroError(QStringLiteral("The player could not be opened"));
-        const SharedFuture<QVariant> closed = route->completion();
-        co_await closed;
+        QCoro::Task<> closing = playerRouteClosed(ref, route);
+        co_await std::move(closing);
         if (page && afterPlayer)
             afterPlayer();
     } catch (...) {

@@ -20,6 +20,7 @@
 #include "domain/tv_focus/tv_focus_providers.h"
 #include "presentation/pages/media_server/detail/source_detail_rules.h"
 #include "presentation/pages/media_server/library_category_page_model.h"
+#include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/home_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
@@ -162,11 +163,36 @@ void SourceBrowserPageModel::start() {
     loadData();
 }
 
+void SourceBrowserPageModel::followPlayback() {
+    if (followsPlayback_)
+        return;
+    // The player may be opened from a page above this one (a title's page): whoever opened it,
+    // its close changes the continue row, so the page reloads once its reports landed. Queued:
+    // a router that closes its routes as the view goes leaves no reload behind.
+    followsPlayback_ = connect(
+        &container().read(routerProvider).playbackRouteObserver(),
+        &PlaybackRouteObserver::activeChanged, this,
+        [this](bool active) {
+            if (!active)
+                spawn(reloadAfterPlayback(), kSourceBrowserTag + QStringLiteral(" reload"));
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> SourceBrowserPageModel::reloadAfterPlayback() {
+    const QPointer<SourceBrowserPageModel> self(this);
+    QCoro::Task<> settling = container().read(playerExitReportsProvider).settled();
+    co_await std::move(settling);
+    if (self)
+        self->loadData(true);
+}
+
 void SourceBrowserPageModel::loadData(bool refreshEntries) {
     spawn(load(refreshEntries), kSourceBrowserTag + QStringLiteral(" load"));
 }
 
 QCoro::Task<> SourceBrowserPageModel::load(bool refreshEntries) {
+    followPlayback();
     const quint64 generation = ++loadGeneration_;
     isLoading_ = true;
     errorText_.reset();
@@ -459,13 +485,9 @@ QCoro::Task<> SourceBrowserPageModel::playItem(MediaItem item, bool skipWatchedA
             played = PlayerMediaItem(handle.url, item.title, sourceId, pathKeyOf(item), std::move(extras));
             ref.read(playQueueProvider).setSingleItem(*played);
         }
-        AppRoute* route = ref.read(routerProvider).goToPlayer(QVariant::fromValue(*played));
-        if (!route)
+        // The page reloads when the player's route closes (start).
+        if (!ref.read(routerProvider).goToPlayer(QVariant::fromValue(*played)))
             throw KestroError(QStringLiteral("The player could not be opened"));
-        const SharedFuture<QVariant> closed = route->completion();
-        co_await closed;
-        if (self)
-            self->loadData(true);
     } catch (...) {
         failure = std::current_exception();
     }

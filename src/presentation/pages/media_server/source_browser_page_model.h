@@ -137,6 +137,9 @@ signals:
 private:
     ProviderContainer& container() const;
     MediaServerItemActions& actions();
+    // From the first load on, a closing player route reloads the page.
+    void followPlayback();
+    QCoro::Task<> reloadAfterPlayback();
     void commitContinueRows(std::vector<ContinueRow> rows, bool immediate);
     void handOffContinueRowFocus();
     void setContinueStatus(std::optional<QString> text);
@@ -149,6 +152,7 @@ private:
     std::optional<ContinueRow> continueRowAt(int index) const;
 
     ProviderContainer* container_ = nullptr;
+    QMetaObject::Connection followsPlayback_;
     QString sourceId_;
     std::shared_ptr<SourceAdapter> adapter_;
     std::shared_ptr<MediaServerAdapterBase> mediaServer_;

@@ -17,6 +17,7 @@
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/pages/player/widgets/playback_tls_hud.h"
+#include "presentation/playback/player_exit_reports.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
@@ -681,6 +682,8 @@ void PlayerPageController::finalizeSession() {
         spawn(session->setPlaybackSpeed(*fields_.boostRestoreSpeed), kPageTag);
     fields_.boostRestoreSpeed.reset();
     runtime_->exitWork = runtime_->captureAndSaveOnExit();
+    if (runtime_->services.exitReports && runtime_->exitReports)
+        runtime_->services.exitReports->hold(*runtime_->exitReports);
     runtime_->endTracking(QStringLiteral("exited"));
 }
 

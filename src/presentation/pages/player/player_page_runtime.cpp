@@ -33,6 +33,7 @@
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_rules.h"
 #include "presentation/pages/player/player_page_subtitles.h"
+#include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/failure_report.h"
@@ -54,6 +55,35 @@ SharedFuture<void> done() {
     SharedFuture<void>::Promise promise;
     promise.complete();
     return promise.future();
+}
+
+// Done when every piece settled, failed ones included. Each piece settles the whole on its own
+// turn: the pieces do not wait on one another.
+SharedFuture<void> allSettled(std::vector<SharedFuture<void>> pieces) {
+    struct Pending {
+        int left = 0;
+        SharedFuture<void>::Promise done;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->left = int(pieces.size());
+    const SharedFuture<void> all = pending->done.future();
+    if (pieces.empty())
+        pending->done.complete();
+    for (SharedFuture<void>& each : pieces) {
+        spawn(
+            [](SharedFuture<void> piece, std::shared_ptr<Pending> pending) -> QCoro::Task<> {
+                try {
+                    co_await piece;
+                } catch (...) {
+                    bestEffort(FailureLevel::debug, kResumeTag,
+                               QStringLiteral("Waiting for an exit step"));
+                }
+                if (--pending->left == 0)
+                    pending->done.complete();
+            }(std::move(each), pending),
+            QStringLiteral("PlayerPage"));
+    }
+    return all;
 }
 
 } // namespace
@@ -131,6 +161,8 @@ void PlayerPageRuntime::completeFromRegistry() {
             services.audioSession = &container->read(audioSessionControllerProvider);
         if (!services.focusManager)
             services.focusManager = &container->read(tvFocusManagerProvider);
+        if (!services.exitReports)
+            services.exitReports = &container->read(playerExitReportsProvider);
         // The settings live in the preferences store, which start-up opens.
         if (!services.settings && container->exists(sharedPreferencesProvider)) {
             SettingsNotifier* settings = &container->read(settingsProvider);
@@ -502,6 +534,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
         debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: skipped - no "
                                     "sourceId/path"));
         screenshotTaken = done();
+        exitReports = done();
         return done();
     }
     const PlayerMediaItem item = *f.currentItem;
@@ -511,6 +544,8 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
     const std::optional<microseconds> duration =
         owned ? std::optional(session->state().duration) : std::nullopt;
     std::vector<SharedFuture<void>> work;
+    // What the pages below read again after playback: the history write and the stop report.
+    std::vector<SharedFuture<void>> reports;
     if (!position || !duration || *duration < seconds(1) || !services.history) {
         const QString reason = !owned              ? QStringLiteral("player not ours")
                                : !services.history ? QStringLiteral("no notifier")
@@ -592,7 +627,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
             playback.position = duration_cast<milliseconds>(at->position);
             playback.sourceId = *item.sourceId();
             playback.title = item.title();
-            work.push_back(SharedFuture<void>::fromTask(
+            reports.push_back(SharedFuture<void>::fromTask(
                 [](std::function<QCoro::Task<>(HistoryPlayback)> write,
                    HistoryPlayback playback) -> QCoro::Task<> {
                     try {
@@ -602,6 +637,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                                    QStringLiteral("Writing the history position"));
                     }
                 }(services.history->updatePosition, std::move(playback))));
+            work.push_back(reports.back());
         } else {
             debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: local progress "
                                         "skipped - not writable"));
@@ -610,33 +646,12 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
     if (!screenshotTaken)
         screenshotTaken = done();
     progress->reportPlaybackStop(position, duration);
-    if (const auto stop = progress->stopReport())
+    if (const auto stop = progress->stopReport()) {
         work.push_back(*stop);
-    // Each piece settles the whole on its own turn: the pieces do not wait on one another.
-    struct Pending {
-        int left = 0;
-        SharedFuture<void>::Promise done;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->left = int(work.size());
-    const SharedFuture<void> all = pending->done.future();
-    if (work.empty())
-        pending->done.complete();
-    for (SharedFuture<void>& each : work) {
-        spawn(
-            [](SharedFuture<void> piece, std::shared_ptr<Pending> pending) -> QCoro::Task<> {
-                try {
-                    co_await piece;
-                } catch (...) {
-                    bestEffort(FailureLevel::debug, kResumeTag,
-                               QStringLiteral("Waiting for an exit step"));
-                }
-                if (--pending->left == 0)
-                    pending->done.complete();
-            }(std::move(each), pending),
-            QStringLiteral("PlayerPage"));
+        reports.push_back(*stop);
     }
-    return all;
+    exitReports = allSettled(reports);
+    return allSettled(std::move(work));
 }
 
 } // namespace kestro

@@ -29,6 +29,7 @@ class AudioSessionBinding;
 class AudioSessionController;
 class DownloadManager;
 class PlayQueueManager;
+class PlayerExitReports;
 class PlayerPageController;
 class PlayerPageOpen;
 class PlayerPageProgress;
@@ -101,6 +102,9 @@ struct PlayerPageServices {
     // Told when the page leaves, so the key that closed it does not act below; the registry's
     // when null.
     TVFocusManager* focusManager = nullptr;
+    // Where the exit's reports are left for the pages that reload after playback; the
+    // registry's when null.
+    PlayerExitReports* exitReports = nullptr;
 };
 
 // The page's services, its collaborators and its live wiring: what attach made and the detach
@@ -151,6 +155,8 @@ public:
     // Completes once the exit still's screenshot answered (or there was none to take).
     std::optional<SharedFuture<void>> screenshotTaken;
     std::optional<SharedFuture<void>> exitWork;
+    // The part of the exit work that pages below read back: the history write, the stop report.
+    std::optional<SharedFuture<void>> exitReports;
     std::unique_ptr<Subscription> quitHold;
 
 private:

@@ -250,6 +250,8 @@ FocusScope {
                     obscureText: !model.showPassword
                     text: model.password
                     onEdited: (text) => model.password = text
+                    // Return in the password signs in, as Login does.
+                    onEditingComplete: model.signIn()
                     suffix: Component {
                         Icon {
                             objectName: "passwordEye"

@@ -5,6 +5,7 @@
 #include "core/network/http_client.h"
 #include "domain/sources/m3u8/caching_m3u8_adapter.h"
 #include "domain/sources/m3u8/playlist_charset.h"
+#include "presentation/widgets/media/episode_load_failure.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/thread_pools.h"
 
@@ -56,12 +57,13 @@ QCoro::Task<M3u8ProbeResult> probeM3u8Playlist(M3u8FormFields fields) {
     try {
         QCoro::Task<HttpResponse> sending = client.send(std::move(request));
         response = co_await std::move(sending);
-    } catch (const HttpException& e) {
+    } catch (const HttpException&) {
         if (stream)
             co_return failedPlainly(trId("m3u8.unrecognized"));
-        co_return failed(e.message());
-    } catch (const std::exception& e) {
-        co_return failed(QString::fromUtf8(e.what()));
+        // In the user's words: neither the exchange's status line nor its address.
+        co_return failed(failureText(std::current_exception()));
+    } catch (const std::exception&) {
+        co_return failed(failureText(std::current_exception()));
     }
     if (response.body.isEmpty())
         co_return failedPlainly(QStringLiteral("Empty response"));

@@ -5,6 +5,7 @@
 
 #include "core/localization/texts.h"
 #include "core/logging/debug_console.h"
+#include "core/network/http_client.h"
 #include "data/models/emby_config.h"
 #include "data/models/jellyfin_config.h"
 #include "domain/sources/jellyfin/jellyfin_api_client.h"
@@ -12,6 +13,7 @@
 #include "presentation/pages/source_setup/media_server_source_form_base.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
+#include "presentation/widgets/media/episode_load_failure.h"
 #include "router/app_router.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/clock.h"
@@ -22,6 +24,23 @@ namespace kestro {
 namespace {
 
 constexpr qsizetype kMaxNameUnits = 100;
+
+// A sign-in the server refused reads as the credential texts word a refused sign-in; any other
+// failure in plain words. Neither names the status or the address.
+QString signInFailureText(std::exception_ptr error) {
+    const bool refused = [&] {
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException& failure) {
+            return failure.response &&
+                   (failure.response->status == 401 || failure.response->status == 403);
+        } catch (...) {
+            return false;
+        }
+    }();
+    return refused ? credentialFailureText(CredentialStatus::rejectedByServer, true).second
+                   : failureText(error);
+}
 
 QString freshDeviceId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -352,7 +371,7 @@ QCoro::Task<> MediaServerSourceFormModel::signingIn(QPointer<MediaServerSourceFo
         QCoro::Task<EmbyAuthResult> signing = client->authenticateByName(userName, password);
         result = co_await std::move(signing);
     } catch (...) {
-        failure = describeException(std::current_exception());
+        failure = signInFailureText(std::current_exception());
     }
     client->dispose();
     if (!self || self->generation_ != generation) {

@@ -1,5 +1,7 @@
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QQmlEngine>
@@ -43,6 +45,7 @@
 #include "support/app_view_fixture.h"
 #include "support/encoded_image.h"
 #include "support/file_operation_test_adapter.h"
+#include "support/qml_warnings.h"
 #include "support/qstring_printing.h"
 #include "support/rclone_webdav.h"
 #include "support/run_task.h"
@@ -753,6 +756,38 @@ TEST_F(BrowserPageTest, BackToTopShowsOnlyPastFourHundred) {
     EXPECT_FALSE(page->backToTopVisible());
     list->setProperty("contentY", top + 400.5);
     EXPECT_TRUE(page->backToTopVisible());
+}
+
+TEST_F(BrowserPageTest, TheRowsSwitchBetweenListAndGridWithoutABindingLoop) {
+    QmlWarnings warnings;
+    temp.writeFile("t/a.mkv", "x");
+    addLocal("l1", temp.filePath("t"));
+    BrowserPageModel* page = open("l1", "/");
+    ASSERT_NE(page, nullptr);
+    page->toggleGridView();
+    ASSERT_TRUE(processEventsUntil([&] { return shown("browserGrid") != nullptr; }));
+    page->toggleGridView();
+    ASSERT_TRUE(processEventsUntil([&] { return shown("browserList") != nullptr; }));
+    settle();
+    EXPECT_TRUE(warnings.lines().filter("Binding loop").isEmpty())
+        << warnings.lines().join("\n").toStdString();
+}
+
+TEST_F(BrowserPageTest, ARowsAgeReadsInTheChineseTables) {
+    temp.writeFile("t/a.mkv", "x");
+    QFile file(temp.filePath("t/a.mkv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 nowMs = clock.now().microsSinceEpoch / 1000;
+    ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(nowMs - 3 * 86'400'000LL - 60'000),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    addLocal("l1", temp.filePath("t"));
+    LocaleSettings::instance().setLocale(AppLocale::zh);
+    ASSERT_NE(open("l1", "/"), nullptr);
+    QQuickItem* row = visual("browserRow_/a.mkv");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("ageText").toString(), QString::fromUtf8("3 天前"));
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 // 10,000 entries: the last played row far down is brought into view and focused, unless the

@@ -64,6 +64,15 @@ TEST_F(BrowserRulesTest, TileAgesAndDurations) {
     // A time ahead of the clock reads as today.
     EXPECT_EQ(daysAgo(-3), "Today");
 
+    // The ages read in the current tables.
+    LocaleSettings::instance().setLocale(AppLocale::zh);
+    EXPECT_EQ(daysAgo(0.5), "今天");
+    EXPECT_EQ(daysAgo(1.9), "昨天");
+    EXPECT_EQ(daysAgo(3), "3 天前");
+    EXPECT_EQ(daysAgo(14), "2 周前");
+    EXPECT_EQ(daysAgo(400), "1 年前");
+    LocaleSettings::instance().setLocale(AppLocale::en);
+
     EXPECT_EQ(formatDuration(65).toStdString(), "01:05");
     EXPECT_EQ(formatDuration(3725).toStdString(), "1:02:05");
     EXPECT_EQ(formatDuration(0).toStdString(), "00:00");

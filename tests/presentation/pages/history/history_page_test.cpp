@@ -19,6 +19,7 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "presentation/pages/history/history_page_model.h"
+#include "presentation/pages/home/home_entry_menus.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/library/library_fakes.h"
 #include "router/app_router.h"
@@ -137,6 +138,33 @@ TEST_F(HistoryPageTest, RowsShowTheirStateAndTheFirstResumesOnSelect) {
     const PlayQueueState queue = app.container().read(playQueueProvider).state();
     EXPECT_EQ(queue.items.size(), 2u);
     EXPECT_EQ(queue.currentIndex, 0);
+}
+
+// Deleting a source takes its rows off the history page and its entry out of the home hero's
+// list at once, not at the history's next write.
+TEST_F(HistoryPageTest, DeletingASourceTakesItsRowsOffThePageAndTheHeroAtOnce) {
+    played(sourceId + ":/Show/E01.mkv", 40'000, 100'000);
+    played("other:/kept.mkv", 1'000, 100'000);
+    HistoryPageModel* model = open();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rows()->rowCount(), 2);
+    const auto& hero = app.container().read(continueWatchingProvider);
+    const auto heroHolds = [&](const QString& id) {
+        for (const HistoryItem& item : hero.state())
+            if (item.mediaRefId == id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return heroHolds(sourceId + ":/Show/E01.mkv"); }));
+
+    const std::optional<MediaSource> source =
+        runTask(app.container().read(sourceManagerProvider).getSource(sourceId));
+    ASSERT_TRUE(source);
+    runTask(home_menus::deleteSourceWithCleanup(app.container(), *source));
+    EXPECT_EQ(app.router().snackBars().current().text, "Films deleted");
+    ASSERT_EQ(model->rows()->rowCount(), 1);
+    EXPECT_EQ(model->rows()->entries()[0].mediaRefId, "other:/kept.mkv");
+    EXPECT_FALSE(heroHolds(sourceId + ":/Show/E01.mkv"));
 }
 
 TEST_F(HistoryPageTest, AnIdWithoutAColonDoesNothingAndAGoneSourceSaysSo) {

@@ -107,6 +107,19 @@ TEST_F(HomePageTest, GridShowsSourcesPlaylistsAndShortcutsInOrderWithTheAddCardL
     EXPECT_EQ(app.focused(), focusedCard("A"));
 }
 
+// The first tagging brings the Tags card while the home is shown, as a like brings Favorites.
+TEST_F(HomePageTest, TaggingAnItemBringsTheTagsCardAtOnce) {
+    addLocal("A");
+    TagManager& tags = app.container().read(tagManagerProvider);
+    processEventsUntil([&tags] { return !tags.state().isLoading; });
+    ASSERT_NE(showHome(), nullptr);
+    ASSERT_TRUE(showsCards({"A", "history", "add"}));
+
+    const QString tag = runTask(tags.createTag("t", "#123456")).id;
+    runTask(tags.setMediaTags(ids["A"] + ":/a.mkv", {tag}));
+    EXPECT_TRUE(showsCards({"A", "tags", "history", "add"}));
+}
+
 TEST_F(HomePageTest, SourceCardsShowTheirAddressOrHowFreshTheirPlaylistIs) {
     LoopbackHttpServer server;
     server.route("GET", "/get.php", HttpReply::text("#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/1\n"));

@@ -17,6 +17,7 @@
 #include "presentation/pages/media_server/source_browser_page_model.h"
 #include "presentation/providers/app_providers.h"
 #include "router/app_router.h"
+#include "router/route_table.h"
 #include "support/app_player_session.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
@@ -189,6 +190,51 @@ TEST_F(SourcePagesPlaybackTest, AnEpisodeFromTheHomeRowPlaysWithItsSeasonQueuedA
     ASSERT_TRUE(processEventsUntil([&] { return firstCardIn(QStringLiteral("continueCards")) != nullptr; }, 20s));
     ASSERT_TRUE(processEventsUntil([&] { return entryRequests() > entriesBefore; }, 20s));
     EXPECT_TRUE(loadingShown);
+}
+
+// A title opened from the source home plays there and closes; back home, the continue row
+// holds it: the home reloads when a player's route closes, whichever page opened it.
+TEST_F(SourcePagesPlaybackTest, TheHomeShowsTheContinueRowOfAPlaybackStartedOnATitlesPage) {
+    server.serveClip("movie-3", ClipMaker(app.temp().path())
+                                    .make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv")));
+    const QString title = QStringLiteral("C++ & Tom #1 100%");
+    const auto continueTitles = [&] {
+        QStringList titles;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("mediaCard")) {
+                QVariant data = item->property("card");
+                if (data.canConvert<QJSValue>())
+                    data = data.value<QJSValue>().toVariant();
+                titles << data.toMap().value(QStringLiteral("title")).toString();
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        if (QQuickItem* row = shown(QStringLiteral("continueCards")))
+            walk(row);
+        return titles;
+    };
+    app.window().resize(1024, 768);
+    app.router().push(QStringLiteral("/source/src-1"));
+    ASSERT_TRUE(processEventsUntil([&] { return !continueTitles().isEmpty(); }, 20s));
+    ASSERT_FALSE(continueTitles().contains(title));
+
+    app.router().push(sourceDetailLocation(QStringLiteral("src-1"), QStringLiteral("movie-3")));
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; }, 20s)) << app.focused();
+    QTest::qWait(600);
+    key(QEvent::KeyPress, Qt::Key_Return);
+    key(QEvent::KeyRelease, Qt::Key_Return);
+    PlayerPageController* page = player.waitUntilPlaying();
+    ASSERT_NE(page, nullptr);
+    // Far enough in to be worth resuming.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return player.notifier().state().position >= std::chrono::seconds(6); }, 20s));
+    ASSERT_TRUE(player.close(page));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(QStringLiteral("sourceDetailPage")) != nullptr; }, 20s));
+
+    app.router().pop();
+    EXPECT_TRUE(processEventsUntil([&] { return continueTitles().contains(title); }, 20s))
+        << continueTitles().join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

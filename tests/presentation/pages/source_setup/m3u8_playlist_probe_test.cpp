@@ -92,12 +92,14 @@ TEST_F(M3u8PlaylistProbe, FailuresReadAsTheFormShowsThem) {
         EXPECT_EQ(result.message, message) << path;
         EXPECT_FALSE(result.detection) << path;
     }
+    // A refused status in plain words, never the status line and the address.
     const M3u8ProbeResult gone = probe("/gone");
     EXPECT_FALSE(gone.succeeded);
-    EXPECT_TRUE(gone.message.startsWith(u"Failed: "_s)) << gone.message.toStdString();
+    EXPECT_EQ(gone.message, u"Failed: The server answered with an error (HTTP 404)."_s);
 
     LocaleSettings::instance().setLocale(AppLocale::zh);
     EXPECT_TRUE(probe("/empty").message.startsWith(QString::fromUtf8("失败：")));
+    EXPECT_EQ(probe("/gone").message, QString::fromUtf8("失败：服务器返回了错误（HTTP 404）。"));
     LocaleSettings::instance().setLocale(AppLocale::en);
 }
 

@@ -142,6 +142,38 @@ TEST_F(MediaServerFormWindowTest, KeysAloneAddTheSourceWithItsTokenSealedAndNoLo
     EXPECT_TRUE(server.journalOf("/Sessions/Logout").empty());
 }
 
+// Return in the password field signs in; a refused password reads as the credential texts
+// word a refused sign-in, without the status or the server's address.
+TEST_F(MediaServerFormWindowTest, ReturnInThePasswordSignsInAndARefusalReadsWithoutStatusOrAddress) {
+    page = app.showPage(kFormPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(connectByKeys()) << app.focused();
+    focus("userChip0");
+    select();
+    const auto signIns = [&] { return server.journalOf("/Users/AuthenticateByName").size(); };
+    const auto result = [&] {
+        return app.item(QStringLiteral("mediaServerResult"))->property("message").toString();
+    };
+
+    editField("passwordField");
+    type(QStringLiteral("wrong"));
+    select();
+    ASSERT_TRUE(processEventsUntil([&] { return signIns() == 1u && !result().isEmpty(); }));
+    EXPECT_EQ(result(), QStringLiteral("Authentication failed: The server no longer accepts the "
+                                       "saved sign-in (it may have been signed out on the "
+                                       "server, or the password was changed). Sign in again "
+                                       "to continue."));
+    EXPECT_FALSE(result().contains(QStringLiteral("401")));
+    EXPECT_FALSE(result().contains(QStringLiteral("http")));
+
+    editField("passwordField");
+    type(QStringLiteral("ana-secret"));
+    select();
+    EXPECT_TRUE(processEventsUntil([&] { return app.focused() == "actionRowSave"; }))
+        << app.focused();
+    EXPECT_EQ(signIns(), 2u);
+}
+
 // A sign-in that ends under a dialog leaves the focus in the dialog; Save has it once the
 // dialog closes.
 TEST_F(MediaServerFormWindowTest, ASignInUnderADialogGivesSaveTheFocusWhenTheDialogCloses) {

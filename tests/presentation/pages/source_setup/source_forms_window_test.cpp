@@ -70,6 +70,15 @@ protected:
     }
 
     void select() { keys.select(); }
+    // The real folder dialog in the window once it shows; nullptr when it never does.
+    QObject* shownFolderDialog() {
+        QObject* dialog = nullptr;
+        const bool shown = processEventsUntil([&] {
+            dialog = app.window().findChild<QObject*>(u"folderPickerDialog"_s);
+            return dialog && dialog->property("visible").toBool();
+        });
+        return shown ? dialog : nullptr;
+    }
     // Puts the keyboard into a field's text input, emptied, and types `text`.
     void fill(const char* name, const QString& text) {
         ASSERT_TRUE(keys.clear(app.item(QString::fromLatin1(name)))) << name;
@@ -384,11 +393,8 @@ TEST_F(SourceFormsWindowTest, TheRealFolderDialogOpensInTheWindowAndACancelAnswe
     page = app.showPage(formPage("LocalSourceForm"));
     ASSERT_NE(page, nullptr);
     auto picking = startTask(pickFolderInWindow(&app.window()));
-    QObject* dialog = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        dialog = app.window().findChild<QObject*>(u"folderPickerDialog"_s);
-        return dialog && dialog->property("visible").toBool();
-    }));
+    QObject* dialog = shownFolderDialog();
+    ASSERT_NE(dialog, nullptr);
     QMetaObject::invokeMethod(dialog, "reject");
     ASSERT_TRUE(processEventsUntil([&] { return picking.isFinished(); }));
     EXPECT_EQ(picking.qfuture().result(), std::nullopt);
@@ -433,6 +439,33 @@ TEST_F(SourceFormsWindowTest, TheFolderDialogStartsAtHomeInTheAppsColoursAndLeav
     QTest::keyClick(&app.window(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
     EXPECT_TRUE(processEventsUntil([&] { return focusIn("pathField"); })) << app.focused();
+}
+
+TEST_F(SourceFormsWindowTest, TheFolderDialogsButtonsReadInTheChineseTables) {
+    LocaleSettings::instance().setLocale(AppLocale::zh);
+    page = app.showPage(formPage("LocalSourceForm"));
+    ASSERT_NE(page, nullptr);
+    auto picking = startTask(pickFolderInWindow(&app.window()));
+    QObject* dialog = shownFolderDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The dialog drawn in the window: its buttons' texts come from Qt's own tables.
+    const auto buttonTexts = [&] {
+        QStringList texts;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->isVisible() && item->inherits("QQuickAbstractButton"))
+                texts << item->property("text").toString();
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(app.window().contentItem());
+        return texts;
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return buttonTexts().contains(u"取消"_s); }))
+        << buttonTexts().join(u", "_s).toStdString();
+    EXPECT_FALSE(buttonTexts().contains(u"Cancel"_s));
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(processEventsUntil([&] { return picking.isFinished(); }));
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 // Every named part of the form lies inside its width, and the action buttons side by side

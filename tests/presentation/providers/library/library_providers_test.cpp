@@ -155,21 +155,18 @@ TEST(HomeGridCompositionTest, WithoutTheDownloadsSubsystemNoDownloadExists) {
     EXPECT_TRUE(registry.gridShows({"source a @0", "history 0 @3"}));
 }
 
-TEST_F(LibraryProvidersTest, GridFollowsSourcesPlaylistsAndDownloadsButNotTagsAlone) {
-    tagMedia(1);
-    MediaLibraryItems& items = container.read(mediaLibraryItemsProvider);
+TEST_F(LibraryProvidersTest, GridFollowsSourcesPlaylistsTagsAndDownloads) {
+    container.read(mediaLibraryItemsProvider);
     repository->emitSources({sourceAt("a", 0)});
-    ASSERT_TRUE(gridShows({"source a @0", "tags 1 @1", "history 0 @3"}));
+    ASSERT_TRUE(gridShows({"source a @0", "history 0 @3"}));
 
-    // A change of tags alone does not recompute the grid.
+    // The first tagging brings the Tags card at once, a later one its new count.
+    tagMedia(1);
+    ASSERT_TRUE(gridShows({"source a @0", "tags 1 @1", "history 0 @3"}));
     const QString second = runTask(tags().createTag("second", "#000000")).id;
     runTask(tags().setMediaTags("s1:/tagged/extra", {second}));
-    QSignalSpy changes(&items, &NotifierBase::changed);
-    runTask(db->tagDao().getAllTags()); // one more round trip for anything still queued
-    QCoreApplication::processEvents();
-    EXPECT_EQ(changes.count(), 0);
+    ASSERT_TRUE(gridShows({"source a @0", "tags 2 @1", "history 0 @3"}));
 
-    // The downloads flag does, and reads the tagged count afresh.
     downloads->set(true);
     EXPECT_TRUE(gridShows({"source a @0", "tags 2 @1", "history 0 @3", "downloads 0 @4"}));
 

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Kestro
 
 // What both layouts of the title page show before the title is in: the spinner, the
-// credential-failure view, or the failure with its Retry.
+// credential-failure view, or the failure with its Retry and Go back.
 Item {
     id: states
 
@@ -48,14 +48,23 @@ Item {
             color: Theme.textBody
             font.pixelSize: 14
         }
-        CinemaPillButton {
-            id: retryButton
-            objectName: "detailRetry"
+        Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            icon: "refresh"
-            label: qsTrId("common.retry")
-            primary: true
-            onActivated: states.vm.reload()
+            spacing: 12
+            CinemaPillButton {
+                id: retryButton
+                objectName: "detailRetry"
+                icon: "refresh"
+                label: qsTrId("common.retry")
+                primary: true
+                onActivated: states.vm.reload()
+            }
+            CinemaPillButton {
+                objectName: "detailGoBack"
+                icon: "arrow_back"
+                label: qsTrId("browser.goBack")
+                onActivated: if (Router.canPop) Router.pop()
+            }
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "domain/sources/source_providers.h"
 #include "presentation/pages/media_server/detail/source_detail_rules.h"
 #include "presentation/pages/media_server/media_server_item_actions.h"
+#include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/home_providers.h"
 #include "presentation/widgets/media/episode_load_failure.h"
@@ -593,8 +594,8 @@ QCoro::Task<> SourceDetailController::playItem(MediaItem item) {
                               .goToPlayer(QVariant::fromValue(playedTitleItem(sourceId, item, handle)));
         if (!route)
             throw KestroError(QStringLiteral("The player could not be opened"));
-        const SharedFuture<QVariant> closed = route->completion();
-        co_await closed;
+        QCoro::Task<> closing = playerRouteClosed(ref, route, timers_);
+        co_await std::move(closing);
         if (!self || !self->isShown())
             co_return;
         QCoro::Task<> reloading = loadDetails();
@@ -651,8 +652,8 @@ QCoro::Task<> SourceDetailController::playEpisode(MediaItem episode, bool fromSt
         AppRoute* route = ref.read(routerProvider).goToPlayer(QVariant::fromValue(played));
         if (!route)
             throw KestroError(QStringLiteral("The player could not be opened"));
-        const SharedFuture<QVariant> closed = route->completion();
-        co_await closed;
+        QCoro::Task<> closing = playerRouteClosed(ref, route, timers_);
+        co_await std::move(closing);
         if (!self)
             co_return;
         if (!isLandscape())

@@ -40,11 +40,13 @@ namespace kestro::test {
 // The series "show" on the fake: seasons answered as S2, Specials (0), S1a (1), Extras (no
 // number), S1b (1); ten episodes "s1-1".."s1-10" in S1a and twenty "s2-1".."s2-20" in S2, 25
 // minutes each. `played` lists the episodes the user has watched; `positions` holds resume
-// positions in seconds. Also a series "bare" without seasons and a movie "film".
+// positions in seconds. Also a series "bare" without seasons and a movie "film" of
+// `filmSeconds`.
 struct DetailLibrary {
     std::vector<std::string> played;
     std::vector<std::pair<std::string, int>> positions;
     int filmPositionSeconds = 0;
+    int filmSeconds = 5400;
     int seasonTwoCount = 20;
 
     std::vector<nlohmann::ordered_json> items() const {
@@ -59,7 +61,7 @@ struct DetailLibrary {
                          {"ParentId", "lib-shows"}, {"LocationType", "FileSystem"}});
         Json film{{"Name", "Film"},          {"Id", "film"},
                   {"Type", "Movie"},         {"IsFolder", false},
-                  {"ParentId", "lib-movies"}, {"RunTimeTicks", 54000000000LL},
+                  {"ParentId", "lib-movies"}, {"RunTimeTicks", filmSeconds * 10000000LL},
                   {"ImageTags", {{"Primary", "tag-film"}}}, {"LocationType", "FileSystem"}};
         if (filmPositionSeconds > 0)
             film["UserData"] = {{"PlaybackPositionTicks", filmPositionSeconds * 10000000LL},

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/localization/texts.h"
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
 #include "domain/playback/player_media_item.h"
@@ -270,6 +271,27 @@ TEST_F(SourceDetailWindowTest, PageDownJumpsTenEpisodesOnlyWhenMoreThanTenShow) 
     EXPECT_EQ(app.focused(), "episodeCard5");
 }
 
+// A title that fails to load offers Retry and Go back, which the arrows reach and which leaves
+// the page.
+TEST_F(SourceDetailWindowTest, TheErrorViewGoesBackByKeys) {
+    serve({});
+    server.fault("GET", ".*/Items/film", {.status = 500});
+    const qsizetype depth = app.router().routes().size();
+    QQuickItem* page = showTitle(QStringLiteral("film"), 1024, 768);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "detailRetry"; }, 10s))
+        << app.focused();
+    QQuickItem* goBack = find("detailGoBack");
+    ASSERT_NE(goBack, nullptr);
+    EXPECT_TRUE(goBack->isVisible());
+    processEventsFor(600ms);
+    key(Qt::Key_Right);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "detailGoBack"; })) << app.focused();
+    processEventsFor(600ms);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return app.router().routes().size() == depth; }, 10s));
+}
+
 // The title page handing its items to the real player page: libmpv plays a clip made by ffmpeg
 // that the fake serves with Range.
 class SourceDetailPlaybackTest : public SourceDetailWindowTest {
@@ -324,6 +346,43 @@ TEST_F(SourceDetailPlaybackTest, AMoviePlaysLeavingTheQueueAndTheTitleLoadsAgain
     EXPECT_TRUE(processEventsUntil([&] {
         return layoutOf(page)->property("vm").value<QObject*>()->property("loaded").toBool();
     }, 10s));
+}
+
+// The server marks a movie stopped at its end played; the page reads the title again only
+// once that stop report was answered, so it never shows the position the stop replaced.
+TEST_F(SourceDetailPlaybackTest, AMoviePlayedToItsEndReadsAsPlayedOnceTheStopReportLanded) {
+    serve({.filmSeconds = 3});
+    server.serveClip("film", ClipMaker(app.temp().path())
+                                 .make(ClipSpec{.duration = 3s}, QStringLiteral("short.mkv")));
+    QQuickItem* page = showTitle(QStringLiteral("film"), 1024, 768);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; }, 10s)) << app.focused();
+    const auto titleReads = [&] {
+        std::size_t count = 0;
+        for (const MediaServerRequest& request : server.journal())
+            count += request.method == "GET" && request.route.ends_with("/Items/film");
+        return count;
+    };
+    PlayerPageController* playing = playFocused("film");
+    ASSERT_NE(playing, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return player.notifier().state().isCompleted; }, 20s));
+
+    // The stop report's answer is held: the page waits for it before it reads the title.
+    server.fault("POST", "/Sessions/Playing/Stopped", {.hold = true});
+    const std::size_t reads = titleReads();
+    ASSERT_TRUE(player.close(playing));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !server.journalOf("/Sessions/Playing/Stopped").empty(); }, 10s));
+    processEventsFor(1s);
+    EXPECT_EQ(titleReads(), reads);
+    server.releaseHeld();
+    ASSERT_TRUE(processEventsUntil([&] { return titleReads() == reads + 1; }, 10s));
+
+    QObject* vm = layoutOf(page)->property("vm").value<QObject*>();
+    ASSERT_TRUE(processEventsUntil([&] { return vm->property("loaded").toBool(); }, 10s));
+    EXPECT_EQ(server.userData(server.userId("Ana"), "film").value("Played", false), true);
+    EXPECT_EQ(vm->property("primaryLabel").toString(), trId("mediaServer.hero.play"));
+    EXPECT_FALSE(vm->property("showsPlayFromStart").toBool());
 }
 
 TEST_F(SourceDetailPlaybackTest, AnEpisodePlaysWithItsSeasonQueuedAndTheWatchStateIsReadAgain500MsAfterTheReturn) {

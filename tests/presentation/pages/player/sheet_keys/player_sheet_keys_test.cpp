@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMutex>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -33,6 +32,7 @@
 #include "router/app_router.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
+#include "support/qml_warnings.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/unscripted_sources.h"
@@ -82,42 +82,6 @@ public:
         return false;
     }
     int count = 0;
-};
-
-// The warnings that the app's own QML files print while it lives: a sheet that lays itself out
-// in a loop or binds a value of the wrong type says so only there.
-class SheetKeysQmlWarnings {
-public:
-    SheetKeysQmlWarnings() {
-        QMutexLocker lock(&mutex_);
-        current_ = this;
-        previous_ = qInstallMessageHandler(&SheetKeysQmlWarnings::handle);
-    }
-    ~SheetKeysQmlWarnings() {
-        qInstallMessageHandler(previous_);
-        QMutexLocker lock(&mutex_);
-        current_ = nullptr;
-    }
-    QStringList lines() const {
-        QMutexLocker lock(&mutex_);
-        return lines_;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtWarningMsg && text.contains(QStringLiteral("qrc:/qt/qml/Kestro/"))) {
-            QMutexLocker lock(&mutex_);
-            if (current_)
-                current_->lines_ << text;
-        }
-        if (previous_)
-            previous_(type, context, text);
-    }
-
-    static inline QMutex mutex_;
-    static inline SheetKeysQmlWarnings* current_ = nullptr;
-    static inline QtMessageHandler previous_ = nullptr;
-    QStringList lines_;
 };
 
 class PlayerSheetKeysTest : public ::testing::Test {
@@ -295,7 +259,7 @@ protected:
         return found && found->property("selected").toBool();
     }
 
-    SheetKeysQmlWarnings warnings;
+    QmlWarnings warnings;
     XKeyboard keyboard;
     AppViewFixture app;
     PlayerNotifier* notifier = nullptr;
