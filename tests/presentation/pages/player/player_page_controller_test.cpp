@@ -506,7 +506,7 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
         EXPECT_EQ(queued[0].sourceId, source.id);
         EXPECT_EQ(queued[0].itemId, "movie-3");
         EXPECT_EQ(queued[0].positionMs, 21'000);
-        EXPECT_TRUE(server.journalOf("/Users/user-ana/Items/movie-3/UserData").empty())
+        EXPECT_TRUE(server.journalOf(server.userRoute("Ana", "/Items/movie-3/UserData")).empty())
             << "a failed report flushes nothing";
 
         publish(31s, true, false);
@@ -540,7 +540,7 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
                           {"IsPaused", false}})},
             {"/Sessions/Playing/Progress", progress(210'000'000)},
             {"/Sessions/Playing/Progress", progress(310'000'000)},
-            {"/Users/user-ana/Items/movie-3/UserData",
+            {server.userRoute("Ana", "/Items/movie-3/UserData"),
              {{"PlaybackPositionTicks", 210'000'000},
               {"LastPlayedDate", "2024-01-15T10:00:10.000Z"}}},
             {"/Sessions/Playing/Stopped", withSession({{"PositionTicks", 310'000'000}})}};

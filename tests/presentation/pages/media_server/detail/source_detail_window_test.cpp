@@ -308,7 +308,7 @@ TEST_F(SourceDetailPlaybackTest, AMoviePlaysLeavingTheQueueAndTheTitleLoadsAgain
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; }, 10s)) << app.focused();
     const auto titleReads = [&] {
-        return server.journalOf("/Users/" + server.userId("Ana") + "/Items/film").size();
+        return server.journalOf(server.userRoute("Ana", "/Items/film")).size();
     };
     PlayerPageController* playing = playFocused("film");
     ASSERT_NE(playing, nullptr);
