@@ -147,7 +147,8 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override { throw unscripted(); }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override { throw unscripted(); }
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
+                                      std::chrono::microseconds, bool) override {
         throw unscripted();
     }
     QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,
@@ -176,7 +177,7 @@ public:
     }
     QCoro::Task<bool> syncProgress(MediaItem, std::chrono::microseconds,
                                    std::optional<std::chrono::microseconds>,
-                                   std::optional<PlaybackSession>) override {
+                                   std::optional<PlaybackSession>, bool) override {
         throw unscripted();
     }
     QCoro::Task<bool> clearResumePosition(QString) override { throw unscripted(); }
@@ -206,7 +207,8 @@ private:
 // getPlaybackHandle.
 class ReportlessStreamable : public Streamable {
 public:
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
+                                      std::chrono::microseconds, bool) override {
         co_return;
     }
     QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,

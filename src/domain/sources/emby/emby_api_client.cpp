@@ -785,19 +785,21 @@ QString EmbyApiClient::getImageUrl(const QString& itemId, const QString& imageTy
 
 // ---- session reports ----
 
-QCoro::Task<> EmbyApiClient::reportPlaybackStart(QString itemId, PlaybackSession session) {
+QCoro::Task<> EmbyApiClient::reportPlaybackStart(QString itemId, PlaybackSession session,
+                                                 qint64 positionTicks, bool paused) {
     Json body = sessionFields(itemId, session);
-    body["PositionTicks"] = 0;
+    body["PositionTicks"] = positionTicks;
     body["PlayMethod"] = session.playMethod.toStdString();
     body["CanSeek"] = true;
-    body["IsPaused"] = false;
+    body["IsPaused"] = paused;
     QCoro::Task<HttpResponse> sending =
         request("POST", QStringLiteral("/Sessions/Playing"), {}, std::move(body));
     co_await std::move(sending);
 }
 
 QCoro::Task<> EmbyApiClient::reportPlaybackProgress(QString itemId, qint64 positionTicks,
-                                                    std::optional<PlaybackSession> session) {
+                                                    std::optional<PlaybackSession> session,
+                                                    bool paused) {
     if (!session) {
         QCoro::Task<> updating = updateUserData(itemId, positionTicks);
         co_await std::move(updating);
@@ -806,7 +808,7 @@ QCoro::Task<> EmbyApiClient::reportPlaybackProgress(QString itemId, qint64 posit
     Json body = sessionFields(itemId, *session);
     body["PositionTicks"] = positionTicks;
     body["PlayMethod"] = session->playMethod.toStdString();
-    body["IsPaused"] = false;
+    body["IsPaused"] = paused;
     body["CanSeek"] = true;
     body["EventName"] = "timeupdate";
     QCoro::Task<HttpResponse> sending =

@@ -134,9 +134,12 @@ public:
                         const std::optional<QString>& tag = std::nullopt) const;
 
     // Session reports.
-    QCoro::Task<> reportPlaybackStart(QString itemId, PlaybackSession session);
+    // `positionTicks`: where playback starts, the resume point when it resumes.
+    QCoro::Task<> reportPlaybackStart(QString itemId, PlaybackSession session, qint64 positionTicks,
+                                      bool paused);
+    // Without a session the user data is updated, which holds no paused state.
     QCoro::Task<> reportPlaybackProgress(QString itemId, qint64 positionTicks,
-                                         std::optional<PlaybackSession> session);
+                                         std::optional<PlaybackSession> session, bool paused);
     // Only the stop POST's or the user-data update's failure reaches the caller; a transcoded
     // session's job is released in every case.
     QCoro::Task<> reportPlaybackStopped(QString itemId, std::optional<qint64> positionTicks,

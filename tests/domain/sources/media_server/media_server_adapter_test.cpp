@@ -344,7 +344,7 @@ TEST_P(MediaServerAdapterTest, ProgressPlayedAndFavouriteState) {
         server.clearJournal();
         EXPECT_TRUE(runTask(
             adapter->syncProgress(item, sync.position, sync.duration,
-                                  sync.withSession ? std::optional(session) : std::nullopt)));
+                                  sync.withSession ? std::optional(session) : std::nullopt, false)));
         EXPECT_EQ(requestsTo(server.userRoute("Ana", "/PlayedItems/movie-3")),
                   sync.marksPlayed ? 1u : 0u);
         EXPECT_EQ(requestsTo(sync.withSession ? "/Sessions/Playing/Progress"
@@ -352,7 +352,7 @@ TEST_P(MediaServerAdapterTest, ProgressPlayedAndFavouriteState) {
                   1u);
     }
     server.fault("POST", "/Sessions/Playing/Progress", {.status = 500});
-    EXPECT_FALSE(runTask(adapter->syncProgress(item, 5s, 100s, session)));
+    EXPECT_FALSE(runTask(adapter->syncProgress(item, 5s, 100s, session, false)));
 
     // The server's resume point: none at 0, dated now when the server gives no date.
     MediaItem watched;

@@ -207,13 +207,15 @@ TEST_P(MediaServerClientTest, EachOperationSendsItsDocumentedRequest) {
         {"playback info", [&] { runTask(client->getPlaybackInfo("movie-1")); }, "POST",
          "/Items/movie-1/PlaybackInfo", {},
          {"UserId", "StartTimeTicks", "IsPlayback", "AutoOpenLiveStream", "MaxStreamingBitrate", "DeviceProfile"}},
-        {"start", [&] { runTask(client->reportPlaybackStart("movie-1", session)); }, "POST", "/Sessions/Playing",
+        {"start", [&] { runTask(client->reportPlaybackStart("movie-1", session, 0, false)); }, "POST",
+         "/Sessions/Playing",
          {}, {"ItemId", "PlaySessionId", "MediaSourceId", "PositionTicks", "PlayMethod", "CanSeek", "IsPaused"}},
-        {"progress", [&] { runTask(client->reportPlaybackProgress("movie-1", 50, session)); }, "POST",
+        {"progress", [&] { runTask(client->reportPlaybackProgress("movie-1", 50, session, false)); }, "POST",
          "/Sessions/Playing/Progress", {},
          {"ItemId", "PlaySessionId", "MediaSourceId", "PositionTicks", "PlayMethod", "IsPaused", "CanSeek",
           "EventName"}},
-        {"progress without a session", [&] { runTask(client->reportPlaybackProgress("movie-3", 50, std::nullopt)); },
+        {"progress without a session",
+         [&] { runTask(client->reportPlaybackProgress("movie-3", 50, std::nullopt, true)); },
          "POST", u + "/Items/movie-3/UserData", {}, {"PlaybackPositionTicks", "LastPlayedDate"}},
         {"logout", [&] { runTask(client->logout()); }, "POST", "/Sessions/Logout", {}, {}},
     };
@@ -252,6 +254,24 @@ TEST_P(MediaServerClientTest, EachOperationSendsItsDocumentedRequest) {
     server.clearJournal();
     runTask(again->updateUserData("movie-3", 10, Timestamp::fromMicros(1500)));
     EXPECT_EQ(server.journal().at(0).json->at("LastPlayedDate"), "1970-01-01T00:00:00.001500Z");
+}
+
+// The session reports carry where playback starts and whether the player is paused.
+TEST_P(MediaServerClientTest, SessionReportsCarryTheStartPositionAndThePausedState) {
+    const auto client = signedIn();
+    const PlaybackSession session{"ps-1", QStringLiteral("ms-1"), "DirectPlay"};
+    runTask(client->reportPlaybackStart("movie-1", session, 400'000'000, false));
+    runTask(client->reportPlaybackProgress("movie-1", 520'000'000, session, true));
+    runTask(client->reportPlaybackProgress("movie-1", 530'000'000, session, false));
+    const auto start = server.journalOf("/Sessions/Playing");
+    const auto progress = server.journalOf("/Sessions/Playing/Progress");
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(start[0].json->at("PositionTicks"), 400'000'000);
+    EXPECT_EQ(start[0].json->at("IsPaused"), false);
+    EXPECT_EQ(progress[0].json->at("PositionTicks"), 520'000'000);
+    EXPECT_EQ(progress[0].json->at("IsPaused"), true);
+    EXPECT_EQ(progress[1].json->at("IsPaused"), false);
 }
 
 namespace {
