@@ -59,15 +59,19 @@ class AdapterMapSourceManager : public UnscriptedSourceManager {
 public:
     std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
     std::map<QString, CredentialStatus> blocked;
+    // Answer without waiting for a turn, as the app's manager answers an adapter it holds.
+    bool answersAtOnce = false;
 
     QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString sourceId) override {
         // A test may end, and this manager with it, while a page's read waits for its turn; the
         // turn then ends in the next test's event loop and must not read the maps.
-        const std::weak_ptr<void> alive = alive_;
-        QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-        co_await std::move(turn);
-        if (alive.expired())
-            throw KestroError(QStringLiteral("The source manager is gone"));
+        if (!answersAtOnce) {
+            const std::weak_ptr<void> alive = alive_;
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            if (alive.expired())
+                throw KestroError(QStringLiteral("The source manager is gone"));
+        }
         if (auto status = blocked.find(sourceId); status != blocked.end())
             throw CredentialsUnavailableException(sourceId, status->second);
         auto found = adapters.find(sourceId);
