@@ -141,7 +141,8 @@ public:
         handle.url = url_;
         co_return handle;
     }
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
+                                      std::chrono::microseconds, bool) override {
         co_return;
     }
     QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,

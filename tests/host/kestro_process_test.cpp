@@ -113,12 +113,13 @@ TEST_F(KestroProcessTest, StartUpReplaysAMissedReportAndMovesALikedServerItemToT
     }
     // The replay's answer is held until the first frame is up: a start-up that waited for the
     // flush would never draw it.
-    server.fault("POST", QStringLiteral("/Users/user-ana/Items/movie-3/UserData"), {.hold = true});
+    server.fault("POST", QString::fromStdString(server.userRoute("Ana", "/Items/movie-3/UserData")),
+                 {.hold = true});
 
     ASSERT_TRUE(kestro.start()) << qPrintable(kestro.errorString());
     ASSERT_TRUE(kestro.waitForStandardError(kFirstFrameLine, 30s))
         << kestro.standardError().constData();
-    const std::string replayRoute = "/Users/user-ana/Items/movie-3/UserData";
+    const std::string replayRoute = server.userRoute("Ana", "/Items/movie-3/UserData");
     ASSERT_TRUE(processEventsUntil([&] { return !server.journalOf(replayRoute).empty(); }, 20s))
         << kestro.standardError().constData();
     server.releaseHeld();
@@ -129,7 +130,7 @@ TEST_F(KestroProcessTest, StartUpReplaysAMissedReportAndMovesALikedServerItemToT
                                                        {"LastPlayedDate", "2024-01-15T10:00:10.000Z"}}))
         << replays[0].body;
 
-    const std::string favouriteRoute = "/Users/user-ana/FavoriteItems/movie-2";
+    const std::string favouriteRoute = server.userRoute("Ana", "/FavoriteItems/movie-2");
     ASSERT_TRUE(processEventsUntil([&] { return !server.journalOf(favouriteRoute).empty(); }, 20s))
         << kestro.standardError().constData();
     EXPECT_EQ(server.journalOf(favouriteRoute).front().method, "POST");

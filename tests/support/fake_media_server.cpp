@@ -226,6 +226,34 @@ bool isImageRoute(const std::vector<std::string>& s) {
     return s.size() == 4 && s[0] == "Items" && s[2] == "Images";
 }
 
+// Jellyfin's documented form of a route on a user's data as the older form below
+// /Users/{userId}, which serves both; none for any other route.
+std::optional<std::vector<std::string>> olderUserForm(const std::vector<std::string>& s,
+                                                      const std::string& userId) {
+    using Segments = std::vector<std::string>;
+    const auto below = [&](Segments rest) {
+        rest.insert(rest.begin(), {"Users", userId});
+        return std::optional(std::move(rest));
+    };
+    if (s == Segments{"UserViews"})
+        return below({"Views"});
+    if (s == Segments{"Items"})
+        return below({"Items"});
+    if (s == Segments{"Items", "Latest"})
+        return below({"Items", "Latest"});
+    if (s == Segments{"UserItems", "Resume"})
+        return below({"Items", "Resume"});
+    if (s.size() == 2 && s[0] == "Items")
+        return below({"Items", s[1]});
+    if (s.size() == 2 && s[0] == "UserFavoriteItems")
+        return below({"FavoriteItems", s[1]});
+    if (s.size() == 2 && s[0] == "UserPlayedItems")
+        return below({"PlayedItems", s[1]});
+    if (s.size() == 3 && s[0] == "UserItems" && s[2] == "UserData")
+        return below({"Items", s[1], "UserData"});
+    return std::nullopt;
+}
+
 // The request's query, read with the server's own rules.
 struct Query {
     const MediaServerRequest& request;
@@ -525,6 +553,24 @@ std::vector<MediaServerRequest> FakeMediaServer::journal() const {
     return journal_;
 }
 
+std::string FakeMediaServer::userRoute(const std::string& userName,
+                                       const std::string& legacyRest) const {
+    if (kind_ == MediaServerKind::Emby)
+        return "/Users/" + userId(userName) + legacyRest;
+    const std::vector<std::string> s = splitPath(legacyRest);
+    if (s.size() == 1 && s[0] == "Views")
+        return "/UserViews";
+    if (s.size() == 2 && s[0] == "Items" && s[1] == "Resume")
+        return "/UserItems/Resume";
+    if (s.size() == 2 && (s[0] == "FavoriteItems" || s[0] == "PlayedItems"))
+        return "/User" + s[0] + "/" + s[1];
+    if (s.size() == 3 && s[0] == "Items" && s[2] == "UserData")
+        return "/UserItems/" + s[1] + "/UserData";
+    if (!s.empty() && s.size() <= 2 && s[0] == "Items")
+        return legacyRest; // /Items, /Items/Latest and /Items/{id}
+    throw std::invalid_argument("no user route " + legacyRest);
+}
+
 std::vector<MediaServerRequest> FakeMediaServer::journalOf(const std::string& route) const {
     std::lock_guard lock(mutex_);
     std::vector<MediaServerRequest> matching;
@@ -661,7 +707,7 @@ HttpReply FakeMediaServer::handle(const RecordedRequest& raw) {
 }
 
 HttpReply FakeMediaServer::route(MediaServerRequest& request) {
-    const std::vector<std::string> s = splitPath(request.route);
+    std::vector<std::string> s = splitPath(request.route);
     const std::string& method = request.method == "HEAD" ? std::string("GET") : request.method;
     const Query q{request};
 
@@ -780,6 +826,21 @@ HttpReply FakeMediaServer::route(MediaServerRequest& request) {
             return wrongMethod();
         tokens_.at(request.token).live = false;
         return noContent();
+    }
+    using UserRoutes = FakeMediaServerOptions::UserRoutes;
+    const bool jellyfin = kind_ == MediaServerKind::Jellyfin;
+    if (s.size() >= 3 && s[0] == "Users" && jellyfin &&
+        options_.userRoutes == UserRoutes::documentedOnly)
+        return HttpReply::text("no route " + request.route, 404);
+    if (jellyfin) {
+        const std::optional<std::string> asked = q.value("userId");
+        if (auto older = olderUserForm(s, asked.value_or(""))) {
+            if (options_.userRoutes == UserRoutes::legacyOnly)
+                return HttpReply::text("no route " + request.route, 404);
+            if (!asked)
+                return HttpReply::text("userId missing", 400);
+            s = std::move(*older);
+        }
     }
     if (s.size() >= 3 && s[0] == "Users") {
         if (!sameUser(s[1]))

@@ -52,6 +52,14 @@ struct FakeMediaServerOptions {
     bool acceptLegacy = false;
     // What "{foreign}" stands for in the playback fixtures: an origin that is not this server.
     std::string foreignOrigin = "http://127.0.0.2:9";
+    // Jellyfin only: which forms of the routes on a user's data it serves. Its documented ones
+    // (/UserViews, /Items, /Items/Latest, /UserItems/Resume, /Items/{id},
+    // /UserFavoriteItems/{id}, /UserPlayedItems/{id}, /UserItems/{id}/UserData, each with
+    // "userId" in the query) and the older ones below /Users/{userId}: both, as 10.9 on with
+    // its hidden aliases; only the documented ones; or only the older ones, as before 10.9.
+    // A form it does not serve answers 404.
+    enum class UserRoutes { both, documentedOnly, legacyOnly };
+    UserRoutes userRoutes = UserRoutes::both;
 };
 
 // One request as it arrived.
@@ -109,6 +117,10 @@ public:
     std::string serverId() const;
     // The query name that carries a token in stream URLs: "api_key" or "ApiKey".
     std::string tokenParameter() const;
+    // A route on the user's data in the form this kind documents, given by the older form's
+    // rest after /Users/{userId} ("/Items/movie-3/UserData"): that form on Emby, Jellyfin's own
+    // ("/UserItems/movie-3/UserData", the user in the query) on Jellyfin.
+    std::string userRoute(const std::string& userName, const std::string& legacyRest) const;
 
     // The token a sign-in of this user on this device gets, without a request: one per user
     // and device until it is revoked. Throws for an unknown user name.

@@ -68,8 +68,10 @@ QCoro::Task<PlaybackHandle> FileOperationTestAdapter::getPlaybackHandle(MediaIte
 }
 
 QCoro::Task<> FileOperationTestAdapter::reportPlaybackStart(MediaItem item,
-                                                            std::optional<PlaybackSession> session) {
-    return local_->reportPlaybackStart(std::move(item), std::move(session));
+                                                            std::optional<PlaybackSession> session,
+                                                            std::chrono::microseconds position,
+                                                            bool paused) {
+    return local_->reportPlaybackStart(std::move(item), std::move(session), position, paused);
 }
 
 QCoro::Task<> FileOperationTestAdapter::reportPlaybackStop(

@@ -31,8 +31,8 @@ public:
     QCoro::Task<FolderPage> browseFolder(QString path, SortOrder sortOrder = SortOrder::nameAsc,
                                          bool showHidden = false) override;
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override;
-    QCoro::Task<> reportPlaybackStart(MediaItem item,
-                                      std::optional<PlaybackSession> session) override;
+    QCoro::Task<> reportPlaybackStart(MediaItem item, std::optional<PlaybackSession> session,
+                                      std::chrono::microseconds position, bool paused) override;
     QCoro::Task<> reportPlaybackStop(MediaItem item,
                                      std::optional<std::chrono::microseconds> position,
                                      std::optional<PlaybackSession> session) override;

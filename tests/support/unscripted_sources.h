@@ -59,15 +59,19 @@ class AdapterMapSourceManager : public UnscriptedSourceManager {
 public:
     std::map<QString, std::shared_ptr<SourceAdapter>> adapters;
     std::map<QString, CredentialStatus> blocked;
+    // Answer without waiting for a turn, as the app's manager answers an adapter it holds.
+    bool answersAtOnce = false;
 
     QCoro::Task<std::shared_ptr<SourceAdapter>> getAdapter(QString sourceId) override {
         // A test may end, and this manager with it, while a page's read waits for its turn; the
         // turn then ends in the next test's event loop and must not read the maps.
-        const std::weak_ptr<void> alive = alive_;
-        QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-        co_await std::move(turn);
-        if (alive.expired())
-            throw KestroError(QStringLiteral("The source manager is gone"));
+        if (!answersAtOnce) {
+            const std::weak_ptr<void> alive = alive_;
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            if (alive.expired())
+                throw KestroError(QStringLiteral("The source manager is gone"));
+        }
         if (auto status = blocked.find(sourceId); status != blocked.end())
             throw CredentialsUnavailableException(sourceId, status->second);
         auto found = adapters.find(sourceId);
@@ -147,7 +151,8 @@ public:
     QCoro::Task<ConnectionResult> testConnection() override { throw unscripted(); }
     QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override { throw unscripted(); }
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
+                                      std::chrono::microseconds, bool) override {
         throw unscripted();
     }
     QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,
@@ -176,7 +181,7 @@ public:
     }
     QCoro::Task<bool> syncProgress(MediaItem, std::chrono::microseconds,
                                    std::optional<std::chrono::microseconds>,
-                                   std::optional<PlaybackSession>) override {
+                                   std::optional<PlaybackSession>, bool) override {
         throw unscripted();
     }
     QCoro::Task<bool> clearResumePosition(QString) override { throw unscripted(); }
@@ -206,7 +211,8 @@ private:
 // getPlaybackHandle.
 class ReportlessStreamable : public Streamable {
 public:
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
+                                      std::chrono::microseconds, bool) override {
         co_return;
     }
     QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<std::chrono::microseconds>,

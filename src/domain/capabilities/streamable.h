@@ -17,9 +17,11 @@ public:
 
     virtual QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) = 0;
     // Only media servers do anything with the two reports; `session` is absent when the
-    // handle carried none.
+    // handle carried none. `position` is where playback starts, the resume point when it
+    // resumes; `paused` the player's state then.
     virtual QCoro::Task<> reportPlaybackStart(MediaItem item,
-                                              std::optional<PlaybackSession> session) = 0;
+                                              std::optional<PlaybackSession> session,
+                                              std::chrono::microseconds position, bool paused) = 0;
     // An absent position leaves the server's stored position as it is.
     virtual QCoro::Task<> reportPlaybackStop(MediaItem item,
                                              std::optional<std::chrono::microseconds> position,

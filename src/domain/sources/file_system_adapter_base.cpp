@@ -157,8 +157,8 @@ QCoro::Task<PlaybackHandle> FileSystemAdapterBase::getPlaybackHandle(MediaItem i
     co_return handle;
 }
 
-QCoro::Task<> FileSystemAdapterBase::reportPlaybackStart(MediaItem,
-                                                         std::optional<PlaybackSession>) {
+QCoro::Task<> FileSystemAdapterBase::reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
+                                                         std::chrono::microseconds, bool) {
     co_return;
 }
 

@@ -49,8 +49,8 @@ public:
     // getPlaybackUrl of the item's path (its id when it has none) with playbackHeaders().
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override;
     // File trees keep no playback state, so the reports do nothing.
-    QCoro::Task<> reportPlaybackStart(MediaItem item,
-                                      std::optional<PlaybackSession> session) override;
+    QCoro::Task<> reportPlaybackStart(MediaItem item, std::optional<PlaybackSession> session,
+                                      std::chrono::microseconds position, bool paused) override;
     QCoro::Task<> reportPlaybackStop(MediaItem item,
                                      std::optional<std::chrono::microseconds> position,
                                      std::optional<PlaybackSession> session) override;

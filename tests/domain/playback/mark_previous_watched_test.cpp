@@ -20,12 +20,13 @@ TEST(MarkPreviousWatchedTest, RefusalsEndTheRunAfterOneBatchOfFour) {
     const auto marks = [&] {
         int count = 0;
         for (const MediaServerRequest& request : server.journal())
-            count += request.route.starts_with("/Users/user-ana/PlayedItems/") ? 1 : 0;
+            count += request.route.starts_with(server.userRoute("Ana", "/PlayedItems/")) ? 1 : 0;
         return count;
     };
 
     server.forbid(true);
-    server.fault("POST", "/Users/[^/]+/PlayedItems/.+", {.hold = true});
+    server.fault("POST", QString::fromStdString(server.userRoute("Ana", "/PlayedItems/.+")),
+                 {.hold = true});
     std::vector<std::pair<int, int>> progress;
     const SharedFuture<MarkPreviousResult> run = startTask(markEpisodesWatched(
         episodes, adapter, [&](int marked, int total) { progress.emplace_back(marked, total); }));

@@ -316,7 +316,7 @@ protected:
     }}};
     // The items the migration asked the server to mark, in order, as "id=true".
     QStringList favouritesAsked() const {
-        const std::string prefix = "/Users/" + server.userId("Ana") + "/FavoriteItems/";
+        const std::string prefix = server.userRoute("Ana", "/FavoriteItems/");
         QStringList asked;
         for (const MediaServerRequest& request : server.journal()) {
             if (request.route.starts_with(prefix))
@@ -346,7 +346,8 @@ TEST_F(FavoritesMigrationTest, MovesAcceptedItemsOfMediaServersAndKeepsTheRest) 
                        playlistSourceOf("local1", SourceType::local),
                        playlistSourceOf("e1", SourceType::emby)};
     sources.adapters["s9"] = jellyfin;
-    server.fault("POST", "/Users/[^/]+/FavoriteItems/movie-2", {.status = 500, .times = 1});
+    server.fault("POST", QString::fromStdString(server.userRoute("Ana", "/FavoriteItems/movie-2")),
+                 {.status = 500, .times = 1});
     for (const char* ref : {"s9:movie-3", "local1:/a/b.mkv", "s9:/shows/x/ep-1-4", "s9:refused",
                             "s9:movie-2", "e1:gone", "nocolon", ":s9", "s9:/folder/"}) {
         like(ref);

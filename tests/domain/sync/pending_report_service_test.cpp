@@ -28,7 +28,8 @@ public:
     }
 };
 
-const QString kUserDataRoute = QStringLiteral("/Users/[^/]+/Items/[^/]+/UserData");
+// Either form of the route: below /Users/{userId}, or Jellyfin's documented one.
+const QString kUserDataRoute = QStringLiteral("(/Users/[^/]+/Items|/UserItems)/[^/]+/UserData");
 
 // The queue over a real database file, the app's source manager with adapters from the source
 // registry, and a fake Jellyfin server.
@@ -227,13 +228,13 @@ TEST_F(PendingReportServiceTest, ARowQueuedDuringItsReplayWaitsForTheNextFlush) 
     // later row is still on the way, is kept as well.
     server.clearFaults();
     server.clearJournal();
-    server.fault("POST", QStringLiteral("/Users/[^/]+/Items/movie-2/UserData"),
+    server.fault("POST", QString::fromStdString(server.userRoute("Ana", "/Items/movie-2/UserData")),
                  {.hold = true, .times = 1});
     enqueue("movie-1", 30s);
     enqueue("movie-2", 40s);
     const SharedFuture<void> flushing = startTask(service.flush());
     ASSERT_TRUE(processEventsUntil([&] { return replays() == 2; }));
-    ASSERT_FALSE(server.journalOf("/Users/user-ana/Items/movie-1/UserData").empty())
+    ASSERT_FALSE(server.journalOf(server.userRoute("Ana", "/Items/movie-1/UserData")).empty())
         << "movie-1 went first";
     enqueue("movie-1", 95s);
     server.releaseHeld();

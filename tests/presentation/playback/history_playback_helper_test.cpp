@@ -308,7 +308,8 @@ TEST_F(HistoryPlaybackTest, FailuresEndInTheCredentialRoadOrARedactedNote) {
     EXPECT_EQ(console, QStringList{"[HistoryPlaybackHelper] resume failed: Exception: Source not "
                                    "found"});
 
-    fake.fault("GET", QStringLiteral("/Users/user-ana/Items/ep-1-1"), {.status = 500});
+    fake.fault("GET", QString::fromStdString(fake.userRoute("Ana", "/Items/ep-1-1")),
+               {.status = 500});
     resume(entryOf("e1:/season-1-1/ep-1-1"));
     ASSERT_EQ(snacks.size(), 2u);
     EXPECT_TRUE(snacks.back().text.startsWith("Failed to play: ")) << snacks.back().text.toStdString();
@@ -517,7 +518,8 @@ TEST_F(ServerResumeTest, TheSeasonRoadQueuesTheEntrysSeasonFromItsPlace) {
 }
 
 TEST_F(ServerResumeTest, TheSeasonRoadNamesAFailedDetailsRequest) {
-    fake.fault("GET", QStringLiteral("/Users/user-ana/Items/ep-1-2"), {.status = 503});
+    fake.fault("GET", QString::fromStdString(fake.userRoute("Ana", "/Items/ep-1-2")),
+               {.status = 503});
     runTask(HistoryPlaybackHelper::resumePlayback(&view, container,
                                                   serverEntry("e1:/season-1-1/ep-1-2", false),
                                                   HistoryPlaybackHelper::ServerRoad::season));

@@ -252,8 +252,49 @@ QCoro::Task<HttpResponse> EmbyApiClient::request(QByteArray method, QString path
     co_return std::move(*answer);
 }
 
-QString EmbyApiClient::userPath(const QString& rest) const {
-    return QStringLiteral("/Users/") + config_.userId.value_or(QString()) + rest;
+EmbyApiClient::UserRoute EmbyApiClient::userRoute(const QString& legacyRest,
+                                                  const QString& documented) const {
+    return {QStringLiteral("/Users/") + config_.userId.value_or(QString()) + legacyRest,
+            documented};
+}
+
+const QString& EmbyApiClient::pathOf(const UserRoute& route) const {
+    return documentsUserRoutes() && !legacyUserRoutes_ ? route.documented : route.legacy;
+}
+
+QCoro::Task<HttpResponse> EmbyApiClient::userRequest(QByteArray method, UserRoute route,
+                                                     MediaServerQuery query,
+                                                     std::optional<nlohmann::ordered_json> body,
+                                                     std::optional<CancelToken> cancel) {
+    if (!documentsUserRoutes() || legacyUserRoutes_) {
+        QCoro::Task<HttpResponse> sending =
+            request(method, route.legacy, std::move(query), std::move(body), std::move(cancel));
+        co_return co_await std::move(sending);
+    }
+    MediaServerQuery documented{{QStringLiteral("userId"), config_.userId.value_or(QString())}};
+    documented.insert(documented.end(), query.begin(), query.end());
+    std::exception_ptr missing;
+    try {
+        QCoro::Task<HttpResponse> sending =
+            request(method, route.documented, std::move(documented), body, cancel);
+        co_return co_await std::move(sending);
+    } catch (const HttpException& failure) {
+        if (!failure.response || failure.response->status != 404)
+            throw;
+        missing = std::current_exception();
+    }
+    // A 404 also answers an item the server does not hold: only a success of the older form
+    // shows that the server lacks the documented routes.
+    std::optional<HttpResponse> answer;
+    try {
+        QCoro::Task<HttpResponse> sending =
+            request(method, route.legacy, std::move(query), std::move(body), std::move(cancel));
+        answer = co_await std::move(sending);
+    } catch (const HttpException&) {
+        std::rethrow_exception(missing);
+    }
+    legacyUserRoutes_ = true;
+    co_return std::move(*answer);
 }
 
 // ---- public information and sign-in ----
@@ -296,9 +337,10 @@ QCoro::Task<EmbyAuthResult> EmbyApiClient::authenticateByName(QString userName, 
 // ---- libraries and browsing ----
 
 QCoro::Task<std::vector<EmbyLibrary>> EmbyApiClient::getLibraries() {
-    const QString path = userPath(QStringLiteral("/Views"));
+    const UserRoute route = userRoute(QStringLiteral("/Views"), QStringLiteral("/UserViews"));
+    const QString path = pathOf(route);
     QCoro::Task<std::vector<EmbyLibrary>> reading =
-        readAnswer(request("GET", path), path, [](const Json& json) {
+        readAnswer(userRequest("GET", route), path, [](const Json& json) {
             std::vector<EmbyLibrary> libraries;
             for (const Json& element : requireItems(json, "libraries"))
                 libraries.push_back(EmbyLibrary::fromServer(element));
@@ -308,7 +350,8 @@ QCoro::Task<std::vector<EmbyLibrary>> EmbyApiClient::getLibraries() {
 }
 
 QCoro::Task<EmbyItemsResult> EmbyApiClient::getLibraryItems(LibraryItemsQuery q) {
-    const QString path = userPath(QStringLiteral("/Items"));
+    const UserRoute route = userRoute(QStringLiteral("/Items"), QStringLiteral("/Items"));
+    const QString path = pathOf(route);
     MediaServerQuery query;
     if (q.useLibrary)
         query.emplace_back(QStringLiteral("ParentId"), q.libraryId);
@@ -335,12 +378,13 @@ QCoro::Task<EmbyItemsResult> EmbyApiClient::getLibraryItems(LibraryItemsQuery q)
         query.emplace_back(QStringLiteral("MinCommunityRating"),
                            QString::number(*q.minCommunityRating));
     QCoro::Task<EmbyItemsResult> reading =
-        readAnswer(request("GET", path, std::move(query)), path, readItemsResult);
+        readAnswer(userRequest("GET", route, std::move(query)), path, readItemsResult);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<EmbyItemsResult> EmbyApiClient::getItems(QString parentId) {
-    const QString path = userPath(QStringLiteral("/Items"));
+    const UserRoute route = userRoute(QStringLiteral("/Items"), QStringLiteral("/Items"));
+    const QString path = pathOf(route);
     MediaServerQuery query{
         {QStringLiteral("ParentId"), parentId},
         {QStringLiteral("StartIndex"), QStringLiteral("0")},
@@ -351,13 +395,15 @@ QCoro::Task<EmbyItemsResult> EmbyApiClient::getItems(QString parentId) {
         {QStringLiteral("EnableImageTypes"), kImageTypes}};
     presentItemsOnly(query);
     QCoro::Task<EmbyItemsResult> reading =
-        readAnswer(request("GET", path, std::move(query)), path, readItemsResult);
+        readAnswer(userRequest("GET", route, std::move(query)), path, readItemsResult);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getRecentlyAdded(int limit,
                                                                    std::optional<QString> libraryId) {
-    const QString path = userPath(QStringLiteral("/Items/Latest"));
+    const UserRoute route =
+        userRoute(QStringLiteral("/Items/Latest"), QStringLiteral("/Items/Latest"));
+    const QString path = pathOf(route);
     MediaServerQuery query;
     if (libraryId)
         query.emplace_back(QStringLiteral("ParentId"), *libraryId);
@@ -368,7 +414,7 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getRecentlyAdded(int limit,
     query.emplace_back(QStringLiteral("EnableImageTypes"), kImageTypes);
     presentItemsOnly(query);
     QCoro::Task<std::vector<EmbyItem>> reading =
-        readAnswer(request("GET", path, std::move(query)), path, [](const Json& json) {
+        readAnswer(userRequest("GET", route, std::move(query)), path, [](const Json& json) {
             if (!json.is_array())
                 throw MediaServerFormatError(QStringLiteral("latest items: expected an array, got ") +
                                              jsonTypeName(&json));
@@ -378,14 +424,16 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getRecentlyAdded(int limit,
 }
 
 QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getContinueWatching(int limit) {
-    const QString path = userPath(QStringLiteral("/Items/Resume"));
+    const UserRoute route =
+        userRoute(QStringLiteral("/Items/Resume"), QStringLiteral("/UserItems/Resume"));
+    const QString path = pathOf(route);
     MediaServerQuery query{{QStringLiteral("Limit"), QString::number(limit)},
                            {QStringLiteral("Fields"), kListFields},
                            {QStringLiteral("EnableImageTypes"), kImageTypes},
                            {QStringLiteral("MediaTypes"), QStringLiteral("Video")}};
     presentItemsOnly(query);
     QCoro::Task<std::vector<EmbyItem>> reading =
-        readAnswer(request("GET", path, std::move(query)), path, readItemList);
+        readAnswer(userRequest("GET", route, std::move(query)), path, readItemList);
     co_return co_await std::move(reading);
 }
 
@@ -404,7 +452,8 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getNextUp(CancelToken cancel, 
 }
 
 QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getRecentlyPlayedEpisodes(CancelToken cancel) {
-    const QString path = userPath(QStringLiteral("/Items"));
+    const UserRoute route = userRoute(QStringLiteral("/Items"), QStringLiteral("/Items"));
+    const QString path = pathOf(route);
     MediaServerQuery query{{QStringLiteral("Recursive"), QStringLiteral("true")},
                            {QStringLiteral("IncludeItemTypes"), QStringLiteral("Episode")},
                            {QStringLiteral("SortBy"), QStringLiteral("DatePlayed")},
@@ -414,15 +463,17 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getRecentlyPlayedEpisodes(Canc
                            {QStringLiteral("Limit"), QStringLiteral("100")},
                            {QStringLiteral("EnableTotalRecordCount"), QStringLiteral("false")}};
     presentItemsOnly(query);
-    QCoro::Task<std::vector<EmbyItem>> reading = readAnswer(
-        request("GET", path, std::move(query), std::nullopt, cancel), path, readItemListOrEmpty);
+    QCoro::Task<std::vector<EmbyItem>> reading =
+        readAnswer(userRequest("GET", route, std::move(query), std::nullopt, cancel), path,
+                   readItemListOrEmpty);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<EmbyItemsResult> EmbyApiClient::getFavorites(std::optional<QStringList> itemTypes,
                                                          QString sortBy, QString sortOrder,
                                                          int startIndex) {
-    const QString path = userPath(QStringLiteral("/Items"));
+    const UserRoute route = userRoute(QStringLiteral("/Items"), QStringLiteral("/Items"));
+    const QString path = pathOf(route);
     const QStringList types =
         itemTypes.value_or(QStringList{QStringLiteral("Movie"), QStringLiteral("Series"),
                                        QStringLiteral("Episode"), QStringLiteral("BoxSet")});
@@ -440,12 +491,13 @@ QCoro::Task<EmbyItemsResult> EmbyApiClient::getFavorites(std::optional<QStringLi
         {QStringLiteral("EnableImageTypes"), kImageTypes}};
     presentItemsOnly(query);
     QCoro::Task<EmbyItemsResult> reading =
-        readAnswer(request("GET", path, std::move(query)), path, readItemsResult);
+        readAnswer(userRequest("GET", route, std::move(query)), path, readItemsResult);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::search(QString text) {
-    const QString path = userPath(QStringLiteral("/Items"));
+    const UserRoute route = userRoute(QStringLiteral("/Items"), QStringLiteral("/Items"));
+    const QString path = pathOf(route);
     MediaServerQuery query{
         {QStringLiteral("SearchTerm"), text},
         {QStringLiteral("Limit"), QStringLiteral("50")},
@@ -455,7 +507,7 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::search(QString text) {
         {QStringLiteral("Recursive"), QStringLiteral("true")}};
     presentItemsOnly(query);
     QCoro::Task<SearchRead> reading =
-        readAnswer(request("GET", path, std::move(query)), path, [](const Json& json) {
+        readAnswer(userRequest("GET", route, std::move(query)), path, [](const Json& json) {
             SearchRead read;
             const Json* list = itemsOf(json);
             if (!list) {
@@ -505,13 +557,15 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::search(QString text) {
 }
 
 QCoro::Task<EmbyItem> EmbyApiClient::getItemDetails(QString itemId) {
-    const QString path = userPath(QStringLiteral("/Items/") + itemId);
+    const UserRoute route =
+        userRoute(QStringLiteral("/Items/") + itemId, QStringLiteral("/Items/") + itemId);
+    const QString path = pathOf(route);
     MediaServerQuery query{
         {QStringLiteral("Fields"),
          QStringLiteral("Overview,Genres,People,CommunityRating,OfficialRating,ProductionYear,"
                         "PremiereDate,RunTimeTicks,Chapters,UserData")}};
     QCoro::Task<EmbyItem> reading =
-        readAnswer(request("GET", path, std::move(query)), path,
+        readAnswer(userRequest("GET", route, std::move(query)), path,
                    [](const Json& json) { return EmbyItem::fromServer(json); });
     co_return co_await std::move(reading);
 }
@@ -597,7 +651,8 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getEpisodes(QString seriesId,
 }
 
 QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getEpisodesByRecency(QString seriesId) {
-    const QString path = userPath(QStringLiteral("/Items"));
+    const UserRoute route = userRoute(QStringLiteral("/Items"), QStringLiteral("/Items"));
+    const QString path = pathOf(route);
     MediaServerQuery query{{QStringLiteral("ParentId"), seriesId},
                            {QStringLiteral("Recursive"), QStringLiteral("true")},
                            {QStringLiteral("IncludeItemTypes"), QStringLiteral("Episode")},
@@ -607,26 +662,31 @@ QCoro::Task<std::vector<EmbyItem>> EmbyApiClient::getEpisodesByRecency(QString s
                            {QStringLiteral("Limit"), QStringLiteral("10")}};
     presentItemsOnly(query);
     QCoro::Task<std::vector<EmbyItem>> reading =
-        readAnswer(request("GET", path, std::move(query)), path, readItemListOrEmpty);
+        readAnswer(userRequest("GET", route, std::move(query)), path, readItemListOrEmpty);
     co_return co_await std::move(reading);
 }
 
 // ---- user data ----
 
 QCoro::Task<> EmbyApiClient::markPlayed(QString itemId) {
-    QCoro::Task<HttpResponse> sending = request("POST", userPath(QStringLiteral("/PlayedItems/") + itemId));
+    QCoro::Task<HttpResponse> sending =
+        userRequest("POST", userRoute(QStringLiteral("/PlayedItems/") + itemId,
+                                      QStringLiteral("/UserPlayedItems/") + itemId));
     co_await std::move(sending);
 }
 
 QCoro::Task<> EmbyApiClient::markUnplayed(QString itemId) {
     QCoro::Task<HttpResponse> sending =
-        request("DELETE", userPath(QStringLiteral("/PlayedItems/") + itemId));
+        userRequest("DELETE", userRoute(QStringLiteral("/PlayedItems/") + itemId,
+                                        QStringLiteral("/UserPlayedItems/") + itemId));
     co_await std::move(sending);
 }
 
 QCoro::Task<> EmbyApiClient::setFavorite(QString itemId, bool favorite) {
-    QCoro::Task<HttpResponse> sending = request(favorite ? QByteArray("POST") : QByteArray("DELETE"),
-                                                userPath(QStringLiteral("/FavoriteItems/") + itemId));
+    QCoro::Task<HttpResponse> sending =
+        userRequest(favorite ? QByteArray("POST") : QByteArray("DELETE"),
+                    userRoute(QStringLiteral("/FavoriteItems/") + itemId,
+                              QStringLiteral("/UserFavoriteItems/") + itemId));
     co_await std::move(sending);
 }
 
@@ -639,9 +699,11 @@ QCoro::Task<> EmbyApiClient::updateUserData(QString itemId, qint64 positionTicks
         const Timestamp at = lastPlayedDate.value_or(Clock::instance().now());
         body["LastPlayedDate"] = formatIsoDateTime(at.toUtc()).toStdString();
     }
-    QCoro::Task<HttpResponse> sending = request(
-        "POST", userPath(QStringLiteral("/Items/") + itemId + QStringLiteral("/UserData")), {},
-        std::move(body));
+    QCoro::Task<HttpResponse> sending =
+        userRequest("POST",
+                    userRoute(QStringLiteral("/Items/") + itemId + QStringLiteral("/UserData"),
+                              QStringLiteral("/UserItems/") + itemId + QStringLiteral("/UserData")),
+                    {}, std::move(body));
     co_await std::move(sending);
 }
 
@@ -738,19 +800,21 @@ QString EmbyApiClient::getImageUrl(const QString& itemId, const QString& imageTy
 
 // ---- session reports ----
 
-QCoro::Task<> EmbyApiClient::reportPlaybackStart(QString itemId, PlaybackSession session) {
+QCoro::Task<> EmbyApiClient::reportPlaybackStart(QString itemId, PlaybackSession session,
+                                                 qint64 positionTicks, bool paused) {
     Json body = sessionFields(itemId, session);
-    body["PositionTicks"] = 0;
+    body["PositionTicks"] = positionTicks;
     body["PlayMethod"] = session.playMethod.toStdString();
     body["CanSeek"] = true;
-    body["IsPaused"] = false;
+    body["IsPaused"] = paused;
     QCoro::Task<HttpResponse> sending =
         request("POST", QStringLiteral("/Sessions/Playing"), {}, std::move(body));
     co_await std::move(sending);
 }
 
 QCoro::Task<> EmbyApiClient::reportPlaybackProgress(QString itemId, qint64 positionTicks,
-                                                    std::optional<PlaybackSession> session) {
+                                                    std::optional<PlaybackSession> session,
+                                                    bool paused) {
     if (!session) {
         QCoro::Task<> updating = updateUserData(itemId, positionTicks);
         co_await std::move(updating);
@@ -759,7 +823,7 @@ QCoro::Task<> EmbyApiClient::reportPlaybackProgress(QString itemId, qint64 posit
     Json body = sessionFields(itemId, *session);
     body["PositionTicks"] = positionTicks;
     body["PlayMethod"] = session->playMethod.toStdString();
-    body["IsPaused"] = false;
+    body["IsPaused"] = paused;
     body["CanSeek"] = true;
     body["EventName"] = "timeupdate";
     QCoro::Task<HttpResponse> sending =

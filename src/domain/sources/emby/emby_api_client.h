@@ -83,6 +83,9 @@ public:
     // nothing when none is known to.
     virtual QCoro::Task<std::optional<nlohmann::ordered_json>>
     stoppedFieldsKeepingResume(QString itemId);
+    // Whether the server documents the routes on a user's data outside /Users/{userId}, with
+    // the user as the "userId" query parameter (Jellyfin since 10.9).
+    virtual bool documentsUserRoutes() const { return false; }
 
     const EmbyConfig& config() const { return config_; }
     // The configuration's server URL trimmed and without trailing slashes.
@@ -140,9 +143,12 @@ public:
                         const std::optional<QString>& tag = std::nullopt) const;
 
     // Session reports.
-    QCoro::Task<> reportPlaybackStart(QString itemId, PlaybackSession session);
+    // `positionTicks`: where playback starts, the resume point when it resumes.
+    QCoro::Task<> reportPlaybackStart(QString itemId, PlaybackSession session, qint64 positionTicks,
+                                      bool paused);
+    // Without a session the user data is updated, which holds no paused state.
     QCoro::Task<> reportPlaybackProgress(QString itemId, qint64 positionTicks,
-                                         std::optional<PlaybackSession> session);
+                                         std::optional<PlaybackSession> session, bool paused);
     // Only the stop POST's or the user-data update's failure reaches the caller; a transcoded
     // session's job is released in every case.
     QCoro::Task<> reportPlaybackStopped(QString itemId, std::optional<qint64> positionTicks,
@@ -162,7 +168,22 @@ private:
                                       std::optional<CancelToken> cancel = std::nullopt);
     void observe(const QString& path, const std::optional<HttpResponse>& response,
                  HttpException* failure) const;
-    QString userPath(const QString& rest) const;
+    // A route on the signed-in user's data in its two forms: below /Users/{userId}, and the
+    // documented one that names the user in the query.
+    struct UserRoute {
+        QString legacy;
+        QString documented;
+    };
+    UserRoute userRoute(const QString& legacyRest, const QString& documented) const;
+    // The form the route goes out in first, which its answer's messages name.
+    const QString& pathOf(const UserRoute& route) const;
+    // The documented form where the server has one. A 404 to it is retried once in the older
+    // form (a server from before the documented routes), and a success there keeps the client
+    // on the older forms; otherwise the documented form's failure reaches the caller.
+    QCoro::Task<HttpResponse> userRequest(QByteArray method, UserRoute route,
+                                          MediaServerQuery query = {},
+                                          std::optional<nlohmann::ordered_json> body = std::nullopt,
+                                          std::optional<CancelToken> cancel = std::nullopt);
     QString tokenPair() const;
 
     EmbyConfig config_;
@@ -170,6 +191,7 @@ private:
     QString serverBaseUrl_;
     std::optional<SavedLoginObserver> loginObserver_;
     MediaServerClientOptions options_;
+    bool legacyUserRoutes_ = false;
 };
 
 } // namespace kestro

@@ -5,7 +5,8 @@
 
 namespace kestro {
 
-// The Emby client with Jellyfin's headers, token parameter, PGS extension and stop fields.
+// The Emby client with Jellyfin's headers, token parameter, PGS extension, stop fields and
+// documented user routes.
 class JellyfinApiClient : public EmbyApiClient {
 public:
     explicit JellyfinApiClient(JellyfinConfig config,
@@ -19,6 +20,8 @@ public:
     QString tokenParameterName() const override { return QStringLiteral("ApiKey"); }
     HttpHeaders buildAuthHeaders() const override;
     QString subtitleFormatSegment(const std::optional<QString>& codec) const override;
+    // Its older routes below /Users/{userId} are kept only as hidden aliases since 10.9.
+    bool documentsUserRoutes() const override { return true; }
     // Always "Failed" = true, which keeps the resume point; no request.
     QCoro::Task<std::optional<nlohmann::ordered_json>>
     stoppedFieldsKeepingResume(QString itemId) override;

@@ -797,7 +797,8 @@ QCoro::Task<PlaybackHandle> CachingM3u8Adapter::getPlaybackHandle(MediaItem item
     co_return handle;
 }
 
-QCoro::Task<> CachingM3u8Adapter::reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) {
+QCoro::Task<> CachingM3u8Adapter::reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
+                                                      std::chrono::microseconds, bool) {
     co_return;
 }
 

@@ -117,8 +117,8 @@ public:
 
     // Streamable
     QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem item) override;
-    QCoro::Task<> reportPlaybackStart(MediaItem item,
-                                      std::optional<PlaybackSession> session) override;
+    QCoro::Task<> reportPlaybackStart(MediaItem item, std::optional<PlaybackSession> session,
+                                      std::chrono::microseconds position, bool paused) override;
     QCoro::Task<> reportPlaybackStop(MediaItem item,
                                      std::optional<std::chrono::microseconds> position,
                                      std::optional<PlaybackSession> session) override;

@@ -567,11 +567,12 @@ QCoro::Task<std::optional<PlaybackProgress>> MediaServerAdapterBase::getProgress
 
 QCoro::Task<bool> MediaServerAdapterBase::syncProgress(MediaItem item, microseconds position,
                                                        std::optional<microseconds> duration,
-                                                       std::optional<PlaybackSession> session) {
+                                                       std::optional<PlaybackSession> session,
+                                                       bool paused) {
     try {
         const bool withSession = session.has_value();
         co_await client_->reportPlaybackProgress(item.id, EmbyTickHelper::durationToTicks(position),
-                                                 std::move(session));
+                                                 std::move(session), paused);
         if (!withSession) {
             // Whole seconds, as the server's own played rule counts them.
             const qint64 durationSeconds = duration ? duration_cast<seconds>(*duration).count() : 0;
@@ -601,11 +602,13 @@ QCoro::Task<bool> MediaServerAdapterBase::pushRecordedProgress(QString itemId,
 }
 
 QCoro::Task<> MediaServerAdapterBase::reportPlaybackStart(MediaItem item,
-                                                          std::optional<PlaybackSession> session) {
+                                                          std::optional<PlaybackSession> session,
+                                                          microseconds position, bool paused) {
     if (!session)
         co_return;
     try {
-        co_await client_->reportPlaybackStart(item.id, *session);
+        co_await client_->reportPlaybackStart(item.id, *session,
+                                              EmbyTickHelper::durationToTicks(position), paused);
     } catch (...) {
         consoleLine(QStringLiteral("reportPlaybackStart"), std::current_exception());
     }

@@ -126,13 +126,13 @@ public:
     // failure, so that the caller can queue the report.
     QCoro::Task<bool> syncProgress(MediaItem item, std::chrono::microseconds position,
                                    std::optional<std::chrono::microseconds> duration,
-                                   std::optional<PlaybackSession> session) override;
+                                   std::optional<PlaybackSession> session, bool paused) override;
     // Replays a queued report as user data with its recorded date.
     virtual QCoro::Task<bool> pushRecordedProgress(QString itemId, Timestamp lastPlayedDate,
                                                    std::chrono::microseconds position);
     // Nothing without a session; a failure is only written to the console.
-    QCoro::Task<> reportPlaybackStart(MediaItem item,
-                                      std::optional<PlaybackSession> session) override;
+    QCoro::Task<> reportPlaybackStart(MediaItem item, std::optional<PlaybackSession> session,
+                                      std::chrono::microseconds position, bool paused) override;
     // A failure is only written to the console.
     QCoro::Task<> reportPlaybackStop(MediaItem item,
                                      std::optional<std::chrono::microseconds> position,

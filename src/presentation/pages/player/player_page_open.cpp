@@ -414,9 +414,10 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         if (!alive || isStale(n) || f.openPhase == PlayerOpenPhase::failed)
             co_return finish();
     }
-    spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
+    const SharedFuture<void>::Promise resumeDecided;
+    spawn(rt.progress->reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
     spawn(rt.startTracking(sourceType), QStringLiteral("PlayerPage"));
-    spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
+    spawn(rt.resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
     spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
     spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     finish();

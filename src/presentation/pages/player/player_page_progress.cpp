@@ -97,6 +97,7 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
     const bool owned = f.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease();
     const Micros position = session->state().position;
     const Micros duration = session->state().duration;
+    const bool paused = !session->state().isPlaying;
     const std::optional<PlaybackSession> active = activeSession();
     const std::optional<PlaybackSession> reportSession =
         f.stopReported ? std::nullopt : active;
@@ -128,7 +129,8 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
                 co_return;
         }
         if (!active || reportSession)
-            spawn(syncToServer(duration, *item.path(), position, reportSession, *item.sourceId()),
+            spawn(syncToServer(duration, *item.path(), position, reportSession, *item.sourceId(),
+                               paused),
                   QStringLiteral("PlayerPage"));
         co_return;
     }
@@ -141,7 +143,7 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
         const SessionReportPosition report = sessionReportFor(std::nullopt, std::nullopt)(false);
         if (const auto* at = std::get_if<ReportPosition>(&report))
             spawn(syncToServer(duration, *item.path(), at->position, reportSession,
-                               *item.sourceId()),
+                               *item.sourceId(), paused),
                   QStringLiteral("PlayerPage"));
     }
 }
@@ -149,7 +151,7 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
 QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, QString path,
                                                Micros position,
                                                std::optional<PlaybackSession> session,
-                                               QString sourceId) {
+                                               QString sourceId, bool paused) {
     SourceManager* sources = page_.runtime().services.sources;
     PendingReportService* pending = page_.runtime().services.pendingReports;
     if (!sources)
@@ -166,7 +168,7 @@ QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, Q
                          .arg(path, percentText(p, d))
                          .arg(p)
                          .arg(d));
-        const bool ok = co_await syncable->syncProgress(item, position, duration, session);
+        const bool ok = co_await syncable->syncProgress(item, position, duration, session, paused);
         debugConsole(QStringLiteral("Progress sync result: %1").arg(ok ? "true" : "false"));
         // A report that reached the server lets the missed ones follow; a failed one waits.
         if (!pending)
@@ -181,7 +183,8 @@ QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, Q
     }
 }
 
-QCoro::Task<> PlayerPageProgress::reportPlaybackStart() {
+QCoro::Task<>
+PlayerPageProgress::reportPlaybackStart(std::optional<SharedFuture<void>> resumeDecided) {
     QPointer<PlayerPageController> alive(&page_);
     const PlayerPageFields& f = page_.fields();
     SourceManager* sources = page_.runtime().services.sources;
@@ -204,11 +207,27 @@ QCoro::Task<> PlayerPageProgress::reportPlaybackStart() {
         if (!alive || idOf(activeSession()) != idOf(first))
             co_return;
     }
+    if (resumeDecided) {
+        try {
+            co_await *resumeDecided;
+        } catch (...) {
+            bestEffort(FailureLevel::debug, kSaveTag,
+                       QStringLiteral("Waiting for the resume decision"));
+        }
+        // A start after the stop would open a session on the server that nothing ends.
+        if (!alive || page_.fields().stopReported || idOf(activeSession()) != idOf(first))
+            co_return;
+    }
+    // The resume target until the playhead reaches it, else the playhead.
+    PlayerSession* player = page_.runtime().session();
+    const Micros startsAt =
+        page_.fields().resumeFloor.value_or(player ? player->state().position : Micros(0));
+    const bool paused = player && !player->state().isPlaying;
     const MediaItem item = page_.runtime().open->reportItem();
     try {
         const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(sourceId);
         if (auto* streamable = dynamic_cast<Streamable*>(adapter.get()))
-            co_await streamable->reportPlaybackStart(item, first);
+            co_await streamable->reportPlaybackStart(item, first, startsAt, paused);
     } catch (const std::exception& error) {
         debugConsole(QStringLiteral("[Player] Failed to report playback start: ") +
                      QString::fromUtf8(error.what()));

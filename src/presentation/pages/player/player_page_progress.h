@@ -39,7 +39,10 @@ public:
                      bool live = true);
 
     QCoro::Task<> savePlaybackProgress();
-    QCoro::Task<> reportPlaybackStart();
+    // Carries where playback starts: with `resumeDecided`, it goes out once the resume has
+    // chosen its target (and not at all when the stop report has gone out meanwhile).
+    QCoro::Task<>
+    reportPlaybackStart(std::optional<SharedFuture<void>> resumeDecided = std::nullopt);
     // Starts the stop report and returns at once.
     void reportPlaybackStop(std::optional<Micros> position, std::optional<Micros> duration,
                             bool live = true);
@@ -56,7 +59,8 @@ public:
 
 private:
     QCoro::Task<> syncToServer(std::optional<Micros> duration, QString path, Micros position,
-                               std::optional<PlaybackSession> session, QString sourceId);
+                               std::optional<PlaybackSession> session, QString sourceId,
+                               bool paused);
     QCoro::Task<> sendStop(std::optional<PlaybackSession> session,
                            std::function<SessionReportPosition(bool)> decide,
                            std::optional<Micros> reading, QString sourceId);

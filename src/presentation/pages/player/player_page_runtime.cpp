@@ -234,12 +234,13 @@ bool PlayerPageRuntime::seekAlive(QPointer<PlayerPageController> alive, int gene
            !alive->fields().userSeeked;
 }
 
-QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
+QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Promise decided) {
     QPointer<PlayerPageController> alive(&page_);
     PlayerPageFields& f = page_.mutableFields();
     const int g = ++f.resumeGeneration;
     std::optional<SharedFuture<bool>> localSeek;
     const auto settle = [&]() -> QCoro::Task<> {
+        decided.complete();
         if (localSeek) {
             try {
                 co_await *localSeek;
@@ -363,6 +364,7 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition() {
             co_return;
         }
         open->setResumeTarget(second.position, true);
+        decided.complete();
         try {
             co_await seekAndVerify(second.position, g);
             if (alive && alive->fields().resumeGeneration == g)

@@ -144,7 +144,8 @@ public:
     // Starts the tracker's session for the current item once its source type is known.
     QCoro::Task<> startTracking(SharedFuture<std::optional<SourceType>> sourceType);
     // The resume run of the current item.
-    QCoro::Task<> resumeFromSavedPosition();
+    // `decided` is completed once the target is chosen, before the seek to it has landed.
+    QCoro::Task<> resumeFromSavedPosition(SharedFuture<void>::Promise decided = {});
     // The exit work: the still, the final history write and the stop report. It runs with the
     // values it took and touches no page state, so it may outlive the page; the answer
     // completes when it is done.

@@ -39,7 +39,7 @@ protected:
     FakeMediaServer server{GetParam()};
     const std::string token = server.signIn("Ana");
     std::unique_ptr<MediaServerAdapterBase> adapter = makeAdapter();
-    const std::string items = "/Users/user-ana/Items";
+    const std::string items = server.userRoute("Ana", "/Items");
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MediaServerAdapterTest,
@@ -95,22 +95,23 @@ TEST_P(MediaServerAdapterTest, LibraryListingsFollowTheLibraryType) {
         adapter->getLibraryItems(std::nullopt, "lib-boxsets", 50, LibrarySort::yearDesc, 0));
     EXPECT_EQ(idsOf(boxSets.items), std::vector<QString>{"boxset-1"});
     // One library fetch served every listing.
-    EXPECT_EQ(requestsTo("/Users/user-ana/Views"), 1u);
+    EXPECT_EQ(requestsTo(server.userRoute("Ana", "/Views")), 1u);
 }
 
 TEST_P(MediaServerAdapterTest, LibraryFetchesAndPages) {
     // A failed library fetch inside a listing is swallowed and not cached.
-    server.fault("GET", "/Users/[^/]+/Views", {.status = 500, .times = 1});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Views")),
+                 {.status = 500, .times = 1});
     const LibraryPage unknown =
         runTask(adapter->getLibraryItems(std::nullopt, "lib-movies", 50, LibrarySort::nameAsc, 0));
     EXPECT_EQ(server.journalOf(items).at(0).queryValue("IncludeItemTypes"), "Movie,Series");
     EXPECT_EQ(unknown.totalCount, 3);
     EXPECT_EQ(runTask(adapter->getLibraries()).size(), 6u);
     EXPECT_EQ(runTask(adapter->getLibraries()).size(), 6u);
-    EXPECT_EQ(requestsTo("/Users/user-ana/Views"), 2u);
+    EXPECT_EQ(requestsTo(server.userRoute("Ana", "/Views")), 2u);
     // The probe never reads the cache.
     runTask(adapter->verifySavedLogin());
-    EXPECT_EQ(requestsTo("/Users/user-ana/Views"), 3u);
+    EXPECT_EQ(requestsTo(server.userRoute("Ana", "/Views")), 3u);
 
     server.setLargeSeriesCount(120);
     struct Page {
@@ -139,7 +140,7 @@ TEST_P(MediaServerAdapterTest, DetailsSeasonsAndEpisodes) {
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_TRUE(entries[2].path.endsWith("/ep-1-3")) << entries[2].path.toStdString();
 
-    server.fault("GET", "/Users/[^/]+/Items/season-loose",
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/season-loose")),
                  {.fixture = "faults/season_without_series.json"});
     const std::exception_ptr loose = runTaskFailure(adapter->getEpisodes("season-loose"));
     EXPECT_EQ(describeException(loose), "Series ID not found for season season-loose");
@@ -343,14 +344,15 @@ TEST_P(MediaServerAdapterTest, ProgressPlayedAndFavouriteState) {
         server.clearJournal();
         EXPECT_TRUE(runTask(
             adapter->syncProgress(item, sync.position, sync.duration,
-                                  sync.withSession ? std::optional(session) : std::nullopt)));
-        EXPECT_EQ(requestsTo("/Users/user-ana/PlayedItems/movie-3"), sync.marksPlayed ? 1u : 0u);
+                                  sync.withSession ? std::optional(session) : std::nullopt, false)));
+        EXPECT_EQ(requestsTo(server.userRoute("Ana", "/PlayedItems/movie-3")),
+                  sync.marksPlayed ? 1u : 0u);
         EXPECT_EQ(requestsTo(sync.withSession ? "/Sessions/Playing/Progress"
-                                              : "/Users/user-ana/Items/movie-3/UserData"),
+                                              : server.userRoute("Ana", "/Items/movie-3/UserData")),
                   1u);
     }
     server.fault("POST", "/Sessions/Playing/Progress", {.status = 500});
-    EXPECT_FALSE(runTask(adapter->syncProgress(item, 5s, 100s, session)));
+    EXPECT_FALSE(runTask(adapter->syncProgress(item, 5s, 100s, session, false)));
 
     // The server's resume point: none at 0, dated now when the server gives no date.
     MediaItem watched;
@@ -370,7 +372,8 @@ TEST_P(MediaServerAdapterTest, ProgressPlayedAndFavouriteState) {
     EXPECT_EQ(server.journal().back().json->at("LastPlayedDate"), "2025-12-06T05:46:40.000Z");
 
     // A server that keeps the position: false, and the series' entry is dropped all the same.
-    server.fault("POST", "/Users/[^/]+/Items/[^/]+/UserData", {.status = 204, .emptyBody = true});
+    server.fault("POST", QString::fromStdString(server.userRoute("Ana", "/Items/.+/UserData")),
+                 {.status = 204, .emptyBody = true});
     EXPECT_FALSE(runTask(adapter->clearResumePosition("movie-1")));
     server.clearFaults();
     EXPECT_TRUE(runTask(adapter->clearResumePosition("movie-1")));
@@ -403,7 +406,8 @@ protected:
     ScriptedTimers timers{clock};
     FakeMediaServer server{MediaServerKind::Jellyfin};
     SilentAcceptor relay{server.port(),
-                         {QStringLiteral("/Shows/NextUp"), QStringLiteral("/Users/[^/]+/Items")}};
+                         {QStringLiteral("/Shows/NextUp"),
+                          QString::fromStdString(server.userRoute("Ana", "/Items"))}};
     AppLogTail log;
 };
 
@@ -413,7 +417,8 @@ TEST_F(ContinueWatchingRowTest, BestEffortListsFailOrRunLateWithoutTheRow) {
     const auto direct = adapterVia(server.baseUrl());
     EXPECT_EQ(idsOf(runTask(direct->getContinueWatching(12))),
               (std::vector<QString>{"ep-1-2", "movie-1"}));
-    EXPECT_EQ(server.journalOf("/Users/user-ana/Items/Resume").at(0).queryValue("Limit"), "24");
+    EXPECT_EQ(server.journalOf(server.userRoute("Ana", "/Items/Resume")).at(0).queryValue("Limit"),
+              "24");
     EXPECT_EQ(server.journalOf("/Shows/NextUp").at(0).queryValue("Limit"), "24");
 
     server.fault("GET", "/Shows/NextUp", {.status = 500});
@@ -442,7 +447,8 @@ TEST_F(ContinueWatchingRowTest, BestEffortListsFailOrRunLateWithoutTheRow) {
 
 TEST_F(ContinueWatchingRowTest, TheBudgetCountsFromTheStartAndAFailedResumeEndsTheRest) {
     // A resume list that took 2.5 s leaves 0.5 s for each wait.
-    server.fault("GET", "/Users/[^/]+/Items/Resume", {.hold = true, .times = 1});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/Resume")),
+                 {.hold = true, .times = 1});
     const auto relayed = adapterVia(relay.baseUrl());
     const SharedFuture<std::vector<MediaItem>> row = startTask(relayed->getContinueWatching(12));
     ASSERT_TRUE(processEventsUntil([&] { return relay.held() == 2; }));
@@ -456,7 +462,8 @@ TEST_F(ContinueWatchingRowTest, TheBudgetCountsFromTheStartAndAFailedResumeEndsT
 
     // A failed resume list fails the row and cancels the other two.
     ASSERT_TRUE(processEventsUntil([&] { return relay.closedByClient() == 2; }));
-    server.fault("GET", "/Users/[^/]+/Items/Resume", {.status = 500});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/Resume")),
+                 {.status = 500});
     const std::exception_ptr failure = runTaskFailure(relayed->getContinueWatching(12));
     EXPECT_EQ(describeRequestFailure(failure), "HTTP 500");
     EXPECT_TRUE(processEventsUntil([&] { return relay.closedByClient() == 4; }));
@@ -467,9 +474,11 @@ TEST(ContinueWatchingEmbyTest, TheResumeListCollapsedBySeriesInServerOrder) {
     FakeMediaServer server{MediaServerKind::Emby};
     EmbyAdapter adapter(mediaServerSource(server), std::nullopt);
     EXPECT_EQ(idsOf(runTask(adapter.getContinueWatching(1))), std::vector<QString>{"ep-1-2"});
-    EXPECT_EQ(server.journalOf("/Users/user-ana/Items/Resume").at(0).queryValue("Limit"), "2");
+    EXPECT_EQ(server.journalOf(server.userRoute("Ana", "/Items/Resume")).at(0).queryValue("Limit"),
+              "2");
     EXPECT_EQ(idsOf(runTask(adapter.getContinueWatching(30))),
               (std::vector<QString>{"ep-1-2", "movie-1"}));
-    EXPECT_EQ(server.journalOf("/Users/user-ana/Items/Resume").at(1).queryValue("Limit"), "50");
+    EXPECT_EQ(server.journalOf(server.userRoute("Ana", "/Items/Resume")).at(1).queryValue("Limit"),
+              "50");
     EXPECT_TRUE(server.journalOf("/Shows/NextUp").empty());
 }

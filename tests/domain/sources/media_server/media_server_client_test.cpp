@@ -1,4 +1,5 @@
 #include <QTcpServer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -84,6 +85,11 @@ protected:
     std::string authValue() const {
         return R"(MediaBrowser Client="Kestro", Device="Kestro", DeviceId="device-1", Version="1.0.0", Token=")" +
                token.toStdString() + "\"";
+    }
+
+    // A route on Ana's data in the form the kind documents, for a fault.
+    QString userRoutePattern(const std::string& legacyRest) const {
+        return QString::fromStdString(server.userRoute("Ana", legacyRest));
     }
 
     FakeMediaServer server{GetParam().kind, {.mount = GetParam().mount}};
@@ -203,13 +209,15 @@ TEST_P(MediaServerClientTest, EachOperationSendsItsDocumentedRequest) {
         {"playback info", [&] { runTask(client->getPlaybackInfo("movie-1")); }, "POST",
          "/Items/movie-1/PlaybackInfo", {},
          {"UserId", "StartTimeTicks", "IsPlayback", "AutoOpenLiveStream", "MaxStreamingBitrate", "DeviceProfile"}},
-        {"start", [&] { runTask(client->reportPlaybackStart("movie-1", session)); }, "POST", "/Sessions/Playing",
+        {"start", [&] { runTask(client->reportPlaybackStart("movie-1", session, 0, false)); }, "POST",
+         "/Sessions/Playing",
          {}, {"ItemId", "PlaySessionId", "MediaSourceId", "PositionTicks", "PlayMethod", "CanSeek", "IsPaused"}},
-        {"progress", [&] { runTask(client->reportPlaybackProgress("movie-1", 50, session)); }, "POST",
+        {"progress", [&] { runTask(client->reportPlaybackProgress("movie-1", 50, session, false)); }, "POST",
          "/Sessions/Playing/Progress", {},
          {"ItemId", "PlaySessionId", "MediaSourceId", "PositionTicks", "PlayMethod", "IsPaused", "CanSeek",
           "EventName"}},
-        {"progress without a session", [&] { runTask(client->reportPlaybackProgress("movie-3", 50, std::nullopt)); },
+        {"progress without a session",
+         [&] { runTask(client->reportPlaybackProgress("movie-3", 50, std::nullopt, true)); },
          "POST", u + "/Items/movie-3/UserData", {}, {"PlaybackPositionTicks", "LastPlayedDate"}},
         {"logout", [&] { runTask(client->logout()); }, "POST", "/Sessions/Logout", {}, {}},
     };
@@ -220,10 +228,18 @@ TEST_P(MediaServerClientTest, EachOperationSendsItsDocumentedRequest) {
         const std::vector<MediaServerRequest> journal = server.journal();
         ASSERT_EQ(journal.size(), 1u);
         const MediaServerRequest& sent = journal[0];
+        // A route on the user's data is written in its form below /Users/{userId}; Jellyfin's
+        // documented form names the user in the query's first pair instead.
+        std::string route = row.route;
+        Pairs query = row.query;
+        if (route.starts_with(u + "/") && !emby()) {
+            route = server.userRoute("Ana", route.substr(u.size()));
+            query.insert(query.begin(), {"userId", user});
+        }
         EXPECT_EQ(sent.method, row.method);
-        EXPECT_EQ(sent.route, row.route);
-        EXPECT_EQ(sent.path, GetParam().mount + row.route);
-        EXPECT_EQ(sent.query, row.query);
+        EXPECT_EQ(sent.route, route);
+        EXPECT_EQ(sent.path, GetParam().mount + route);
+        EXPECT_EQ(sent.query, query);
         EXPECT_EQ(keysOf(sent.json), row.bodyKeys);
         EXPECT_EQ(sent.header("Content-Type"), "application/json");
         EXPECT_EQ(sent.token, token.toStdString());
@@ -240,6 +256,96 @@ TEST_P(MediaServerClientTest, EachOperationSendsItsDocumentedRequest) {
     server.clearJournal();
     runTask(again->updateUserData("movie-3", 10, Timestamp::fromMicros(1500)));
     EXPECT_EQ(server.journal().at(0).json->at("LastPlayedDate"), "1970-01-01T00:00:00.001500Z");
+}
+
+// The session reports carry where playback starts and whether the player is paused.
+TEST_P(MediaServerClientTest, SessionReportsCarryTheStartPositionAndThePausedState) {
+    const auto client = signedIn();
+    const PlaybackSession session{"ps-1", QStringLiteral("ms-1"), "DirectPlay"};
+    runTask(client->reportPlaybackStart("movie-1", session, 400'000'000, false));
+    runTask(client->reportPlaybackProgress("movie-1", 520'000'000, session, true));
+    runTask(client->reportPlaybackProgress("movie-1", 530'000'000, session, false));
+    const auto start = server.journalOf("/Sessions/Playing");
+    const auto progress = server.journalOf("/Sessions/Playing/Progress");
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(start[0].json->at("PositionTicks"), 400'000'000);
+    EXPECT_EQ(start[0].json->at("IsPaused"), false);
+    EXPECT_EQ(progress[0].json->at("PositionTicks"), 520'000'000);
+    EXPECT_EQ(progress[0].json->at("IsPaused"), true);
+    EXPECT_EQ(progress[1].json->at("IsPaused"), false);
+}
+
+namespace {
+
+std::unique_ptr<EmbyApiClient> jellyfinClient(FakeMediaServer& server) {
+    JellyfinConfig config;
+    config.serverUrl = server.baseUrl();
+    config.accessToken = QString::fromStdString(server.signIn("Ana"));
+    config.userId = QString::fromStdString(server.userId("Ana"));
+    config.deviceId = QStringLiteral("device-1");
+    return std::make_unique<JellyfinApiClient>(config);
+}
+
+// Every operation on the user's data, each of which must succeed.
+void callEveryUserRoute(EmbyApiClient& client) {
+    runTask(client.getLibraries());
+    runTask(client.getLibraryItems(
+        {std::nullopt, "lib-movies", std::nullopt, true, "SortName", "Ascending", 0}));
+    runTask(client.getItems("boxset-1"));
+    runTask(client.getRecentlyAdded(5, std::nullopt));
+    runTask(client.getContinueWatching(5));
+    runTask(client.getRecentlyPlayedEpisodes(CancelToken()));
+    runTask(client.getFavorites(std::nullopt, "SortName", "Ascending", 0));
+    runTask(client.search("Movie"));
+    runTask(client.getItemDetails("movie-1"));
+    runTask(client.getEpisodesByRecency("series-1"));
+    runTask(client.markPlayed("movie-3"));
+    runTask(client.markUnplayed("movie-3"));
+    runTask(client.setFavorite("movie-3", true));
+    runTask(client.setFavorite("movie-3", false));
+    runTask(client.updateUserData("movie-3", 10));
+}
+
+bool belowUsers(const MediaServerRequest& request) {
+    return request.route.starts_with("/Users/");
+}
+
+} // namespace
+
+// A current Jellyfin without the older aliases gets only its documented routes, the user in
+// "userId"; a missing item's 404 changes nothing. One from before them is asked in the
+// documented form once per source, and in the older form from then on.
+TEST(JellyfinUserRoutesTest, DocumentedFormsFirstAndTheOlderOnesOncePerSourceAfterA404) {
+    using Routes = FakeMediaServerOptions::UserRoutes;
+    {
+        FakeMediaServer server(MediaServerKind::Jellyfin, {.userRoutes = Routes::documentedOnly});
+        const auto client = jellyfinClient(server);
+        callEveryUserRoute(*client);
+        EXPECT_EQ(server.journal().size(), 15u);
+        for (const MediaServerRequest& sent : server.journal()) {
+            EXPECT_FALSE(belowUsers(sent)) << sent.route;
+            EXPECT_EQ(sent.query.at(0), (std::pair<std::string, std::string>("userId", "user-ana")))
+                << sent.route;
+        }
+        EXPECT_NE(runTaskFailure(client->getItemDetails("nowhere")), nullptr);
+        server.clearJournal();
+        runTask(client->getLibraries());
+        ASSERT_EQ(server.journal().size(), 1u);
+        EXPECT_EQ(server.journal()[0].route, "/UserViews");
+    }
+    FakeMediaServer older(MediaServerKind::Jellyfin, {.userRoutes = Routes::legacyOnly});
+    for (int source = 0; source < 2; ++source) {
+        SCOPED_TRACE(source);
+        older.clearJournal();
+        callEveryUserRoute(*jellyfinClient(older));
+        const std::vector<MediaServerRequest> sent = older.journal();
+        ASSERT_EQ(sent.size(), 16u);
+        EXPECT_EQ(sent[0].route, "/UserViews");
+        EXPECT_EQ(sent[1].route, "/Users/user-ana/Views");
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), belowUsers), 15);
+        EXPECT_FALSE(sent[1].queryValue("userId"));
+    }
 }
 
 // Path x status x token x observer: only answers on the server's own origin, on paths that
@@ -318,9 +424,9 @@ TEST_P(MediaServerClientTest, AnswersOfAnotherShapeFailOrFallBack) {
     EXPECT_TRUE(formatError(failureOf(client->authenticateByName("Ana", "ana-secret")))); // no "User"
     server.fault("*", "/Users/Public", {.fixture = "faults/items_object.json"});
     EXPECT_TRUE(formatError(failureOf(client->getPublicUsers())));
-    server.fault("GET", "/Users/[^/]+/Items/Resume", {.fixture = "faults/items_object.json"});
+    server.fault("GET", userRoutePattern("/Items/Resume"), {.fixture = "faults/items_object.json"});
     EXPECT_TRUE(formatError(failureOf(client->getContinueWatching(5))));
-    server.fault("GET", "/Users/[^/]+/Views", {.fixture = "faults/numeric_id.json"});
+    server.fault("GET", userRoutePattern("/Views"), {.fixture = "faults/numeric_id.json"});
     EXPECT_TRUE(formatError(failureOf(client->getLibraries())));
     server.fault("POST", "/Items/[^/]+/PlaybackInfo", {.fixture = "faults/no_index_stream.json"});
     EXPECT_TRUE(formatError(failureOf(client->getPlaybackInfo("movie-1"))));
@@ -348,22 +454,22 @@ TEST_P(MediaServerClientTest, AnswersOfAnotherShapeFailOrFallBack) {
     }
 
     // The recency lists fall back to empty.
-    server.fault("GET", "/Users/[^/]+/Items", {.fixture = "faults/items_object.json"});
+    server.fault("GET", userRoutePattern("/Items"), {.fixture = "faults/items_object.json"});
     EXPECT_TRUE(runTask(client->getRecentlyPlayedEpisodes(CancelToken())).empty());
     EXPECT_TRUE(runTask(client->getEpisodesByRecency("series-1")).empty());
 
     // Search skips what it cannot read, and names what it found instead of a list.
     AppLogTail log;
-    server.fault("GET", "/Users/[^/]+/Items", {.fixture = "faults/non_object_element.json"});
+    server.fault("GET", userRoutePattern("/Items"), {.fixture = "faults/non_object_element.json"});
     const std::vector<EmbyItem> kept = runTask(client->search("x"));
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[1].id, "ok-2");
     EXPECT_EQ(log.lines(R"([ERROR] [EmbyApiClient] search("x"): skipped unparseable item)").size(), 2);
     EXPECT_EQ(log.lines(R"([INFO] [EmbyApiClient] search("x") -> 2/4 items, types=movie,episode)").size(), 1)
         << log.lines("EmbyApiClient").join("\n").toStdString();
-    server.fault("GET", "/Users/[^/]+/Items", {.fixture = "faults/items_object.json"});
+    server.fault("GET", userRoutePattern("/Items"), {.fixture = "faults/items_object.json"});
     EXPECT_TRUE(runTask(client->search("y")).empty());
-    server.fault("GET", "/Users/[^/]+/Items", {.fixture = "playback/default.json"});
+    server.fault("GET", userRoutePattern("/Items"), {.fixture = "playback/default.json"});
     EXPECT_TRUE(runTask(client->search("z")).empty());
     EXPECT_EQ(log.lines(R"([WARN] [EmbyApiClient] search("y"): unexpected response shape, Items=object)").size(), 1)
         << log.lines("EmbyApiClient").join("\n").toStdString();

@@ -73,7 +73,7 @@ protected:
     std::vector<MediaServerRequest> pageRequests(const std::string& libraryId) const {
         std::vector<MediaServerRequest> found;
         for (const MediaServerRequest& request :
-             server.journalOf("/Users/" + server.userId("Ana") + "/Items"))
+             server.journalOf(server.userRoute("Ana", "/Items")))
             if (request.queryValue("ParentId") == libraryId)
                 found.push_back(request);
         return found;
@@ -191,13 +191,14 @@ TEST_F(LibraryCategoryPageModelTest, ShortGridLoadsOnUntilItScrollsAndLatePagesA
     model->setCanScroll(true);
     server.clearJournal();
     runTask(model->load());
-    server.fault("GET", QStringLiteral("/Users/.*/Items"), {.hold = true, .times = 1});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items")),
+                 {.hold = true, .times = 1});
     model->loadMore();
     waitUntil([&] { return pageRequests("lib-movies").size() == 2; });
     model->chooseYear(8); // "<2000": nothing in the fixture
     settle(*model);
     server.releaseHeld();
-    waitUntil([&] { return !server.journalOf("/Users/" + server.userId("Ana") + "/Items").empty(); });
+    waitUntil([&] { return !server.journalOf(server.userRoute("Ana", "/Items")).empty(); });
     runTask([]() -> QCoro::Task<> {
         QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(200));
         co_await std::move(turn);
@@ -231,7 +232,8 @@ TEST_F(LibraryCategoryPageModelTest, UnsupportedSourcesAndCredentialFailures) {
     // A failed first page shows its failure in plain words, without the server's address; a
     // retry clears it.
     model->setProperty("sourceId", QStringLiteral("src-1"));
-    server.fault("GET", QStringLiteral("/Users/.*/Items"), {.status = 500, .times = 1});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items")),
+                 {.status = 500, .times = 1});
     runTask(model->load());
     EXPECT_EQ(model->errorText(), QStringLiteral("The server answered with an error (HTTP 500)."));
     EXPECT_FALSE(model->hasCredentialFailure());

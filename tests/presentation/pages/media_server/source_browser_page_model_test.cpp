@@ -171,7 +171,8 @@ TEST_F(SourceBrowserPageModelTest, AsksInTwoWavesAfterTheLibraryList) {
     EXPECT_TRUE(model->isLoading());
     adapter->rows.complete();
     ASSERT_TRUE(processEventsUntil([&] { return !model->isLoading(); }));
-    for (const MediaServerRequest& request : server.journalOf("/Users/" + server.userId("Ana") + "/Items/Latest")) {
+    for (const MediaServerRequest& request :
+         server.journalOf(server.userRoute("Ana", "/Items/Latest"))) {
         if (request.queryValue("ParentId")) {
             EXPECT_EQ(request.queryValue("Limit"), "17");
         }
@@ -416,7 +417,7 @@ TEST_F(SourceBrowserPageModelTest, UnsupportedSourcesAndCredentialFailures) {
     EXPECT_TRUE(model->errorText().isEmpty());
 
     // Any other failure shows its text in plain words.
-    server.fault("GET", QStringLiteral("/Users/.*/Views"), {.status = 500});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Views")), {.status = 500});
     addSource(server);
     runTask(model->load());
     EXPECT_FALSE(model->hasCredentialFailure());

@@ -30,6 +30,7 @@
 #include "support/unscripted_sources.h"
 #include "presentation/pages/player/scripted_player_session.h"
 #include "toolkit/app_exit_request.h"
+#include "toolkit/clock.h"
 
 namespace kestro {
 namespace {
@@ -42,7 +43,8 @@ using std::chrono::microseconds;
 // against the fake server below.
 class ReportTakingServer : public test::UnscriptedMediaServerAdapter {
 public:
-    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>) override {
+    QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>, microseconds,
+                                      bool) override {
         co_return;
     }
     QCoro::Task<> reportPlaybackStop(MediaItem, std::optional<microseconds>,
@@ -54,7 +56,7 @@ public:
         co_return std::nullopt;
     }
     QCoro::Task<bool> syncProgress(MediaItem, microseconds, std::optional<microseconds>,
-                                   std::optional<PlaybackSession>) override {
+                                   std::optional<PlaybackSession>, bool) override {
         co_return true;
     }
     QCoro::Task<bool> pushRecordedProgress(QString, Timestamp, microseconds) override {
@@ -424,6 +426,22 @@ std::vector<std::pair<std::string, nlohmann::ordered_json>> playerPageSessionRep
     return reports;
 }
 
+// The fake's movie-3 as the page plays it, with the handle the registry's adapter makes: a
+// session on the server. The adapter goes to `sources`.
+PlayerMediaItem playerPageServerMovie(test::FakeMediaServer& server,
+                                      test::AdapterMapSourceManager& sources) {
+    const MediaSource source = test::mediaServerSource(server);
+    const std::shared_ptr<SourceAdapter> adapter = playerPageRegistryAdapter(source);
+    sources.adapters[source.id] = adapter;
+    MediaItem movie;
+    movie.id = QStringLiteral("movie-3");
+    PlayerMediaItem::Extras extras;
+    extras.playbackHandle =
+        test::runTask(dynamic_cast<Streamable&>(*adapter).getPlaybackHandle(movie));
+    return PlayerMediaItem(extras.playbackHandle->url, QStringLiteral("Movie"), source.id,
+                           QStringLiteral("/movie-3"), extras);
+}
+
 TEST_F(PlayerPageTest, APositionlessStopKeepsJellyfinsPositionButGivesEmbyTheServerKnownOne) {
     using Json = nlohmann::ordered_json;
     struct Case {
@@ -477,25 +495,20 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
         const auto rows = [&] { return test::runTask(dao.getAll()); };
 
         test::FakeMediaServer server(kind);
-        const MediaSource source = test::mediaServerSource(server);
-        const std::shared_ptr<SourceAdapter> adapter = playerPageRegistryAdapter(source);
-        sources.adapters[source.id] = adapter;
-        MediaItem movie;
-        movie.id = QStringLiteral("movie-3");
-        const PlaybackHandle handle =
-            test::runTask(dynamic_cast<Streamable&>(*adapter).getPlaybackHandle(movie));
-        ASSERT_EQ(handle.sessionId, QStringLiteral("play-session-1"));
-        PlayerMediaItem::Extras extras;
-        extras.playbackHandle = handle;
+        const PlayerMediaItem movie = playerPageServerMovie(server, sources);
+        const QString sourceId = *movie.sourceId();
+        ASSERT_EQ(movie.playbackHandle()->sessionId, QStringLiteral("play-session-1"));
         server.fault("POST", QStringLiteral("/Sessions/Playing/Progress"),
                      {.status = 500, .times = 1});
+        // The resume's question for the server's position waits until the player plays.
+        server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/movie-3")),
+                     {.hold = true, .times = 1});
 
-        openPage(PlayerMediaItem(handle.url, QStringLiteral("Movie"), source.id,
-                                 QStringLiteral("/movie-3"), extras),
-                 true);
+        openPage(movie, true);
         startPlaying(20s);
-        // The resume asks the server for its position first. The start report goes out on its own
-        // connection, so it lands before the first progress report is asked for.
+        server.releaseHeld();
+        // The resume asks the server for its position first; the start report follows its
+        // answer, at the playhead, and lands before the first progress report is asked for.
         ASSERT_TRUE(test::processEventsUntil([&] {
             return page->fields().resumeSettled && !server.journalOf("/Sessions/Playing").empty();
         }, 10s));
@@ -503,10 +516,10 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
         ASSERT_TRUE(test::processEventsUntil([&] { return !rows().empty(); }, 10s));
         std::vector<PendingPlaybackReportRow> queued = rows();
         ASSERT_EQ(queued.size(), 1u);
-        EXPECT_EQ(queued[0].sourceId, source.id);
+        EXPECT_EQ(queued[0].sourceId, sourceId);
         EXPECT_EQ(queued[0].itemId, "movie-3");
         EXPECT_EQ(queued[0].positionMs, 21'000);
-        EXPECT_TRUE(server.journalOf("/Users/user-ana/Items/movie-3/UserData").empty())
+        EXPECT_TRUE(server.journalOf(server.userRoute("Ana", "/Items/movie-3/UserData")).empty())
             << "a failed report flushes nothing";
 
         publish(31s, true, false);
@@ -533,14 +546,13 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
                                 {"EventName", "timeupdate"}});
         };
         const std::vector<std::pair<std::string, Json>> expected{
-            {"/Sessions/Playing",
-             withSession({{"PositionTicks", 0},
-                          {"PlayMethod", "DirectPlay"},
-                          {"CanSeek", true},
-                          {"IsPaused", false}})},
+            {"/Sessions/Playing", withSession({{"PositionTicks", 210'000'000},
+                                               {"PlayMethod", "DirectPlay"},
+                                               {"CanSeek", true},
+                                               {"IsPaused", false}})},
             {"/Sessions/Playing/Progress", progress(210'000'000)},
             {"/Sessions/Playing/Progress", progress(310'000'000)},
-            {"/Users/user-ana/Items/movie-3/UserData",
+            {server.userRoute("Ana", "/Items/movie-3/UserData"),
              {{"PlaybackPositionTicks", 210'000'000},
               {"LastPlayedDate", "2024-01-15T10:00:10.000Z"}}},
             {"/Sessions/Playing/Stopped", withSession({{"PositionTicks", 310'000'000}})}};
@@ -554,6 +566,60 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
         settle();
         pendingReports = nullptr;
     }
+}
+
+// A resumed item's start report carries the resume point, not 0; every progress report the
+// player's paused state, so that the server shows a pause while it lasts.
+TEST_F(PlayerPageTest, TheStartReportCarriesTheResumePointAndProgressReportsThePause) {
+    test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
+    const PlayerMediaItem movie = playerPageServerMovie(server, sources);
+    HistoryItem saved;
+    saved.position = 40s;
+    saved.duration = 600s;
+    saved.lastPlayed = Clock::instance().now();
+    historyEntry = saved;
+    session.seeksMove = true;
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/movie-3")),
+                 {.hold = true, .times = 1});
+
+    openPage(movie, true);
+    startPlaying(0s);
+    EXPECT_TRUE(server.journalOf("/Sessions/Playing").empty()) << "before the resume decided";
+    server.releaseHeld();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return !server.journalOf("/Sessions/Playing").empty(); }, 10s));
+    const auto start = server.journalOf("/Sessions/Playing");
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].json->at("PositionTicks"), 400'000'000) << start[0].body;
+    EXPECT_EQ(start[0].json->at("IsPaused"), false);
+
+    // The seek to the resume point lands; then a pause, and playing again.
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            tick(500ms);
+            return page->fields().resumeSettled;
+        },
+        10s));
+    const auto progressAfter = [&](std::size_t seen) {
+        EXPECT_TRUE(test::processEventsUntil(
+            [&] { return server.journalOf("/Sessions/Playing/Progress").size() > seen; }, 10s));
+        return server.journalOf("/Sessions/Playing/Progress").back();
+    };
+    const std::size_t playing = server.journalOf("/Sessions/Playing/Progress").size();
+    publish(45s, false, false);
+    tick(10s);
+    const test::MediaServerRequest paused = progressAfter(playing);
+    EXPECT_EQ(paused.json->at("PositionTicks"), 450'000'000);
+    EXPECT_EQ(paused.json->at("IsPaused"), true);
+    const std::size_t seen = server.journalOf("/Sessions/Playing/Progress").size();
+    publish(46s, true, false);
+    tick(10s);
+    EXPECT_EQ(progressAfter(seen).json->at("IsPaused"), false);
+    page->closePlayer();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return !server.journalOf("/Sessions/Playing/Stopped").empty(); }, 10s));
+    page.reset();
+    settle();
 }
 
 TEST_F(PlayerPageTest, TheSubtitleGoesToTheServersDefaultElseToThePreferredLanguage) {

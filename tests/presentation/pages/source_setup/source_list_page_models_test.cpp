@@ -62,7 +62,8 @@ protected:
 
     std::vector<MediaServerRequest> searches() const {
         std::vector<MediaServerRequest> found;
-        for (const MediaServerRequest& request : server.journalOf("/Users/" + server.userId("Ana") + "/Items"))
+        for (const MediaServerRequest& request :
+             server.journalOf(server.userRoute("Ana", "/Items")))
             if (request.queryValue("SearchTerm"))
                 found.push_back(request);
         return found;
@@ -84,7 +85,8 @@ TEST_F(SourceListPageModelsTest, ARefusedRemovalPutsTheFavoriteBackAndAnAccepted
     EXPECT_EQ(model->quickActions(0).back().toMap().value("value"), QStringLiteral("removeFavorite"));
 
     const MediaItem third = model->items()[2];
-    server.fault("*", QStringLiteral("/Users/.*/FavoriteItems/.*"), {.status = 500, .times = 1});
+    server.fault("*", QString::fromStdString(server.userRoute("Ana", "/FavoriteItems/.*")),
+                 {.status = 500, .times = 1});
     runTask(model->removeFavorite(third));
     ASSERT_EQ(model->items().size(), 60u);
     EXPECT_EQ(model->items()[2].id, third.id);
@@ -94,7 +96,8 @@ TEST_F(SourceListPageModelsTest, ARefusedRemovalPutsTheFavoriteBackAndAnAccepted
     runTask(model->removeFavorite(third));
     ASSERT_TRUE(processEventsUntil([&] { return !model->isLoadingMore(); }));
     // The server holds 63 now: the next page starts at the 59 held, so nothing is skipped.
-    const std::vector<MediaServerRequest> pages = server.journalOf("/Users/" + server.userId("Ana") + "/Items");
+    const std::vector<MediaServerRequest> pages =
+        server.journalOf(server.userRoute("Ana", "/Items"));
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.back().queryValue("StartIndex"), "59");
     EXPECT_EQ(model->items().size(), 63u);
@@ -129,7 +132,8 @@ TEST_F(SourceListPageModelsTest, SearchWaitsForTheLastKeyAndShowsOnlyTheCurrentQ
 
     // An older answer that lands after a newer query started is dropped.
     server.clearJournal();
-    server.fault("GET", QStringLiteral("/Users/.*/Items"), {.hold = true, .times = 1});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items")),
+                 {.hold = true, .times = 1});
     model->submit(QStringLiteral("Harbour"));
     ASSERT_TRUE(processEventsUntil([&] { return searches().size() == 1; }));
     model->submit(QStringLiteral("Quiet"));
@@ -151,7 +155,8 @@ TEST_F(SourceListPageModelsTest, SearchWaitsForTheLastKeyAndShowsOnlyTheCurrentQ
 TEST_F(SourceListPageModelsTest, SearchFailuresAndTheSignInState) {
     auto model = page<SourceSearchPageModel>();
     runTask(model->initAdapter());
-    server.fault("GET", QStringLiteral("/Users/.*/Items"), {.status = 500, .times = 1});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items")),
+                 {.status = 500, .times = 1});
     runTask(model->performSearch(QStringLiteral("Night")));
     EXPECT_EQ(model->errorText(), QStringLiteral("The server answered with an error (HTTP 500)."));
     EXPECT_FALSE(model->hasCredentialFailure());
@@ -168,7 +173,7 @@ TEST_F(SourceListPageModelsTest, ACollectionLooksItsNameUpOnlyWithoutATitle) {
     runTask(untitled->load());
     EXPECT_EQ(untitled->title(), QStringLiteral("Night Collection"));
     EXPECT_EQ(idsOf(untitled->items()), (std::vector<QString>{QStringLiteral("movie-1"), QStringLiteral("movie-3")}));
-    const std::string details = "/Users/" + server.userId("Ana") + "/Items/boxset-1";
+    const std::string details = server.userRoute("Ana", "/Items/boxset-1");
     EXPECT_EQ(server.journalOf(details).size(), 1u);
 
     server.clearJournal();
@@ -180,7 +185,7 @@ TEST_F(SourceListPageModelsTest, ACollectionLooksItsNameUpOnlyWithoutATitle) {
     EXPECT_TRUE(server.journalOf(details).empty());
 
     // A reload that fails keeps the grid and shows no error.
-    server.fault("GET", QStringLiteral("/Users/.*/Items"), {.status = 500});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items")), {.status = 500});
     runTask(titled->load());
     EXPECT_EQ(titled->items().size(), 2u);
     EXPECT_FALSE(titled->errorText().isEmpty()); // kept, but the grid hides it

@@ -3,7 +3,8 @@ import Kestro
 
 // The page of one media-server title. It only picks the layout: landscape when the window is
 // at least 600 wide and wider than high, else portrait. Crossing that line replaces the layout,
-// which starts afresh and loads everything again.
+// which starts afresh and loads everything again. No layout is built before the page has its
+// size: one built at the zero size of creation would load the title only to be replaced.
 FocusScope {
     id: page
     objectName: "sourceDetailPage"
@@ -20,6 +21,7 @@ FocusScope {
         id: loader
         anchors.fill: parent
         focus: true
+        active: page.width > 0 && page.height > 0
         sourceComponent: page.landscape ? landscapeLayout : portraitLayout
     }
     Component {

@@ -105,7 +105,8 @@ TEST_P(DetailLayoutDivergenceTest, APlayedEpisodeReplayed) {
 
 TEST_P(DetailLayoutDivergenceTest, ARefusedPlayedMark) {
     serve();
-    server.fault("POST", "/Users/[^/]+/PlayedItems/s1-4", {.status = 500});
+    server.fault("POST", QString::fromStdString(server.userRoute("Ana", "/PlayedItems/s1-4")),
+                 {.status = 500});
     SourceDetailController& page = openHere(QStringLiteral("show"));
     const std::size_t before = entryRequests();
     runTask(page.setEpisodePlayed(episodeIn(page, QStringLiteral("s1-4")), true));

@@ -136,7 +136,9 @@ TEST_F(SourceDetailTest, PlayingFromTheStartClearsBothPositionsAndOpensAtZero) {
 TEST_F(SourceDetailTest, MarkingEarlierEpisodesStopsAfterTheServerRefusesThreeInARow) {
     serve();
     // From the eighth of the twenty earlier episodes on, the server refuses.
-    server.fault("POST", "/Users/[^/]+/PlayedItems/(s1-(8|9|10)|s2-.*)", {.status = 500});
+    server.fault(
+        "POST", QString::fromStdString(server.userRoute("Ana", "/PlayedItems/(s1-(8|9|10)|s2-.*)")),
+        {.status = 500});
     SourceDetailController& page = open(QStringLiteral("show"));
     std::vector<int> progress;
     QObject::connect(&page, &NotifierBase::changed, [&] {
@@ -162,7 +164,8 @@ TEST_F(SourceDetailTest, MarkingEarlierEpisodesStopsAfterTheServerRefusesThreeIn
 
 TEST_F(SourceDetailTest, AFavoriteChangeRunsOnceAndARefusalRevertsIt) {
     serve();
-    server.fault("POST", "/Users/[^/]+/FavoriteItems/show", {.status = 500, .hold = true});
+    server.fault("POST", QString::fromStdString(server.userRoute("Ana", "/FavoriteItems/show")),
+                 {.status = 500, .hold = true});
     SourceDetailController& page = open(QStringLiteral("show"));
     SharedFuture<void> first = startTask(page.toggleFavorite());
     runTask(page.toggleFavorite());
@@ -184,7 +187,8 @@ TEST_F(SourceDetailTest, AFavoriteChangeRunsOnceAndARefusalRevertsIt) {
 
 TEST_F(SourceDetailTest, ASupersededSeasonLoadIsDroppedAndOnlyLogged) {
     serve();
-    server.fault("GET", "/Users/[^/]+/Items/s1a", {.status = 503, .hold = true});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/s1a")),
+                 {.status = 503, .hold = true});
     SourceDetailController& page = make(QStringLiteral("show"), DetailLayout::portrait);
     runTask(page.loadDetails());
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(userRoute("/Items/s1a")) == 1; }));
@@ -217,7 +221,7 @@ TEST_F(SourceDetailTest, AFailedSeasonShowsItsReasonAndARetryFocusesTheTarget) {
     };
     for (const Case& c : cases) {
         server.clearFaults();
-        server.fault("GET", "/Users/[^/]+/Items/s1a", c.fault);
+        server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/s1a")), c.fault);
         log.skip();
         SourceDetailController& page = open(QStringLiteral("show"));
         ASSERT_TRUE(page.state().episodesError) << c.reason.toStdString();
@@ -245,7 +249,8 @@ TEST_F(SourceDetailTest, AFailedSeasonShowsItsReasonAndARetryFocusesTheTarget) {
     // A season without the target: the retry focuses its first card.
     server.clearFaults();
     SourceDetailController& page = open(QStringLiteral("show"));
-    server.fault("GET", "/Users/[^/]+/Items/s2", {.status = 503});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/s2")),
+                 {.status = 503});
     runTask(page.loadEpisodes(QStringLiteral("s2")));
     ASSERT_TRUE(page.state().episodesError);
     server.clearFaults();
@@ -305,7 +310,8 @@ TEST_F(SourceDetailTest, AnUnsupportedSourceOrAGonePageChangesNothing) {
     EXPECT_FALSE(pages.back()->state().isLoading);
 
     // An answer for a page that went away is dropped.
-    server.fault("GET", "/Users/[^/]+/Items/show", {.hold = true});
+    server.fault("GET", QString::fromStdString(server.userRoute("Ana", "/Items/show")),
+                 {.hold = true});
     SourceDetailController& gone = make(QStringLiteral("show"), DetailLayout::portrait);
     SharedFuture<void> loading = startTask(gone.loadDetails());
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(userRoute("/Items/show")) == 1; }));

@@ -191,9 +191,7 @@ protected:
         return snacks;
     }
     std::size_t requestsTo(const std::string& route) const { return server.journalOf(route).size(); }
-    std::string userRoute(const std::string& rest) const {
-        return "/Users/" + server.userId("Ana") + rest;
-    }
+    std::string userRoute(const std::string& rest) const { return server.userRoute("Ana", rest); }
     // The series-entry requests: the whole series' episodes, without a season.
     std::size_t entryRequests() const {
         std::size_t count = 0;

@@ -92,6 +92,46 @@ TEST_F(SourceDetailWindowTest, TheLayoutFollowsTheWindowAndACrossingStartsAfresh
     }
 }
 
+// A title opened in either layout asks the server for its item once: the page picks its layout
+// from its own size, and builds none before it has one. The manager answers at once, as the
+// app's does for an adapter it holds, so a layout made at the zero size sends its request.
+TEST_F(SourceDetailWindowTest, AnOpenAsksForTheItemOnce) {
+    serve({});
+    manager->answersAtOnce = true;
+    struct Case {
+        const char* item;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"film", 1280, 720}, Case{"film", 480, 800}, Case{"show", 1280, 720},
+                          Case{"show", 480, 800}}) {
+        SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.width));
+        // The window takes its size first: a resize arriving after the open is a crossing.
+        app.window().resize(c.width, c.height);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return app.window().contentItem()->width() == c.width &&
+                   app.window().contentItem()->height() == c.height;
+        }, 10s));
+        server.clearJournal();
+        QQuickItem* page = showTitle(QString::fromLatin1(c.item), c.width, c.height);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return layoutOf(page) && layoutOf(page)
+                                             ->property("vm")
+                                             .value<QObject*>()
+                                             ->property("loaded")
+                                             .toBool();
+            },
+            10s));
+        processEventsFor(200ms);
+        EXPECT_EQ(server.journalOf(server.userRoute("Ana", std::string("/Items/") + c.item)).size(),
+                  1u);
+        app.router().pop();
+        ASSERT_TRUE(processEventsUntil([&] { return find("sourceDetailPage") == nullptr; }, 10s));
+    }
+}
+
 TEST_F(SourceDetailWindowTest, ThePortraitHeaderSitsOnTheWindowHeightAndPlayTakesTheFocus) {
     serve({.played = {"s1-1"}});
     showTitle(QStringLiteral("show"), 480, 800);
@@ -330,7 +370,7 @@ TEST_F(SourceDetailPlaybackTest, AMoviePlaysLeavingTheQueueAndTheTitleLoadsAgain
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; }, 10s)) << app.focused();
     const auto titleReads = [&] {
-        return server.journalOf("/Users/" + server.userId("Ana") + "/Items/film").size();
+        return server.journalOf(server.userRoute("Ana", "/Items/film")).size();
     };
     PlayerPageController* playing = playFocused("film");
     ASSERT_NE(playing, nullptr);
