@@ -134,7 +134,9 @@ bool atRightmostBottom(const QList<int>& ids, int current) {
     return ids.isEmpty() || ids.last() == current;
 }
 
-Action activation(const PlayerKeyContext& context, const PlayerFocusMarker& marker) {
+} // namespace
+
+Action playerControlAction(const PlayerKeyContext& context, const PlayerFocusMarker& marker) {
     switch (marker.layer) {
     case Layer::top:
         switch (marker.topBarIndex) {
@@ -187,6 +189,8 @@ Action activation(const PlayerKeyContext& context, const PlayerFocusMarker& mark
     return Action::none;
 }
 
+namespace {
+
 PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocusMarker marker,
                                     int key) {
     const bool skipShown = context.skipButtons > 0;
@@ -194,7 +198,7 @@ PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocus
         return handled(marker, action, FollowUp::restartHideTimer);
     };
     if (TVRemoteKeys::isSelectKey(key))
-        return done(activation(context, marker));
+        return done(playerControlAction(context, marker));
     if (key == Qt::Key_Space)
         return done(Action::playOrPause);
     const bool toLeft = key == Qt::Key_Left;

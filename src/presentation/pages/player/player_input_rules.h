@@ -96,6 +96,11 @@ bool isPlayerPlaybackKey(int key);
 PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFocusMarker& marker,
                                 int key);
 
+// What select on the control under the marker runs, as the key table activates it (the skip
+// layer's button included); none for an absent control.
+PlayerKeyAction playerControlAction(const PlayerKeyContext& context,
+                                    const PlayerFocusMarker& marker);
+
 // The skip buttons that show: the intro prompt unless the intro is skipped automatically, the
 // credits prompt unless the credits are; the credits button plays the next item when there is
 // one.

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <variant>
 
+#include "core/localization/texts.h"
 #include "core/logging/file_log_service.h"
 #include "domain/audio_session/media_key_mapping.h"
 #include "domain/audio_session/vod_command.h"
@@ -14,6 +15,7 @@
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/video_geometry.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/tv_menu/tv_menu.h"
 #include "router/router_qml.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
@@ -555,9 +557,11 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
     case Action::showPlayQueue:
         emit playQueueRequested();
         break;
-    // The comment settings and the speed menu are not built yet: their openers complete at once.
-    case Action::commentSettings:
     case Action::speedSelection:
+        showSpeedDialog();
+        break;
+    // The comment settings are not built yet: their opener completes at once.
+    case Action::commentSettings:
     case Action::startupKey:
     case Action::none:
         break;
@@ -646,16 +650,51 @@ void PlayerPageView::doubleTap(qreal x) {
     }
 }
 
-void PlayerPageView::controlsPlayPause() {
-    visibility_->startHideControlsTimer();
-    if (controller_)
-        controller_->playOrPause();
+void PlayerPageView::tapControl(int layer, int index) {
+    if (!controller_ || layer < 0 || layer > static_cast<int>(PlayerFocusLayer::bottom))
+        return;
+    PlayerFocusMarker at = marker_;
+    at.layer = static_cast<PlayerFocusLayer>(layer);
+    if (at.layer == PlayerFocusLayer::top)
+        at.topBarIndex = index;
+    else if (at.layer == PlayerFocusLayer::center)
+        at.centerIndex = index;
+    else
+        at.bottomButtonId = index;
+    const PlayerKeyContext context = keyContext();
+    PlayerKeyAction action = playerControlAction(context, at);
+    // A one-item queue's chip reads 1 / 1: its tap only restarts the timer.
+    if (action == PlayerKeyAction::showPlayQueue && !context.hasNext && !context.hasPrevious)
+        action = PlayerKeyAction::none;
+    carryOut({true, action, 0, marker_, PlayerKeyFollowUp::restartHideTimer});
 }
 
-void PlayerPageView::controlsSeekBy(int seconds) {
-    visibility_->startHideControlsTimer();
-    if (controller_)
-        userSeekBy(seconds);
+void PlayerPageView::showSpeedDialog() {
+    AppRouter* router = routerOfEngine(qmlEngine(this));
+    if (!router || !controller_)
+        return;
+    const std::optional<int> current = matchingSpeedRow(controller_->playbackSpeed());
+    const QString normal = trId("player.normal");
+    QList<TVMenuEntry> entries;
+    for (int row = 0; row < int(std::size(kPlayerSpeeds)); ++row) {
+        const double speed = kPlayerSpeeds[row];
+        entries.append(TVMenuEntry{.value = speed,
+                                   .label = speedRowLabel(speed, normal),
+                                   .selected = current == row});
+    }
+    QCoro::Task<std::optional<QVariant>> choosing =
+        showTVMenu(*router, std::move(entries), trId("player.playbackSpeed"));
+    spawn(
+        [](QPointer<PlayerPageView> self,
+           QCoro::Task<std::optional<QVariant>> choosing) -> QCoro::Task<> {
+            const std::optional<QVariant> chosen = co_await std::move(choosing);
+            if (!self)
+                co_return;
+            if (chosen && self->controller_)
+                self->controller_->setSpeed(chosen->toDouble());
+            emit self->focusRestoreRequested();
+        }(this, std::move(choosing)),
+        kPlayerPageViewTag);
 }
 
 void PlayerPageView::controlsSeekBar(qreal x, qreal width) {
@@ -667,11 +706,6 @@ void PlayerPageView::controlsSeekBar(qreal x, qreal width) {
 
 void PlayerPageView::interaction() {
     visibility_->startHideControlsTimer();
-}
-
-void PlayerPageView::toggleTimeDisplay() {
-    carryOut({true, PlayerKeyAction::toggleTimeDisplay, 0, marker_,
-              PlayerKeyFollowUp::restartHideTimer});
 }
 
 void PlayerPageView::closePlayer() {
