@@ -189,6 +189,19 @@ Action playerControlAction(const PlayerKeyContext& context, const PlayerFocusMar
     return Action::none;
 }
 
+bool isFullScreenShortcut(int key, int modifiers, const QList<QKeySequence>& bindings) {
+    // The keypad flag tells where a key sits, not which shortcut it makes.
+    const QKeyCombination pressed(Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier,
+                                  Qt::Key(key));
+    if (bindings.isEmpty())
+        return pressed == QKeyCombination(Qt::Key_F11);
+    for (const QKeySequence& binding : bindings) {
+        if (binding.count() == 1 && binding[0] == pressed)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocusMarker marker,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -100,6 +101,10 @@ PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFoc
 // layer's button included); none for an absent control.
 PlayerKeyAction playerControlAction(const PlayerKeyContext& context,
                                     const PlayerFocusMarker& marker);
+
+// The desktop's full-screen shortcut: a key-down (a Qt::Key with its Qt::KeyboardModifiers)
+// that is one of `bindings`, QKeySequence::FullScreen's of the desktop, or F11 where it has none.
+bool isFullScreenShortcut(int key, int modifiers, const QList<QKeySequence>& bindings);
 
 // The skip buttons that show: the intro prompt unless the intro is skipped automatically, the
 // credits prompt unless the credits are; the credits button plays the next item when there is

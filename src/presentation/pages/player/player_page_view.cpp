@@ -47,7 +47,7 @@ PlayerPageView::PlayerPageView(QObject* parent)
     setTimers({});
 }
 
-PlayerPageView::~PlayerPageView() = default;
+PlayerPageView::~PlayerPageView() { leaveFullScreen(); }
 
 void PlayerPageView::setTimers(CancellableTimerStarter timers) {
     timers_ = orQtTimers(std::move(timers));
@@ -132,6 +132,8 @@ void PlayerPageView::followController() {
         visibility_->showControlsBriefly();
     }
     updateVideo();
+    if (controller_ && controller_->closing())
+        leaveFullScreen();
     actions_->followItem();
     // The subtitle chip follows the subtitle holder, which the controller reads but does not
     // republish.
@@ -471,6 +473,11 @@ bool PlayerPageView::handleKey(int key, int modifiers, bool press, bool autoRepe
                           Qt::KeyboardModifiers(modifiers), text, autoRepeat);
     if (dispatchMediaKey(event, [this](const MediaCommand& command) { onMediaCommand(command); }))
         return true;
+    if (isFullScreenShortcut(key, modifiers, QKeySequence::keyBindings(QKeySequence::FullScreen))) {
+        if (press && !autoRepeat)
+            toggleFullScreen();
+        return true;
+    }
     // A held key acts once: its repeats and its release, X11's paired auto-repeat releases
     // included, are taken without effect.
     if (!press || autoRepeat)
@@ -695,6 +702,25 @@ void PlayerPageView::showSpeedDialog() {
             emit self->focusRestoreRequested();
         }(this, std::move(choosing)),
         kPlayerPageViewTag);
+}
+
+void PlayerPageView::toggleFullScreen() {
+    if (!video_)
+        return;
+    if (window_ && window_->windowStates().testFlag(Qt::WindowFullScreen)) {
+        enteredFullScreen_ = false;
+        video_->exitFullscreen();
+    } else {
+        enteredFullScreen_ = true;
+        video_->enterFullscreen();
+    }
+}
+
+void PlayerPageView::leaveFullScreen() {
+    if (!enteredFullScreen_ || !video_)
+        return;
+    enteredFullScreen_ = false;
+    video_->exitFullscreen();
 }
 
 void PlayerPageView::controlsSeekBar(qreal x, qreal width) {

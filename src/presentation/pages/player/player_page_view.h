@@ -200,6 +200,10 @@ private:
     void pushTextureSubtitleLayout(const TextureCanvasLayout& layout, bool lift);
     // The speeds as a menu over the page; a pick sets the speed, and the keys come back.
     void showSpeedDialog();
+    // The desktop's full-screen shortcut: the video view asks the platform for the window's
+    // full screen, or to leave it. The page leaves what it entered when it closes.
+    void toggleFullScreen();
+    void leaveFullScreen();
 
     QPointer<PlayerPageController> controller_;
     QPointer<QQuickWindow> window_;
@@ -231,6 +235,7 @@ private:
     TextureCanvasLayout canvasLayout_;
     QVariantMap subtitleLayout_;
     std::vector<QMetaObject::Connection> connections_;
+    bool enteredFullScreen_ = false;
 };
 
 } // namespace kestro

@@ -330,6 +330,34 @@ TEST_F(PlayerPageWindowTest, EscapeHidesTheControlsThenAsksBeforeLeavingAndThenT
     ASSERT_TRUE(until([&] { return !notifier->state().isPlaying; })) << "the keys are back";
 }
 
+TEST_F(PlayerPageWindowTest, TheFullScreenShortcutTogglesTheWindowAndLeavingThePlayerLeavesIt) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    const auto fullScreen = [&] {
+        return app.window().windowStates().testFlag(Qt::WindowFullScreen);
+    };
+    ASSERT_FALSE(fullScreen());
+    // This display's desktop binds no full-screen key of its own: F11 is the shortcut.
+    ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::FullScreen).isEmpty());
+    press(Qt::Key_F11);
+    ASSERT_TRUE(until(fullScreen, 5s));
+    press(Qt::Key_F11);
+    ASSERT_TRUE(until([&] { return !fullScreen(); }, 5s));
+
+    press(Qt::Key_F11);
+    ASSERT_TRUE(until(fullScreen, 5s));
+    EXPECT_TRUE(notifier->state().isPlaying) << "the shortcut is no other key of the player";
+    // Escape hides the controls (when they show), then asks; Exit leaves the player.
+    while (!page->exitConfirmVisible()) {
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return page->exitConfirmVisible() || !view->controlsVisible(); }));
+    }
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playerExitConfirmation")) != nullptr; }));
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return page.isNull(); }));
+    ASSERT_TRUE(until([&] { return !fullScreen(); }, 5s)) << "the player took its full screen along";
+}
+
 TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCardWithItsFocus) {
     LocaleSettings::instance().setLocale(AppLocale::en);
     auto sources = std::make_shared<AdapterMapSourceManager>();
