@@ -134,7 +134,9 @@ bool atRightmostBottom(const QList<int>& ids, int current) {
     return ids.isEmpty() || ids.last() == current;
 }
 
-Action activation(const PlayerKeyContext& context, const PlayerFocusMarker& marker) {
+} // namespace
+
+Action playerControlAction(const PlayerKeyContext& context, const PlayerFocusMarker& marker) {
     switch (marker.layer) {
     case Layer::top:
         switch (marker.topBarIndex) {
@@ -187,6 +189,21 @@ Action activation(const PlayerKeyContext& context, const PlayerFocusMarker& mark
     return Action::none;
 }
 
+bool isFullScreenShortcut(int key, int modifiers, const QList<QKeySequence>& bindings) {
+    // The keypad flag tells where a key sits, not which shortcut it makes.
+    const QKeyCombination pressed(Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier,
+                                  Qt::Key(key));
+    if (bindings.isEmpty())
+        return pressed == QKeyCombination(Qt::Key_F11);
+    for (const QKeySequence& binding : bindings) {
+        if (binding.count() == 1 && binding[0] == pressed)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocusMarker marker,
                                     int key) {
     const bool skipShown = context.skipButtons > 0;
@@ -194,7 +211,7 @@ PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocus
         return handled(marker, action, FollowUp::restartHideTimer);
     };
     if (TVRemoteKeys::isSelectKey(key))
-        return done(activation(context, marker));
+        return done(playerControlAction(context, marker));
     if (key == Qt::Key_Space)
         return done(Action::playOrPause);
     const bool toLeft = key == Qt::Key_Left;

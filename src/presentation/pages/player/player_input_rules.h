@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -95,6 +96,15 @@ bool isPlayerPlaybackKey(int key);
 // controls. Answers the action with the marker after it.
 PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFocusMarker& marker,
                                 int key);
+
+// What select on the control under the marker runs, as the key table activates it (the skip
+// layer's button included); none for an absent control.
+PlayerKeyAction playerControlAction(const PlayerKeyContext& context,
+                                    const PlayerFocusMarker& marker);
+
+// The desktop's full-screen shortcut: a key-down (a Qt::Key with its Qt::KeyboardModifiers)
+// that is one of `bindings`, QKeySequence::FullScreen's of the desktop, or F11 where it has none.
+bool isFullScreenShortcut(int key, int modifiers, const QList<QKeySequence>& bindings);
 
 // The skip buttons that show: the intro prompt unless the intro is skipped automatically, the
 // credits prompt unless the credits are; the credits button plays the next item when there is

@@ -226,6 +226,33 @@ TEST(PlayerKeyRoutingTest, PlaybackKeysAreWhatTheStartupCardSwallows) {
         EXPECT_FALSE(isPlayerPlaybackKey(key)) << key;
 }
 
+TEST(PlayerKeyRoutingTest, TheFullScreenShortcutIsTheDesktopsOwnElseF11) {
+    const QList<QKeySequence> none;
+    // KDE's: Ctrl+Shift+F and F11.
+    const QList<QKeySequence> kde{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                                  QKeySequence(Qt::Key_F11)};
+    const QList<QKeySequence> mac{QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)};
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const QList<QKeySequence>& bindings;
+        bool shortcut;
+    };
+    const Case cases[] = {
+        {"F11 where the desktop binds none", Qt::Key_F11, Qt::NoModifier, none, true},
+        {"F11 from a keypad-flagged event", Qt::Key_F11, Qt::KeypadModifier, none, true},
+        {"Ctrl+F11 is another shortcut", Qt::Key_F11, Qt::ControlModifier, none, false},
+        {"F alone is no shortcut", Qt::Key_F, Qt::NoModifier, none, false},
+        {"the desktop's binding", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, kde, true},
+        {"its other binding", Qt::Key_F11, Qt::NoModifier, kde, true},
+        {"F11 where the desktop binds another key", Qt::Key_F11, Qt::NoModifier, mac, false},
+        {"Ctrl+F lacks the binding's Shift", Qt::Key_F, Qt::ControlModifier, kde, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isFullScreenShortcut(c.key, int(c.modifiers), c.bindings), c.shortcut) << c.name;
+}
+
 TEST(PlayerSpeedStepsTest, StepsWalkTheListAndClampOutsideIt) {
     struct Case {
         double current, down, up;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTest>
 #include <QUrl>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <limits>
 
 #include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
 #include "core/storage/app_storage.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
@@ -325,6 +328,34 @@ TEST_F(PlayerPageWindowTest, EscapeHidesTheControlsThenAsksBeforeLeavingAndThenT
     EXPECT_FALSE(page->exitConfirmVisible());
     press(Qt::Key_K);
     ASSERT_TRUE(until([&] { return !notifier->state().isPlaying; })) << "the keys are back";
+}
+
+TEST_F(PlayerPageWindowTest, TheFullScreenShortcutTogglesTheWindowAndLeavingThePlayerLeavesIt) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    const auto fullScreen = [&] {
+        return app.window().windowStates().testFlag(Qt::WindowFullScreen);
+    };
+    ASSERT_FALSE(fullScreen());
+    // This display's desktop binds no full-screen key of its own: F11 is the shortcut.
+    ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::FullScreen).isEmpty());
+    press(Qt::Key_F11);
+    ASSERT_TRUE(until(fullScreen, 5s));
+    press(Qt::Key_F11);
+    ASSERT_TRUE(until([&] { return !fullScreen(); }, 5s));
+
+    press(Qt::Key_F11);
+    ASSERT_TRUE(until(fullScreen, 5s));
+    EXPECT_TRUE(notifier->state().isPlaying) << "the shortcut is no other key of the player";
+    // Escape hides the controls (when they show), then asks; Exit leaves the player.
+    while (!page->exitConfirmVisible()) {
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return page->exitConfirmVisible() || !view->controlsVisible(); }));
+    }
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playerExitConfirmation")) != nullptr; }));
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return page.isNull(); }));
+    ASSERT_TRUE(until([&] { return !fullScreen(); }, 5s)) << "the player took its full screen along";
 }
 
 TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCardWithItsFocus) {
@@ -871,6 +902,92 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/red.mkv")));
 }
 
+
+TEST_F(PlayerPageLibraryTest, PointerTapsOnTheBarsChipsOpenTheirMenusAndKeepTheControlsShown) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    // The settings sheet shows the stored repeat mode.
+    app.container().provide(sharedPreferencesProvider,
+                            std::shared_ptr<PreferencesStore>(runTask(PreferencesStore::open(
+                                app.temp().filePath(QStringLiteral("prefs.json"))))));
+    ClipMaker(folder).make(ClipSpec{.duration = 60s, .subtitle = ClipSubtitle{}},
+                           QStringLiteral("subs.mkv"));
+    redClip(QStringLiteral("red.mkv"));
+    const PlayerMediaItem first = itemOf(QStringLiteral("subs.mkv"));
+    app.container().read(playQueueProvider).setQueue({first, itemOf(QStringLiteral("red.mkv"))}, 0);
+    app.router().goToPlayer(QVariant::fromValue(first));
+    ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+    view = pageView();
+    page = view->controller();
+    ASSERT_TRUE(until([&] { return page->openPhase() == PlayerOpenPhase::started; }));
+    ASSERT_TRUE(until([&] { return view->subtitleChipShown(); })) << "the clip's track is listed";
+    EXPECT_EQ(named(QStringLiteral("playerQueueChip"))->property("label").toString(), "1 / 2");
+
+    const auto titled = [&](const char* title) {
+        return [this, title] {
+            QQuickItem* shown = named(QStringLiteral("tvMenuTitle"));
+            return shown && shown->property("text").toString() == QLatin1String(title);
+        };
+    };
+    const auto present = [&](const char* name) {
+        return [this, name] { return named(QString::fromLatin1(name)) != nullptr; };
+    };
+    const auto click = [&](QQuickItem* target) {
+        QTest::mouseClick(
+            &app.window(), Qt::LeftButton, {},
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    };
+    // The page's own tap would act once the double-tap interval has passed.
+    const int tapWait = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
+    struct Case {
+        const char* control;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {"playerMoreButton", titled("More")},
+        {"playerQueueChip", present("playQueueSheet")},
+        {"playerSubtitleButton", present("subtitleTrackDialog")},
+        {"playerSettingsButton", present("playerSettingsSheet")},
+        {"playerSpeedChip", titled("Playback Speed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        if (!view->controlsShown())
+            press(Qt::Key_Down);
+        ASSERT_TRUE(view->controlsShown());
+        QQuickItem* control = named(QString::fromLatin1(c.control));
+        ASSERT_TRUE(control && control->isVisible());
+        click(control);
+        ASSERT_TRUE(until(c.opened, 5s));
+        QTest::qWait(tapWait);
+        EXPECT_TRUE(view->controlsVisible()) << "the tap did not also toggle the controls";
+        app.router().removeRoute(app.router().currentRoute());
+        ASSERT_TRUE(until([&] { return !app.router().currentRoute()->isModal(); }));
+    }
+
+    // One settings chip in the row, at its right-hand end.
+    int settingsChips = 0;
+    std::function<void(QQuickItem*)> count = [&](QQuickItem* from) {
+        settingsChips += from->objectName() == QLatin1String("playerSettingsButton");
+        for (QQuickItem* child : from->childItems())
+            count(child);
+    };
+    count(named(QStringLiteral("playerControls")));
+    EXPECT_EQ(settingsChips, 1);
+
+    // The speed menu checks the speed that plays; a tap on a row sets it.
+    if (!view->controlsShown())
+        press(Qt::Key_Down);
+    click(named(QStringLiteral("playerSpeedChip")));
+    ASSERT_TRUE(until(titled("Playback Speed"), 5s));
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow2"))->property("title").toString(), "1x (Normal)");
+    EXPECT_TRUE(named(QStringLiteral("tvMenuRow2"))->hasActiveFocus());
+    click(named(QStringLiteral("tvMenuRow4")));
+    ASSERT_TRUE(until([&] { return notifier->state().playbackSpeed == 1.5; }));
+    ASSERT_TRUE(until([&] { return !app.router().currentRoute()->isModal(); }));
+    EXPECT_EQ(view->speedText(), "1.5x");
+    ASSERT_TRUE(until([&] { return app.item(QStringLiteral("playerKeyItem"))->hasActiveFocus(); }))
+        << "the page has its keys back";
+}
 
 // Set in the quit test's child, which then runs the driver below.
 constexpr char kQuitDriverFlag[] = "KESTRO_PLAYER_QUIT_DRIVER";
