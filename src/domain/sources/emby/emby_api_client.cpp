@@ -57,10 +57,10 @@ Json parseBody(const QByteArray& body, const QString& path) {
     if (body.isEmpty())
         throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
                                      QStringLiteral(" is empty"));
-    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd());
+    const QString answer = QStringLiteral("The answer to ") + path;
+    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd(), answer);
     if (!json)
-        throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
-                                     QStringLiteral(" is not JSON"));
+        throw MediaServerFormatError(answer + QStringLiteral(" is not JSON"));
     return std::move(*json);
 }
 
