@@ -216,15 +216,7 @@ QCoro::Task<HttpResponse> EmbyApiClient::request(QByteArray method, QString path
     request.cancelToken = std::move(cancel);
     if (body)
         request.body = QByteArray::fromStdString(body->dump());
-    try {
-        request.headers = buildAuthHeaders();
-    } catch (const KestroError& refused) {
-        throw HttpException(HttpErrorKind::unknown,
-                            QStringLiteral("Request refused (") + refused.message() +
-                                QStringLiteral("): ") + QString::fromLatin1(method) +
-                                QLatin1Char(' ') + path,
-                            request);
-    }
+    request.headers = buildAuthHeaders();
     std::optional<HttpResponse> answer;
     try {
         QCoro::Task<HttpResponse> sending = http_->send(std::move(request));
