@@ -58,10 +58,10 @@ Json parseBody(const QByteArray& body, const QString& path) {
     if (body.isEmpty())
         throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
                                      QStringLiteral(" is empty"));
-    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd());
+    const QString answer = QStringLiteral("The answer to ") + path;
+    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd(), answer);
     if (!json)
-        throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
-                                     QStringLiteral(" is not JSON"));
+        throw MediaServerFormatError(answer + QStringLiteral(" is not JSON"));
     return std::move(*json);
 }
 
@@ -231,15 +231,7 @@ QCoro::Task<HttpResponse> EmbyApiClient::request(QByteArray method, QString path
     request.bodyCarriesCredential = path == kSignInPath;
     if (body)
         request.body = QByteArray::fromStdString(body->dump());
-    try {
-        request.headers = buildAuthHeaders();
-    } catch (const KestroError& refused) {
-        throw HttpException(HttpErrorKind::unknown,
-                            QStringLiteral("Request refused (") + refused.message() +
-                                QStringLiteral("): ") + QString::fromLatin1(method) +
-                                QLatin1Char(' ') + path,
-                            request);
-    }
+    request.headers = buildAuthHeaders();
     std::optional<HttpResponse> answer;
     try {
         QCoro::Task<HttpResponse> sending = http_->send(std::move(request));
