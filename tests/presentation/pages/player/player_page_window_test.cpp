@@ -17,6 +17,8 @@
 #include <limits>
 
 #include "core/localization/locale_settings.h"
+#include "core/logging/file_log_service.h"
+#include "core/startup/exit_settle.h"
 #include "core/storage/app_storage.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
@@ -963,6 +965,9 @@ TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
     if (qEnvironmentVariableIsEmpty(kQuitDriverFlag))
         GTEST_SKIP() << "runs only as the child of the quit test";
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The app's log and the exit's last step, as start-up sets them.
+    runTask(fileLog().initialize());
+    AppExitRequest::instance().setFinalStep(2s, settleForExit);
     redClip(QStringLiteral("red.mkv"));
     ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
     runTask(notifier->seek(24s));
@@ -972,6 +977,7 @@ TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
     say(QStringLiteral("db ") + app.temp().filePath(QStringLiteral("kestro.db")));
     say(QStringLiteral("cache ") + xdg.appCacheDir());
     say(QStringLiteral("ref ") + refId(QStringLiteral("red.mkv")));
+    say(QStringLiteral("log ") + fileLog().currentFilePath());
     say(QStringLiteral("playing"));
     QEventLoop loop;
     loop.exec();
@@ -1012,6 +1018,16 @@ TEST(PlayerPageQuitTest, ClosingTheWindowWhilePlayingWritesTheRowAndTheThumbnail
     ASSERT_TRUE(stored && stored->thumbnail) << "no thumbnail: the quit came before the still";
     const QImage thumbnail(value(QStringLiteral("cache")) + u'/' + *stored->thumbnail);
     EXPECT_EQ(thumbnail.size(), QSize(320, 180));
+
+    // The exit work's lines reach the log before the process ends, its stop of the player last
+    // (the periodic flush would have come seconds after the quit).
+    QFile log(value(QStringLiteral("log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray logged = log.readAll().trimmed();
+    const QByteArray last = logged.mid(logged.lastIndexOf('\n') + 1);
+    EXPECT_TRUE(logged.contains("[HistoryService] recordPlayback: upsertHistory completed"));
+    EXPECT_TRUE(logged.contains("[PlayerService] stop() called"));
+    EXPECT_TRUE(last.contains("[PlayerService]")) << last.toStdString();
 }
 
 } // namespace
