@@ -18,8 +18,10 @@
 #include <limits>
 
 #include "core/localization/locale_settings.h"
+#include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
+#include "core/startup/exit_settle.h"
 #include "core/storage/app_storage.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
@@ -60,6 +62,7 @@
 #include "toolkit/app_exit_request.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/state/scoped_instance.h"
+#include "toolkit/subscription.h"
 #include "toolkit/texture_item.h"
 
 namespace kestro::test {
@@ -207,6 +210,69 @@ TEST_F(PlayerPageWindowTest, TheStatisticsOverlayShowsThePlayingClipWhileSwitche
 
     playerPage->setProperty("showStats", false);
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playbackStatsOverlay")) == nullptr; }));
+}
+
+// A machine with no sound output: ALSA with no device in its configuration and no sound server
+// asked. libmpv says "Could not open/initialize audio device -> no sound." and plays on silent;
+// the page plays the picture and shows no failure.
+class PlayerPageNoAudioTest : public PlayerPageWindowTest {
+protected:
+    void SetUp() override {
+        PlayerPageWindowTest::SetUp();
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(app.temp().writeFile(
+                                        QStringLiteral("no-card.conf"), "# no card, no pcm\n")));
+        auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
+        runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("alsa")));
+        noSound_ = native.stream().log.listen([this](const velune::PlayerLog& line) {
+            if (line.text.startsWith(QLatin1String("Could not open/initialize audio device")))
+                noSoundSaid = true;
+        });
+    }
+    void TearDown() override {
+        noSound_.reset();
+        PlayerPageWindowTest::TearDown();
+        qunsetenv("ALSA_CONFIG_PATH");
+    }
+
+    // The window as it is drawn now: with the controls hidden, only the picture in it moves.
+    QImage picture() { return app.window().grabWindow(); }
+
+    bool noSoundSaid = false;
+
+private:
+    std::unique_ptr<Subscription> noSound_;
+};
+
+TEST_F(PlayerPageNoAudioTest, TheClipPlaysSilentlyWithNoFailureShown) {
+    QStringList snacks;
+    SnackBarQueue& bars = app.router().snackBars();
+    QObject::connect(&bars, &SnackBarQueue::currentChanged, &bars, [&] {
+        if (bars.isShowing())
+            snacks << bars.current().text;
+    });
+    // Every error the session held and every time the page showed its error, while it played.
+    QStringList errors;
+    QObject::connect(notifier, &NotifierBase::changed, notifier, [&] {
+        if (notifier->state().error)
+            errors << *notifier->state().error;
+    });
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    bool errorShown = false;
+    QObject::connect(page, &PlayerPageController::changed, page,
+                     [&] { errorShown = errorShown || page->errorOverlayVisible(); });
+    EXPECT_TRUE(noSoundSaid) << "the engine found an audio output: the case is not staged";
+    ASSERT_TRUE(view->video() != nullptr);
+    // The controls fade first, so only the picture can change between the two looks.
+    ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
+    const double first = seconds();
+    const QImage before = picture();
+    ASSERT_TRUE(until([&] { return seconds() > first + 1.0; }));
+    EXPECT_TRUE(until([&] { return picture() != before; }, 5s)) << "the picture stands still";
+    EXPECT_EQ(page->openPhase(), PlayerOpenPhase::started);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(errorShown || page->errorOverlayVisible()) << page->playbackErrorText().toStdString();
+    EXPECT_TRUE(snacks.filter(QStringLiteral("Failed to play")).isEmpty())
+        << snacks.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PlayerPageWindowTest, ShortcutsSeekPauseMuteAndStepTheSpeedWithTheControlsHidden) {
@@ -1016,6 +1082,9 @@ TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
     if (qEnvironmentVariableIsEmpty(kQuitDriverFlag))
         GTEST_SKIP() << "runs only as the child of the quit test";
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The app's log and the exit's last step, as start-up sets them.
+    runTask(fileLog().initialize());
+    AppExitRequest::instance().setFinalStep(2s, settleForExit);
     redClip(QStringLiteral("red.mkv"));
     ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
     runTask(notifier->seek(24s));
@@ -1025,6 +1094,7 @@ TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
     say(QStringLiteral("db ") + app.temp().filePath(QStringLiteral("kestro.db")));
     say(QStringLiteral("cache ") + xdg.appCacheDir());
     say(QStringLiteral("ref ") + refId(QStringLiteral("red.mkv")));
+    say(QStringLiteral("log ") + fileLog().currentFilePath());
     say(QStringLiteral("playing"));
     QEventLoop loop;
     loop.exec();
@@ -1065,6 +1135,16 @@ TEST(PlayerPageQuitTest, ClosingTheWindowWhilePlayingWritesTheRowAndTheThumbnail
     ASSERT_TRUE(stored && stored->thumbnail) << "no thumbnail: the quit came before the still";
     const QImage thumbnail(value(QStringLiteral("cache")) + u'/' + *stored->thumbnail);
     EXPECT_EQ(thumbnail.size(), QSize(320, 180));
+
+    // The exit work's lines reach the log before the process ends, its stop of the player last
+    // (the periodic flush would have come seconds after the quit).
+    QFile log(value(QStringLiteral("log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray logged = log.readAll().trimmed();
+    const QByteArray last = logged.mid(logged.lastIndexOf('\n') + 1);
+    EXPECT_TRUE(logged.contains("[HistoryService] recordPlayback: upsertHistory completed"));
+    EXPECT_TRUE(logged.contains("[PlayerService] stop() called"));
+    EXPECT_TRUE(last.contains("[PlayerService]")) << last.toStdString();
 }
 
 } // namespace
