@@ -777,7 +777,8 @@ TEST_P(MediaServerClientTest, AnAnswerThatNeverEndsFailsAtItsDeadline) {
         {"report", "POST", "/Sessions/Playing/Progress",
          [&] {
              return failureOf(client->reportPlaybackProgress(
-                 "movie-1", 10, PlaybackSession{.playSessionId = "play-1", .playMethod = "DirectPlay"}));
+                 "movie-1", 10, PlaybackSession{.playSessionId = "play-1", .playMethod = "DirectPlay"},
+                 false));
          },
          "No complete answer within 600 ms: POST "},
     };

@@ -146,13 +146,16 @@ protected:
         return std::chrono::duration<double>(notifier->state().position).count();
     }
 
-    void key(int key, bool autoRepeat = false, QEvent::Type type = QEvent::KeyPress) {
-        // Another test's window on the shared X server may hold the focus, and an inactive
-        // window has no active focus item to take the key.
+    // Another test's window on the shared X server may hold the focus, and an inactive window
+    // has no active focus item to take a key.
+    void activate() {
         if (!app.window().isActive()) {
             app.window().requestActivate();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&app.window(), 5000));
         }
+    }
+    void key(int key, bool autoRepeat = false, QEvent::Type type = QEvent::KeyPress) {
+        activate();
         QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
         QCoreApplication::sendEvent(&app.window(), &event);
     }
@@ -402,14 +405,23 @@ TEST_F(PlayerPageWindowTest, TheFullScreenShortcutTogglesTheWindowAndLeavingTheP
         return app.window().windowStates().testFlag(Qt::WindowFullScreen);
     };
     ASSERT_FALSE(fullScreen());
-    // This display's desktop binds no full-screen key of its own: F11 is the shortcut.
-    ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::FullScreen).isEmpty());
-    press(Qt::Key_F11);
+    // The desktop's own full-screen key, F11 where it binds none.
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::FullScreen);
+    const QKeyCombination shortcut =
+        bindings.isEmpty() ? QKeyCombination(Qt::Key_F11) : bindings.first()[0];
+    const auto toggle = [&] {
+        activate();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, shortcut.key(), shortcut.keyboardModifiers());
+            QCoreApplication::sendEvent(&app.window(), &event);
+        }
+    };
+    toggle();
     ASSERT_TRUE(until(fullScreen, 5s));
-    press(Qt::Key_F11);
+    toggle();
     ASSERT_TRUE(until([&] { return !fullScreen(); }, 5s));
 
-    press(Qt::Key_F11);
+    toggle();
     ASSERT_TRUE(until(fullScreen, 5s));
     EXPECT_TRUE(notifier->state().isPlaying) << "the shortcut is no other key of the player";
     // Escape hides the controls (when they show), then asks; Exit leaves the player.
@@ -1136,15 +1148,17 @@ TEST(PlayerPageQuitTest, ClosingTheWindowWhilePlayingWritesTheRowAndTheThumbnail
     const QImage thumbnail(value(QStringLiteral("cache")) + u'/' + *stored->thumbnail);
     EXPECT_EQ(thumbnail.size(), QSize(320, 180));
 
-    // The exit work's lines reach the log before the process ends, its stop of the player last
-    // (the periodic flush would have come seconds after the quit).
+    // The exit work's lines reach the log before the process ends, and are its last lines (the
+    // periodic flush would have come seconds after the quit).
     QFile log(value(QStringLiteral("log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     const QByteArray logged = log.readAll().trimmed();
     const QByteArray last = logged.mid(logged.lastIndexOf('\n') + 1);
     EXPECT_TRUE(logged.contains("[HistoryService] recordPlayback: upsertHistory completed"));
     EXPECT_TRUE(logged.contains("[PlayerService] stop() called"));
-    EXPECT_TRUE(last.contains("[PlayerService]")) << last.toStdString();
+    // The history write and the stop run side by side: either may be the last line.
+    EXPECT_TRUE(last.contains("[PlayerService]") || last.contains("[HistoryService]"))
+        << last.toStdString();
 }
 
 } // namespace

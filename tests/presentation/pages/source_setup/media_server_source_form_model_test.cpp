@@ -489,9 +489,8 @@ TEST_F(MediaServerFormTest, ASignInRedirectedElsewhereShowsWhyAndSendsNothingThe
         server->fault("POST", "/Users/AuthenticateByName",
                       {.status = 307, .redirectTo = elsewhere.baseUrl().toStdString()});
         EXPECT_FALSE(signIn(*form));
-        EXPECT_TRUE(form->statusMessage().contains(
-            "The server redirected the sign-in to another address"))
-            << form->statusMessage().toStdString();
+        EXPECT_EQ(form->statusMessage(),
+                  "Authentication failed: The server redirected the sign-in to another address.");
         EXPECT_FALSE(form->statusIsSuccess());
         EXPECT_EQ(form->phase(), "connected");
     }
