@@ -8,7 +8,7 @@
 #include "domain/media/media_item_x.h"
 #include "domain/media/playback_handle.h"
 #include "domain/media/playback_session.h"
-#include "domain/media/playback_thresholds.h"
+#include "domain/playback/watch_rules.h"
 #include "support/qstring_printing.h"
 
 namespace kestro {
@@ -247,14 +247,14 @@ TEST(PlaybackSession, FromHandle) {
 
 TEST(PlaybackThresholds, ResumeWindowIncludesBothBounds) {
     const std::chrono::microseconds length = 100min;
-    EXPECT_TRUE(sessionReportKeepsPosition(5min, length));
-    EXPECT_TRUE(sessionReportKeepsPosition(90min, length));
-    EXPECT_TRUE(sessionReportKeepsPosition(50min, length));
-    EXPECT_FALSE(sessionReportKeepsPosition(4min, length));
-    EXPECT_FALSE(sessionReportKeepsPosition(91min, length));
-    EXPECT_FALSE(sessionReportKeepsPosition(50min, std::nullopt));
-    EXPECT_FALSE(sessionReportKeepsPosition(0min, std::chrono::microseconds(0)));
-    EXPECT_FALSE(sessionReportKeepsPosition(-1min, -10min));
+    EXPECT_TRUE(isWorthSaving(5min, length));
+    EXPECT_TRUE(isWorthSaving(90min, length));
+    EXPECT_TRUE(isWorthSaving(50min, length));
+    EXPECT_FALSE(isWorthSaving(4min, length));
+    EXPECT_FALSE(isWorthSaving(91min, length));
+    EXPECT_FALSE(isWorthSaving(50min, std::nullopt));
+    EXPECT_FALSE(isWorthSaving(0min, std::chrono::microseconds(0)));
+    EXPECT_FALSE(isWorthSaving(-1min, -10min));
 }
 
 TEST(PlayerMetadata, FromAnItem) {

@@ -9,7 +9,7 @@
 #include "core/logging/file_log_service.h"
 #include "data/models/emby/emby_json.h"
 #include "data/models/emby/emby_tick_helper.h"
-#include "domain/media/playback_thresholds.h"
+#include "domain/playback/watch_rules.h"
 #include "domain/sources/media_server/auth_header_builder.h"
 #include "domain/sources/media_server/item_conversion.h"
 #include "domain/sources/media_server/media_server_address.h"
@@ -836,8 +836,7 @@ EmbyApiClient::stoppedFieldsKeepingResume(QString itemId) {
         co_return Json{{"PositionTicks", 0}};
     }
     const auto position = EmbyTickHelper::ticksToDuration(stored);
-    if (position &&
-        sessionReportKeepsPosition(*position, EmbyTickHelper::ticksToDuration(item.runTimeTicks)))
+    if (position && isWorthSaving(*position, EmbyTickHelper::ticksToDuration(item.runTimeTicks)))
         co_return Json{{"PositionTicks", stored}};
     co_return std::nullopt;
 }

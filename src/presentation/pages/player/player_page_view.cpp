@@ -310,6 +310,13 @@ bool PlayerPageView::seekStripShown() const {
     return visibility_->seekBarVisible() && started() && !playerError();
 }
 
+QVariantList PlayerPageView::shortcutRows() {
+    QVariantList rows;
+    for (const PlayerShortcutRow& row : playerShortcutRows())
+        rows.append(QVariant(QVariantList{row.keys, row.textId}));
+    return rows;
+}
+
 QString PlayerPageView::speedText() const {
     return controller_ ? speedChipLabel(controller_->playbackSpeed()) : QString();
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -53,6 +54,8 @@ class PlayerPageView : public QObject {
     Q_PROPERTY(QString speedText READ speedText NOTIFY changed)
     // The like button, the More menu and its actions.
     Q_PROPERTY(kestro::PlayerItemActions* actions READ actions CONSTANT)
+    // The shortcuts dialog's rows from the key table: [keys, text id] each.
+    Q_PROPERTY(QVariantList shortcutRows READ shortcutRows CONSTANT)
     // The subtitle chip: shown while the subtitle holder lists tracks; on while a track other
     // than "no" is selected.
     Q_PROPERTY(bool subtitleChipShown READ subtitleChipShown NOTIFY changed)
@@ -114,6 +117,7 @@ public:
     bool showRemainingTime() const { return showRemainingTime_; }
     QString speedText() const;
     PlayerItemActions* actions() const { return actions_.get(); }
+    static QVariantList shortcutRows();
     bool subtitleChipShown() const;
     bool subtitleOn() const;
     bool subtitlesLoading() const;

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -326,6 +327,17 @@ TEST_F(PlayerPageWindowTest, AHeldArrowSeeksOnceAndHelpOpensAndCloses) {
 
     press(Qt::Key_Question);
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playerShortcutsDialog")) != nullptr; }));
+    QStringList shown;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (const QVariant text = item->property("text"); text.isValid())
+            shown << text.toString();
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(named(QStringLiteral("playerShortcutsDialog")));
+    for (const QString& text : {QStringLiteral("Space / K"), QStringLiteral("0\u20139"),
+                                qtTrId("player.playPause"), qtTrId("player.showHelp")})
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString();
     press(Qt::Key_Escape);
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playerShortcutsDialog")) == nullptr; }));
     press(Qt::Key_K);
