@@ -238,9 +238,6 @@ protected:
         qunsetenv("ALSA_CONFIG_PATH");
     }
 
-    // The window as it is drawn now: with the controls hidden, only the picture in it moves.
-    QImage picture() { return app.window().grabWindow(); }
-
     bool noSoundSaid = false;
 
 private:
@@ -266,12 +263,16 @@ TEST_F(PlayerPageNoAudioTest, TheClipPlaysSilentlyWithNoFailureShown) {
                      [&] { errorShown = errorShown || page->errorOverlayVisible(); });
     EXPECT_TRUE(noSoundSaid) << "the engine found an audio output: the case is not staged";
     ASSERT_TRUE(view->video() != nullptr);
-    // The controls fade first, so only the picture can change between the two looks.
-    ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
+    // The engine shows frame after frame: the picture does not stand on its first one.
+    auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
+    const auto shownFrame = [&] {
+        return runTask(native.getProperty(QStringLiteral("estimated-frame-number"))).toInt();
+    };
     const double first = seconds();
-    const QImage before = picture();
+    const int firstFrame = shownFrame();
     ASSERT_TRUE(until([&] { return seconds() > first + 1.0; }));
-    EXPECT_TRUE(until([&] { return picture() != before; }, 5s)) << "the picture stands still";
+    EXPECT_TRUE(until([&] { return shownFrame() > firstFrame + 10; }, 5s))
+        << "the picture stands still at frame " << firstFrame;
     EXPECT_EQ(page->openPhase(), PlayerOpenPhase::started);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(errorShown || page->errorOverlayVisible()) << page->playbackErrorText().toStdString();
@@ -1046,6 +1047,9 @@ TEST_F(PlayerPageLibraryTest, PointerTapsOnTheBarsChipsOpenTheirMenusAndKeepTheC
         ASSERT_TRUE(view->controlsShown());
         QQuickItem* control = named(QString::fromLatin1(c.control));
         ASSERT_TRUE(control && control->isVisible());
+        // Each click waits out the double-tap interval of the press before it, so that none is
+        // read as the second half of a double tap.
+        QTest::qWait(tapWait);
         click(control);
         ASSERT_TRUE(until(c.opened, 5s));
         QTest::qWait(tapWait);
