@@ -5,7 +5,7 @@
 # host: <host dir>/../share/kestro.
 include(GNUInstallDirs)
 set(KESTRO_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kestro)
-install(TARGETS Kestro kestro_app kestro_toolkit kestro_mpv kestro_keystore kestro_velune_video
+install(TARGETS Kestro kestro-thumbnail-worker kestro_app kestro_toolkit kestro_mpv kestro_keystore kestro_velune_video
   RUNTIME DESTINATION ${KESTRO_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${KESTRO_INSTALL_LIBDIR})
 install(CODE "

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "player/mpv_node.h"
+#include "mpv/mpv_node.h"
 
 namespace kestro {
 

@@ -15,7 +15,7 @@
 #include "core/storage/app_storage.h"
 #include "core/storage/bundled_subtitle_fonts.h"
 #include "mpv/core_clients.h"
-#include "player/mpv_node.h"
+#include "mpv/mpv_node.h"
 #include "player/native/core/fallback_bitrate_handler.h"
 #include "player/native/core/initializer.h"
 #include "toolkit/async/cancellable_timer.h"

@@ -5,8 +5,8 @@
 
 #include "domain/subtitle/subtitle_effects.h"
 #include "mpv/mpv.h"
+#include "mpv/mpv_node.h"
 #include "mpv/native_library.h"
-#include "player/mpv_node.h"
 
 using namespace kestro;
 using kestro::velune::MPV;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "mpv/mpv_node.h"
 #include "mpv/native_library.h"
-#include "player/mpv_node.h"
 #include "player/native/core/initializer.h"
 #include "player/velune.h"
 #include "support/clip_maker.h"

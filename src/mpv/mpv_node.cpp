@@ -1,4 +1,4 @@
-#include "player/mpv_node.h"
+#include "mpv/mpv_node.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "mpv/mpv.h"
+#include "mpv/mpv_node.h"
 #include "mpv/native_library.h"
-#include "player/mpv_node.h"
 
 namespace kestro::velune {
 namespace {
