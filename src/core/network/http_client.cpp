@@ -286,7 +286,7 @@ struct Exchange {
 
         const auto& validator =
             request.validateStatus ? request.validateStatus : impl->options.validateStatus;
-        if (impl->options.followRedirects && isRedirectStatus(response.status) &&
+        if (impl->options.followRedirects && request.followRedirects && isRedirectStatus(response.status) &&
             response.headers.contains(QStringLiteral("Location"))) {
             sink = Sink::discard;
             return;

@@ -80,6 +80,9 @@ struct HttpRequest {
     // The body carries a credential (a sign-in's password): it never goes to another origin, so
     // a redirect there fails the exchange, whatever its status, and sends nothing.
     bool bodyCarriesCredential = false;
+    // False: a redirect is answered as it came, like any other status, even when the client
+    // follows redirects.
+    bool followRedirects = true;
 };
 
 // Whole-exchange deadlines by what a request fetches. Downloads and streams have none: they run

@@ -1,4 +1,5 @@
 #include "domain/player/player_notifier.h"
+#include "domain/remote_flags/remote_flags_runtime.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -601,6 +602,8 @@ QCoro::Task<> PlayerNotifier::loadDecoderKnowledge() {
                 spawn(applySubtitleSize(lastSubtitleStyle_),
                       QStringLiteral("PlayerService.subtitleSize"));
             // The engine that runs: the system's libmpv, not a shipped build.
+            // Remote rules on "engine" match the tag of this read: no core may precede it.
+            RemoteFlagsRuntime::instance().noteEngine(engineTagOf(mpv));
             if (!mpv.isEmpty() && !ffmpeg.isEmpty()) {
                 spawn(ReleaseAnalytics::reportEngineProfile(engineTagOf(mpv), ffmpeg, mpv),
                       QStringLiteral("PlayerService.engineProfile"));

@@ -76,7 +76,7 @@ QCoro::Task<> RemoteSwitches::install() {
 }
 
 QCoro::Task<> RemoteSwitches::checkAfterFirstFrame() {
-    QCoro::Task<> checking = runtimeToCheck().check(true);
+    QCoro::Task<std::optional<RemoteFlagsOutcome>> checking = runtimeToCheck().check(true);
     co_await std::move(checking);
 }
 

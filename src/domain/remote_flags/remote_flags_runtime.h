@@ -7,10 +7,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "domain/remote_flags/device_facts.h"
 #include "domain/remote_flags/engine_overrides.h"
 #include "domain/remote_flags/flag_catalogue.h"
+#include "domain/remote_flags/remote_flags_client.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/subscription.h"
@@ -19,13 +22,26 @@ namespace kestro {
 
 using FlagArms = std::map<RemoteFlag, bool>;
 
+enum class RemoteFlagsState { unavailable, disabled, noDocument, active };
+
+QString toName(RemoteFlagsState state); // "disabled"
+
+struct RemoteFlagsStatus {
+    RemoteFlagsState state = RemoteFlagsState::unavailable;
+    int rev = 0;
+    int remoteCount = 0; // recorded decisions with a remote reason
+    bool operator==(const RemoteFlagsStatus&) const = default;
+};
+
 // The process-wide runtime of remote flags, through which gates ask for verdicts and report
-// their decisions. This build embeds no flags client (there is no trusted signing key to check
-// a document with), so every verdict is none, every engine override set is empty, and begin
-// and check finish at once; the decisions gates record are still kept, logged and reported.
-// Used on the UI thread.
+// their decisions. It runs with this build's flags client (v1/linux), which stays disabled
+// while no trusted signing key is embedded: then every verdict is none and every engine
+// override set empty. A runtime made without a client answers the same at once. Used on the
+// UI thread.
 class RemoteFlagsRuntime {
 public:
+    using FactsCollector = std::function<QCoro::Task<std::optional<remote_flags::DeviceFacts>>()>;
+
     // Told of each recorded change: the flag, its decision and the document rev.
     using DecisionHook = std::function<void(const RemoteFlag&, const FlagDecision&, int rev)>;
     // Told of the arms whenever a flag's on value changes.
@@ -33,25 +49,43 @@ public:
 
     static constexpr std::chrono::milliseconds kReadyWait{500};
 
+    // Without a client: no flags file is read at all.
+    RemoteFlagsRuntime() = default;
+    explicit RemoteFlagsRuntime(std::unique_ptr<RemoteFlagsClient> client,
+                                FactsCollector factsCollector = remote_flags::collectDeviceFacts);
+    RemoteFlagsRuntime(RemoteFlagsRuntime&&) = default;
+    RemoteFlagsRuntime& operator=(RemoteFlagsRuntime&&) = default;
+
+    // Made on first use with this build's client.
     static RemoteFlagsRuntime& instance();
 
     // Runs the start once; every call answers the same future.
     SharedFuture<void> begin();
     // Whether begin finished within kReadyWait; false on time-out or error, never fails.
     QCoro::Task<bool> ready(CancellableTimerStarter timers = {});
-    // True once begin has finished (no client waits on a cache).
-    bool settled() const { return begun_; }
-    // A flags check; without a client there is nothing to fetch and it ends at once.
-    QCoro::Task<> check(bool force = false);
-    // The rev of the document in force: 0, no document is ever read here.
-    int rev() const { return 0; }
-    // The statistics overlay's summary line: "off (no key)", since no trusted signing key is
-    // configured and so no flags client runs.
-    QString hudLine() const;
+    // Once begin has finished: true without a client, false without facts, else whether the
+    // client's cache has settled.
+    bool settled() const;
+    // The client's refresh after begin; none without a client, networkError on any error.
+    QCoro::Task<std::optional<RemoteFlagsOutcome>> check(bool force = false);
+    // The rev of the document in force, 0 when none.
+    int rev() const;
+    const RemoteFlagsClient* client() const { return client_.get(); }
+    const std::optional<remote_flags::DeviceFacts>& facts() const { return state_->facts; }
+    // The running engine's tag, once the player session has read it: rules on "engine" match
+    // from then on.
+    void noteEngine(const QString& tag);
 
-    // The verdict of a toggle flag for this device: none.
+    RemoteFlagsStatus status() const;
+    // The statistics overlay's summary line: "" without a client, "off (no key)" without keys,
+    // else the rev, an outcome that went wrong, the remote decisions and the overrides.
+    QString hudLine() const;
+    // For the diagnostics bundle, keys in a fixed order.
+    nlohmann::ordered_json diagnostics() const;
+
+    // The verdict of a toggle flag for this device: none without a document or facts.
     RemoteVerdict verdictFor(const RemoteFlag& flag) const;
-    // The engine overrides for a video output kind: the empty overrides.
+    // The engine overrides for a video output kind: empty without a document or facts.
     EngineOverrides engineOverridesFor(EngineVoKind vo) const;
 
     // Keeps what the last engine write applied, for diagnostics: the overrides without the
@@ -77,12 +111,16 @@ public:
 
     // Raised by one when begin ends (and, with a client, whenever the document in force
     // changes); listeners hear the new value while the subscription lives.
-    int revision() const { return revision_->value; }
+    int revision() const { return state_->revision; }
     [[nodiscard]] std::unique_ptr<Subscription> listenRevision(std::function<void(int)> listener);
 
 private:
-    struct Revision {
-        int value = 0;
+    // What the client's snapshot listener reaches, kept at one address while the runtime moves.
+    struct State {
+        int revision = 0;
+        bool begun = false;
+        int lastRev = 0;
+        std::optional<remote_flags::DeviceFacts> facts;
         std::map<quint64, std::function<void(int)>> listeners;
         quint64 nextId = 0;
     };
@@ -91,11 +129,14 @@ private:
         int rev = 0;
     };
 
-    void raiseRevision();
+    QCoro::Task<> runBegin();
+    static void raiseRevision(const std::shared_ptr<State>& state);
 
+    std::unique_ptr<RemoteFlagsClient> client_;
+    FactsCollector factsCollector_ = remote_flags::collectDeviceFacts;
+    std::unique_ptr<Subscription> snapshotListening_;
     std::optional<SharedFuture<void>> beginning_;
-    bool begun_ = false;
-    std::shared_ptr<Revision> revision_ = std::make_shared<Revision>();
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::map<RemoteFlag, Recorded> decisions_;
     EngineOverrides overrides_;
     std::optional<FlagDecision> assEffects_;
