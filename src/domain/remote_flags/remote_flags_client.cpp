@@ -12,7 +12,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("RemoteFlags");
+const QString kRemoteFlagsClientTag = QStringLiteral("RemoteFlags");
 
 QString currentError() { return describeException(std::current_exception()); }
 
@@ -201,7 +201,7 @@ QCoro::Task<> RemoteFlagsClient::loadCachedOnce() {
     } catch (...) {
         if (!alive.lock())
             co_return;
-        fileLog().warning(kTag, QStringLiteral("cache unreadable, starting empty"), currentError());
+        fileLog().warning(kRemoteFlagsClientTag, QStringLiteral("cache unreadable, starting empty"), currentError());
         loading_.reset();
         co_return;
     }
@@ -224,7 +224,7 @@ QCoro::Task<> RemoteFlagsClient::loadCachedOnce() {
         }
         verifyUnavailable_ = false;
         if (!accepted.held) {
-            fileLog().warning(kTag, QStringLiteral("cached ") + path + QStringLiteral(" discarded (") +
+            fileLog().warning(kRemoteFlagsClientTag, QStringLiteral("cached ") + path + QStringLiteral(" discarded (") +
                                         toName(accepted.outcome) +
                                         QStringLiteral("): not signed by a key this build embeds, "
                                                        "or no longer valid"));
@@ -233,7 +233,7 @@ QCoro::Task<> RemoteFlagsClient::loadCachedOnce() {
                 co_await std::move(clearing);
             } catch (...) {
                 // The entry is tried again at the next start, and refused again.
-                fileLog().debug(kTag, QStringLiteral("removing the cache entry failed"), currentError());
+                fileLog().debug(kRemoteFlagsClientTag, QStringLiteral("removing the cache entry failed"), currentError());
             }
             if (!alive.lock())
                 co_return;
@@ -243,7 +243,7 @@ QCoro::Task<> RemoteFlagsClient::loadCachedOnce() {
         held_ = std::move(accepted.held);
         source_ = RemoteFlagsSource::cache;
         publish();
-        fileLog().info(kTag, QStringLiteral("cached ") + path + QStringLiteral(" rev ") +
+        fileLog().info(kRemoteFlagsClientTag, QStringLiteral("cached ") + path + QStringLiteral(" rev ") +
                                  QString::number(held_->document.rev) +
                                  QStringLiteral(" in force (key ") + held_->keyName +
                                  QLatin1Char(')'));
@@ -251,7 +251,7 @@ QCoro::Task<> RemoteFlagsClient::loadCachedOnce() {
     } catch (...) {
         if (!alive.lock())
             co_return;
-        fileLog().warning(kTag, QStringLiteral("loading the cache failed"), currentError());
+        fileLog().warning(kRemoteFlagsClientTag, QStringLiteral("loading the cache failed"), currentError());
         loading_.reset();
     }
 }
@@ -309,13 +309,13 @@ QCoro::Task<RemoteFlagsOutcome> RemoteFlagsClient::runRefresh(bool force) {
         if (!alive.lock())
             co_return outcome;
         if (outcome != RemoteFlagsOutcome::notModified)
-            fileLog().info(kTag, path + QStringLiteral(": ") + toName(outcome) +
+            fileLog().info(kRemoteFlagsClientTag, path + QStringLiteral(": ") + toName(outcome) +
                                      QStringLiteral(", rev in force ") + heldRevText());
         co_return recorded(outcome);
     } catch (...) {
         if (!alive.lock())
             co_return RemoteFlagsOutcome::networkError;
-        fileLog().warning(kTag, path + QStringLiteral(": check failed"), currentError());
+        fileLog().warning(kRemoteFlagsClientTag, path + QStringLiteral(": check failed"), currentError());
         co_return recorded(RemoteFlagsOutcome::networkError);
     }
 }
@@ -383,7 +383,7 @@ RemoteFlagsClient::accept(QByteArray body, QByteArray signature, std::optional<Q
         key = co_await std::move(verifying);
     } catch (const SignatureCheckUnavailable& unavailable) {
         // Not checked is not accepted; the caller tries again later.
-        fileLog().warning(kTag, path + QStringLiteral(": signature not checked"),
+        fileLog().warning(kRemoteFlagsClientTag, path + QStringLiteral(": signature not checked"),
                           describeException(unavailable.cause));
         co_return Accepted{std::nullopt, RemoteFlagsOutcome::verifyUnavailable};
     }
@@ -392,12 +392,12 @@ RemoteFlagsClient::accept(QByteArray body, QByteArray signature, std::optional<Q
     // The bytes that were verified are the bytes parsed: nothing is re-serialised between.
     RemoteFlagsParseResult parsed = parseRemoteFlags(body, config_.target);
     if (!parsed.document) {
-        fileLog().warning(kTag, path + QStringLiteral(": signed but refused: ") +
+        fileLog().warning(kRemoteFlagsClientTag, path + QStringLiteral(": signed but refused: ") +
                                     parsed.fatal.value_or(QString()));
         co_return Accepted{std::nullopt, RemoteFlagsOutcome::badDocument};
     }
     if (!parsed.warnings.isEmpty())
-        fileLog().info(kTag, path + QStringLiteral(" rev ") + QString::number(parsed.document->rev) +
+        fileLog().info(kRemoteFlagsClientTag, path + QStringLiteral(" rev ") + QString::number(parsed.document->rev) +
                                  QStringLiteral(": ") + QString::number(parsed.warnings.size()) +
                                  QStringLiteral(" part(s) not understood by this build (skipped): ") +
                                  parsed.warnings.first());
@@ -412,7 +412,7 @@ QCoro::Task<> RemoteFlagsClient::persist(Held held) {
         co_await std::move(writing);
     } catch (...) {
         // The document stays in force for this run; the next start fetches it again.
-        fileLog().warning(kTag, QStringLiteral("could not persist ") + config_.target.path(),
+        fileLog().warning(kRemoteFlagsClientTag, QStringLiteral("could not persist ") + config_.target.path(),
                           currentError());
     }
 }
