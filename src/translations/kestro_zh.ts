@@ -2306,13 +2306,11 @@
     </message>
     <message id="m3u8.livePlayer.switchReason.stalling">
         <source>the previous line kept stalling</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>上一线路一直卡顿</translation>
+        <translation>上一线路频繁卡顿</translation>
     </message>
     <message id="m3u8.livePlayer.switchReason.dropping">
         <source>the previous line kept dropping</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>上一线路一直断流</translation>
+        <translation>上一线路反复中断</translation>
     </message>
     <message id="m3u8.livePlayer.switchReason.unreachable">
         <source>the previous line could not connect</source>
@@ -2320,8 +2318,7 @@
     </message>
     <message id="m3u8.livePlayer.lineState.dropped">
         <source>Dropped</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>断流</translation>
+        <translation>中断</translation>
     </message>
     <message id="m3u8.livePlayer.lineState.stalling">
         <source>Stalling</source>
@@ -2335,8 +2332,7 @@
     </message>
     <message id="m3u8.livePlayer.stats.manualPinned">
         <source>Manual (pinned)</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>手动（已固定）</translation>
+        <translation>手动锁定</translation>
     </message>
     <message id="m3u8.livePlayer.stats.auto">
         <source>Auto · %1s</source>
