@@ -12,13 +12,13 @@
 #include "domain/engine/playback_tls.h"
 #include "domain/media/playback_handle.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "domain/player/player_ownership.h"
 #include "domain/player/player_state.h"
 #include "domain/player/video_verdicts.h"
 #include "domain/security/server_certificate_probe.h"
 #include "domain/subtitle/streaming_sidecars.h"
 #include "toolkit/async/shared_future.h"
-#include "presentation/pages/player/player_page_rules.h"
 
 namespace kestro {
 

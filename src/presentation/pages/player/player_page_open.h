@@ -13,9 +13,9 @@
 #include "domain/engine/playback_tls.h"
 #include "domain/media/playback_handle.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "domain/player/player_notifier.h"
 #include "domain/subtitle/subtitle_notifier.h"
-#include "presentation/pages/player/player_page_rules.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/text_map.h"
 

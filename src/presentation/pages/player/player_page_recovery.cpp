@@ -1,9 +1,9 @@
 #include "presentation/pages/player/player_page_recovery.h"
 
 #include "core/logging/file_log_service.h"
+#include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/sources/smb/smb_channel.h"
 #include "domain/sources/source_manager.h"
-#include "presentation/pages/player/playback_open_result_tracker.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_progress.h"
