@@ -110,16 +110,16 @@ QString PlayerPageController::subtitle() const {
     return fields_.currentItem ? fields_.currentItem->subtitle().value_or(QString()) : QString();
 }
 
-QString PlayerPageController::openPhaseName() const { return toWire(fields_.openPhase); }
+QString PlayerPageController::openPhaseName() const { return toWire(run_.open.openPhase); }
 
 StartupOverlay PlayerPageController::startupOverlay() const {
     const PlayerSession* session = runtime_->session();
     StartupFacts facts;
-    facts.phase = fields_.openPhase;
-    facts.recoveryPhase = fields_.recoveryPhase;
+    facts.phase = run_.open.openPhase;
+    facts.recoveryPhase = run_.recovery.recoveryPhase;
     facts.playerHasError = session && session->state().error.has_value();
     facts.playerBuffering = session && session->state().isBuffering;
-    facts.recovering = fields_.recovering;
+    facts.recovering = run_.recovery.recovering;
     return kestro::startupOverlay(facts);
 }
 
@@ -135,7 +135,7 @@ bool PlayerPageController::openingShowsBuffering() const {
         return false;
     const PlayerState& state = session->state();
     return kestro::openingShowsBuffering(state.duration, !state.formattedNetworkSpeed().isEmpty(),
-                                         fields_.openPhase);
+                                         run_.open.openPhase);
 }
 
 bool PlayerPageController::isPlaying() const {
@@ -187,40 +187,40 @@ QString PlayerPageController::networkSpeed() const {
 }
 
 QString PlayerPageController::openFailureName() const {
-    return fields_.openFailure ? toWire(*fields_.openFailure) : QString();
+    return run_.open.openFailure ? toWire(*run_.open.openFailure) : QString();
 }
 
 QString PlayerPageController::failureTitle() const { return qtTrId("player.startFailed"); }
 
 QString PlayerPageController::failureMessage() const {
-    const OpenFailureKind kind = fields_.openFailure.value_or(OpenFailureKind::playerFailed);
+    const OpenFailureKind kind = run_.open.openFailure.value_or(OpenFailureKind::playerFailed);
     switch (kind) {
     case OpenFailureKind::unsupportedVideoCodec:
-        return unsupportedVideoText(fields_.unsupportedVideo);
+        return unsupportedVideoText(run_.open.unsupportedVideo);
     case OpenFailureKind::certificateRejected:
         return certificateMessage();
     case OpenFailureKind::credentialsUnavailable:
-        return credentialFailureText(fields_.credentialStatus,
-                                     fields_.credentialSourceIsMediaServer)
+        return credentialFailureText(run_.open.credentialStatus,
+                                     run_.open.credentialSourceIsMediaServer)
             .second;
     case OpenFailureKind::videoUndecodableSilent:
-        return videoUndecodableSilentText(fields_.videoUndecodable);
+        return videoUndecodableSilentText(run_.open.videoUndecodable);
     default:
         return openFailureMessage(kind);
     }
 }
 
 bool PlayerPageController::failureCanRetry() const {
-    return canRetry(fields_.openFailure.value_or(OpenFailureKind::playerFailed));
+    return canRetry(run_.open.openFailure.value_or(OpenFailureKind::playerFailed));
 }
 
 bool PlayerPageController::credentialCardShown() const {
     return startupOverlay() == StartupOverlay::openFailed &&
-           fields_.openFailure == OpenFailureKind::credentialsUnavailable;
+           run_.open.openFailure == OpenFailureKind::credentialsUnavailable;
 }
 
 QString PlayerPageController::credentialStatusName() const {
-    return toString(fields_.credentialStatus).section(QLatin1Char('.'), 1);
+    return toString(run_.open.credentialStatus).section(QLatin1Char('.'), 1);
 }
 
 QString PlayerPageController::sourceId() const {
@@ -230,10 +230,10 @@ QString PlayerPageController::sourceId() const {
 QString PlayerPageController::certificateCardSlotName() const {
     const StartupOverlay overlay = startupOverlay();
     const auto slot = certificateCardSlot(
-        fields_.failureCause == FailureCause::certificateRejected,
-        fields_.openFailure == OpenFailureKind::certificateRejected,
-        fields_.recoveryPhase == RecoveryPhase::failed,
-        fields_.openPhase != PlayerOpenPhase::started, overlay);
+        run_.recovery.failureCause == FailureCause::certificateRejected,
+        run_.open.openFailure == OpenFailureKind::certificateRejected,
+        run_.recovery.recoveryPhase == RecoveryPhase::failed,
+        run_.open.openPhase != PlayerOpenPhase::started, overlay);
     return slot ? toWire(*slot) : QString();
 }
 
@@ -241,27 +241,27 @@ bool PlayerPageController::currentSourceIsWebdav() const {
     const auto id = fields_.currentItem ? fields_.currentItem->sourceId() : std::nullopt;
     if (!id)
         return false;
-    const auto cached = fields_.tlsPolicyCache.constFind(*id);
-    return cached != fields_.tlsPolicyCache.cend() && cached->second == SourceType::webdav;
+    const auto cached = run_.open.tlsPolicyCache.constFind(*id);
+    return cached != run_.open.tlsPolicyCache.cend() && cached->second == SourceType::webdav;
 }
 
 QString PlayerPageController::certificateMessage() const {
-    return certificateRejectedMessage(fields_.tlsProbe, currentSourceIsWebdav());
+    return certificateRejectedMessage(run_.recovery.tlsProbe, currentSourceIsWebdav());
 }
 
 bool PlayerPageController::errorOverlayVisible() const {
-    if (fields_.tlsFailure)
+    if (run_.recovery.tlsFailure)
         return false;
-    if (fields_.openPhase != PlayerOpenPhase::started)
+    if (run_.open.openPhase != PlayerOpenPhase::started)
         return startupOverlay() == StartupOverlay::playbackError;
     const PlayerSession* session = runtime_->session();
     return session && session->state().error && !session->state().isBuffering;
 }
 
 bool PlayerPageController::statusStripsSuppressed() const {
-    return fields_.openPhase != PlayerOpenPhase::started || fields_.exitConfirmVisible ||
-           errorOverlayVisible() || fields_.recoveryPhase != RecoveryPhase::none ||
-           fields_.recovering || fields_.switchingItem;
+    return run_.open.openPhase != PlayerOpenPhase::started || fields_.exitConfirmVisible ||
+           errorOverlayVisible() || run_.recovery.recoveryPhase != RecoveryPhase::none ||
+           run_.recovery.recovering || fields_.switchingItem;
 }
 
 QString PlayerPageController::playbackErrorText() const {
@@ -270,10 +270,10 @@ QString PlayerPageController::playbackErrorText() const {
                    : QString();
 }
 
-QString PlayerPageController::recoveryPhaseName() const { return toWire(fields_.recoveryPhase); }
+QString PlayerPageController::recoveryPhaseName() const { return toWire(run_.recovery.recoveryPhase); }
 
 QString PlayerPageController::recoveryStageText() const {
-    return kestro::recoveryStageText(fields_.recoveryStage);
+    return kestro::recoveryStageText(run_.recovery.recoveryStage);
 }
 
 QString PlayerPageController::recoveryFailureText() const { return QString(); }
@@ -304,7 +304,7 @@ void PlayerPageController::attach() {
     PlayerSession* session = runtime_->session();
     if (!session)
         return;
-    fields_.stallClockStart = Clock::instance().monotonic();
+    run_.recovery.stallClockStart = Clock::instance().monotonic();
     fields_.lease = session->acquire();
     activateAudioSession();
     spawn(session->resetPageAudio(), kPageTag);
@@ -449,9 +449,9 @@ void PlayerPageController::onStateChanged() {
         // Where recovery measures real progress from: the position playing last began at.
         lastPlaying_ = state.isPlaying;
         if (state.isPlaying)
-            fields_.progressAnchor = state.position;
+            run_.recovery.progressAnchor = state.position;
         else
-            fields_.progressAnchor.reset();
+            run_.recovery.progressAnchor.reset();
         runtime_->tracker.setPlaying(state.isPlaying);
     }
     if (state.fileEndError != lastFileEndError_) {
@@ -511,16 +511,16 @@ void PlayerPageController::playOrPause() {
 QCoro::Task<> PlayerPageController::userSeek(std::chrono::microseconds target,
                                              std::function<QCoro::Task<>()> perform) {
     QPointer<PlayerPageController> alive(this);
-    const int epoch = fields_.progressEpoch;
+    const int epoch = run_.report.progressEpoch;
     // A resume seek still in flight gives up.
-    fields_.userSeeked = true;
+    run_.resume.userSeeked = true;
     runtime_->progress->releaseResumeFloor();
     QCoro::Task<> performing = perform();
     co_await std::move(performing);
-    if (!alive || fields_.closing || fields_.progressEpoch != epoch || !runtime_->holdsLease() ||
+    if (!alive || fields_.closing || run_.report.progressEpoch != epoch || !runtime_->holdsLease() ||
         durationMs() <= 0)
         co_return;
-    fields_.lastTrustedPosition = target;
+    run_.report.lastTrustedPosition = target;
 }
 
 QCoro::Task<> PlayerPageController::userSeekTo(std::chrono::milliseconds position) {
@@ -539,8 +539,8 @@ QCoro::Task<> PlayerPageController::userSeekBy(int seconds) {
         co_return;
     // Before the resume settled a relative seek starts from the resume target.
     const std::optional<std::chrono::milliseconds> floor =
-        !fields_.resumeSettled && fields_.resumeFloor
-            ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*fields_.resumeFloor))
+        !run_.resume.resumeSettled && run_.resume.resumeFloor
+            ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*run_.resume.resumeFloor))
             : std::nullopt;
     const auto position =
         std::chrono::duration_cast<std::chrono::milliseconds>(session->state().position);
@@ -588,9 +588,9 @@ void PlayerPageController::reenterCredentials() {
 }
 
 void PlayerPageController::dismissFailureOverlay() {
-    if (fields_.recoveryPhase != RecoveryPhase::failed)
+    if (run_.recovery.recoveryPhase != RecoveryPhase::failed)
         return;
-    fields_.recoveryPhase = RecoveryPhase::none;
+    run_.recovery.recoveryPhase = RecoveryPhase::none;
     rebuild();
 }
 
@@ -609,8 +609,8 @@ void PlayerPageController::playIndex(int index) {
 QString PlayerPageController::handleBackNavigation(bool controlsVisible) {
     BackFacts facts;
     facts.certificateCardShown = !certificateCardSlotName().isEmpty();
-    facts.started = fields_.openPhase == PlayerOpenPhase::started;
-    facts.recoveryFailed = fields_.recoveryPhase == RecoveryPhase::failed;
+    facts.started = run_.open.openPhase == PlayerOpenPhase::started;
+    facts.recoveryFailed = run_.recovery.recoveryPhase == RecoveryPhase::failed;
     facts.errorOverlayVisible = errorOverlayVisible();
     facts.exitConfirmVisible = fields_.exitConfirmVisible;
     facts.controlsVisible = controlsVisible;
@@ -653,7 +653,7 @@ void PlayerPageController::closePlayer() {
     finalizeSession();
     PlayerSession* session = runtime_->session();
     // A half-open item must not keep loading.
-    if (fields_.openPhase != PlayerOpenPhase::started && lease && session)
+    if (run_.open.openPhase != PlayerOpenPhase::started && lease && session)
         spawn(session->stop(lease), kPageTag);
     // The key that closed the page must not act on the screen below.
     if (TVFocusManager* focus = runtime_->services.focusManager)
@@ -706,6 +706,14 @@ QCoro::Task<> PlayerPageController::holdQuit() {
 }
 
 void PlayerPageController::rebuild() { emit changed(); }
+
+void PlayerPageController::runChanged() { rebuild(); }
+
+void PlayerPageController::showSnackBar(const QString& text) { emit snackBarRequested(text); }
+
+void PlayerPageController::hideSnackBar() { emit snackBarHidden(); }
+
+void PlayerPageController::restoreFocus() { emit focusRestoreRequested(); }
 
 std::optional<VideoUndecodable> PlayerPageController::leasedVideoUndecodable() const {
     PlayerSession* session = runtime_->session();

@@ -34,35 +34,35 @@ QString percentText(qint64 position, qint64 duration) {
 } // namespace
 
 bool PlayerPageProgress::progressWritable() const {
-    const PlayerPageFields& f = page_.fields();
-    return f.openPhase == PlayerOpenPhase::started && f.resumeSettled && page_.runtime().holdsLease();
+    const PlaybackRun& run = page_.run();
+    return run.open.openPhase == PlayerOpenPhase::started && run.resume.resumeSettled && page_.runtime().holdsLease();
 }
 
 bool PlayerPageProgress::readingWritable(Micros position, std::optional<Micros> duration) const {
-    const PlayerPageFields& f = page_.fields();
+    const PlaybackRun& run = page_.run();
     return progressWritable() &&
-           isPlayheadWritable(duration.value_or(seconds(1)), f.playbackObserved, position,
-                              f.resumeFloor);
+           isPlayheadWritable(duration.value_or(seconds(1)), run.report.playbackObserved, position,
+                              run.resume.resumeFloor);
 }
 
 bool PlayerPageProgress::playheadWritable(Micros position, std::optional<Micros> duration) {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.resumeFloor && position + seconds(3) >= *f.resumeFloor &&
-        f.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease())
+    PlaybackRun& run = page_.run();
+    if (run.resume.resumeFloor && position + seconds(3) >= *run.resume.resumeFloor &&
+        run.open.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease())
         releaseResumeFloor();
     const bool writable = readingWritable(position, duration);
     if (writable)
-        f.lastTrustedPosition = position;
+        run.report.lastTrustedPosition = position;
     return writable;
 }
 
 void PlayerPageProgress::releaseResumeFloor() {
-    page_.mutableFields().resumeFloor.reset();
-    page_.mutableFields().resumeTargetConfirmed = false;
+    page_.run().resume.resumeFloor.reset();
+    page_.run().resume.resumeTargetConfirmed = false;
 }
 
 std::optional<PlaybackSession> PlayerPageProgress::activeSession() const {
-    const auto& handle = page_.fields().playbackHandle;
+    const auto& handle = page_.run().open.playbackHandle;
     return PlaybackSession::fromHandle(handle ? &*handle : nullptr);
 }
 
@@ -72,14 +72,14 @@ PlayerPageProgress::sessionReportFor(std::optional<Micros> position, std::option
     bool writable = false;
     if (position)
         writable = live ? playheadWritable(*position, duration) : readingWritable(*position, duration);
-    const PlayerPageFields& f = page_.fields();
+    const PlaybackRun& run = page_.run();
     SessionReportFacts facts;
-    facts.lastTrusted = f.lastTrustedPosition;
-    facts.resumeTarget = f.resumeFloor;
-    facts.resumeTargetFromServer = f.resumeTargetConfirmed;
+    facts.lastTrusted = run.report.lastTrustedPosition;
+    facts.resumeTarget = run.resume.resumeFloor;
+    facts.resumeTargetFromServer = run.resume.resumeTargetConfirmed;
     facts.reading = position;
     facts.readingWritable = writable;
-    facts.serverPosition = f.serverKnownPosition;
+    facts.serverPosition = run.report.serverKnownPosition;
     return [facts](bool keepIsExact) mutable {
         facts.keepIsExact = keepIsExact;
         return sessionReportPosition(facts);
@@ -89,18 +89,19 @@ PlayerPageProgress::sessionReportFor(std::optional<Micros> position, std::option
 QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
     QPointer<PlayerPageController> alive(&page_);
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
     if (f.closing || !session || !f.currentItem || !f.currentItem->sourceId() ||
         !f.currentItem->path())
         co_return;
     const PlayerMediaItem item = *f.currentItem;
-    const bool owned = f.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease();
+    const bool owned = run.open.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease();
     const Micros position = session->state().position;
     const Micros duration = session->state().duration;
     const bool paused = !session->state().isPlaying;
     const std::optional<PlaybackSession> active = activeSession();
     const std::optional<PlaybackSession> reportSession =
-        f.stopReported ? std::nullopt : active;
+        run.report.stopReported ? std::nullopt : active;
     if (playheadWritable(position, duration)) {
         fileLog().info(
             kSaveTag,
@@ -137,7 +138,7 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
     fileLog().info(kSaveTag, QStringLiteral("Local save skipped: pos=%1s dur=%2s resumeFloor=%3s")
                                  .arg(wholeSeconds(position))
                                  .arg(wholeSeconds(duration))
-                                 .arg(f.resumeFloor ? QString::number(wholeSeconds(*f.resumeFloor))
+                                 .arg(run.resume.resumeFloor ? QString::number(wholeSeconds(*run.resume.resumeFloor))
                                                     : QStringLiteral("null")));
     if (reportSession && owned) {
         const SessionReportPosition report = sessionReportFor(std::nullopt, std::nullopt)(false);
@@ -215,13 +216,13 @@ PlayerPageProgress::reportPlaybackStart(std::optional<SharedFuture<void>> resume
                        QStringLiteral("Waiting for the resume decision"));
         }
         // A start after the stop would open a session on the server that nothing ends.
-        if (!alive || page_.fields().stopReported || idOf(activeSession()) != idOf(first))
+        if (!alive || page_.run().report.stopReported || idOf(activeSession()) != idOf(first))
             co_return;
     }
     // The resume target until the playhead reaches it, else the playhead.
     PlayerSession* player = page_.runtime().session();
     const Micros startsAt =
-        page_.fields().resumeFloor.value_or(player ? player->state().position : Micros(0));
+        page_.run().resume.resumeFloor.value_or(player ? player->state().position : Micros(0));
     const bool paused = player && !player->state().isPlaying;
     const MediaItem item = page_.runtime().open->reportItem();
     try {
@@ -237,8 +238,9 @@ PlayerPageProgress::reportPlaybackStart(std::optional<SharedFuture<void>> resume
 void PlayerPageProgress::reportPlaybackStop(std::optional<Micros> position,
                                             std::optional<Micros> duration, bool live) {
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     SourceManager* sources = page_.runtime().services.sources;
-    if (!sources || f.stopReported || !f.currentItem || !f.currentItem->sourceId())
+    if (!sources || run.report.stopReported || !f.currentItem || !f.currentItem->sourceId())
         return;
     const std::optional<PlaybackSession> session = activeSession();
     auto decide = sessionReportFor(position, duration, live);
@@ -250,7 +252,7 @@ void PlayerPageProgress::reportPlaybackStop(std::optional<Micros> position,
                     at->source != SessionReportSource::lastTrusted))
             return;
     }
-    f.stopReported = true;
+    run.report.stopReported = true;
     stopReport_ = SharedFuture<void>::fromTask(
         sendStop(session, std::move(decide), position, *f.currentItem->sourceId()));
 }
@@ -294,12 +296,12 @@ void PlayerPageProgress::reportStopWithPlayhead() {
 }
 
 void PlayerPageProgress::resetProgressTracking() {
-    PlayerPageFields& f = page_.mutableFields();
-    ++f.progressEpoch;
+    PlaybackRun& run = page_.run();
+    ++run.report.progressEpoch;
     releaseResumeFloor();
-    f.userSeeked = false;
-    f.serverKnownPosition.reset();
-    f.lastTrustedPosition.reset();
+    run.resume.userSeeked = false;
+    run.report.serverKnownPosition.reset();
+    run.report.lastTrustedPosition.reset();
 }
 
 void PlayerPageProgress::startHistorySaveTimer() {
@@ -313,6 +315,7 @@ void PlayerPageProgress::cancelHistorySaveTimer() { saveTimer_.cancel(); }
 
 void PlayerPageProgress::onPosition(Micros position) {
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     PlayerSession* session = rt.session();
     if (f.closing || !session)
@@ -320,15 +323,15 @@ void PlayerPageProgress::onPosition(Micros position) {
     rt.open->checkStarted();
     rt.subtitle->onPosition(position);
     rt.recovery->confirmProgress(position);
-    if (!f.playbackObserved && f.openPhase == PlayerOpenPhase::started && !f.switchingItem)
-        f.playbackObserved = session->state().isPlaying && !session->state().isBuffering;
-    if (f.openPhase != PlayerOpenPhase::started)
+    if (!run.report.playbackObserved && run.open.openPhase == PlayerOpenPhase::started && !f.switchingItem)
+        run.report.playbackObserved = session->state().isPlaying && !session->state().isBuffering;
+    if (run.open.openPhase != PlayerOpenPhase::started)
         return;
     if (SkipController* skips = rt.services.skips) {
         skips->updatePosition(position);
         rt.open->handleAutoSkip();
     }
-    if (f.interruptionPosition && position > *f.interruptionPosition + seconds(10))
+    if (run.recovery.interruptionPosition && position > *run.recovery.interruptionPosition + seconds(10))
         rt.recovery->resetPrematureEofTracking();
 }
 

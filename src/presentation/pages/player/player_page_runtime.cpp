@@ -222,7 +222,7 @@ QCoro::Task<> PlayerPageRuntime::startTracking(SharedFuture<std::optional<Source
     if (!type || !alive || page_.fields().closing)
         co_return;
     endTracking(QStringLiteral("restarted"));
-    tracker.start(*type, page_.fields().playingLocalFile);
+    tracker.start(*type, page_.run().open.playingLocalFile);
     if (PlayerSession* session = services.session) {
         tracker.setBuffering(session->state().isBuffering);
         tracker.setPlaying(session->state().isPlaying);
@@ -230,14 +230,15 @@ QCoro::Task<> PlayerPageRuntime::startTracking(SharedFuture<std::optional<Source
 }
 
 bool PlayerPageRuntime::seekAlive(QPointer<PlayerPageController> alive, int generation) const {
-    return alive && !alive->fields().closing && alive->fields().resumeGeneration == generation &&
-           !alive->fields().userSeeked;
+    return alive && !alive->fields().closing && alive->run().resume.resumeGeneration == generation &&
+           !alive->run().resume.userSeeked;
 }
 
 QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Promise decided) {
     QPointer<PlayerPageController> alive(&page_);
     PlayerPageFields& f = page_.mutableFields();
-    const int g = ++f.resumeGeneration;
+    PlaybackRun& run = page_.run();
+    const int g = ++run.resume.resumeGeneration;
     std::optional<SharedFuture<bool>> localSeek;
     const auto settle = [&]() -> QCoro::Task<> {
         decided.complete();
@@ -249,8 +250,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
                            QStringLiteral("Seeking to the local position"));
             }
         }
-        if (alive && alive->fields().resumeGeneration == g)
-            alive->mutableFields().resumeSettled = true;
+        if (alive && alive->run().resume.resumeGeneration == g)
+            alive->run().resume.resumeSettled = true;
     };
     if (services.resumePlayback && !services.resumePlayback()) {
         fileLog().info(kResumeTag, QStringLiteral("Resume disabled in settings, skipping"));
@@ -291,13 +292,13 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
                                           : QStringLiteral("null"),
                             finished ? QStringLiteral("true") : QStringLiteral("false")));
     const ResumeDecision first = decideResume(localDuration, finished, localPosition, lastPlayed);
-    if (first.winner == ResumeWinner::local && !f.userSeeked) {
+    if (first.winner == ResumeWinner::local && !run.resume.userSeeked) {
         fileLog().info(kResumeTag,
                        QStringLiteral("Seeking to local %1s").arg(wholeSeconds(first.position)));
         open->setResumeTarget(first.position, false);
         localSeek = SharedFuture<bool>::fromTask(seekAndVerify(first.position, g));
     }
-    if (f.playingLocalFile || !services.sources) {
+    if (run.open.playingLocalFile || !services.sources) {
         co_await settle();
         co_return;
     }
@@ -316,17 +317,17 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
         co_return;
     }
     // The answer may outlive the 3 s wait: its late value still reaches the stop reports.
-    const int epoch = f.progressEpoch;
+    const int epoch = run.report.progressEpoch;
     const SharedFuture<std::optional<PlaybackProgress>> progressAnswer =
         SharedFuture<std::optional<PlaybackProgress>>::fromTask(server->getProgress(open->reportItem()));
     spawn(
         [alive, progressAnswer, epoch]() -> QCoro::Task<> {
             try {
                 const std::optional<PlaybackProgress> answer = co_await progressAnswer;
-                if (!alive || !answer || alive->fields().progressEpoch != epoch)
+                if (!alive || !answer || alive->run().report.progressEpoch != epoch)
                     co_return;
                 if (sessionReportKeepsPosition(answer->position, answer->duration))
-                    alive->mutableFields().serverKnownPosition = answer->position;
+                    alive->run().report.serverKnownPosition = answer->position;
             } catch (...) {
                 // The same failure ends the 3 s wait below, which warns about it.
                 bestEffort(FailureLevel::debug, kResumeTag,
@@ -359,7 +360,7 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
                                    .arg(toString(second.winner))
                                    .arg(wholeSeconds(second.position)));
     if (second.winner == ResumeWinner::server) {
-        if (f.resumeGeneration != g || f.userSeeked) {
+        if (run.resume.resumeGeneration != g || run.resume.userSeeked) {
             co_await settle();
             co_return;
         }
@@ -367,8 +368,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
         decided.complete();
         try {
             co_await seekAndVerify(second.position, g);
-            if (alive && alive->fields().resumeGeneration == g)
-                emit page_.snackBarRequested(qtTrId("player.resumedFromOtherDevice"));
+            if (alive && alive->run().resume.resumeGeneration == g)
+                page_.run().view().showSnackBar(qtTrId("player.resumedFromOtherDevice"));
         } catch (const std::exception& error) {
             fileLog().error(kResumeTag, QStringLiteral("Failed to get server progress"),
                             QString::fromUtf8(error.what()));
@@ -378,8 +379,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
         co_await settle();
         co_return;
     }
-    if (f.resumeGeneration == g && f.resumeFloor && *f.resumeFloor == second.position)
-        f.resumeTargetConfirmed = true;
+    if (run.resume.resumeGeneration == g && run.resume.resumeFloor && *run.resume.resumeFloor == second.position)
+        run.resume.resumeTargetConfirmed = true;
     co_await settle();
 }
 
@@ -418,7 +419,7 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
     if (!ready || !seekAlive(alive, generation)) {
         fileLog().info(kResumeTag,
                        QStringLiteral("SeekAndVerify: superseded or leaving during wait"));
-        if (alive && alive->fields().resumeFloor == target)
+        if (alive && alive->run().resume.resumeFloor == target)
             progress->releaseResumeFloor();
         co_return false;
     }
@@ -428,7 +429,7 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
                                                   "%2s, not resuming")
                                        .arg(wholeSeconds(target))
                                        .arg(wholeSeconds(duration)));
-        if (page_.fields().resumeFloor == target)
+        if (page_.run().resume.resumeFloor == target)
             progress->releaseResumeFloor();
         co_return false;
     }
@@ -465,7 +466,7 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
                     .arg(attempt)
                     .arg(wholeSeconds(p))
                     .arg(wholeSeconds(target)));
-            if (page_.fields().resumeFloor == target)
+            if (page_.run().resume.resumeFloor == target)
                 progress->releaseResumeFloor();
             verified.complete();
         }
@@ -531,6 +532,7 @@ void PlayerPageRuntime::captureIfNoThumbnail() {
 
 SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
     const PlayerPageFields& f = page_.fields();
+    const PlaybackRun& run = page_.run();
     PlayerSession* session = services.session;
     if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !session) {
         debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: skipped - no "
@@ -558,7 +560,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
         const double fraction = double(duration_cast<milliseconds>(*position).count()) /
                                 double(duration_cast<milliseconds>(*duration).count());
         const bool keepHero = fraction < 0.9;
-        if (exitStillAllowed(f.openPhase, f.playbackObserved, *position) && services.thumbnails) {
+        if (exitStillAllowed(run.open.openPhase, run.report.playbackObserved, *position) && services.thumbnails) {
             // Asked while the media is still loaded; the release waits for the answer (or 1 s).
             // The answer is kept beside a void signal, which every waiter awaits.
             struct Shot {

@@ -440,11 +440,13 @@ QString PlayerPageView::subtitleText() const {
 PlayerKeyContext PlayerPageView::keyContext() const {
     PlayerKeyContext context;
     const PlayerPageFields& fields = controller_->fields();
+    const PlaybackRun& run = controller_->run();
     context.certificateCardShown = !controller_->certificateCardSlotName().isEmpty();
     context.started = started();
     context.failedOrErrorShown =
-        fields.recoveryPhase == RecoveryPhase::failed || controller_->errorOverlayVisible();
-    context.waitingWithoutProbe = fields.recoveryPhase == RecoveryPhase::waiting && !fields.probing;
+        run.recovery.recoveryPhase == RecoveryPhase::failed || controller_->errorOverlayVisible();
+    context.waitingWithoutProbe =
+        run.recovery.recoveryPhase == RecoveryPhase::waiting && !run.recovery.probing;
     context.exitConfirmVisible = fields.exitConfirmVisible;
     context.controlsVisible = visibility_->controlsVisible();
     context.hasNext = controller_->hasNext();
@@ -581,7 +583,7 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
 
 bool PlayerPageView::acceptsTransport() const {
     return started() && controller_->certificateCardSlotName().isEmpty() &&
-           controller_->fields().recoveryPhase != RecoveryPhase::failed &&
+           controller_->run().recovery.recoveryPhase != RecoveryPhase::failed &&
            !controller_->errorOverlayVisible() && !controller_->closing();
 }
 
