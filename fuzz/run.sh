@@ -11,14 +11,16 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 targets=(
-  filename_parser:7
-  sidecar_matching:7
-  playlist:10
-  m3u8_type_detector:8
-  propfind:10
-  font_tables:7
-  source_config:8
-  secret_envelope:8
+  filename_parser:6
+  sidecar_matching:6
+  playlist:9
+  m3u8_type_detector:7
+  propfind:9
+  font_tables:6
+  source_config:6
+  secret_envelope:6
+  media_server_address:4
+  media_server_json:5
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"

@@ -83,10 +83,11 @@ void VideoOutputManager::handle(const MethodCall& call, MethodResult result) {
             result.error(QStringLiteral("no_window"), QStringLiteral("no window to switch"));
             return;
         }
+        // Only the full-screen flag changes: a maximised window comes back maximised.
         if (method == QLatin1String("Utils.EnterNativeFullscreen"))
-            window->showFullScreen();
+            window->setWindowStates(window->windowStates() | Qt::WindowFullScreen);
         else
-            window->showNormal();
+            window->setWindowStates(window->windowStates() & ~Qt::WindowFullScreen);
         result.success();
         return;
     }

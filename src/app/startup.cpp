@@ -18,6 +18,7 @@
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "core/startup/bundled_font_license.h"
+#include "core/startup/exit_settle.h"
 #include "core/storage/app_storage.h"
 #include "core/storage/private_files.h"
 #include "data/database/app_database.h"
@@ -370,13 +371,8 @@ int startApp(AppHost& host) {
     // The registry's services (the player, the database's connection thread) end while the
     // application object still stands.
     qAddPostRoutine(releaseAppRegistry);
-    // Whatever an exit's handlers stored reaches the file before the process ends.
-    AppExitRequest::instance().setFinalStep(kExitSettleBound, []() -> QCoro::Task<> {
-        const SharedFuture<PreferencesStore*> opening = PreferencesStore::shared();
-        PreferencesStore* store = co_await opening;
-        QCoro::Task<> settling = store->settle();
-        co_await std::move(settling);
-    });
+    // Whatever an exit's handlers stored or logged reaches its file before the process ends.
+    AppExitRequest::instance().setFinalStep(kExitSettleBound, settleForExit);
     spawn(
         [window]() -> QCoro::Task<> {
             try {

@@ -1741,6 +1741,10 @@
         <source>Something went wrong. Try again.</source>
         <translation>Something went wrong. Try again.</translation>
     </message>
+    <message id="mediaServer.signInRedirected">
+        <source>The server redirected the sign-in to another address.</source>
+        <translation>The server redirected the sign-in to another address.</translation>
+    </message>
     <message id="mediaServer.episodesLoadFailedReason.httpError">
         <source>The server answered with an error (HTTP %1).</source>
         <translation>The server answered with an error (HTTP %1).</translation>

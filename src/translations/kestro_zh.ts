@@ -1994,6 +1994,10 @@
         <source>Something went wrong. Try again.</source>
         <translation>出了点问题，请重试。</translation>
     </message>
+    <message id="mediaServer.signInRedirected">
+        <source>The server redirected the sign-in to another address.</source>
+        <translation>服务器把登录转到了另一个地址。</translation>
+    </message>
     <message id="mediaServer.episodesLoadFailedReason.httpError">
         <source>The server answered with an error (HTTP %1).</source>
         <translation>服务器返回了错误（HTTP %1）。</translation>

@@ -595,8 +595,12 @@ std::variant<HttpRequest, HttpException> redirectOf(const Exchange& ex,
         !options.allowInsecureRedirects)
         return refuse(QStringLiteral("Redirect from https to http refused"));
 
-    if (from.bodyCarriesCredential && !sameOrigin(from.url, next))
-        return refuse(QStringLiteral("The server redirected the sign-in to another address"));
+    if (from.bodyCarriesCredential && !sameOrigin(from.url, next)) {
+        HttpException refused =
+            refuse(QStringLiteral("The server redirected the sign-in to another address"));
+        refused.refusedCredentialRedirect = true;
+        return refused;
+    }
 
     HttpRequest to = from;
     to.url = next;

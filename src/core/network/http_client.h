@@ -122,6 +122,8 @@ public:
     std::optional<HttpResponse> response;
     std::exception_ptr cause; // an interceptor's or server-side verdict, e.g. a refused login
     QString cancelReason;     // for kind cancel
+    // A request whose body carries a credential, refused because a redirect led to another origin.
+    bool refusedCredentialRedirect = false;
 };
 
 // Hooks run in the order they were added. onRequest may change the request; a throw from

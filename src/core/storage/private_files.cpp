@@ -16,7 +16,9 @@ constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
 // Changes the entry's mode when it is ours, a folder or a regular file, and looser than it
-// should be; true when it changed. lstat, so a link is never followed.
+// should be; true when it changed. lstat, so a link is never followed. A file with more than one
+// name is no file Kestro made (the engine folder's fonts are hard links to the installed ones):
+// its mode belongs to its other names.
 bool tighten(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid())
@@ -24,7 +26,7 @@ bool tighten(const std::filesystem::path& path) {
     mode_t wanted;
     if (S_ISDIR(info.st_mode))
         wanted = kFolderMode;
-    else if (S_ISREG(info.st_mode))
+    else if (S_ISREG(info.st_mode) && info.st_nlink == 1)
         wanted = kFileMode;
     else
         return false;

@@ -16,7 +16,8 @@ void usePrivateFileModes();
 bool makePrivateFolder(const QString& path, QString* reason);
 
 // Brings everything of ours below `root` (and `root`) to 0700 for folders and 0600 for files,
-// never following a link. Answers how many entries were changed; a missing root changes none.
+// never following a link and leaving files with other names (hard links) as they are. Answers
+// how many entries were changed; a missing root changes none.
 int tightenPrivateTree(const QString& root);
 
 } // namespace kestro

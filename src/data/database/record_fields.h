@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <concepts>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "data/database/rows/field_hash.h"
 #include "data/database/slot.h"
 #include "data/database/sql_value.h"
+#include "data/models/secret_class.h"
 
 namespace kestro {
 
@@ -79,6 +81,47 @@ constexpr ValueField<Record, T> valueField(const char* name, T Record::*member) 
     return {name, member};
 }
 
+// A value field of a kind the forms tell apart by its tag.
+template <typename Record, typename T, typename Tag>
+struct TaggedField : ValueField<Record, T>, Tag {};
+
+// Required: a strict reader refuses to do without it (a configuration's server address).
+// Hidden: the string form shows only whether it is set (a map's names, not its values).
+struct RequiredFieldTag {};
+struct HiddenFieldTag {};
+template <typename Record, typename T> using HiddenField = TaggedField<Record, T, HiddenFieldTag>;
+
+template <typename Record, typename T>
+constexpr TaggedField<Record, T, RequiredFieldTag> requiredField(const char* name,
+                                                                 T Record::*member) {
+    return {{name, member}};
+}
+
+template <typename Record, typename T>
+constexpr HiddenField<Record, T> hiddenField(const char* name, T Record::*member) {
+    return {{name, member}};
+}
+
+// A hidden field that the source store seals in the vault, with a data key of its class.
+template <typename Record, typename T> struct SecretField : HiddenField<Record, T> {
+    SecretClass secretClass;
+};
+
+template <typename Record, typename T>
+constexpr SecretField<Record, T> secretField(const char* name, T Record::*member,
+                                             SecretClass secretClass) {
+    return {{{name, member}}, secretClass};
+}
+
+template <typename F>
+concept IsRequiredField = std::derived_from<F, RequiredFieldTag>;
+template <typename F>
+concept IsHiddenField = std::derived_from<F, HiddenFieldTag>;
+template <typename F>
+concept IsSecretField = requires(const F& f) {
+    { f.secretClass } -> std::convertible_to<SecretClass>;
+};
+
 // A field of a value record that mirrors a table row (DownloadItem and DownloadRow): also the
 // row's member it is read from, of the same type or of one the record converts.
 template <typename Record, typename T, typename Row, typename U>
@@ -102,6 +145,37 @@ template <typename Record, typename... Fields> struct ValueFields : FieldList<Fi
 template <typename Record, typename... Fields>
 constexpr ValueFields<Record, Fields...> valueFields(const char* recordName, Fields... fields) {
     return {{std::tuple<Fields...>(fields...)}, recordName};
+}
+
+// A record's list that goes on from another's (a kind that adds fields to shared ones).
+template <typename Record, typename Base, typename... BaseFields, typename... Fields>
+constexpr ValueFields<Record, BaseFields..., Fields...>
+extendedFields(const char* recordName, const ValueFields<Base, BaseFields...>& base,
+               Fields... fields) {
+    static_assert(std::is_base_of_v<Base, Record>);
+    return {{std::tuple_cat(base.fields, std::tuple<Fields...>(fields...))}, recordName};
+}
+
+// How many fields a list names, and how many members an aggregate has: a member added to a
+// record but not to its list would drop out of every form, so each list is held against its
+// record's count where it is written.
+template <typename Form> constexpr size_t fieldCount(const Form& form) {
+    return std::tuple_size_v<std::remove_cvref_t<decltype(form.fields)>>;
+}
+
+namespace record_detail {
+// Converts to any member's type, so that `T{AnyMember{}, ...}` compiles with as many values as
+// the aggregate T has members and no more.
+struct AnyMember {
+    template <typename T> operator T() const;
+};
+} // namespace record_detail
+
+template <typename T, typename... Given> constexpr size_t memberCount() {
+    if constexpr (requires { T{Given{}..., record_detail::AnyMember{}}; })
+        return memberCount<T, Given..., record_detail::AnyMember>();
+    else
+        return sizeof...(Given);
 }
 
 namespace record_detail {
@@ -166,11 +240,19 @@ nlohmann::ordered_json fieldsJson(const Form& form, const Record& record, ValueJ
     return j;
 }
 
+template <typename Form, typename Record, typename FieldText>
+QStringList labelledTexts(const Form& form, const Record& record, FieldText textOf) {
+    QStringList fields;
+    fields.reserve(qsizetype(std::tuple_size_v<decltype(form.fields)>));
+    form.forEach([&](const auto& f) { fields.append(label(f.name) + textOf(f, f.of(record))); });
+    return fields;
+}
+
 template <typename Form, typename Record, typename ValueText>
 QString fieldsText(const char* name, const Form& form, const Record& record, ValueText textOf) {
-    QStringList fields;
-    form.forEach([&](const auto& f) { fields.append(label(f.name) + textOf(f.of(record))); });
-    return recordText(QLatin1String(name), fields);
+    return recordText(
+        QLatin1String(name),
+        labelledTexts(form, record, [&](const auto&, const auto& value) { return textOf(value); }));
 }
 
 inline constexpr auto anyJson = [](const auto& value) { return jsonValue(value); };
@@ -240,6 +322,23 @@ template <typename Form, typename ValueText = decltype(record_detail::anyText)>
 QString valueText(const Form& form, const typename Form::RecordType& record,
                   ValueText textOf = record_detail::anyText) {
     return record_detail::fieldsText(form.recordName, form, record, textOf);
+}
+
+// "field: value" for each field in order, each value in the form `textOf(field, value)` gives,
+// for a record that adds entries of its own or spells a field by its kind (hidden, secret).
+template <typename Form, typename FieldText>
+QStringList fieldTexts(const Form& form, const typename Form::RecordType& record,
+                       FieldText textOf) {
+    return record_detail::labelledTexts(form, record, textOf);
+}
+
+// Whether every listed field of `a` equals that of `b`.
+template <typename Form>
+bool fieldsEqual(const Form& form, const typename Form::RecordType& a,
+                 const typename Form::RecordType& b) {
+    bool equal = true;
+    form.forEach([&](const auto& f) { equal = equal && f.of(a) == f.of(b); });
+    return equal;
 }
 
 // A value record read from its twin row: a field of the row's type is copied, any other goes

@@ -14,10 +14,8 @@ struct EmbyConfig : MediaServerConfig {
     // The access token is never shown.
     QString toString() const;
     bool operator==(const EmbyConfig&) const = default;
-    friend size_t qHash(const EmbyConfig& config, size_t seed = 0) {
-        return config.sharedHash(seed);
-    }
 };
+size_t qHash(const EmbyConfig& config, size_t seed = 0);
 
 using EmbyConfigCodec = MediaServerConfigCodec<EmbyConfig>;
 

@@ -1,39 +1,36 @@
 #include "data/models/jellyfin_config.h"
 
-#include "data/models/config_json.h"
+#include "data/models/config_fields.h"
+#include "data/models/media_server_fields.h"
 
 namespace kestro {
 
 using namespace config_json;
 
 namespace {
-constexpr const char* kJellyfinRecord = "JellyfinConfig";
-QString flag(bool v) {
-    return v ? QStringLiteral("true") : QStringLiteral("false");
-}
+constexpr auto kJellyfinConfigFields = extendedFields<JellyfinConfig>(
+    "JellyfinConfig", kMediaServerFields,
+    valueField("legacyAuthHeader", &JellyfinConfig::legacyAuthHeader),
+    valueField("useApiKeyQueryParam", &JellyfinConfig::useApiKeyQueryParam));
+// The shared members count as one, the base.
+static_assert(fieldCount(kJellyfinConfigFields) ==
+              fieldCount(kMediaServerFields) + memberCount<JellyfinConfig>() - 1);
 } // namespace
 
 JellyfinConfig JellyfinConfig::fromJson(const nlohmann::ordered_json& map) {
-    JellyfinConfig c;
-    c.readShared(map, kJellyfinRecord);
-    c.legacyAuthHeader = boolOr(map, kJellyfinRecord, "legacyAuthHeader", c.legacyAuthHeader);
-    c.useApiKeyQueryParam =
-        boolOr(map, kJellyfinRecord, "useApiKeyQueryParam", c.useApiKeyQueryParam);
-    return c;
+    return readConfig(kJellyfinConfigFields, map);
 }
 
 nlohmann::ordered_json JellyfinConfig::toJson() const {
-    Json j = Json::object();
-    writeShared(j);
-    j["legacyAuthHeader"] = legacyAuthHeader;
-    j["useApiKeyQueryParam"] = useApiKeyQueryParam;
-    return j;
+    return configJson(kJellyfinConfigFields, *this);
 }
 
 QString JellyfinConfig::toString() const {
-    return QStringLiteral("JellyfinConfig(") + sharedText() +
-           QStringLiteral(", legacyAuthHeader: ") + flag(legacyAuthHeader) +
-           QStringLiteral(", useApiKeyQueryParam: ") + flag(useApiKeyQueryParam) + QLatin1Char(')');
+    return configText(kJellyfinConfigFields, *this);
+}
+
+size_t qHash(const JellyfinConfig& c, size_t seed) {
+    return configHash(kJellyfinConfigFields, c, seed);
 }
 
 } // namespace kestro

@@ -17,11 +17,8 @@ struct JellyfinConfig : MediaServerConfig {
     // The access token is never shown.
     QString toString() const;
     bool operator==(const JellyfinConfig&) const = default;
-    friend size_t qHash(const JellyfinConfig& config, size_t seed = 0) {
-        return qHashMulti(config.sharedHash(seed), config.legacyAuthHeader,
-                          config.useApiKeyQueryParam);
-    }
 };
+size_t qHash(const JellyfinConfig& config, size_t seed = 0);
 
 using JellyfinConfigCodec = MediaServerConfigCodec<JellyfinConfig>;
 

@@ -1,38 +1,34 @@
 #include "data/models/local_config.h"
 
-#include "data/models/config_json.h"
+#include "data/models/config_fields.h"
 
 namespace kestro {
 
 using namespace config_json;
 
 namespace {
-constexpr const char* kLocalRecord = "LocalConfig";
+// A bookmark is long and opaque: the string form shows only whether there is one. It is not
+// sealed.
+constexpr auto kLocalConfigFields =
+    valueFields<LocalConfig>("LocalConfig", requiredField("rootPath", &LocalConfig::rootPath),
+                             hiddenField("bookmarkData", &LocalConfig::bookmarkData));
+static_assert(fieldCount(kLocalConfigFields) == memberCount<LocalConfig>());
 } // namespace
 
 LocalConfig LocalConfig::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kLocalRecord);
-    LocalConfig c;
-    c.rootPath = requiredText(map, kLocalRecord, "rootPath");
-    c.bookmarkData = optionalText(map, kLocalRecord, "bookmarkData");
-    return c;
+    return readConfig(kLocalConfigFields, map);
 }
 
 nlohmann::ordered_json LocalConfig::toJson() const {
-    Json j = Json::object();
-    j["rootPath"] = text(rootPath);
-    j["bookmarkData"] = text(bookmarkData);
-    return j;
+    return configJson(kLocalConfigFields, *this);
 }
 
 QString LocalConfig::toString() const {
-    // A bookmark is long and opaque: only whether there is one.
-    return QStringLiteral("LocalConfig(rootPath: %1, bookmarkData: %2)")
-        .arg(rootPath, hidden(bookmarkData));
+    return configText(kLocalConfigFields, *this);
 }
 
 size_t qHash(const LocalConfig& c, size_t seed) {
-    return qHashMulti(seed, c.rootPath, hashOptional(c.bookmarkData));
+    return configHash(kLocalConfigFields, c, seed);
 }
 
 } // namespace kestro

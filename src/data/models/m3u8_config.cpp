@@ -3,39 +3,29 @@
 #include <QStringList>
 
 #include "core/logging/log_redaction.h"
-#include "data/models/config_json.h"
+#include "data/models/config_fields.h"
 
 namespace kestro {
 
 using namespace config_json;
 
 namespace {
-constexpr const char* kM3u8Record = "M3u8Config";
+constexpr auto kM3u8ConfigFields = valueFields<M3u8Config>(
+    "M3u8Config", requiredField("playlistUrl", &M3u8Config::playlistUrl),
+    valueField("isLocal", &M3u8Config::isLocal), valueField("userAgent", &M3u8Config::userAgent),
+    secretField("headers", &M3u8Config::headers, SecretClass::portable),
+    valueField("isDirectStream", &M3u8Config::isDirectStream),
+    valueField("streamName", &M3u8Config::streamName),
+    valueField("refreshIntervalMinutes", &M3u8Config::refreshIntervalMinutes));
+static_assert(fieldCount(kM3u8ConfigFields) == memberCount<M3u8Config>());
 } // namespace
 
 M3u8Config M3u8Config::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kM3u8Record);
-    M3u8Config c;
-    c.playlistUrl = requiredText(map, kM3u8Record, "playlistUrl");
-    c.isLocal = boolOr(map, kM3u8Record, "isLocal", c.isLocal);
-    c.userAgent = optionalText(map, kM3u8Record, "userAgent");
-    c.headers = optionalTextMap(map, kM3u8Record, "headers");
-    c.isDirectStream = boolOr(map, kM3u8Record, "isDirectStream", c.isDirectStream);
-    c.streamName = optionalText(map, kM3u8Record, "streamName");
-    c.refreshIntervalMinutes = optionalInteger(map, kM3u8Record, "refreshIntervalMinutes");
-    return c;
+    return readConfig(kM3u8ConfigFields, map);
 }
 
 nlohmann::ordered_json M3u8Config::toJson() const {
-    Json j = Json::object();
-    j["playlistUrl"] = text(playlistUrl);
-    j["isLocal"] = isLocal;
-    j["userAgent"] = text(userAgent);
-    j["headers"] = textMap(headers);
-    j["isDirectStream"] = isDirectStream;
-    j["streamName"] = text(streamName);
-    j["refreshIntervalMinutes"] = integer(refreshIntervalMinutes);
-    return j;
+    return configJson(kM3u8ConfigFields, *this);
 }
 
 M3u8Config M3u8Config::copyWith(const M3u8ConfigChanges& changes) const {
@@ -58,33 +48,25 @@ M3u8Config M3u8Config::copyWith(const M3u8ConfigChanges& changes) const {
 }
 
 QString M3u8Config::toString() const {
-    QString headerText = QStringLiteral("null");
-    if (headers) {
-        QStringList names;
-        for (const auto& entry : headers->entries())
-            names << entry.first;
-        headerText = QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
     // Panel playlist URLs carry the user name and password in their path.
-    const QString url = isLocal ? playlistUrl : redactUrlForDiagnostics(playlistUrl);
-    return QStringLiteral("M3u8Config(playlistUrl: %1, isLocal: %2, userAgent: %3, headers: %4, "
-                          "isDirectStream: %5, streamName: %6, refreshIntervalMinutes: %7)")
-        .arg(url, isLocal ? QStringLiteral("true") : QStringLiteral("false"), shown(userAgent),
-             headerText, isDirectStream ? QStringLiteral("true") : QStringLiteral("false"),
-             shown(streamName),
-             refreshIntervalMinutes ? QString::number(*refreshIntervalMinutes)
-                                    : QStringLiteral("null"));
+    if (isLocal)
+        return configText(kM3u8ConfigFields, *this);
+    M3u8Config shown = *this;
+    shown.playlistUrl = redactUrlForDiagnostics(playlistUrl);
+    return configText(kM3u8ConfigFields, shown);
 }
 
 size_t qHash(const M3u8Config& c, size_t seed) {
-    return qHashMulti(seed, c.playlistUrl, c.isLocal, hashOptional(c.userAgent),
-                      hashOptional(c.headers), c.isDirectStream, hashOptional(c.streamName),
-                      hashOptional(c.refreshIntervalMinutes));
+    return configHash(kM3u8ConfigFields, c, seed);
 }
 
+// The playlist password is no member: the source store takes it out of the URL to seal it.
 const SecretFieldMap& M3u8ConfigCodec::secretFields() const {
-    static const SecretFieldMap fields{{QStringLiteral("headers"), SecretClass::portable},
-                                       {QStringLiteral("playlistPassword"), SecretClass::portable}};
+    static const SecretFieldMap fields = [] {
+        SecretFieldMap listed = secretFieldMap(kM3u8ConfigFields);
+        listed.emplace_back(QLatin1String(kPlaylistPasswordKey), SecretClass::portable);
+        return listed;
+    }();
     return fields;
 }
 

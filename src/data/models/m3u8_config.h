@@ -17,7 +17,7 @@ struct M3u8Config {
     QString playlistUrl;
     bool isLocal = false;
     std::optional<QString> userAgent;
-    std::optional<TextMap> headers; // secret, class portable
+    std::optional<TextMap> headers;
     // The URL is one stream, not a playlist.
     bool isDirectStream = false;
     std::optional<QString> streamName;
@@ -53,6 +53,8 @@ public:
     // password in the playlist URL is sealed as "playlistPassword": the source store moves it
     // there from the URL and puts it back on reading, so the stored URL stays readable.
     const SecretFieldMap& secretFields() const override;
+
+    static constexpr const char* kPlaylistPasswordKey = "playlistPassword";
 };
 
 } // namespace kestro

@@ -1,62 +1,45 @@
 #include "data/models/smb_config.h"
 
-#include "data/models/config_json.h"
+#include "data/models/config_fields.h"
 
 namespace kestro {
 
 using namespace config_json;
 
 namespace {
-constexpr const char* kSmbRecord = "SmbConfig";
+constexpr auto kSmbConfigFields = valueFields<SmbConfig>(
+    "SmbConfig", requiredField("host", &SmbConfig::host), valueField("share", &SmbConfig::share),
+    valueField("startPath", &SmbConfig::startPath), valueField("username", &SmbConfig::username),
+    secretField(SmbConfig::kPasswordKey, &SmbConfig::password, SecretClass::portable),
+    valueField("port", &SmbConfig::port), valueField("domain", &SmbConfig::domain));
+static_assert(fieldCount(kSmbConfigFields) == memberCount<SmbConfig>());
 } // namespace
 
 SmbConfig SmbConfig::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kSmbRecord);
-    SmbConfig c;
-    c.host = requiredText(map, kSmbRecord, "host");
-    c.share = optionalText(map, kSmbRecord, "share");
-    c.startPath = optionalText(map, kSmbRecord, "startPath");
-    c.username = optionalText(map, kSmbRecord, "username");
-    c.password = optionalText(map, kSmbRecord, "password");
-    c.port = optionalInteger(map, kSmbRecord, "port").value_or(c.port);
-    c.domain = optionalText(map, kSmbRecord, "domain");
-    return c;
+    return readConfig(kSmbConfigFields, map);
 }
 
 nlohmann::ordered_json SmbConfig::toJson() const {
-    Json j = Json::object();
-    j["host"] = text(host);
-    j["share"] = text(share);
-    j["startPath"] = text(startPath);
-    j["username"] = text(username);
-    j["password"] = text(password);
-    j["port"] = std::int64_t(port);
-    j["domain"] = text(domain);
-    return j;
+    return configJson(kSmbConfigFields, *this);
 }
 
 QString SmbConfig::toString() const {
-    return QStringLiteral("SmbConfig(host: %1, share: %2, startPath: %3, username: %4, "
-                          "password: %5, port: %6, domain: %7)")
-        .arg(host, shown(share), shown(startPath), shown(username), hidden(password),
-             QString::number(port), shown(domain));
+    return configText(kSmbConfigFields, *this);
 }
 
 size_t qHash(const SmbConfig& c, size_t seed) {
-    return qHashMulti(seed, c.host, hashOptional(c.share), hashOptional(c.startPath),
-                      hashOptional(c.username), hashOptional(c.password), c.port,
-                      hashOptional(c.domain));
+    return configHash(kSmbConfigFields, c, seed);
 }
 
 const SecretFieldMap& SmbConfigCodec::secretFields() const {
-    static const SecretFieldMap fields{{QStringLiteral("password"), SecretClass::portable}};
+    static const SecretFieldMap fields = secretFieldMap(kSmbConfigFields);
     return fields;
 }
 
 QSet<QString> SmbConfigCodec::applicableSecrets(const SmbConfig& config) const {
     if (config.username.value_or(QString()).isEmpty())
         return {};
-    return {QStringLiteral("password")};
+    return {QLatin1String(SmbConfig::kPasswordKey)};
 }
 
 } // namespace kestro

@@ -10,11 +10,14 @@ namespace kestro {
 
 // The configuration of an SMB share.
 struct SmbConfig {
+    // The sealed password's key.
+    static constexpr const char* kPasswordKey = "password";
+
     QString host;
     std::optional<QString> share;
     std::optional<QString> startPath;
     std::optional<QString> username;
-    std::optional<QString> password; // secret, class portable
+    std::optional<QString> password;
     qint64 port = 445;
     std::optional<QString> domain;
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "data/models/config_json.h"
+#include "data/models/config_fields.h"
 #include "data/models/source_config_error.h"
 
 namespace kestro {
@@ -10,14 +10,27 @@ namespace kestro {
 using namespace config_json;
 
 namespace {
-constexpr const char* kWebdavRecord = "WebdavConfig";
 constexpr WebDavAuthType kAuthTypes[] = {WebDavAuthType::none, WebDavAuthType::basic,
                                          WebDavAuthType::digest, WebDavAuthType::bearer};
 
-WebDavAuthType readAuthType(const Json& map) {
-    const std::optional<QString> name = optionalText(map, kWebdavRecord, "authType");
+constexpr auto kWebdavConfigFields = valueFields<WebdavConfig>(
+    "WebdavConfig", requiredField("serverUrl", &WebdavConfig::serverUrl),
+    valueField("basePath", &WebdavConfig::basePath),
+    valueField("username", &WebdavConfig::username),
+    secretField(WebdavConfig::kPasswordKey, &WebdavConfig::password, SecretClass::portable),
+    valueField("authType", &WebdavConfig::authType),
+    secretField(WebdavConfig::kBearerTokenKey, &WebdavConfig::bearerToken, SecretClass::portable),
+    valueField("verifyCert", &WebdavConfig::verifyCert),
+    secretField(WebdavConfig::kCustomHeadersKey, &WebdavConfig::customHeaders,
+                SecretClass::portable));
+static_assert(fieldCount(kWebdavConfigFields) == memberCount<WebdavConfig>());
+
+// An absent authType is basic; a name that is none of the four is refused with the list.
+WebDavAuthType readAuthType(const Json& map, const char* record, const char* key,
+                            WebDavAuthType current) {
+    const std::optional<QString> name = optionalText(map, record, key);
     if (!name)
-        return WebDavAuthType::basic;
+        return current;
     if (auto type = webDavAuthTypeFromWire(*name))
         return *type;
     QStringList names;
@@ -56,65 +69,35 @@ QString toString(WebDavAuthType type) {
 }
 
 WebdavConfig WebdavConfig::fromJson(const nlohmann::ordered_json& map) {
-    requireObject(map, kWebdavRecord);
-    WebdavConfig c;
-    c.serverUrl = requiredText(map, kWebdavRecord, "serverUrl");
-    c.basePath = textOr(map, kWebdavRecord, "basePath", c.basePath);
-    c.username = optionalText(map, kWebdavRecord, "username");
-    c.password = optionalText(map, kWebdavRecord, "password");
-    c.authType = readAuthType(map);
-    c.bearerToken = optionalText(map, kWebdavRecord, "bearerToken");
-    c.verifyCert = boolOr(map, kWebdavRecord, "verifyCert", c.verifyCert);
-    c.customHeaders = optionalTextMap(map, kWebdavRecord, "customHeaders").value_or(TextMap());
-    return c;
+    return readConfig(kWebdavConfigFields, map, readAuthType);
 }
 
 nlohmann::ordered_json WebdavConfig::toJson() const {
-    Json j = Json::object();
-    j["serverUrl"] = text(serverUrl);
-    j["basePath"] = text(basePath);
-    j["username"] = text(username);
-    j["password"] = text(password);
-    j["authType"] = text(toWire(authType));
-    j["bearerToken"] = text(bearerToken);
-    j["verifyCert"] = verifyCert;
-    j["customHeaders"] = textMap(customHeaders);
-    return j;
+    return configJson(kWebdavConfigFields, *this);
 }
 
 QString WebdavConfig::toString() const {
-    QStringList headerNames;
-    for (const auto& entry : customHeaders.entries())
-        headerNames << entry.first;
-    return QStringLiteral("WebdavConfig(serverUrl: %1, basePath: %2, username: %3, password: %4, "
-                          "authType: %5, bearerToken: %6, verifyCert: %7, customHeaders: [%8])")
-        .arg(serverUrl, basePath, shown(username), hidden(password), toWire(authType),
-             hidden(bearerToken), verifyCert ? QStringLiteral("true") : QStringLiteral("false"),
-             headerNames.join(QStringLiteral(", ")));
+    return configText(kWebdavConfigFields, *this);
 }
 
 size_t qHash(const WebdavConfig& c, size_t seed) {
-    return qHashMulti(seed, c.serverUrl, c.basePath, hashOptional(c.username),
-                      hashOptional(c.password), int(c.authType), hashOptional(c.bearerToken),
-                      c.verifyCert, qHash(c.customHeaders));
+    return configHash(kWebdavConfigFields, c, seed);
 }
 
 const SecretFieldMap& WebdavConfigCodec::secretFields() const {
-    static const SecretFieldMap fields{{QStringLiteral("password"), SecretClass::portable},
-                                       {QStringLiteral("bearerToken"), SecretClass::portable},
-                                       {QStringLiteral("customHeaders"), SecretClass::portable}};
+    static const SecretFieldMap fields = secretFieldMap(kWebdavConfigFields);
     return fields;
 }
 
 QSet<QString> WebdavConfigCodec::applicableSecrets(const WebdavConfig& config) const {
-    QSet<QString> fields{QStringLiteral("customHeaders")};
+    QSet<QString> fields{QLatin1String(WebdavConfig::kCustomHeadersKey)};
     switch (config.authType) {
     case WebDavAuthType::basic:
     case WebDavAuthType::digest:
-        fields.insert(QStringLiteral("password"));
+        fields.insert(QLatin1String(WebdavConfig::kPasswordKey));
         break;
     case WebDavAuthType::bearer:
-        fields.insert(QStringLiteral("bearerToken"));
+        fields.insert(QLatin1String(WebdavConfig::kBearerTokenKey));
         break;
     case WebDavAuthType::none:
         break;

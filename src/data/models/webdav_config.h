@@ -18,15 +18,20 @@ QString toString(WebDavAuthType type); // "WebDavAuthType.bearer"
 
 // The configuration of a WebDAV server.
 struct WebdavConfig {
+    // The sealed fields' keys, which the source store and the codec also name.
+    static constexpr const char* kPasswordKey = "password";
+    static constexpr const char* kBearerTokenKey = "bearerToken";
+    static constexpr const char* kCustomHeadersKey = "customHeaders";
+
     QString serverUrl;
     QString basePath = QStringLiteral("/");
     std::optional<QString> username;
-    std::optional<QString> password; // secret, class portable
+    std::optional<QString> password;
     WebDavAuthType authType = WebDavAuthType::basic;
-    std::optional<QString> bearerToken; // secret, class portable
+    std::optional<QString> bearerToken;
     // false accepts any server certificate
     bool verifyCert = true;
-    TextMap customHeaders; // secret, class portable
+    TextMap customHeaders;
 
     // Throws ConfigTypeError, or ConfigArgumentError for an authType that names no value.
     static WebdavConfig fromJson(const nlohmann::ordered_json& map);

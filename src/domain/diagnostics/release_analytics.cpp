@@ -49,18 +49,19 @@ QCoro::Task<> ReleaseAnalytics::reportTextureSubsReverted(TextureSubsRevertReaso
 }
 
 namespace {
-constexpr const char* kOpenResultNames[] = {
-    "ok",           "noPicture",         "videoUndecodable",        "unverified",
-    "timeout",      "abandoned",         "sourceMissing",           "sourceError",
-    "streamServerUnavailable",           "smbUnsupported",          "playerFailed",
-    "unsupportedVideoCodec",             "unrecognizedFormat",      "certificateRejected",
-    "credentialsUnavailable",            "videoUndecodableSilent",  "nothingToPlay",
-    "fileUnreadable"};
-constexpr int kFirstOpenFailure = static_cast<int>(PlaybackOpenResult::sourceMissing);
+constexpr const char* kOpenOutcomeNames[] = {"ok",         "noPicture", "videoUndecodable",
+                                             "unverified", "timeout",   "abandoned"};
+
+QString nameOf(const PlaybackOpenResult& result) {
+    if (const auto* kind = std::get_if<OpenFailureKind>(&result))
+        return toWire(*kind);
+    return QString::fromLatin1(
+        kOpenOutcomeNames[static_cast<int>(std::get<PlaybackOpenOutcome>(result))]);
+}
 } // namespace
 
-QString toWire(PlaybackOpenResult result) {
-    const QString name = QString::fromLatin1(kOpenResultNames[static_cast<int>(result)]);
+QString toWire(const PlaybackOpenResult& result) {
+    const QString name = nameOf(result);
     QString wire;
     for (const QChar c : name) {
         if (c.isUpper())
@@ -69,14 +70,6 @@ QString toWire(PlaybackOpenResult result) {
             wire += c;
     }
     return wire;
-}
-
-std::optional<PlaybackOpenResult> playbackOpenResultForOpenFailure(const QString& name) {
-    for (int i = kFirstOpenFailure; i < int(std::size(kOpenResultNames)); ++i) {
-        if (name == QLatin1String(kOpenResultNames[i]))
-            return static_cast<PlaybackOpenResult>(i);
-    }
-    return std::nullopt;
 }
 
 QCoro::Task<> ReleaseAnalytics::reportPlaybackOpenResult(PlaybackOpenResultEvent /*event*/) {

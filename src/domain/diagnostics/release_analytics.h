@@ -4,7 +4,9 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <variant>
 
+#include "domain/playback/open_failure_kind.h"
 #include "domain/remote_flags/flag_catalogue.h"
 
 namespace kestro {
@@ -25,38 +27,19 @@ QString toWire(TextureSubsRevertReason reason);
 // "TextureSubsRevertReason.fontUnavailable".
 QString toString(TextureSubsRevertReason reason);
 
-// How a player page's open attempt ended, as the open-result event names it: the outcomes of
-// an attempt that reached the player, then one value per open-failure kind of the same name.
-enum class PlaybackOpenResult {
-    ok,
-    noPicture,
-    videoUndecodable,
-    unverified,
-    timeout,
-    abandoned,
-    sourceMissing,
-    sourceError,
-    streamServerUnavailable,
-    smbUnsupported,
-    playerFailed,
-    unsupportedVideoCodec,
-    unrecognizedFormat,
-    certificateRejected,
-    credentialsUnavailable,
-    videoUndecodableSilent,
-    nothingToPlay,
-    fileUnreadable,
-};
-// "no_picture".
-QString toWire(PlaybackOpenResult result);
-// The failure value named as an open-failure kind ("sourceMissing"); none for any other name.
-std::optional<PlaybackOpenResult> playbackOpenResultForOpenFailure(const QString& name);
+// What an open attempt that reached the player came to.
+enum class PlaybackOpenOutcome { ok, noPicture, videoUndecodable, unverified, timeout, abandoned };
+// How a player page's open attempt ended, as the open-result event names it: an outcome of an
+// attempt that reached the player, or the kind of failure of one that did not.
+using PlaybackOpenResult = std::variant<PlaybackOpenOutcome, OpenFailureKind>;
+// "no_picture", "unsupported_video_codec".
+QString toWire(const PlaybackOpenResult& result);
 
 // One open-result event; none where a fact is unknown.
 struct PlaybackOpenResultEvent {
     // The source type's wire name.
     std::optional<QString> sourceType;
-    PlaybackOpenResult result = PlaybackOpenResult::ok;
+    PlaybackOpenResult result = PlaybackOpenOutcome::ok;
     // The video output path's name ("textureDefault").
     std::optional<QString> vo;
     std::optional<QString> hwdec;

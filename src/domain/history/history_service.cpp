@@ -16,6 +16,7 @@
 #include "domain/history/media_server_backdrop_url.h"
 #include "domain/media/filename_parser.h"
 #include "domain/media/unicode_blank.h"
+#include "domain/playback/watch_rules.h"
 #include "domain/sources/source_manager.h"
 #include "domain/thumbnail/thumbnail_service.h"
 #include "toolkit/async/spawn.h"
@@ -153,7 +154,7 @@ std::optional<MediaRefRow> refIn(const QHash<QString, MediaRefRow>& refs, const 
 }
 
 bool reachesFinish(milliseconds position, milliseconds duration) {
-    return position.count() >= 0.9 * double(duration.count());
+    return isWatched(double(position.count()) / double(duration.count()));
 }
 
 } // namespace
@@ -206,7 +207,8 @@ HistoryItem HistoryNotifier::toHistoryItem(const PlayHistoryRow& row,
     item.position = milliseconds(row.positionMs);
     item.duration = milliseconds(row.totalMs);
     item.finished = row.finished;
-    item.watched = row.finished || (row.totalMs > 0 && row.positionMs >= 0.9 * row.totalMs);
+    item.watched = row.finished ||
+                   (row.totalMs > 0 && isWatched(double(row.positionMs) / double(row.totalMs)));
     item.lastPlayed = row.lastPlayed;
     return item;
 }

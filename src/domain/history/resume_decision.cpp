@@ -1,5 +1,7 @@
 #include "domain/history/resume_decision.h"
 
+#include "domain/playback/watch_rules.h"
+
 namespace kestro {
 
 using namespace std::chrono;
@@ -16,24 +18,13 @@ QString toString(ResumeWinner winner) {
     return QStringLiteral("ResumeWinner.none");
 }
 
-namespace {
-
-bool usable(std::optional<microseconds> position, std::optional<microseconds> duration) {
-    if (!position || *position <= seconds(5))
-        return false;
-    const bool durationKnown = duration && *duration >= milliseconds(1);
-    return !durationKnown || double(position->count()) < 0.9 * double(duration->count());
-}
-
-} // namespace
-
 ResumeDecision decideResume(std::optional<microseconds> duration, bool finished,
                             std::optional<microseconds> localPosition,
                             std::optional<Timestamp> localUpdatedAt,
                             std::optional<microseconds> serverPosition,
                             std::optional<Timestamp> serverUpdatedAt) {
-    const bool local = !finished && usable(localPosition, duration);
-    const bool server = usable(serverPosition, duration);
+    const bool local = !finished && localPosition && isResumable(*localPosition, duration);
+    const bool server = serverPosition && isResumable(*serverPosition, duration);
     if (!local && !server)
         return {};
     if (local && !server)

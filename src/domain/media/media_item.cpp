@@ -1,7 +1,6 @@
 #include "domain/media/media_item.h"
 
-#include <tuple>
-
+#include "data/database/record_fields.h"
 #include "domain/media/media_value_forms.h"
 
 namespace kestro {
@@ -10,16 +9,35 @@ using namespace media_forms;
 
 namespace {
 
-// Every field but raw, which compares and hashes by its own rule.
-auto fieldsBesideRaw(const MediaItem& i) {
-    return std::tie(i.sourceId, i.id, i.title, i.kind, i.sortTitle, i.overview, i.genres, i.tags,
-                    i.productionYear, i.premiereDate, i.dateAdded, i.communityRating,
-                    i.officialRating, i.duration, i.collectionType, i.parentId, i.seriesId,
-                    i.seriesName, i.seasonId, i.seasonNumber, i.episodeNumber, i.images, i.people,
-                    i.chapters, i.providerIds, i.resumePosition, i.watchedPercent, i.playCount,
-                    i.lastPlayedAt, i.isPlayed, i.isFavorite, i.path, i.sizeBytes, i.modifiedAt,
-                    i.isFolder, i.isLive);
-}
+// Every field but raw, which is kept in memory only and compares and hashes by its own rule.
+constexpr auto kMediaItemFields = valueFields<MediaItem>(
+    "MediaItem", valueField("sourceId", &MediaItem::sourceId), valueField("id", &MediaItem::id),
+    valueField("title", &MediaItem::title), valueField("kind", &MediaItem::kind),
+    valueField("sortTitle", &MediaItem::sortTitle), valueField("overview", &MediaItem::overview),
+    valueField("genres", &MediaItem::genres), valueField("tags", &MediaItem::tags),
+    valueField("productionYear", &MediaItem::productionYear),
+    valueField("premiereDate", &MediaItem::premiereDate),
+    valueField("dateAdded", &MediaItem::dateAdded),
+    valueField("communityRating", &MediaItem::communityRating),
+    valueField("officialRating", &MediaItem::officialRating),
+    valueField("duration", &MediaItem::duration),
+    valueField("collectionType", &MediaItem::collectionType),
+    valueField("parentId", &MediaItem::parentId), valueField("seriesId", &MediaItem::seriesId),
+    valueField("seriesName", &MediaItem::seriesName), valueField("seasonId", &MediaItem::seasonId),
+    valueField("seasonNumber", &MediaItem::seasonNumber),
+    valueField("episodeNumber", &MediaItem::episodeNumber),
+    valueField("images", &MediaItem::images), valueField("people", &MediaItem::people),
+    valueField("chapters", &MediaItem::chapters),
+    valueField("providerIds", &MediaItem::providerIds),
+    valueField("resumePosition", &MediaItem::resumePosition),
+    valueField("watchedPercent", &MediaItem::watchedPercent),
+    valueField("playCount", &MediaItem::playCount),
+    valueField("lastPlayedAt", &MediaItem::lastPlayedAt),
+    valueField("isPlayed", &MediaItem::isPlayed), valueField("isFavorite", &MediaItem::isFavorite),
+    valueField("path", &MediaItem::path), valueField("sizeBytes", &MediaItem::sizeBytes),
+    valueField("modifiedAt", &MediaItem::modifiedAt), valueField("isFolder", &MediaItem::isFolder),
+    valueField("isLive", &MediaItem::isLive));
+static_assert(fieldCount(kMediaItemFields) + 1 == memberCount<MediaItem>());
 
 } // namespace
 
@@ -38,95 +56,25 @@ bool MediaItem::isContainer() const {
 }
 
 bool MediaItem::operator==(const MediaItem& other) const {
-    return fieldsBesideRaw(*this) == fieldsBesideRaw(other) &&
+    return fieldsEqual(kMediaItemFields, *this, other) &&
            jsonEqualsUnordered(raw.get(), other.raw.get());
 }
 
 size_t qHash(const MediaItem& item, size_t seed) {
     ValueHash hash("MediaItem", seed);
-    std::apply([&hash](const auto&... field) { (hash.add(field), ...); }, fieldsBesideRaw(item));
+    kMediaItemFields.forEach([&](const auto& f) { hash.add(f.of(item)); });
     return hash.add(item.raw.get()).value();
 }
 
 QString MediaItem::toString() const {
-    return recordText("MediaItem", {QStringLiteral("sourceId: ") + text(sourceId),
-                                    QStringLiteral("id: ") + text(id),
-                                    QStringLiteral("title: ") + text(title),
-                                    QStringLiteral("kind: ") + text(kind),
-                                    QStringLiteral("sortTitle: ") + text(sortTitle),
-                                    QStringLiteral("overview: ") + text(overview),
-                                    QStringLiteral("genres: ") + text(genres),
-                                    QStringLiteral("tags: ") + text(tags),
-                                    QStringLiteral("productionYear: ") + text(productionYear),
-                                    QStringLiteral("premiereDate: ") + text(premiereDate),
-                                    QStringLiteral("dateAdded: ") + text(dateAdded),
-                                    QStringLiteral("communityRating: ") + text(communityRating),
-                                    QStringLiteral("officialRating: ") + text(officialRating),
-                                    QStringLiteral("duration: ") + text(duration),
-                                    QStringLiteral("collectionType: ") + text(collectionType),
-                                    QStringLiteral("parentId: ") + text(parentId),
-                                    QStringLiteral("seriesId: ") + text(seriesId),
-                                    QStringLiteral("seriesName: ") + text(seriesName),
-                                    QStringLiteral("seasonId: ") + text(seasonId),
-                                    QStringLiteral("seasonNumber: ") + text(seasonNumber),
-                                    QStringLiteral("episodeNumber: ") + text(episodeNumber),
-                                    QStringLiteral("images: ") + text(images),
-                                    QStringLiteral("people: ") + text(people),
-                                    QStringLiteral("chapters: ") + text(chapters),
-                                    QStringLiteral("providerIds: ") + text(providerIds),
-                                    QStringLiteral("resumePosition: ") + text(resumePosition),
-                                    QStringLiteral("watchedPercent: ") + text(watchedPercent),
-                                    QStringLiteral("playCount: ") + text(playCount),
-                                    QStringLiteral("lastPlayedAt: ") + text(lastPlayedAt),
-                                    QStringLiteral("isPlayed: ") + text(isPlayed),
-                                    QStringLiteral("isFavorite: ") + text(isFavorite),
-                                    QStringLiteral("path: ") + text(path),
-                                    QStringLiteral("sizeBytes: ") + text(sizeBytes),
-                                    QStringLiteral("modifiedAt: ") + text(modifiedAt),
-                                    QStringLiteral("isFolder: ") + text(isFolder),
-                                    QStringLiteral("isLive: ") + text(isLive),
-                                    QStringLiteral("raw: ") + rawText(raw.get())});
+    QStringList fields = fieldTexts(kMediaItemFields, *this,
+                                    [](const auto&, const auto& value) { return text(value); });
+    fields << QStringLiteral("raw: ") + rawText(raw.get());
+    return recordText("MediaItem", fields);
 }
 
 nlohmann::ordered_json MediaItem::toJson() const {
-    Json j = Json::object();
-    j["sourceId"] = json(sourceId);
-    j["id"] = json(id);
-    j["title"] = json(title);
-    j["kind"] = json(kind);
-    j["sortTitle"] = json(sortTitle);
-    j["overview"] = json(overview);
-    j["genres"] = json(genres);
-    j["tags"] = json(tags);
-    j["productionYear"] = json(productionYear);
-    j["premiereDate"] = json(premiereDate);
-    j["dateAdded"] = json(dateAdded);
-    j["communityRating"] = json(communityRating);
-    j["officialRating"] = json(officialRating);
-    j["duration"] = json(duration);
-    j["collectionType"] = json(collectionType);
-    j["parentId"] = json(parentId);
-    j["seriesId"] = json(seriesId);
-    j["seriesName"] = json(seriesName);
-    j["seasonId"] = json(seasonId);
-    j["seasonNumber"] = json(seasonNumber);
-    j["episodeNumber"] = json(episodeNumber);
-    j["images"] = json(images);
-    j["people"] = json(people);
-    j["chapters"] = json(chapters);
-    j["providerIds"] = json(providerIds);
-    j["resumePosition"] = json(resumePosition);
-    j["watchedPercent"] = json(watchedPercent);
-    j["playCount"] = json(playCount);
-    j["lastPlayedAt"] = json(lastPlayedAt);
-    j["isPlayed"] = json(isPlayed);
-    j["isFavorite"] = json(isFavorite);
-    j["path"] = json(path);
-    j["sizeBytes"] = json(sizeBytes);
-    j["modifiedAt"] = json(modifiedAt);
-    j["isFolder"] = json(isFolder);
-    j["isLive"] = json(isLive);
-    return j;
+    return valueJson(kMediaItemFields, *this, [](const auto& value) { return json(value); });
 }
 
 } // namespace kestro

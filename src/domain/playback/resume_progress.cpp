@@ -1,5 +1,7 @@
 #include "domain/playback/resume_progress.h"
 
+#include "domain/playback/watch_rules.h"
+
 namespace kestro {
 
 std::optional<double> ResumeProgress::fraction(bool finished, qint64 positionMs,
@@ -9,9 +11,9 @@ std::optional<double> ResumeProgress::fraction(bool finished, qint64 positionMs,
     if (finished)
         return 1.0;
     const double share = static_cast<double>(positionMs) / static_cast<double>(durationMs);
-    if (share >= 0.9)
+    if (isWatched(share))
         return 1.0;
-    if (share >= 0.02 && positionMs > 5000)
+    if (share >= kProgressFloorShare && isPastStart(std::chrono::milliseconds(positionMs)))
         return share;
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "domain/playback/watch_rules.h"
 #include "toolkit/clock.h"
 
 namespace kestro {
@@ -107,10 +108,8 @@ std::optional<double> watchedFraction(const MediaItem& item) {
 }
 
 bool isInProgress(const MediaItem& item) {
-    if (item.isPlayed || !item.resumePosition || *item.resumePosition < std::chrono::seconds(5))
-        return false;
-    const std::optional<double> fraction = watchedFraction(item);
-    return !fraction || (*fraction >= 0.02 && *fraction < 0.9);
+    return !item.isPlayed && item.resumePosition &&
+           isInProgress(*item.resumePosition, watchedFraction(item));
 }
 
 SeriesEntry resolveSeriesEntry(std::vector<MediaItem> episodes,

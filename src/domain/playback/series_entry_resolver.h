@@ -13,7 +13,7 @@ namespace kestro {
 // The watched share of an item: the server's percentage, else the resume position over a
 // duration of at least 1 ms; none when neither is known.
 std::optional<double> watchedFraction(const MediaItem& item);
-// Not played, resumed at 5 s or more, and a watched share that is unknown or in [0.02, 0.9).
+// Not played, and its resume position and watched share in progress by the watch rules.
 bool isInProgress(const MediaItem& item);
 
 // Which episode a series opens on and in which mode. `recentEpisodeId` is the server's hint

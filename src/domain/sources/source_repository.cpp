@@ -10,6 +10,8 @@
 #include "data/database/app_meta_store.h"
 #include "data/database/daos/source_dao.h"
 #include "data/database/daos/vault_dao.h"
+#include "data/models/m3u8_config.h"
+#include "data/models/webdav_config.h"
 #include "domain/security/credential_vault.h"
 #include "domain/security/secret_field_writer.h"
 #include "domain/sources/registry/source_registry.h"
@@ -125,12 +127,12 @@ struct AddressFields {
 std::optional<AddressFields> addressFieldsOf(SourceType type) {
     switch (type) {
     case SourceType::webdav:
-        return AddressFields{"serverUrl", "username", "password"};
+        return AddressFields{"serverUrl", "username", WebdavConfig::kPasswordKey};
     case SourceType::emby:
     case SourceType::jellyfin:
         return AddressFields{"serverUrl", nullptr, nullptr};
     case SourceType::m3u8:
-        return AddressFields{"playlistUrl", nullptr, "playlistPassword"};
+        return AddressFields{"playlistUrl", nullptr, M3u8ConfigCodec::kPlaylistPasswordKey};
     case SourceType::smb:
     case SourceType::local:
         break;

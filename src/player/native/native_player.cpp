@@ -37,6 +37,9 @@ const QSet<QString> kErrorPrefixes = {
     QStringLiteral("cplayer"), QStringLiteral("stream"),
 };
 
+// With no audio output to open libmpv plays on without sound: no reason the file fails.
+const QLatin1String kNoAudioOutputLine("Could not open/initialize audio device");
+
 microseconds secondsToMicros(double seconds) {
     return microseconds(static_cast<std::int64_t>(std::trunc(seconds * 1'000'000.0)));
 }
@@ -833,6 +836,8 @@ void NativePlayer::handleLogMessage(const mpv_event_log_message* message) {
     c.log.add(PlayerLog{prefix, level, text});
     // libmpv 0.35 prints some of the lines that say why a file fails at level fatal.
     if (level != QLatin1String("error") && level != QLatin1String("fatal"))
+        return;
+    if (prefix == QLatin1String("cplayer") && text.startsWith(kNoAudioOutputLine))
         return;
     if (kErrorPrefixes.contains(prefix) ||
         (prefix == QLatin1String("ffmpeg") && text.startsWith(QLatin1String("tcp:"))))

@@ -159,11 +159,12 @@ void KestroAppViewModel::dependenciesResolved(QSizeF viewSize) {
 
 void KestroAppViewModel::markFirstFrameOnceAttached(AppWindow& window,
                                                     std::function<void()> drawn) {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(
+    // The render thread swaps many frames while the UI thread is still busy after the first
+    // sync: a single-shot connection lets go as the first swap is signalled, so only that one
+    // queues the work, however many follow before it runs.
+    QObject::connect(
         window.window(), &QQuickWindow::frameSwapped, &window,
-        [connection, &window, drawn = std::move(drawn)] {
-            QObject::disconnect(*connection);
+        [&window, drawn = std::move(drawn)] {
             debugConsole(QStringLiteral("[Startup] first frame of the root view"));
             if (auto* root = window.content()) {
                 if (auto* app = root->property("app").value<KestroAppViewModel*>()) {
@@ -173,7 +174,7 @@ void KestroAppViewModel::markFirstFrameOnceAttached(AppWindow& window,
             if (drawn)
                 drawn();
         },
-        Qt::QueuedConnection);
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 } // namespace kestro

@@ -62,10 +62,7 @@ AppLocale tables() {
 }
 
 void showFloatingSnackBar(ProviderContainer& ref, const QString& text) {
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = true;
-    ref.read(routerProvider).snackBars().show(request);
+    ref.read(routerProvider).snackBars().show({.text = text, .floating = true});
 }
 
 void openPlayer(ProviderContainer& ref, const PlayerMediaItem& item) {

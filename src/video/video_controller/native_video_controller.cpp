@@ -1,6 +1,5 @@
 #include "video/video_controller/native_video_controller.h"
 
-#include <QVariantList>
 #include <QVariantMap>
 #include <map>
 
@@ -30,30 +29,6 @@ const MethodChannel& channel() {
 
 QString sizeText(std::optional<int> value) {
     return value ? QString::number(*value) : QStringLiteral("null");
-}
-
-// How an argument of a call from the native side reads on the debug console.
-QString argumentText(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return QStringLiteral("null");
-    case QMetaType::QVariantMap: {
-        QStringList parts;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            parts << it.key() + QStringLiteral(": ") + argumentText(it.value());
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    case QMetaType::QVariantList: {
-        QStringList parts;
-        for (const QVariant& item : value.toList())
-            parts << argumentText(item);
-        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
-    default:
-        return value.toString();
-    }
 }
 
 std::optional<qint64> integerArgument(const QVariantMap& arguments, const char* key) {
@@ -143,8 +118,6 @@ void NativeVideoController::ensureChannel() {
 }
 
 void NativeVideoController::handlePluginCall(const QString& method, const QVariant& arguments) {
-    debugConsole(method);
-    debugConsole(argumentText(arguments));
     const QVariantMap map =
         arguments.metaType().id() == QMetaType::QVariantMap ? arguments.toMap() : QVariantMap{};
     if (method == QLatin1String("VideoOutput.Resize")) {

@@ -4,10 +4,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/storage/app_storage.h"
+#include "core/storage/bundled_subtitle_fonts.h"
 #include "data/database/app_database.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/state/scoped_instance.h"
@@ -321,6 +324,43 @@ TEST_F(AppStorageTest, TheLocationCheckMakesTheAppFoldersAndTheirFilesPrivate) {
     EXPECT_EQ(modeOf(dataDir() + "/read-only"), 0400u);
     EXPECT_EQ(modeOf(outside), 0644u);
     EXPECT_EQ(modeOf(temp.filePath("outside")), 0755u);
+}
+
+// The engine folder in the cache holds hard links to the installed subtitle fonts: making the
+// cache private must leave those files, which belong to the installation, as they are.
+TEST_F(AppStorageTest, TheLocationCheckLeavesFilesLinkedFromOutsideAsTheyAre) {
+    auto modesIn = [](const QString& folder) {
+        std::map<QString, unsigned> modes;
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            struct stat info {};
+            EXPECT_EQ(::lstat(QFile::encodeName(file.filePath()).constData(), &info), 0);
+            modes[file.fileName()] = unsigned(info.st_mode & 07777);
+        }
+        return modes;
+    };
+    const QString bundled = bundledSubtitleFontsDirectory();
+    const auto before = modesIn(bundled);
+    ASSERT_FALSE(before.empty()) << bundled.toStdString();
+    const QString engine = cacheDir() + "/engine_config";
+    ASSERT_EQ(mirrorBundledSubtitleFonts(engine, bundled), std::nullopt);
+    // One of ours with a second name elsewhere is left too.
+    const QString shared = temp.filePath("outside/shared.txt");
+    ASSERT_TRUE(QDir().mkpath(temp.filePath("outside")));
+    ASSERT_TRUE(QDir().mkpath(dataDir()));
+    QFile file(shared);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_EQ(::link(QFile::encodeName(shared).constData(),
+                     QFile::encodeName(dataDir() + "/shared.txt").constData()),
+              0);
+
+    EXPECT_FALSE(test::runTask(AppStorage::databaseLocationFailure(AppDatabase::kSchemaVersion))
+                     .has_value());
+    EXPECT_EQ(modesIn(bundled), before);
+    EXPECT_EQ(modesIn(engine + "/fonts"), before);
+    EXPECT_EQ(modesIn(temp.filePath("outside")), (std::map<QString, unsigned>{{"shared.txt", 0644u}}));
 }
 
 TEST_F(AppStorageTest, TheDatabaseFolderIsCreatedPrivate) {

@@ -1,5 +1,6 @@
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -8,7 +9,7 @@
 #include "domain/media/media_item_x.h"
 #include "domain/media/playback_handle.h"
 #include "domain/media/playback_session.h"
-#include "domain/media/playback_thresholds.h"
+#include "domain/playback/watch_rules.h"
 #include "support/qstring_printing.h"
 
 namespace kestro {
@@ -156,6 +157,160 @@ TEST(MediaItem, StringFormNamesEveryFieldAndMasksCredentials) {
     EXPECT_FALSE(text.contains(QStringLiteral("SECRET2"))) << text.toStdString();
 }
 
+// Every field away from its default, for the whole-form tests below.
+MediaItem everyFieldSet() {
+    MediaItem item = fullEpisode();
+    item.sortTitle = QStringLiteral("Pilot, The");
+    item.overview = QStringLiteral("It starts.");
+    item.tags = {QStringLiteral("hd")};
+    item.dateAdded = Timestamp::fromMicros(1'600'000'000'000'000, true);
+    item.officialRating = QStringLiteral("TV-14");
+    item.collectionType = QStringLiteral("tvshows");
+    item.parentId = QStringLiteral("season-4");
+    item.seriesId = QStringLiteral("series-3");
+    item.seasonId = QStringLiteral("season-4");
+    item.watchedPercent = 0.25;
+    item.playCount = 2;
+    item.lastPlayedAt = Timestamp::fromMicros(1'700'000'000'000'000, true);
+    item.isPlayed = true;
+    item.path = QStringLiteral("/Shows/Pilot.mkv");
+    item.sizeBytes = qint64(1) << 33;
+    item.modifiedAt = Timestamp::fromMicros(1'650'000'000'000'000, true);
+    item.isFolder = true;
+    item.isLive = true;
+    return item;
+}
+
+TEST(MediaItem, JsonAndStringFormsAreByteForByte) {
+    const MediaItem item = everyFieldSet();
+    EXPECT_EQ(item.toJson().dump(),
+              R"({"sourceId":"src-1","id":"item-9","title":"Pilot","kind":"episode",)"
+              R"("sortTitle":"Pilot, The","overview":"It starts.","genres":["Drama","Crime"],)"
+              R"("tags":["hd"],"productionYear":2008,)"
+              R"("premiereDate":"2008-01-10T21:20:00.000123Z",)"
+              R"("dateAdded":"2020-09-13T12:26:40.000000Z","communityRating":8.5,)"
+              R"("officialRating":"TV-14","duration":1000000,"collectionType":"tvshows",)"
+              R"("parentId":"season-4","seriesId":"series-3","seriesName":"Show",)"
+              R"("seasonId":"season-4","seasonNumber":1,"episodeNumber":1,)"
+              R"("images":{"posterUrl":"https://server/Items/9/Images/Primary",)"
+              R"("backdropUrl":null,"thumbUrl":null,"logoUrl":null,"bannerUrl":null,)"
+              R"("extra":{}},"people":[{"id":"p1","name":"Actor One","role":"Walter",)"
+              R"("kind":"actor","imageUrl":null}],"chapters":[{"position":90000000,)"
+              R"("endPosition":null,"kind":"introEnd","label":null,"index":2}],)"
+              R"("providerIds":{"Tvdb":"349232"},"resumePosition":2500000,)"
+              R"("watchedPercent":0.25,"playCount":2,)"
+              R"("lastPlayedAt":"2023-11-14T22:13:20.000000Z","isPlayed":true,)"
+              R"("isFavorite":true,"path":"/Shows/Pilot.mkv","sizeBytes":8589934592,)"
+              R"("modifiedAt":"2022-04-15T05:20:00.000000Z","isFolder":true,"isLive":true})");
+    EXPECT_EQ(item.toString(),
+              QStringLiteral(
+                  "MediaItem(sourceId: src-1, id: item-9, title: Pilot, kind: MediaKind.episode,"
+                  " sortTitle: Pilot, The, overview: It starts., genres: [Drama, Crime],"
+                  " tags: [hd], productionYear: 2008, premiereDate: 2008-01-10T21:20:00.000123Z,"
+                  " dateAdded: 2020-09-13T12:26:40.000000Z, communityRating: 8.5,"
+                  " officialRating: TV-14, duration: 0:00:01.000000, collectionType: tvshows,"
+                  " parentId: season-4, seriesId: series-3, seriesName: Show, seasonId: season-4,"
+                  " seasonNumber: 1, episodeNumber: 1,"
+                  " images: MediaImageSet(posterUrl: https://server/Items/9/Images/Primary,"
+                  " backdropUrl: null, thumbUrl: null, logoUrl: null, bannerUrl: null,"
+                  " extra: {}), people: [MediaPerson(id: p1, name: Actor One, role: Walter,"
+                  " kind: MediaPersonKind.actor, imageUrl: null)],"
+                  " chapters: [MediaMarker(position: 0:01:30.000000, endPosition: null,"
+                  " kind: MediaMarkerKind.introEnd, label: null, index: 2)],"
+                  " providerIds: {Tvdb: 349232}, resumePosition: 0:00:02.500000,"
+                  " watchedPercent: 0.25, playCount: 2,"
+                  " lastPlayedAt: 2023-11-14T22:13:20.000000Z, isPlayed: true, isFavorite: true,"
+                  " path: /Shows/Pilot.mkv, sizeBytes: 8589934592,"
+                  " modifiedAt: 2022-04-15T05:20:00.000000Z, isFolder: true, isLive: true,"
+                  " raw: {\"Id\":\"item-9\",\"Type\":\"Episode\"})"));
+    const MediaItem bare;
+    EXPECT_EQ(bare.toJson().dump(),
+              R"({"sourceId":"","id":"","title":"","kind":"unknown","sortTitle":null,)"
+              R"("overview":null,"genres":[],"tags":[],"productionYear":null,)"
+              R"("premiereDate":null,"dateAdded":null,"communityRating":null,)"
+              R"("officialRating":null,"duration":null,"collectionType":null,"parentId":null,)"
+              R"("seriesId":null,"seriesName":null,"seasonId":null,"seasonNumber":null,)"
+              R"("episodeNumber":null,"images":{"posterUrl":null,"backdropUrl":null,)"
+              R"("thumbUrl":null,"logoUrl":null,"bannerUrl":null,"extra":{}},"people":[],)"
+              R"("chapters":[],"providerIds":{},"resumePosition":null,"watchedPercent":null,)"
+              R"("playCount":null,"lastPlayedAt":null,"isPlayed":false,"isFavorite":false,)"
+              R"("path":null,"sizeBytes":null,"modifiedAt":null,"isFolder":false,)"
+              R"("isLive":false})");
+    EXPECT_EQ(bare.toString(),
+              QStringLiteral(
+                  "MediaItem(sourceId: , id: , title: , kind: MediaKind.unknown, sortTitle: null,"
+                  " overview: null, genres: [], tags: [], productionYear: null,"
+                  " premiereDate: null, dateAdded: null, communityRating: null,"
+                  " officialRating: null, duration: null, collectionType: null, parentId: null,"
+                  " seriesId: null, seriesName: null, seasonId: null, seasonNumber: null,"
+                  " episodeNumber: null, images: MediaImageSet(posterUrl: null,"
+                  " backdropUrl: null, thumbUrl: null, logoUrl: null, bannerUrl: null,"
+                  " extra: {}), people: [], chapters: [], providerIds: {}, resumePosition: null,"
+                  " watchedPercent: null, playCount: null, lastPlayedAt: null, isPlayed: false,"
+                  " isFavorite: false, path: null, sizeBytes: null, modifiedAt: null,"
+                  " isFolder: false, isLive: false, raw: null)"));
+}
+
+// Each field on its own makes items unequal and hash apart, so a field left out of equality or
+// hash shows by name.
+TEST(MediaItem, EveryFieldCountsForEqualityAndHash) {
+    struct Change {
+        const char* field;
+        std::function<void(MediaItem&)> change;
+    };
+    const std::vector<Change> changes{
+        {"sourceId", [](MediaItem& i) { i.sourceId = QStringLiteral("src-2"); }},
+        {"id", [](MediaItem& i) { i.id = QStringLiteral("item-8"); }},
+        {"title", [](MediaItem& i) { i.title = QStringLiteral("Other"); }},
+        {"kind", [](MediaItem& i) { i.kind = MediaKind::movie; }},
+        {"sortTitle", [](MediaItem& i) { i.sortTitle = std::nullopt; }},
+        {"overview", [](MediaItem& i) { i.overview = QString(); }},
+        {"genres", [](MediaItem& i) { i.genres.clear(); }},
+        {"tags", [](MediaItem& i) { i.tags.clear(); }},
+        {"productionYear", [](MediaItem& i) { i.productionYear = 2009; }},
+        {"premiereDate", [](MediaItem& i) { i.premiereDate = std::nullopt; }},
+        {"dateAdded", [](MediaItem& i) { i.dateAdded->isUtc = false; }},
+        {"communityRating", [](MediaItem& i) { i.communityRating = 8.6; }},
+        {"officialRating", [](MediaItem& i) { i.officialRating = std::nullopt; }},
+        {"duration", [](MediaItem& i) { i.duration = 2s; }},
+        {"collectionType", [](MediaItem& i) { i.collectionType = std::nullopt; }},
+        {"parentId", [](MediaItem& i) { i.parentId = std::nullopt; }},
+        {"seriesId", [](MediaItem& i) { i.seriesId = std::nullopt; }},
+        {"seriesName", [](MediaItem& i) { i.seriesName = std::nullopt; }},
+        {"seasonId", [](MediaItem& i) { i.seasonId = std::nullopt; }},
+        {"seasonNumber", [](MediaItem& i) { i.seasonNumber = 2; }},
+        {"episodeNumber", [](MediaItem& i) { i.episodeNumber = 2; }},
+        {"images",
+         [](MediaItem& i) { i.images.extra[QStringLiteral("Art")] = QStringLiteral("a"); }},
+        {"people", [](MediaItem& i) { i.people.clear(); }},
+        {"chapters", [](MediaItem& i) { i.chapters[0].index = 3; }},
+        {"providerIds", [](MediaItem& i) { i.providerIds.clear(); }},
+        {"resumePosition", [](MediaItem& i) { i.resumePosition = std::nullopt; }},
+        {"watchedPercent", [](MediaItem& i) { i.watchedPercent = 0.5; }},
+        {"playCount", [](MediaItem& i) { i.playCount = 0; }},
+        {"lastPlayedAt", [](MediaItem& i) { i.lastPlayedAt = std::nullopt; }},
+        {"isPlayed", [](MediaItem& i) { i.isPlayed = false; }},
+        {"isFavorite", [](MediaItem& i) { i.isFavorite = false; }},
+        {"path", [](MediaItem& i) { i.path = std::nullopt; }},
+        {"sizeBytes", [](MediaItem& i) { i.sizeBytes = 1; }},
+        {"modifiedAt", [](MediaItem& i) { i.modifiedAt = std::nullopt; }},
+        {"isFolder", [](MediaItem& i) { i.isFolder = false; }},
+        {"isLive", [](MediaItem& i) { i.isLive = false; }},
+        {"raw",
+         [](MediaItem& i) {
+             i.raw = Json{{"Id", "item-8"}};
+         }},
+    };
+    const MediaItem base = everyFieldSet();
+    for (const Change& c : changes) {
+        MediaItem changed = base;
+        c.change(changed);
+        EXPECT_NE(changed, base) << c.field;
+        EXPECT_NE(qHash(changed), qHash(base)) << c.field;
+        EXPECT_EQ(qHash(changed, 7), qHash(MediaItem(changed), 7)) << c.field;
+    }
+}
+
 TEST(MediaTracks, JsonAndEquality) {
     const MediaSubtitleTrack sub{QStringLiteral("3"),
                                  3,
@@ -247,14 +402,14 @@ TEST(PlaybackSession, FromHandle) {
 
 TEST(PlaybackThresholds, ResumeWindowIncludesBothBounds) {
     const std::chrono::microseconds length = 100min;
-    EXPECT_TRUE(sessionReportKeepsPosition(5min, length));
-    EXPECT_TRUE(sessionReportKeepsPosition(90min, length));
-    EXPECT_TRUE(sessionReportKeepsPosition(50min, length));
-    EXPECT_FALSE(sessionReportKeepsPosition(4min, length));
-    EXPECT_FALSE(sessionReportKeepsPosition(91min, length));
-    EXPECT_FALSE(sessionReportKeepsPosition(50min, std::nullopt));
-    EXPECT_FALSE(sessionReportKeepsPosition(0min, std::chrono::microseconds(0)));
-    EXPECT_FALSE(sessionReportKeepsPosition(-1min, -10min));
+    EXPECT_TRUE(isWorthSaving(5min, length));
+    EXPECT_TRUE(isWorthSaving(90min, length));
+    EXPECT_TRUE(isWorthSaving(50min, length));
+    EXPECT_FALSE(isWorthSaving(4min, length));
+    EXPECT_FALSE(isWorthSaving(91min, length));
+    EXPECT_FALSE(isWorthSaving(50min, std::nullopt));
+    EXPECT_FALSE(isWorthSaving(0min, std::chrono::microseconds(0)));
+    EXPECT_FALSE(isWorthSaving(-1min, -10min));
 }
 
 TEST(PlayerMetadata, FromAnItem) {

@@ -1,7 +1,10 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
+#include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "core/device/device_utils.h"
 #include "core/localization/locale_settings.h"
@@ -15,9 +18,13 @@
 #include "domain/playlist/playlist_providers.h"
 #include "domain/sources/manager/manager_fixture.h"
 #include "domain/sources/source_providers.h"
+#include "presentation/app_window.h"
 #include "presentation/kestro_app/kestro_app_providers.h"
 #include "presentation/kestro_app/kestro_app_view_model.h"
 #include "presentation/providers/app_providers.h"
+#include "router/app_router.h"
+#include "router/router_qml.h"
+#include "support/console_capture.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
 #include "support/run_task.h"
@@ -272,6 +279,43 @@ TEST_F(KestroAppTest, LikedServerItemsMoveToTheServersFavouritesThreeSecondsLate
         EXPECT_EQ(favourite(), viewModelStays);
         EXPECT_EQ(runTask(playlists.getPlaylistItems(kLikedPlaylistId)).empty(), viewModelStays);
     }
+}
+
+// The render thread swaps frame after frame while the UI thread is still busy after the first
+// sync; each swap is signalled from there before the UI thread runs any queued call. The root
+// view is KestroApp, as start-up shows it.
+TEST_F(KestroAppTest, TheFirstFrameWorkRunsOnceHoweverManySwapsComeBeforeIt) {
+    AppRouter router;
+    QQuickWindow window;
+    AppWindow appWindow(&window);
+    appWindow.setRegistry(&container_);
+    exposeRouterToQml(appWindow.engine(), router);
+    router.attachPageUrl("home", QUrl::fromLocalFile(temp_.writeFile(QStringLiteral("Home.qml"),
+                                                                     "import QtQuick\nItem {}\n")));
+    router.go("/");
+    KestroAppViewModel app(container_);
+    ASSERT_TRUE(appWindow.setContent(QStringLiteral("KestroApp"),
+                                     {{QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)}}));
+    ConsoleCapture console;
+    int drawn = 0;
+    KestroAppViewModel::markFirstFrameOnceAttached(appWindow, [&] { ++drawn; });
+
+    std::thread renderThread([&window] {
+        for (int swap = 0; swap < 40; ++swap)
+            emit window.frameSwapped();
+    });
+    renderThread.join();
+    ASSERT_TRUE(processEventsUntil([&] { return drawn > 0; }));
+    QTest::qWait(100); // any further queued call would have run by now
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(console.lines.count(QStringLiteral("[Startup] first frame of the root view")), 1)
+        << console.lines.join(QLatin1Char('\n')).toStdString();
+    // The work itself: without a sweeper in this registry, each run logs that none started.
+    EXPECT_EQ(logged().count("[CredentialSweeper] not started"), 1) << logged().constData();
+
+    emit window.frameSwapped();
+    QTest::qWait(50);
+    EXPECT_EQ(drawn, 1) << "a later frame is no first one";
 }
 
 TEST(ThumbnailInvalidationTest, RaisesTheVersionWithoutMakingAnEntry) {

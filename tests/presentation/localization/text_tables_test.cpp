@@ -89,6 +89,10 @@ QString sectionOf(const QString& id) {
 }
 
 const QStringList kPluralIds = {
+    QStringLiteral("browser.age.daysAgo"),
+    QStringLiteral("browser.age.weeksAgo"),
+    QStringLiteral("browser.age.monthsAgo"),
+    QStringLiteral("browser.age.yearsAgo"),
     QStringLiteral("fileOperations.pickerCopyHere"),
     QStringLiteral("fileOperations.pickerMoveHere"),
     QStringLiteral("watchNext.markPrevious.title"),
@@ -104,11 +108,11 @@ protected:
     void TearDown() override { LocaleSettings::instance().setLocale(AppLocale::en); }
 };
 
-TEST_F(TextTablesTest, BothTablesHoldTheSame958UniqueKeysIn102Sections) {
+TEST_F(TextTablesTest, BothTablesHoldTheSame967UniqueKeysIn104Sections) {
     ASSERT_EQ(english().language, "en_US");
     ASSERT_EQ(chinese().language, "zh_CN");
-    ASSERT_EQ(english().messages.size(), 958u);
-    ASSERT_EQ(chinese().messages.size(), 958u);
+    ASSERT_EQ(english().messages.size(), 967u);
+    ASSERT_EQ(chinese().messages.size(), 967u);
 
     std::set<QString> ids;
     std::vector<QString> topSections;
@@ -128,13 +132,14 @@ TEST_F(TextTablesTest, BothTablesHoldTheSame958UniqueKeysIn102Sections) {
     for (const Message& zh : chinese().messages)
         EXPECT_TRUE(zhIds.insert(zh.id).second) << "duplicate " << zh.id.toStdString();
 
-    EXPECT_EQ(sections.size(), 102u);
+    EXPECT_EQ(sections.size(), 104u);
     const std::vector<QString> expectedTop = {
         "app",       "common",    "media",      "settings",       "player",
         "sources",   "browser",   "viewer",     "fileOperations", "playlist",
         "favorites", "history",   "source",     "mediaServer",    "m3u8",
         "home",      "watchNext", "errors",     "time",           "tag",
-        "download",  "danmaku",   "tvKeyboard", "diagnostics",    "credentials"};
+        "download",  "danmaku",   "tvKeyboard", "diagnostics",    "credentials",
+        "router"};
     // The tables list the general sections first, so compare as sets and count them.
     EXPECT_EQ(std::set<QString>(topSections.begin(), topSections.end()),
               std::set<QString>(expectedTop.begin(), expectedTop.end()));
@@ -146,11 +151,11 @@ TEST_F(TextTablesTest, BothTablesHoldTheSame958UniqueKeysIn102Sections) {
     EXPECT_FALSE(keysPerSection.contains("source"));
     EXPECT_FALSE(keysPerSection.contains("diagnostics"));
 
-    // 262 general keys, 345 of the source and live-TV screens, 350 of player and settings.
+    // 271 general keys, 346 of the source and live-TV screens, 350 of player and settings.
     const std::set<QString> general = {
         "app",      "common",    "media",    "browser",    "viewer",     "fileOperations",
         "playlist", "favorites", "history",  "home",       "watchNext",  "errors",
-        "time",     "tag",       "download", "tvKeyboard", "diagnostics"};
+        "time",     "tag",       "download", "tvKeyboard", "diagnostics", "router"};
     const std::set<QString> screens = {"sources", "source",  "mediaServer",
                                        "m3u8",    "danmaku", "credentials"};
     int generalKeys = 0, screenKeys = 0, playerKeys = 0;
@@ -160,8 +165,8 @@ TEST_F(TextTablesTest, BothTablesHoldTheSame958UniqueKeysIn102Sections) {
         screenKeys += screens.contains(top);
         playerKeys += top == "settings" || top == "player";
     }
-    EXPECT_EQ(generalKeys, 263);
-    EXPECT_EQ(screenKeys, 345);
+    EXPECT_EQ(generalKeys, 271);
+    EXPECT_EQ(screenKeys, 346);
     EXPECT_EQ(playerKeys, 350);
 }
 

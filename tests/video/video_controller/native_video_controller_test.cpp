@@ -230,8 +230,12 @@ TEST_F(VideoControllerTest, ResizeReportsSetTheTextureAndRectangle) {
     runTask(qCoro(FakeVideoPlugin::resize(handle(), rect(320.0, 240), 9)).waitForFinished());
     EXPECT_EQ(output->rect(), QRectF(0, 0, 320, 240));
     EXPECT_TRUE(output->firstFrame().isFinished());
-    // Each call is printed: its name, then its arguments.
-    EXPECT_TRUE(printed(QStringLiteral("VideoOutput.Resize")));
+    // The reports come many times a second while a window is resized: none reaches the
+    // console, neither its name nor its arguments.
+    for (const QString& line : console) {
+        EXPECT_FALSE(line.contains(QStringLiteral("VideoOutput.Resize"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("handle"))) << line.toStdString();
+    }
 }
 
 TEST_F(VideoControllerTest, ErrorReportsReachTheOutputOfTheirHandle) {

@@ -216,6 +216,13 @@ TEST_F(VideoOutputPluginTest, TheFullScreenCallsSwitchTheWindow) {
     EXPECT_TRUE(window.windowStates().testFlag(Qt::WindowFullScreen));
     call(QStringLiteral("Utils.ExitNativeFullscreen"));
     EXPECT_FALSE(window.windowStates().testFlag(Qt::WindowFullScreen));
+
+    // A maximised window leaves the full screen maximised, as it was.
+    window.showMaximized();
+    call(QStringLiteral("Utils.EnterNativeFullscreen"));
+    EXPECT_TRUE(window.windowStates().testFlag(Qt::WindowFullScreen));
+    call(QStringLiteral("Utils.ExitNativeFullscreen"));
+    EXPECT_EQ(window.windowStates(), Qt::WindowStates(Qt::WindowMaximized));
 }
 
 } // namespace

@@ -25,8 +25,11 @@ public:
 
 // An answer's bytes as JSON, the tree nlohmann's parser builds; nullopt for bytes that are not
 // one JSON value. Each object takes its members once it has them all, so nothing is copied as
-// it grows (nlohmann's own builder grew each object by copying its keys).
-std::optional<nlohmann::ordered_json> parseEmbyJson(const char* begin, const char* end);
+// it grows (nlohmann's own builder grew each object by copying its keys). Throws
+// MediaServerFormatError, naming `document` ("The answer to /Items") and the bound, for JSON
+// nested deeper than 64 levels or whose tree would take more than 6 times its size in memory.
+std::optional<nlohmann::ordered_json> parseEmbyJson(const char* begin, const char* end,
+                                                    const QString& document);
 
 // nlohmann's name of a JSON value's type, "null" for an absent one.
 QString jsonTypeName(const nlohmann::ordered_json* value);

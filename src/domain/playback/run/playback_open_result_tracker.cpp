@@ -55,7 +55,7 @@ void PlaybackOpenResultTracker::started() {
         if (!attempt || attempt->reported)
             return;
         if (!settle(*attempt) && !attempt->reported)
-            report(*attempt, PlaybackOpenResult::unverified, std::nullopt);
+            report(*attempt, PlaybackOpenOutcome::unverified, std::nullopt);
     });
 }
 
@@ -72,13 +72,13 @@ bool PlaybackOpenResultTracker::settle(Attempt& attempt) {
     case PictureCheck::pending:
         return false;
     case PictureCheck::picture:
-        report(attempt, PlaybackOpenResult::ok, std::nullopt);
+        report(attempt, PlaybackOpenOutcome::ok, std::nullopt);
         return true;
     case PictureCheck::noPicture:
-        report(attempt, PlaybackOpenResult::noPicture, std::nullopt);
+        report(attempt, PlaybackOpenOutcome::noPicture, std::nullopt);
         return true;
     case PictureCheck::undecodable:
-        report(attempt, PlaybackOpenResult::videoUndecodable, std::nullopt);
+        report(attempt, PlaybackOpenOutcome::videoUndecodable, std::nullopt);
         return true;
     }
     return false;
@@ -94,8 +94,7 @@ void PlaybackOpenResultTracker::failed(OpenFailureKind kind, const std::optional
     if (!current_ || current_->reported)
         return;
     current_->timeToFirstFrame.reset();
-    const PlaybackOpenResult result =
-        playbackOpenResultForOpenFailure(toWire(kind)).value_or(PlaybackOpenResult::playerFailed);
+    const PlaybackOpenResult result = kind;
     std::optional<QString> codec;
     if (unsupported && unsupported->kind == UnsupportedVideoKind::codec)
         codec = unsupported->codec;
@@ -108,7 +107,7 @@ void PlaybackOpenResultTracker::failed(OpenFailureKind kind, const std::optional
 
 void PlaybackOpenResultTracker::timedOut() {
     if (current_ && !current_->reported && !current_->timeToFirstFrame)
-        report(*current_, PlaybackOpenResult::timeout, std::nullopt);
+        report(*current_, PlaybackOpenOutcome::timeout, std::nullopt);
 }
 
 void PlaybackOpenResultTracker::flush() {
@@ -121,11 +120,11 @@ void PlaybackOpenResultTracker::flush() {
         return;
     if (!attempt->timeToFirstFrame) {
         if (elapsed() - attempt->startedAt >= kAbandonThreshold)
-            report(*attempt, PlaybackOpenResult::abandoned, std::nullopt);
+            report(*attempt, PlaybackOpenOutcome::abandoned, std::nullopt);
         return;
     }
     if (!settle(*attempt))
-        report(*attempt, PlaybackOpenResult::unverified, std::nullopt);
+        report(*attempt, PlaybackOpenOutcome::unverified, std::nullopt);
 }
 
 void PlaybackOpenResultTracker::report(Attempt& attempt, PlaybackOpenResult result,
@@ -141,7 +140,7 @@ void PlaybackOpenResultTracker::report(Attempt& attempt, PlaybackOpenResult resu
                        QStringLiteral("Reading the TLS and output facts"));
         }
     }
-    const bool isFailure = result >= PlaybackOpenResult::sourceMissing;
+    const bool isFailure = std::holds_alternative<OpenFailureKind>(result);
     std::optional<SharedFuture<PlaybackOpenEngineFacts>> facts;
     if (attempt.openingPlayer && !isFailure && sides_.engineFacts) {
         try {

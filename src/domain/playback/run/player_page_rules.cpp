@@ -16,12 +16,6 @@ QString wireOf(E value, const std::array<const char*, N>& names) {
     return QString::fromLatin1(names.at(static_cast<std::size_t>(value)));
 }
 
-constexpr std::array<const char*, 12> kFailureNames = {
-    "sourceMissing",         "sourceError",        "streamServerUnavailable",
-    "smbUnsupported",        "playerFailed",       "unsupportedVideoCodec",
-    "unrecognizedFormat",    "certificateRejected", "credentialsUnavailable",
-    "videoUndecodableSilent", "nothingToPlay",     "fileUnreadable"};
-
 } // namespace
 
 bool isCredentialProblem(std::optional<CredentialStatus> status) {
@@ -31,12 +25,6 @@ bool isCredentialProblem(std::optional<CredentialStatus> status) {
 
 QString toWire(PlayerOpenPhase phase) {
     return wireOf(phase, std::array{"resolving", "starting", "started", "failed"});
-}
-
-QString toWire(OpenFailureKind kind) { return wireOf(kind, kFailureNames); }
-
-QString toString(OpenFailureKind kind) {
-    return QStringLiteral("OpenFailureKind.") + toWire(kind);
 }
 
 bool canRetry(OpenFailureKind kind) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "data/models/credential_status.h"
+#include "domain/playback/open_failure_kind.h"
 #include "domain/player/player_state.h"
 
 namespace kestro {
@@ -26,24 +27,6 @@ inline qint64 wholeSeconds(std::chrono::microseconds value) {
 enum class PlayerOpenPhase { resolving, starting, started, failed };
 QString toWire(PlayerOpenPhase phase); // "resolving"
 
-// Why an open did not lead to playback; the order is the failure card's.
-enum class OpenFailureKind {
-    sourceMissing,
-    sourceError,
-    streamServerUnavailable,
-    smbUnsupported,
-    playerFailed,
-    unsupportedVideoCodec,
-    unrecognizedFormat,
-    certificateRejected,
-    credentialsUnavailable,
-    videoUndecodableSilent,
-    nothingToPlay,
-    fileUnreadable,
-};
-QString toWire(OpenFailureKind kind); // "sourceMissing"
-// "OpenFailureKind.sourceMissing", as the log prints it.
-QString toString(OpenFailureKind kind);
 // Whether the failure card offers Retry.
 bool canRetry(OpenFailureKind kind);
 

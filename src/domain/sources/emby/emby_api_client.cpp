@@ -9,7 +9,7 @@
 #include "core/logging/file_log_service.h"
 #include "data/models/emby/emby_json.h"
 #include "data/models/emby/emby_tick_helper.h"
-#include "domain/media/playback_thresholds.h"
+#include "domain/playback/watch_rules.h"
 #include "domain/sources/media_server/auth_header_builder.h"
 #include "domain/sources/media_server/item_conversion.h"
 #include "domain/sources/media_server/media_server_address.h"
@@ -58,10 +58,10 @@ Json parseBody(const QByteArray& body, const QString& path) {
     if (body.isEmpty())
         throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
                                      QStringLiteral(" is empty"));
-    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd());
+    const QString answer = QStringLiteral("The answer to ") + path;
+    std::optional<Json> json = parseEmbyJson(body.constBegin(), body.constEnd(), answer);
     if (!json)
-        throw MediaServerFormatError(QStringLiteral("The answer to ") + path +
-                                     QStringLiteral(" is not JSON"));
+        throw MediaServerFormatError(answer + QStringLiteral(" is not JSON"));
     return std::move(*json);
 }
 
@@ -231,15 +231,7 @@ QCoro::Task<HttpResponse> EmbyApiClient::request(QByteArray method, QString path
     request.bodyCarriesCredential = path == kSignInPath;
     if (body)
         request.body = QByteArray::fromStdString(body->dump());
-    try {
-        request.headers = buildAuthHeaders();
-    } catch (const KestroError& refused) {
-        throw HttpException(HttpErrorKind::unknown,
-                            QStringLiteral("Request refused (") + refused.message() +
-                                QStringLiteral("): ") + QString::fromLatin1(method) +
-                                QLatin1Char(' ') + path,
-                            request);
-    }
+    request.headers = buildAuthHeaders();
     std::optional<HttpResponse> answer;
     try {
         QCoro::Task<HttpResponse> sending = http_->send(std::move(request));
@@ -844,8 +836,7 @@ EmbyApiClient::stoppedFieldsKeepingResume(QString itemId) {
         co_return Json{{"PositionTicks", 0}};
     }
     const auto position = EmbyTickHelper::ticksToDuration(stored);
-    if (position &&
-        sessionReportKeepsPosition(*position, EmbyTickHelper::ticksToDuration(item.runTimeTicks)))
+    if (position && isWorthSaving(*position, EmbyTickHelper::ticksToDuration(item.runTimeTicks)))
         co_return Json{{"PositionTicks", stored}};
     co_return std::nullopt;
 }

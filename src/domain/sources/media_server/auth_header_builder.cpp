@@ -1,6 +1,6 @@
 #include "domain/sources/media_server/auth_header_builder.h"
 
-#include "toolkit/kestro_error.h"
+#include <QUrl>
 
 namespace kestro {
 
@@ -8,19 +8,17 @@ QString mediaBrowserAuthValue(const QString& clientName, const QString& deviceNa
                               const QString& deviceId, const QString& clientVersion,
                               const std::optional<QString>& token) {
     QString value;
-    value.reserve(96 + clientName.size() + deviceName.size() + deviceId.size() +
-                  clientVersion.size() + (token ? token->size() : 0));
+    value.reserve(96 + 3 * (clientName.size() + deviceName.size() + deviceId.size() +
+                            clientVersion.size() + (token ? token->size() : 0)));
     value += QLatin1String("MediaBrowser ");
     const auto add = [&value](QLatin1String key, const QString& field, bool first) {
-        if (field.contains(u'"')) {
-            throw KestroError(QStringLiteral("The authorization field ") + key +
-                              QStringLiteral(" holds a double quote"));
-        }
         if (!first)
             value += QLatin1String(", ");
         value += key;
         value += QLatin1String("=\"");
-        value += field;
+        // As the servers' own clients send it: the server decodes each value, so a quote, a
+        // comma, a '+' or a '%' stays itself.
+        value += QString::fromLatin1(QUrl::toPercentEncoding(field));
         value += QLatin1Char('"');
     };
     add(QLatin1String("Client"), clientName, true);
@@ -34,8 +32,7 @@ QString mediaBrowserAuthValue(const QString& clientName, const QString& deviceNa
 
 HttpHeaders JellyfinAuthHeaderBuilder::build(const std::optional<QString>& accessToken,
                                              const QString& clientName,
-                                             const QString& clientVersion,
-                                             const QString& deviceId,
+                                             const QString& clientVersion, const QString& deviceId,
                                              const QString& deviceName) const {
     std::optional<QString> token;
     if (accessToken && !accessToken->isEmpty())

@@ -8,8 +8,8 @@
 namespace kestro {
 
 // The MediaBrowser authorization value: `MediaBrowser Client="…", Device="…", DeviceId="…",
-// Version="…"` and, when a token is given, `, Token="…"`. Values go in unescaped, so a field
-// holding a double quote is refused (KestroError naming the field): it would end its field early.
+// Version="…"` and, when a token is given, `, Token="…"`. Each value is percent-encoded as UTF-8,
+// RFC 3986's unreserved characters kept, which the servers decode.
 QString mediaBrowserAuthValue(const QString& clientName, const QString& deviceName,
                               const QString& deviceId, const QString& clientVersion,
                               const std::optional<QString>& token);

@@ -6,6 +6,7 @@
 #include "core/logging/file_log_service.h"
 #include "data/models/emby/emby_tick_helper.h"
 #include "domain/playback/series_entry_resolver.h"
+#include "domain/playback/watch_rules.h"
 #include "domain/sources/emby/emby_api_client.h"
 #include "domain/sources/media_server/continue_watching_merge.h"
 #include "domain/sources/media_server/item_conversion.h"
@@ -577,8 +578,8 @@ QCoro::Task<bool> MediaServerAdapterBase::syncProgress(MediaItem item, microseco
             // Whole seconds, as the server's own played rule counts them.
             const qint64 durationSeconds = duration ? duration_cast<seconds>(*duration).count() : 0;
             const qint64 positionSeconds = duration_cast<seconds>(position).count();
-            if (durationSeconds > 0 &&
-                static_cast<double>(positionSeconds) / static_cast<double>(durationSeconds) >= 0.9)
+            if (durationSeconds > 0 && isWatched(static_cast<double>(positionSeconds) /
+                                                 static_cast<double>(durationSeconds)))
                 co_await client_->markPlayed(item.id);
         }
         co_return true;

@@ -245,8 +245,13 @@ MediaServerAddress MediaServerAddress::parse(const QString& text, std::optional<
     HostAndPort split = splitAuthority(authority);
     const int resolvedPort = portOf(split.portText, schemeTyped, port, scheme);
     QString path = pathOf(tail);
-    return MediaServerAddress(std::move(scheme), std::move(split.host), resolvedPort,
-                              std::move(path));
+    MediaServerAddress address(std::move(scheme), std::move(split.host), resolvedPort,
+                               std::move(path));
+    // A host that passes the checks above but not QUrl's ("a..b", "-nas", U+FFFD from an
+    // undecodable byte) is one no request could reach.
+    if (!QUrl(address.url()).isValid())
+        fail(MediaServerUrlIssue::malformed);
+    return address;
 }
 
 std::optional<MediaServerAddress> MediaServerAddress::tryParse(const QString& text) {

@@ -306,7 +306,11 @@ public:
     // Whether text now belongs to an href, size or date.
     bool wantsText() const { return field_ != nullptr; }
 
-    void startElement(Element name) {
+    // False, and nothing read, when the element would lie deeper than kMaxElementDepth: each
+    // open element costs both readers memory, and a listing never nests that deep.
+    bool startElement(Element name) {
+        if (documentDepth_ >= WebDavClient::kMaxElementDepth)
+            return false;
         if (documentDepth_++ == 0)
             rootIsMultistatus_ = name == Element::multistatus;
         if (depth_ == 0) {
@@ -314,11 +318,11 @@ public:
                 block_ = ResponseBlock{};
                 depth_ = 1;
             }
-            return;
+            return true;
         }
         ++depth_;
         if (field_)
-            return; // markup inside a text element only adds its text
+            return true; // markup inside a text element only adds its text
         std::optional<QString>* wanted = nullptr;
         if (name == Element::href)
             wanted = &block_.href;
@@ -334,6 +338,7 @@ public:
             text_.clear();
             overlong_ = false;
         }
+        return true;
     }
 
     // A text past the bounds is never a readable href, size or date.
@@ -404,6 +409,8 @@ public:
             addAndRead(piece.sliced(at, std::min(kSlice, piece.size() - at)));
     }
 
+    bool failed() const { return stopped_ && error_.has_value(); }
+
     WebDavListing finish() {
         if (!error_ && !rootClosed_)
             error_ = QStringLiteral("the answer ended before its closing multistatus");
@@ -449,7 +456,11 @@ private:
                 return;
             }
             if (token == QXmlStreamReader::StartElement) {
-                builder_.startElement(elementOf(localName(xml_.qualifiedName())));
+                if (!builder_.startElement(elementOf(localName(xml_.qualifiedName())))) {
+                    stop(QStringLiteral("elements nested deeper than %1 levels")
+                             .arg(WebDavClient::kMaxElementDepth));
+                    return;
+                }
             } else if (token == QXmlStreamReader::Characters && builder_.wantsText()) {
                 builder_.addText(xml_.text());
             } else if (token == QXmlStreamReader::EndElement && builder_.endElement()) {
@@ -903,7 +914,10 @@ private:
         const std::size_t colon = name.find(':');
         const std::string_view local =
             colon == std::string_view::npos ? name : name.substr(colon + 1);
-        builder_.startElement(elementOf(QLatin1StringView(local.data(), qsizetype(local.size()))));
+        // Too deep a document is refused in the XML reader's run, which says so.
+        if (!builder_.startElement(
+                elementOf(QLatin1StringView(local.data(), qsizetype(local.size())))))
+            return unsure();
         if (empty) {
             if (builder_.endElement() && names_.empty())
                 documentEnded();
@@ -1058,6 +1072,10 @@ WebDavListing PropfindReader::finish() {
     if (!xml_)
         handOver(); // a body that ends early says why in the XML reader's words
     return xml_->finish();
+}
+
+bool PropfindReader::failed() const {
+    return xml_ && xml_->failed();
 }
 
 void PropfindReader::handOver() {

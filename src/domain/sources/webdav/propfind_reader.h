@@ -26,6 +26,9 @@ public:
     void feed(const QByteArray& piece);
     // The entries so far; once no more pieces come, the error tells whether the body was whole.
     WebDavListing finish();
+    // Whether the body so far already ends the listing with an error: later pieces are not
+    // read, so the caller may stop fetching them.
+    bool failed() const;
     // Whether the quick reader has kept the body so far.
     bool readsQuickly() const { return quick_ != nullptr; }
 

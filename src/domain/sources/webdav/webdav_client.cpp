@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -73,6 +74,8 @@ QThreadPool& parsePool() {
 class PropfindStream : public std::enable_shared_from_this<PropfindStream> {
 public:
     SharedFuture<WebDavListing> result() const { return promise_.future(); }
+    // Whether the pieces read so far end the listing: the rest of the body is not wanted.
+    bool stopped() const { return stopped_.load(); }
 
     void push(QByteArray piece) {
         std::lock_guard lock(mutex_);
@@ -113,7 +116,10 @@ private:
                 continue; // failed already: the rest is dropped
             try {
                 reader_.feed(piece);
+                if (reader_.failed())
+                    stopped_ = true;
             } catch (...) {
+                stopped_ = true;
                 promise_.fail(std::current_exception());
             }
         }
@@ -124,6 +130,7 @@ private:
     bool scheduled_ = false;
     bool finished_ = false;
     PropfindReader reader_; // touched by the one draining task only
+    std::atomic<bool> stopped_ = false;
     SharedFuture<WebDavListing>::Promise promise_;
 };
 
@@ -243,17 +250,28 @@ QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
     request.onHeaders = [listed](const HttpResponse& head) {
         *listed = head.status == 207 || head.status == 200;
     };
+    // A throw ends the exchange: once the reader has failed, the rest of the body (up to the
+    // read cap of an answer that is no listing) is not fetched.
     request.onChunk = [stream, listed](const QByteArray& piece) {
+        if (stream->stopped())
+            throw KestroError(QStringLiteral("The listing already ended"));
         if (*listed)
             stream->push(piece);
     };
     auto sending = sendPropfind(serverPath, "1", std::move(request));
-    const HttpResponse response = co_await std::move(sending);
-    if (response.status != 207 && response.status != 200) {
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await std::move(sending);
+    } catch (const WebDavException&) {
+        if (!stream->stopped())
+            throw;
+        // closed by the reader above: the listing says why it ended
+    }
+    if (response && response->status != 207 && response->status != 200) {
         throw WebDavException(QStringLiteral("PROPFIND failed with status ") +
-                                  QString::number(response.status) + QStringLiteral(" for ") +
+                                  QString::number(response->status) + QStringLiteral(" for ") +
                                   fullUrl,
-                              response.status);
+                              response->status);
     }
     stream->finish();
     const SharedFuture<WebDavListing> parsed = stream->result();

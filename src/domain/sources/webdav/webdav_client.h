@@ -77,6 +77,9 @@ public:
     // An element with more attributes ends the listing: the reader's duplicate check grows
     // with the square of their number.
     static constexpr int kMaxAttributes = 256;
+    // Deeper nesting ends the listing: a multistatus nests six levels, and every open element
+    // costs the readers memory.
+    static constexpr int kMaxElementDepth = 64;
 
     explicit WebDavClient(WebdavConfig config);
     WebDavClient(const WebDavClient&) = delete;

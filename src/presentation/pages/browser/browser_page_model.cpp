@@ -705,15 +705,12 @@ QCoro::Task<> BrowserPageModel::runFileOperation(FileOperationType type, Operati
         invalidateSinglePathBrowse(ref, key);
     if (!snackBars)
         co_return;
-    SnackBarRequest request;
-    request.floating = true;
-    if (!result.success) {
-        request.text = result.error.value_or(trId("fileOperations.failedCount", {verb}));
-        request.error = true;
-    } else {
-        request.text = success(result.successCount);
-    }
-    snackBars->show(request);
+    if (!result.success)
+        snackBars->show({.text = result.error.value_or(trId("fileOperations.failedCount", {verb})),
+                         .floating = true,
+                         .error = true});
+    else
+        snackBars->show({.text = success(result.successCount), .floating = true});
 }
 
 // ---- item options

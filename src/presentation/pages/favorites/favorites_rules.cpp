@@ -6,6 +6,7 @@
 #include "core/formatting/formatters.h"
 #include "domain/history/playback_origin_context.h"
 #include "domain/playback/resume_progress.h"
+#include "domain/playback/watch_rules.h"
 
 namespace kestro::favorites {
 
@@ -63,9 +64,9 @@ CardState cardStateOf(const PlayHistoryRow* history) {
     CardState state;
     if (const std::optional<double> fraction = progressOf(history))
         state.percent = int(std::lround(*fraction * 100));
-    state.watched = history->finished ||
-                    (history->totalMs > 0 &&
-                     double(history->positionMs) / double(history->totalMs) >= 0.9);
+    state.watched =
+        history->finished ||
+        (history->totalMs > 0 && isWatched(double(history->positionMs) / double(history->totalMs)));
     return state;
 }
 

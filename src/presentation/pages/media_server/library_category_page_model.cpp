@@ -270,9 +270,7 @@ void LibraryCategoryPageModel::loadMore() {
 }
 
 void LibraryCategoryPageModel::showNotice(const QString& text) {
-    SnackBarRequest request;
-    request.text = text;
-    container().read(routerProvider).snackBars().show(request);
+    container().read(routerProvider).snackBars().show({.text = text});
 }
 
 void LibraryCategoryPageModel::onFilterChanged(const LibraryFilterState& filter) {

@@ -145,9 +145,9 @@ QCoro::Task<> MediaServerItemActions::playItem(QPointer<QObject> page, MediaItem
     }
     if (!failure || !page)
         co_return;
-    SnackBarRequest request;
-    request.text = trId("mediaServer.playbackFailed", {failureText(failure)});
-    ref.read(routerProvider).snackBars().show(request);
+    ref.read(routerProvider)
+        .snackBars()
+        .show({.text = trId("mediaServer.playbackFailed", {failureText(failure)})});
 }
 
 QVariantList MediaServerItemActions::quickActionRows(const MediaItem& item) const {

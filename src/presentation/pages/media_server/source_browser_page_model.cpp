@@ -374,9 +374,7 @@ void SourceBrowserPageModel::handleItemTap(const MediaItem& item) {
 }
 
 void SourceBrowserPageModel::showNotice(const QString& text) {
-    SnackBarRequest request;
-    request.text = text;
-    container().read(routerProvider).snackBars().show(request);
+    container().read(routerProvider).snackBars().show({.text = text});
 }
 
 // ---- playback ----

@@ -11,15 +11,6 @@ namespace kestro {
 namespace {
 
 constexpr std::size_t kMaxContinueSeries = 12;
-constexpr std::chrono::microseconds kMinimumResume{5'000'000};
-
-bool inProgressOnItsOwn(const MediaItem& item) {
-    if (item.isPlayed || !item.resumePosition || *item.resumePosition < kMinimumResume)
-        return false;
-    const std::optional<double> fraction = watchedFraction(item);
-    return !fraction || (*fraction >= 0.02 && *fraction < 0.9);
-}
-
 std::optional<Timestamp> activityOf(const ContinueRow& row) {
     if (row.entry && row.entry->lastActivity)
         return row.entry->lastActivity;
@@ -77,7 +68,7 @@ std::vector<ContinueRow> buildContinueRows(const std::vector<MediaItem>& items,
         const bool oneOfItsEpisodes =
             std::any_of(entry.episodes.begin(), entry.episodes.end(),
                         [&](const MediaItem& episode) { return episode.id == item.id; });
-        if (!oneOfItsEpisodes && inProgressOnItsOwn(item))
+        if (!oneOfItsEpisodes && isInProgress(item))
             rows.push_back({item, std::nullopt, order});
     }
     std::stable_sort(rows.begin(), rows.end(), continueRowBefore);

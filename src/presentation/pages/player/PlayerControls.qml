@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Kestro
 
 // The controls layer: the top bar (back, title, queue position), the centre transport and the
@@ -15,15 +16,31 @@ Item {
     readonly property bool queueNav: controller.hasNext || controller.hasPrevious
     readonly property real factor: Math.max(0.65, Math.min(1.0, width / (queueNav ? 424 : 288)))
 
+    // A pointer tap on a control takes the press for itself, so that the page's tap (which
+    // shows or hides the controls) does not run too; the control's action runs as select on it
+    // would, the control named as the key marker names it. It lies over the control's icon and
+    // text. A dimmed control takes its tap and does nothing with it.
+    component ControlTap: MouseArea {
+        property int markerLayer
+        property int markerIndex
+        property bool active: true
+        anchors.fill: parent
+        onClicked: {
+            if (active)
+                controls.view.tapControl(markerLayer, markerIndex)
+        }
+    }
+
     component RoundButton: Rectangle {
         id: round
         property string icon
         property real diameter: 56
         property bool focused: false
         property bool active: true
-        signal pressed()
-        width: Math.round(diameter)
-        height: width
+        property int markerLayer: 1
+        property int markerIndex
+        implicitWidth: Math.round(diameter)
+        implicitHeight: implicitWidth
         radius: width / 2
         color: Qt.rgba(1, 1, 1, 0.12)
         border.width: focused ? 2 : 0
@@ -34,12 +51,10 @@ Item {
             size: Math.round(round.diameter * 0.58)
             color: round.active ? "white" : Qt.rgba(1, 1, 1, 0.38)
         }
-        TapHandler {
-            onTapped: {
-                controls.view.interaction()
-                if (round.active)
-                    round.pressed()
-            }
+        ControlTap {
+            markerLayer: round.markerLayer
+            markerIndex: round.markerIndex
+            active: round.active
         }
     }
 
@@ -51,10 +66,11 @@ Item {
         property color iconColor: "white"
         property bool focused: false
         property string label
+        property int markerLayer: 2
+        property int markerIndex
         default property alias content: extra.data
-        signal pressed()
-        width: Math.max(44, row.implicitWidth + 20)
-        height: 44
+        implicitWidth: Math.max(44, row.implicitWidth + 20)
+        implicitHeight: 44
         radius: 12
         color: Qt.rgba(1, 1, 1, 0.12)
         border.width: focused ? 2 : 0
@@ -79,11 +95,9 @@ Item {
                 spacing: 4
             }
         }
-        TapHandler {
-            onTapped: {
-                controls.view.interaction()
-                chip.pressed()
-            }
+        ControlTap {
+            markerLayer: chip.markerLayer
+            markerIndex: chip.markerIndex
         }
     }
 
@@ -97,8 +111,8 @@ Item {
         }
     }
 
-    Row {
-        id: topBar
+    // The title takes what the shown chips leave.
+    RowLayout {
         x: 16
         y: 16
         width: parent.width - 32
@@ -107,42 +121,40 @@ Item {
             objectName: "playerBackButton"
             icon: "arrow_back"
             diameter: 44
+            markerLayer: 0
+            markerIndex: 0
             focused: controls.view.focusLayer === 0 && controls.view.topBarIndex === 0
-            onPressed: controls.view.closePlayer()
         }
         Text {
-            anchors.verticalCenter: parent.verticalCenter
-            width: topBar.width - 56 - queueChip.width - (moreChip.visible ? moreChip.width + 12 : 0)
+            Layout.fillWidth: true
             text: controls.controller.title
             color: "white"
             font.pixelSize: 18
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
-        Rectangle {
-            id: queueChip
+        Chip {
+            objectName: "playerQueueChip"
             visible: controls.controller.queuePosition.length > 0
-            width: visible ? chipText.implicitWidth + 24 : 0
-            height: 44
-            radius: 12
-            color: Qt.rgba(1, 1, 1, 0.12)
-            border.width: controls.view.focusLayer === 0 && controls.view.topBarIndex === 1 ? 2 : 0
-            border.color: "white"
+            markerLayer: 0
+            markerIndex: 1
+            icon: "playlist_play"
+            label: controls.controller.queuePosition
+            focused: controls.view.focusLayer === 0 && controls.view.topBarIndex === 1
             Text {
-                id: chipText
-                anchors.centerIn: parent
+                anchors.verticalCenter: parent.verticalCenter
                 text: controls.controller.queuePosition
                 color: "white"
             }
         }
         Chip {
-            id: moreChip
             objectName: "playerMoreButton"
             visible: controls.actions.available
+            markerLayer: 0
+            markerIndex: 2
             icon: "more_vert"
             label: qsTrId("common.more")
             focused: controls.view.focusLayer === 0 && controls.view.topBarIndex === 2
-            onPressed: controls.actions.showMoreMenu()
         }
     }
 
@@ -157,30 +169,30 @@ Item {
             icon: "skip_previous"
             diameter: 48 * controls.factor
             active: controls.controller.hasPrevious
+            markerIndex: 0
             focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 0
-            onPressed: controls.controller.playPrevious()
         }
         RoundButton {
             anchors.verticalCenter: parent.verticalCenter
             icon: "replay_10"
             diameter: 56 * controls.factor
+            markerIndex: 1
             focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 1
-            onPressed: controls.view.controlsSeekBy(-10)
         }
         RoundButton {
             objectName: "playerPlayPause"
             anchors.verticalCenter: parent.verticalCenter
             icon: controls.controller.isPlaying ? "pause" : "play_arrow"
             diameter: 80 * controls.factor
+            markerIndex: 2
             focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 2
-            onPressed: controls.view.controlsPlayPause()
         }
         RoundButton {
             anchors.verticalCenter: parent.verticalCenter
             icon: "forward_10"
             diameter: 56 * controls.factor
+            markerIndex: 3
             focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 3
-            onPressed: controls.view.controlsSeekBy(10)
         }
         RoundButton {
             visible: controls.queueNav
@@ -188,8 +200,8 @@ Item {
             icon: "skip_next"
             diameter: 48 * controls.factor
             active: controls.controller.hasNext
+            markerIndex: 4
             focused: controls.view.focusLayer === 1 && controls.view.centerIndex === 4
-            onPressed: controls.controller.playNext()
         }
     }
 
@@ -203,33 +215,31 @@ Item {
             width: parent.width
             layoutDirection: Qt.RightToLeft
             spacing: 8
+            // Right to left: the row reads like, comments, subtitles, speed, settings.
             Chip {
                 objectName: "playerSettingsButton"
+                markerIndex: 4
                 icon: "tune"
                 label: qsTrId("player.playbackSettings")
                 focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 4
             }
-            Rectangle {
+            Chip {
                 objectName: "playerSpeedChip"
-                width: speedLabel.implicitWidth + 24
-                height: 44
-                radius: 12
-                color: Qt.rgba(1, 1, 1, 0.12)
-                border.width: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 3 ? 2 : 0
-                border.color: "white"
+                markerIndex: 3
+                label: controls.view.speedText
+                focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 3
                 Text {
-                    id: speedLabel
-                    anchors.centerIn: parent
+                    anchors.verticalCenter: parent.verticalCenter
                     text: controls.view.speedText
                     color: "white"
                 }
-                TapHandler { onTapped: controls.view.interaction() }
             }
             Chip {
                 objectName: "playerSubtitleButton"
                 // Without tracks it keeps its place, so the row does not shift.
                 opacity: controls.view.subtitleChipShown ? 1 : 0
                 enabled: controls.view.subtitleChipShown
+                markerIndex: 2
                 color: Qt.rgba(1, 1, 1, controls.view.subtitleOn ? 0.24 : 0.12)
                 icon: controls.view.subtitleOn ? "subtitles" : "subtitles_off"
                 label: qsTrId("player.subtitle")
@@ -246,6 +256,7 @@ Item {
                 // No comment source in this build: the icon alone, dimmed.
                 icon: "comment"
                 iconColor: Qt.rgba(1, 1, 1, 0.5)
+                markerIndex: 1
                 focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 1
             }
             Chip {
@@ -255,19 +266,8 @@ Item {
                 iconColor: controls.actions.isLiked ? Theme.playerLiked : "white"
                 label: controls.actions.isLiked ? qsTrId("player.removeFavorites")
                                                 : qsTrId("player.addFavorites")
+                markerIndex: 0
                 focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 0
-                onPressed: controls.actions.toggleLike()
-            }
-            Rectangle {
-                objectName: "playerSettingsButton"
-                width: 44
-                height: 44
-                radius: 12
-                color: Qt.rgba(1, 1, 1, 0.12)
-                border.width: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 4 ? 2 : 0
-                border.color: "white"
-                Icon { anchors.centerIn: parent; name: "tune"; size: 22; color: "white" }
-                TapHandler { onTapped: controls.view.settingsSheetRequested() }
             }
         }
         PlayerSeekBar {
@@ -301,7 +301,7 @@ Item {
                     text: controls.view.timeText
                     color: "white"
                 }
-                TapHandler { onTapped: controls.view.toggleTimeDisplay() }
+                ControlTap { markerLayer: 2; markerIndex: 5 }
             }
         }
     }

@@ -29,7 +29,7 @@ FocusScope {
         viewWidth: page.width
         viewHeight: page.height
         onShortcutsHelpRequested: {
-            const dialog = Router.openModal("PlayerShortcutsDialog", {})
+            const dialog = Router.openModal("PlayerShortcutsDialog", { "rows": view.shortcutRows })
             if (dialog)
                 dialog.removed.connect(page.restoreFocus)
         }

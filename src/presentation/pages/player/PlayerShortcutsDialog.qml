@@ -12,18 +12,8 @@ FocusScope {
     height: content.implicitHeight + 48
     anchors.centerIn: parent
 
-    readonly property var rows: [
-        ["Space / K", qsTrId("player.playPause")],
-        ["J", qsTrId("player.rewind10")],
-        ["L", qsTrId("player.forward10")],
-        ["M", qsTrId("player.muteUnmute")],
-        ["[", qsTrId("player.decreaseSpeed")],
-        ["]", qsTrId("player.increaseSpeed")],
-        ["C", qsTrId("player.subtitleSelection")],
-        ["N", qsTrId("player.nextEpisode")],
-        ["0\u20139", qsTrId("player.seekPercent")],
-        ["?", qsTrId("player.showHelp")]
-    ]
+    // [keys, text id] per row, from the player's key table.
+    property var rows: []
 
     Rectangle {
         anchors.fill: parent
@@ -75,7 +65,7 @@ FocusScope {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData[1]
+                    text: qsTrId(modelData[1])
                     color: Theme.textSecondary
                 }
             }

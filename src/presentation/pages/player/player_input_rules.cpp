@@ -16,23 +16,10 @@ using FollowUp = PlayerKeyFollowUp;
 
 constexpr int kSpeedCount = static_cast<int>(std::size(kPlayerSpeeds));
 
-bool isDesktopShortcutKey(int key) {
-    switch (key) {
-    case Qt::Key_Space:
-    case Qt::Key_K:
-    case Qt::Key_J:
-    case Qt::Key_L:
-    case Qt::Key_M:
-    case Qt::Key_C:
-    case Qt::Key_N:
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BracketRight:
-    case Qt::Key_Question:
-    case Qt::Key_Slash:
-        return true;
-    default:
-        return key >= Qt::Key_0 && key <= Qt::Key_9;
-    }
+const PlayerKeyEntry* entryOf(std::span<const PlayerKeyEntry> keys, int key) {
+    const auto found = std::find_if(
+        keys.begin(), keys.end(), [key](const PlayerKeyEntry& entry) { return entry.covers(key); });
+    return found == keys.end() ? nullptr : &*found;
 }
 
 PlayerKeyOutcome handled(const PlayerFocusMarker& marker, Action action = Action::none,
@@ -44,40 +31,29 @@ PlayerKeyOutcome ignored(const PlayerFocusMarker& marker) {
     return {false, Action::none, 0, marker, FollowUp::none};
 }
 
-std::optional<PlayerKeyOutcome> desktopShortcut(const PlayerKeyContext& context,
-                                                const PlayerFocusMarker& marker, int key) {
-    switch (key) {
-    case Qt::Key_K:
-        return handled(marker, Action::playOrPause, FollowUp::showControlsBriefly);
-    case Qt::Key_J:
-        return handled(marker, Action::seekBackward, FollowUp::showSeekBarBriefly);
-    case Qt::Key_L:
-        return handled(marker, Action::seekForward, FollowUp::showSeekBarBriefly);
-    case Qt::Key_M:
-        return handled(marker, Action::toggleMute, FollowUp::showControlsBriefly);
-    case Qt::Key_BracketLeft:
-        return handled(marker, Action::speedDown, FollowUp::showControlsBriefly);
-    case Qt::Key_BracketRight:
-        return handled(marker, Action::speedUp, FollowUp::showControlsBriefly);
-    case Qt::Key_C:
-        return handled(marker, Action::subtitleSelection);
-    case Qt::Key_N:
-        return handled(marker, context.hasNext ? Action::playNext : Action::none);
-    case Qt::Key_Question:
-    case Qt::Key_Slash:
-        return handled(marker, Action::shortcutsHelp);
+bool canTake(const PlayerKeyContext& context, Action action) {
+    switch (action) {
+    case Action::playNext:
+        return context.hasNext;
+    case Action::seekToTenth:
+        return context.durationKnown;
     default:
-        break;
+        return true;
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        if (!context.durationKnown)
-            return handled(marker);
-        PlayerKeyOutcome outcome =
-            handled(marker, Action::seekToTenth, FollowUp::showControlsBriefly);
-        outcome.digit = key - Qt::Key_0;
-        return outcome;
-    }
-    return std::nullopt;
+}
+
+std::optional<PlayerKeyOutcome> desktopShortcut(const PlayerKeyContext& context,
+                                                const PlayerFocusMarker& marker, int key,
+                                                std::span<const PlayerKeyEntry> keys) {
+    const PlayerKeyEntry* entry = entryOf(keys, key);
+    if (!entry || entry->action == Action::none)
+        return std::nullopt;
+    if (!canTake(context, entry->action))
+        return handled(marker);
+    PlayerKeyOutcome outcome = handled(marker, entry->action, entry->followUp);
+    if (entry->action == Action::seekToTenth)
+        outcome.digit = key - entry->key;
+    return outcome;
 }
 
 PlayerKeyOutcome playbackKey(const PlayerKeyContext& context, PlayerFocusMarker marker, int key) {
@@ -134,7 +110,9 @@ bool atRightmostBottom(const QList<int>& ids, int current) {
     return ids.isEmpty() || ids.last() == current;
 }
 
-Action activation(const PlayerKeyContext& context, const PlayerFocusMarker& marker) {
+} // namespace
+
+Action playerControlAction(const PlayerKeyContext& context, const PlayerFocusMarker& marker) {
     switch (marker.layer) {
     case Layer::top:
         switch (marker.topBarIndex) {
@@ -187,6 +165,21 @@ Action activation(const PlayerKeyContext& context, const PlayerFocusMarker& mark
     return Action::none;
 }
 
+bool isFullScreenShortcut(int key, int modifiers, const QList<QKeySequence>& bindings) {
+    // The keypad flag tells where a key sits, not which shortcut it makes.
+    const QKeyCombination pressed(Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier,
+                                  Qt::Key(key));
+    if (bindings.isEmpty())
+        return pressed == QKeyCombination(Qt::Key_F11);
+    for (const QKeySequence& binding : bindings) {
+        if (binding.count() == 1 && binding[0] == pressed)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocusMarker marker,
                                     int key) {
     const bool skipShown = context.skipButtons > 0;
@@ -194,7 +187,7 @@ PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocus
         return handled(marker, action, FollowUp::restartHideTimer);
     };
     if (TVRemoteKeys::isSelectKey(key))
-        return done(activation(context, marker));
+        return done(playerControlAction(context, marker));
     if (key == Qt::Key_Space)
         return done(Action::playOrPause);
     const bool toLeft = key == Qt::Key_Left;
@@ -253,12 +246,35 @@ PlayerKeyOutcome controlsVisibleKey(const PlayerKeyContext& context, PlayerFocus
 } // namespace
 
 bool isPlayerPlaybackKey(int key) {
-    return TVRemoteKeys::isSelectKey(key) || TVRemoteKeys::isDirectionKey(key) ||
-           mediaCommandKindForKey(key).has_value() || isDesktopShortcutKey(key);
+    return TVRemoteKeys::isSelectKey(key) || mediaCommandKindForKey(key).has_value() ||
+           entryOf(kPlayerKeys, key) != nullptr;
+}
+
+bool isSwallowedAtStartup(int key, std::span<const PlayerKeyEntry> keys) {
+    const PlayerKeyEntry* entry = entryOf(keys, key);
+    return entry && entry->swallowedAtStartup;
+}
+
+std::vector<PlayerShortcutRow> playerShortcutRows(std::span<const PlayerKeyEntry> keys) {
+    std::vector<PlayerShortcutRow> rows;
+    for (const PlayerKeyEntry& entry : keys) {
+        if (!entry.helpTextId)
+            continue;
+        const QString label = QString::fromUtf8(entry.label);
+        const QString textId = QString::fromLatin1(entry.helpTextId);
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const PlayerShortcutRow& r) {
+            return r.textId == textId;
+        });
+        if (row == rows.end())
+            rows.push_back({label, textId});
+        else
+            row->keys += QStringLiteral(" / ") + label;
+    }
+    return rows;
 }
 
 PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFocusMarker& marker,
-                                int key) {
+                                int key, std::span<const PlayerKeyEntry> keys) {
     if (TVRemoteKeys::isBackKey(key)) {
         if (TVRemoteKeys::isSystemBackKey(key))
             return ignored(marker);
@@ -274,7 +290,7 @@ PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFoc
         return handled(marker, Action::retryNow);
     if (context.exitConfirmVisible)
         return ignored(marker);
-    if (auto shortcut = desktopShortcut(context, marker, key))
+    if (auto shortcut = desktopShortcut(context, marker, key, keys))
         return *shortcut;
     return context.controlsVisible ? controlsVisibleKey(context, marker, key)
                                    : playbackKey(context, marker, key);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <chrono>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace kestro {
 
@@ -86,15 +90,125 @@ struct PlayerKeyOutcome {
     bool operator==(const PlayerKeyOutcome&) const = default;
 };
 
-// A select or direction key, a media key, or one of the desktop shortcuts: the start-up card
-// swallows these while the player is not ready.
+// One key of the player page: what it does once playing, its row on the shortcuts dialog, and
+// whether the start-up card swallows it while the player is not ready.
+struct PlayerKeyEntry {
+    // A Qt::Key; with `lastKey`, the run of keys from `key` to `lastKey` (the digits).
+    int key = 0;
+    int lastKey = 0;
+    // The action wherever the marker stands; none for a key that the layer of the controls
+    // routes. An action the item cannot take (no next item, no duration yet) is swallowed.
+    PlayerKeyAction action = PlayerKeyAction::none;
+    PlayerKeyFollowUp followUp = PlayerKeyFollowUp::none;
+    // The key's name on the dialog and its row's text id: keys of one text id share a row
+    // ("Space / K"); a key without one has no row.
+    const char* label = nullptr;
+    const char* helpTextId = nullptr;
+    bool swallowedAtStartup = false;
+    bool covers(int k) const { return k == key || (lastKey != 0 && k >= key && k <= lastKey); }
+};
+
+// The player's keys, in the dialog's order. The start-up card has never swallowed C, N, the
+// digits, ? or Up and Down: they pass on to the page's other handlers.
+inline constexpr PlayerKeyEntry kPlayerKeys[] = {
+    {.key = Qt::Key_Space,
+     .label = "Space",
+     .helpTextId = QT_TRID_NOOP("player.playPause"),
+     .swallowedAtStartup = true},
+    {.key = Qt::Key_K,
+     .action = PlayerKeyAction::playOrPause,
+     .followUp = PlayerKeyFollowUp::showControlsBriefly,
+     .label = "K",
+     .helpTextId = QT_TRID_NOOP("player.playPause"),
+     .swallowedAtStartup = true},
+    {.key = Qt::Key_J,
+     .action = PlayerKeyAction::seekBackward,
+     .followUp = PlayerKeyFollowUp::showSeekBarBriefly,
+     .label = "J",
+     .helpTextId = QT_TRID_NOOP("player.rewind10"),
+     .swallowedAtStartup = true},
+    {.key = Qt::Key_L,
+     .action = PlayerKeyAction::seekForward,
+     .followUp = PlayerKeyFollowUp::showSeekBarBriefly,
+     .label = "L",
+     .helpTextId = QT_TRID_NOOP("player.forward10"),
+     .swallowedAtStartup = true},
+    {.key = Qt::Key_M,
+     .action = PlayerKeyAction::toggleMute,
+     .followUp = PlayerKeyFollowUp::showControlsBriefly,
+     .label = "M",
+     .helpTextId = QT_TRID_NOOP("player.muteUnmute"),
+     .swallowedAtStartup = true},
+    {.key = Qt::Key_BracketLeft,
+     .action = PlayerKeyAction::speedDown,
+     .followUp = PlayerKeyFollowUp::showControlsBriefly,
+     .label = "[",
+     .helpTextId = QT_TRID_NOOP("player.decreaseSpeed"),
+     .swallowedAtStartup = true},
+    {.key = Qt::Key_BracketRight,
+     .action = PlayerKeyAction::speedUp,
+     .followUp = PlayerKeyFollowUp::showControlsBriefly,
+     .label = "]",
+     .helpTextId = QT_TRID_NOOP("player.increaseSpeed"),
+     .swallowedAtStartup = true},
+    {.key = Qt::Key_C,
+     .action = PlayerKeyAction::subtitleSelection,
+     .label = "C",
+     .helpTextId = QT_TRID_NOOP("player.subtitleSelection")},
+    {.key = Qt::Key_N,
+     .action = PlayerKeyAction::playNext,
+     .label = "N",
+     .helpTextId = QT_TRID_NOOP("player.nextEpisode")},
+    {.key = Qt::Key_0,
+     .lastKey = Qt::Key_9,
+     .action = PlayerKeyAction::seekToTenth,
+     .followUp = PlayerKeyFollowUp::showControlsBriefly,
+     .label = "0\u20139",
+     .helpTextId = QT_TRID_NOOP("player.seekPercent")},
+    {.key = Qt::Key_Question,
+     .action = PlayerKeyAction::shortcutsHelp,
+     .label = "?",
+     .helpTextId = QT_TRID_NOOP("player.showHelp")},
+    {.key = Qt::Key_Slash, .action = PlayerKeyAction::shortcutsHelp},
+    {.key = Qt::Key_Left, .swallowedAtStartup = true},
+    {.key = Qt::Key_Right, .swallowedAtStartup = true},
+    {.key = Qt::Key_Up},
+    {.key = Qt::Key_Down},
+    {.key = Qt::Key_MediaPlay, .swallowedAtStartup = true},
+    {.key = Qt::Key_MediaPause, .swallowedAtStartup = true},
+    {.key = Qt::Key_MediaTogglePlayPause, .swallowedAtStartup = true},
+};
+
+// A select key, a media key, or one of the player's keys: a held one of these is taken without
+// effect.
 bool isPlayerPlaybackKey(int key);
+
+// Whether the start-up card swallows `key` while the player is not ready.
+bool isSwallowedAtStartup(int key, std::span<const PlayerKeyEntry> keys = kPlayerKeys);
+
+// One row of the shortcuts dialog: the keys' names ("Space / K") and the text id of what they do.
+struct PlayerShortcutRow {
+    QString keys;
+    QString textId;
+    bool operator==(const PlayerShortcutRow&) const = default;
+};
+std::vector<PlayerShortcutRow>
+playerShortcutRows(std::span<const PlayerKeyEntry> keys = kPlayerKeys);
 
 // Routes a key-down (a Qt::Key; modifiers are not looked at) of the player page once media
 // keys had their turn: the back handling, the cards, the shortcuts, then the layer of the
 // controls. Answers the action with the marker after it.
 PlayerKeyOutcome routePlayerKey(const PlayerKeyContext& context, const PlayerFocusMarker& marker,
-                                int key);
+                                int key, std::span<const PlayerKeyEntry> keys = kPlayerKeys);
+
+// What select on the control under the marker runs, as the key table activates it (the skip
+// layer's button included); none for an absent control.
+PlayerKeyAction playerControlAction(const PlayerKeyContext& context,
+                                    const PlayerFocusMarker& marker);
+
+// The desktop's full-screen shortcut: a key-down (a Qt::Key with its Qt::KeyboardModifiers)
+// that is one of `bindings`, QKeySequence::FullScreen's of the desktop, or F11 where it has none.
+bool isFullScreenShortcut(int key, int modifiers, const QList<QKeySequence>& bindings);
 
 // The skip buttons that show: the intro prompt unless the intro is skipped automatically, the
 // credits prompt unless the credits are; the credits button plays the next item when there is

@@ -137,10 +137,7 @@ void PlayerItemActions::snackBar(const QString& text, bool error) {
     AppRouter* shown = router();
     if (!shown)
         return;
-    SnackBarRequest request;
-    request.text = text;
-    request.error = error;
-    shown->snackBars().show(request);
+    shown->snackBars().show({.text = text, .error = error});
 }
 
 void PlayerItemActions::followItem() {

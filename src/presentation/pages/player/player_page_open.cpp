@@ -18,6 +18,7 @@
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
 #include "domain/subtitle/streaming_sidecars.h"
+#include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
@@ -641,16 +642,7 @@ QString PlayerPageOpen::handleStartupKey(int key) {
         return QStringLiteral("handled");
     }
     // Playback keys are swallowed so they do not act on a player that is not ready.
-    static const int playbackKeys[] = {Qt::Key_Space,       Qt::Key_K,          Qt::Key_J,
-                                       Qt::Key_L,           Qt::Key_M,          Qt::Key_Left,
-                                       Qt::Key_Right,       Qt::Key_MediaPlay,  Qt::Key_MediaPause,
-                                       Qt::Key_MediaTogglePlayPause, Qt::Key_BracketLeft,
-                                       Qt::Key_BracketRight};
-    for (const int k : playbackKeys) {
-        if (k == key)
-            return QStringLiteral("handled");
-    }
-    return QStringLiteral("ignored");
+    return isSwallowedAtStartup(key) ? QStringLiteral("handled") : QStringLiteral("ignored");
 }
 
 void PlayerPageOpen::checkStarted() {

@@ -11,9 +11,9 @@
 #include "domain/history/history_providers.h"
 #include "domain/history/resume_decision.h"
 #include "domain/media/media_item.h"
-#include "domain/media/playback_thresholds.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/playback/run/player_page_rules.h"
+#include "domain/playback/watch_rules.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
@@ -326,7 +326,7 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
                 const std::optional<PlaybackProgress> answer = co_await progressAnswer;
                 if (!alive || !answer || alive->run().report.progressEpoch != epoch)
                     co_return;
-                if (sessionReportKeepsPosition(answer->position, answer->duration))
+                if (isWorthSaving(answer->position, answer->duration))
                     alive->run().report.serverKnownPosition = answer->position;
             } catch (...) {
                 // The same failure ends the 3 s wait below, which warns about it.

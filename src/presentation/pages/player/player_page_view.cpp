@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <variant>
 
+#include "core/localization/texts.h"
 #include "core/logging/file_log_service.h"
 #include "domain/audio_session/media_key_mapping.h"
 #include "domain/audio_session/vod_command.h"
@@ -14,6 +15,7 @@
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/video_geometry.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/tv_menu/tv_menu.h"
 #include "router/router_qml.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
@@ -45,7 +47,7 @@ PlayerPageView::PlayerPageView(QObject* parent)
     setTimers({});
 }
 
-PlayerPageView::~PlayerPageView() = default;
+PlayerPageView::~PlayerPageView() { leaveFullScreen(); }
 
 void PlayerPageView::setTimers(CancellableTimerStarter timers) {
     timers_ = orQtTimers(std::move(timers));
@@ -130,6 +132,8 @@ void PlayerPageView::followController() {
         visibility_->showControlsBriefly();
     }
     updateVideo();
+    if (controller_ && controller_->closing())
+        leaveFullScreen();
     actions_->followItem();
     // The subtitle chip follows the subtitle holder, which the controller reads but does not
     // republish.
@@ -306,6 +310,13 @@ bool PlayerPageView::seekStripShown() const {
     return visibility_->seekBarVisible() && started() && !playerError();
 }
 
+QVariantList PlayerPageView::shortcutRows() {
+    QVariantList rows;
+    for (const PlayerShortcutRow& row : playerShortcutRows())
+        rows.append(QVariant(QVariantList{row.keys, row.textId}));
+    return rows;
+}
+
 QString PlayerPageView::speedText() const {
     return controller_ ? speedChipLabel(controller_->playbackSpeed()) : QString();
 }
@@ -471,6 +482,11 @@ bool PlayerPageView::handleKey(int key, int modifiers, bool press, bool autoRepe
                           Qt::KeyboardModifiers(modifiers), text, autoRepeat);
     if (dispatchMediaKey(event, [this](const MediaCommand& command) { onMediaCommand(command); }))
         return true;
+    if (isFullScreenShortcut(key, modifiers, QKeySequence::keyBindings(QKeySequence::FullScreen))) {
+        if (press && !autoRepeat)
+            toggleFullScreen();
+        return true;
+    }
     // A held key acts once: its repeats and its release, X11's paired auto-repeat releases
     // included, are taken without effect.
     if (!press || autoRepeat)
@@ -557,9 +573,11 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
     case Action::showPlayQueue:
         emit playQueueRequested();
         break;
-    // The comment settings and the speed menu are not built yet: their openers complete at once.
-    case Action::commentSettings:
     case Action::speedSelection:
+        showSpeedDialog();
+        break;
+    // The comment settings are not built yet: their opener completes at once.
+    case Action::commentSettings:
     case Action::startupKey:
     case Action::none:
         break;
@@ -648,16 +666,70 @@ void PlayerPageView::doubleTap(qreal x) {
     }
 }
 
-void PlayerPageView::controlsPlayPause() {
-    visibility_->startHideControlsTimer();
-    if (controller_)
-        controller_->playOrPause();
+void PlayerPageView::tapControl(int layer, int index) {
+    if (!controller_ || layer < 0 || layer > static_cast<int>(PlayerFocusLayer::bottom))
+        return;
+    PlayerFocusMarker at = marker_;
+    at.layer = static_cast<PlayerFocusLayer>(layer);
+    if (at.layer == PlayerFocusLayer::top)
+        at.topBarIndex = index;
+    else if (at.layer == PlayerFocusLayer::center)
+        at.centerIndex = index;
+    else
+        at.bottomButtonId = index;
+    const PlayerKeyContext context = keyContext();
+    PlayerKeyAction action = playerControlAction(context, at);
+    // A one-item queue's chip reads 1 / 1: its tap only restarts the timer.
+    if (action == PlayerKeyAction::showPlayQueue && !context.hasNext && !context.hasPrevious)
+        action = PlayerKeyAction::none;
+    carryOut({true, action, 0, marker_, PlayerKeyFollowUp::restartHideTimer});
 }
 
-void PlayerPageView::controlsSeekBy(int seconds) {
-    visibility_->startHideControlsTimer();
-    if (controller_)
-        userSeekBy(seconds);
+void PlayerPageView::showSpeedDialog() {
+    AppRouter* router = routerOfEngine(qmlEngine(this));
+    if (!router || !controller_)
+        return;
+    const std::optional<int> current = matchingSpeedRow(controller_->playbackSpeed());
+    const QString normal = trId("player.normal");
+    QList<TVMenuEntry> entries;
+    for (int row = 0; row < int(std::size(kPlayerSpeeds)); ++row) {
+        const double speed = kPlayerSpeeds[row];
+        entries.append(TVMenuEntry{.value = speed,
+                                   .label = speedRowLabel(speed, normal),
+                                   .selected = current == row});
+    }
+    QCoro::Task<std::optional<QVariant>> choosing =
+        showTVMenu(*router, std::move(entries), trId("player.playbackSpeed"));
+    spawn(
+        [](QPointer<PlayerPageView> self,
+           QCoro::Task<std::optional<QVariant>> choosing) -> QCoro::Task<> {
+            const std::optional<QVariant> chosen = co_await std::move(choosing);
+            if (!self)
+                co_return;
+            if (chosen && self->controller_)
+                self->controller_->setSpeed(chosen->toDouble());
+            emit self->focusRestoreRequested();
+        }(this, std::move(choosing)),
+        kPlayerPageViewTag);
+}
+
+void PlayerPageView::toggleFullScreen() {
+    if (!video_)
+        return;
+    if (window_ && window_->windowStates().testFlag(Qt::WindowFullScreen)) {
+        enteredFullScreen_ = false;
+        video_->exitFullscreen();
+    } else {
+        enteredFullScreen_ = true;
+        video_->enterFullscreen();
+    }
+}
+
+void PlayerPageView::leaveFullScreen() {
+    if (!enteredFullScreen_ || !video_)
+        return;
+    enteredFullScreen_ = false;
+    video_->exitFullscreen();
 }
 
 void PlayerPageView::controlsSeekBar(qreal x, qreal width) {
@@ -669,11 +741,6 @@ void PlayerPageView::controlsSeekBar(qreal x, qreal width) {
 
 void PlayerPageView::interaction() {
     visibility_->startHideControlsTimer();
-}
-
-void PlayerPageView::toggleTimeDisplay() {
-    carryOut({true, PlayerKeyAction::toggleTimeDisplay, 0, marker_,
-              PlayerKeyFollowUp::restartHideTimer});
 }
 
 void PlayerPageView::closePlayer() {

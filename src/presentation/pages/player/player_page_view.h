@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -53,6 +54,8 @@ class PlayerPageView : public QObject {
     Q_PROPERTY(QString speedText READ speedText NOTIFY changed)
     // The like button, the More menu and its actions.
     Q_PROPERTY(kestro::PlayerItemActions* actions READ actions CONSTANT)
+    // The shortcuts dialog's rows from the key table: [keys, text id] each.
+    Q_PROPERTY(QVariantList shortcutRows READ shortcutRows CONSTANT)
     // The subtitle chip: shown while the subtitle holder lists tracks; on while a track other
     // than "no" is selected.
     Q_PROPERTY(bool subtitleChipShown READ subtitleChipShown NOTIFY changed)
@@ -114,6 +117,7 @@ public:
     bool showRemainingTime() const { return showRemainingTime_; }
     QString speedText() const;
     PlayerItemActions* actions() const { return actions_.get(); }
+    static QVariantList shortcutRows();
     bool subtitleChipShown() const;
     bool subtitleOn() const;
     bool subtitlesLoading() const;
@@ -145,12 +149,13 @@ public:
     // `x` of the window's width.
     Q_INVOKABLE void tap();
     Q_INVOKABLE void doubleTap(qreal x);
-    // The controls' buttons.
-    Q_INVOKABLE void controlsPlayPause();
-    Q_INVOKABLE void controlsSeekBy(int seconds);
+    // A pointer tap on a control of the controls layer, named as the key marker names it
+    // (layer 0 top, 1 centre, 2 bottom; the top or centre index, or the bottom id): its action
+    // runs as select on it would, the auto-hide timer restarts and the marker stays. The queue
+    // chip opens the queue only when it holds two or more items.
+    Q_INVOKABLE void tapControl(int layer, int index);
     Q_INVOKABLE void controlsSeekBar(qreal x, qreal width);
     Q_INVOKABLE void interaction();
-    Q_INVOKABLE void toggleTimeDisplay();
     Q_INVOKABLE void closePlayer();
     // The picture's settings: another fit mode resets the zoom; turns are kept mod 4 (-1 is 3).
     // A zoom is taken once playback started, except while the canvas stretches the picture.
@@ -197,6 +202,12 @@ private:
     void afterFrame(std::function<void()> run);
     void scheduleVideoGeometryPush(bool canvasActive);
     void pushTextureSubtitleLayout(const TextureCanvasLayout& layout, bool lift);
+    // The speeds as a menu over the page; a pick sets the speed, and the keys come back.
+    void showSpeedDialog();
+    // The desktop's full-screen shortcut: the video view asks the platform for the window's
+    // full screen, or to leave it. The page leaves what it entered when it closes.
+    void toggleFullScreen();
+    void leaveFullScreen();
 
     QPointer<PlayerPageController> controller_;
     QPointer<QQuickWindow> window_;
@@ -228,6 +239,7 @@ private:
     TextureCanvasLayout canvasLayout_;
     QVariantMap subtitleLayout_;
     std::vector<QMetaObject::Connection> connections_;
+    bool enteredFullScreen_ = false;
 };
 
 } // namespace kestro

@@ -544,11 +544,10 @@ QCoro::Task<> MediaServerSourceFormModel::saving(QPointer<MediaServerSourceFormM
 void MediaServerSourceFormModel::showSnack(const QString& text, bool error) {
     if (!container().exists(routerProvider))
         return;
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = true;
-    request.error = error;
-    container().read(routerProvider).snackBars().show(request);
+    container()
+        .read(routerProvider)
+        .snackBars()
+        .show({.text = text, .floating = true, .error = error});
 }
 
 } // namespace kestro

@@ -267,11 +267,7 @@ void showViewSnack(const QObject* view, ProviderContainer& container, const QStr
     AppRouter* router = routerOfView(view, container);
     if (!router)
         return;
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = true;
-    request.error = error;
-    router->snackBars().show(request);
+    router->snackBars().show({.text = text, .floating = true, .error = error});
 }
 
 } // namespace kestro

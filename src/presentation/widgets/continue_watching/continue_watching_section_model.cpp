@@ -192,12 +192,10 @@ QCoro::Task<> ContinueWatchingSectionModel::runItemActions(HistoryItem item) {
         QCoro::Task<> removing =
             container->read(historyProvider).removeGroupFromContinueWatching(item.groupKey);
         co_await std::move(removing);
-        if (alive) {
-            SnackBarRequest removed;
-            removed.text = trId("watchNext.removed");
-            removed.floating = true;
-            container->read(routerProvider).snackBars().show(removed);
-        }
+        if (alive)
+            container->read(routerProvider)
+                .snackBars()
+                .show({.text = trId("watchNext.removed"), .floating = true});
         break;
     }
     default:

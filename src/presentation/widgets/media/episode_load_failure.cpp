@@ -16,6 +16,8 @@ namespace kestro {
 namespace {
 
 QString httpFailureReason(const HttpException& failure) {
+    if (failure.refusedCredentialRedirect)
+        return trId("mediaServer.signInRedirected");
     switch (failure.kind) {
     case HttpErrorKind::connectionTimeout:
     case HttpErrorKind::receiveTimeout:

@@ -415,23 +415,6 @@ TEST(DownloadRecordTest, TextAndJsonFormsOfBothRecordsAreExact) {
     }
 }
 
-// Converts to any member's type, so that `T{AnyMember{}, ...}` compiles with as many values as
-// the aggregate T has members and no more.
-struct AnyMember {
-    template <typename T> operator T() const;
-};
-
-template <typename T, typename... Given> constexpr size_t memberCount() {
-    if constexpr (requires { T{Given{}..., AnyMember{}}; })
-        return memberCount<T, Given..., AnyMember>();
-    else
-        return sizeof...(Given);
-}
-
-template <typename Form> constexpr size_t fieldCount(const Form& form) {
-    return std::tuple_size_v<std::remove_cvref_t<decltype(form.fields)>>;
-}
-
 // A member added to a record but not to its field list would drop out of every form.
 static_assert(fieldCount(kDownloadItemFields) == memberCount<DownloadItem>());
 static_assert(fieldCount(kDownloadItemFields) == memberCount<DownloadRow>());

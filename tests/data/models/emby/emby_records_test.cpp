@@ -269,7 +269,7 @@ TEST(EmbyRecordsTest, AnAnswerParsesToTheTreeNlohmannBuilds) {
     };
     for (const std::string& text : documents) {
         SCOPED_TRACE(text);
-        const std::optional<Json> parsed = parseEmbyJson(text.data(), text.data() + text.size());
+        const std::optional<Json> parsed = parseEmbyJson(text.data(), text.data() + text.size(), "The answer");
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(parsed->dump(), Json::parse(text).dump());
     }
@@ -279,7 +279,7 @@ TEST(EmbyRecordsTest, AnAnswerParsesToTheTreeNlohmannBuilds) {
     };
     for (const std::string& text : refused) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(parseEmbyJson(text.data(), text.data() + text.size()).has_value());
+        EXPECT_FALSE(parseEmbyJson(text.data(), text.data() + text.size(), "The answer").has_value());
         EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded());
     }
 }

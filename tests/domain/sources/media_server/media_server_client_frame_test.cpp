@@ -112,13 +112,11 @@ TEST(MediaServerHeadersTest, EachKindSendsItsOwnAuthorization) {
     EXPECT_EQ(JellyfinAuthHeaderBuilder{true}.build("t1", "Kestro", "1.0.0", "dev-1", "Kestro"),
               cases[5].headers);
 
-    // A double quote would end its field early: the value is refused, naming the field.
-    try {
-        mediaBrowserAuthValue("Kestro", R"(Living "room")", "dev-1", "1.0.0", std::nullopt);
-        ADD_FAILURE() << "a quote was accepted";
-    } catch (const KestroError& refused) {
-        EXPECT_TRUE(refused.message().contains("Device")) << refused.message().toStdString();
-    }
+    // Each value percent-encoded as UTF-8, only RFC 3986's unreserved characters kept.
+    EXPECT_EQ(mediaBrowserAuthValue("Kestro", QStringLiteral("Ana's \"Living room\" +50% \u00e9"),
+                                    "dev-1_~.", "1.0.0", QStringLiteral("a,b=c")),
+              R"(MediaBrowser Client="Kestro", Device="Ana%27s%20%22Living%20room%22%20%2B50%25%20%C3%A9", )"
+              R"(DeviceId="dev-1_~.", Version="1.0.0", Token="a%2Cb%3Dc")");
 }
 
 TEST(MediaServerUrlsTest, StreamSubtitleAndImageUrls) {

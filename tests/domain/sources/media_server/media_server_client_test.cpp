@@ -1,7 +1,9 @@
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +69,12 @@ protected:
         shared.accessToken = std::move(token);
         shared.userId = QString::fromStdString(server.userId("Ana"));
         shared.deviceId = QStringLiteral("device-1");
+        return clientOf(shared, std::move(observer), options);
+    }
+
+    std::unique_ptr<EmbyApiClient> clientOf(const MediaServerConfig& shared,
+                                            std::optional<SavedLoginObserver> observer = {},
+                                            MediaServerClientOptions options = {}) const {
         if (emby()) {
             EmbyConfig config;
             static_cast<MediaServerConfig&>(config) = shared;
@@ -346,6 +354,47 @@ TEST(JellyfinUserRoutesTest, DocumentedFormsFirstAndTheOlderOnesOncePerSourceAft
         EXPECT_EQ(std::count_if(sent.begin(), sent.end(), belowUsers), 15);
         EXPECT_FALSE(sent[1].queryValue("userId"));
     }
+}
+
+// Each authorization field is percent-encoded and reads back as typed when decoded as the servers
+// decode it ("+" a space, "%XX" a UTF-8 byte). Read from the bytes on the wire: cpp-httplib
+// decodes header values itself.
+TEST_P(MediaServerClientTest, AuthorizationFieldsReachTheServerAsTyped) {
+    SilentAcceptor wire;
+    MediaServerConfig shared;
+    shared.serverUrl = wire.baseUrl();
+    shared.deviceName = QStringLiteral("Ana's \"Living room\" +50% \u00e9, 2");
+    shared.deviceId = QStringLiteral("device 1+%");
+    shared.clientVersion = QStringLiteral("1.0.0+build 7");
+    shared.accessToken = QStringLiteral("t+/=");
+    failureOf(clientOf(shared, std::nullopt, MediaServerClientOptions{200ms, 300ms, {}})
+                  ->authenticateByName("Ana", "ana-secret"));
+    const std::string name = emby() ? "X-Emby-Authorization: " : "Authorization: ";
+    const std::string received = wire.received();
+    const std::size_t start = received.find(name);
+    ASSERT_NE(start, std::string::npos) << received;
+    const std::string value =
+        received.substr(start + name.size(), received.find("\r\n", start) - start - name.size());
+
+    // The server's reading: Key="Value" fields apart at the commas outside quotes, each value
+    // percent-decoded with "+" as a space.
+    const QRegularExpression field(QStringLiteral("(\\w+)=\"([^\"]*)\"(, |$)"));
+    ASSERT_TRUE(value.rfind("MediaBrowser ", 0) == 0) << value;
+    std::map<std::string, std::string> fields;
+    for (const QRegularExpressionMatch& match :
+         field.globalMatch(QString::fromStdString(value.substr(13)))) {
+        QByteArray encoded = match.captured(2).toLatin1();
+        encoded.replace('+', ' ');
+        fields[match.captured(1).toStdString()] = QByteArray::fromPercentEncoding(encoded).toStdString();
+    }
+    const std::map<std::string, std::string> typed{
+        {"Client", "Kestro"},
+        {"Device", shared.deviceName.toStdString()},
+        {"DeviceId", "device 1+%"},
+        {"Version", "1.0.0+build 7"},
+        {"Token", "t+/="},
+    };
+    EXPECT_EQ(fields, typed) << value;
 }
 
 // Path x status x token x observer: only answers on the server's own origin, on paths that
@@ -656,10 +705,13 @@ TEST_P(MediaServerClientTest, TimeLimitsAndUnsendableHeaders) {
     const auto patient = makeClient(QString("t"), std::nullopt, {}, MediaServerClientOptions{200ms, 5s, {}});
     EXPECT_TRUE(runTask(patient->getServerInfo()).is_object());
 
+    // A line break in a value goes out encoded: it cannot end the header and start another.
     server.clearJournal();
     const auto injected = makeClient(QString("t\r\nX-Injected: 1"));
-    EXPECT_FALSE(describeRequestFailure(failureOf(injected->getServerInfo())).isEmpty());
-    EXPECT_TRUE(server.journal().empty());
+    runTask(injected->getServerInfo());
+    const auto sent = server.journal();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].hasHeader("X-Injected"));
 }
 
 // The password travels only to the server it was typed for: a sign-in redirected to another
@@ -725,7 +777,8 @@ TEST_P(MediaServerClientTest, AnAnswerThatNeverEndsFailsAtItsDeadline) {
         {"report", "POST", "/Sessions/Playing/Progress",
          [&] {
              return failureOf(client->reportPlaybackProgress(
-                 "movie-1", 10, PlaybackSession{.playSessionId = "play-1", .playMethod = "DirectPlay"}));
+                 "movie-1", 10, PlaybackSession{.playSessionId = "play-1", .playMethod = "DirectPlay"},
+                 false));
          },
          "No complete answer within 600 ms: POST "},
     };

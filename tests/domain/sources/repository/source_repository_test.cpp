@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/database/app_meta_store.h"
+#include "data/database/source_store/full_configs.h"
 #include "data/models/m3u8_config.h"
 #include "domain/security/secret_envelope.h"
 #include "repository_fixture.h"
@@ -440,6 +441,65 @@ TEST_F(RepositoryTest, WithoutAVaultNoSecretIsStoredAndNoneRead) {
     addSecret(kSmb, QStringLiteral("any"), dekOf(1), QStringLiteral("pw"));
     EXPECT_EQ(runTask(bare->get(kSmb))->credentialStatus, CredentialStatus::unavailable);
     EXPECT_EQ(runTask(bare->migrateLegacySecrets()), (LegacySecretsSweep{0, 1, 0}));
+}
+
+// The config column of one source of each kind, byte for byte: the kind's JSON form in its
+// key order with every secret key left out, the sealed ones in the vault.
+TEST_F(RepositoryTest, EachKindStoresItsConfigWithoutItsSecrets) {
+    open(*vault);
+    struct Case {
+        const char* id;
+        SourceType type;
+        Json config;
+        const char* stored;
+        QStringList sealed;
+    };
+    const std::vector<Case> cases{
+        {"dav",
+         SourceType::webdav,
+         fullWebdav().toJson(),
+         R"({"serverUrl":"https://dav.example/remote.php","basePath":"/films","username":"me",)"
+         R"("authType":"bearer","verifyCert":false})",
+         {"bearerToken", "customHeaders"}},
+        {"smb",
+         SourceType::smb,
+         fullSmb().toJson(),
+         R"({"host":"nas","share":"media","startPath":"/tv","username":"me","port":139,)"
+         R"("domain":"WORKGROUP"})",
+         {"password"}},
+        {"emby",
+         SourceType::emby,
+         fullMediaServer<EmbyConfig>().toJson(),
+         R"({"serverUrl":"http://server:8096","userId":"u-1","username":"me","deviceId":"d-1",)"
+         R"("deviceName":"Desk","clientName":"Client","clientVersion":"2.0.0"})",
+         {"accessToken"}},
+        {"jf",
+         SourceType::jellyfin,
+         fullJellyfin().toJson(),
+         R"({"serverUrl":"http://server:8096","userId":"u-1","username":"me","deviceId":"d-1",)"
+         R"("deviceName":"Desk","clientName":"Client","clientVersion":"2.0.0",)"
+         R"("legacyAuthHeader":true,"useApiKeyQueryParam":false})",
+         {"accessToken"}},
+        {"tv",
+         SourceType::m3u8,
+         fullM3u8().toJson(),
+         R"({"playlistUrl":"http://panel.example/get.php?username=me&password=hunter2",)"
+         R"("isLocal":false,"userAgent":"UA/1","isDirectStream":true,"streamName":"News",)"
+         R"("refreshIntervalMinutes":30})",
+         {"headers"}},
+        {"local",
+         SourceType::local,
+         fullLocal().toJson(),
+         R"({"rootPath":"/srv/media","bookmarkData":"bookmark-bytes"})",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        runTask(repository->insert(sourceOf(id, c.type, c.config.dump().c_str()), 0));
+        EXPECT_EQ(row(id).config, QString::fromUtf8(c.stored));
+        EXPECT_EQ(sealedFields(id), c.sealed);
+    }
 }
 
 TEST_F(RepositoryTest, DeleteAnswersTheSourceAndRemovesItsSecrets) {

@@ -2,8 +2,13 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kestro::test {
 
@@ -48,6 +53,11 @@ DavStubServer::DavStubServer(Handler handler) : handler_(std::move(handler)) {
 
 DavStubServer::~DavStubServer() {
     server_.close();
+    for (auto& [fd, sender] : senders_) {
+        ::shutdown(fd, SHUT_RDWR);
+        sender.join();
+        ::close(fd);
+    }
 }
 
 int DavStubServer::port() const {
@@ -69,6 +79,10 @@ void DavStubServer::serve(QTcpSocket* socket) {
         buffer->clear();
         requests_.push_back(*request);
         const StubReply reply = handler_(*request);
+        if (!reply.endlessChunk.isEmpty()) {
+            sendEndlessly(socket, reply);
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stub\r\n";
         bool lengthGiven = false;
         for (const auto& [name, value] : reply.headers) {
@@ -83,6 +97,46 @@ void DavStubServer::serve(QTcpSocket* socket) {
         socket->write(reply.raw.isEmpty() ? out : reply.raw);
         socket->disconnectFromHost();
     });
+}
+
+// Blocking writes on a copy of the socket's descriptor, so the count is what the kernel took:
+// the client's buffers and what it read, no more. The writer ends when the client closes.
+void DavStubServer::sendEndlessly(QTcpSocket* socket, const StubReply& reply) {
+    const auto stream = reply.stream ? reply.stream : std::make_shared<StubStream>();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stub\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunk = QByteArray::number(reply.endlessChunk.size(), 16) + "\r\n" +
+                             reply.endlessChunk + "\r\n";
+    const int fd = ::dup(int(socket->socketDescriptor()));
+    senders_.emplace_back(fd, std::thread([fd, head, chunk, stream] {
+        // The copy shares the socket's non-blocking mode: a full buffer waits for room.
+        const auto sendAll = [fd](const QByteArray& bytes) {
+            for (qsizetype at = 0; at < bytes.size();) {
+                const ssize_t sent = ::send(fd, bytes.constData() + at, bytes.size() - at,
+                                            MSG_NOSIGNAL);
+                if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    pollfd room{fd, POLLOUT, 0};
+                    ::poll(&room, 1, 1000);
+                    continue;
+                }
+                if (sent <= 0)
+                    return false;
+                at += sent;
+            }
+            return true;
+        };
+        if (sendAll(head)) {
+            // About 64 MB/s with 64 KB chunks, a fast LAN: at loopback speed Qt's transport
+            // thread outruns the UI thread and holds the body itself before any reader sees it.
+            while (sendAll(chunk)) {
+                stream->sentBytes += chunk.size();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        stream->closed = true;
+    }));
 }
 
 } // namespace kestro::test

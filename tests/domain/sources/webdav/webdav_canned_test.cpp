@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -188,6 +190,72 @@ TEST(WebDavCanned, BrokenFramingGivesAnIncompleteListing) {
             // A transport that refuses the framing outright fails the listing instead.
             EXPECT_TRUE(e.errorMessage.startsWith("Network error: ")) << e.what();
         }
+    }
+}
+
+// The peak resident memory from here on, in bytes: clearing the kernel's peak first makes it
+// that of the code after the call.
+class PeakMemory {
+public:
+    PeakMemory() {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        start_ = field("VmRSS:");
+    }
+    qint64 growth() const { return field("VmHWM:") - start_; }
+
+private:
+    static qint64 field(const QByteArray& name) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(name))
+                return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return 0;
+    }
+    qint64 start_ = 0;
+};
+
+// An answer the reader gives up on early is not fetched to the read cap: the exchange closes
+// once the reader has failed, and what came before stands with the reader's error.
+TEST(WebDavCanned, AListingTheReaderRefusesClosesItsEndlessAnswer) {
+    struct Case {
+        const char* what;
+        QByteArray chunk; // repeated for as long as the client reads
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"bytes that are no XML", QByteArray("no XML here, only text. ").repeated(2'700),
+         "Start tag expected"},
+        {"elements that never close", QByteArray("<D:a>").repeated(13'000),
+         "elements nested deeper than 64 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto stream = std::make_shared<StubStream>();
+        DavStubServer server([&](const StubRequest&) {
+            StubReply reply = StubReply::multistatus({});
+            reply.endlessChunk = c.chunk;
+            reply.stream = stream;
+            return reply;
+        });
+        WebDavClient client(cannedConfigFor(server.baseUrl()));
+        const PeakMemory memory;
+        const WebDavListing listing = runTask(client.propfind("/"));
+        ASSERT_TRUE(listing.incompleteError.has_value());
+        EXPECT_TRUE(listing.incompleteError->contains(QLatin1String(c.error)))
+            << listing.incompleteError->toStdString();
+        EXPECT_TRUE(listing.entries.empty());
+        QDeadlineTimer closing(5s);
+        while (!stream->closed && !closing.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(stream->closed);
+        // Far below the 128 MB read cap: what the socket buffers took, a few chunks more.
+        EXPECT_LT(stream->sentBytes, 16 * 1024 * 1024);
+        EXPECT_LT(memory.growth(), 32 * 1024 * 1024);
     }
 }
 

@@ -222,6 +222,14 @@ QByteArray attributes(int count, const QByteArray& value = "") {
     return text;
 }
 
+// A listing whose second response holds elements down to `levels` levels of the document.
+QByteArray nestedTo(int levels) {
+    const int inner = levels - 2; // below the multistatus and the response
+    return multistatus(fileResponse("/a.mkv") + "<D:response><D:href>/b.mkv</D:href>" +
+                       QByteArray("<D:prop>").repeated(inner) +
+                       QByteArray("</D:prop>").repeated(inner) + "</D:response>");
+}
+
 TEST(WebDavPropfindParse, HostileBodiesStopAtTheirLimitsAndSayWhy) {
     const QByteArray first = fileResponse("/a.mkv");
     const QByteArray second = fileResponse("/b.mkv");
@@ -255,6 +263,10 @@ TEST(WebDavPropfindParse, HostileBodiesStopAtTheirLimitsAndSayWhy) {
          multistatus(first + "<D:response><D:href>/&d;&d;&d;&d;&d;</D:href></D:response>")
              .insert(38, kEntityBomb),
          1, "expansion limit"},
+        {"64 levels of elements are still read", nestedTo(64), 2, std::nullopt},
+        {"65 levels of elements", nestedTo(65), 1, "elements nested deeper than 64 levels"},
+        {"elements that never close", multistatus(first + QByteArray("<D:x>").repeated(100'000)),
+         1, "elements nested deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,6 +490,8 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
          multistatus(first + "<D:response a='1'b='2'>" + second.mid(12)), false},
         {"300 attributes on one response",
          multistatus(first + "<D:response" + attributes(300) + ">" + second.mid(12)), false},
+        {"64 levels of elements", nestedTo(64), true},
+        {"65 levels of elements", nestedTo(65), false},
         {"a declaration not at the start", " " + multistatus(first), false},
         {"an instruction named xml", multistatus(first + "<?XML x?>" + second), false},
         {"a name with two colons", multistatus(first + "<a:b:c/>" + second), false},

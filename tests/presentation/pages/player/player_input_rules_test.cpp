@@ -226,6 +226,85 @@ TEST(PlayerKeyRoutingTest, PlaybackKeysAreWhatTheStartupCardSwallows) {
         EXPECT_FALSE(isPlayerPlaybackKey(key)) << key;
 }
 
+TEST(PlayerKeyRoutingTest, TheFullScreenShortcutIsTheDesktopsOwnElseF11) {
+    const QList<QKeySequence> none;
+    // KDE's: Ctrl+Shift+F and F11.
+    const QList<QKeySequence> kde{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                                  QKeySequence(Qt::Key_F11)};
+    const QList<QKeySequence> mac{QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)};
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const QList<QKeySequence>& bindings;
+        bool shortcut;
+    };
+    const Case cases[] = {
+        {"F11 where the desktop binds none", Qt::Key_F11, Qt::NoModifier, none, true},
+        {"F11 from a keypad-flagged event", Qt::Key_F11, Qt::KeypadModifier, none, true},
+        {"Ctrl+F11 is another shortcut", Qt::Key_F11, Qt::ControlModifier, none, false},
+        {"F alone is no shortcut", Qt::Key_F, Qt::NoModifier, none, false},
+        {"the desktop's binding", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, kde, true},
+        {"its other binding", Qt::Key_F11, Qt::NoModifier, kde, true},
+        {"F11 where the desktop binds another key", Qt::Key_F11, Qt::NoModifier, mac, false},
+        {"Ctrl+F lacks the binding's Shift", Qt::Key_F, Qt::ControlModifier, kde, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isFullScreenShortcut(c.key, int(c.modifiers), c.bindings), c.shortcut) << c.name;
+}
+
+TEST(PlayerKeyTableTest, TheStartupCardSwallowsThePlaybackKeysOfTheTable) {
+    const std::vector<int> swallowed = {Qt::Key_Space,       Qt::Key_K,
+                                        Qt::Key_J,           Qt::Key_L,
+                                        Qt::Key_M,           Qt::Key_Left,
+                                        Qt::Key_Right,       Qt::Key_MediaPlay,
+                                        Qt::Key_MediaPause,  Qt::Key_MediaTogglePlayPause,
+                                        Qt::Key_BracketLeft, Qt::Key_BracketRight};
+    for (int key : swallowed)
+        EXPECT_TRUE(isSwallowedAtStartup(key)) << key;
+    for (int key : {Qt::Key_C, Qt::Key_N, Qt::Key_0, Qt::Key_9, Qt::Key_Question, Qt::Key_Slash,
+                    Qt::Key_Up, Qt::Key_Down, Qt::Key_Return, Qt::Key_Escape, Qt::Key_A})
+        EXPECT_FALSE(isSwallowedAtStartup(key)) << key;
+}
+
+TEST(PlayerKeyTableTest, TheDialogRowsJoinTheKeysOfOneText) {
+    const std::vector<PlayerShortcutRow> expected = {
+        {"Space / K", "player.playPause"},
+        {"J", "player.rewind10"},
+        {"L", "player.forward10"},
+        {"M", "player.muteUnmute"},
+        {"[", "player.decreaseSpeed"},
+        {"]", "player.increaseSpeed"},
+        {"C", "player.subtitleSelection"},
+        {"N", "player.nextEpisode"},
+        {QStringLiteral("0\u20139"), "player.seekPercent"},
+        {"?", "player.showHelp"},
+    };
+    EXPECT_EQ(playerShortcutRows(), expected);
+}
+
+TEST(PlayerKeyTableTest, AKeyAddedToTheTableReachesTheStartupCardTheDialogAndTheRouting) {
+    std::vector<PlayerKeyEntry> keys(std::begin(kPlayerKeys), std::end(kPlayerKeys));
+    keys.push_back({.key = Qt::Key_P,
+                    .action = PlayerKeyAction::playPrevious,
+                    .label = "P",
+                    .helpTextId = "player.previousEpisode",
+                    .swallowedAtStartup = true});
+    keys.push_back({.key = Qt::Key_Comma,
+                    .action = PlayerKeyAction::seekBackward,
+                    .label = ",",
+                    .helpTextId = "player.rewind10"});
+    EXPECT_TRUE(isSwallowedAtStartup(Qt::Key_P, keys));
+    EXPECT_FALSE(isSwallowedAtStartup(Qt::Key_P));
+    const std::vector<PlayerShortcutRow> rows = playerShortcutRows(keys);
+    ASSERT_EQ(rows.size(), std::size(playerShortcutRows()) + 1);
+    EXPECT_EQ(rows.back(), (PlayerShortcutRow{"P", "player.previousEpisode"}));
+    EXPECT_EQ(rows.at(1), (PlayerShortcutRow{"J / ,", "player.rewind10"}))
+        << "a second key joins its row";
+    EXPECT_EQ(routePlayerKey(playing(), {}, Qt::Key_P, keys).action, Action::playPrevious);
+    EXPECT_FALSE(routePlayerKey(playing(), {}, Qt::Key_P).handled);
+}
+
 TEST(PlayerSpeedStepsTest, StepsWalkTheListAndClampOutsideIt) {
     struct Case {
         double current, down, up;

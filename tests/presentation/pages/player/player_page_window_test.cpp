@@ -9,14 +9,20 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTest>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
 #include "core/localization/locale_settings.h"
+#include "core/logging/file_log_service.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
+#include "core/startup/exit_settle.h"
 #include "core/storage/app_storage.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/history_dao.h"
@@ -57,6 +63,7 @@
 #include "toolkit/app_exit_request.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/state/scoped_instance.h"
+#include "toolkit/subscription.h"
 #include "toolkit/texture_item.h"
 
 namespace kestro::test {
@@ -140,13 +147,16 @@ protected:
         return std::chrono::duration<double>(notifier->state().position).count();
     }
 
-    void key(int key, bool autoRepeat = false, QEvent::Type type = QEvent::KeyPress) {
-        // Another test's window on the shared X server may hold the focus, and an inactive
-        // window has no active focus item to take the key.
+    // Another test's window on the shared X server may hold the focus, and an inactive window
+    // has no active focus item to take a key.
+    void activate() {
         if (!app.window().isActive()) {
             app.window().requestActivate();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&app.window(), 5000));
         }
+    }
+    void key(int key, bool autoRepeat = false, QEvent::Type type = QEvent::KeyPress) {
+        activate();
         QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
         QCoreApplication::sendEvent(&app.window(), &event);
     }
@@ -206,6 +216,70 @@ TEST_F(PlayerPageWindowTest, TheStatisticsOverlayShowsThePlayingClipWhileSwitche
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playbackStatsOverlay")) == nullptr; }));
 }
 
+// A machine with no sound output: ALSA with no device in its configuration and no sound server
+// asked. libmpv says "Could not open/initialize audio device -> no sound." and plays on silent;
+// the page plays the picture and shows no failure.
+class PlayerPageNoAudioTest : public PlayerPageWindowTest {
+protected:
+    void SetUp() override {
+        PlayerPageWindowTest::SetUp();
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(app.temp().writeFile(
+                                        QStringLiteral("no-card.conf"), "# no card, no pcm\n")));
+        auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
+        runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("alsa")));
+        noSound_ = native.stream().log.listen([this](const velune::PlayerLog& line) {
+            if (line.text.startsWith(QLatin1String("Could not open/initialize audio device")))
+                noSoundSaid = true;
+        });
+    }
+    void TearDown() override {
+        noSound_.reset();
+        PlayerPageWindowTest::TearDown();
+        qunsetenv("ALSA_CONFIG_PATH");
+    }
+
+    bool noSoundSaid = false;
+
+private:
+    std::unique_ptr<Subscription> noSound_;
+};
+
+TEST_F(PlayerPageNoAudioTest, TheClipPlaysSilentlyWithNoFailureShown) {
+    QStringList snacks;
+    SnackBarQueue& bars = app.router().snackBars();
+    QObject::connect(&bars, &SnackBarQueue::currentChanged, &bars, [&] {
+        if (bars.isShowing())
+            snacks << bars.current().text;
+    });
+    // Every error the session held and every time the page showed its error, while it played.
+    QStringList errors;
+    QObject::connect(notifier, &NotifierBase::changed, notifier, [&] {
+        if (notifier->state().error)
+            errors << *notifier->state().error;
+    });
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    bool errorShown = false;
+    QObject::connect(page, &PlayerPageController::changed, page,
+                     [&] { errorShown = errorShown || page->errorOverlayVisible(); });
+    EXPECT_TRUE(noSoundSaid) << "the engine found an audio output: the case is not staged";
+    ASSERT_TRUE(view->video() != nullptr);
+    // The engine shows frame after frame: the picture does not stand on its first one.
+    auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
+    const auto shownFrame = [&] {
+        return runTask(native.getProperty(QStringLiteral("estimated-frame-number"))).toInt();
+    };
+    const double first = seconds();
+    const int firstFrame = shownFrame();
+    ASSERT_TRUE(until([&] { return seconds() > first + 1.0; }));
+    EXPECT_TRUE(until([&] { return shownFrame() > firstFrame + 10; }, 5s))
+        << "the picture stands still at frame " << firstFrame;
+    EXPECT_EQ(page->openPhase(), PlayerOpenPhase::started);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(errorShown || page->errorOverlayVisible()) << page->playbackErrorText().toStdString();
+    EXPECT_TRUE(snacks.filter(QStringLiteral("Failed to play")).isEmpty())
+        << snacks.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(PlayerPageWindowTest, ShortcutsSeekPauseMuteAndStepTheSpeedWithTheControlsHidden) {
     ASSERT_NO_FATAL_FAILURE(openClip());
     ASSERT_TRUE(until([&] { return !view->controlsVisible(); }, 8s));
@@ -254,6 +328,17 @@ TEST_F(PlayerPageWindowTest, AHeldArrowSeeksOnceAndHelpOpensAndCloses) {
 
     press(Qt::Key_Question);
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playerShortcutsDialog")) != nullptr; }));
+    QStringList shown;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (const QVariant text = item->property("text"); text.isValid())
+            shown << text.toString();
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(named(QStringLiteral("playerShortcutsDialog")));
+    for (const QString& text : {QStringLiteral("Space / K"), QStringLiteral("0\u20139"),
+                                qtTrId("player.playPause"), qtTrId("player.showHelp")})
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString();
     press(Qt::Key_Escape);
     ASSERT_TRUE(until([&] { return named(QStringLiteral("playerShortcutsDialog")) == nullptr; }));
     press(Qt::Key_K);
@@ -325,6 +410,43 @@ TEST_F(PlayerPageWindowTest, EscapeHidesTheControlsThenAsksBeforeLeavingAndThenT
     EXPECT_FALSE(page->exitConfirmVisible());
     press(Qt::Key_K);
     ASSERT_TRUE(until([&] { return !notifier->state().isPlaying; })) << "the keys are back";
+}
+
+TEST_F(PlayerPageWindowTest, TheFullScreenShortcutTogglesTheWindowAndLeavingThePlayerLeavesIt) {
+    ASSERT_NO_FATAL_FAILURE(openClip());
+    const auto fullScreen = [&] {
+        return app.window().windowStates().testFlag(Qt::WindowFullScreen);
+    };
+    ASSERT_FALSE(fullScreen());
+    // The desktop's own full-screen key, F11 where it binds none.
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::FullScreen);
+    const QKeyCombination shortcut =
+        bindings.isEmpty() ? QKeyCombination(Qt::Key_F11) : bindings.first()[0];
+    const auto toggle = [&] {
+        activate();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, shortcut.key(), shortcut.keyboardModifiers());
+            QCoreApplication::sendEvent(&app.window(), &event);
+        }
+    };
+    toggle();
+    ASSERT_TRUE(until(fullScreen, 5s));
+    toggle();
+    ASSERT_TRUE(until([&] { return !fullScreen(); }, 5s));
+
+    toggle();
+    ASSERT_TRUE(until(fullScreen, 5s));
+    EXPECT_TRUE(notifier->state().isPlaying) << "the shortcut is no other key of the player";
+    // Escape hides the controls (when they show), then asks; Exit leaves the player.
+    while (!page->exitConfirmVisible()) {
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return page->exitConfirmVisible() || !view->controlsVisible(); }));
+    }
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("playerExitConfirmation")) != nullptr; }));
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return page.isNull(); }));
+    ASSERT_TRUE(until([&] { return !fullScreen(); }, 5s)) << "the player took its full screen along";
 }
 
 TEST_F(PlayerPageWindowTest, ASourceWhoseSecretCannotBeReadShowsTheCredentialsCardWithItsFocus) {
@@ -872,6 +994,95 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
 }
 
 
+TEST_F(PlayerPageLibraryTest, PointerTapsOnTheBarsChipsOpenTheirMenusAndKeepTheControlsShown) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    // The settings sheet shows the stored repeat mode.
+    app.container().provide(sharedPreferencesProvider,
+                            std::shared_ptr<PreferencesStore>(runTask(PreferencesStore::open(
+                                app.temp().filePath(QStringLiteral("prefs.json"))))));
+    ClipMaker(folder).make(ClipSpec{.duration = 60s, .subtitle = ClipSubtitle{}},
+                           QStringLiteral("subs.mkv"));
+    redClip(QStringLiteral("red.mkv"));
+    const PlayerMediaItem first = itemOf(QStringLiteral("subs.mkv"));
+    app.container().read(playQueueProvider).setQueue({first, itemOf(QStringLiteral("red.mkv"))}, 0);
+    app.router().goToPlayer(QVariant::fromValue(first));
+    ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+    view = pageView();
+    page = view->controller();
+    ASSERT_TRUE(until([&] { return page->openPhase() == PlayerOpenPhase::started; }));
+    ASSERT_TRUE(until([&] { return view->subtitleChipShown(); })) << "the clip's track is listed";
+    EXPECT_EQ(named(QStringLiteral("playerQueueChip"))->property("label").toString(), "1 / 2");
+
+    const auto titled = [&](const char* title) {
+        return [this, title] {
+            QQuickItem* shown = named(QStringLiteral("tvMenuTitle"));
+            return shown && shown->property("text").toString() == QLatin1String(title);
+        };
+    };
+    const auto present = [&](const char* name) {
+        return [this, name] { return named(QString::fromLatin1(name)) != nullptr; };
+    };
+    const auto click = [&](QQuickItem* target) {
+        QTest::mouseClick(
+            &app.window(), Qt::LeftButton, {},
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    };
+    // The page's own tap would act once the double-tap interval has passed.
+    const int tapWait = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
+    struct Case {
+        const char* control;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {"playerMoreButton", titled("More")},
+        {"playerQueueChip", present("playQueueSheet")},
+        {"playerSubtitleButton", present("subtitleTrackDialog")},
+        {"playerSettingsButton", present("playerSettingsSheet")},
+        {"playerSpeedChip", titled("Playback Speed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        if (!view->controlsShown())
+            press(Qt::Key_Down);
+        ASSERT_TRUE(view->controlsShown());
+        QQuickItem* control = named(QString::fromLatin1(c.control));
+        ASSERT_TRUE(control && control->isVisible());
+        // Each click waits out the double-tap interval of the press before it, so that none is
+        // read as the second half of a double tap.
+        QTest::qWait(tapWait);
+        click(control);
+        ASSERT_TRUE(until(c.opened, 5s));
+        QTest::qWait(tapWait);
+        EXPECT_TRUE(view->controlsVisible()) << "the tap did not also toggle the controls";
+        app.router().removeRoute(app.router().currentRoute());
+        ASSERT_TRUE(until([&] { return !app.router().currentRoute()->isModal(); }));
+    }
+
+    // One settings chip in the row, at its right-hand end.
+    int settingsChips = 0;
+    std::function<void(QQuickItem*)> count = [&](QQuickItem* from) {
+        settingsChips += from->objectName() == QLatin1String("playerSettingsButton");
+        for (QQuickItem* child : from->childItems())
+            count(child);
+    };
+    count(named(QStringLiteral("playerControls")));
+    EXPECT_EQ(settingsChips, 1);
+
+    // The speed menu checks the speed that plays; a tap on a row sets it.
+    if (!view->controlsShown())
+        press(Qt::Key_Down);
+    click(named(QStringLiteral("playerSpeedChip")));
+    ASSERT_TRUE(until(titled("Playback Speed"), 5s));
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow2"))->property("title").toString(), "1x (Normal)");
+    EXPECT_TRUE(named(QStringLiteral("tvMenuRow2"))->hasActiveFocus());
+    click(named(QStringLiteral("tvMenuRow4")));
+    ASSERT_TRUE(until([&] { return notifier->state().playbackSpeed == 1.5; }));
+    ASSERT_TRUE(until([&] { return !app.router().currentRoute()->isModal(); }));
+    EXPECT_EQ(view->speedText(), "1.5x");
+    ASSERT_TRUE(until([&] { return app.item(QStringLiteral("playerKeyItem"))->hasActiveFocus(); }))
+        << "the page has its keys back";
+}
+
 // Set in the quit test's child, which then runs the driver below.
 constexpr char kQuitDriverFlag[] = "KESTRO_PLAYER_QUIT_DRIVER";
 
@@ -899,6 +1110,9 @@ TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
     if (qEnvironmentVariableIsEmpty(kQuitDriverFlag))
         GTEST_SKIP() << "runs only as the child of the quit test";
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The app's log and the exit's last step, as start-up sets them.
+    runTask(fileLog().initialize());
+    AppExitRequest::instance().setFinalStep(2s, settleForExit);
     redClip(QStringLiteral("red.mkv"));
     ASSERT_NO_FATAL_FAILURE(playFrom(itemOf(QStringLiteral("red.mkv"))));
     runTask(notifier->seek(24s));
@@ -908,6 +1122,7 @@ TEST_F(PlayerPageQuitDriver, PlaysUntilItsWindowIsClosed) {
     say(QStringLiteral("db ") + app.temp().filePath(QStringLiteral("kestro.db")));
     say(QStringLiteral("cache ") + xdg.appCacheDir());
     say(QStringLiteral("ref ") + refId(QStringLiteral("red.mkv")));
+    say(QStringLiteral("log ") + fileLog().currentFilePath());
     say(QStringLiteral("playing"));
     QEventLoop loop;
     loop.exec();
@@ -948,6 +1163,18 @@ TEST(PlayerPageQuitTest, ClosingTheWindowWhilePlayingWritesTheRowAndTheThumbnail
     ASSERT_TRUE(stored && stored->thumbnail) << "no thumbnail: the quit came before the still";
     const QImage thumbnail(value(QStringLiteral("cache")) + u'/' + *stored->thumbnail);
     EXPECT_EQ(thumbnail.size(), QSize(320, 180));
+
+    // The exit work's lines reach the log before the process ends, and are its last lines (the
+    // periodic flush would have come seconds after the quit).
+    QFile log(value(QStringLiteral("log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray logged = log.readAll().trimmed();
+    const QByteArray last = logged.mid(logged.lastIndexOf('\n') + 1);
+    EXPECT_TRUE(logged.contains("[HistoryService] recordPlayback: upsertHistory completed"));
+    EXPECT_TRUE(logged.contains("[PlayerService] stop() called"));
+    // The history write and the stop run side by side: either may be the last line.
+    EXPECT_TRUE(last.contains("[PlayerService]") || last.contains("[HistoryService]"))
+        << last.toStdString();
 }
 
 } // namespace

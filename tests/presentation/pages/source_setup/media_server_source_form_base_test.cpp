@@ -112,6 +112,13 @@ TEST_F(MediaServerFormRulesTest, HostFieldNamesTheProblemInBothLanguages) {
          QStringLiteral("地址里缺少服务器名或 IP")},
         {QStringLiteral("media lan"), false, QStringLiteral("This isn't a valid server address"),
          QStringLiteral("这不是有效的服务器地址")},
+        // Hosts no request could reach: an empty label, a byte that is not UTF-8.
+        {QStringLiteral("http://media..lan"), false,
+         QStringLiteral("This isn't a valid server address"),
+         QStringLiteral("这不是有效的服务器地址")},
+        {QString::fromUtf8("media\xff.lan:8096"), false,
+         QStringLiteral("This isn't a valid server address"),
+         QStringLiteral("这不是有效的服务器地址")},
         // The web client's page is cut off by the parse, its query with it.
         {QStringLiteral("media.lan/web/index.html#!/home"), false, std::nullopt, std::nullopt},
         {QStringLiteral("[::1]:8096"), true, std::nullopt, std::nullopt},

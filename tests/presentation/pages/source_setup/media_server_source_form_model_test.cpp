@@ -489,13 +489,33 @@ TEST_F(MediaServerFormTest, ASignInRedirectedElsewhereShowsWhyAndSendsNothingThe
         server->fault("POST", "/Users/AuthenticateByName",
                       {.status = 307, .redirectTo = elsewhere.baseUrl().toStdString()});
         EXPECT_FALSE(signIn(*form));
-        EXPECT_TRUE(form->statusMessage().contains(
-            "The server redirected the sign-in to another address"))
-            << form->statusMessage().toStdString();
+        EXPECT_EQ(form->statusMessage(),
+                  "Authentication failed: The server redirected the sign-in to another address.");
         EXPECT_FALSE(form->statusIsSuccess());
         EXPECT_EQ(form->phase(), "connected");
     }
     EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+// An address the form's parser would pass but no request could reach stops at Connect with
+// the address error: nothing is sent, nothing saved.
+TEST_F(MediaServerFormTest, AnUnreachableHostIsRefusedAtConnect) {
+    useServer(MediaServerKind::Jellyfin);
+    form = makeForm();
+    form->start();
+    for (const QString& host :
+         {QStringLiteral("http://a..b"), QString::fromUtf8("127.0.0.\xff:") + port()}) {
+        SCOPED_TRACE(host.toStdString());
+        form->setHostText(host);
+        form->connectToServer();
+        EXPECT_FALSE(form->isConnecting());
+        EXPECT_EQ(form->hostError(), "This isn't a valid server address");
+        EXPECT_EQ(form->phase(), "address");
+        form->save();
+    }
+    processEventsFor(50ms);
+    EXPECT_TRUE(server->journal().empty());
+    EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(MediaServerFormTest, APrefilledServerConnectsByItselfOnItsProtocolsPort) {

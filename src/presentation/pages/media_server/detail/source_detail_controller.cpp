@@ -1038,10 +1038,7 @@ double SourceDetailController::estimatedRowStride(double windowWidth) {
 void SourceDetailController::showNotice(const QString& text, bool floating) {
     if (!isShown())
         return;
-    SnackBarRequest request;
-    request.text = text;
-    request.floating = floating;
-    ref_.read(routerProvider).snackBars().show(request);
+    ref_.read(routerProvider).snackBars().show({.text = text, .floating = floating});
 }
 
 void SourceDetailController::showFailure(std::exception_ptr failure) {
