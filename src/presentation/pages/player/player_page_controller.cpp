@@ -11,7 +11,6 @@
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_subtitles.h"
@@ -39,7 +38,8 @@ constexpr std::chrono::seconds kScreenshotWait{1};
 } // namespace
 
 PlayerPageController::PlayerPageController(QObject* parent)
-    : QObject(parent), runtime_(std::make_unique<PlayerPageRuntime>(*this)) {}
+    : QObject(parent), runtime_(std::make_unique<PlayerPageRuntime>(*this)),
+      run_(*this, runtime_->services) {}
 
 // The page can go without a close (an outer route removed): the detach and the session's end
 // happen here then. The release stops the media, so it waits until the exit still's
@@ -51,12 +51,12 @@ PlayerPageController::~PlayerPageController() {
     // The desktop keeps the session's controls until the player has stopped.
     std::shared_ptr<AudioSessionBinding> binding(std::move(runtime_->audioSession));
     PlayerSession* session = runtime_->session();
-    if (!session || !fields_.lease || !session->holds(fields_.lease)) {
+    if (!session || !run_.lease || !session->holds(run_.lease)) {
         if (binding)
             spawn(binding->release(), kPageTag);
         return;
     }
-    const PlayerLease lease = *fields_.lease;
+    const PlayerLease lease = *run_.lease;
     // The next page starts from the engine's own picture and subtitle placement.
     spawn(session->applyVideoGeometry(MpvVideoGeometry{}), kPageTag);
     spawn(session->setTextureSubtitleLayout(std::nullopt), kPageTag);
@@ -88,7 +88,7 @@ void PlayerPageController::setServices(PlayerPageServices services) {
 }
 
 QVariant PlayerPageController::mediaItem() const {
-    return fields_.currentItem ? QVariant::fromValue(*fields_.currentItem) : QVariant();
+    return run_.item ? QVariant::fromValue(*run_.item) : QVariant();
 }
 
 void PlayerPageController::setMediaItem(const QVariant& item) {
@@ -98,16 +98,16 @@ void PlayerPageController::setMediaItem(const QVariant& item) {
 }
 
 void PlayerPageController::setItem(PlayerMediaItem item) {
-    fields_.currentItem = std::move(item);
+    run_.item = std::move(item);
     rebuild();
 }
 
 QString PlayerPageController::title() const {
-    return fields_.currentItem ? fields_.currentItem->title() : QString();
+    return run_.item ? run_.item->title() : QString();
 }
 
 QString PlayerPageController::subtitle() const {
-    return fields_.currentItem ? fields_.currentItem->subtitle().value_or(QString()) : QString();
+    return run_.item ? run_.item->subtitle().value_or(QString()) : QString();
 }
 
 QString PlayerPageController::openPhaseName() const { return toWire(run_.open.openPhase); }
@@ -224,7 +224,7 @@ QString PlayerPageController::credentialStatusName() const {
 }
 
 QString PlayerPageController::sourceId() const {
-    return fields_.currentItem ? fields_.currentItem->sourceId().value_or(QString()) : QString();
+    return run_.item ? run_.item->sourceId().value_or(QString()) : QString();
 }
 
 QString PlayerPageController::certificateCardSlotName() const {
@@ -238,7 +238,7 @@ QString PlayerPageController::certificateCardSlotName() const {
 }
 
 bool PlayerPageController::currentSourceIsWebdav() const {
-    const auto id = fields_.currentItem ? fields_.currentItem->sourceId() : std::nullopt;
+    const auto id = run_.item ? run_.item->sourceId() : std::nullopt;
     if (!id)
         return false;
     const auto cached = run_.open.tlsPolicyCache.constFind(*id);
@@ -297,7 +297,7 @@ bool PlayerPageController::hasPrevious() const {
 }
 
 void PlayerPageController::attach() {
-    if (fields_.attached || fields_.closing || !fields_.currentItem)
+    if (fields_.attached || run_.closing || !run_.item)
         return;
     fields_.attached = true;
     runtime_->completeFromRegistry();
@@ -305,14 +305,14 @@ void PlayerPageController::attach() {
     if (!session)
         return;
     run_.recovery.stallClockStart = Clock::instance().monotonic();
-    fields_.lease = session->acquire();
+    run_.lease = session->acquire();
     activateAudioSession();
     spawn(session->resetPageAudio(), kPageTag);
     if (runtime_->services.skips)
         runtime_->services.skips->clearMarkers();
     wireSession();
     spawn(runtime_->open->runOpenAttempt(), kPageTag);
-    runtime_->progress->startHistorySaveTimer();
+    run_.reports().startHistorySaveTimer();
     // The quit waits for the exit work this page lets outlive it, at most 2 s.
     AppExitRequest& exit =
         runtime_->services.exitRequest ? *runtime_->services.exitRequest : AppExitRequest::instance();
@@ -339,7 +339,7 @@ std::optional<QString> PlayerPageController::selectedSubtitleCodec() const {
 void PlayerPageController::syncSubtitleRendering() {
     PlayerSession* session = runtime_->session();
     const Notifier<SubtitleState>* subtitles = runtime_->services.subtitles;
-    if (!session || !subtitles || fields_.closing)
+    if (!session || !subtitles || run_.closing)
         return;
     const SubtitleState& state = subtitles->state();
     auto facts = std::make_pair(state.selectedTrack, state.mpvOwnsAllSubtitles);
@@ -411,7 +411,7 @@ void PlayerPageController::wireSession() {
                         }));
     c.push_back(connect(session, &PlayerSession::playRefused, this, [this] {
         const auto now = Clock::instance().monotonic();
-        if (fields_.closing || !runtime_->holdsLease() ||
+        if (run_.closing || !run_.holdsLease() ||
             (fields_.lastPlayRefusedNotice && now - *fields_.lastPlayRefusedNotice < 3s))
             return;
         fields_.lastPlayRefusedNotice = now;
@@ -429,7 +429,7 @@ void PlayerPageController::wireSession() {
                         [this] { runtime_->openResult->pictureCheckChanged(); }));
     // A reload by the session lists the file's tracks anew; the viewer's pick carries over.
     c.push_back(connect(session, &PlayerSession::mediaReloaded, this, [this] {
-        if (fields_.closing || !runtime_->holdsLease())
+        if (run_.closing || !run_.holdsLease())
             return;
         FileLogService::instance().info(QStringLiteral("Subtitle"),
                                         QStringLiteral("Media reloaded by the player; subtitles again"));
@@ -441,7 +441,7 @@ void PlayerPageController::wireSession() {
 
 void PlayerPageController::onStateChanged() {
     PlayerSession* session = runtime_->session();
-    if (!session || fields_.closing)
+    if (!session || run_.closing)
         return;
     const PlayerState& state = session->state();
     runtime_->recovery->onBuffer(state.buffer);
@@ -452,7 +452,7 @@ void PlayerPageController::onStateChanged() {
             run_.recovery.progressAnchor = state.position;
         else
             run_.recovery.progressAnchor.reset();
-        runtime_->tracker.setPlaying(state.isPlaying);
+        run_.tracker.setPlaying(state.isPlaying);
     }
     if (state.fileEndError != lastFileEndError_) {
         lastFileEndError_ = state.fileEndError;
@@ -463,7 +463,7 @@ void PlayerPageController::onStateChanged() {
         syncAudioSession();
     if (state.position != lastPosition_) {
         lastPosition_ = state.position;
-        runtime_->progress->onPosition(state.position);
+        runtime_->onPosition(state.position);
         emit positionChanged();
     }
     emit changed();
@@ -475,25 +475,25 @@ void PlayerPageController::onAppLifecycle(AppLifecycleState state) {
         FileLogService::instance().info(
             QStringLiteral("Player"),
             QStringLiteral("App detached - stopping player to release resources"));
-        runtime_->progress->reportStopWithPlayhead();
-        if (PlayerSession* session = runtime_->session(); session && fields_.lease)
-            spawn(session->stop(fields_.lease), kPageTag);
+        run_.reports().reportStopWithPlayhead();
+        if (PlayerSession* session = runtime_->session(); session && run_.lease)
+            spawn(session->stop(run_.lease), kPageTag);
         return;
     case AppLifecycleState::resumed:
         FileLogService::instance().info(QStringLiteral("Player"),
                                         QStringLiteral("App resumed (desktop) - no recovery needed"));
-        runtime_->tracker.setForeground(true);
+        run_.tracker.setForeground(true);
         return;
     case AppLifecycleState::inactive:
     case AppLifecycleState::hidden:
     case AppLifecycleState::paused:
         // Every focus loss: save, and keep playing.
-        if (!fields_.closing) {
+        if (!run_.closing) {
             FileLogService::instance().info(QStringLiteral("Player"),
                                             QStringLiteral("App paused (desktop) - saving progress only"));
-            spawn(runtime_->progress->savePlaybackProgress(), kPageTag);
+            spawn(run_.reports().savePlaybackProgress(), kPageTag);
         }
-        runtime_->tracker.setForeground(false);
+        run_.tracker.setForeground(false);
         return;
     }
 }
@@ -514,10 +514,10 @@ QCoro::Task<> PlayerPageController::userSeek(std::chrono::microseconds target,
     const int epoch = run_.report.progressEpoch;
     // A resume seek still in flight gives up.
     run_.resume.userSeeked = true;
-    runtime_->progress->releaseResumeFloor();
+    run_.reports().releaseResumeFloor();
     QCoro::Task<> performing = perform();
     co_await std::move(performing);
-    if (!alive || fields_.closing || run_.report.progressEpoch != epoch || !runtime_->holdsLease() ||
+    if (!alive || run_.closing || run_.report.progressEpoch != epoch || !run_.holdsLease() ||
         durationMs() <= 0)
         co_return;
     run_.report.lastTrustedPosition = target;
@@ -644,11 +644,11 @@ void PlayerPageController::hideExitConfirmation() {
 }
 
 void PlayerPageController::closePlayer() {
-    if (fields_.closing)
+    if (run_.closing)
         return;
-    fields_.closing = true;
+    run_.closing = true;
     runtime_->open->invalidatePendingWork();
-    const std::optional<PlayerLease> lease = fields_.lease;
+    const std::optional<PlayerLease> lease = run_.lease;
     detachFromPlayer();
     finalizeSession();
     PlayerSession* session = runtime_->session();
@@ -663,7 +663,7 @@ void PlayerPageController::closePlayer() {
 }
 
 void PlayerPageController::detachFromPlayer() {
-    runtime_->progress->cancelHistorySaveTimer();
+    run_.reports().cancelHistorySaveTimer();
     if (runtime_->audioSession)
         runtime_->audioSession->detach();
     runtime_->disconnectAll();
@@ -676,9 +676,9 @@ void PlayerPageController::finalizeSession() {
     fields_.sessionFinalized = true;
     runtime_->openResult->flush();
     PlayerSession* session = runtime_->session();
-    if (session && runtime_->holdsLease() && runtime_->services.skips)
+    if (session && run_.holdsLease() && runtime_->services.skips)
         runtime_->services.skips->clearMarkers();
-    if (session && runtime_->holdsLease() && fields_.boostRestoreSpeed)
+    if (session && run_.holdsLease() && fields_.boostRestoreSpeed)
         spawn(session->setPlaybackSpeed(*fields_.boostRestoreSpeed), kPageTag);
     fields_.boostRestoreSpeed.reset();
     runtime_->exitWork = runtime_->captureAndSaveOnExit();
@@ -689,14 +689,14 @@ void PlayerPageController::finalizeSession() {
 
 QCoro::Task<> PlayerPageController::holdQuit() {
     QPointer<PlayerPageController> alive(this);
-    fields_.closing = true;
+    run_.closing = true;
     runtime_->open->invalidatePendingWork();
     detachFromPlayer();
     finalizeSession();
     std::optional<SharedFuture<void>> work = runtime_->exitWork;
     std::optional<SharedFuture<void>> shot = runtime_->screenshotTaken;
     PlayerSession* session = runtime_->session();
-    const std::optional<PlayerLease> lease = fields_.lease;
+    const std::optional<PlayerLease> lease = run_.lease;
     if (shot)
         co_await *shot;
     if (session && lease && alive)
@@ -717,7 +717,7 @@ void PlayerPageController::restoreFocus() { emit focusRestoreRequested(); }
 
 std::optional<VideoUndecodable> PlayerPageController::leasedVideoUndecodable() const {
     PlayerSession* session = runtime_->session();
-    if (!session || !runtime_->holdsLease())
+    if (!session || !run_.holdsLease())
         return std::nullopt;
     return session->state().videoUndecodable;
 }

@@ -115,7 +115,7 @@ public:
     QVariant mediaItem() const;
     void setMediaItem(const QVariant& item);
     void setItem(PlayerMediaItem item);
-    const std::optional<PlayerMediaItem>& currentItem() const { return fields_.currentItem; }
+    const std::optional<PlayerMediaItem>& currentItem() const { return run_.item; }
     const PlayerPageFields& fields() const { return fields_; }
     // The item's run: the open, recovery, resume, report and track-choice states.
     const PlaybackRun& run() const { return run_; }
@@ -176,7 +176,7 @@ public:
 
     bool exitConfirmVisible() const { return fields_.exitConfirmVisible; }
     bool statusStripsSuppressed() const;
-    bool closing() const { return fields_.closing; }
+    bool closing() const { return run_.closing; }
     // The codec of the subtitle track the subtitle holder has selected; none without one.
     std::optional<QString> selectedSubtitleCodec() const;
 
@@ -272,7 +272,9 @@ private:
     QCoro::Task<> holdQuit();
 
     PlayerPageFields fields_;
-    PlaybackRun run_{*this};
+    // Made first: the run plays with its services.
+    std::unique_ptr<PlayerPageRuntime> runtime_;
+    PlaybackRun run_;
     // The last position and file-end error the page acted on.
     std::chrono::microseconds lastPosition_{-1};
     bool lastPlaying_ = false;
@@ -281,7 +283,6 @@ private:
     std::optional<std::pair<std::optional<SubtitleTrackInfo>, bool>> lastSubtitleSync_;
     // The actions last handed to the media session.
     std::optional<AudioSessionActions> lastSessionActions_;
-    std::unique_ptr<PlayerPageRuntime> runtime_;
 };
 
 } // namespace kestro

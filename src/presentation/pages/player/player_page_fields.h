@@ -12,16 +12,13 @@
 
 namespace kestro {
 
-// The player page's own fields: the item, the lease and the page's lifecycle, the item switch.
-// What the item's run holds per concern lives in its PlaybackRun. Times are monotonic.
+// The player page's own fields: the page's lifecycle and the item switch. The item, its
+// lease and what the run holds per concern live in its PlaybackRun. Times are monotonic.
 struct PlayerPageFields {
     using Micros = std::chrono::microseconds;
 
     // Page and lifecycle.
-    std::optional<PlayerMediaItem> currentItem;
-    std::optional<PlayerLease> lease;
     bool attached = false;
-    bool closing = false;
     bool sessionFinalized = false;
     bool exitConfirmVisible = false;
     std::optional<double> boostRestoreSpeed;

@@ -20,7 +20,6 @@
 #include "domain/subtitle/streaming_sidecars.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_subtitles.h"
@@ -41,21 +40,8 @@ const QString kSubtitleTag = QStringLiteral("Subtitle");
 
 } // namespace
 
-MediaItem PlayerPageOpen::reportItem() const {
-    const PlayerMediaItem& item = *page_.fields().currentItem;
-    const QString path = item.path().value_or(QString());
-    MediaItem media;
-    media.sourceId = item.sourceId().value_or(QString());
-    media.id = path.section(QLatin1Char('/'), -1);
-    if (media.id.isEmpty())
-        media.id = path;
-    media.kind = MediaKind::movie;
-    media.path = item.path();
-    return media;
-}
-
 bool PlayerPageOpen::isStale(int attempt) const {
-    return page_.fields().closing || page_.run().open.openAttempt != attempt;
+    return page_.run().closing || page_.run().open.openAttempt != attempt;
 }
 
 bool PlayerPageOpen::isLoopbackUrl(const QString& url) {
@@ -91,7 +77,7 @@ void PlayerPageOpen::invalidatePendingWork() {
 }
 
 SharedFuture<std::optional<SourceType>> PlayerPageOpen::resolveSourceType() {
-    const PlayerMediaItem& item = *page_.fields().currentItem;
+    const PlayerMediaItem& item = *page_.run().item;
     const std::optional<QString> sourceId = item.sourceId();
     if (!sourceId)
         return SharedFuture<std::optional<SourceType>>::ready(std::optional<SourceType>());
@@ -225,7 +211,7 @@ QCoro::Task<std::optional<PlaybackHandle>> PlayerPageOpen::resolvePlaybackHandle
                                                                                  QString path) {
     if (!page_.runtime().services.sources)
         co_return std::nullopt;
-    const QString title = page_.fields().currentItem ? page_.fields().currentItem->title() : QString();
+    const QString title = page_.run().item ? page_.run().item->title() : QString();
     try {
         QCoro::Task<PlaybackHandle> routing = handleFromAdapter(sourceId, path, title);
         co_return co_await std::move(routing);
@@ -267,7 +253,6 @@ PlayerPageOpen::credentialProblemAfterFailure(std::optional<QString> sourceId) {
 
 QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     const int n = ++run.open.openAttempt;
@@ -279,7 +264,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     run.open.openInFlight = true;
     run.resume.resumeSettled = false;
     run.report.playbackObserved = false;
-    rt.progress->resetProgressTracking();
+    page_.run().reports().resetProgressTracking();
     ++run.resume.resumeGeneration;
     ++run.trackChoice.subtitleChoiceGeneration;
     ++run.trackChoice.audioChoiceGeneration;
@@ -299,7 +284,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         if (alive && alive->run().open.openAttempt == n)
             alive->run().open.openInFlight = false;
     };
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     const std::optional<QString> sourceId = item.sourceId();
 
     PlaybackUrl resolved;
@@ -347,7 +332,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     const auto next = PlaybackSession::fromHandle(handle ? &*handle : nullptr);
     if (previous && (!next || next->playSessionId != previous->playSessionId) && item.sourceId() &&
         item.path())
-        rt.progress->reportPlaybackStop(std::nullopt, std::nullopt);
+        page_.run().reports().reportPlaybackStop(std::nullopt, std::nullopt);
     run.open.playbackHandle = handle;
     run.open.loopbackUrl = isLoopbackUrl(resolved.url);
     run.report.stopReported = false;
@@ -363,7 +348,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
 
     PlayerOpenOutcome outcome = PlayerOpenOutcome::failed;
     try {
-        outcome = co_await session->open(resolved.url, f.lease, item.title(), policy,
+        outcome = co_await session->open(resolved.url, page_.run().lease, item.title(), policy,
                                          resolved.headers);
     } catch (...) {
         if (alive && !isStale(n))
@@ -373,7 +358,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     if (!alive || isStale(n))
         co_return finish();
     if (outcome == PlayerOpenOutcome::superseded) {
-        if (session->holds(f.lease) && run.open.openPhase != PlayerOpenPhase::failed)
+        if (session->holds(page_.run().lease) && run.open.openPhase != PlayerOpenPhase::failed)
             failOpen(n, OpenFailureKind::playerFailed);
         co_return finish();
     }
@@ -417,7 +402,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
             co_return finish();
     }
     const SharedFuture<void>::Promise resumeDecided;
-    spawn(rt.progress->reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
+    spawn(page_.run().reports().reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
     spawn(rt.startTracking(sourceType), QStringLiteral("PlayerPage"));
     spawn(rt.resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
     spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
@@ -426,9 +411,8 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
 }
 
 void PlayerPageOpen::failOpen(int attempt, OpenFailureKind kind, std::optional<QString> detail) {
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
-    if (f.closing || attempt != run.open.openAttempt ||
+    if (page_.run().closing || attempt != run.open.openAttempt ||
         (run.open.openPhase == PlayerOpenPhase::failed &&
          run.open.openFailure == OpenFailureKind::certificateRejected))
         return;
@@ -440,8 +424,8 @@ void PlayerPageOpen::failOpen(int attempt, OpenFailureKind kind, std::optional<Q
             : std::nullopt;
     page_.runtime().openResult->failed(kind, trackerDetail, run.open.unsupportedVideo);
     page_.runtime().recovery->cancelTimers();
-    if (PlayerSession* session = page_.runtime().session(); session && f.lease)
-        spawn(session->stop(f.lease), QStringLiteral("PlayerPage"));
+    if (PlayerSession* session = page_.runtime().session(); session && page_.run().lease)
+        spawn(session->stop(page_.run().lease), QStringLiteral("PlayerPage"));
     run.open.openPhase = PlayerOpenPhase::failed;
     run.open.openFailure = kind;
     run.recovery.recoveryPhase = RecoveryPhase::none;
@@ -504,7 +488,7 @@ QCoro::Task<> PlayerPageOpen::showUnrecognizedFormat(UnsupportedVideo verdict) {
     if (verdict.kind == UnsupportedVideoKind::unrecognizedFormat &&
         !page_.run().open.playingLocalFile && !page_.run().recovery.tlsFailure) {
         QCoro::Task<std::optional<CredentialStatus>> asking =
-            credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+            credentialProblemAfterFailure(page_.run().item->sourceId());
         status = co_await std::move(asking);
         if (!alive || isStale(n))
             co_return;
@@ -522,11 +506,11 @@ void PlayerPageOpen::onFileEnded(const FileEndError& error) {
     PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (f.closing || !session)
+    if (page_.run().closing || !session)
         return;
     const VideoRouteChangeAction action =
         videoRouteChangeAction(session->state().currentMediaUrl.value_or(QString()),
-                               session->holds(f.lease), run.open.openedUrl, f.switchingItem);
+                               session->holds(page_.run().lease), run.open.openedUrl, f.switchingItem);
     fileLog().info(kPlayerPageOpenTag,
                    QStringLiteral("%1 → %2").arg(error.toString(), toWire(action)));
     if (action == VideoRouteChangeAction::apply)
@@ -564,7 +548,7 @@ QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
     QPointer<PlayerPageController> alive(&page_);
     const int n = page_.run().open.openAttempt;
     QCoro::Task<std::optional<CredentialStatus>> asking =
-        credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+        credentialProblemAfterFailure(page_.run().item->sourceId());
     const std::optional<CredentialStatus> status = co_await std::move(asking);
     if (!alive || isStale(n) || page_.run().open.openPhase == PlayerOpenPhase::failed ||
         page_.run().recovery.tlsFailure)
@@ -611,7 +595,7 @@ void PlayerPageOpen::retryNow() {
 }
 
 void PlayerPageOpen::retryOpen() {
-    if (page_.fields().closing)
+    if (page_.run().closing)
         return;
     restartOpen();
     if (!page_.overlayOwnsFocus())
@@ -619,9 +603,8 @@ void PlayerPageOpen::retryOpen() {
 }
 
 void PlayerPageOpen::restartOpen() {
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
-    if (f.closing)
+    if (page_.run().closing)
         return;
     page_.runtime().recovery->cancelTimers();
     run.recovery.recoveryRounds = 0;
@@ -646,10 +629,9 @@ QString PlayerPageOpen::handleStartupKey(int key) {
 }
 
 void PlayerPageOpen::checkStarted() {
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (run.open.openPhase != PlayerOpenPhase::starting || f.closing || !session)
+    if (run.open.openPhase != PlayerOpenPhase::starting || page_.run().closing || !session)
         return;
     const PlayerState& state = session->state();
     if (!isPlaybackStartSignal(state.duration, state.isBuffering, session->lastPosition()))
@@ -678,7 +660,7 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
         co_return;
     if (interrupted) {
         if (f.switchingItem || run.recovery.recovering || run.open.openInFlight ||
-            run.open.openPhase == PlayerOpenPhase::failed || f.closing || run.recovery.tlsFailure)
+            run.open.openPhase == PlayerOpenPhase::failed || page_.run().closing || run.recovery.tlsFailure)
             co_return;
         if (run.recovery.interruptionPosition &&
             abs(signal.position - *run.recovery.interruptionPosition) <= microseconds(seconds(10)))
@@ -705,7 +687,7 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
                        QStringLiteral("Premature EOF past 90% with recovery exhausted - "
                                       "treating as end of media"));
     }
-    if (!alive || run.open.openPhase != PlayerOpenPhase::started || f.closing)
+    if (!alive || run.open.openPhase != PlayerOpenPhase::started || page_.run().closing)
         co_return;
     PlayQueueManager* queue = rt.queue();
     if (!queue)
@@ -831,13 +813,12 @@ void PlayerPageOpen::applyMarkersFromHandle(const PlaybackHandle& handle) {
 }
 
 void PlayerPageOpen::onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure) {
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (f.closing || !failure || failure == run.recovery.tlsFailure || !session || !session->holds(f.lease))
+    if (page_.run().closing || !failure || failure == run.recovery.tlsFailure || !session || !session->holds(page_.run().lease))
         return;
     const QString phase = failure->afterStart() ? QStringLiteral("midstream") : QStringLiteral("open");
-    const auto sourceId = f.currentItem->sourceId();
+    const auto sourceId = page_.run().item->sourceId();
     std::optional<SourceType> type;
     if (sourceId) {
         const auto cached = run.open.tlsPolicyCache.constFind(*sourceId);
@@ -872,10 +853,10 @@ void PlayerPageOpen::onVideoRouteChanged(const VideoRouteChange& change) {
     PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (f.closing || !session)
+    if (page_.run().closing || !session)
         return;
     const VideoRouteChangeAction action =
-        videoRouteChangeAction(change.url, session->holds(f.lease), run.open.openedUrl, f.switchingItem);
+        videoRouteChangeAction(change.url, session->holds(page_.run().lease), run.open.openedUrl, f.switchingItem);
     fileLog().info(kPlayerPageOpenTag,
                    QStringLiteral("%1 → %2").arg(change.toString(), toWire(action)));
     if (action == VideoRouteChangeAction::apply) {
@@ -888,7 +869,7 @@ void PlayerPageOpen::onVideoRouteChanged(const VideoRouteChange& change) {
 bool PlayerPageOpen::canNavigateQueue() const {
     const PlayerPageFields& f = page_.fields();
     const PlaybackRun& run = page_.run();
-    return !f.switchingItem && run.open.openPhase == PlayerOpenPhase::started && !f.closing;
+    return !f.switchingItem && run.open.openPhase == PlayerOpenPhase::started && !page_.run().closing;
 }
 
 QCoro::Task<> PlayerPageOpen::playNext(bool byViewer) {
@@ -940,7 +921,7 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason,
     PlayerPageRuntime& rt = page_.runtime();
     // The session adapter may die with the page before the switch ends.
     QPointer<PlayerSession> session(rt.session());
-    if (f.closing || f.switchingItem || run.open.openPhase != PlayerOpenPhase::started || !session)
+    if (page_.run().closing || f.switchingItem || run.open.openPhase != PlayerOpenPhase::started || !session)
         co_return;
     fileLog().info(kPlayerPageOpenTag,
                    QStringLiteral("Switching item (%1%2)")
@@ -967,10 +948,10 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason,
         f.switchingToTitle.reset();
         page_.run().view().runChanged();
         const std::optional<VideoRouteChange> route = std::exchange(f.deferredRouteChange, std::nullopt);
-        if (route && !f.closing && route->url == run.open.openedUrl)
+        if (route && !page_.run().closing && route->url == run.open.openedUrl)
             applyVideoRouteChange(*route);
         const std::optional<FileEndError> fileEnd = std::exchange(f.deferredFileEnd, std::nullopt);
-        if (fileEnd && !f.closing && session && session->state().fileEndError == *fileEnd)
+        if (fileEnd && !page_.run().closing && session && session->state().fileEndError == *fileEnd)
             applyFileEnd(*fileEnd);
     }
     if (failure)
@@ -987,10 +968,10 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
 
     // The item being left: a thumbnail when it has none, its progress and its server session.
     rt.captureIfNoThumbnail();
-    spawn(rt.progress->savePlaybackProgress(), QStringLiteral("PlayerPage"));
-    if (f.currentItem && f.currentItem->sourceId() && f.currentItem->path()) {
-        const bool held = session->holds(f.lease);
-        rt.progress->reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
+    spawn(page_.run().reports().savePlaybackProgress(), QStringLiteral("PlayerPage"));
+    if (page_.run().item && page_.run().item->sourceId() && page_.run().item->path()) {
+        const bool held = session->holds(page_.run().lease);
+        page_.run().reports().reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
                                         held ? std::optional(session->state().duration) : std::nullopt);
     }
     rt.endTracking(QStringLiteral("switched"));
@@ -1000,11 +981,11 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     const PlaybackUrl resolved = co_await std::move(resolving);
     if (!live())
         co_return;
-    f.currentItem = item.withUrl(resolved.url);
+    page_.run().item = item.withUrl(resolved.url);
     run.open.playingLocalFile = resolved.isLocal;
     run.resume.resumeSettled = false;
     run.report.playbackObserved = false;
-    rt.progress->resetProgressTracking();
+    page_.run().reports().resetProgressTracking();
     ++run.resume.resumeGeneration;
     // The old item's choices in flight must not touch the new file.
     ++run.trackChoice.subtitleChoiceGeneration;
@@ -1030,11 +1011,11 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
 
     // The switch passes the route's headers, so a source with a login plays after a switch.
     QCoro::Task<PlayerOpenOutcome> opening =
-        session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+        session->open(resolved.url, page_.run().lease, item.title(), policy, resolved.headers);
     const PlayerOpenOutcome outcome = co_await std::move(opening);
     if (!live())
         co_return;
-    if (outcome == PlayerOpenOutcome::superseded && !session->holds(f.lease))
+    if (outcome == PlayerOpenOutcome::superseded && !session->holds(page_.run().lease))
         co_return;
     if (outcome == PlayerOpenOutcome::failed && showUnsupportedVideoIfRefused())
         co_return;

@@ -100,9 +100,6 @@ public:
     // The intro and credits markers a server's handle carries.
     void applyMarkersFromHandle(const PlaybackHandle& handle);
 
-    // The minimal item every server call of the page passes.
-    MediaItem reportItem() const;
-
 private:
     QCoro::Task<> showUnrecognizedFormat(UnsupportedVideo verdict);
     QCoro::Task<> credentialsAfterFileEnd(FileEndError error);

@@ -6,7 +6,6 @@
 #include "domain/sources/source_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "toolkit/async/delay.h"
@@ -34,10 +33,9 @@ struct RecoveryFailure : std::runtime_error {
 microseconds PlayerPageRecovery::now() const { return Clock::instance().monotonic(); }
 
 bool PlayerPageRecovery::eligible(bool ignoreRecovering) const {
-    const PlayerPageFields& f = page_.fields();
     const PlaybackRun& run = page_.run();
     return (ignoreRecovering || !run.recovery.recovering) && !run.open.openInFlight &&
-           run.open.openPhase != PlayerOpenPhase::failed && !f.closing && !run.recovery.tlsFailure;
+           run.open.openPhase != PlayerOpenPhase::failed && !page_.run().closing && !run.recovery.tlsFailure;
 }
 
 void PlayerPageRecovery::onBuffer(microseconds buffer) {
@@ -49,9 +47,9 @@ void PlayerPageRecovery::onBuffer(microseconds buffer) {
 }
 
 void PlayerPageRecovery::onBufferingChange(bool buffering) {
-    if (page_.fields().closing)
+    if (page_.run().closing)
         return;
-    page_.runtime().tracker.setBuffering(buffering);
+    page_.run().tracker.setBuffering(buffering);
     if (buffering) {
         fileLog().debug(kPlayerPageRecoveryTag, QStringLiteral("Buffering started"));
         startStallCheck();
@@ -215,7 +213,6 @@ void PlayerPageRecovery::enterFailedPhase() {
 }
 
 void PlayerPageRecovery::enterCertificateRejectedPhase() {
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     probeTimer_.reset();
     countdown_.cancel();
@@ -224,8 +221,8 @@ void PlayerPageRecovery::enterCertificateRejectedPhase() {
     PlayerSession* session = page_.runtime().session();
     if (!run.recovery.recoveryPosition && session)
         run.recovery.recoveryPosition = session->lastPosition();
-    if (session && f.lease)
-        spawn(session->stop(f.lease), QStringLiteral("PlayerPage"));
+    if (session && page_.run().lease)
+        spawn(session->stop(page_.run().lease), QStringLiteral("PlayerPage"));
     run.recovery.recoveryPhase = RecoveryPhase::failed;
     run.recovery.failureCause = FailureCause::certificateRejected;
     run.recovery.probing = false;
@@ -270,10 +267,9 @@ QCoro::Task<> PlayerPageRecovery::probeAndRetry() {
 }
 
 QCoro::Task<bool> PlayerPageRecovery::probeSource() {
-    const PlayerPageFields& f = page_.fields();
     const PlaybackRun& run = page_.run();
     SourceManager* sources = page_.runtime().services.sources;
-    const auto sourceId = f.currentItem->sourceId();
+    const auto sourceId = page_.run().item->sourceId();
     if (run.open.playingLocalFile || !sourceId || !sources)
         co_return true;
     try {
@@ -304,7 +300,6 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
     if (!eligible())
         co_return;
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     PlayerSession* session = rt.session();
@@ -324,7 +319,7 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
         QStringLiteral("Saved position for recovery: %1s (from %2)")
             .arg(duration_cast<seconds>(position).count())
             .arg(fromLadder ? QStringLiteral("ladder anchor") : QStringLiteral("player state")));
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     const auto& history = rt.services.history;
     bool failed = false;
     try {
@@ -387,12 +382,11 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
     const auto finish = [this, alive] {
         if (!alive)
             return;
-        PlayerPageFields& f = page_.mutableFields();
         PlaybackRun& run = page_.run();
         run.recovery.recovering = false;
         setStage(std::nullopt);
         PlayerSession* session = page_.runtime().session();
-        if (!f.closing && run.recovery.recoveryPhase != RecoveryPhase::waiting &&
+        if (!page_.run().closing && run.recovery.recoveryPhase != RecoveryPhase::waiting &&
             run.recovery.recoveryPhase != RecoveryPhase::failed && run.recovery.recoveryAttempts < kMaxAttempts &&
             session && session->state().isBuffering)
             startStallCheck();
@@ -426,24 +420,24 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             rt.open->setResumeTarget(position, false);
         // The route's headers go with the re-open, so a source with a login recovers.
         QCoro::Task<PlayerOpenOutcome> opening =
-            session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+            session->open(resolved.url, page_.run().lease, item.title(), policy, resolved.headers);
         const PlayerOpenOutcome outcome = co_await std::move(opening);
         if (!alive)
             co_return;
-        if (f.closing || outcome == PlayerOpenOutcome::superseded)
+        if (page_.run().closing || outcome == PlayerOpenOutcome::superseded)
             co_return finish();
         if (outcome == PlayerOpenOutcome::failed) {
             if (rt.open->showUnsupportedVideoIfRefused())
                 co_return finish();
             throw RecoveryFailure("Player open failed during recovery");
         }
-        rt.progress->reportPlaybackStop(position, std::nullopt, false);
+        page_.run().reports().reportPlaybackStop(position, std::nullopt, false);
         run.open.playbackHandle = resolved.handle;
         rt.open->adoptPlayMethod(resolved.handle);
         run.open.loopbackUrl = PlayerPageOpen::isLoopbackUrl(resolved.url);
         run.report.stopReported = false;
         if (resolved.handle)
-            spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
+            spawn(page_.run().reports().reportPlaybackStart(), QStringLiteral("PlayerPage"));
         run.recovery.recoveryGraceUntil = now() + kGrace;
         co_await session->pause(PlaybackCause::system);
         if (!alive)
@@ -458,7 +452,7 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             co_await std::move(waiting);
             if (!alive)
                 co_return;
-            if (f.closing)
+            if (page_.run().closing)
                 co_return finish();
             if (run.recovery.tlsFailure)
                 throw RecoveryFailure("Server certificate rejected during recovery");
@@ -526,7 +520,7 @@ QCoro::Task<bool> PlayerPageRecovery::playheadAdvanced(QPointer<PlayerPageContro
     for (int round = 0; round < 50; ++round) {
         QCoro::Task<> waiting = delay(milliseconds(100), page_.runtime().services.timers);
         co_await std::move(waiting);
-        if (!alive || page_.fields().closing)
+        if (!alive || page_.run().closing)
             co_return true;
         if (page_.run().recovery.tlsFailure)
             throw RecoveryFailure("Server certificate rejected while waiting for playback");

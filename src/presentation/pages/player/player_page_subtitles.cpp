@@ -18,7 +18,6 @@
 #include "domain/subtitle/subtitle_language_matcher.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/settles_within.h"
@@ -48,16 +47,15 @@ bool PlayerPageSubtitles::isSubtitleUsable(const SubtitleTrackInfo& track) {
 }
 
 QString PlayerPageSubtitles::playingFileStem() const {
-    const PlayerPageFields& f = page_.fields();
     const PlaybackRun& run = page_.run();
-    if (!f.currentItem)
+    if (!page_.run().item)
         return {};
-    const QString url = run.open.openedUrl.value_or(f.currentItem->url());
+    const QString url = run.open.openedUrl.value_or(page_.run().item->url());
     if (url.startsWith(QStringLiteral("file://")))
         return fileStem(QFileInfo(QUrl(url).toLocalFile()).fileName());
     if (run.open.playingLocalFile && url.startsWith(u'/'))
         return fileStem(QFileInfo(url).fileName());
-    return fileStem(f.currentItem->path().value_or(QString()).section(u'/', -1));
+    return fileStem(page_.run().item->path().value_or(QString()).section(u'/', -1));
 }
 
 std::shared_ptr<SidecarLoad> PlayerPageSubtitles::retireStreamingSidecars() {
@@ -85,7 +83,7 @@ void PlayerPageSubtitles::onPosition(microseconds position) {
 std::function<bool()> PlayerPageSubtitles::sidecarPassCurrent(std::optional<qint64> epoch,
                                                               int generation) const {
     QPointer<PlayerPageController> alive(&page_);
-    const std::optional<PlayerLease> lease = page_.fields().lease;
+    const std::optional<PlayerLease> lease = page_.run().lease;
     return [alive, lease, epoch, generation] {
         if (!alive || alive->closing() ||
             alive->run().trackChoice.subtitleChoiceGeneration != generation)
@@ -97,7 +95,6 @@ std::function<bool()> PlayerPageSubtitles::sidecarPassCurrent(std::optional<qint
 
 QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
     PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     const int g = ++run.trackChoice.subtitleChoiceGeneration;
@@ -105,9 +102,9 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         return alive && !alive->closing() && alive->run().trackChoice.subtitleChoiceGeneration == g;
     };
     PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
-    if (!choice || !f.currentItem || !current())
+    if (!choice || !page_.run().item || !current())
         co_return;
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     const auto& settings = rt.services.settings;
     const QString language =
         settings ? settings().preferredSubtitleLanguage.value_or(QString()) : QString();
@@ -150,7 +147,7 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         if (resolved) {
             run.open.playbackHandle = resolved;
             rt.open->adoptPlayMethod(resolved);
-            spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
+            spawn(page_.run().reports().reportPlaybackStart(), QStringLiteral("PlayerPage"));
             handle = resolved;
         }
     }
@@ -285,7 +282,7 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
     SourceManager* sources = rt.services.sources;
     StreamingSidecarLoader* loader = rt.services.sidecarLoader;
     PlayerSession* session = rt.session();
-    if (!item.sourceId() || !item.path() || !epoch || !session || !page_.fields().lease ||
+    if (!item.sourceId() || !item.path() || !epoch || !session || !page_.run().lease ||
         !sources || !loader)
         co_return std::shared_ptr<SidecarLoad>{};
     const std::function<bool()> current = sidecarPassCurrent(epoch, generation);
@@ -373,7 +370,7 @@ QCoro::Task<> PlayerPageSubtitles::removeStraySidecars(std::shared_ptr<SidecarLo
                                                        std::optional<qint64> epoch,
                                                        int generation) {
     PlayerPageRuntime& rt = page_.runtime();
-    if (!old || !rt.session() || !page_.fields().lease || !epoch)
+    if (!old || !rt.session() || !page_.run().lease || !epoch)
         co_return;
     QPointer<PlayerPageController> alive(&page_);
     const std::function<bool()> current = sidecarPassCurrent(epoch, generation);

@@ -18,7 +18,6 @@
 #include "domain/subtitle/streaming_sidecars.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "support/fake_media_server.h"
@@ -255,7 +254,7 @@ protected:
             services.sources = &sources;
         services.pendingReports = pendingReports;
         services.subtitleChoice = subtitleChoice;
-        services.history = PlayerPageHistory{
+        services.history = PlaybackHistoryAccess{
             [this](HistoryPlayback playback) -> QCoro::Task<> {
                 historyWrites.push_back(std::move(playback));
                 co_return;
@@ -1333,7 +1332,7 @@ TEST_F(PlayerPageTest, AViewersSeekReleasesTheResumeFloorAndBecomesTrustedOnlyIn
     page->run().report.lastTrustedPosition.reset();
     QCoro::Task<> seeking = page->userSeek(120s, [&]() -> QCoro::Task<> { co_await landed.future(); });
     settle();
-    page->runtime().progress->resetProgressTracking();
+    page->run().reports().resetProgressTracking();
     landed.complete();
     test::runTask(std::move(seeking));
     EXPECT_EQ(page->run().report.lastTrustedPosition, std::nullopt);
