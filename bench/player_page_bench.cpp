@@ -22,12 +22,12 @@
 
 #include "await_task.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
 #include "player/native/native_player.h"
 #include "player/velune.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_rules.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"

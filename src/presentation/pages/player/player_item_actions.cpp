@@ -410,7 +410,7 @@ QCoro::Task<> PlayerItemActions::deleteCurrentVideo() {
         co_return;
     PlayerPageRuntime& runtime = page->runtime();
     if (PlayerSession* session = runtime.session()) {
-        const std::optional<PlayerLease> lease = page->fields().lease;
+        const std::optional<PlayerLease> lease = page->run().lease;
         co_await session->stop(lease);
     }
     if (!self || !page)

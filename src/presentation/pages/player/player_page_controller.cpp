@@ -5,20 +5,19 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/audio_session/audio_session_binding.h"
+#include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/tv_focus/tv_focus_manager.h"
-#include "presentation/pages/player/playback_open_result_tracker.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/pages/player/widgets/playback_tls_hud.h"
-#include "presentation/playback/player_exit_reports.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
+#include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "toolkit/app_exit_request.h"
@@ -39,7 +38,8 @@ constexpr std::chrono::seconds kScreenshotWait{1};
 } // namespace
 
 PlayerPageController::PlayerPageController(QObject* parent)
-    : QObject(parent), runtime_(std::make_unique<PlayerPageRuntime>(*this)) {}
+    : QObject(parent), runtime_(std::make_unique<PlayerPageRuntime>(*this)),
+      run_(*this, runtime_->services) {}
 
 // The page can go without a close (an outer route removed): the detach and the session's end
 // happen here then. The release stops the media, so it waits until the exit still's
@@ -51,12 +51,12 @@ PlayerPageController::~PlayerPageController() {
     // The desktop keeps the session's controls until the player has stopped.
     std::shared_ptr<AudioSessionBinding> binding(std::move(runtime_->audioSession));
     PlayerSession* session = runtime_->session();
-    if (!session || !fields_.lease || !session->holds(fields_.lease)) {
+    if (!session || !run_.lease || !session->holds(run_.lease)) {
         if (binding)
             spawn(binding->release(), kPageTag);
         return;
     }
-    const PlayerLease lease = *fields_.lease;
+    const PlayerLease lease = *run_.lease;
     // The next page starts from the engine's own picture and subtitle placement.
     spawn(session->applyVideoGeometry(MpvVideoGeometry{}), kPageTag);
     spawn(session->setTextureSubtitleLayout(std::nullopt), kPageTag);
@@ -88,7 +88,7 @@ void PlayerPageController::setServices(PlayerPageServices services) {
 }
 
 QVariant PlayerPageController::mediaItem() const {
-    return fields_.currentItem ? QVariant::fromValue(*fields_.currentItem) : QVariant();
+    return run_.item ? QVariant::fromValue(*run_.item) : QVariant();
 }
 
 void PlayerPageController::setMediaItem(const QVariant& item) {
@@ -98,28 +98,28 @@ void PlayerPageController::setMediaItem(const QVariant& item) {
 }
 
 void PlayerPageController::setItem(PlayerMediaItem item) {
-    fields_.currentItem = std::move(item);
+    run_.item = std::move(item);
     rebuild();
 }
 
 QString PlayerPageController::title() const {
-    return fields_.currentItem ? fields_.currentItem->title() : QString();
+    return run_.item ? run_.item->title() : QString();
 }
 
 QString PlayerPageController::subtitle() const {
-    return fields_.currentItem ? fields_.currentItem->subtitle().value_or(QString()) : QString();
+    return run_.item ? run_.item->subtitle().value_or(QString()) : QString();
 }
 
-QString PlayerPageController::openPhaseName() const { return toWire(fields_.openPhase); }
+QString PlayerPageController::openPhaseName() const { return toWire(run_.open.openPhase); }
 
 StartupOverlay PlayerPageController::startupOverlay() const {
     const PlayerSession* session = runtime_->session();
     StartupFacts facts;
-    facts.phase = fields_.openPhase;
-    facts.recoveryPhase = fields_.recoveryPhase;
+    facts.phase = run_.open.openPhase;
+    facts.recoveryPhase = run_.recovery.recoveryPhase;
     facts.playerHasError = session && session->state().error.has_value();
     facts.playerBuffering = session && session->state().isBuffering;
-    facts.recovering = fields_.recovering;
+    facts.recovering = run_.recovery.recovering;
     return kestro::startupOverlay(facts);
 }
 
@@ -135,7 +135,7 @@ bool PlayerPageController::openingShowsBuffering() const {
         return false;
     const PlayerState& state = session->state();
     return kestro::openingShowsBuffering(state.duration, !state.formattedNetworkSpeed().isEmpty(),
-                                         fields_.openPhase);
+                                         run_.open.openPhase);
 }
 
 bool PlayerPageController::isPlaying() const {
@@ -187,81 +187,81 @@ QString PlayerPageController::networkSpeed() const {
 }
 
 QString PlayerPageController::openFailureName() const {
-    return fields_.openFailure ? toWire(*fields_.openFailure) : QString();
+    return run_.open.openFailure ? toWire(*run_.open.openFailure) : QString();
 }
 
 QString PlayerPageController::failureTitle() const { return qtTrId("player.startFailed"); }
 
 QString PlayerPageController::failureMessage() const {
-    const OpenFailureKind kind = fields_.openFailure.value_or(OpenFailureKind::playerFailed);
+    const OpenFailureKind kind = run_.open.openFailure.value_or(OpenFailureKind::playerFailed);
     switch (kind) {
     case OpenFailureKind::unsupportedVideoCodec:
-        return unsupportedVideoText(fields_.unsupportedVideo);
+        return unsupportedVideoText(run_.open.unsupportedVideo);
     case OpenFailureKind::certificateRejected:
         return certificateMessage();
     case OpenFailureKind::credentialsUnavailable:
-        return credentialFailureText(fields_.credentialStatus,
-                                     fields_.credentialSourceIsMediaServer)
+        return credentialFailureText(run_.open.credentialStatus,
+                                     run_.open.credentialSourceIsMediaServer)
             .second;
     case OpenFailureKind::videoUndecodableSilent:
-        return videoUndecodableSilentText(fields_.videoUndecodable);
+        return videoUndecodableSilentText(run_.open.videoUndecodable);
     default:
         return openFailureMessage(kind);
     }
 }
 
 bool PlayerPageController::failureCanRetry() const {
-    return canRetry(fields_.openFailure.value_or(OpenFailureKind::playerFailed));
+    return canRetry(run_.open.openFailure.value_or(OpenFailureKind::playerFailed));
 }
 
 bool PlayerPageController::credentialCardShown() const {
     return startupOverlay() == StartupOverlay::openFailed &&
-           fields_.openFailure == OpenFailureKind::credentialsUnavailable;
+           run_.open.openFailure == OpenFailureKind::credentialsUnavailable;
 }
 
 QString PlayerPageController::credentialStatusName() const {
-    return toString(fields_.credentialStatus).section(QLatin1Char('.'), 1);
+    return toString(run_.open.credentialStatus).section(QLatin1Char('.'), 1);
 }
 
 QString PlayerPageController::sourceId() const {
-    return fields_.currentItem ? fields_.currentItem->sourceId().value_or(QString()) : QString();
+    return run_.item ? run_.item->sourceId().value_or(QString()) : QString();
 }
 
 QString PlayerPageController::certificateCardSlotName() const {
     const StartupOverlay overlay = startupOverlay();
     const auto slot = certificateCardSlot(
-        fields_.failureCause == FailureCause::certificateRejected,
-        fields_.openFailure == OpenFailureKind::certificateRejected,
-        fields_.recoveryPhase == RecoveryPhase::failed,
-        fields_.openPhase != PlayerOpenPhase::started, overlay);
+        run_.recovery.failureCause == FailureCause::certificateRejected,
+        run_.open.openFailure == OpenFailureKind::certificateRejected,
+        run_.recovery.recoveryPhase == RecoveryPhase::failed,
+        run_.open.openPhase != PlayerOpenPhase::started, overlay);
     return slot ? toWire(*slot) : QString();
 }
 
 bool PlayerPageController::currentSourceIsWebdav() const {
-    const auto id = fields_.currentItem ? fields_.currentItem->sourceId() : std::nullopt;
+    const auto id = run_.item ? run_.item->sourceId() : std::nullopt;
     if (!id)
         return false;
-    const auto cached = fields_.tlsPolicyCache.constFind(*id);
-    return cached != fields_.tlsPolicyCache.cend() && cached->second == SourceType::webdav;
+    const auto cached = run_.open.tlsPolicyCache.constFind(*id);
+    return cached != run_.open.tlsPolicyCache.cend() && cached->second == SourceType::webdav;
 }
 
 QString PlayerPageController::certificateMessage() const {
-    return certificateRejectedMessage(fields_.tlsProbe, currentSourceIsWebdav());
+    return certificateRejectedMessage(run_.recovery.tlsProbe, currentSourceIsWebdav());
 }
 
 bool PlayerPageController::errorOverlayVisible() const {
-    if (fields_.tlsFailure)
+    if (run_.recovery.tlsFailure)
         return false;
-    if (fields_.openPhase != PlayerOpenPhase::started)
+    if (run_.open.openPhase != PlayerOpenPhase::started)
         return startupOverlay() == StartupOverlay::playbackError;
     const PlayerSession* session = runtime_->session();
     return session && session->state().error && !session->state().isBuffering;
 }
 
 bool PlayerPageController::statusStripsSuppressed() const {
-    return fields_.openPhase != PlayerOpenPhase::started || fields_.exitConfirmVisible ||
-           errorOverlayVisible() || fields_.recoveryPhase != RecoveryPhase::none ||
-           fields_.recovering || fields_.switchingItem;
+    return run_.open.openPhase != PlayerOpenPhase::started || fields_.exitConfirmVisible ||
+           errorOverlayVisible() || run_.recovery.recoveryPhase != RecoveryPhase::none ||
+           run_.recovery.recovering || fields_.switchingItem;
 }
 
 QString PlayerPageController::playbackErrorText() const {
@@ -270,10 +270,10 @@ QString PlayerPageController::playbackErrorText() const {
                    : QString();
 }
 
-QString PlayerPageController::recoveryPhaseName() const { return toWire(fields_.recoveryPhase); }
+QString PlayerPageController::recoveryPhaseName() const { return toWire(run_.recovery.recoveryPhase); }
 
 QString PlayerPageController::recoveryStageText() const {
-    return kestro::recoveryStageText(fields_.recoveryStage);
+    return kestro::recoveryStageText(run_.recovery.recoveryStage);
 }
 
 QString PlayerPageController::recoveryFailureText() const { return QString(); }
@@ -297,22 +297,22 @@ bool PlayerPageController::hasPrevious() const {
 }
 
 void PlayerPageController::attach() {
-    if (fields_.attached || fields_.closing || !fields_.currentItem)
+    if (fields_.attached || run_.closing || !run_.item)
         return;
     fields_.attached = true;
     runtime_->completeFromRegistry();
     PlayerSession* session = runtime_->session();
     if (!session)
         return;
-    fields_.stallClockStart = Clock::instance().monotonic();
-    fields_.lease = session->acquire();
+    run_.recovery.stallClockStart = Clock::instance().monotonic();
+    run_.lease = session->acquire();
     activateAudioSession();
     spawn(session->resetPageAudio(), kPageTag);
     if (runtime_->services.skips)
         runtime_->services.skips->clearMarkers();
     wireSession();
     spawn(runtime_->open->runOpenAttempt(), kPageTag);
-    runtime_->progress->startHistorySaveTimer();
+    run_.reports().startHistorySaveTimer();
     // The quit waits for the exit work this page lets outlive it, at most 2 s.
     AppExitRequest& exit =
         runtime_->services.exitRequest ? *runtime_->services.exitRequest : AppExitRequest::instance();
@@ -339,7 +339,7 @@ std::optional<QString> PlayerPageController::selectedSubtitleCodec() const {
 void PlayerPageController::syncSubtitleRendering() {
     PlayerSession* session = runtime_->session();
     const Notifier<SubtitleState>* subtitles = runtime_->services.subtitles;
-    if (!session || !subtitles || fields_.closing)
+    if (!session || !subtitles || run_.closing)
         return;
     const SubtitleState& state = subtitles->state();
     auto facts = std::make_pair(state.selectedTrack, state.mpvOwnsAllSubtitles);
@@ -411,7 +411,7 @@ void PlayerPageController::wireSession() {
                         }));
     c.push_back(connect(session, &PlayerSession::playRefused, this, [this] {
         const auto now = Clock::instance().monotonic();
-        if (fields_.closing || !runtime_->holdsLease() ||
+        if (run_.closing || !run_.holdsLease() ||
             (fields_.lastPlayRefusedNotice && now - *fields_.lastPlayRefusedNotice < 3s))
             return;
         fields_.lastPlayRefusedNotice = now;
@@ -429,7 +429,7 @@ void PlayerPageController::wireSession() {
                         [this] { runtime_->openResult->pictureCheckChanged(); }));
     // A reload by the session lists the file's tracks anew; the viewer's pick carries over.
     c.push_back(connect(session, &PlayerSession::mediaReloaded, this, [this] {
-        if (fields_.closing || !runtime_->holdsLease())
+        if (run_.closing || !run_.holdsLease())
             return;
         FileLogService::instance().info(QStringLiteral("Subtitle"),
                                         QStringLiteral("Media reloaded by the player; subtitles again"));
@@ -441,7 +441,7 @@ void PlayerPageController::wireSession() {
 
 void PlayerPageController::onStateChanged() {
     PlayerSession* session = runtime_->session();
-    if (!session || fields_.closing)
+    if (!session || run_.closing)
         return;
     const PlayerState& state = session->state();
     runtime_->recovery->onBuffer(state.buffer);
@@ -449,10 +449,10 @@ void PlayerPageController::onStateChanged() {
         // Where recovery measures real progress from: the position playing last began at.
         lastPlaying_ = state.isPlaying;
         if (state.isPlaying)
-            fields_.progressAnchor = state.position;
+            run_.recovery.progressAnchor = state.position;
         else
-            fields_.progressAnchor.reset();
-        runtime_->tracker.setPlaying(state.isPlaying);
+            run_.recovery.progressAnchor.reset();
+        run_.tracker.setPlaying(state.isPlaying);
     }
     if (state.fileEndError != lastFileEndError_) {
         lastFileEndError_ = state.fileEndError;
@@ -463,7 +463,7 @@ void PlayerPageController::onStateChanged() {
         syncAudioSession();
     if (state.position != lastPosition_) {
         lastPosition_ = state.position;
-        runtime_->progress->onPosition(state.position);
+        runtime_->onPosition(state.position);
         emit positionChanged();
     }
     emit changed();
@@ -475,25 +475,25 @@ void PlayerPageController::onAppLifecycle(AppLifecycleState state) {
         FileLogService::instance().info(
             QStringLiteral("Player"),
             QStringLiteral("App detached - stopping player to release resources"));
-        runtime_->progress->reportStopWithPlayhead();
-        if (PlayerSession* session = runtime_->session(); session && fields_.lease)
-            spawn(session->stop(fields_.lease), kPageTag);
+        run_.reports().reportStopWithPlayhead();
+        if (PlayerSession* session = runtime_->session(); session && run_.lease)
+            spawn(session->stop(run_.lease), kPageTag);
         return;
     case AppLifecycleState::resumed:
         FileLogService::instance().info(QStringLiteral("Player"),
                                         QStringLiteral("App resumed (desktop) - no recovery needed"));
-        runtime_->tracker.setForeground(true);
+        run_.tracker.setForeground(true);
         return;
     case AppLifecycleState::inactive:
     case AppLifecycleState::hidden:
     case AppLifecycleState::paused:
         // Every focus loss: save, and keep playing.
-        if (!fields_.closing) {
+        if (!run_.closing) {
             FileLogService::instance().info(QStringLiteral("Player"),
                                             QStringLiteral("App paused (desktop) - saving progress only"));
-            spawn(runtime_->progress->savePlaybackProgress(), kPageTag);
+            spawn(run_.reports().savePlaybackProgress(), kPageTag);
         }
-        runtime_->tracker.setForeground(false);
+        run_.tracker.setForeground(false);
         return;
     }
 }
@@ -511,16 +511,16 @@ void PlayerPageController::playOrPause() {
 QCoro::Task<> PlayerPageController::userSeek(std::chrono::microseconds target,
                                              std::function<QCoro::Task<>()> perform) {
     QPointer<PlayerPageController> alive(this);
-    const int epoch = fields_.progressEpoch;
+    const int epoch = run_.report.progressEpoch;
     // A resume seek still in flight gives up.
-    fields_.userSeeked = true;
-    runtime_->progress->releaseResumeFloor();
+    run_.resume.userSeeked = true;
+    run_.reports().releaseResumeFloor();
     QCoro::Task<> performing = perform();
     co_await std::move(performing);
-    if (!alive || fields_.closing || fields_.progressEpoch != epoch || !runtime_->holdsLease() ||
+    if (!alive || run_.closing || run_.report.progressEpoch != epoch || !run_.holdsLease() ||
         durationMs() <= 0)
         co_return;
-    fields_.lastTrustedPosition = target;
+    run_.report.lastTrustedPosition = target;
 }
 
 QCoro::Task<> PlayerPageController::userSeekTo(std::chrono::milliseconds position) {
@@ -539,8 +539,8 @@ QCoro::Task<> PlayerPageController::userSeekBy(int seconds) {
         co_return;
     // Before the resume settled a relative seek starts from the resume target.
     const std::optional<std::chrono::milliseconds> floor =
-        !fields_.resumeSettled && fields_.resumeFloor
-            ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*fields_.resumeFloor))
+        !run_.resume.resumeSettled && run_.resume.resumeFloor
+            ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*run_.resume.resumeFloor))
             : std::nullopt;
     const auto position =
         std::chrono::duration_cast<std::chrono::milliseconds>(session->state().position);
@@ -588,9 +588,9 @@ void PlayerPageController::reenterCredentials() {
 }
 
 void PlayerPageController::dismissFailureOverlay() {
-    if (fields_.recoveryPhase != RecoveryPhase::failed)
+    if (run_.recovery.recoveryPhase != RecoveryPhase::failed)
         return;
-    fields_.recoveryPhase = RecoveryPhase::none;
+    run_.recovery.recoveryPhase = RecoveryPhase::none;
     rebuild();
 }
 
@@ -609,8 +609,8 @@ void PlayerPageController::playIndex(int index) {
 QString PlayerPageController::handleBackNavigation(bool controlsVisible) {
     BackFacts facts;
     facts.certificateCardShown = !certificateCardSlotName().isEmpty();
-    facts.started = fields_.openPhase == PlayerOpenPhase::started;
-    facts.recoveryFailed = fields_.recoveryPhase == RecoveryPhase::failed;
+    facts.started = run_.open.openPhase == PlayerOpenPhase::started;
+    facts.recoveryFailed = run_.recovery.recoveryPhase == RecoveryPhase::failed;
     facts.errorOverlayVisible = errorOverlayVisible();
     facts.exitConfirmVisible = fields_.exitConfirmVisible;
     facts.controlsVisible = controlsVisible;
@@ -644,16 +644,16 @@ void PlayerPageController::hideExitConfirmation() {
 }
 
 void PlayerPageController::closePlayer() {
-    if (fields_.closing)
+    if (run_.closing)
         return;
-    fields_.closing = true;
+    run_.closing = true;
     runtime_->open->invalidatePendingWork();
-    const std::optional<PlayerLease> lease = fields_.lease;
+    const std::optional<PlayerLease> lease = run_.lease;
     detachFromPlayer();
     finalizeSession();
     PlayerSession* session = runtime_->session();
     // A half-open item must not keep loading.
-    if (fields_.openPhase != PlayerOpenPhase::started && lease && session)
+    if (run_.open.openPhase != PlayerOpenPhase::started && lease && session)
         spawn(session->stop(lease), kPageTag);
     // The key that closed the page must not act on the screen below.
     if (TVFocusManager* focus = runtime_->services.focusManager)
@@ -663,7 +663,7 @@ void PlayerPageController::closePlayer() {
 }
 
 void PlayerPageController::detachFromPlayer() {
-    runtime_->progress->cancelHistorySaveTimer();
+    run_.reports().cancelHistorySaveTimer();
     if (runtime_->audioSession)
         runtime_->audioSession->detach();
     runtime_->disconnectAll();
@@ -676,9 +676,9 @@ void PlayerPageController::finalizeSession() {
     fields_.sessionFinalized = true;
     runtime_->openResult->flush();
     PlayerSession* session = runtime_->session();
-    if (session && runtime_->holdsLease() && runtime_->services.skips)
+    if (session && run_.holdsLease() && runtime_->services.skips)
         runtime_->services.skips->clearMarkers();
-    if (session && runtime_->holdsLease() && fields_.boostRestoreSpeed)
+    if (session && run_.holdsLease() && fields_.boostRestoreSpeed)
         spawn(session->setPlaybackSpeed(*fields_.boostRestoreSpeed), kPageTag);
     fields_.boostRestoreSpeed.reset();
     runtime_->exitWork = runtime_->captureAndSaveOnExit();
@@ -689,14 +689,14 @@ void PlayerPageController::finalizeSession() {
 
 QCoro::Task<> PlayerPageController::holdQuit() {
     QPointer<PlayerPageController> alive(this);
-    fields_.closing = true;
+    run_.closing = true;
     runtime_->open->invalidatePendingWork();
     detachFromPlayer();
     finalizeSession();
     std::optional<SharedFuture<void>> work = runtime_->exitWork;
     std::optional<SharedFuture<void>> shot = runtime_->screenshotTaken;
     PlayerSession* session = runtime_->session();
-    const std::optional<PlayerLease> lease = fields_.lease;
+    const std::optional<PlayerLease> lease = run_.lease;
     if (shot)
         co_await *shot;
     if (session && lease && alive)
@@ -707,9 +707,17 @@ QCoro::Task<> PlayerPageController::holdQuit() {
 
 void PlayerPageController::rebuild() { emit changed(); }
 
+void PlayerPageController::runChanged() { rebuild(); }
+
+void PlayerPageController::showSnackBar(const QString& text) { emit snackBarRequested(text); }
+
+void PlayerPageController::hideSnackBar() { emit snackBarHidden(); }
+
+void PlayerPageController::restoreFocus() { emit focusRestoreRequested(); }
+
 std::optional<VideoUndecodable> PlayerPageController::leasedVideoUndecodable() const {
     PlayerSession* session = runtime_->session();
-    if (!session || !runtime_->holdsLease())
+    if (!session || !run_.holdsLease())
         return std::nullopt;
     return session->state().videoUndecodable;
 }

@@ -16,6 +16,8 @@
 #include "domain/audio_session/audio_session_types.h"
 #include "domain/audio_session/media_command.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/playback/run/playback_run.h"
+#include "domain/playback/run/playback_run_view.h"
 #include "domain/subtitle/subtitle_notifier.h"
 #include "presentation/pages/player/player_page_fields.h"
 #include "presentation/pages/player/widgets/playback_stats_overlay.h"
@@ -31,7 +33,7 @@ struct PlayerPageServices;
 // properties and calls the invokables; every decision is made here or in the rule tables
 // (player_page_rules.h). The services come from the app's registry unless a test set them
 // before attach.
-class PlayerPageController : public QObject {
+class PlayerPageController : public QObject, public PlaybackRunView {
     Q_OBJECT
     QML_ELEMENT
     // The PlayerMediaItem the route carries; set once, before attach.
@@ -113,8 +115,11 @@ public:
     QVariant mediaItem() const;
     void setMediaItem(const QVariant& item);
     void setItem(PlayerMediaItem item);
-    const std::optional<PlayerMediaItem>& currentItem() const { return fields_.currentItem; }
+    const std::optional<PlayerMediaItem>& currentItem() const { return run_.item; }
     const PlayerPageFields& fields() const { return fields_; }
+    // The item's run: the open, recovery, resume, report and track-choice states.
+    const PlaybackRun& run() const { return run_; }
+    PlaybackRun& run() { return run_; }
     // The statistics overlay's first rows: the undecodable-video row while the page holds the
     // lease, then the TLS row of the current open.
     std::vector<HudRow> hudRows() const;
@@ -124,8 +129,8 @@ public:
     QString title() const;
     QString subtitle() const;
     QString openPhaseName() const;
-    PlayerOpenPhase openPhase() const { return fields_.openPhase; }
-    int openAttempt() const { return fields_.openAttempt; }
+    PlayerOpenPhase openPhase() const { return run_.open.openPhase; }
+    int openAttempt() const { return run_.open.openAttempt; }
     QString startupOverlayName() const;
     StartupOverlay startupOverlay() const;
     bool overlayOwnsFocus() const;
@@ -140,7 +145,7 @@ public:
     qint64 durationMs() const;
     qint64 bufferMs() const;
     QString networkSpeed() const;
-    bool playingLocalFile() const { return fields_.playingLocalFile; }
+    bool playingLocalFile() const { return run_.open.playingLocalFile; }
 
     QString openFailureName() const;
     QString failureTitle() const;
@@ -148,7 +153,7 @@ public:
     bool failureCanRetry() const;
     bool credentialCardShown() const;
     QString credentialStatusName() const;
-    bool credentialSourceIsMediaServer() const { return fields_.credentialSourceIsMediaServer; }
+    bool credentialSourceIsMediaServer() const { return run_.open.credentialSourceIsMediaServer; }
     QString sourceId() const;
     QString certificateCardSlotName() const;
     QString certificateMessage() const;
@@ -161,7 +166,7 @@ public:
     QString recoveryStageText() const;
     QString recoveryFailureText() const;
     int retryCountdown() const;
-    bool probing() const { return fields_.probing; }
+    bool probing() const { return run_.recovery.probing; }
 
     bool switchingItem() const { return fields_.switchingItem; }
     QString switchingToTitle() const;
@@ -171,7 +176,7 @@ public:
 
     bool exitConfirmVisible() const { return fields_.exitConfirmVisible; }
     bool statusStripsSuppressed() const;
-    bool closing() const { return fields_.closing; }
+    bool closing() const { return run_.closing; }
     // The codec of the subtitle track the subtitle holder has selected; none without one.
     std::optional<QString> selectedSubtitleCodec() const;
 
@@ -232,6 +237,12 @@ public:
     // Publishes a change of the page's fields.
     void rebuild();
 
+    // The run's view: its changes, snack bars and focus hand-back become the page's signals.
+    void runChanged() override;
+    void showSnackBar(const QString& text) override;
+    void hideSnackBar() override;
+    void restoreFocus() override;
+
 signals:
     void changed();
     void positionChanged();
@@ -261,6 +272,9 @@ private:
     QCoro::Task<> holdQuit();
 
     PlayerPageFields fields_;
+    // Made first: the run plays with its services.
+    std::unique_ptr<PlayerPageRuntime> runtime_;
+    PlaybackRun run_;
     // The last position and file-end error the page acted on.
     std::chrono::microseconds lastPosition_{-1};
     bool lastPlaying_ = false;
@@ -269,7 +283,6 @@ private:
     std::optional<std::pair<std::optional<SubtitleTrackInfo>, bool>> lastSubtitleSync_;
     // The actions last handed to the media session.
     std::optional<AudioSessionActions> lastSessionActions_;
-    std::unique_ptr<PlayerPageRuntime> runtime_;
 };
 
 } // namespace kestro

@@ -11,16 +11,15 @@
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/download/download_manager.h"
 #include "domain/media/media_item.h"
+#include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_tracks.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
 #include "domain/subtitle/streaming_sidecars.h"
-#include "presentation/pages/player/playback_open_result_tracker.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_subtitles.h"
@@ -41,21 +40,8 @@ const QString kSubtitleTag = QStringLiteral("Subtitle");
 
 } // namespace
 
-MediaItem PlayerPageOpen::reportItem() const {
-    const PlayerMediaItem& item = *page_.fields().currentItem;
-    const QString path = item.path().value_or(QString());
-    MediaItem media;
-    media.sourceId = item.sourceId().value_or(QString());
-    media.id = path.section(QLatin1Char('/'), -1);
-    if (media.id.isEmpty())
-        media.id = path;
-    media.kind = MediaKind::movie;
-    media.path = item.path();
-    return media;
-}
-
 bool PlayerPageOpen::isStale(int attempt) const {
-    return page_.fields().closing || page_.fields().openAttempt != attempt;
+    return page_.run().closing || page_.run().open.openAttempt != attempt;
 }
 
 bool PlayerPageOpen::isLoopbackUrl(const QString& url) {
@@ -68,30 +54,30 @@ bool PlayerPageOpen::isLoopbackUrl(const QString& url) {
 }
 
 void PlayerPageOpen::setResumeTarget(std::optional<microseconds> target, bool confirmed) {
-    page_.mutableFields().resumeFloor = target;
-    page_.mutableFields().resumeTargetConfirmed = confirmed;
+    page_.run().resume.resumeFloor = target;
+    page_.run().resume.resumeTargetConfirmed = confirmed;
 }
 
 void PlayerPageOpen::adoptPlayMethod(const std::optional<PlaybackHandle>& handle) {
     PlayerSession* session = page_.runtime().session();
     if (handle && session && session->state().currentMediaUrl == handle->url)
-        page_.mutableFields().playMethod = handle->playMethod;
+        page_.run().open.playMethod = handle->playMethod;
     else
-        page_.mutableFields().playMethod.reset();
+        page_.run().open.playMethod.reset();
 }
 
 void PlayerPageOpen::invalidatePendingWork() {
-    PlayerPageFields& f = page_.mutableFields();
-    ++f.openAttempt;
-    ++f.resumeGeneration;
-    ++f.subtitleChoiceGeneration;
-    if (f.streamingSidecars)
-        f.streamingSidecars->cancel();
-    ++f.audioChoiceGeneration;
+    PlaybackRun& run = page_.run();
+    ++run.open.openAttempt;
+    ++run.resume.resumeGeneration;
+    ++run.trackChoice.subtitleChoiceGeneration;
+    if (run.trackChoice.streamingSidecars)
+        run.trackChoice.streamingSidecars->cancel();
+    ++run.trackChoice.audioChoiceGeneration;
 }
 
 SharedFuture<std::optional<SourceType>> PlayerPageOpen::resolveSourceType() {
-    const PlayerMediaItem& item = *page_.fields().currentItem;
+    const PlayerMediaItem& item = *page_.run().item;
     const std::optional<QString> sourceId = item.sourceId();
     if (!sourceId)
         return SharedFuture<std::optional<SourceType>>::ready(std::optional<SourceType>());
@@ -127,8 +113,8 @@ QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item
     const std::optional<QString> sourceId = item.sourceId();
     if (!sourceId)
         co_return playbackTlsPolicyFor(std::nullopt);
-    const auto cached = page_.fields().tlsPolicyCache.constFind(*sourceId);
-    if (cached != page_.fields().tlsPolicyCache.cend())
+    const auto cached = page_.run().open.tlsPolicyCache.constFind(*sourceId);
+    if (cached != page_.run().open.tlsPolicyCache.cend())
         co_return cached->first;
     SourceManager* sources = page_.runtime().services.sources;
     if (!sources)
@@ -139,7 +125,7 @@ QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item
         const std::optional<MediaSource> source = co_await std::move(looking);
         const PlaybackTlsPolicy policy = playbackTlsPolicyFor(source);
         if (alive && source)
-            page_.mutableFields().tlsPolicyCache.insert(*sourceId, {policy, source->type});
+            page_.run().open.tlsPolicyCache.insert(*sourceId, {policy, source->type});
         co_return policy;
     } catch (...) {
         fileLog().warning(kPlayerPageOpenTag,
@@ -225,7 +211,7 @@ QCoro::Task<std::optional<PlaybackHandle>> PlayerPageOpen::resolvePlaybackHandle
                                                                                  QString path) {
     if (!page_.runtime().services.sources)
         co_return std::nullopt;
-    const QString title = page_.fields().currentItem ? page_.fields().currentItem->title() : QString();
+    const QString title = page_.run().item ? page_.run().item->title() : QString();
     try {
         QCoro::Task<PlaybackHandle> routing = handleFromAdapter(sourceId, path, title);
         co_return co_await std::move(routing);
@@ -267,38 +253,38 @@ PlayerPageOpen::credentialProblemAfterFailure(std::optional<QString> sourceId) {
 
 QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
-    const int n = ++f.openAttempt;
+    const int n = ++run.open.openAttempt;
     const SharedFuture<std::optional<SourceType>> sourceType = resolveSourceType();
     rt.openResult->begin(sourceType);
-    f.openedUrl.reset();
+    run.open.openedUrl.reset();
     PlayerSession* session = rt.session();
     const microseconds startedAt = Clock::instance().monotonic();
-    f.openInFlight = true;
-    f.resumeSettled = false;
-    f.playbackObserved = false;
-    rt.progress->resetProgressTracking();
-    ++f.resumeGeneration;
-    ++f.subtitleChoiceGeneration;
-    ++f.audioChoiceGeneration;
+    run.open.openInFlight = true;
+    run.resume.resumeSettled = false;
+    run.report.playbackObserved = false;
+    page_.run().reports().resetProgressTracking();
+    ++run.resume.resumeGeneration;
+    ++run.trackChoice.subtitleChoiceGeneration;
+    ++run.trackChoice.audioChoiceGeneration;
     rt.recovery->cancelTimers();
-    f.openPhase = PlayerOpenPhase::resolving;
-    f.openFailure.reset();
-    f.unsupportedVideo.reset();
+    run.open.openPhase = PlayerOpenPhase::resolving;
+    run.open.openFailure.reset();
+    run.open.unsupportedVideo.reset();
     clearCertificateFailure();
-    f.recoveryPhase = RecoveryPhase::none;
-    f.probing = false;
-    f.retryAt.reset();
-    page_.rebuild();
+    run.recovery.recoveryPhase = RecoveryPhase::none;
+    run.recovery.probing = false;
+    run.recovery.retryAt.reset();
+    page_.run().view().runChanged();
     fileLog().info(kPlayerPageOpenTag, QStringLiteral("Open attempt %1 started").arg(n));
 
     // Ends the attempt: the in-flight flag belongs to the newest attempt only.
     const auto finish = [alive, n] {
-        if (alive && alive->fields().openAttempt == n)
-            alive->mutableFields().openInFlight = false;
+        if (alive && alive->run().open.openAttempt == n)
+            alive->run().open.openInFlight = false;
     };
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     const std::optional<QString> sourceId = item.sourceId();
 
     PlaybackUrl resolved;
@@ -342,27 +328,27 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     // The route's own handle wins over the item's: its headers belong to the URL it gave.
     std::optional<PlaybackHandle> handle =
         resolved.isLocal ? std::nullopt : (resolved.handle ? resolved.handle : item.playbackHandle());
-    const auto previous = PlaybackSession::fromHandle(f.playbackHandle ? &*f.playbackHandle : nullptr);
+    const auto previous = PlaybackSession::fromHandle(run.open.playbackHandle ? &*run.open.playbackHandle : nullptr);
     const auto next = PlaybackSession::fromHandle(handle ? &*handle : nullptr);
     if (previous && (!next || next->playSessionId != previous->playSessionId) && item.sourceId() &&
         item.path())
-        rt.progress->reportPlaybackStop(std::nullopt, std::nullopt);
-    f.playbackHandle = handle;
-    f.loopbackUrl = isLoopbackUrl(resolved.url);
-    f.stopReported = false;
-    f.playingLocalFile = resolved.isLocal;
-    page_.rebuild();
+        page_.run().reports().reportPlaybackStop(std::nullopt, std::nullopt);
+    run.open.playbackHandle = handle;
+    run.open.loopbackUrl = isLoopbackUrl(resolved.url);
+    run.report.stopReported = false;
+    run.open.playingLocalFile = resolved.isLocal;
+    page_.run().view().runChanged();
     fileLog().info(
         kPlayerPageOpenTag,
         QStringLiteral("Opening media (local: %1, handle=%2)")
             .arg(resolved.isLocal ? QStringLiteral("true") : QStringLiteral("false"),
                  item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
-    f.openedUrl = resolved.url;
+    run.open.openedUrl = resolved.url;
     rt.openResult->openingPlayer();
 
     PlayerOpenOutcome outcome = PlayerOpenOutcome::failed;
     try {
-        outcome = co_await session->open(resolved.url, f.lease, item.title(), policy,
+        outcome = co_await session->open(resolved.url, page_.run().lease, item.title(), policy,
                                          resolved.headers);
     } catch (...) {
         if (alive && !isStale(n))
@@ -372,29 +358,29 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     if (!alive || isStale(n))
         co_return finish();
     if (outcome == PlayerOpenOutcome::superseded) {
-        if (session->holds(f.lease) && f.openPhase != PlayerOpenPhase::failed)
+        if (session->holds(page_.run().lease) && run.open.openPhase != PlayerOpenPhase::failed)
             failOpen(n, OpenFailureKind::playerFailed);
         co_return finish();
     }
     if (outcome == PlayerOpenOutcome::failed) {
         const PlayerState state = session->state();
-        f.unsupportedVideo = state.unsupportedVideoCodec;
+        run.open.unsupportedVideo = state.unsupportedVideoCodec;
         std::optional<CredentialStatus> status;
         if ((!state.unsupportedVideoCodec ||
              state.unsupportedVideoCodec->kind == UnsupportedVideoKind::unrecognizedFormat) &&
-            !resolved.isLocal && !f.tlsFailure) {
+            !resolved.isLocal && !run.recovery.tlsFailure) {
             status = co_await credentialProblemAfterFailure(sourceId);
             if (!alive || isStale(n))
                 co_return finish();
         }
-        const OpenFailureKind kind = openFailureKindForFailedOpen(status, f.unsupportedVideo);
+        const OpenFailureKind kind = openFailureKindForFailedOpen(status, run.open.unsupportedVideo);
         if (kind == OpenFailureKind::credentialsUnavailable)
             co_await failOpenForCredentials(n, *status, state.error);
         else
             failOpen(n, kind, state.error);
         co_return finish();
     }
-    if (f.openPhase == PlayerOpenPhase::failed)
+    if (run.open.openPhase == PlayerOpenPhase::failed)
         co_return finish();
     fileLog().info(
         kPlayerPageOpenTag,
@@ -404,19 +390,19 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     // The same item opened anew keeps the viewer's subtitle pick.
     if (n > 1 && rt.services.subtitleChoice)
         rt.services.subtitleChoice->markStreamReopened();
-    f.openPhase = PlayerOpenPhase::starting;
-    page_.rebuild();
+    run.open.openPhase = PlayerOpenPhase::starting;
+    page_.run().view().runChanged();
     checkStarted();
-    adoptPlayMethod(f.playbackHandle);
+    adoptPlayMethod(run.open.playbackHandle);
     const AppSettings settings = rt.services.settings ? rt.services.settings() : AppSettings{};
     if (settings.defaultPlaybackSpeed != 1.0) {
         QCoro::Task<> speeding = session->setPlaybackSpeed(settings.defaultPlaybackSpeed);
         co_await std::move(speeding);
-        if (!alive || isStale(n) || f.openPhase == PlayerOpenPhase::failed)
+        if (!alive || isStale(n) || run.open.openPhase == PlayerOpenPhase::failed)
             co_return finish();
     }
     const SharedFuture<void>::Promise resumeDecided;
-    spawn(rt.progress->reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
+    spawn(page_.run().reports().reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
     spawn(rt.startTracking(sourceType), QStringLiteral("PlayerPage"));
     spawn(rt.resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
     spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
@@ -425,27 +411,27 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
 }
 
 void PlayerPageOpen::failOpen(int attempt, OpenFailureKind kind, std::optional<QString> detail) {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.closing || attempt != f.openAttempt ||
-        (f.openPhase == PlayerOpenPhase::failed &&
-         f.openFailure == OpenFailureKind::certificateRejected))
+    PlaybackRun& run = page_.run();
+    if (page_.run().closing || attempt != run.open.openAttempt ||
+        (run.open.openPhase == PlayerOpenPhase::failed &&
+         run.open.openFailure == OpenFailureKind::certificateRejected))
         return;
     fileLog().warning(kPlayerPageOpenTag, QStringLiteral("Initial open failed: %1 %2")
                                               .arg(toString(kind), detail.value_or(QString())));
     const std::optional<QString> trackerDetail =
-        kind == OpenFailureKind::videoUndecodableSilent && f.videoUndecodable
-            ? std::optional(f.videoUndecodable->codec)
+        kind == OpenFailureKind::videoUndecodableSilent && run.open.videoUndecodable
+            ? std::optional(run.open.videoUndecodable->codec)
             : std::nullopt;
-    page_.runtime().openResult->failed(kind, trackerDetail, f.unsupportedVideo);
+    page_.runtime().openResult->failed(kind, trackerDetail, run.open.unsupportedVideo);
     page_.runtime().recovery->cancelTimers();
-    if (PlayerSession* session = page_.runtime().session(); session && f.lease)
-        spawn(session->stop(f.lease), QStringLiteral("PlayerPage"));
-    f.openPhase = PlayerOpenPhase::failed;
-    f.openFailure = kind;
-    f.recoveryPhase = RecoveryPhase::none;
-    f.probing = false;
-    f.retryAt.reset();
-    page_.rebuild();
+    if (PlayerSession* session = page_.runtime().session(); session && page_.run().lease)
+        spawn(session->stop(page_.run().lease), QStringLiteral("PlayerPage"));
+    run.open.openPhase = PlayerOpenPhase::failed;
+    run.open.openFailure = kind;
+    run.recovery.recoveryPhase = RecoveryPhase::none;
+    run.recovery.probing = false;
+    run.recovery.retryAt.reset();
+    page_.run().view().runChanged();
 }
 
 QCoro::Task<> PlayerPageOpen::failOpenForCredentials(int attempt, CredentialStatus status,
@@ -460,8 +446,8 @@ QCoro::Task<> PlayerPageOpen::failOpenForCredentials(int attempt, CredentialStat
     }
     if (!alive || isStale(attempt))
         co_return;
-    page_.mutableFields().credentialStatus = status;
-    page_.mutableFields().credentialSourceIsMediaServer =
+    page_.run().open.credentialStatus = status;
+    page_.run().open.credentialSourceIsMediaServer =
         type && sourceTypeCategory(*type) == SourceCategory::mediaServer;
     failOpen(attempt, OpenFailureKind::credentialsUnavailable, std::move(detail));
 }
@@ -475,34 +461,34 @@ bool PlayerPageOpen::showUnsupportedVideoIfRefused() {
 }
 
 void PlayerPageOpen::showUnsupportedVideo(const UnsupportedVideo& verdict) {
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     const bool unrecognized = verdict.kind == UnsupportedVideoKind::unrecognizedFormat;
     const OpenFailureKind matching =
         unrecognized ? OpenFailureKind::unrecognizedFormat : OpenFailureKind::unsupportedVideoCodec;
-    if (f.openPhase == PlayerOpenPhase::failed && f.openFailure == matching)
+    if (run.open.openPhase == PlayerOpenPhase::failed && run.open.openFailure == matching)
         return;
-    const std::pair<int, QString> shownFor{f.openAttempt, f.openedUrl.value_or(QString())};
-    if (unrecognized && f.unrecognizedShownFor == shownFor)
+    const std::pair<int, QString> shownFor{run.open.openAttempt, run.open.openedUrl.value_or(QString())};
+    if (unrecognized && run.open.unrecognizedShownFor == shownFor)
         return;
-    f.unsupportedVideo = verdict;
-    emit page_.snackBarHidden();
+    run.open.unsupportedVideo = verdict;
+    page_.run().view().hideSnackBar();
     if (unrecognized) {
-        f.unrecognizedShownFor = shownFor;
+        run.open.unrecognizedShownFor = shownFor;
         spawn(showUnrecognizedFormat(verdict), QStringLiteral("PlayerPage"));
     } else {
-        failOpen(f.openAttempt, OpenFailureKind::unsupportedVideoCodec,
+        failOpen(run.open.openAttempt, OpenFailureKind::unsupportedVideoCodec,
                  QStringLiteral("unsupported video (%1)").arg(verdict.toString()));
     }
 }
 
 QCoro::Task<> PlayerPageOpen::showUnrecognizedFormat(UnsupportedVideo verdict) {
     QPointer<PlayerPageController> alive(&page_);
-    const int n = page_.fields().openAttempt;
+    const int n = page_.run().open.openAttempt;
     std::optional<CredentialStatus> status;
     if (verdict.kind == UnsupportedVideoKind::unrecognizedFormat &&
-        !page_.fields().playingLocalFile && !page_.fields().tlsFailure) {
+        !page_.run().open.playingLocalFile && !page_.run().recovery.tlsFailure) {
         QCoro::Task<std::optional<CredentialStatus>> asking =
-            credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+            credentialProblemAfterFailure(page_.run().item->sourceId());
         status = co_await std::move(asking);
         if (!alive || isStale(n))
             co_return;
@@ -518,12 +504,13 @@ QCoro::Task<> PlayerPageOpen::showUnrecognizedFormat(UnsupportedVideo verdict) {
 
 void PlayerPageOpen::onFileEnded(const FileEndError& error) {
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (f.closing || !session)
+    if (page_.run().closing || !session)
         return;
     const VideoRouteChangeAction action =
         videoRouteChangeAction(session->state().currentMediaUrl.value_or(QString()),
-                               session->holds(f.lease), f.openedUrl, f.switchingItem);
+                               session->holds(page_.run().lease), run.open.openedUrl, f.switchingItem);
     fileLog().info(kPlayerPageOpenTag,
                    QStringLiteral("%1 → %2").arg(error.toString(), toWire(action)));
     if (action == VideoRouteChangeAction::apply)
@@ -533,23 +520,23 @@ void PlayerPageOpen::onFileEnded(const FileEndError& error) {
 }
 
 void PlayerPageOpen::applyFileEnd(const FileEndError& error) {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.openPhase == PlayerOpenPhase::failed) {
-        if (f.openFailure == OpenFailureKind::videoUndecodableSilent && error.picture &&
-            error.picture != f.videoUndecodable) {
-            f.videoUndecodable = error.picture;
-            page_.rebuild();
+    PlaybackRun& run = page_.run();
+    if (run.open.openPhase == PlayerOpenPhase::failed) {
+        if (run.open.openFailure == OpenFailureKind::videoUndecodableSilent && error.picture &&
+            error.picture != run.open.videoUndecodable) {
+            run.open.videoUndecodable = error.picture;
+            page_.run().view().runChanged();
         }
         return;
     }
     const FileEndResponse response =
-        fileEndResponse(error, f.tlsFailure != nullptr, f.playingLocalFile, f.playbackObserved);
+        fileEndResponse(error, run.recovery.tlsFailure != nullptr, run.open.playingLocalFile, run.report.playbackObserved);
     fileLog().info(kPlayerPageOpenTag, QStringLiteral("file ended with an error: %1 → %2")
                                            .arg(error.toString(), toString(response)));
     if (const auto* card = std::get_if<FileEndCard>(&response)) {
-        f.videoUndecodable = error.picture;
-        emit page_.snackBarHidden();
-        failOpen(f.openAttempt, card->kind, error.toString());
+        run.open.videoUndecodable = error.picture;
+        page_.run().view().hideSnackBar();
+        failOpen(run.open.openAttempt, card->kind, error.toString());
     } else if (std::holds_alternative<FileEndUnrecognizedFormat>(response)) {
         showUnsupportedVideo(UnsupportedVideo{QString(), UnsupportedVideoKind::unrecognizedFormat});
     } else if (std::holds_alternative<FileEndAskCredentials>(response)) {
@@ -559,12 +546,12 @@ void PlayerPageOpen::applyFileEnd(const FileEndError& error) {
 
 QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
     QPointer<PlayerPageController> alive(&page_);
-    const int n = page_.fields().openAttempt;
+    const int n = page_.run().open.openAttempt;
     QCoro::Task<std::optional<CredentialStatus>> asking =
-        credentialProblemAfterFailure(page_.fields().currentItem->sourceId());
+        credentialProblemAfterFailure(page_.run().item->sourceId());
     const std::optional<CredentialStatus> status = co_await std::move(asking);
-    if (!alive || isStale(n) || page_.fields().openPhase == PlayerOpenPhase::failed ||
-        page_.fields().tlsFailure)
+    if (!alive || isStale(n) || page_.run().open.openPhase == PlayerOpenPhase::failed ||
+        page_.run().recovery.tlsFailure)
         co_return;
     if (!isCredentialProblem(status)) {
         fileLog().info(kPlayerPageOpenTag,
@@ -578,51 +565,51 @@ QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
 }
 
 void PlayerPageOpen::clearCertificateFailure() {
-    PlayerPageFields& f = page_.mutableFields();
-    f.tlsFailure.reset();
-    f.tlsProbe.reset();
-    if (f.failureCause == FailureCause::certificateRejected) {
-        f.failureCause = FailureCause::serverUnreachable;
-        if (f.recoveryPhase == RecoveryPhase::failed)
-            f.recoveryPhase = RecoveryPhase::none;
+    PlaybackRun& run = page_.run();
+    run.recovery.tlsFailure.reset();
+    run.recovery.tlsProbe.reset();
+    if (run.recovery.failureCause == FailureCause::certificateRejected) {
+        run.recovery.failureCause = FailureCause::serverUnreachable;
+        if (run.recovery.recoveryPhase == RecoveryPhase::failed)
+            run.recovery.recoveryPhase = RecoveryPhase::none;
     }
 }
 
 void PlayerPageOpen::retryNow() {
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     clearCertificateFailure();
-    if (f.openPhase != PlayerOpenPhase::started) {
+    if (run.open.openPhase != PlayerOpenPhase::started) {
         retryOpen();
         return;
     }
     PlayerPageRecovery& recovery = *page_.runtime().recovery;
     recovery.cancelTimers();
-    f.recoveryRounds = 0;
-    f.recoveryAttempts = 0;
+    run.recovery.recoveryRounds = 0;
+    run.recovery.recoveryAttempts = 0;
     recovery.resetPrematureEofTracking();
-    f.recoveryPhase = RecoveryPhase::reconnecting;
-    f.probing = false;
-    f.retryAt.reset();
-    page_.rebuild();
+    run.recovery.recoveryPhase = RecoveryPhase::reconnecting;
+    run.recovery.probing = false;
+    run.recovery.retryAt.reset();
+    page_.run().view().runChanged();
     spawn(recovery.recoverPlayback(), QStringLiteral("PlayerPage"));
 }
 
 void PlayerPageOpen::retryOpen() {
-    if (page_.fields().closing)
+    if (page_.run().closing)
         return;
     restartOpen();
     if (!page_.overlayOwnsFocus())
-        emit page_.focusRestoreRequested();
+        page_.run().view().restoreFocus();
 }
 
 void PlayerPageOpen::restartOpen() {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.closing)
+    PlaybackRun& run = page_.run();
+    if (page_.run().closing)
         return;
     page_.runtime().recovery->cancelTimers();
-    f.recoveryRounds = 0;
-    f.recoveryAttempts = 0;
-    f.recoveryGraceUntil.reset();
+    run.recovery.recoveryRounds = 0;
+    run.recovery.recoveryAttempts = 0;
+    run.recovery.recoveryGraceUntil.reset();
     page_.runtime().recovery->resetPrematureEofTracking();
     spawn(runOpenAttempt(), QStringLiteral("PlayerPage"));
 }
@@ -633,7 +620,7 @@ QString PlayerPageOpen::handleStartupKey(int key) {
         return QStringLiteral("ignored");
     const bool select = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select ||
                         key == Qt::Key_Space;
-    if (overlay == StartupOverlay::recoveryWaiting && !page_.fields().probing && select) {
+    if (overlay == StartupOverlay::recoveryWaiting && !page_.run().recovery.probing && select) {
         retryNow();
         return QStringLiteral("handled");
     }
@@ -642,17 +629,17 @@ QString PlayerPageOpen::handleStartupKey(int key) {
 }
 
 void PlayerPageOpen::checkStarted() {
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (f.openPhase != PlayerOpenPhase::starting || f.closing || !session)
+    if (run.open.openPhase != PlayerOpenPhase::starting || page_.run().closing || !session)
         return;
     const PlayerState& state = session->state();
     if (!isPlaybackStartSignal(state.duration, state.isBuffering, session->lastPosition()))
         return;
     fileLog().info(kPlayerPageOpenTag, QStringLiteral("Initial open reached playback"));
     page_.runtime().openResult->started();
-    f.openPhase = PlayerOpenPhase::started;
-    page_.rebuild();
+    run.open.openPhase = PlayerOpenPhase::started;
+    page_.run().view().runChanged();
 }
 
 void PlayerPageOpen::onEnded(const PlaybackEndSignal&) {
@@ -666,28 +653,29 @@ void PlayerPageOpen::onInterrupted(const PlaybackEndSignal& signal) {
 QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupted) {
     QPointer<PlayerPageController> alive(&page_);
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     PlayerSession* session = rt.session();
     if (!session)
         co_return;
     if (interrupted) {
-        if (f.switchingItem || f.recovering || f.openInFlight ||
-            f.openPhase == PlayerOpenPhase::failed || f.closing || f.tlsFailure)
+        if (f.switchingItem || run.recovery.recovering || run.open.openInFlight ||
+            run.open.openPhase == PlayerOpenPhase::failed || page_.run().closing || run.recovery.tlsFailure)
             co_return;
-        if (f.interruptionPosition &&
-            abs(signal.position - *f.interruptionPosition) <= microseconds(seconds(10)))
-            ++f.interruptionCount;
+        if (run.recovery.interruptionPosition &&
+            abs(signal.position - *run.recovery.interruptionPosition) <= microseconds(seconds(10)))
+            ++run.recovery.interruptionCount;
         else
-            f.interruptionCount = 1;
-        f.interruptionPosition = signal.position;
+            run.recovery.interruptionCount = 1;
+        run.recovery.interruptionPosition = signal.position;
         fileLog().warning(kPlayerPageOpenTag,
                           QStringLiteral("Stream interrupted at %1s of %2s (attempt %3/%4)")
                               .arg(duration_cast<seconds>(signal.position).count())
                               .arg(duration_cast<seconds>(signal.duration).count())
-                              .arg(f.interruptionCount)
+                              .arg(run.recovery.interruptionCount)
                               .arg(PlayerPageRecovery::kMaxAttempts));
-        if (f.interruptionCount <= PlayerPageRecovery::kMaxAttempts) {
-            f.recoveryAttempts = 0;
+        if (run.recovery.interruptionCount <= PlayerPageRecovery::kMaxAttempts) {
+            run.recovery.recoveryAttempts = 0;
             co_await rt.recovery->recoverPlayback();
             co_return;
         }
@@ -699,7 +687,7 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
                        QStringLiteral("Premature EOF past 90% with recovery exhausted - "
                                       "treating as end of media"));
     }
-    if (!alive || f.openPhase != PlayerOpenPhase::started || f.closing)
+    if (!alive || run.open.openPhase != PlayerOpenPhase::started || page_.run().closing)
         co_return;
     PlayQueueManager* queue = rt.queue();
     if (!queue)
@@ -730,16 +718,15 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
 
 QCoro::Task<> PlayerPageOpen::playNextAuto() {
     PlayQueueManager* queue = page_.runtime().queue();
-    const PlayerPageFields& f = page_.fields();
     if (!queue || !canNavigateQueue())
         co_return;
     const std::optional<PlayQueueManager::Advance> advance = queue->autoAdvance();
     if (!advance)
         co_return;
     page_.mutableFields().switchingToTitle = advance->item.title();
-    page_.rebuild();
+    page_.run().view().runChanged();
     if (advance->skipped > 0)
-        emit page_.snackBarRequested(qtTrId("player.skippedWatchedEpisodes", advance->skipped));
+        page_.run().view().showSnackBar(qtTrId("player.skippedWatchedEpisodes", advance->skipped));
     QCoro::Task<> switching = switchToItem(advance->item, QStringLiteral("auto"), false);
     co_await std::move(switching);
 }
@@ -770,9 +757,9 @@ void PlayerPageOpen::handleAutoSkip() {
 
 QCoro::Task<> PlayerPageOpen::applySmartAudioTrack() {
     QPointer<PlayerPageController> alive(&page_);
-    const int n = ++page_.mutableFields().audioChoiceGeneration;
+    const int n = ++page_.run().trackChoice.audioChoiceGeneration;
     const auto current = [alive, n] {
-        return alive && !alive->closing() && alive->fields().audioChoiceGeneration == n;
+        return alive && !alive->closing() && alive->run().trackChoice.audioChoiceGeneration == n;
     };
     PlayerSession* session = page_.runtime().session();
     if (!session)
@@ -826,49 +813,50 @@ void PlayerPageOpen::applyMarkersFromHandle(const PlaybackHandle& handle) {
 }
 
 void PlayerPageOpen::onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure) {
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (f.closing || !failure || failure == f.tlsFailure || !session || !session->holds(f.lease))
+    if (page_.run().closing || !failure || failure == run.recovery.tlsFailure || !session || !session->holds(page_.run().lease))
         return;
     const QString phase = failure->afterStart() ? QStringLiteral("midstream") : QStringLiteral("open");
-    const auto sourceId = f.currentItem->sourceId();
+    const auto sourceId = page_.run().item->sourceId();
     std::optional<SourceType> type;
     if (sourceId) {
-        const auto cached = f.tlsPolicyCache.constFind(*sourceId);
-        if (cached != f.tlsPolicyCache.cend())
+        const auto cached = run.open.tlsPolicyCache.constFind(*sourceId);
+        if (cached != run.open.tlsPolicyCache.cend())
             type = cached->second;
     }
     const QString typeName = type ? toWire(*type) : QStringLiteral("unknown");
     fileLog().warning(kPlayerPageOpenTag,
                       QStringLiteral("Server certificate rejected (%1, %2); playback stopped")
                           .arg(phase, typeName));
-    f.tlsFailure = failure;
-    f.tlsProbe = failure->diagnosis();
+    run.recovery.tlsFailure = failure;
+    run.recovery.tlsProbe = failure->diagnosis();
     QPointer<PlayerPageController> alive(&page_);
     spawn(
         [alive, failure, phase, typeName]() -> QCoro::Task<> {
             const TlsProbeResult diagnosis = co_await failure->diagnosisFuture();
             co_await SecurityAnalytics::reportTlsCertRejected(diagnosis, phase, typeName);
-            if (alive && alive->fields().tlsFailure == failure) {
-                alive->mutableFields().tlsProbe = diagnosis;
+            if (alive && alive->run().recovery.tlsFailure == failure) {
+                alive->run().recovery.tlsProbe = diagnosis;
                 alive->rebuild();
             }
         },
         QStringLiteral("PlayerPage"));
-    if (f.openPhase == PlayerOpenPhase::started)
+    if (run.open.openPhase == PlayerOpenPhase::started)
         page_.runtime().recovery->enterCertificateRejectedPhase();
     else
-        failOpen(f.openAttempt, OpenFailureKind::certificateRejected,
+        failOpen(run.open.openAttempt, OpenFailureKind::certificateRejected,
                  QStringLiteral("server certificate rejected"));
 }
 
 void PlayerPageOpen::onVideoRouteChanged(const VideoRouteChange& change) {
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
-    if (f.closing || !session)
+    if (page_.run().closing || !session)
         return;
     const VideoRouteChangeAction action =
-        videoRouteChangeAction(change.url, session->holds(f.lease), f.openedUrl, f.switchingItem);
+        videoRouteChangeAction(change.url, session->holds(page_.run().lease), run.open.openedUrl, f.switchingItem);
     fileLog().info(kPlayerPageOpenTag,
                    QStringLiteral("%1 → %2").arg(change.toString(), toWire(action)));
     if (action == VideoRouteChangeAction::apply) {
@@ -880,7 +868,8 @@ void PlayerPageOpen::onVideoRouteChanged(const VideoRouteChange& change) {
 
 bool PlayerPageOpen::canNavigateQueue() const {
     const PlayerPageFields& f = page_.fields();
-    return !f.switchingItem && f.openPhase == PlayerOpenPhase::started && !f.closing;
+    const PlaybackRun& run = page_.run();
+    return !f.switchingItem && run.open.openPhase == PlayerOpenPhase::started && !page_.run().closing;
 }
 
 QCoro::Task<> PlayerPageOpen::playNext(bool byViewer) {
@@ -891,7 +880,7 @@ QCoro::Task<> PlayerPageOpen::playNext(bool byViewer) {
     if (!next)
         co_return;
     page_.mutableFields().switchingToTitle = next->title();
-    page_.rebuild();
+    page_.run().view().runChanged();
     QCoro::Task<> switching = switchToItem(*next, QStringLiteral("next"), byViewer);
     co_await std::move(switching);
 }
@@ -904,7 +893,7 @@ QCoro::Task<> PlayerPageOpen::playPrevious() {
     if (!previous)
         co_return;
     page_.mutableFields().switchingToTitle = previous->title();
-    page_.rebuild();
+    page_.run().view().runChanged();
     QCoro::Task<> switching = switchToItem(*previous, QStringLiteral("previous"));
     co_await std::move(switching);
 }
@@ -928,10 +917,11 @@ void PlayerPageOpen::applyVideoRouteChange(const VideoRouteChange& change) {
 QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason, bool byViewer) {
     QPointer<PlayerPageController> alive(&page_);
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     // The session adapter may die with the page before the switch ends.
     QPointer<PlayerSession> session(rt.session());
-    if (f.closing || f.switchingItem || f.openPhase != PlayerOpenPhase::started || !session)
+    if (page_.run().closing || f.switchingItem || run.open.openPhase != PlayerOpenPhase::started || !session)
         co_return;
     fileLog().info(kPlayerPageOpenTag,
                    QStringLiteral("Switching item (%1%2)")
@@ -939,11 +929,11 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason,
     f.switchingItem = true;
     rt.openResult->flush();
     const qint64 token = session->beginMediaSwitch(byViewer);
-    f.openedUrl.reset();
+    run.open.openedUrl.reset();
     f.deferredRouteChange.reset();
     f.deferredFileEnd.reset();
     emit page_.switchStarted();
-    page_.rebuild();
+    page_.run().view().runChanged();
     std::exception_ptr failure;
     try {
         QCoro::Task<> switching = switchSteps(std::move(item));
@@ -956,12 +946,12 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason,
     if (alive) {
         f.switchingItem = false;
         f.switchingToTitle.reset();
-        page_.rebuild();
+        page_.run().view().runChanged();
         const std::optional<VideoRouteChange> route = std::exchange(f.deferredRouteChange, std::nullopt);
-        if (route && !f.closing && route->url == f.openedUrl)
+        if (route && !page_.run().closing && route->url == run.open.openedUrl)
             applyVideoRouteChange(*route);
         const std::optional<FileEndError> fileEnd = std::exchange(f.deferredFileEnd, std::nullopt);
-        if (fileEnd && !f.closing && session && session->state().fileEndError == *fileEnd)
+        if (fileEnd && !page_.run().closing && session && session->state().fileEndError == *fileEnd)
             applyFileEnd(*fileEnd);
     }
     if (failure)
@@ -971,16 +961,17 @@ QCoro::Task<> PlayerPageOpen::switchToItem(PlayerMediaItem item, QString reason,
 QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     QPointer<PlayerPageController> alive(&page_);
     PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     PlayerSession* session = rt.session();
     const auto live = [alive] { return alive && !alive->closing(); };
 
     // The item being left: a thumbnail when it has none, its progress and its server session.
     rt.captureIfNoThumbnail();
-    spawn(rt.progress->savePlaybackProgress(), QStringLiteral("PlayerPage"));
-    if (f.currentItem && f.currentItem->sourceId() && f.currentItem->path()) {
-        const bool held = session->holds(f.lease);
-        rt.progress->reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
+    spawn(page_.run().reports().savePlaybackProgress(), QStringLiteral("PlayerPage"));
+    if (page_.run().item && page_.run().item->sourceId() && page_.run().item->path()) {
+        const bool held = session->holds(page_.run().lease);
+        page_.run().reports().reportPlaybackStop(held ? std::optional(session->state().position) : std::nullopt,
                                         held ? std::optional(session->state().duration) : std::nullopt);
     }
     rt.endTracking(QStringLiteral("switched"));
@@ -990,16 +981,16 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     const PlaybackUrl resolved = co_await std::move(resolving);
     if (!live())
         co_return;
-    f.currentItem = item.withUrl(resolved.url);
-    f.playingLocalFile = resolved.isLocal;
-    f.resumeSettled = false;
-    f.playbackObserved = false;
-    rt.progress->resetProgressTracking();
-    ++f.resumeGeneration;
+    page_.run().item = item.withUrl(resolved.url);
+    run.open.playingLocalFile = resolved.isLocal;
+    run.resume.resumeSettled = false;
+    run.report.playbackObserved = false;
+    page_.run().reports().resetProgressTracking();
+    ++run.resume.resumeGeneration;
     // The old item's choices in flight must not touch the new file.
-    ++f.subtitleChoiceGeneration;
-    ++f.audioChoiceGeneration;
-    page_.rebuild();
+    ++run.trackChoice.subtitleChoiceGeneration;
+    ++run.trackChoice.audioChoiceGeneration;
+    page_.run().view().runChanged();
     page_.syncAudioSession();
     PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
     if (choice)
@@ -1015,27 +1006,27 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     if (!live())
         co_return;
     clearCertificateFailure();
-    f.openedUrl = resolved.url;
-    page_.rebuild();
+    run.open.openedUrl = resolved.url;
+    page_.run().view().runChanged();
 
     // The switch passes the route's headers, so a source with a login plays after a switch.
     QCoro::Task<PlayerOpenOutcome> opening =
-        session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+        session->open(resolved.url, page_.run().lease, item.title(), policy, resolved.headers);
     const PlayerOpenOutcome outcome = co_await std::move(opening);
     if (!live())
         co_return;
-    if (outcome == PlayerOpenOutcome::superseded && !session->holds(f.lease))
+    if (outcome == PlayerOpenOutcome::superseded && !session->holds(page_.run().lease))
         co_return;
     if (outcome == PlayerOpenOutcome::failed && showUnsupportedVideoIfRefused())
         co_return;
 
     // A queue item plays without a server session handle.
-    f.playbackHandle.reset();
-    f.playMethod.reset();
+    run.open.playbackHandle.reset();
+    run.open.playMethod.reset();
     rt.recovery->resetPrematureEofTracking();
     rt.recovery->clearRecoveryPhase();
-    f.loopbackUrl = isLoopbackUrl(resolved.url);
-    f.stopReported = false;
+    run.open.loopbackUrl = isLoopbackUrl(resolved.url);
+    run.report.stopReported = false;
     spawn(rt.startTracking(resolveSourceType()), QStringLiteral("PlayerPage"));
 
     // A speed boost in force is not carried over: the speed before it is.

@@ -13,9 +13,9 @@
 #include "domain/engine/playback_tls.h"
 #include "domain/media/playback_handle.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "domain/player/player_notifier.h"
 #include "domain/subtitle/subtitle_notifier.h"
-#include "presentation/pages/player/player_page_rules.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/text_map.h"
 
@@ -99,9 +99,6 @@ public:
     QCoro::Task<> applySmartAudioTrack();
     // The intro and credits markers a server's handle carries.
     void applyMarkersFromHandle(const PlaybackHandle& handle);
-
-    // The minimal item every server call of the page passes.
-    MediaItem reportItem() const;
 
 private:
     QCoro::Task<> showUnrecognizedFormat(UnsupportedVideo verdict);

@@ -1,12 +1,11 @@
 #include "presentation/pages/player/player_page_recovery.h"
 
 #include "core/logging/file_log_service.h"
+#include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/sources/smb/smb_channel.h"
 #include "domain/sources/source_manager.h"
-#include "presentation/pages/player/playback_open_result_tracker.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "toolkit/async/delay.h"
@@ -34,23 +33,23 @@ struct RecoveryFailure : std::runtime_error {
 microseconds PlayerPageRecovery::now() const { return Clock::instance().monotonic(); }
 
 bool PlayerPageRecovery::eligible(bool ignoreRecovering) const {
-    const PlayerPageFields& f = page_.fields();
-    return (ignoreRecovering || !f.recovering) && !f.openInFlight &&
-           f.openPhase != PlayerOpenPhase::failed && !f.closing && !f.tlsFailure;
+    const PlaybackRun& run = page_.run();
+    return (ignoreRecovering || !run.recovery.recovering) && !run.open.openInFlight &&
+           run.open.openPhase != PlayerOpenPhase::failed && !page_.run().closing && !run.recovery.tlsFailure;
 }
 
 void PlayerPageRecovery::onBuffer(microseconds buffer) {
-    PlayerPageFields& f = page_.mutableFields();
-    if (buffer > f.bufferedHighWater) {
-        f.bufferedHighWater = buffer;
-        f.stallClockStart = now();
+    PlaybackRun& run = page_.run();
+    if (buffer > run.recovery.bufferedHighWater) {
+        run.recovery.bufferedHighWater = buffer;
+        run.recovery.stallClockStart = now();
     }
 }
 
 void PlayerPageRecovery::onBufferingChange(bool buffering) {
-    if (page_.fields().closing)
+    if (page_.run().closing)
         return;
-    page_.runtime().tracker.setBuffering(buffering);
+    page_.run().tracker.setBuffering(buffering);
     if (buffering) {
         fileLog().debug(kPlayerPageRecoveryTag, QStringLiteral("Buffering started"));
         startStallCheck();
@@ -58,13 +57,13 @@ void PlayerPageRecovery::onBufferingChange(bool buffering) {
     }
     fileLog().debug(kPlayerPageRecoveryTag, QStringLiteral("Buffering ended"));
     cancelStallCheck();
-    page_.mutableFields().bufferedHighWater = microseconds(0);
+    page_.run().recovery.bufferedHighWater = microseconds(0);
     page_.runtime().open->checkStarted();
 }
 
 void PlayerPageRecovery::startStallCheck() {
     cancelStallCheck();
-    page_.mutableFields().stallClockStart = now();
+    page_.run().recovery.stallClockStart = now();
     stallCheck_.start(page_.runtime().services.timers, seconds(1), [this] {
         // One tick at a time: a tick that awaits the SMB check holds the next ones back.
         if (!stallTickRunning_)
@@ -82,14 +81,14 @@ void PlayerPageRecovery::cancelTimers() {
 
 QCoro::Task<> PlayerPageRecovery::stallTick() {
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
     if (!session || !session->state().isBuffering || !eligible())
         co_return;
-    const microseconds stalled = now() - f.stallClockStart;
+    const microseconds stalled = now() - run.recovery.stallClockStart;
     if (stalled < kStallLimit)
         co_return;
-    if (f.recoveryGraceUntil && now() < *f.recoveryGraceUntil) {
+    if (run.recovery.recoveryGraceUntil && now() < *run.recovery.recoveryGraceUntil) {
         fileLog().debug(kPlayerPageRecoveryTag,
                         QStringLiteral("Buffer stalled but within post-recovery grace - waiting"));
         co_return;
@@ -103,8 +102,8 @@ QCoro::Task<> PlayerPageRecovery::stallTick() {
     fileLog().warning(
         kPlayerPageRecoveryTag,
         QStringLiteral("Buffer stalled for %1s").arg(duration_cast<seconds>(stalled).count()));
-    if (!f.playingLocalFile) {
-        if (!f.loopbackUrl) {
+    if (!run.open.playingLocalFile) {
+        if (!run.open.loopbackUrl) {
             fileLog().warning(kPlayerPageRecoveryTag,
                               QStringLiteral("Remote stream stalled (not via local stream "
                                              "server) - triggering recovery"));
@@ -121,7 +120,7 @@ QCoro::Task<> PlayerPageRecovery::stallTick() {
                 fileLog().info(kPlayerPageRecoveryTag,
                                QStringLiteral("Socket is healthy, SMB download is slow - "
                                               "continuing to wait"));
-                f.stallClockStart = now();
+                run.recovery.stallClockStart = now();
                 co_return;
             }
             fileLog().warning(kPlayerPageRecoveryTag,
@@ -131,7 +130,7 @@ QCoro::Task<> PlayerPageRecovery::stallTick() {
             if (!eligible())
                 co_return;
         }
-        if (f.recoveryAttempts >= kMaxAttempts) {
+        if (run.recovery.recoveryAttempts >= kMaxAttempts) {
             fileLog().error(kPlayerPageRecoveryTag,
                             QStringLiteral("Max recovery attempts reached (3), backing off"));
             enterWaitingPhase();
@@ -142,97 +141,97 @@ QCoro::Task<> PlayerPageRecovery::stallTick() {
         if (!error) {
             fileLog().info(kPlayerPageRecoveryTag,
                            QStringLiteral("Local file playback - skipping SMB health check"));
-            f.stallClockStart = now();
+            run.recovery.stallClockStart = now();
             co_return;
         }
         fileLog().warning(kPlayerPageRecoveryTag,
                           QStringLiteral("Local file has error during buffer stall: ") + *error);
-        if (f.recoveryAttempts >= kMaxAttempts) {
+        if (run.recovery.recoveryAttempts >= kMaxAttempts) {
             fileLog().error(kPlayerPageRecoveryTag,
                             QStringLiteral("Max recovery attempts reached for local file"));
             cancelStallCheck();
-            emit page_.snackBarRequested(
+            page_.run().view().showSnackBar(
                 playerErrorText(error, session->state().unsupportedVideoCodec));
             co_return;
         }
     }
-    ++f.recoveryAttempts;
+    ++run.recovery.recoveryAttempts;
     cancelStallCheck();
     co_await recoverPlayback();
 }
 
 void PlayerPageRecovery::enterWaitingPhase() {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.openPhase == PlayerOpenPhase::failed)
+    PlaybackRun& run = page_.run();
+    if (run.open.openPhase == PlayerOpenPhase::failed)
         return;
-    if (f.tlsFailure) {
-        if (f.openPhase == PlayerOpenPhase::started)
+    if (run.recovery.tlsFailure) {
+        if (run.open.openPhase == PlayerOpenPhase::started)
             enterCertificateRejectedPhase();
         return;
     }
     cancelStallCheck();
     probeTimer_.reset();
     countdown_.cancel();
-    f.progressAnchor.reset();
-    if (f.recoveryRounds >= kMaxRounds) {
+    run.recovery.progressAnchor.reset();
+    if (run.recovery.recoveryRounds >= kMaxRounds) {
         fileLog().warning(kPlayerPageRecoveryTag,
                           QStringLiteral("Recovery rounds exhausted (3) - giving up"));
         enterFailedPhase();
         return;
     }
-    const milliseconds wait = backoffDelay(f.recoveryRounds);
-    ++f.recoveryRounds;
+    const milliseconds wait = backoffDelay(run.recovery.recoveryRounds);
+    ++run.recovery.recoveryRounds;
     fileLog().info(kPlayerPageRecoveryTag,
                    QStringLiteral("Backing off %1s before probe (round %2/%3)")
                        .arg(duration_cast<seconds>(wait).count())
-                       .arg(f.recoveryRounds)
+                       .arg(run.recovery.recoveryRounds)
                        .arg(kMaxRounds));
-    f.recoveryPhase = RecoveryPhase::waiting;
-    f.probing = false;
-    f.retryAt = now() + wait;
-    page_.rebuild();
+    run.recovery.recoveryPhase = RecoveryPhase::waiting;
+    run.recovery.probing = false;
+    run.recovery.retryAt = now() + wait;
+    page_.run().view().runChanged();
     countdown_.start(page_.runtime().services.timers, seconds(1), [this] {
-        if (page_.fields().retryAt)
-            page_.rebuild();
+        if (page_.run().recovery.retryAt)
+            page_.run().view().runChanged();
     });
     probeTimer_ = page_.runtime().services.timers(
         wait, [this] { spawn(probeAndRetry(), QStringLiteral("PlayerPage")); });
 }
 
 void PlayerPageRecovery::enterFailedPhase() {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.openPhase == PlayerOpenPhase::starting)
+    PlaybackRun& run = page_.run();
+    if (run.open.openPhase == PlayerOpenPhase::starting)
         page_.runtime().openResult->timedOut();
     probeTimer_.reset();
     countdown_.cancel();
     cancelStallCheck();
-    f.progressAnchor.reset();
-    f.recoveryPhase = RecoveryPhase::failed;
-    f.probing = false;
-    f.retryAt.reset();
-    page_.rebuild();
+    run.recovery.progressAnchor.reset();
+    run.recovery.recoveryPhase = RecoveryPhase::failed;
+    run.recovery.probing = false;
+    run.recovery.retryAt.reset();
+    page_.run().view().runChanged();
 }
 
 void PlayerPageRecovery::enterCertificateRejectedPhase() {
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     probeTimer_.reset();
     countdown_.cancel();
     cancelStallCheck();
-    f.progressAnchor.reset();
+    run.recovery.progressAnchor.reset();
     PlayerSession* session = page_.runtime().session();
-    if (!f.recoveryPosition && session)
-        f.recoveryPosition = session->lastPosition();
-    if (session && f.lease)
-        spawn(session->stop(f.lease), QStringLiteral("PlayerPage"));
-    f.recoveryPhase = RecoveryPhase::failed;
-    f.failureCause = FailureCause::certificateRejected;
-    f.probing = false;
-    f.retryAt.reset();
-    page_.rebuild();
+    if (!run.recovery.recoveryPosition && session)
+        run.recovery.recoveryPosition = session->lastPosition();
+    if (session && page_.run().lease)
+        spawn(session->stop(page_.run().lease), QStringLiteral("PlayerPage"));
+    run.recovery.recoveryPhase = RecoveryPhase::failed;
+    run.recovery.failureCause = FailureCause::certificateRejected;
+    run.recovery.probing = false;
+    run.recovery.retryAt.reset();
+    page_.run().view().runChanged();
 }
 
 int PlayerPageRecovery::secondsUntilRetry() const {
-    const auto& retryAt = page_.fields().retryAt;
+    const auto& retryAt = page_.run().recovery.retryAt;
     if (!retryAt)
         return 0;
     const qint64 remaining = duration_cast<milliseconds>(*retryAt - now()).count();
@@ -241,37 +240,37 @@ int PlayerPageRecovery::secondsUntilRetry() const {
 
 QCoro::Task<> PlayerPageRecovery::probeAndRetry() {
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     countdown_.cancel();
-    f.probing = true;
-    f.retryAt.reset();
-    page_.rebuild();
+    run.recovery.probing = true;
+    run.recovery.retryAt.reset();
+    page_.run().view().runChanged();
     const bool reachable = co_await probeSource();
     if (!alive || !eligible(true))
         co_return;
-    f.probing = false;
-    page_.rebuild();
+    run.recovery.probing = false;
+    page_.run().view().runChanged();
     if (reachable) {
         fileLog().info(kPlayerPageRecoveryTag,
                        QStringLiteral("Source probe succeeded - re-opening stream"));
-        f.failureCause = FailureCause::streamInterrupted;
-        f.recoveryAttempts = 0;
-        f.recoveryPhase = RecoveryPhase::reconnecting;
-        page_.rebuild();
+        run.recovery.failureCause = FailureCause::streamInterrupted;
+        run.recovery.recoveryAttempts = 0;
+        run.recovery.recoveryPhase = RecoveryPhase::reconnecting;
+        page_.run().view().runChanged();
         co_await recoverPlayback();
     } else {
         fileLog().warning(kPlayerPageRecoveryTag,
                           QStringLiteral("Source probe failed - source unreachable"));
-        f.failureCause = FailureCause::serverUnreachable;
+        run.recovery.failureCause = FailureCause::serverUnreachable;
         enterWaitingPhase();
     }
 }
 
 QCoro::Task<bool> PlayerPageRecovery::probeSource() {
-    const PlayerPageFields& f = page_.fields();
+    const PlaybackRun& run = page_.run();
     SourceManager* sources = page_.runtime().services.sources;
-    const auto sourceId = f.currentItem->sourceId();
-    if (f.playingLocalFile || !sourceId || !sources)
+    const auto sourceId = page_.run().item->sourceId();
+    if (run.open.playingLocalFile || !sourceId || !sources)
         co_return true;
     try {
         const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(*sourceId);
@@ -290,37 +289,37 @@ QCoro::Task<bool> PlayerPageRecovery::probeSource() {
 }
 
 void PlayerPageRecovery::setStage(std::optional<RecoveryStage> stage) {
-    page_.mutableFields().recoveryStage = stage;
+    page_.run().recovery.recoveryStage = stage;
     if (stage)
         fileLog().debug(kPlayerPageRecoveryTag,
                         QStringLiteral("Recovery stage: ") + toWire(*stage));
-    page_.rebuild();
+    page_.run().view().runChanged();
 }
 
 QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
     if (!eligible())
         co_return;
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     PlayerSession* session = rt.session();
-    f.recovering = true;
-    if (f.recoveryPhase != RecoveryPhase::reconnecting) {
-        f.recoveryPhase = RecoveryPhase::reconnecting;
-        page_.rebuild();
+    run.recovery.recovering = true;
+    if (run.recovery.recoveryPhase != RecoveryPhase::reconnecting) {
+        run.recovery.recoveryPhase = RecoveryPhase::reconnecting;
+        page_.run().view().runChanged();
     }
     fileLog().info(kPlayerPageRecoveryTag,
                    QStringLiteral("Starting playback recovery, attempt: %1/%2")
-                       .arg(f.recoveryAttempts + 1)
+                       .arg(run.recovery.recoveryAttempts + 1)
                        .arg(kMaxAttempts));
-    const bool fromLadder = f.recoveryPosition.has_value();
-    microseconds position = fromLadder ? *f.recoveryPosition : session->state().position;
+    const bool fromLadder = run.recovery.recoveryPosition.has_value();
+    microseconds position = fromLadder ? *run.recovery.recoveryPosition : session->state().position;
     fileLog().info(
         kPlayerPageRecoveryTag,
         QStringLiteral("Saved position for recovery: %1s (from %2)")
             .arg(duration_cast<seconds>(position).count())
             .arg(fromLadder ? QStringLiteral("ladder anchor") : QStringLiteral("player state")));
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     const auto& history = rt.services.history;
     bool failed = false;
     try {
@@ -343,8 +342,8 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
                                 QStringLiteral("Failed to get history position for recovery"));
             }
         }
-        f.recoveryPosition = position;
-        if (!f.playingLocalFile && f.loopbackUrl) {
+        run.recovery.recoveryPosition = position;
+        if (!run.open.playingLocalFile && run.open.loopbackUrl) {
             setStage(RecoveryStage::server);
             fileLog().info(kPlayerPageRecoveryTag,
                            QStringLiteral("Restarting SMB stream server..."));
@@ -366,7 +365,7 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             fileLog().info(kPlayerPageRecoveryTag,
                            QStringLiteral("Skipping SMB stream server restart (local=%1, "
                                           "viaStreamServer=%2)")
-                               .arg(yesNo(f.playingLocalFile), yesNo(f.loopbackUrl)));
+                               .arg(yesNo(run.open.playingLocalFile), yesNo(run.open.loopbackUrl)));
         }
         if (!item.sourceId() || !item.path() || !rt.services.sources) {
             fileLog().error(kPlayerPageRecoveryTag,
@@ -383,12 +382,12 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
     const auto finish = [this, alive] {
         if (!alive)
             return;
-        PlayerPageFields& f = page_.mutableFields();
-        f.recovering = false;
+        PlaybackRun& run = page_.run();
+        run.recovery.recovering = false;
         setStage(std::nullopt);
         PlayerSession* session = page_.runtime().session();
-        if (!f.closing && f.recoveryPhase != RecoveryPhase::waiting &&
-            f.recoveryPhase != RecoveryPhase::failed && f.recoveryAttempts < kMaxAttempts &&
+        if (!page_.run().closing && run.recovery.recoveryPhase != RecoveryPhase::waiting &&
+            run.recovery.recoveryPhase != RecoveryPhase::failed && run.recovery.recoveryAttempts < kMaxAttempts &&
             session && session->state().isBuffering)
             startStallCheck();
     };
@@ -407,8 +406,8 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             co_return finish();
         fileLog().info(kPlayerPageRecoveryTag, QStringLiteral("New playback URL: %1 (isLocal: %2)")
                                                    .arg(resolved.url, yesNo(resolved.isLocal)));
-        f.playingLocalFile = resolved.isLocal;
-        page_.rebuild();
+        run.open.playingLocalFile = resolved.isLocal;
+        page_.run().view().runChanged();
         const PlaybackTlsPolicy policy = co_await rt.open->tlsPolicyFor(item);
         if (!alive)
             co_return;
@@ -416,34 +415,34 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             co_return finish();
         setStage(RecoveryStage::video);
         fileLog().info(kPlayerPageRecoveryTag, QStringLiteral("Opening media with new URL..."));
-        f.openedUrl = resolved.url;
-        if (duration_cast<seconds>(position) > seconds(5) && !f.resumeFloor)
+        run.open.openedUrl = resolved.url;
+        if (duration_cast<seconds>(position) > seconds(5) && !run.resume.resumeFloor)
             rt.open->setResumeTarget(position, false);
         // The route's headers go with the re-open, so a source with a login recovers.
         QCoro::Task<PlayerOpenOutcome> opening =
-            session->open(resolved.url, f.lease, item.title(), policy, resolved.headers);
+            session->open(resolved.url, page_.run().lease, item.title(), policy, resolved.headers);
         const PlayerOpenOutcome outcome = co_await std::move(opening);
         if (!alive)
             co_return;
-        if (f.closing || outcome == PlayerOpenOutcome::superseded)
+        if (page_.run().closing || outcome == PlayerOpenOutcome::superseded)
             co_return finish();
         if (outcome == PlayerOpenOutcome::failed) {
             if (rt.open->showUnsupportedVideoIfRefused())
                 co_return finish();
             throw RecoveryFailure("Player open failed during recovery");
         }
-        rt.progress->reportPlaybackStop(position, std::nullopt, false);
-        f.playbackHandle = resolved.handle;
+        page_.run().reports().reportPlaybackStop(position, std::nullopt, false);
+        run.open.playbackHandle = resolved.handle;
         rt.open->adoptPlayMethod(resolved.handle);
-        f.loopbackUrl = PlayerPageOpen::isLoopbackUrl(resolved.url);
-        f.stopReported = false;
+        run.open.loopbackUrl = PlayerPageOpen::isLoopbackUrl(resolved.url);
+        run.report.stopReported = false;
         if (resolved.handle)
-            spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
-        f.recoveryGraceUntil = now() + kGrace;
+            spawn(page_.run().reports().reportPlaybackStart(), QStringLiteral("PlayerPage"));
+        run.recovery.recoveryGraceUntil = now() + kGrace;
         co_await session->pause(PlaybackCause::system);
         if (!alive)
             co_return;
-        const int rounds = f.playingLocalFile ? 50 : 100;
+        const int rounds = run.open.playingLocalFile ? 50 : 100;
         fileLog().debug(
             kPlayerPageRecoveryTag,
             QStringLiteral("Waiting for player to be ready (max %1ms)...").arg(rounds * 100));
@@ -453,9 +452,9 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
             co_await std::move(waiting);
             if (!alive)
                 co_return;
-            if (f.closing)
+            if (page_.run().closing)
                 co_return finish();
-            if (f.tlsFailure)
+            if (run.recovery.tlsFailure)
                 throw RecoveryFailure("Server certificate rejected during recovery");
             if (session->state().duration > milliseconds(0)) {
                 fileLog().info(kPlayerPageRecoveryTag,
@@ -498,7 +497,7 @@ QCoro::Task<> PlayerPageRecovery::recoverPlayback() {
                                           "background, a chosen pause is held, or no audio "
                                           "focus)"));
         }
-        f.recoveryAttempts = 0;
+        run.recovery.recoveryAttempts = 0;
         clearRecoveryPhase();
         fileLog().info(kPlayerPageRecoveryTag, QStringLiteral("Playback recovery successful!"));
         if (rt.services.subtitleChoice)
@@ -521,9 +520,9 @@ QCoro::Task<bool> PlayerPageRecovery::playheadAdvanced(QPointer<PlayerPageContro
     for (int round = 0; round < 50; ++round) {
         QCoro::Task<> waiting = delay(milliseconds(100), page_.runtime().services.timers);
         co_await std::move(waiting);
-        if (!alive || page_.fields().closing)
+        if (!alive || page_.run().closing)
             co_return true;
-        if (page_.fields().tlsFailure)
+        if (page_.run().recovery.tlsFailure)
             throw RecoveryFailure("Server certificate rejected while waiting for playback");
         if (const auto error = session->state().error)
             throw RecoveryFailure(("Player error while waiting for playback: " + *error).toStdString());
@@ -534,34 +533,34 @@ QCoro::Task<bool> PlayerPageRecovery::playheadAdvanced(QPointer<PlayerPageContro
 }
 
 void PlayerPageRecovery::clearRecoveryPhase() {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.tlsFailure ||
-        (f.recoveryPhase == RecoveryPhase::none && f.recoveryRounds == 0 && !f.retryAt))
+    PlaybackRun& run = page_.run();
+    if (run.recovery.tlsFailure ||
+        (run.recovery.recoveryPhase == RecoveryPhase::none && run.recovery.recoveryRounds == 0 && !run.recovery.retryAt))
         return;
     probeTimer_.reset();
     countdown_.cancel();
-    f.recoveryRounds = 0;
-    f.recoveryAttempts = 0;
-    f.recoveryPosition.reset();
-    f.retryAt.reset();
-    f.probing = false;
-    const bool changed = f.recoveryPhase != RecoveryPhase::none;
-    f.recoveryPhase = RecoveryPhase::none;
+    run.recovery.recoveryRounds = 0;
+    run.recovery.recoveryAttempts = 0;
+    run.recovery.recoveryPosition.reset();
+    run.recovery.retryAt.reset();
+    run.recovery.probing = false;
+    const bool changed = run.recovery.recoveryPhase != RecoveryPhase::none;
+    run.recovery.recoveryPhase = RecoveryPhase::none;
     if (changed)
-        page_.rebuild();
+        page_.run().view().runChanged();
 }
 
 void PlayerPageRecovery::confirmProgress(microseconds position) {
-    PlayerPageFields& f = page_.mutableFields();
-    const RecoveryProgress progress = trackRecoveryProgress(f.progressAnchor, position);
-    f.progressAnchor = progress.anchor;
+    PlaybackRun& run = page_.run();
+    const RecoveryProgress progress = trackRecoveryProgress(run.recovery.progressAnchor, position);
+    run.recovery.progressAnchor = progress.anchor;
     if (progress.progressed)
         clearRecoveryPhase();
 }
 
 void PlayerPageRecovery::resetPrematureEofTracking() {
-    page_.mutableFields().interruptionCount = 0;
-    page_.mutableFields().interruptionPosition.reset();
+    page_.run().recovery.interruptionCount = 0;
+    page_.run().recovery.interruptionPosition.reset();
 }
 
 } // namespace kestro

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "presentation/pages/player/player_page_rules.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "presentation/pages/player/player_page_runtime.h"
 
 namespace kestro {

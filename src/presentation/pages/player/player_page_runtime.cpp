@@ -11,6 +11,8 @@
 #include "domain/history/history_providers.h"
 #include "domain/history/resume_decision.h"
 #include "domain/media/media_item.h"
+#include "domain/playback/run/playback_open_result_tracker.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "domain/playback/watch_rules.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
@@ -26,12 +28,9 @@
 #include "domain/thumbnail/thumbnail_service.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "domain/tv_focus/tv_focus_providers.h"
-#include "presentation/pages/player/playback_open_result_tracker.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_recovery.h"
-#include "presentation/pages/player/player_page_rules.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
@@ -91,14 +90,9 @@ SharedFuture<void> allSettled(std::vector<SharedFuture<void>> pieces) {
 PlayerPageRuntime::PlayerPageRuntime(PlayerPageController& page)
     : open(std::make_unique<PlayerPageOpen>(page)),
       recovery(std::make_unique<PlayerPageRecovery>(page)),
-      progress(std::make_unique<PlayerPageProgress>(page)),
       subtitle(std::make_unique<PlayerPageSubtitles>(page)), page_(page) {}
 
 PlayerPageRuntime::~PlayerPageRuntime() = default;
-
-bool PlayerPageRuntime::holdsLease() const {
-    return services.session && services.session->holds(page_.fields().lease);
-}
 
 void PlayerPageRuntime::completeFromRegistry() {
     if (!servicesGiven) {
@@ -132,7 +126,7 @@ void PlayerPageRuntime::completeFromRegistry() {
             services.pendingReports = &container->read(pendingReportServiceProvider);
         if (!services.history && container->exists(historyProvider)) {
             HistoryNotifier* history = &container->read(historyProvider);
-            services.history = PlayerPageHistory{
+            services.history = PlaybackHistoryAccess{
                 [history](HistoryPlayback playback) {
                     return history->updatePosition(std::move(playback));
                 },
@@ -180,18 +174,18 @@ void PlayerPageRuntime::completeFromRegistry() {
                                                        std::move(event));
                                                };
     sides.engineFacts = [this, session]() -> QCoro::Task<PlaybackOpenEngineFacts> {
-        if (!session || !holdsLease())
+        if (!session || !page_.run().holdsLease())
             return []() -> QCoro::Task<PlaybackOpenEngineFacts> { co_return {}; }();
         return session->playbackOpenEngineFacts();
     };
     sides.tlsAndOutput = [this, session] {
-        if (!session || !holdsLease())
+        if (!session || !page_.run().holdsLease())
             return PlaybackOpenResultTracker::TlsAndOutput{};
         return PlaybackOpenResultTracker::TlsAndOutput{session->tlsModeName(),
                                                        session->videoOutputName()};
     };
     sides.pictureCheck = [this, session] {
-        return session && holdsLease() ? session->pictureCheck() : PictureCheck::pending;
+        return session && page_.run().holdsLease() ? session->pictureCheck() : PictureCheck::pending;
     };
     sides.timers = services.timers;
     openResult = std::make_unique<PlaybackOpenResultTracker>(std::move(sides));
@@ -203,11 +197,33 @@ void PlayerPageRuntime::disconnectAll() {
     connections.clear();
 }
 
+void PlayerPageRuntime::onPosition(microseconds position) {
+    PlaybackRun& run = page_.run();
+    PlayerSession* player = session();
+    if (run.closing || !player)
+        return;
+    open->checkStarted();
+    subtitle->onPosition(position);
+    recovery->confirmProgress(position);
+    if (!run.report.playbackObserved && run.open.openPhase == PlayerOpenPhase::started &&
+        !page_.fields().switchingItem)
+        run.report.playbackObserved = player->state().isPlaying && !player->state().isBuffering;
+    if (run.open.openPhase != PlayerOpenPhase::started)
+        return;
+    if (SkipController* skips = services.skips) {
+        skips->updatePosition(position);
+        open->handleAutoSkip();
+    }
+    if (run.recovery.interruptionPosition &&
+        position > *run.recovery.interruptionPosition + seconds(10))
+        recovery->resetPrematureEofTracking();
+}
+
 void PlayerPageRuntime::endTracking(const QString& reason) {
-    if (!tracker.isActive())
+    if (!page_.run().tracker.isActive())
         return;
     PlayerSession* session = services.session;
-    tracker.end(session ? session->state().duration : microseconds(0),
+    page_.run().tracker.end(session ? session->state().duration : microseconds(0),
                 session ? session->lastPosition() : microseconds(0), reason);
 }
 
@@ -219,25 +235,25 @@ QCoro::Task<> PlayerPageRuntime::startTracking(SharedFuture<std::optional<Source
     } catch (...) {
         bestEffort(FailureLevel::debug, kResumeTag, QStringLiteral("Reading the source type"));
     }
-    if (!type || !alive || page_.fields().closing)
+    if (!type || !alive || page_.run().closing)
         co_return;
     endTracking(QStringLiteral("restarted"));
-    tracker.start(*type, page_.fields().playingLocalFile);
+    page_.run().tracker.start(*type, page_.run().open.playingLocalFile);
     if (PlayerSession* session = services.session) {
-        tracker.setBuffering(session->state().isBuffering);
-        tracker.setPlaying(session->state().isPlaying);
+        page_.run().tracker.setBuffering(session->state().isBuffering);
+        page_.run().tracker.setPlaying(session->state().isPlaying);
     }
 }
 
 bool PlayerPageRuntime::seekAlive(QPointer<PlayerPageController> alive, int generation) const {
-    return alive && !alive->fields().closing && alive->fields().resumeGeneration == generation &&
-           !alive->fields().userSeeked;
+    return alive && !alive->run().closing && alive->run().resume.resumeGeneration == generation &&
+           !alive->run().resume.userSeeked;
 }
 
 QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Promise decided) {
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
-    const int g = ++f.resumeGeneration;
+    PlaybackRun& run = page_.run();
+    const int g = ++run.resume.resumeGeneration;
     std::optional<SharedFuture<bool>> localSeek;
     const auto settle = [&]() -> QCoro::Task<> {
         decided.complete();
@@ -249,15 +265,15 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
                            QStringLiteral("Seeking to the local position"));
             }
         }
-        if (alive && alive->fields().resumeGeneration == g)
-            alive->mutableFields().resumeSettled = true;
+        if (alive && alive->run().resume.resumeGeneration == g)
+            alive->run().resume.resumeSettled = true;
     };
     if (services.resumePlayback && !services.resumePlayback()) {
         fileLog().info(kResumeTag, QStringLiteral("Resume disabled in settings, skipping"));
         co_await settle();
         co_return;
     }
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     if (!item.sourceId() || !item.path()) {
         fileLog().info(kResumeTag, QStringLiteral("No sourceId or path, skipping"));
         co_await settle();
@@ -291,13 +307,13 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
                                           : QStringLiteral("null"),
                             finished ? QStringLiteral("true") : QStringLiteral("false")));
     const ResumeDecision first = decideResume(localDuration, finished, localPosition, lastPlayed);
-    if (first.winner == ResumeWinner::local && !f.userSeeked) {
+    if (first.winner == ResumeWinner::local && !run.resume.userSeeked) {
         fileLog().info(kResumeTag,
                        QStringLiteral("Seeking to local %1s").arg(wholeSeconds(first.position)));
         open->setResumeTarget(first.position, false);
         localSeek = SharedFuture<bool>::fromTask(seekAndVerify(first.position, g));
     }
-    if (f.playingLocalFile || !services.sources) {
+    if (run.open.playingLocalFile || !services.sources) {
         co_await settle();
         co_return;
     }
@@ -316,17 +332,17 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
         co_return;
     }
     // The answer may outlive the 3 s wait: its late value still reaches the stop reports.
-    const int epoch = f.progressEpoch;
+    const int epoch = run.report.progressEpoch;
     const SharedFuture<std::optional<PlaybackProgress>> progressAnswer =
-        SharedFuture<std::optional<PlaybackProgress>>::fromTask(server->getProgress(open->reportItem()));
+        SharedFuture<std::optional<PlaybackProgress>>::fromTask(server->getProgress(page_.run().reports().reportItem()));
     spawn(
         [alive, progressAnswer, epoch]() -> QCoro::Task<> {
             try {
                 const std::optional<PlaybackProgress> answer = co_await progressAnswer;
-                if (!alive || !answer || alive->fields().progressEpoch != epoch)
+                if (!alive || !answer || alive->run().report.progressEpoch != epoch)
                     co_return;
                 if (isWorthSaving(answer->position, answer->duration))
-                    alive->mutableFields().serverKnownPosition = answer->position;
+                    alive->run().report.serverKnownPosition = answer->position;
             } catch (...) {
                 // The same failure ends the 3 s wait below, which warns about it.
                 bestEffort(FailureLevel::debug, kResumeTag,
@@ -359,7 +375,7 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
                                    .arg(toString(second.winner))
                                    .arg(wholeSeconds(second.position)));
     if (second.winner == ResumeWinner::server) {
-        if (f.resumeGeneration != g || f.userSeeked) {
+        if (run.resume.resumeGeneration != g || run.resume.userSeeked) {
             co_await settle();
             co_return;
         }
@@ -367,8 +383,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
         decided.complete();
         try {
             co_await seekAndVerify(second.position, g);
-            if (alive && alive->fields().resumeGeneration == g)
-                emit page_.snackBarRequested(qtTrId("player.resumedFromOtherDevice"));
+            if (alive && alive->run().resume.resumeGeneration == g)
+                page_.run().view().showSnackBar(qtTrId("player.resumedFromOtherDevice"));
         } catch (const std::exception& error) {
             fileLog().error(kResumeTag, QStringLiteral("Failed to get server progress"),
                             QString::fromUtf8(error.what()));
@@ -378,8 +394,8 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
         co_await settle();
         co_return;
     }
-    if (f.resumeGeneration == g && f.resumeFloor && *f.resumeFloor == second.position)
-        f.resumeTargetConfirmed = true;
+    if (run.resume.resumeGeneration == g && run.resume.resumeFloor && *run.resume.resumeFloor == second.position)
+        run.resume.resumeTargetConfirmed = true;
     co_await settle();
 }
 
@@ -418,8 +434,8 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
     if (!ready || !seekAlive(alive, generation)) {
         fileLog().info(kResumeTag,
                        QStringLiteral("SeekAndVerify: superseded or leaving during wait"));
-        if (alive && alive->fields().resumeFloor == target)
-            progress->releaseResumeFloor();
+        if (alive && alive->run().resume.resumeFloor == target)
+            page_.run().reports().releaseResumeFloor();
         co_return false;
     }
     const microseconds duration = services.session->state().duration;
@@ -428,8 +444,8 @@ QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int gene
                                                   "%2s, not resuming")
                                        .arg(wholeSeconds(target))
                                        .arg(wholeSeconds(duration)));
-        if (page_.fields().resumeFloor == target)
-            progress->releaseResumeFloor();
+        if (page_.run().resume.resumeFloor == target)
+            page_.run().reports().releaseResumeFloor();
         co_return false;
     }
     QCoro::Task<> waiting = delay(milliseconds(500), services.timers);
@@ -465,8 +481,8 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
                     .arg(attempt)
                     .arg(wholeSeconds(p))
                     .arg(wholeSeconds(target)));
-            if (page_.fields().resumeFloor == target)
-                progress->releaseResumeFloor();
+            if (page_.run().resume.resumeFloor == target)
+                page_.run().reports().releaseResumeFloor();
             verified.complete();
         }
     };
@@ -500,12 +516,11 @@ QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int att
 }
 
 void PlayerPageRuntime::captureIfNoThumbnail() {
-    const PlayerPageFields& f = page_.fields();
     PlayerSession* session = services.session;
-    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !session ||
+    if (!page_.run().item || !page_.run().item->sourceId() || !page_.run().item->path() || !session ||
         !services.thumbnails)
         return;
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     const PlayerPageThumbnails thumbnails = *services.thumbnails;
     if (thumbnails.thumbnailPath && thumbnails.thumbnailPath(*item.sourceId(), *item.path()))
         return;
@@ -530,17 +545,17 @@ void PlayerPageRuntime::captureIfNoThumbnail() {
 }
 
 SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
-    const PlayerPageFields& f = page_.fields();
+    const PlaybackRun& run = page_.run();
     PlayerSession* session = services.session;
-    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !session) {
+    if (!page_.run().item || !page_.run().item->sourceId() || !page_.run().item->path() || !session) {
         debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: skipped - no "
                                     "sourceId/path"));
         screenshotTaken = done();
         exitReports = done();
         return done();
     }
-    const PlayerMediaItem item = *f.currentItem;
-    const bool owned = holdsLease();
+    const PlayerMediaItem item = *page_.run().item;
+    const bool owned = page_.run().holdsLease();
     const std::optional<microseconds> position =
         owned ? std::optional(session->lastPosition()) : std::nullopt;
     const std::optional<microseconds> duration =
@@ -558,7 +573,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
         const double fraction = double(duration_cast<milliseconds>(*position).count()) /
                                 double(duration_cast<milliseconds>(*duration).count());
         const bool keepHero = fraction < 0.9;
-        if (exitStillAllowed(f.openPhase, f.playbackObserved, *position) && services.thumbnails) {
+        if (exitStillAllowed(run.open.openPhase, run.report.playbackObserved, *position) && services.thumbnails) {
             // Asked while the media is still loaded; the release waits for the answer (or 1 s).
             // The answer is kept beside a void signal, which every waiter awaits.
             struct Shot {
@@ -616,7 +631,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                                         "- not started, not played yet, position < 5s or no "
                                         "thumbnailService"));
         }
-        const SessionReportPosition report = progress->sessionReportFor(position, duration)(false);
+        const SessionReportPosition report = page_.run().reports().sessionReportFor(position, duration)(false);
         const auto* at = std::get_if<ReportPosition>(&report);
         if (at && (at->source == SessionReportSource::reading ||
                    at->source == SessionReportSource::lastTrusted) &&
@@ -647,8 +662,8 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
     }
     if (!screenshotTaken)
         screenshotTaken = done();
-    progress->reportPlaybackStop(position, duration);
-    if (const auto stop = progress->stopReport()) {
+    page_.run().reports().reportPlaybackStop(position, duration);
+    if (const auto stop = page_.run().reports().stopReport()) {
         work.push_back(*stop);
         reports.push_back(*stop);
     }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "data/models/source_type.h"
-#include "domain/diagnostics/playback_tracker.h"
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/history/history_service.h"
+#include "domain/playback/run/playback_run_services.h"
+#include "domain/playback/run/player_session.h"
 #include "domain/subtitle/subtitle_notifier.h"
-#include "presentation/pages/player/player_session.h"
 #include "presentation/providers/settings_providers.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/repeating_timer.h"
@@ -32,20 +32,11 @@ class PlayQueueManager;
 class PlayerExitReports;
 class PlayerPageController;
 class PlayerPageOpen;
-class PlayerPageProgress;
 class PlayerPageRecovery;
 class PlayerPageSubtitles;
 class PlaybackOpenResultTracker;
-class PendingReportService;
-class SourceManager;
 class StreamingSidecarLoader;
 class TVFocusManager;
-
-// The local watch history as the page uses it.
-struct PlayerPageHistory {
-    std::function<QCoro::Task<>(HistoryPlayback)> updatePosition;
-    std::function<QCoro::Task<std::optional<HistoryItem>>(QString sourceId, QString path)> item;
-};
 
 // Where exit stills go: the item's thumbnail and its hero image; each answers the file's path.
 struct PlayerPageThumbnails {
@@ -61,23 +52,14 @@ struct PlayerPageThumbnails {
 
 // What the page works with. Empty members are read from the app's registry at attach; tests
 // give scripted ones.
-struct PlayerPageServices {
-    // Not owned; the registry's session behind NotifierPlayerSession when null.
-    PlayerSession* session = nullptr;
+struct PlayerPageServices : PlaybackRunServices {
     PlayQueueManager* queue = nullptr;
-    // Without one, items play from their own URL and no server is reported to.
-    SourceManager* sources = nullptr;
     // The finished downloads: an item with one plays its file, with the subtitles beside it.
     // The registry's when it has one; without one nothing is played from a download.
     DownloadManager* downloads = nullptr;
-    // Where progress reports a server missed wait for a replay; without one they are dropped.
-    PendingReportService* pendingReports = nullptr;
-    std::optional<PlayerPageHistory> history;
     std::optional<PlayerPageThumbnails> thumbnails;
     // Where the quit hold registers; the process's when null.
     AppExitRequest* exitRequest = nullptr;
-    // Every timer and wait of the page; QTimer ones when empty.
-    CancellableTimerStarter timers;
     // Where open-result events go; ReleaseAnalytics when empty.
     std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
     // Whether the app settings resume items; on when empty.
@@ -123,22 +105,21 @@ public:
     std::unique_ptr<PlayerSession> ownedSession;
     std::unique_ptr<PlayerSubtitleChoice> ownedSubtitleChoice;
     std::vector<QMetaObject::Connection> connections;
-    PlaybackTracker tracker;
     std::unique_ptr<PlaybackOpenResultTracker> openResult;
     std::unique_ptr<PlayerPageOpen> open;
     std::unique_ptr<PlayerPageRecovery> recovery;
-    std::unique_ptr<PlayerPageProgress> progress;
     std::unique_ptr<PlayerPageSubtitles> subtitle;
     // The page's hold on the desktop's media session, from attach.
     std::unique_ptr<AudioSessionBinding> audioSession;
 
     PlayerSession* session() const { return services.session; }
     PlayQueueManager* queue() const { return services.queue; }
-    bool holdsLease() const;
     // Reads the page's registry for what the services lack (unless they were given), and
     // makes the open-result tracker.
     void completeFromRegistry();
     void disconnectAll();
+    // Each position of the engine.
+    void onPosition(std::chrono::microseconds position);
     // Ends the tracker's session with the player's duration and last position.
     void endTracking(const QString& reason);
     // Starts the tracker's session for the current item once its source type is known.

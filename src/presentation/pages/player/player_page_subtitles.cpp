@@ -18,7 +18,6 @@
 #include "domain/subtitle/subtitle_language_matcher.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/settles_within.h"
@@ -48,46 +47,46 @@ bool PlayerPageSubtitles::isSubtitleUsable(const SubtitleTrackInfo& track) {
 }
 
 QString PlayerPageSubtitles::playingFileStem() const {
-    const PlayerPageFields& f = page_.fields();
-    if (!f.currentItem)
+    const PlaybackRun& run = page_.run();
+    if (!page_.run().item)
         return {};
-    const QString url = f.openedUrl.value_or(f.currentItem->url());
+    const QString url = run.open.openedUrl.value_or(page_.run().item->url());
     if (url.startsWith(QStringLiteral("file://")))
         return fileStem(QFileInfo(QUrl(url).toLocalFile()).fileName());
-    if (f.playingLocalFile && url.startsWith(u'/'))
+    if (run.open.playingLocalFile && url.startsWith(u'/'))
         return fileStem(QFileInfo(url).fileName());
-    return fileStem(f.currentItem->path().value_or(QString()).section(u'/', -1));
+    return fileStem(page_.run().item->path().value_or(QString()).section(u'/', -1));
 }
 
 std::shared_ptr<SidecarLoad> PlayerPageSubtitles::retireStreamingSidecars() {
-    PlayerPageFields& f = page_.mutableFields();
-    std::shared_ptr<SidecarLoad> old = std::exchange(f.streamingSidecars, nullptr);
+    PlaybackRun& run = page_.run();
+    std::shared_ptr<SidecarLoad> old = std::exchange(run.trackChoice.streamingSidecars, nullptr);
     if (old)
         old->cancel();
-    f.playbackStarted.reset();
+    run.trackChoice.playbackStarted.reset();
     return old;
 }
 
 void PlayerPageSubtitles::onPosition(microseconds position) {
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerSession* session = page_.runtime().session();
     if (!session)
         return;
     const PlayerState& state = session->state();
-    if (f.playbackStarted && !f.playbackStarted->isDone() &&
+    if (run.trackChoice.playbackStarted && !run.trackChoice.playbackStarted->isDone() &&
         isPlaybackStartSignal(state.duration, state.isBuffering, position))
-        f.playbackStarted->complete();
-    if (f.lateSwitchWindow)
-        f.lateSwitchWindow->onPosition(state.isBuffering, state.isPlaying);
+        run.trackChoice.playbackStarted->complete();
+    if (run.trackChoice.lateSwitchWindow)
+        run.trackChoice.lateSwitchWindow->onPosition(state.isBuffering, state.isPlaying);
 }
 
 std::function<bool()> PlayerPageSubtitles::sidecarPassCurrent(std::optional<qint64> epoch,
                                                               int generation) const {
     QPointer<PlayerPageController> alive(&page_);
-    const std::optional<PlayerLease> lease = page_.fields().lease;
+    const std::optional<PlayerLease> lease = page_.run().lease;
     return [alive, lease, epoch, generation] {
         if (!alive || alive->closing() ||
-            alive->fields().subtitleChoiceGeneration != generation)
+            alive->run().trackChoice.subtitleChoiceGeneration != generation)
             return false;
         PlayerSession* session = alive->runtime().session();
         return session && session->holds(lease) && session->mediaEpoch() == epoch;
@@ -96,20 +95,20 @@ std::function<bool()> PlayerPageSubtitles::sidecarPassCurrent(std::optional<qint
 
 QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
     QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
+    PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
-    const int g = ++f.subtitleChoiceGeneration;
+    const int g = ++run.trackChoice.subtitleChoiceGeneration;
     const std::function<bool()> current = [alive, g] {
-        return alive && !alive->closing() && alive->fields().subtitleChoiceGeneration == g;
+        return alive && !alive->closing() && alive->run().trackChoice.subtitleChoiceGeneration == g;
     };
     PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
-    if (!choice || !f.currentItem || !current())
+    if (!choice || !page_.run().item || !current())
         co_return;
-    const PlayerMediaItem item = *f.currentItem;
+    const PlayerMediaItem item = *page_.run().item;
     const auto& settings = rt.services.settings;
     const QString language =
         settings ? settings().preferredSubtitleLanguage.value_or(QString()) : QString();
-    const bool local = f.playingLocalFile;
+    const bool local = run.open.playingLocalFile;
     fileLog().info(
         kPlayerPageSubtitlesTag,
         QStringLiteral("_applySmartSubtitle: preferredLanguage=%1, isLocal=%2, hasHandle=%3")
@@ -133,8 +132,8 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
             co_return;
     }
 
-    std::optional<PlaybackHandle> handle = f.playbackHandle ? f.playbackHandle : item.playbackHandle();
-    if (!local && !f.playbackHandle && item.sourceId() && item.path()) {
+    std::optional<PlaybackHandle> handle = run.open.playbackHandle ? run.open.playbackHandle : item.playbackHandle();
+    if (!local && !run.open.playbackHandle && item.sourceId() && item.path()) {
         QCoro::Task<std::optional<PlaybackHandle>> resolving =
             rt.open->resolvePlaybackHandle(*item.sourceId(), *item.path());
         const std::optional<PlaybackHandle> resolved = co_await std::move(resolving);
@@ -146,9 +145,9 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         if (!current())
             co_return;
         if (resolved) {
-            f.playbackHandle = resolved;
+            run.open.playbackHandle = resolved;
             rt.open->adoptPlayMethod(resolved);
-            spawn(rt.progress->reportPlaybackStart(), QStringLiteral("PlayerPage"));
+            spawn(page_.run().reports().reportPlaybackStart(), QStringLiteral("PlayerPage"));
             handle = resolved;
         }
     }
@@ -180,12 +179,12 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         co_return;
 
     const auto window = std::make_shared<LateSwitchWindow>();
-    f.lateSwitchWindow = window;
+    run.trackChoice.lateSwitchWindow = window;
     // The partial flags of what the current load added, by the name the engine lists.
     const auto partials = [alive] {
         QHash<QString, bool> flags;
-        if (alive && alive->fields().streamingSidecars) {
-            for (const LoadedSidecar& sidecar : alive->fields().streamingSidecars->added())
+        if (alive && alive->run().trackChoice.streamingSidecars) {
+            for (const LoadedSidecar& sidecar : alive->run().trackChoice.streamingSidecars->added())
                 flags.insert(sidecar.name, sidecar.partial);
         }
         return flags;
@@ -283,7 +282,7 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
     SourceManager* sources = rt.services.sources;
     StreamingSidecarLoader* loader = rt.services.sidecarLoader;
     PlayerSession* session = rt.session();
-    if (!item.sourceId() || !item.path() || !epoch || !session || !page_.fields().lease ||
+    if (!item.sourceId() || !item.path() || !epoch || !session || !page_.run().lease ||
         !sources || !loader)
         co_return std::shared_ptr<SidecarLoad>{};
     const std::function<bool()> current = sidecarPassCurrent(epoch, generation);
@@ -303,8 +302,8 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
         const SidecarEngine engine = co_await std::move(engaging);
         if (!current())
             co_return std::shared_ptr<SidecarLoad>{};
-        PlayerPageFields& f = page_.mutableFields();
-        f.playbackStarted.emplace();
+        PlaybackRun& run = page_.run();
+        run.trackChoice.playbackStarted.emplace();
         const QPointer<PlayerSession> engineSession(session);
         const auto drawable = [engineSession](const QString& name) {
             if (endsWithIgnoringCase(name, QLatin1String(".idx")))
@@ -320,8 +319,8 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
         request.adapter = std::static_pointer_cast<FolderBrowsable>(folder);
         request.videoPath = *item.path();
         request.isCurrent = current;
-        request.started = f.playbackStarted->future();
-        request.mayOpenLocalFiles = classifyForTuning(f.openedUrl.value_or(item.url())) ==
+        request.started = run.trackChoice.playbackStarted->future();
+        request.mayOpenLocalFiles = classifyForTuning(run.open.openedUrl.value_or(item.url())) ==
                                     StreamTuningKind::localOrLoopback;
         const EngineCommand command = engine.command;
         request.add = [command](QString path, QString name,
@@ -344,7 +343,7 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
                                                       drawable(name), partial);
         };
         std::shared_ptr<SidecarLoad> load = loader->load(std::move(request));
-        f.streamingSidecars = load;
+        run.trackChoice.streamingSidecars = load;
         // Once the load is over, copies it did not queue leave the engine.
         spawn(
             [](QPointer<PlayerPageController> alive, std::shared_ptr<SidecarLoad> load,
@@ -371,7 +370,7 @@ QCoro::Task<> PlayerPageSubtitles::removeStraySidecars(std::shared_ptr<SidecarLo
                                                        std::optional<qint64> epoch,
                                                        int generation) {
     PlayerPageRuntime& rt = page_.runtime();
-    if (!old || !rt.session() || !page_.fields().lease || !epoch)
+    if (!old || !rt.session() || !page_.run().lease || !epoch)
         co_return;
     QPointer<PlayerPageController> alive(&page_);
     const std::function<bool()> current = sidecarPassCurrent(epoch, generation);
@@ -380,7 +379,7 @@ QCoro::Task<> PlayerPageSubtitles::removeStraySidecars(std::shared_ptr<SidecarLo
     co_await std::move(idle);
     if (!alive || !current())
         co_return;
-    const std::shared_ptr<SidecarLoad> next = page_.fields().streamingSidecars;
+    const std::shared_ptr<SidecarLoad> next = page_.run().trackChoice.streamingSidecars;
     QCoro::Task<> removing =
         removeStraySidecarTracks(current, next ? next->queuedPaths() : QSet<QString>{});
     co_await std::move(removing);

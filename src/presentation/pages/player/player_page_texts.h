@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
+#include "domain/playback/run/player_page_rules.h"
 #include "domain/player/player_state.h"
 #include "domain/security/server_certificate_probe.h"
-#include "presentation/pages/player/player_page_rules.h"
 
 namespace kestro {
 

@@ -11,7 +11,6 @@
 #include "domain/engine/mpv_track_list.h"
 #include "domain/subtitle/subtitle_providers.h"
 #include "domain/tv_focus/tv_remote_keys.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/video_geometry.h"
 #include "presentation/providers/app_providers.h"
@@ -238,7 +237,7 @@ bool PlayerPageView::mayPush() const {
     if (!controller_ || controller_->closing())
         return false;
     PlayerSession* session = controller_->runtime().session();
-    return session && session->holds(controller_->fields().lease);
+    return session && session->holds(controller_->run().lease);
 }
 
 void PlayerPageView::afterFrame(std::function<void()> run) {
@@ -451,11 +450,13 @@ QString PlayerPageView::subtitleText() const {
 PlayerKeyContext PlayerPageView::keyContext() const {
     PlayerKeyContext context;
     const PlayerPageFields& fields = controller_->fields();
+    const PlaybackRun& run = controller_->run();
     context.certificateCardShown = !controller_->certificateCardSlotName().isEmpty();
     context.started = started();
     context.failedOrErrorShown =
-        fields.recoveryPhase == RecoveryPhase::failed || controller_->errorOverlayVisible();
-    context.waitingWithoutProbe = fields.recoveryPhase == RecoveryPhase::waiting && !fields.probing;
+        run.recovery.recoveryPhase == RecoveryPhase::failed || controller_->errorOverlayVisible();
+    context.waitingWithoutProbe =
+        run.recovery.recoveryPhase == RecoveryPhase::waiting && !run.recovery.probing;
     context.exitConfirmVisible = fields.exitConfirmVisible;
     context.controlsVisible = visibility_->controlsVisible();
     context.hasNext = controller_->hasNext();
@@ -599,7 +600,7 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
 
 bool PlayerPageView::acceptsTransport() const {
     return started() && controller_->certificateCardSlotName().isEmpty() &&
-           controller_->fields().recoveryPhase != RecoveryPhase::failed &&
+           controller_->run().recovery.recoveryPhase != RecoveryPhase::failed &&
            !controller_->errorOverlayVisible() && !controller_->closing();
 }
 
@@ -758,7 +759,7 @@ void PlayerPageView::seekStripSeek(qreal x, qreal width) {
             co_await std::move(seeking);
             if (!page)
                 co_return;
-            QCoro::Task<> saving = page->runtime().progress->savePlaybackProgress();
+            QCoro::Task<> saving = page->run().reports().savePlaybackProgress();
             co_await std::move(saving);
         }(controller_, target),
         kPlayerPageViewTag);

@@ -18,7 +18,6 @@
 #include "domain/subtitle/streaming_sidecars.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_progress.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_view.h"
 #include "support/fake_media_server.h"
@@ -255,7 +254,7 @@ protected:
             services.sources = &sources;
         services.pendingReports = pendingReports;
         services.subtitleChoice = subtitleChoice;
-        services.history = PlayerPageHistory{
+        services.history = PlaybackHistoryAccess{
             [this](HistoryPlayback playback) -> QCoro::Task<> {
                 historyWrites.push_back(std::move(playback));
                 co_return;
@@ -331,11 +330,11 @@ TEST_F(PlayerPageTest, AStallIsActedOnAtTheFifthTickNotBefore) {
     ASSERT_EQ(page->openPhase(), PlayerOpenPhase::started);
     startBuffering();
     tick(4s);
-    EXPECT_EQ(page->fields().recoveryAttempts, 0);
+    EXPECT_EQ(page->run().recovery.recoveryAttempts, 0);
     EXPECT_EQ(page->recoveryPhaseName(), "none");
     tick(1s);
     // Without a source the attempt is skipped, and the ladder waits its first round.
-    EXPECT_EQ(page->fields().recoveryAttempts, 1);
+    EXPECT_EQ(page->run().recovery.recoveryAttempts, 1);
     EXPECT_EQ(page->recoveryPhaseName(), "waiting");
     EXPECT_EQ(page->retryCountdown(), 5);
 }
@@ -349,24 +348,24 @@ TEST_F(PlayerPageTest, GrowingBufferAndTheTwentySecondGracesHoldTheWatchdogBack)
     grown.buffer = 40s;
     session.publish(grown);
     tick(3s);
-    EXPECT_EQ(page->fields().recoveryAttempts, 0) << "the buffer grew 3 s ago";
+    EXPECT_EQ(page->run().recovery.recoveryAttempts, 0) << "the buffer grew 3 s ago";
 
     // Within 20 s of a track switch mpv re-reads its cache: the watchdog keeps ticking.
     session.trackSwitchAt = clock.monotonic();
     tick(15s);
-    EXPECT_EQ(page->fields().recoveryAttempts, 0);
+    EXPECT_EQ(page->run().recovery.recoveryAttempts, 0);
     tick(5s);
-    EXPECT_EQ(page->fields().recoveryAttempts, 1);
+    EXPECT_EQ(page->run().recovery.recoveryAttempts, 1);
 
     // And within 20 s after a recovery reopened the stream.
     openPage(remoteItem());
     startPlaying();
-    page->mutableFields().recoveryGraceUntil = clock.monotonic() + 20s;
+    page->run().recovery.recoveryGraceUntil = clock.monotonic() + 20s;
     startBuffering();
     tick(19s);
-    EXPECT_EQ(page->fields().recoveryAttempts, 0);
+    EXPECT_EQ(page->run().recovery.recoveryAttempts, 0);
     tick(1s);
-    EXPECT_EQ(page->fields().recoveryAttempts, 1);
+    EXPECT_EQ(page->run().recovery.recoveryAttempts, 1);
 }
 
 TEST_F(PlayerPageTest, BackoffWaitsFiveTenTwentySecondsAndTheFourthWaitFails) {
@@ -382,7 +381,7 @@ TEST_F(PlayerPageTest, BackoffWaitsFiveTenTwentySecondsAndTheFourthWaitFails) {
     }
     EXPECT_EQ(waits, std::vector<int>({5, 10, 20}));
     EXPECT_EQ(page->recoveryPhaseName(), "failed");
-    EXPECT_EQ(page->fields().recoveryRounds, 3);
+    EXPECT_EQ(page->run().recovery.recoveryRounds, 3);
     // Back from the failed view dismisses it; Retry starts the ladder again.
     EXPECT_EQ(page->handleBackNavigation(false), "");
     EXPECT_EQ(page->recoveryPhaseName(), "none");
@@ -392,20 +391,20 @@ TEST_F(PlayerPageTest, AResumeFloorOfTenMinutesRefusesFiveNinetySixAndReleasesAt
     sources.adapters[QStringLiteral("s1")] = std::make_shared<ReportTakingServer>();
     openPage(remoteItem(QStringLiteral("s1")), true);
     startPlaying(20s);
-    ASSERT_TRUE(page->fields().resumeSettled);
+    ASSERT_TRUE(page->run().resume.resumeSettled);
     historyWrites.clear();
-    page->mutableFields().resumeFloor = 600s; // a resume seek heading for 10:00
+    page->run().resume.resumeFloor = 600s; // a resume seek heading for 10:00
 
     publish(596s, true, false, 1200s);
     tick(10s);
     EXPECT_TRUE(historyWrites.empty());
-    EXPECT_EQ(page->fields().resumeFloor, microseconds(600s));
+    EXPECT_EQ(page->run().resume.resumeFloor, microseconds(600s));
 
     publish(597s, true, false, 1200s);
     tick(10s);
     ASSERT_EQ(historyWrites.size(), 1u);
     EXPECT_EQ(historyWrites[0].position, 597s);
-    EXPECT_EQ(page->fields().resumeFloor, std::nullopt);
+    EXPECT_EQ(page->run().resume.resumeFloor, std::nullopt);
 }
 
 // The registry's adapter over the fake server, filed under the source's id.
@@ -466,7 +465,7 @@ TEST_F(PlayerPageTest, APositionlessStopKeepsJellyfinsPositionButGivesEmbyTheSer
                                  QStringLiteral("/movie-3"), extras),
                  true);
         // Never started: no writable reading, no trusted position, no confirmed target.
-        page->mutableFields().serverKnownPosition = 300s;
+        page->run().report.serverKnownPosition = 300s;
         page->closePlayer();
         ASSERT_TRUE(test::processEventsUntil(
             [&] { return !server.journalOf("/Sessions/Playing/Stopped").empty(); }, 10s));
@@ -510,7 +509,7 @@ TEST_F(PlayerPageTest, AFailedProgressReportIsQueuedAndTheNextOneThatArrivesRepl
         // The resume asks the server for its position first; the start report follows its
         // answer, at the playhead, and lands before the first progress report is asked for.
         ASSERT_TRUE(test::processEventsUntil([&] {
-            return page->fields().resumeSettled && !server.journalOf("/Sessions/Playing").empty();
+            return page->run().resume.resumeSettled && !server.journalOf("/Sessions/Playing").empty();
         }, 10s));
         tick(10s);
         ASSERT_TRUE(test::processEventsUntil([&] { return !rows().empty(); }, 10s));
@@ -597,7 +596,7 @@ TEST_F(PlayerPageTest, TheStartReportCarriesTheResumePointAndProgressReportsTheP
     ASSERT_TRUE(test::processEventsUntil(
         [&] {
             tick(500ms);
-            return page->fields().resumeSettled;
+            return page->run().resume.resumeSettled;
         },
         10s));
     const auto progressAfter = [&](std::size_t seen) {
@@ -1300,7 +1299,7 @@ TEST_F(PlayerPageTest, AViewersSeekReleasesTheResumeFloorAndBecomesTrustedOnlyIn
     openPage(remoteItem());
     startPlaying(2s);
     // A confirmed resume to 5:00 still on its way.
-    PlayerPageFields& f = page->mutableFields();
+    ResumeState& f = page->run().resume;
     f.resumeSettled = false;
     f.resumeFloor = 300s;
     f.resumeTargetConfirmed = true;
@@ -1310,7 +1309,7 @@ TEST_F(PlayerPageTest, AViewersSeekReleasesTheResumeFloorAndBecomesTrustedOnlyIn
     EXPECT_EQ(f.resumeFloor, std::nullopt);
     EXPECT_FALSE(f.resumeTargetConfirmed);
     EXPECT_TRUE(f.userSeeked);
-    EXPECT_EQ(f.lastTrustedPosition, microseconds(310s));
+    EXPECT_EQ(page->run().report.lastTrustedPosition, microseconds(310s));
 
     struct Case {
         const char* name;
@@ -1325,18 +1324,18 @@ TEST_F(PlayerPageTest, AViewersSeekReleasesTheResumeFloorAndBecomesTrustedOnlyIn
         publish(c.position, true, false);
         test::runTask(c.toMs ? page->userSeekTo(std::chrono::milliseconds(*c.toMs))
                              : page->userSeekBy(c.by));
-        EXPECT_EQ(f.lastTrustedPosition, c.expected) << c.name;
+        EXPECT_EQ(page->run().report.lastTrustedPosition, c.expected) << c.name;
     }
 
     // Progress tracking reset while the seek ran: the seek is not trusted.
     SharedFuture<void>::Promise landed;
-    f.lastTrustedPosition.reset();
+    page->run().report.lastTrustedPosition.reset();
     QCoro::Task<> seeking = page->userSeek(120s, [&]() -> QCoro::Task<> { co_await landed.future(); });
     settle();
-    page->runtime().progress->resetProgressTracking();
+    page->run().reports().resetProgressTracking();
     landed.complete();
     test::runTask(std::move(seeking));
-    EXPECT_EQ(f.lastTrustedPosition, std::nullopt);
+    EXPECT_EQ(page->run().report.lastTrustedPosition, std::nullopt);
 }
 
 // Files of a WebDAV source read through a real file-tree adapter over a temporary folder; the
@@ -1610,7 +1609,7 @@ TEST_F(PlayerPagePushTest, TheLoneSeekStripsSeekIsSavedWhereItLanded) {
         view->setViewHeight(600);
     });
     startPlaying(20s);
-    ASSERT_TRUE(page->fields().resumeSettled);
+    ASSERT_TRUE(page->run().resume.resumeSettled);
     tick(3s);
     historyWrites.clear();
     view->seekStripSeek(500, 1000);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_settings.h"
-#include "presentation/pages/player/player_page_rules.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "presentation/pages/player/player_page_texts.h"
 
 namespace kestro {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <optional>
 
-#include "presentation/pages/player/player_session.h"
+#include "domain/playback/run/player_session.h"
 #include "toolkit/async/shared_future.h"
 
 namespace kestro::test {

@@ -1,18 +1,16 @@
-#include "presentation/pages/player/player_page_progress.h"
+#include "domain/playback/run/playback_reports.h"
 
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "domain/capabilities/progress_syncable.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/media/media_item.h"
+#include "domain/playback/run/playback_run.h"
+#include "domain/playback/run/player_page_rules.h"
+#include "domain/playback/run/player_session.h"
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sync/pending_report_service.h"
-#include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_recovery.h"
-#include "presentation/pages/player/player_page_rules.h"
-#include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
@@ -33,74 +31,87 @@ QString percentText(qint64 position, qint64 duration) {
 
 } // namespace
 
-bool PlayerPageProgress::progressWritable() const {
-    const PlayerPageFields& f = page_.fields();
-    return f.openPhase == PlayerOpenPhase::started && f.resumeSettled && page_.runtime().holdsLease();
+MediaItem PlaybackReports::reportItem() const {
+    const PlayerMediaItem& item = *run_.item;
+    const QString path = item.path().value_or(QString());
+    MediaItem media;
+    media.sourceId = item.sourceId().value_or(QString());
+    media.id = path.section(QLatin1Char('/'), -1);
+    if (media.id.isEmpty())
+        media.id = path;
+    media.kind = MediaKind::movie;
+    media.path = item.path();
+    return media;
 }
 
-bool PlayerPageProgress::readingWritable(Micros position, std::optional<Micros> duration) const {
-    const PlayerPageFields& f = page_.fields();
+bool PlaybackReports::progressWritable() const {
+    const PlaybackRun& run = run_;
+    return run.open.openPhase == PlayerOpenPhase::started && run.resume.resumeSettled && run_.holdsLease();
+}
+
+bool PlaybackReports::readingWritable(Micros position, std::optional<Micros> duration) const {
+    const PlaybackRun& run = run_;
     return progressWritable() &&
-           isPlayheadWritable(duration.value_or(seconds(1)), f.playbackObserved, position,
-                              f.resumeFloor);
+           isPlayheadWritable(duration.value_or(seconds(1)), run.report.playbackObserved, position,
+                              run.resume.resumeFloor);
 }
 
-bool PlayerPageProgress::playheadWritable(Micros position, std::optional<Micros> duration) {
-    PlayerPageFields& f = page_.mutableFields();
-    if (f.resumeFloor && position + seconds(3) >= *f.resumeFloor &&
-        f.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease())
+bool PlaybackReports::playheadWritable(Micros position, std::optional<Micros> duration) {
+    PlaybackRun& run = run_;
+    if (run.resume.resumeFloor && position + seconds(3) >= *run.resume.resumeFloor &&
+        run.open.openPhase == PlayerOpenPhase::started && run_.holdsLease())
         releaseResumeFloor();
     const bool writable = readingWritable(position, duration);
     if (writable)
-        f.lastTrustedPosition = position;
+        run.report.lastTrustedPosition = position;
     return writable;
 }
 
-void PlayerPageProgress::releaseResumeFloor() {
-    page_.mutableFields().resumeFloor.reset();
-    page_.mutableFields().resumeTargetConfirmed = false;
+void PlaybackReports::releaseResumeFloor() {
+    run_.resume.resumeFloor.reset();
+    run_.resume.resumeTargetConfirmed = false;
 }
 
-std::optional<PlaybackSession> PlayerPageProgress::activeSession() const {
-    const auto& handle = page_.fields().playbackHandle;
+std::optional<PlaybackSession> PlaybackReports::activeSession() const {
+    const auto& handle = run_.open.playbackHandle;
     return PlaybackSession::fromHandle(handle ? &*handle : nullptr);
 }
 
 std::function<SessionReportPosition(bool)>
-PlayerPageProgress::sessionReportFor(std::optional<Micros> position, std::optional<Micros> duration,
+PlaybackReports::sessionReportFor(std::optional<Micros> position, std::optional<Micros> duration,
                                      bool live) {
     bool writable = false;
     if (position)
         writable = live ? playheadWritable(*position, duration) : readingWritable(*position, duration);
-    const PlayerPageFields& f = page_.fields();
+    const PlaybackRun& run = run_;
     SessionReportFacts facts;
-    facts.lastTrusted = f.lastTrustedPosition;
-    facts.resumeTarget = f.resumeFloor;
-    facts.resumeTargetFromServer = f.resumeTargetConfirmed;
+    facts.lastTrusted = run.report.lastTrustedPosition;
+    facts.resumeTarget = run.resume.resumeFloor;
+    facts.resumeTargetFromServer = run.resume.resumeTargetConfirmed;
     facts.reading = position;
     facts.readingWritable = writable;
-    facts.serverPosition = f.serverKnownPosition;
+    facts.serverPosition = run.report.serverKnownPosition;
     return [facts](bool keepIsExact) mutable {
         facts.keepIsExact = keepIsExact;
         return sessionReportPosition(facts);
     };
 }
 
-QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
-    QPointer<PlayerPageController> alive(&page_);
-    PlayerPageFields& f = page_.mutableFields();
-    PlayerSession* session = page_.runtime().session();
-    if (f.closing || !session || !f.currentItem || !f.currentItem->sourceId() ||
-        !f.currentItem->path())
+QCoro::Task<> PlaybackReports::savePlaybackProgress() {
+    const RunAlive alive = run_.alive();
+    PlaybackRun& run = run_;
+    PlayerSession* session = run_.session();
+    if (run_.closing || !session || !run_.item || !run_.item->sourceId() ||
+        !run_.item->path())
         co_return;
-    const PlayerMediaItem item = *f.currentItem;
-    const bool owned = f.openPhase == PlayerOpenPhase::started && page_.runtime().holdsLease();
+    const PlayerMediaItem item = *run_.item;
+    const bool owned = run.open.openPhase == PlayerOpenPhase::started && run_.holdsLease();
     const Micros position = session->state().position;
     const Micros duration = session->state().duration;
     const bool paused = !session->state().isPlaying;
     const std::optional<PlaybackSession> active = activeSession();
     const std::optional<PlaybackSession> reportSession =
-        f.stopReported ? std::nullopt : active;
+        run.report.stopReported ? std::nullopt : active;
     if (playheadWritable(position, duration)) {
         fileLog().info(
             kSaveTag,
@@ -108,7 +119,7 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
                 .arg(wholeSeconds(position))
                 .arg(wholeSeconds(duration))
                 .arg(percentText(wholeSeconds(position), wholeSeconds(duration)), *item.path()));
-        const auto& history = page_.runtime().services.history;
+        const auto& history = run_.services().history;
         if (history && history->updatePosition) {
             try {
                 HistoryPlayback playback;
@@ -137,7 +148,7 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
     fileLog().info(kSaveTag, QStringLiteral("Local save skipped: pos=%1s dur=%2s resumeFloor=%3s")
                                  .arg(wholeSeconds(position))
                                  .arg(wholeSeconds(duration))
-                                 .arg(f.resumeFloor ? QString::number(wholeSeconds(*f.resumeFloor))
+                                 .arg(run.resume.resumeFloor ? QString::number(wholeSeconds(*run.resume.resumeFloor))
                                                     : QStringLiteral("null")));
     if (reportSession && owned) {
         const SessionReportPosition report = sessionReportFor(std::nullopt, std::nullopt)(false);
@@ -148,15 +159,15 @@ QCoro::Task<> PlayerPageProgress::savePlaybackProgress() {
     }
 }
 
-QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, QString path,
+QCoro::Task<> PlaybackReports::syncToServer(std::optional<Micros> duration, QString path,
                                                Micros position,
                                                std::optional<PlaybackSession> session,
                                                QString sourceId, bool paused) {
-    SourceManager* sources = page_.runtime().services.sources;
-    PendingReportService* pending = page_.runtime().services.pendingReports;
+    SourceManager* sources = run_.services().sources;
+    PendingReportService* pending = run_.services().pendingReports;
     if (!sources)
         co_return;
-    const MediaItem item = page_.runtime().open->reportItem();
+    const MediaItem item = reportItem();
     try {
         const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(sourceId);
         auto* syncable = dynamic_cast<ProgressSyncable*>(adapter.get());
@@ -184,13 +195,12 @@ QCoro::Task<> PlayerPageProgress::syncToServer(std::optional<Micros> duration, Q
 }
 
 QCoro::Task<>
-PlayerPageProgress::reportPlaybackStart(std::optional<SharedFuture<void>> resumeDecided) {
-    QPointer<PlayerPageController> alive(&page_);
-    const PlayerPageFields& f = page_.fields();
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !sources)
+PlaybackReports::reportPlaybackStart(std::optional<SharedFuture<void>> resumeDecided) {
+    const RunAlive alive = run_.alive();
+    SourceManager* sources = run_.services().sources;
+    if (!run_.item || !run_.item->sourceId() || !run_.item->path() || !sources)
         co_return;
-    const QString sourceId = *f.currentItem->sourceId();
+    const QString sourceId = *run_.item->sourceId();
     const std::optional<PlaybackSession> first = activeSession();
     const auto idOf = [](const std::optional<PlaybackSession>& s) {
         return s ? std::optional(s->playSessionId) : std::nullopt;
@@ -198,7 +208,7 @@ PlayerPageProgress::reportPlaybackStart(std::optional<SharedFuture<void>> resume
     if (stopReport_) {
         try {
             QCoro::Task<> stopped =
-                withTimeout(stopReport_->wait(), kStopWaitLimit, page_.runtime().services.timers);
+                withTimeout(stopReport_->wait(), kStopWaitLimit, run_.services().timers);
             co_await std::move(stopped);
         } catch (...) {
             bestEffort(FailureLevel::debug, kSaveTag,
@@ -215,15 +225,15 @@ PlayerPageProgress::reportPlaybackStart(std::optional<SharedFuture<void>> resume
                        QStringLiteral("Waiting for the resume decision"));
         }
         // A start after the stop would open a session on the server that nothing ends.
-        if (!alive || page_.fields().stopReported || idOf(activeSession()) != idOf(first))
+        if (!alive || run_.report.stopReported || idOf(activeSession()) != idOf(first))
             co_return;
     }
     // The resume target until the playhead reaches it, else the playhead.
-    PlayerSession* player = page_.runtime().session();
+    PlayerSession* player = run_.session();
     const Micros startsAt =
-        page_.fields().resumeFloor.value_or(player ? player->state().position : Micros(0));
+        run_.resume.resumeFloor.value_or(player ? player->state().position : Micros(0));
     const bool paused = player && !player->state().isPlaying;
-    const MediaItem item = page_.runtime().open->reportItem();
+    const MediaItem item = reportItem();
     try {
         const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(sourceId);
         if (auto* streamable = dynamic_cast<Streamable*>(adapter.get()))
@@ -234,11 +244,11 @@ PlayerPageProgress::reportPlaybackStart(std::optional<SharedFuture<void>> resume
     }
 }
 
-void PlayerPageProgress::reportPlaybackStop(std::optional<Micros> position,
+void PlaybackReports::reportPlaybackStop(std::optional<Micros> position,
                                             std::optional<Micros> duration, bool live) {
-    PlayerPageFields& f = page_.mutableFields();
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sources || f.stopReported || !f.currentItem || !f.currentItem->sourceId())
+    PlaybackRun& run = run_;
+    SourceManager* sources = run_.services().sources;
+    if (!sources || run.report.stopReported || !run_.item || !run_.item->sourceId())
         return;
     const std::optional<PlaybackSession> session = activeSession();
     auto decide = sessionReportFor(position, duration, live);
@@ -250,17 +260,17 @@ void PlayerPageProgress::reportPlaybackStop(std::optional<Micros> position,
                     at->source != SessionReportSource::lastTrusted))
             return;
     }
-    f.stopReported = true;
+    run.report.stopReported = true;
     stopReport_ = SharedFuture<void>::fromTask(
-        sendStop(session, std::move(decide), position, *f.currentItem->sourceId()));
+        sendStop(session, std::move(decide), position, *run_.item->sourceId()));
 }
 
-QCoro::Task<> PlayerPageProgress::sendStop(std::optional<PlaybackSession> session,
+QCoro::Task<> PlaybackReports::sendStop(std::optional<PlaybackSession> session,
                                            std::function<SessionReportPosition(bool)> decide,
                                            std::optional<Micros> reading, QString sourceId) {
-    // Touches no page state after its first await: the page may be gone by then.
-    SourceManager* sources = page_.runtime().services.sources;
-    const MediaItem item = page_.runtime().open->reportItem();
+    // Touches no run state after its first await: the run may be gone by then.
+    SourceManager* sources = run_.services().sources;
+    const MediaItem item = reportItem();
     try {
         const std::shared_ptr<SourceAdapter> adapter = co_await sources->getAdapter(sourceId);
         auto* streamable = dynamic_cast<Streamable*>(adapter.get());
@@ -283,53 +293,31 @@ QCoro::Task<> PlayerPageProgress::sendStop(std::optional<PlaybackSession> sessio
     }
 }
 
-void PlayerPageProgress::reportStopWithPlayhead() {
-    const PlayerPageFields& f = page_.fields();
-    PlayerSession* session = page_.runtime().session();
-    if (!f.currentItem || !f.currentItem->sourceId() || !f.currentItem->path() || !session)
+void PlaybackReports::reportStopWithPlayhead() {
+    PlayerSession* session = run_.session();
+    if (!run_.item || !run_.item->sourceId() || !run_.item->path() || !session)
         return;
-    const bool held = page_.runtime().holdsLease();
+    const bool held = run_.holdsLease();
     reportPlaybackStop(held ? std::optional(session->lastPosition()) : std::nullopt,
                        held ? std::optional(session->state().duration) : std::nullopt);
 }
 
-void PlayerPageProgress::resetProgressTracking() {
-    PlayerPageFields& f = page_.mutableFields();
-    ++f.progressEpoch;
+void PlaybackReports::resetProgressTracking() {
+    PlaybackRun& run = run_;
+    ++run.report.progressEpoch;
     releaseResumeFloor();
-    f.userSeeked = false;
-    f.serverKnownPosition.reset();
-    f.lastTrustedPosition.reset();
+    run.resume.userSeeked = false;
+    run.report.serverKnownPosition.reset();
+    run.report.lastTrustedPosition.reset();
 }
 
-void PlayerPageProgress::startHistorySaveTimer() {
-    saveTimer_.start(page_.runtime().services.timers, kSaveInterval, [this] {
+void PlaybackReports::startHistorySaveTimer() {
+    saveTimer_.start(run_.services().timers, kSaveInterval, [this] {
         spawn(savePlaybackProgress(), QStringLiteral("PlayerPage"));
-        page_.runtime().tracker.flush();
+        run_.tracker.flush();
     });
 }
 
-void PlayerPageProgress::cancelHistorySaveTimer() { saveTimer_.cancel(); }
-
-void PlayerPageProgress::onPosition(Micros position) {
-    PlayerPageFields& f = page_.mutableFields();
-    PlayerPageRuntime& rt = page_.runtime();
-    PlayerSession* session = rt.session();
-    if (f.closing || !session)
-        return;
-    rt.open->checkStarted();
-    rt.subtitle->onPosition(position);
-    rt.recovery->confirmProgress(position);
-    if (!f.playbackObserved && f.openPhase == PlayerOpenPhase::started && !f.switchingItem)
-        f.playbackObserved = session->state().isPlaying && !session->state().isBuffering;
-    if (f.openPhase != PlayerOpenPhase::started)
-        return;
-    if (SkipController* skips = rt.services.skips) {
-        skips->updatePosition(position);
-        rt.open->handleAutoSkip();
-    }
-    if (f.interruptionPosition && position > *f.interruptionPosition + seconds(10))
-        rt.recovery->resetPrematureEofTracking();
-}
+void PlaybackReports::cancelHistorySaveTimer() { saveTimer_.cancel(); }
 
 } // namespace kestro

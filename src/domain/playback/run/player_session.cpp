@@ -1,4 +1,4 @@
-#include "presentation/pages/player/player_session.h"
+#include "domain/playback/run/player_session.h"
 
 #include "domain/engine/mpv_channel.h"
 #include "domain/engine/mpv_track_list.h"

@@ -8,10 +8,10 @@
 
 #include "data/models/source_type.h"
 #include "domain/diagnostics/release_analytics.h"
-#include "domain/player/player_state.h"
+#include "domain/playback/run/player_page_rules.h"
 #include "domain/player/playback_open_facts.h"
+#include "domain/player/player_state.h"
 #include "domain/player/video_verdicts.h"
-#include "presentation/pages/player/player_page_rules.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/shared_future.h"
 

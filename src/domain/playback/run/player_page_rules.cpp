@@ -1,4 +1,4 @@
-#include "presentation/pages/player/player_page_rules.h"
+#include "domain/playback/run/player_page_rules.h"
 
 #include <array>
 

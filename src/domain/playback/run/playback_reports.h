@@ -8,22 +8,23 @@
 
 #include "domain/media/playback_session.h"
 #include "domain/player/progress_write_guard.h"
-#include "presentation/pages/player/player_page_runtime.h"
+#include "domain/media/media_item.h"
+#include "toolkit/async/repeating_timer.h"
 #include "toolkit/async/shared_future.h"
 
 namespace kestro {
 
-class PlayerPageController;
+class PlaybackRun;
 
 // Keeps the local history and the media server's session in step with the playhead, and
 // keeps an untrustworthy playhead from overwriting a stored position.
-class PlayerPageProgress {
+class PlaybackReports {
 public:
     using Micros = std::chrono::microseconds;
     static constexpr std::chrono::seconds kSaveInterval{10};
     static constexpr std::chrono::seconds kStopWaitLimit{5};
 
-    explicit PlayerPageProgress(PlayerPageController& page) : page_(page) {}
+    explicit PlaybackReports(PlaybackRun& run) : run_(run) {}
 
     // Open started, resume settled and the lease held.
     bool progressWritable() const;
@@ -52,8 +53,8 @@ public:
     void resetProgressTracking();
     void startHistorySaveTimer();
     void cancelHistorySaveTimer();
-    // Each position of the engine.
-    void onPosition(Micros position);
+    // The minimal item every server call of the run passes.
+    MediaItem reportItem() const;
     // The stop report in flight, for the quit hold; none without one.
     std::optional<SharedFuture<void>> stopReport() const { return stopReport_; }
 
@@ -65,7 +66,7 @@ private:
                            std::function<SessionReportPosition(bool)> decide,
                            std::optional<Micros> reading, QString sourceId);
 
-    PlayerPageController& page_;
+    PlaybackRun& run_;
     RepeatingTimer saveTimer_;
     std::optional<SharedFuture<void>> stopReport_;
 };

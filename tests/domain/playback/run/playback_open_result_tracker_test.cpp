@@ -1,7 +1,7 @@
 #include <QCoroTimer>
 #include <gtest/gtest.h>
 
-#include "presentation/pages/player/playback_open_result_tracker.h"
+#include "domain/playback/run/playback_open_result_tracker.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/playback_open_result_tracker.h"
+#include "domain/playback/run/playback_open_result_tracker.h"
 
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace kestro {
+
+// What a playback run asks of the screen that shows it: the cards and overlays read the run
+// again, snack bars come and go, and the focus goes back to the screen's key item.
+class PlaybackRunView {
+public:
+    virtual ~PlaybackRunView() = default;
+
+    // The run's state changed: the screen reads its cards and overlays again.
+    virtual void runChanged() = 0;
+    virtual void showSnackBar(const QString& text) = 0;
+    virtual void hideSnackBar() = 0;
+    // A card that held the focus went.
+    virtual void restoreFocus() = 0;
+};
+
+} // namespace kestro
