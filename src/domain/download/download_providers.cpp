@@ -46,7 +46,7 @@ const ProviderFamily<ValueNotifier<std::optional<DownloadItem>>, DownloadSourceK
     downloadStatusProvider{"downloadStatusProvider",
                            [](ProviderContainer& container, const DownloadSourceKey& key) {
                                return followDownloadState<std::optional<DownloadItem>>(
-                                   container, [key](const DownloadManagerState& state) {
+                                   container.read(storedDownloadManagerProvider), [key](const DownloadManagerState& state) {
                                        std::optional<DownloadItem> found;
                                        for (const DownloadItem& item : state.downloads) {
                                            if (item.sourceId == key.sourceId &&

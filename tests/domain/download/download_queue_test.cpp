@@ -76,7 +76,7 @@ protected:
     DownloadQueueTest() {
         sources->answersAtOnce = true;
         sources->adapters["src"] = std::make_shared<HttpFilesAdapter>(server);
-        registry.provide(sourceManagerProvider, sources);
+        registry.provide(sourceManagerProvider, std::shared_ptr<SourceManager>(sources));
     }
     ~DownloadQueueTest() override {
         if (manager)

@@ -50,7 +50,7 @@ protected:
     DownloadSideFilesTest() {
         sources->adapters["src-1"] =
             std::make_shared<EmbyAdapter>(mediaServerSource(emby), std::nullopt);
-        registry.provide(sourceManagerProvider, sources);
+        registry.provide(sourceManagerProvider, std::shared_ptr<SourceManager>(sources));
     }
 };
 
