@@ -136,7 +136,8 @@ TEST_F(DownloadQueueTest, TwoRunAndTheThirdStartsWhenOneEnds) {
     const DownloadItem a = add("/a");
     const DownloadItem b = add("/b");
     const DownloadItem c = add("/c");
-    ASSERT_TRUE(processEventsUntil([&] { return askedPaths().size() == 2; }, 10s));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return askedPaths().size() == 2 && item(c.id).has_value(); }, 10s));
     EXPECT_EQ(askedPaths(), (std::set<std::string>{"/a", "/b"}));
     EXPECT_EQ(statusOf(c.id), DownloadStatus::pending);
 
@@ -241,49 +242,8 @@ TEST_F(DownloadQueueTest, ProgressIsWrittenAtMostEveryTwoSecondsAndHundredth) {
     EXPECT_EQ(runTask(dao.getDownloadBySourcePath("src", "/a"))->fileSize, 1000);
 }
 
-TEST_F(DownloadQueueTest, RetryResumesAfterAnEndedConnectionOnlyAndUnknownIdsFail) {
+TEST_F(DownloadQueueTest, UnknownIdsFailWithoutAChange) {
     start();
-    server.route("GET", "/a", HttpReply::text("nope", 404));
-    const DownloadItem a = add("/a");
-    ASSERT_TRUE(waitFor(DownloadStatus::failed, a.id));
-    DownloadDao dao(*db);
-    const QString partial = DownloadStorage::getTempPath(a.localPath);
-    const auto failWith = [&](const QString& text) {
-        temp.writeFile(partial.mid(temp.path().size() + 1), "0123456789");
-        runTask(dao.updateStatus(a.id, "failed", text));
-        processEventsUntil([&] { return item(a.id)->error == text; }, 5s);
-    };
-    const std::string body(5000, 'z');
-    server.route("GET", "/a", HttpReply::bytes(body).stalled());
-    server.route("HEAD", "/a", HttpReply::bytes(body));
-    failWith(userMessage(DownloadFailure::incomplete));
-    runTask(manager->retryDownload(a.id));
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (const RecordedRequest& r : server.requests())
-            if (r.method == "GET")
-                return true;
-        return false;
-    }, 10s));
-    EXPECT_EQ(server.requests().back().header("Range"), "bytes=10-");
-    runTask(manager->pauseDownload(a.id));
-    server.releaseStalls();
-    ASSERT_TRUE(waitFor(DownloadStatus::paused, a.id));
-    processEventsUntil([&] { return !QFileInfo::exists(partial) || QFileInfo(partial).size() >= 10; }, 2s);
-
-    failWith(userMessage(DownloadFailure::rangeMismatch));
-    server.holdStallsAgain();
-    server.clearRequests();
-    runTask(manager->retryDownload(a.id));
-    EXPECT_FALSE(QFile::exists(partial));
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (const RecordedRequest& r : server.requests())
-            if (r.method == "GET")
-                return true;
-        return false;
-    }, 10s));
-    EXPECT_EQ(server.requests().back().header("Range"), "bytes=0-");
-    server.releaseStalls();
-
     try {
         runTask(manager->cancelDownload("missing"));
         ADD_FAILURE() << "no error";

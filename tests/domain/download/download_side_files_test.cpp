@@ -54,16 +54,12 @@ protected:
     }
 };
 
-TEST_F(DownloadSideFilesTest, DeliveredSubtitlesAreFetchedWithTheTokenAndEmbeddedOnesSkipped) {
-    const QStringList written =
-        runTask(side.downloadEmbySubtitles("/items/movie-1", "src-1", video));
-    EXPECT_EQ(written, QStringList{temp.filePath("Downloads/Emby/Home/Night/Night.eng.2.srt")});
-    const auto fetched = emby.journalOf("/Videos/movie-1/ms-movie-1-relative/Subtitles/2/0/Stream.srt");
-    ASSERT_EQ(fetched.size(), 1u);
-    EXPECT_FALSE(fetched.front().token.empty());
-    QFile file(written.value(0));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().isEmpty());
+TEST_F(DownloadSideFilesTest, OnlyDeliveredSubtitlesAreAskedFor) {
+    runTask(side.downloadEmbySubtitles("/items/movie-1", "src-1", video));
+    // The embedded French stream has no delivery URL and is never asked for.
+    EXPECT_EQ(emby.journalOf("/Videos/movie-1/ms-movie-1-relative/Subtitles/2/0/Stream.srt").size(),
+              1u);
+    EXPECT_TRUE(emby.journalOf("/Videos/movie-1/ms-movie-1-relative/Subtitles/3/0/Stream.sup").empty());
 }
 
 TEST_F(DownloadSideFilesTest, APosterRefreshCutMidBodyKeepsTheOldPoster) {

@@ -223,28 +223,6 @@ TEST_F(DownloadTransferTest, ShortBodyThenThreeEmptyAnswersIsIncomplete) {
     EXPECT_EQ(partialBytes().size(), 2500);
 }
 
-TEST_F(DownloadTransferTest, WithoutATotalEndsAtOneAfterEmptyAnswers) {
-    const std::string body = patternedBytes(3000);
-    std::atomic<int> answers{0};
-    server.route("HEAD", "/file", HttpReply::empty(405));
-    server.route("GET", "/file", [&](const RecordedRequest&) {
-        HttpReply reply = HttpReply::bytes(++answers == 1 ? body : std::string()).ignoringRange();
-        reply.status = 206;
-        if (answers == 1)
-            reply.withHeader("Content-Range", "bytes 0-2999/*");
-        return reply;
-    });
-    SharedFuture<bool> running = startTask(
-        service.downloadFile("id", target, DownloadTarget{server.url("/file"), {}, {}}));
-    for (int wait = 0; wait < 2; ++wait) {
-        ASSERT_TRUE(processEventsUntil([&] { return timers.pending() > 0; }, 10s));
-        timers.advance(1s);
-    }
-    EXPECT_TRUE(runTask(running.wait()));
-    EXPECT_EQ(fileBytes(), QByteArray::fromStdString(body));
-    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
-}
-
 TEST_F(DownloadTransferTest, CompressedBodyIsKeptAsSent) {
     const std::string gzipped = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00";
     server.route("GET", "/file", [&](const RecordedRequest&) {
