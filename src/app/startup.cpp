@@ -27,6 +27,8 @@
 #include "domain/player/player_providers.h"
 #include "domain/player/remote_switches.h"
 #include "domain/player/video_plane_switch.h"
+#include "app/download_slots.h"
+#include "domain/download/download_providers.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
 #include "domain/security/sweeper_providers.h"
@@ -279,7 +281,10 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         container->provide(playerStopProvider, std::make_shared<PlayerStop>([registry] {
                                return registry->read(playerProvider).stop();
                            }));
-        container->provide(appBusyProvider, std::make_shared<AppBusyProbe>(playerKeepsAppBusy));
+        container->provide(appBusyProvider, std::make_shared<AppBusyProbe>([](ProviderContainer& c) {
+                               return playerKeepsAppBusy(c) || downloadsKeepAppBusy(c);
+                           }));
+        provideDownloadSlots(*container);
         // The video plane's layer refresh hands the device's state map to the OSD plane.
         container->provide(osdPlaneNativeStateProvider,
                            std::make_shared<OsdNativeStateApply>(
@@ -296,6 +301,12 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                    return registry->read(pendingReportServiceProvider).flush();
                                }));
         replaceRunningRegistry(std::move(container), &window);
+    });
+    // The queue requeues what the last run left and starts transfers only after the first frame.
+    sequence.started(QStringLiteral("download queue"), []() -> QCoro::Task<> {
+        const SharedFuture<void> drawn = firstFrameDrawn().future();
+        co_await drawn;
+        beginDownloads(registry());
     });
     // Replays what a media server missed last time; the replays wait for the vault on their own.
     sequence.started(QStringLiteral("pending reports"), []() -> QCoro::Task<> {

@@ -1,21 +1,36 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "data/models/download_record.h"
 
 namespace kestro {
 
-// What the downloads know right now.
+// What the downloads know right now; every field is replaced, never changed in place.
 struct DownloadManagerState {
+    // In the table's order (insertion).
     std::vector<DownloadItem> downloads;
+    int activeCount = 0; // items downloading
+    std::map<QString, double> progressMap;
+    std::map<QString, qint64> downloadedBytesMap;
+    std::map<QString, double> speedMap; // bytes per second
+    // Ids a batch pause or resume is still writing.
+    std::set<QString> pendingOperationIds;
+
+    // Downloading or pending, in list order.
+    std::vector<DownloadItem> activeDownloads() const;
+    std::vector<DownloadItem> pausedDownloads() const;
 
     bool operator==(const DownloadManagerState&) const = default;
 };
 
-// The downloads subsystem's manager, as far as the player's sheets use it.
+// The downloads subsystem's manager, as far as the player's sheets use it; the full manager
+// (StoredDownloadManager) adds the queue's operations.
 class DownloadManager {
 public:
     virtual ~DownloadManager() = default;

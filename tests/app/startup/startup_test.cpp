@@ -42,6 +42,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "database",
                                "image cache",
                                "state registry",
+                               "download queue",
                                "pending reports",
                                "vault",
                                "thumbnail completion",

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "toolkit/kestro_error.h"
+
+namespace kestro {
+
+// Why a transfer failed, in a way the user is told about.
+enum class DownloadFailure { rangeMismatch, incomplete, saveFailed, noDownloadUrl };
+
+QString toString(DownloadFailure failure); // "DownloadFailure.rangeMismatch"
+QString nameOf(DownloadFailure failure);   // "rangeMismatch"
+// The user's text in the current language (the "download.errors" texts).
+QString userMessage(DownloadFailure failure);
+// The failure's text in every language of the text tables: a stored error written in another
+// language than the current one still names its failure.
+QStringList userMessagesInEveryLanguage(DownloadFailure failure);
+
+// A failure the user is told about; its message is the user's text in the current language,
+// the detail an English text for the debug console.
+class DownloadFailedException : public KestroError {
+public:
+    explicit DownloadFailedException(DownloadFailure failure,
+                                     std::optional<QString> detail = std::nullopt);
+    DownloadFailure failure;
+    std::optional<QString> detail;
+};
+
+// A built or rebuilt path that would not lie below the downloads root, or a folder that could
+// not be made.
+class DownloadPathError : public KestroError {
+public:
+    using KestroError::KestroError;
+};
+
+// The Content-Range of a 206 answer; only the first byte's position is used.
+struct HttpContentRange {
+    qint64 start = 0;
+    qint64 end = 0;
+    std::optional<qint64> total; // none for "*"
+
+    // "bytes a-b/total" or "bytes a-b/*" (any case, spaces around), with a <= b, b - a below
+    // 2^63 - 1 and a total above b; anything else is none.
+    static std::optional<HttpContentRange> tryParse(const std::optional<QString>& header);
+    bool operator==(const HttpContentRange&) const = default;
+};
+
+// The number after the first "/" of a Content-Range header, when it parses.
+std::optional<qint64> totalOfContentRange(const std::optional<QString>& header);
+
+} // namespace kestro
