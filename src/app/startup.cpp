@@ -24,6 +24,7 @@
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
 #include "domain/diagnostics/engine_log_settings.h"
+#include "domain/live/live_providers.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/remote_switches.h"
 #include "domain/player/video_plane_switch.h"
@@ -292,6 +293,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                    OsdPlane::instance().applyNativeState(device);
                                }));
         provideWhatsNewOpener(*container);
+        provideLiveTv(*container);
         container->provide(sidecarCopiesPurgeProvider,
                            std::make_shared<SidecarCopiesPurge>(purgeSidecarCopies));
         // The queue lives in the library: without one there is nothing to replay.

@@ -181,18 +181,6 @@ int channelCountOf(const M3u8Playlist& playlist) {
 
 } // namespace
 
-void M3u8PlaylistUpdates::publish(const M3u8Playlist& playlist) {
-    if (!closed_)
-        emit playlistCommitted(playlist);
-}
-
-void M3u8PlaylistUpdates::close() {
-    if (closed_)
-        return;
-    closed_ = true;
-    emit closed();
-}
-
 struct CachingM3u8Adapter::State {
     explicit State(MediaSource from)
         : source(std::move(from)), config(typedConfigOf<M3u8Config>(source)),

@@ -30,24 +30,6 @@ public:
     QString textForm() const { return QStringLiteral("Exception: ") + message(); }
 };
 
-// The playlists an adapter commits as changed, each after its revision has grown. Closed when
-// the adapter is disposed; nothing is emitted after that.
-class M3u8PlaylistUpdates : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    bool isClosed() const { return closed_; }
-    void publish(const M3u8Playlist& playlist);
-    void close();
-
-signals:
-    void playlistCommitted(const kestro::M3u8Playlist& playlist);
-    void closed();
-
-private:
-    bool closed_ = false;
-};
-
 // The adapter of an IPTV source, over HTTP (or a local file) with a memory copy and the disk
 // cache behind it. A load with a copy in memory answers at once and revalidates in the
 // background when the copy is due; a fetch is conditional (ETag, Last-Modified), and at most
@@ -78,24 +60,17 @@ public:
     const MediaSource& source() const;
     const M3u8Config& config() const;
 
-    // The playlist in memory, if any.
-    std::optional<M3u8Playlist> playlist() const;
-    // Grows by one with every committed change of the playlist.
-    int revision() const;
-    M3u8PlaylistUpdates& playlistUpdates();
-    // Absent while no network fetch runs.
-    ValueNotifier<std::optional<PlaylistFetchProgress>>& fetchProgress();
-
-    // "User-Agent" from the configuration, then its headers; absent when there are none.
-    std::optional<TextMap> httpHeaders() const;
-    // The group names of the loaded playlist, in playlist order.
-    QCoro::Task<QStringList> getGroups();
     // How often the playlist is checked; absent when never automatically.
     std::optional<std::chrono::microseconds> checkInterval() const;
-    // Fetches again when the playlist in memory is due; never throws.
-    QCoro::Task<> revalidateIfStale();
 
     // M3u8Adapter
+    std::optional<M3u8Playlist> playlist() const override;
+    int revision() const override;
+    M3u8PlaylistUpdates& playlistUpdates() override;
+    ValueNotifier<std::optional<PlaylistFetchProgress>>& fetchProgress() override;
+    std::optional<TextMap> httpHeaders() const override;
+    QCoro::Task<QStringList> getGroups() override;
+    QCoro::Task<> revalidateIfStale() override;
     bool isDirectStream() const override;
     bool isDisposed() const override;
     ValueNotifier<PlaylistStatus>& statusNotifier() override;

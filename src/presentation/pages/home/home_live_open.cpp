@@ -38,13 +38,6 @@ QCoro::Task<LiveOpenResult> loadLiveOpenSource(ProviderContainer& container, Med
     }
 }
 
-QVariantMap liveHeaderMapOf(const TextMap& headers) {
-    QVariantMap map;
-    for (const auto& [name, value] : headers.entries())
-        map.insert(name, value);
-    return map;
-}
-
 } // namespace
 
 std::optional<QString> liveOpenFailureText(const LiveOpenFailed& failed) {
@@ -90,17 +83,15 @@ QCoro::Task<> openIptvSource(ProviderContainer& container, MediaSource source) {
         const LiveOpenArgs& args = ready->args;
         if (guide && args.epgUrl && !args.epgUrl->isEmpty()) {
             std::vector<GuideChannel> channels;
-            for (const LiveChannelGroup& group : args.channelGroups) {
+            for (const LiveChannelGroup& group : *args.channelGroups) {
                 for (const LiveChannel& channel : group.channels)
                     channels.push_back({channel.name, channel.tvgId});
             }
             guide->registerChannels(*args.epgUrl, std::move(channels));
         }
-        QVariantList groups;
-        for (const LiveChannelGroup& group : args.channelGroups)
-            groups << group.toVariant();
+        const QVariantList groups = toVariant(args.channelGroups);
         const std::optional<QVariantMap> headers =
-            args.httpHeaders ? std::optional(liveHeaderMapOf(*args.httpHeaders)) : std::nullopt;
+            args.httpHeaders ? std::optional(liveHeadersToVariant(*args.httpHeaders)) : std::nullopt;
         router->goToLivePlayer(groups, args.epgUrl, headers, args.playlistRevision, args.sourceId);
         co_return;
     }

@@ -1,10 +1,12 @@
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 #include "data/database/daos/history_dao.h"
 #include "data/database/daos/media_ref_dao.h"
 #include "domain/epg/epg_providers.h"
+#include "domain/live/live_providers.h"
 #include "domain/sources/source_manager.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
@@ -38,9 +40,8 @@ protected:
                 .read(thumbnailServiceProvider)
                 .saveHeroScreenshot(id, "/a.mkv", plainImageBytes(QSize(64, 36), Qt::darkCyan)));
         EXPECT_TRUE(hero && QFile::exists(*hero));
-        runTask(db().historyDao().upsertHistoryWithOrigin(id + ":/a.mkv", 1000, 5000, false,
-                                                          Clock::instance().now(),
-                                                          PlaybackOrigin::browser));
+        runTask(db().historyDao().upsertHistoryWithOrigin(
+            id + ":/a.mkv", 1000, 5000, false, Clock::instance().now(), PlaybackOrigin::browser));
         return hero.value_or(QString());
     }
     qint64 historyRows() { return qint64(runTask(db().historyDao().getAllHistories()).size()); }
@@ -155,9 +156,9 @@ TEST_F(HomeMenuTest, CancelKeepsTheSourceAndRenameStoresTheTrimmedNameOrSaysWhyN
 
 class ScriptedLiveOpenLoader : public LiveOpenLoader {
 public:
-    QCoro::Task<LiveOpenResult> load(MediaSource source, std::shared_ptr<OpenCancelToken> token,
-                                     LiveOpenLabels labels,
-                                     std::function<void(const LiveOpenProgress&)> onProgress) override {
+    QCoro::Task<LiveOpenResult>
+    load(MediaSource source, std::shared_ptr<OpenCancelToken> token, LiveOpenLabels labels,
+         std::function<void(const LiveOpenProgress&)> onProgress) override {
         // A fresh answer for each load, in place before the test sees the load.
         answer = SharedFuture<LiveOpenResult>::Promise{};
         const SharedFuture<LiveOpenResult> answered = answer.future();
@@ -184,9 +185,7 @@ public:
 
 class HomeLiveOpenTest : public HomeFixture {
 protected:
-    HomeLiveOpenTest() {
-        app.container().provide<EpgService>(epgServiceProvider, guide);
-    }
+    HomeLiveOpenTest() { app.container().provide<EpgService>(epgServiceProvider, guide); }
     void provideLoader() {
         loader = std::make_shared<ScriptedLiveOpenLoader>();
         app.container().provide<LiveOpenLoader>(liveOpenLoaderProvider, loader);
@@ -232,9 +231,11 @@ TEST_F(HomeLiveOpenTest, AReadyOpenRegistersTheChannelsAndOpensTheLivePlayer) {
     args.epgUrl = "http://127.0.0.1:9/guide.xml";
     args.playlistRevision = 4;
     args.httpHeaders = TextMap{{"User-Agent", "Kestro"}};
-    args.channelGroups = {{"News", {{"One", "one.tv", {"http://127.0.0.1:9/1"}},
-                                    {"Two", std::nullopt, {"http://127.0.0.1:9/2"}}}},
-                          {"Film", {{"Three", "three.tv", {"http://127.0.0.1:9/3"}}}}};
+    args.channelGroups = makeLiveChannelGroupList(
+        {{"News",
+          {{"One", "News", {{"http://127.0.0.1:9/1", "HD", {{"Referer", "http://r/"}}}}, "one.tv"},
+           {"Two", "News", {{"http://127.0.0.1:9/2", std::nullopt, {}}}, std::nullopt}}},
+         {"Film", {{"Three", "Film", {{"http://127.0.0.1:9/3", std::nullopt, {}}}, "three.tv"}}}});
     loader->answer.complete(LiveOpenReady{args});
 
     ASSERT_TRUE(processEventsUntil(
@@ -246,11 +247,13 @@ TEST_F(HomeLiveOpenTest, AReadyOpenRegistersTheChannelsAndOpensTheLivePlayer) {
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].toMap().value("name").toString(), "News");
     EXPECT_EQ(groups[0].toMap().value("channels").toList().size(), 2);
+    // The route carries every line with its label and headers.
+    EXPECT_EQ(*liveChannelGroupsFromVariant(groups), *args.channelGroups);
     ASSERT_EQ(guide->registered.size(), 1u);
     EXPECT_EQ(guide->registered[0].first, "http://127.0.0.1:9/guide.xml");
     EXPECT_EQ(guide->registered[0].second,
-              (std::vector<GuideChannel>{{"One", "one.tv"}, {"Two", std::nullopt},
-                                         {"Three", "three.tv"}}));
+              (std::vector<GuideChannel>{
+                  {"One", "one.tv"}, {"Two", std::nullopt}, {"Three", "three.tv"}}));
     EXPECT_EQ(snack(), "");
 }
 
@@ -263,7 +266,8 @@ TEST_F(HomeLiveOpenTest, ClosingTheDialogCancelsAndOpensNothing) {
 
     LiveOpenArgs args;
     args.sourceId = tv;
-    args.channelGroups = {{"IPTV", {{"One", std::nullopt, {"http://127.0.0.1:9/1"}}}}};
+    args.channelGroups = makeLiveChannelGroupList(
+        {{"IPTV", {{"One", "IPTV", {{"http://127.0.0.1:9/1", std::nullopt, {}}}, std::nullopt}}}});
     loader->answer.complete(LiveOpenReady{args});
     processEventsFor(50ms);
     EXPECT_NE(app.router().currentRoute()->location(), "/live-player");
@@ -305,6 +309,41 @@ TEST_F(HomeLiveOpenTest, EachFailureShowsItsText) {
         }
         app.router().snackBars().hideCurrent();
     }
+}
+
+// The app's own loader over a loopback list: the player page gets each line's label and
+// headers.
+TEST_F(HomeLiveOpenTest, TheLoaderOverALoopbackListReachesTheLivePlayer) {
+    LoopbackHttpServer server;
+    server.route("GET", "/list.m3u",
+                 HttpReply::text("#EXTM3U\n"
+                                 "#EXTINF:-1 tvg-id=\"c1\" group-title=\"News\",CCTV-1 综合\n"
+                                 "#EXTVLCOPT:http-user-agent=LineAgent\n"
+                                 "http://127.0.0.1:9/a$线路一#http://127.0.0.1:9/c$备用\n"
+                                 "#EXTINF:-1 group-title=\"News\",CCTV1 HD\n"
+                                 "http://127.0.0.1:9/b\n"));
+    provideLiveTv(app.container());
+    const QString tv = addIptv("TV", server.baseUrl() + "/list.m3u");
+    ASSERT_NE(showHome(), nullptr);
+    ASSERT_TRUE(showsCards({"TV", "history", "add"}));
+    tapTv();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return app.router().currentRoute()->location() == "/live-player"; }));
+    const QVariantMap arguments = app.router().currentRoute()->arguments();
+    EXPECT_EQ(arguments.value("sourceId").toString(), tv);
+    const LiveChannelGroupList groups =
+        liveChannelGroupsFromVariant(arguments.value("channelGroups"));
+    const std::vector<LiveChannelGroup> expected{
+        {"News",
+         {{"CCTV-1 综合",
+           "News",
+           {{"http://127.0.0.1:9/a", "线路一", {{"User-Agent", "LineAgent"}}},
+            {"http://127.0.0.1:9/c", "备用", {{"User-Agent", "LineAgent"}}},
+            {"http://127.0.0.1:9/b", std::nullopt, {}}},
+           "c1"}}}};
+    EXPECT_EQ(*groups, expected)
+        << QJsonDocument::fromVariant(arguments.value("channelGroups")).toJson().toStdString();
+    EXPECT_EQ(snack(), "");
 }
 
 } // namespace

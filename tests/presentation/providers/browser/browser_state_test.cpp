@@ -23,6 +23,7 @@
 #include "presentation/providers/browser_providers.h"
 #include "support/qstring_printing.h"
 #include "support/run_task.h"
+#include "support/scripted_m3u8_adapter.h"
 #include "support/stream_only_adapter.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
@@ -88,24 +89,13 @@ protected:
     QCoro::Task<std::vector<SourceItem>> listFolder(QString) override { co_return {}; }
 };
 
-class ChannelListAdapter : public M3u8Adapter {
+class ChannelListAdapter : public ScriptedM3u8Adapter {
 public:
     FolderListing listing;
-    QCoro::Task<ConnectionResult> testConnection() override {
-        co_return ConnectionResult::success();
-    }
-    QCoro::Task<> dispose() override { co_return; }
     QCoro::Task<FolderPage> browseFolder(QString path, SortOrder sortOrder,
                                          bool showHidden) override {
         return listing.list(std::move(path), sortOrder, showHidden);
     }
-    bool isDirectStream() const override { return false; }
-    bool isDisposed() const override { return false; }
-    ValueNotifier<PlaylistStatus>& statusNotifier() override { return status_; }
-    QCoro::Task<> primeStatus() override { co_return; }
-
-private:
-    ValueNotifier<PlaylistStatus> status_;
 };
 
 } // namespace kestro::test

@@ -8,11 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "support/unscripted_sources.h"
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_repository.h"
 #include "domain/thumbnail/smb_thumbnail_service.h"
+#include "support/scripted_m3u8_adapter.h"
+#include "support/unscripted_sources.h"
 #include "toolkit/kestro_error.h"
 
 namespace kestro::test {
@@ -75,12 +76,10 @@ public:
     }
 };
 
-class FakeM3u8Adapter : public M3u8Adapter {
+class FakeM3u8Adapter : public test::ScriptedM3u8Adapter {
 public:
-    explicit FakeM3u8Adapter(bool directStream) : directStream_(directStream) {}
+    explicit FakeM3u8Adapter(bool directStream) : ScriptedM3u8Adapter(directStream) {}
 
-    bool isDirectStream() const override { return directStream_; }
-    bool isDisposed() const override { return disposed_; }
     ValueNotifier<PlaylistStatus>& statusNotifier() override { return status_; }
     const ObservedStatus& observedStatus() const { return status_; }
     QCoro::Task<> primeStatus() override {
@@ -95,25 +94,11 @@ public:
         }
         co_return;
     }
-    QCoro::Task<FolderPage> browseFolder(QString path, SortOrder, bool) override {
-        FolderPage page;
-        page.path = path;
-        co_return page;
-    }
-    QCoro::Task<ConnectionResult> testConnection() override {
-        co_return ConnectionResult::success();
-    }
-    QCoro::Task<> dispose() override {
-        disposed_ = true;
-        co_return;
-    }
 
     int primed = 0;
     bool disposeWhilePriming = false;
 
 private:
-    bool directStream_;
-    bool disposed_ = false;
     ObservedStatus status_;
 };
 
