@@ -21,7 +21,7 @@ namespace kestro {
 
 namespace {
 
-const QString kProcessThumbnailWorkerTag = QStringLiteral("Thumbnail");
+const QString kWorkerTag = QStringLiteral("Thumbnail");
 
 // Every worker not yet closed, for the exit's shutdown.
 std::vector<std::weak_ptr<void>>& liveWorkers() {
@@ -75,7 +75,7 @@ ProcessThumbnailWorker::spawn(MpvWorkerConfig config, QString program,
         } catch (const ThumbnailMessageError& error) {
             // A broken stream cannot be trusted again: the worker is let go.
             FileLogService::instance().warning(
-                kProcessThumbnailWorkerTag, QStringLiteral("thumbnail worker stream broken: ") + error.what());
+                kWorkerTag, QStringLiteral("thumbnail worker stream broken: ") + error.what());
             s->closed = true;
             failPending(*s, GrabStatus::workerWedged);
             kill(*s);
@@ -91,7 +91,7 @@ ProcessThumbnailWorker::spawn(MpvWorkerConfig config, QString program,
             const QString line = QString::fromUtf8(s->stderrLine.left(end)).trimmed();
             s->stderrLine.remove(0, end + 1);
             if (!line.isEmpty())
-                FileLogService::instance().debug(kProcessThumbnailWorkerTag, QStringLiteral("worker: ") +
+                FileLogService::instance().debug(kWorkerTag, QStringLiteral("worker: ") +
                                                            redactFreeText(line));
         }
     });
@@ -179,7 +179,7 @@ void ProcessThumbnailWorker::dropMarker(const State& state, const QString& reaso
         return;
     QFile::remove(*state.markerPath);
     FileLogService::instance().info(
-        kProcessThumbnailWorkerTag, QStringLiteral("self-heal: liveness=\"excused:wedged_worker\" marker removed (%1)")
+        kWorkerTag, QStringLiteral("self-heal: liveness=\"excused:wedged_worker\" marker removed (%1)")
                   .arg(reason));
 }
 

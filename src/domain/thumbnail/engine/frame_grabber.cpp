@@ -250,9 +250,8 @@ GrabResult MpvFrameGrabber::grab(const GrabRequest& request) {
     engine_.setProperty(QStringLiteral("vid"), QStringLiteral("no"));
     engine_.setProperty(QStringLiteral("vf"), QString());
     engine_.setPropertyStringList(QStringLiteral("http-header-fields"), request.headers);
-    const QString lavf = request.lavfOptions.value_or(QString());
-    engine_.setProperty(QStringLiteral("stream-lavf-o"), lavf);
-    engine_.setProperty(QStringLiteral("demuxer-lavf-o"), lavf);
+    engine_.setProperty(QStringLiteral("stream-lavf-o"), request.streamLavf.value_or(QString()));
+    engine_.setProperty(QStringLiteral("demuxer-lavf-o"), request.demuxerLavf.value_or(QString()));
 
     const std::int64_t loadStart = clock_();
     if (engine_.command(QStringLiteral("loadfile"),

@@ -35,7 +35,10 @@ QString toString(GrabStatus status); // "GrabStatus.noVideoTrack"
 struct GrabRequest {
     QString url;
     QStringList headers; // "Name: value" lines
-    std::optional<QString> lavfOptions;
+    // "stream-lavf-o" and "demuxer-lavf-o": the owner decides them as the player does, so a
+    // remote open keeps "file" out of its protocol whitelist.
+    std::optional<QString> streamLavf;
+    std::optional<QString> demuxerLavf;
     std::optional<double> position;
     int shortSideBound = 360;
     bool operator==(const GrabRequest&) const = default;

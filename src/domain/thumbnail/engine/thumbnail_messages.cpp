@@ -78,7 +78,8 @@ std::optional<int> intOf(const Json& map, const char* key) {
 
 Json MpvThumbnailJob::toMap() const {
     return Json{{"url", utf8(url)},         {"output", utf8(output)},
-                {"headers", listJson(headers)}, {"lavf", orNull(lavf)},
+                {"headers", listJson(headers)}, {"stream_lavf", orNull(streamLavf)},
+                {"demuxer_lavf", orNull(demuxerLavf)},
                 {"position", orNull(position)}, {"still", still}};
 }
 
@@ -93,14 +94,15 @@ MpvThumbnailJob MpvThumbnailJob::fromMap(const Json& map) {
     job.url = *url;
     job.output = *output;
     job.headers = textListOf(map, "headers");
-    job.lavf = stringOf(map, "lavf");
+    job.streamLavf = stringOf(map, "stream_lavf");
+    job.demuxerLavf = stringOf(map, "demuxer_lavf");
     job.position = realOf(map, "position");
     job.still = flagOf(map, "still");
     return job;
 }
 
 GrabRequest MpvThumbnailJob::toRequest() const {
-    return GrabRequest{url, headers, lavf, position, still ? 1080 : 360};
+    return GrabRequest{url, headers, streamLavf, demuxerLavf, position, still ? 1080 : 360};
 }
 
 MpvThumbnailJobResult MpvThumbnailJobResult::statusOnly(GrabStatus status) {

@@ -23,12 +23,13 @@ public:
 };
 
 // One unit of work, as the generator fills it and the worker reads it (keys "url", "output",
-// "headers", "lavf", "position", "still").
+// "headers", "stream_lavf", "demuxer_lavf", "position", "still").
 struct MpvThumbnailJob {
     QString url;
     QString output;
     QStringList headers;
-    std::optional<QString> lavf;
+    std::optional<QString> streamLavf;
+    std::optional<QString> demuxerLavf;
     std::optional<double> position;
     bool still = false;
 
