@@ -19,7 +19,7 @@ namespace {
 const QString kSelfHealTag = QStringLiteral("Thumbnail");
 const QString kMarkerPrefix = QStringLiteral("thumb_engine_inflight_");
 constexpr int kUnconfirmedForStrike = 2;
-constexpr int kDeferredLaunches = 2;
+constexpr int kThumbnailDeferredLaunches = 2;
 constexpr int kFirstStrikeFallback = 3;
 
 namespace SelfHealKeys {
@@ -186,7 +186,7 @@ ThumbnailSelfHealDecision decideThumbnailSelfHeal(const ThumbnailSelfHealState& 
                                  state.deferredUntilMs),
                         QStringLiteral("earlier "));
             state = state.clearDeferred();
-        } else if (state.deferredLaunches + 1 < kDeferredLaunches) {
+        } else if (state.deferredLaunches + 1 < kThumbnailDeferredLaunches) {
             tally.items << QStringLiteral("earlier deferred:") + selfHealEvidenceText(evidence);
             ++state.deferredLaunches;
         } else {
