@@ -189,6 +189,19 @@ nlohmann::ordered_json RecordedRequest::json() const {
 // ---- LoopbackHttpServer ----
 
 LoopbackHttpServer::LoopbackHttpServer() : server_(std::make_unique<httplib::Server>()) {
+    start();
+}
+
+LoopbackHttpServer::LoopbackHttpServer(const TlsIdentity& tls)
+    : server_(std::make_unique<httplib::SSLServer>(tls.certificate.toLocal8Bit().constData(),
+                                                   tls.key.toLocal8Bit().constData())),
+      tls_(true) {
+    if (!server_->is_valid())
+        throw std::runtime_error("the TLS identity of the loopback server cannot be read");
+    start();
+}
+
+void LoopbackHttpServer::start() {
     // Room for several stalled replies at once.
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // An idle keep-alive connection holds a server thread; keep stop() quick.
@@ -227,7 +240,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 QString LoopbackHttpServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+    return (tls_ ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(port_);
 }
 
 QUrl LoopbackHttpServer::url(const QString& pathAndQuery) const {

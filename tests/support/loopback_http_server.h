@@ -104,14 +104,21 @@ struct RecordedRequest {
 class LoopbackHttpServer {
 public:
     using Handler = std::function<HttpReply(const RecordedRequest&)>;
+    // A certificate and its key, PEM files (TestPki's "right" leaf for 127.0.0.1).
+    struct TlsIdentity {
+        QString certificate;
+        QString key;
+    };
 
     LoopbackHttpServer();
+    // Serves HTTPS with the identity; baseUrl() then starts "https://".
+    explicit LoopbackHttpServer(const TlsIdentity& tls);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int port() const { return port_; }
-    QString baseUrl() const; // http://127.0.0.1:<port>
+    QString baseUrl() const; // http://127.0.0.1:<port>, or https://
     QUrl url(const QString& pathAndQuery) const;
 
     // `method` "*" matches every method; HEAD is answered by GET routes.
@@ -147,7 +154,10 @@ private:
     bool waitUnlessStopping(std::chrono::steady_clock::duration duration, bool releasable);
     bool isStopping() const;
 
+    void start();
+
     std::unique_ptr<httplib::Server> server_;
+    bool tls_ = false;
     std::thread thread_;
     int port_ = 0;
 

@@ -76,4 +76,60 @@ QCoro::Task<> ReleaseAnalytics::reportPlaybackOpenResult(PlaybackOpenResultEvent
     co_return;
 }
 
+QString toName(UpdateChannelWire channel) {
+    switch (channel) {
+    case UpdateChannelWire::stable:
+        return QStringLiteral("stable");
+    case UpdateChannelWire::beta:
+        return QStringLiteral("beta");
+    case UpdateChannelWire::stableFallback:
+        return QStringLiteral("stableFallback");
+    case UpdateChannelWire::legacy:
+        return QStringLiteral("legacy");
+    }
+    return {};
+}
+
+QString toWire(UpdateChannelWire channel) {
+    return channel == UpdateChannelWire::stableFallback ? QStringLiteral("stable_fallback")
+                                                        : toName(channel);
+}
+
+std::optional<UpdateChannelWire> updateChannelWireNamed(const QString& name) {
+    for (auto channel : {UpdateChannelWire::stable, UpdateChannelWire::beta,
+                         UpdateChannelWire::stableFallback, UpdateChannelWire::legacy})
+        if (toName(channel) == name)
+            return channel;
+    return std::nullopt;
+}
+
+QString toWire(UpdateFunnelStage stage) {
+    switch (stage) {
+    case UpdateFunnelStage::offer:
+        return QStringLiteral("offer");
+    case UpdateFunnelStage::downloadOk:
+        return QStringLiteral("download_ok");
+    case UpdateFunnelStage::verifyFailed:
+        return QStringLiteral("verify_failed");
+    case UpdateFunnelStage::downloadFailed:
+        return QStringLiteral("download_failed");
+    case UpdateFunnelStage::permissionBlocked:
+        return QStringLiteral("permission_blocked");
+    case UpdateFunnelStage::installLaunched:
+        return QStringLiteral("install_launched");
+    case UpdateFunnelStage::installed:
+        return QStringLiteral("installed");
+    case UpdateFunnelStage::revokedCleared:
+        return QStringLiteral("revoked_cleared");
+    }
+    return {};
+}
+
+QCoro::Task<bool> ReleaseAnalytics::reportUpdateFunnel(UpdateChannelWire /*channel*/,
+                                                       UpdateFunnelStage /*stage*/, int /*build*/) {
+    co_return false;
+}
+
+QString ReleaseAnalytics::installScope() { return {}; }
+
 } // namespace kestro

@@ -52,6 +52,25 @@ struct PlaybackOpenResultEvent {
     bool operator==(const PlaybackOpenResultEvent&) const = default;
 };
 
+// The channel an update offer came through; its wire text is the name in snake case.
+enum class UpdateChannelWire { stable, beta, stableFallback, legacy };
+QString toWire(UpdateChannelWire channel); // "stable_fallback"
+QString toName(UpdateChannelWire channel); // "stableFallback"
+std::optional<UpdateChannelWire> updateChannelWireNamed(const QString& name);
+
+// A step of the update funnel.
+enum class UpdateFunnelStage {
+    offer,
+    downloadOk,
+    verifyFailed,
+    downloadFailed,
+    permissionBlocked,
+    installLaunched,
+    installed,
+    revokedCleared
+};
+QString toWire(UpdateFunnelStage stage); // "download_ok"
+
 // Release analytics: how a release behaves in the field. This build has no telemetry base
 // address, so the telemetry client never starts and each report ends at once, sending nothing
 // and marking nothing as sent. Reports never fail towards the caller.
@@ -66,6 +85,12 @@ struct ReleaseAnalytics {
     static QCoro::Task<> reportTextureSubsReverted(TextureSubsRevertReason reason);
     // How a player page's open attempt ended.
     static QCoro::Task<> reportPlaybackOpenResult(PlaybackOpenResultEvent event);
+    // A step of the update funnel for a target build; true once it is sent (never here).
+    static QCoro::Task<bool> reportUpdateFunnel(UpdateChannelWire channel, UpdateFunnelStage stage,
+                                                int build);
+    // Ties records to this installation: the start of the telemetry device id's digest, empty
+    // while the client is not initialised (always here).
+    static QString installScope();
 };
 
 } // namespace kestro

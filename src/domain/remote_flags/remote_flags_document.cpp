@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/remote_flags/engine_overrides.h"
+#include "domain/remote_flags/json_values.h"
 
 namespace kestro {
 
@@ -22,28 +23,9 @@ const QString kCategoryList = kCategories.join(QLatin1Char('|'));
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// The JSON text of a value, "null" when it is absent.
-QString jsonText(const Json* value) {
-    if (!value)
-        return QStringLiteral("null");
-    return q(value->dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 const Json* member(const Json& object, const char* key) {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<qint64> integerOf(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return qint64(v);
-    }
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    return std::nullopt;
 }
 
 bool matchesWhole(const QString& pattern, const QString& text) {
@@ -373,7 +355,7 @@ private:
                 *set = std::move(values);
             } else if (key == QLatin1String("build") || key == QLatin1String("sdk") ||
                        key == QLatin1String("ram_mb")) {
-                auto bounds = range<qint64>(value, [](const Json& v) { return integerOf(v); });
+                auto bounds = range<qint64>(value, [](const Json& v) { return jsonInteger(v); });
                 if (!bounds || (bounds->first && bounds->second && *bounds->first > *bounds->second)) {
                     issue(key + QStringLiteral(" must be {\"min\": int, \"max\": int} with at least "
                                                "one bound and min <= max"));
@@ -517,7 +499,7 @@ RemoteFlagsParseResult parseRemoteFlags(const QByteArray& bytes, const RemoteFla
     if (!root.is_object())
         return refused(QStringLiteral("document is not a JSON object"));
     const Json* schema = member(root, "schema");
-    if (!schema || integerOf(*schema) != 1)
+    if (!schema || jsonInteger(*schema) != 1)
         return refused(QStringLiteral("unsupported schema %1 (this build reads 1)").arg(jsonText(schema)));
     const Json* targetJson = member(root, "target");
     std::optional<RemoteFlagsTarget> named;
@@ -528,7 +510,7 @@ RemoteFlagsParseResult parseRemoteFlags(const QByteArray& bytes, const RemoteFla
     if (!(*named == target))
         return refused(QStringLiteral("target %1 is not this file (%2)").arg(named->path(), target.path()));
     const Json* revJson = member(root, "rev");
-    const std::optional<qint64> rev = revJson ? integerOf(*revJson) : std::nullopt;
+    const std::optional<qint64> rev = revJson ? jsonInteger(*revJson) : std::nullopt;
     if (!rev || *rev < 1 || *rev > std::numeric_limits<int>::max())
         return refused(QStringLiteral("rev must be a positive integer, got %1").arg(jsonText(revJson)));
     const Json* flags = member(root, "flags");

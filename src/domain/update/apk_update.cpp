@@ -10,12 +10,6 @@ namespace kestro {
 const Provider<ApkUpdateNotifier> apkUpdateProvider{
     "apkUpdateProvider", "apkUpdateProvider is provided by the package-update service"};
 
-QString AndroidUpdateInfo::getLocalizedNotes(const QString& languageCode) const {
-    if (auto found = releaseNotes.constFind(languageCode); found != releaseNotes.cend())
-        return *found;
-    return releaseNotes.value(QStringLiteral("en"));
-}
-
 QString formatUpdateBytes(double bytes) {
     if (bytes < 1) return QStringLiteral("0 B");
     static const char* const units[] = {"B", "KB", "MB", "GB"};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "domain/update/android_update_info.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
@@ -36,37 +37,32 @@ enum class ApkUpdateError {
     withdrawn
 };
 
-// The offered release.
-struct AndroidUpdateInfo {
-    QString version;
-    std::int64_t apkSize = 0;
-    // Markdown notes by language code.
-    QMap<QString, QString> releaseNotes;
-
-    // The notes in the language, else in English, else empty.
-    QString getLocalizedNotes(const QString& languageCode) const;
-    bool operator==(const AndroidUpdateInfo&) const = default;
-};
-
 // One snapshot of the flow. `totalBytes` below 1 means no size was announced.
 struct ApkUpdateState {
     ApkUpdateStatus status = ApkUpdateStatus::idle;
     std::optional<AndroidUpdateInfo> updateInfo;
     double downloadProgress = 0;
+    // The verified package on disk.
+    std::optional<QString> downloadedApkPath;
+    ApkUpdateError errorType = ApkUpdateError::none;
+    // ISO-8601 UTC time of the last completed check.
+    std::optional<QString> lastCheckedDate;
     std::int64_t receivedBytes = 0;
     std::int64_t totalBytes = 0;
     double bytesPerSecond = 0;
-    int downloadAttempt = 1;
-    ApkUpdateError errorType = ApkUpdateError::none;
+    // 1 to 3 while downloading.
+    int downloadAttempt = 0;
     bool isMandatory = false;
+    // The offer may be shown without the user asking.
+    bool autoSurface = false;
     bool checkingBeforeInstall = false;
 
     bool operator==(const ApkUpdateState&) const = default;
 };
 
-// The package-update state holder the update dialog shows and drives. Its working belongs to
-// the update service, which no desktop build has: this build offers updates through its
-// native updater, so nothing provides it and the dialog never opens.
+// The package-update state holder the update dialog shows and drives (the dialog's seam; the
+// working one is PackageUpdateNotifier). This build offers updates through its native updater, so the
+// app never provides it and the dialog never opens.
 class ApkUpdateNotifier : public QObject {
     Q_OBJECT
 public:

@@ -61,7 +61,7 @@ TEST(ApkUpdateTest, TheDetailLineShowsWhatIsKnown) {
 }
 
 TEST(ApkUpdateTest, NotesFallBackToEnglishThenToNothing) {
-    AndroidUpdateInfo info{QStringLiteral("2.0"), 10, {{"en", "english"}, {"zh", "中文"}}};
+    AndroidUpdateInfo info{.version = QStringLiteral("2.0"), .apkSize = 10, .releaseNotes = {{"en", "english"}, {"zh", "中文"}}};
     EXPECT_EQ(info.getLocalizedNotes("zh"), QStringLiteral("中文"));
     EXPECT_EQ(info.getLocalizedNotes("fr"), QStringLiteral("english"));
     info.releaseNotes.remove("en");

@@ -108,7 +108,7 @@ TEST_F(ReleaseNotesViewTest, TheUpdateDialogRefusesBackWhileTheDownloadRunsAndIt
     test::ScriptedUpdateNotifier notifier;
     ApkUpdateState offer;
     offer.status = ApkUpdateStatus::available;
-    offer.updateInfo = AndroidUpdateInfo{QStringLiteral("2.1.0"), 1024, {{"en", "notes"}}};
+    offer.updateInfo = AndroidUpdateInfo{.version = QStringLiteral("2.1.0"), .apkSize = 1024, .releaseNotes = {{"en", "notes"}}};
     notifier.publish(offer);
     AppRoute* route = app.router().openModal(RouteComponent::ofType(
         QStringLiteral("UpdateDialog"), {{QStringLiteral("notifier"), QVariant::fromValue<QObject*>(&notifier)}}));

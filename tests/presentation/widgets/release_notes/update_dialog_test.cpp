@@ -14,8 +14,8 @@ ApkUpdateState stateOf(ApkUpdateStatus status, bool withInfo = true, bool mandat
     ApkUpdateState state;
     state.status = status;
     if (withInfo)
-        state.updateInfo = AndroidUpdateInfo{QStringLiteral("2.1.0"), 3 * 1024 * 1024,
-                                             {{"en", "# Notes"}, {"zh", "# 说明"}}};
+        state.updateInfo = AndroidUpdateInfo{.version = QStringLiteral("2.1.0"), .apkSize = 3 * 1024 * 1024,
+                                             .releaseNotes = {{"en", "# Notes"}, {"zh", "# 说明"}}};
     state.isMandatory = mandatory;
     return state;
 }
