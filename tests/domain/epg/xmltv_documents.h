@@ -5,29 +5,15 @@
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
-#include <zlib.h>
 
 #include "domain/epg/xmltv/xmltv_guide_index.h"
 #include "domain/epg/xmltv/xmltv_reader.h"
+#include "support/gzip_bytes.h"
 
 namespace kestro::test {
 
 // The block sizes every document is also read in; each must give what the whole one gives.
 inline constexpr qsizetype kSplitSizes[] = {1, 3, 4096};
-
-inline QByteArray gzipped(const QByteArray& bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 64, Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 // An XMLTV document around the given body.
 inline QByteArray guide(const QByteArray& body) {
