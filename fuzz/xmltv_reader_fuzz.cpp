@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes (plain or gzip) through the XMLTV reader, whole and cut into blocks of a
-// size the input chooses: neither may crash or hang, both must report the same channels,
-// programmes and error, and every programme starts before it stops.
+// size the input chooses: neither may crash or hang, both must report the same channels and
+// programmes and fail alike, and every programme starts before it stops.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "domain/epg/xmltv/xmltv_reader.h"
 #include "fuzz_input.h"
@@ -37,6 +38,10 @@ QStringList transcriptOf(const QByteArray& bytes, qsizetype block) {
         for (qsizetype at = 0; at < bytes.size(); at += block)
             reader.feed(QByteArrayView(bytes).sliced(at, std::min(block, bytes.size() - at)));
         reader.finish();
+    } catch (const XmltvFormatError&) {
+        // Expat words an error after the root element by where its block ended; that it failed,
+        // and after which facts, is what must agree.
+        lines << QStringLiteral("format error");
     } catch (const KestroError& error) {
         lines << QStringLiteral("e ") + error.message();
     }
@@ -50,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype block = qsizetype(input.byte() % 64) + 1;
     const QByteArray bytes = input.rest();
     const QStringList whole = transcriptOf(bytes, std::max<qsizetype>(bytes.size(), 1));
-    require(transcriptOf(bytes, block) == whole);
+    const QStringList split = transcriptOf(bytes, block);
+    if (split != whole)
+        std::fprintf(stderr, "whole:\n%s\nin blocks of %lld:\n%s\n",
+                     qPrintable(whole.join(QLatin1Char('\n'))), qlonglong(block),
+                     qPrintable(split.join(QLatin1Char('\n'))));
+    require(split == whole);
     return 0;
 }

@@ -86,15 +86,16 @@ private:
             stream_.next_out = reinterpret_cast<Bytef*>(out_.data());
             stream_.avail_out = uInt(out_.size());
             const int result = inflate(&stream_, Z_NO_FLUSH);
+            // What inflated before a fault goes on first, as it would have in smaller blocks.
+            const qsizetype produced = out_.size() - qsizetype(stream_.avail_out);
+            if (produced > 0)
+                next_(QByteArrayView(out_.constData(), produced));
             if (result == Z_STREAM_END)
                 ended_ = true;
             else if (result != Z_OK && result != Z_BUF_ERROR)
                 throw XmltvGzipError(u"corrupt gzip data: "_s +
                                      QString::fromUtf8(stream_.msg ? stream_.msg : "error"));
-            const qsizetype produced = out_.size() - qsizetype(stream_.avail_out);
-            if (produced > 0)
-                next_(QByteArrayView(out_.constData(), produced));
-            else if (result == Z_BUF_ERROR)
+            else if (produced == 0 && result == Z_BUF_ERROR)
                 break;
         }
     }
