@@ -55,12 +55,15 @@ QCoro::Task<> XmltvChannelScope::ready() {
         if (pending_.empty())
             co_return;
         std::vector<GuideChannel> batch;
+        batch.reserve(pending_.size());
+        seen_.reserve(seen_.size() + qsizetype(pending_.size()));
         for (GuideChannel& record : std::exchange(pending_, {})) {
             record.tvgId = nonEmpty(record.tvgId);
-            const QPair<QString, QString> seenKey{record.name, record.tvgId.value_or(QString())};
-            if (seen_.contains(seenKey))
+            // One hash per record: the set grows only for a record not seen before.
+            const qsizetype seenBefore = seen_.size();
+            seen_.insert({record.name, record.tvgId.value_or(QString())});
+            if (seen_.size() == seenBefore)
                 continue;
-            seen_.insert(seenKey);
             batch.push_back(std::move(record));
         }
         if (qsizetype(batch.size()) > kBackgroundThreshold) {
@@ -101,6 +104,7 @@ QCoro::Task<> XmltvChannelScope::keyElsewhere(std::vector<GuideChannel> batch, q
 
 void XmltvChannelScope::registerKeyed(const std::vector<GuideChannel>& batch,
                                       const QStringList& keys) {
+    entries_.reserve(entries_.size() + qsizetype(batch.size()));
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!keys[qsizetype(i)].isEmpty())
             add(keys[qsizetype(i)], batch[i].tvgId, true);
@@ -109,20 +113,20 @@ void XmltvChannelScope::registerKeyed(const std::vector<GuideChannel>& batch,
 
 void XmltvChannelScope::add(const QString& key, const std::optional<QString>& tvgId,
                             bool fromPlaylist) {
-    auto entry = entries_.find(key);
-    const bool isNew = entry == entries_.end();
-    if (isNew)
-        entry = entries_.insert(key, NameEntry{});
+    const qsizetype entriesBefore = entries_.size();
+    NameEntry& entry = entries_[key];
+    const bool isNew = entries_.size() != entriesBefore;
     if (fromPlaylist)
-        entry->registered = true;
+        entry.registered = true;
     if (tvgId)
-        entry->tvgIds.insert(*tvgId);
+        entry.tvgIds.insert(*tvgId);
     else if (fromPlaylist)
-        entry->registeredWithoutId = true;
+        entry.registeredWithoutId = true;
     bool grew = false;
-    if (tvgId && !tvgIds_.contains(*tvgId)) {
+    if (tvgId) {
+        const qsizetype idsBefore = tvgIds_.size();
         tvgIds_.insert(*tvgId);
-        grew = true;
+        grew = tvgIds_.size() != idsBefore;
     }
     if (isNew || grew)
         ++generation_;
