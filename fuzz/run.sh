@@ -21,6 +21,7 @@ targets=(
   secret_envelope:6
   media_server_address:4
   media_server_json:5
+  xmltv_reader:6
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"

@@ -24,6 +24,8 @@
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
 #include "domain/diagnostics/engine_log_settings.h"
+#include "domain/epg/epg_providers.h"
+#include "domain/epg/programme_guide.h"
 #include "domain/live/live_providers.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/remote_switches.h"
@@ -294,6 +296,11 @@ StartupSequence buildStartupSequence(AppWindow& window) {
                                }));
         provideWhatsNewOpener(*container);
         provideLiveTv(*container);
+        // Makes no client, worker or file until the first guide lookup.
+        container->provide<EpgService>(
+            epgServiceProvider,
+            std::make_shared<ProgrammeGuide>(
+                std::shared_ptr<PreferencesStore>(store, [](PreferencesStore*) {})));
         container->provide(sidecarCopiesPurgeProvider,
                            std::make_shared<SidecarCopiesPurge>(purgeSidecarCopies));
         // The queue lives in the library: without one there is nothing to replay.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <optional>
 #include <vector>
+
+#include "domain/epg/epg_programme.h"
 
 namespace kestro {
 
@@ -22,6 +25,10 @@ public:
     // Indexes the guide at `epgUrl` for these channels only; returns at once. Ignored after
     // dispose or for an empty URL.
     virtual void registerChannels(const QString& epgUrl, std::vector<GuideChannel> channels) = 0;
+    // What is on now and next on the channel: from the guide at `guideUrl` when it knows the
+    // channel, else from the DIYP endpoints. Never fails; the worst answer is the empty one.
+    virtual QCoro::Task<EpgNowNext> nowNext(QString channelName, std::optional<QString> tvgId,
+                                            std::optional<QString> guideUrl) = 0;
 };
 
 } // namespace kestro

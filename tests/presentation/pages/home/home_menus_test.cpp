@@ -180,6 +180,10 @@ public:
     void registerChannels(const QString& epgUrl, std::vector<GuideChannel> channels) override {
         registered.emplace_back(epgUrl, std::move(channels));
     }
+    QCoro::Task<EpgNowNext> nowNext(QString, std::optional<QString>,
+                                    std::optional<QString>) override {
+        co_return EpgNowNext::empty();
+    }
     std::vector<std::pair<QString, std::vector<GuideChannel>>> registered;
 };
 

@@ -463,6 +463,10 @@ TEST(LibrarySlotsTest, TheProgrammeGuideIsDisposedWithTheRegistry) {
         explicit Guide(bool* d) : disposed(d) {}
         void dispose() override { *disposed = true; }
         void registerChannels(const QString&, std::vector<GuideChannel>) override {}
+        QCoro::Task<EpgNowNext> nowNext(QString, std::optional<QString>,
+                                        std::optional<QString>) override {
+            co_return EpgNowNext::empty();
+        }
     };
     bool disposed = false;
     {
