@@ -3,7 +3,7 @@
 # seeds (and its dictionary under fuzz/dict/, when there is one). A crash, a sanitizer report or
 # an input that runs longer than 10 s fails the run, which names the input kept.
 # Each target has its own time in seconds below, chosen so that the build from a cold compiler
-# cache and all runs fit CI's fuzz budget of about 3 minutes on two cores; KESTRO_FUZZ_SECONDS
+# cache and all runs fit CI's fuzz budget of about 2 minutes on two cores; KESTRO_FUZZ_SECONDS
 # sets one time for every target instead. libFuzzer's own output goes to
 # build/fuzz/<target>.log and is shown only when a target fails. The seed is fixed
 # (KESTRO_FUZZ_SEED, default 1) so that a run can be repeated: CI tries the same inputs each time,
@@ -30,18 +30,34 @@ if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"; } >"$ou
   echo "fuzz: the fuzz targets did not build" >&2
   exit 1
 fi
+# One target a core at a time; each keeps its own time, log and verdict, and the verdicts are
+# read in the list's order.
+fuzz_one() {
+  local target="$1" seconds="$2" seed="${KESTRO_FUZZ_SEED:-1}"
+  # New inputs go to the build folder's corpus; the seeds in the tree stay as they are.
+  mkdir -p "$out/corpus/$target"
+  local dict=()
+  [[ -f "fuzz/dict/$target.dict" ]] && dict=(-dict="fuzz/dict/$target.dict")
+  "$out/bin/${target}_fuzz" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" "${dict[@]}" \
+    "$out/corpus/$target" "fuzz/seeds/$target" >"$out/$target.log" 2>&1
+}
+parallel="$(nproc)"
+for entry in "${targets[@]}"; do
+  while (( $(jobs -rp | wc -l) >= parallel )); do
+    wait -n || true
+  done
+  target="${entry%%:*}"
+  seconds="${KESTRO_FUZZ_SECONDS:-${entry##*:}}"
+  rm -f "$out/$target.status"
+  ( status=0; fuzz_one "$target" "$seconds" || status=$?; echo "$status" >"$out/$target.status" ) &
+done
+wait
 for entry in "${targets[@]}"; do
   target="${entry%%:*}"
   seconds="${KESTRO_FUZZ_SECONDS:-${entry##*:}}"
-  seed="${KESTRO_FUZZ_SEED:-1}"
-  # New inputs go to the build folder's corpus; the seeds in the tree stay as they are.
-  mkdir -p "$out/corpus/$target"
   log="$out/$target.log"
-  dict=()
-  [[ -f "fuzz/dict/$target.dict" ]] && dict=(-dict="fuzz/dict/$target.dict")
-  if ! "$out/bin/${target}_fuzz" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" "${dict[@]}" \
-      "$out/corpus/$target" "fuzz/seeds/$target" >"$log" 2>&1; then
+  if [[ "$(cat "$out/$target.status" 2>/dev/null)" != 0 ]]; then
     tail -n 60 "$log"
     kept="$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)"
     echo "fuzz: ${target} failed; the input is kept in ${kept:-$out/artifacts}" >&2
