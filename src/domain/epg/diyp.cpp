@@ -9,7 +9,7 @@
 namespace kestro {
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::json;
+using DiypJson = nlohmann::json;
 
 namespace {
 
@@ -31,13 +31,13 @@ std::optional<DiypEndpoint> endpointOf(const QString& scheme, const QString& hos
 }
 
 // A JSON value as text: strings as they are, other scalars written out.
-QString textOf(const Json& value) {
+QString textOf(const DiypJson& value) {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
 }
 
-std::optional<Timestamp> instantOf(Timestamp day, const Json& value) {
+std::optional<Timestamp> instantOf(Timestamp day, const DiypJson& value) {
     if (value.is_null())
         return std::nullopt;
     static const QRegularExpression pattern(u"^(\\d{1,2}):(\\d{2})"_s);
@@ -105,7 +105,7 @@ bool DiypEpgParser::isPlaceholder(const QString& title) {
 
 DiypEpgResult DiypEpgParser::parse(const QByteArray& body, Timestamp day) {
     DiypEpgResult result;
-    const Json document = Json::parse(body.begin(), body.end(), nullptr, false);
+    const DiypJson document = DiypJson::parse(body.begin(), body.end(), nullptr, false);
     if (!document.is_object())
         return result;
     if (const auto name = document.find("channel_name");
@@ -118,7 +118,7 @@ DiypEpgResult DiypEpgParser::parse(const QByteArray& body, Timestamp day) {
     const auto list = document.find("epg_data");
     if (list == document.end() || !list->is_array())
         return result;
-    for (const Json& element : *list) {
+    for (const DiypJson& element : *list) {
         if (!element.is_object())
             continue;
         const auto title = element.find("title");
