@@ -11,7 +11,7 @@ namespace kestro {
 
 namespace {
 
-const QString kTag = QStringLiteral("Thumbnail");
+const QString kSchedulerTag = QStringLiteral("Thumbnail");
 
 // Engine-ready that outlasted its wait: the scheduler turns itself off.
 class EngineNotReadyError : public std::runtime_error {
@@ -92,7 +92,7 @@ QCoro::Task<> ThumbnailScheduler::awaitEngineReady() {
                 .toStdString());
     } catch (const std::exception& error) {
         FileLogService::instance().warning(
-            kTag, QStringLiteral("main player did not initialise (%1); starting anyway")
+            kSchedulerTag, QStringLiteral("main player did not initialise (%1); starting anyway")
                       .arg(QString::fromUtf8(error.what())));
     }
 }
@@ -116,7 +116,7 @@ QCoro::Task<> ThumbnailScheduler::start(std::shared_ptr<Slot> slot, std::shared_
             if (alive.expired())
                 co_return;
             FileLogService::instance().warning(
-                kTag, QStringLiteral("headless worker could not start, disabling: ") +
+                kSchedulerTag, QStringLiteral("headless worker could not start, disabling: ") +
                           QString::fromUtf8(error.what()));
             slot->job.reset();
             removeSlot(slot);
@@ -189,14 +189,14 @@ void ThumbnailScheduler::onResult(const std::shared_ptr<Slot>& slot, const std::
     } else {
         job->done.complete(result);
         if (status == GrabStatus::engineUnavailable) {
-            FileLogService::instance().warning(kTag,
+            FileLogService::instance().warning(kSchedulerTag,
                                                QStringLiteral("headless engine could not be created, disabling"));
             disable();
         }
     }
     if (workerEnded && endsInARow_ >= limits_.endsInARowBeforeDisabled) {
         FileLogService::instance().warning(
-            kTag, QStringLiteral("headless workers ended %1 times in a row, disabling").arg(endsInARow_));
+            kSchedulerTag, QStringLiteral("headless workers ended %1 times in a row, disabling").arg(endsInARow_));
         disable();
     }
     afterJob(slot);
@@ -217,7 +217,7 @@ void ThumbnailScheduler::onWedged(const std::shared_ptr<Slot>& slot, const std::
     job->finishWith(GrabStatus::workerWedged);
     ++abandoned_;
     FileLogService::instance().warning(
-        kTag, QStringLiteral("headless worker silent for %1s, abandoned (%2/%3)")
+        kSchedulerTag, QStringLiteral("headless worker silent for %1s, abandoned (%2/%3)")
                   .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.wedge).count())
                   .arg(abandoned_)
                   .arg(limits_.abandonedBeforeDisabled));
