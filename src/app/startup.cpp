@@ -23,7 +23,7 @@
 #include "core/storage/private_files.h"
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
-#include "domain/diagnostics/engine_log_settings.h"
+#include "domain/diagnostics/diagnostics_service.h"
 #include "domain/epg/epg_providers.h"
 #include "domain/epg/programme_guide.h"
 #include "domain/live/live_providers.h"
@@ -229,9 +229,9 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         if (held)
             co_await fileLog().initialize();
     });
-    // Before any player exists: the player reads the switch once, when it is made.
-    sequence.awaited(QStringLiteral("engine log settings"),
-                     [] { return EngineLogSettings::load(); });
+    // Before any player exists: the player reads the engine-log switch once, when it is made.
+    // The exit capture goes on in the background.
+    sequence.awaited(QStringLiteral("diagnostics"), [] { return DiagnosticsService::bootstrap(); });
     // Not awaited; the runtime's hooks may fire while start-up goes on.
     sequence.started(QStringLiteral("remote switches"), [] { return RemoteSwitches::install(); });
     sequence.awaited(QStringLiteral("OSD plane"), [] { return OsdPlane::instance().initialize(); });

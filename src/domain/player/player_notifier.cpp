@@ -16,6 +16,7 @@
 #include "core/preferences/preferences_store.h"
 #include "domain/audio_session/audio_focus_gate.h"
 #include "domain/audio_session/transport_report.h"
+#include "domain/diagnostics/mpv_log_sessions.h"
 #include "domain/diagnostics/mpv_log_stream.h"
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/engine/mpv_channel.h"
@@ -273,7 +274,7 @@ void PlayerNotifier::startEngine() {
     configuration.videoOutput = QStringLiteral("null");
     configuration.renderSubtitles = true;
     configuration.logLevel =
-        engineLogCapture_ ? velune::MPVLogLevel::warn : velune::MPVLogLevel::error;
+        engineLogCapture_ ? velune::MPVLogLevel::v : velune::MPVLogLevel::error;
     player_ = setup_.engine.makePlayer(std::move(configuration));
     tracks_ = PlayerTracks::of(*player_);
 
@@ -316,8 +317,18 @@ void PlayerNotifier::startEngine() {
     subscriptions_.push_back(stream.log.listen([this](const velune::PlayerLog& entry) {
         tlsWatch_->onEngineLog(entry.prefix, entry.text);
     }));
-    if (engineLogCapture_)
+    if (engineLogCapture_) {
         subscriptions_.push_back(wireMpvLogStream(*player_));
+        engineLogSession_ = std::make_unique<EngineLogSessionWriter>();
+        subscriptions_.push_back(engineLogSession_->listen(stream.log));
+        spawn(
+            [self = QPointer<PlayerNotifier>(this)]() -> QCoro::Task<> {
+                const std::optional<QString> path = co_await MpvLogSessions::beginSession();
+                if (self && path && self->engineLogSession_)
+                    self->engineLogSession_->switchTo(*path);
+            },
+            QStringLiteral("PlayerService.engine-log"));
+    }
 
     const std::optional<DevicePerformanceInfo>& performance = DeviceUtils::performanceInfo();
     fileLog().info(kPlayerServiceTag,
@@ -783,6 +794,13 @@ PlayerNotifier::openSteps(QString url, std::optional<PlayerLease> lease,
     }
     fileLog().info(kPlayerServiceTag, QStringLiteral("open() called with url: ") + path);
     lastPositionPublishedAt_.reset();
+    if (engineLogSession_) {
+        const std::optional<QString> rotated = co_await MpvLogSessions::rotateIfOversized();
+        if (!self)
+            co_return PlayerOpenOutcome::superseded;
+        if (rotated)
+            engineLogSession_->switchTo(*rotated);
+    }
 
     if (state().currentMediaUrl) {
         fileLog().debug(kPlayerServiceTag,

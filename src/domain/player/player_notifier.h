@@ -47,6 +47,7 @@ class VideoController;
 namespace kestro {
 
 class CaBundleManager;
+class EngineLogSessionWriter;
 class PreferencesStore;
 class SubtitleDecoderKnowledge;
 class SubtitleEffectsSwitch;
@@ -349,6 +350,8 @@ private:
     std::shared_ptr<Alive> alive_;
     std::shared_ptr<velune::Player> player_;
     std::unique_ptr<velune::VideoController> videoController_;
+    // The engine-log session file's writer while the switch is on; outlives the subscriptions.
+    std::unique_ptr<EngineLogSessionWriter> engineLogSession_;
     std::vector<std::unique_ptr<Subscription>> subscriptions_;
     std::chrono::microseconds enginePosition_{0};
     std::chrono::microseconds positionClockStart_{0};

@@ -6,6 +6,7 @@
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_store.h"
 #include "core/startup/build_number.h"
+#include "domain/diagnostics/diagnostics_service.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "toolkit/clock.h"
 #include "toolkit/kestro_error.h"
@@ -43,7 +44,7 @@ OsdPlane::OsdPlane(Sources sources) : state_(std::make_shared<State>()) {
         s.loadExitRecords = [store = s.store](std::vector<qint64> starts,
                                               std::chrono::milliseconds wait) {
             return readOsdExitEvidenceFrom(
-                std::move(starts), [] { return ExitHistoryStore::captureDone(); }, wait, {}, store);
+                std::move(starts), [] { return DiagnosticsService::exitCaptureDone(); }, wait, {}, store);
         };
     if (!s.deviceFacts)
         s.deviceFacts = [] { return OsdDeviceFacts::ofThisDevice(); };

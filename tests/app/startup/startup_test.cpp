@@ -28,7 +28,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "video plane",
                                "storage layout and log",
                                "database location",
-                               "engine log settings",
+                               "diagnostics",
                                "remote switches",
                                "OSD plane",
                                "preview files",
