@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <sys/mman.h>
@@ -13,6 +12,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "core/logging/log_redaction.h"
+#include "core/network/http_content_range.h"
 #include "core/storage/app_storage.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/media/media_item.h"
@@ -45,29 +45,6 @@ class RangeAnswerError : public KestroError {
 public:
     using KestroError::KestroError;
 };
-
-struct ContentRange {
-    qint64 first = 0;
-    qint64 last = 0;
-    qint64 total = 0;
-};
-
-// "bytes first-last/total" with a known total; anything else gives nothing.
-std::optional<ContentRange> parseContentRange(const std::optional<QString>& header) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*bytes\\s+(\\d{1,18})-(\\d{1,18})/(\\d{1,18})\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!header)
-        return std::nullopt;
-    const QRegularExpressionMatch match = pattern.match(*header);
-    if (!match.hasMatch())
-        return std::nullopt;
-    ContentRange range{match.captured(1).toLongLong(), match.captured(2).toLongLong(),
-                       match.captured(3).toLongLong()};
-    if (range.first > range.last || range.last >= range.total)
-        return std::nullopt;
-    return range;
-}
 
 std::optional<qint64> contentLengthOf(const HttpResponse& answer) {
     bool ok = false;
@@ -146,20 +123,21 @@ QCoro::Task<> fetchRanges(HttpClient& http, QUrl url, HttpHeaders headers,
             std::optional<qint64> announced;
             if (answer.status == 206) {
                 const auto range =
-                    parseContentRange(answer.headers.value(QStringLiteral("Content-Range")));
-                if (!range)
+                    HttpContentRange::tryParse(answer.headers.value(QStringLiteral("Content-Range")));
+                // A copy needs the file's size: an answer without a known total is unusable.
+                if (!range || !range->total)
                     throw RangeAnswerError(
                         QStringLiteral("Partial answer without a usable Content-Range"));
-                if (range->first != offset)
+                if (range->start != offset)
                     throw RangeAnswerError(
                         QStringLiteral("Partial answer from byte %1 instead of %2")
-                            .arg(range->first)
+                            .arg(range->start)
                             .arg(offset));
-                if (total && range->total != *total)
+                if (total && *range->total != *total)
                     throw RangeAnswerError(
                         QStringLiteral("The file changed size while it was read"));
-                announced = range->total;
-                answerEnd = range->last + 1;
+                announced = *range->total;
+                answerEnd = range->end + 1;
             } else {
                 if (offset > 0)
                     throw RangeAnswerError(
