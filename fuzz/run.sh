@@ -11,17 +11,20 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 targets=(
-  filename_parser:6
-  sidecar_matching:6
-  playlist:9
-  m3u8_type_detector:7
-  propfind:9
-  font_tables:6
-  source_config:6
-  secret_envelope:6
+  filename_parser:5
+  sidecar_matching:5
+  playlist:7
+  m3u8_type_detector:6
+  propfind:7
+  font_tables:5
+  source_config:5
+  secret_envelope:5
   media_server_address:4
   media_server_json:5
-  xmltv_reader:6
+  xmltv_reader:5
+  remote_flags_document:4
+  update_channels_document:4
+  update_manifest:3
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"

@@ -18,22 +18,6 @@ QString currentError() { return describeException(std::current_exception()); }
 
 } // namespace
 
-DownloadHost& DownloadHost::instance() {
-    static DownloadHost host{QStringLiteral(KESTRO_DOWNLOAD_HOST)};
-    return host;
-}
-
-QUrl DownloadHost::url(const QString& path) const {
-    if (value.isEmpty())
-        return {};
-    const QUrl url(QStringLiteral("https://") + value + path, QUrl::StrictMode);
-    // A host text that carries more than host and port gives no address.
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
-        url.path() != path || url.hasQuery() || url.hasFragment())
-        return {};
-    return url;
-}
-
 QString toName(RemoteFlagsSource source) {
     switch (source) {
     case RemoteFlagsSource::none:

@@ -13,6 +13,7 @@
 
 #include "core/network/http_client.h"
 #include "domain/remote_flags/device_facts.h"
+#include "domain/remote_flags/download_host.h"
 #include "domain/remote_flags/remote_flags_document.h"
 #include "domain/remote_flags/signed_payload.h"
 #include "toolkit/async/shared_future.h"
@@ -22,15 +23,6 @@
 namespace kestro {
 
 class PreferencesStore;
-
-// The host the maker's files are fetched from, "host" or "host:port": the build setting
-// KESTRO_DOWNLOAD_HOST, empty here (then no address is valid). Tests install a loopback one.
-struct DownloadHost {
-    QString value;
-    static DownloadHost& instance();
-    // "https://<host>" + path; an empty URL without a host.
-    QUrl url(const QString& path) const;
-};
 
 enum class RemoteFlagsSource { none, cache, network };
 enum class RemoteFlagsOutcome {

@@ -492,8 +492,9 @@ RemoteFlagsParseResult parseRemoteFlags(const QByteArray& bytes, const RemoteFla
     Json root;
     try {
         root = Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::parse_error& error) {
-        // Only the decoder's own refusal is caught: its message names what it could not read.
+    } catch (const Json::exception& error) {
+        // Only the decoder's own refusals are caught (a syntax error, a number beyond a double):
+        // their messages name what it could not read.
         return refused(QStringLiteral("document is not valid JSON: ") + QString::fromUtf8(error.what()));
     }
     if (!root.is_object())

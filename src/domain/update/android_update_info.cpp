@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "domain/remote_flags/remote_flags_client.h"
+#include "domain/remote_flags/download_host.h"
 
 namespace kestro {
 
@@ -64,6 +64,21 @@ QString manifestRequiredText(const Json& json, const char* key) {
 
 ManifestFormatException::ManifestFormatException(const QString& message)
     : KestroError(QStringLiteral("ManifestFormatException: ") + message), detail(message) {}
+
+AndroidUpdateInfo AndroidUpdateInfo::fromManifest(const QByteArray& body) {
+    if (QString::fromUtf8(body).size() > kMaxManifestChars)
+        throw ManifestFormatException(QStringLiteral("manifest too large"));
+    Json json;
+    try {
+        json = Json::parse(body.constBegin(), body.constEnd());
+    } catch (const Json::out_of_range& error) {
+        // A number beyond a double: the text is JSON, the record cannot be one.
+        throw ManifestFormatException(QString::fromUtf8(error.what()));
+    }
+    if (!json.is_object())
+        throw ManifestFormatException(QStringLiteral("manifest is not a JSON object"));
+    return fromJson(json);
+}
 
 AndroidUpdateInfo AndroidUpdateInfo::fromJson(const Json& json) {
     AndroidUpdateInfo info;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -38,8 +39,13 @@ struct AndroidUpdateInfo {
     // Markdown notes by language code.
     QMap<QString, QString> releaseNotes;
 
+    static constexpr qsizetype kMaxManifestChars = 262'144;
+
     // Throws ManifestFormatException.
     static AndroidUpdateInfo fromJson(const nlohmann::ordered_json& json);
+    // The old manifest's body as fetched. Throws ManifestFormatException, or nlohmann's
+    // parse_error for text that is no JSON.
+    static AndroidUpdateInfo fromManifest(const QByteArray& body);
     nlohmann::ordered_json toJson() const;
 
     // The notes in the language, else in English, else empty.

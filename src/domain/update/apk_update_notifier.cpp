@@ -44,7 +44,6 @@ const QString kOversize = QStringLiteral("package larger than announced");
 
 // The manifest may hold 262,144 characters; no UTF-8 text of more bytes than this holds fewer.
 constexpr qint64 kManifestMaxBytes = 786'432;
-constexpr qsizetype kManifestMaxChars = 262'144;
 constexpr qint64 kRemindSeconds = 259'200;
 constexpr std::chrono::seconds kChannelsFresh{60};
 
@@ -286,13 +285,7 @@ QCoro::Task<AndroidUpdateInfo> PackageUpdateNotifier::readLegacyManifest() {
                             QStringLiteral("GET %1 answered %2").arg(url.toString()).arg(response.status),
                             request);
     }
-    const QString text = QString::fromUtf8(response.body);
-    if (text.size() > kManifestMaxChars)
-        throw ManifestFormatException(QStringLiteral("manifest too large"));
-    const Json json = Json::parse(response.body.constBegin(), response.body.constEnd());
-    if (!json.is_object())
-        throw ManifestFormatException(QStringLiteral("manifest is not a JSON object"));
-    co_return AndroidUpdateInfo::fromJson(json);
+    co_return AndroidUpdateInfo::fromManifest(response.body);
 }
 
 QCoro::Task<> PackageUpdateNotifier::answerFromBoth(UpdateChannelsDocument document, QString keyName,

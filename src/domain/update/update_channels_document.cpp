@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "domain/remote_flags/json_values.h"
-#include "domain/remote_flags/remote_flags_client.h"
+#include "domain/remote_flags/download_host.h"
 #include "domain/update/android_update_info.h"
 
 namespace kestro {
@@ -18,9 +18,9 @@ constexpr int kSchema = 2;
 const QString kEnginePattern =
     QStringLiteral("^v\\d+(\\.\\d+){1,3}(-[a-z0-9]+(\\.[a-z0-9]+)*)?$");
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-const Json* member(const Json& object, const char* key) {
+const Json* presentMember(const Json& object, const char* key) {
     const auto found = object.find(key);
     return found == object.end() || found->is_null() ? nullptr : &*found;
 }
@@ -36,7 +36,7 @@ bool matches(const QString& pattern, const QString& text) {
 std::optional<ChannelState> channelStateNamed(const Json& value) {
     if (!value.is_string())
         return std::nullopt;
-    const QString name = q(value.get<std::string>());
+    const QString name = fromStd(value.get<std::string>());
     for (ChannelState state : {ChannelState::active, ChannelState::paused, ChannelState::halted})
         if (toName(state) == name)
             return state;
@@ -57,7 +57,7 @@ bool isReleaseUrl(const QString& text, UpdateChannelsTarget target) {
 
 std::optional<ChannelEntry> parseEntry(const Json& root, const char* key, QStringList& warnings,
                                        UpdateChannelsTarget target) {
-    const Json* value = member(root, key);
+    const Json* value = presentMember(root, key);
     const QString name = QLatin1String(key);
     if (!value)
         return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<ChannelEntry> parseEntry(const Json& root, const char* key, QStrin
     }
     for (const auto& [k, v] : value->items())
         if (k != "release" && k != "state")
-            warnings << name + QStringLiteral(": unknown key \"") + q(k) + QStringLiteral("\" (ignored)");
+            warnings << name + QStringLiteral(": unknown key \"") + fromStd(k) + QStringLiteral("\" (ignored)");
     const auto release = value->find("release");
     std::optional<ReleaseDescriptor> descriptor = ReleaseDescriptor::parse(
         release == value->end() ? Json(nullptr) : *release, warnings, target,
@@ -171,64 +171,64 @@ std::optional<ReleaseDescriptor> ReleaseDescriptor::parse(const Json& value, QSt
         return refuse(QStringLiteral("not an object"));
     for (const auto& [k, v] : value.items())
         if (!keys.contains(k))
-            warnings << context + QStringLiteral(": unknown key \"") + q(k) + QStringLiteral("\" (ignored)");
+            warnings << context + QStringLiteral(": unknown key \"") + fromStd(k) + QStringLiteral("\" (ignored)");
     ReleaseDescriptor release;
-    const Json* version = member(value, "version");
-    if (!version || !version->is_string() || q(version->get<std::string>()).trimmed().isEmpty() ||
-        q(version->get<std::string>()).size() > 64)
+    const Json* version = presentMember(value, "version");
+    if (!version || !version->is_string() || fromStd(version->get<std::string>()).trimmed().isEmpty() ||
+        fromStd(version->get<std::string>()).size() > 64)
         return refuse(QStringLiteral("version must be a non-empty string"));
-    release.version = q(version->get<std::string>());
-    const std::optional<qint64> build = integerOf(member(value, "buildNumber"));
+    release.version = fromStd(version->get<std::string>());
+    const std::optional<qint64> build = integerOf(presentMember(value, "buildNumber"));
     if (!build || *build < 1 || *build > AndroidUpdateInfo::kMaxBuildNumber)
         return refuse(QStringLiteral("buildNumber must be an integer in 1..2^30"));
     release.buildNumber = int(*build);
-    const Json* url = member(value, "apkUrl");
-    if (!url || !url->is_string() || !isReleaseUrl(q(url->get<std::string>()), target))
+    const Json* url = presentMember(value, "apkUrl");
+    if (!url || !url->is_string() || !isReleaseUrl(fromStd(url->get<std::string>()), target))
         return refuse(QStringLiteral("apkUrl must be https://") + DownloadHost::instance().value +
                       QLatin1Char('/') + folderOf(target) + QStringLiteral("/…, got ") +
-                      jsonText(member(value, "apkUrl")));
-    release.apkUrl = q(url->get<std::string>());
-    const std::optional<qint64> size = integerOf(member(value, "apkSize"));
+                      jsonText(presentMember(value, "apkUrl")));
+    release.apkUrl = fromStd(url->get<std::string>());
+    const std::optional<qint64> size = integerOf(presentMember(value, "apkSize"));
     if (!size || *size < 1 || *size > kMaxApkSize)
         return refuse(QStringLiteral("apkSize must be 1..524288000 bytes"));
     release.apkSize = *size;
-    const Json* sha = member(value, "sha256");
-    if (!sha || !sha->is_string() || !matches(QStringLiteral("^[0-9a-f]{64}$"), q(sha->get<std::string>())))
+    const Json* sha = presentMember(value, "sha256");
+    if (!sha || !sha->is_string() || !matches(QStringLiteral("^[0-9a-f]{64}$"), fromStd(sha->get<std::string>())))
         return refuse(QStringLiteral("sha256 must be 64 lowercase hex digits"));
-    release.sha256 = q(sha->get<std::string>());
-    const Json* notes = member(value, "releaseNotes");
+    release.sha256 = fromStd(sha->get<std::string>());
+    const Json* notes = presentMember(value, "releaseNotes");
     if (notes && !notes->is_object())
         return refuse(QStringLiteral("releaseNotes must be an object of language → text"));
 
-    if (const Json* date = member(value, "releaseDate")) {
+    if (const Json* date = presentMember(value, "releaseDate")) {
         if (date->is_string())
-            release.releaseDate = q(date->get<std::string>());
+            release.releaseDate = fromStd(date->get<std::string>());
         else
             warnings << context + QStringLiteral(": releaseDate must be a string (ignored)");
     }
     if (notes) {
         for (const auto& [language, text] : notes->items()) {
-            const QString at = context + QStringLiteral(": releaseNotes.") + q(language);
+            const QString at = context + QStringLiteral(": releaseNotes.") + fromStd(language);
             if (!text.is_string()) {
                 warnings << at + QStringLiteral(" is not a string (dropped)");
                 continue;
             }
-            const QString whole = q(text.get<std::string>());
+            const QString whole = fromStd(text.get<std::string>());
             if (whole.size() > AndroidUpdateInfo::kMaxNotesLength)
                 warnings << at + QStringLiteral(" is over 8000 characters (the app truncates it)");
-            release.releaseNotes.insert(q(language), whole);
+            release.releaseNotes.insert(fromStd(language), whole);
         }
     }
-    if (const Json* engine = member(value, "engine")) {
-        if (engine->is_string() && matches(kEnginePattern, q(engine->get<std::string>())))
-            release.engine = q(engine->get<std::string>());
+    if (const Json* engine = presentMember(value, "engine")) {
+        if (engine->is_string() && matches(kEnginePattern, fromStd(engine->get<std::string>())))
+            release.engine = fromStd(engine->get<std::string>());
         else
             warnings << context + QStringLiteral(": engine ") + jsonText(engine) +
                             QStringLiteral(" is not a lock tag (ignored)");
     }
-    if (const Json* commit = member(value, "commit")) {
-        if (commit->is_string() && matches(commitPattern, q(commit->get<std::string>())))
-            release.commit = q(commit->get<std::string>());
+    if (const Json* commit = presentMember(value, "commit")) {
+        if (commit->is_string() && matches(commitPattern, fromStd(commit->get<std::string>())))
+            release.commit = fromStd(commit->get<std::string>());
         else
             warnings << context + QStringLiteral(": commit ") + jsonText(commit) +
                             QStringLiteral(" is not a git commit (ignored)");
@@ -306,8 +306,9 @@ UpdateChannelsParseResult parseUpdateChannels(const QByteArray& bytes, UpdateCha
     Json root;
     try {
         root = Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::parse_error& error) {
-        // Only the decoder's own refusal is caught: its message names what it could not read.
+    } catch (const Json::exception& error) {
+        // Only the decoder's own refusals are caught (a syntax error, a number beyond a double):
+        // their messages name what it could not read.
         return fatal(UpdateChannelsFatal::malformed,
                      QStringLiteral("document is not valid UTF-8 JSON: ") + QString::fromUtf8(error.what()));
     }
@@ -324,7 +325,7 @@ UpdateChannelsParseResult parseUpdateChannels(const QByteArray& bytes, UpdateCha
     const Json* targetJson = targetAt == root.end() ? nullptr : &*targetAt;
     std::optional<UpdateChannelsTarget> named;
     if (targetJson && targetJson->is_string())
-        named = updateChannelsTargetFromWire(q(targetJson->get<std::string>()));
+        named = updateChannelsTargetFromWire(fromStd(targetJson->get<std::string>()));
     if (!named)
         return fatal(UpdateChannelsFatal::malformed,
                      QStringLiteral("unknown target %1 (one of production, staging)").arg(jsonText(targetJson)));
@@ -347,19 +348,19 @@ UpdateChannelsParseResult parseUpdateChannels(const QByteArray& bytes, UpdateCha
                                                 "forceUpdate"};
     for (const auto& [key, value] : root.items())
         if (!topLevel.contains(key))
-            warnings << QStringLiteral("unknown top-level key \"") + q(key) + QStringLiteral("\" (ignored)");
-    if (const Json* issued = member(root, "issued")) {
+            warnings << QStringLiteral("unknown top-level key \"") + fromStd(key) + QStringLiteral("\" (ignored)");
+    if (const Json* issued = presentMember(root, "issued")) {
         if (issued->is_string())
-            document.issued = q(issued->get<std::string>());
+            document.issued = fromStd(issued->get<std::string>());
         else
             warnings << QStringLiteral("issued must be a string (ignored)");
     }
     document.stable = parseEntry(root, "stable", warnings, target);
     document.beta = parseEntry(root, "beta", warnings, target);
-    if (const Json* fallback = member(root, "stableFallback"))
+    if (const Json* fallback = presentMember(root, "stableFallback"))
         document.stableFallback =
             ReleaseDescriptor::parse(*fallback, warnings, target, QStringLiteral("stableFallback"));
-    if (const Json* revoked = member(root, "revokedBuilds")) {
+    if (const Json* revoked = presentMember(root, "revokedBuilds")) {
         if (!revoked->is_array()) {
             warnings << QStringLiteral("revokedBuilds must be a list of build numbers (ignored)");
         } else {
@@ -373,14 +374,14 @@ UpdateChannelsParseResult parseUpdateChannels(const QByteArray& bytes, UpdateCha
             }
         }
     }
-    if (const Json* minBuild = member(root, "minBuildNumber")) {
+    if (const Json* minBuild = presentMember(root, "minBuildNumber")) {
         const std::optional<qint64> value = integerOf(minBuild);
         if (value && *value >= 0 && *value <= std::numeric_limits<int>::max())
             document.minBuildNumber = int(*value);
         else
             warnings << QStringLiteral("minBuildNumber must be a non-negative integer (read as 0)");
     }
-    if (const Json* force = member(root, "forceUpdate")) {
+    if (const Json* force = presentMember(root, "forceUpdate")) {
         if (force->is_boolean())
             document.forceUpdate = force->get<bool>();
         else

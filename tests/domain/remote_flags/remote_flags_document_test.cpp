@@ -59,9 +59,12 @@ TEST(RemoteFlagsDocumentTest, RefusesTheWholeDocumentWithOneReason) {
         EXPECT_EQ(result.fatal, c.fatal);
         EXPECT_TRUE(result.warnings.isEmpty());
     }
-    const RemoteFlagsParseResult broken = parseRemoteFlags("{\"schema\":", kLinux);
-    ASSERT_TRUE(broken.fatal);
-    EXPECT_TRUE(broken.fatal->startsWith("document is not valid JSON: "));
+    // A number beyond a double is the decoder's refusal too, never an exception out of the reader.
+    for (const QByteArray& text : {QByteArray("{\"schema\":"), QByteArray("{\"schema\":1,\"rev\":1e9999}")}) {
+        const RemoteFlagsParseResult broken = parseRemoteFlags(text, kLinux);
+        ASSERT_TRUE(broken.fatal) << text.toStdString();
+        EXPECT_TRUE(broken.fatal->startsWith("document is not valid JSON: "));
+    }
 }
 
 TEST(RemoteFlagsDocumentTest, ReadsUpToExactly65536Bytes) {

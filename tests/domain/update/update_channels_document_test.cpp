@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "domain/remote_flags/remote_flags_client.h"
+#include "domain/remote_flags/download_host.h"
 #include "domain/update/android_update_info.h"
 #include "domain/update/update_channels_document.h"
 #include "domain/update/update_source.h"
@@ -67,6 +67,7 @@ TEST_F(UpdateChannelsDocumentTest, RefusesWholeDocumentsOnlyForTheFatalRules) {
          UpdateChannelsFatal::malformed, "rev must be a positive integer, got \"5\""},
         {"bad UTF-8", QByteArray("{\"schema\":2,\"x\":\"\xff\"}"), UpdateChannelsFatal::malformed, ""},
         {"an array", QByteArray("[1]"), UpdateChannelsFatal::malformed, "document is not a JSON object"},
+        {"a number beyond a double", QByteArray("{\"schema\":2,\"rev\":1e9999}"), UpdateChannelsFatal::malformed, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,8 +75,9 @@ TEST_F(UpdateChannelsDocumentTest, RefusesWholeDocumentsOnlyForTheFatalRules) {
             parseUpdateChannels(c.bytes, UpdateChannelsTarget::production);
         EXPECT_EQ(result.fatal, c.fatal);
         EXPECT_EQ(result.document.has_value(), !c.fatal);
-        if (*c.detail)
+        if (*c.detail) {
             EXPECT_EQ(result.detail, QString::fromUtf8(c.detail));
+        }
     }
 }
 
@@ -128,9 +130,10 @@ TEST_F(UpdateChannelsDocumentTest, ReleaseAddressesStayOnTheDownloadHostAndFolde
         const auto parsed = ReleaseDescriptor::parse(r, warnings, UpdateChannelsTarget::production,
                                                      QStringLiteral("stable.release"));
         EXPECT_EQ(parsed.has_value(), c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(warnings.value(0), QStringLiteral("stable.release: apkUrl must be https://dl.example/Kestro/…, got \"") +
                                              QString::fromStdString(c.url) + QStringLiteral("\" — not offered"));
+        }
     }
     // A host setting with a port admits exactly that port.
     ScopedInstance<DownloadHost> withPort{DownloadHost{QStringLiteral("127.0.0.1:8443")}};
@@ -230,6 +233,29 @@ TEST(AndroidUpdateInfoTest, ReadsTheOldManifestsFields) {
                       QStringLiteral("ManifestFormatException: ") + QString::fromUtf8(c.message));
         }
     }
+}
+
+TEST_F(UpdateChannelsDocumentTest, TheOldManifestsBodyIsRefusedAsAManifestFault) {
+    const struct {
+        const char* name;
+        QByteArray body;
+        const char* messageStart;
+    } cases[] = {
+        {"an array", "[1]", "ManifestFormatException: manifest is not a JSON object"},
+        {"262,145 characters", QByteArray(262'145, ' '), "ManifestFormatException: manifest too large"},
+        // The decoder's number overflow would otherwise leave as an unknown check error.
+        {"a number beyond a double", "{\"buildNumber\":1e9999}", "ManifestFormatException: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            AndroidUpdateInfo::fromManifest(c.body);
+            ADD_FAILURE() << "accepted";
+        } catch (const ManifestFormatException& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QString::fromUtf8(c.messageStart)));
+        }
+    }
+    EXPECT_THROW(AndroidUpdateInfo::fromManifest("{\"version\":"), Json::parse_error);
 }
 
 TEST(UpdateSourceTest, DecodesOnlyItsOwnForms) {
