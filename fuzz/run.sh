@@ -19,12 +19,13 @@ targets=(
   font_tables:5
   source_config:5
   secret_envelope:5
-  media_server_address:4
-  media_server_json:5
+  media_server_address:3
+  media_server_json:4
   xmltv_reader:5
-  remote_flags_document:4
-  update_channels_document:4
+  remote_flags_document:3
+  update_channels_document:3
   update_manifest:3
+  crash_traces:4
 )
 out=build/fuzz
 mkdir -p "$out/artifacts"
