@@ -144,6 +144,11 @@ HttpReply& HttpReply::cutAfterBytes(std::size_t bytes) {
     return *this;
 }
 
+HttpReply& HttpReply::silentAfterHeaders() {
+    fault = HttpFault::HeadersOnly;
+    return *this;
+}
+
 HttpReply& HttpReply::chunked(std::size_t chunk, bool repeat, std::chrono::milliseconds interval) {
     fault = HttpFault::Chunked;
     trickleChunk = std::max<std::size_t>(chunk, 1);
@@ -417,6 +422,15 @@ void LoopbackHttpServer::handle(const httplib::Request& request, httplib::Respon
     for (const auto& [name, value] : reply.headers)
         response.set_header(name, value);
 
+    if (reply.fault == HttpFault::HeadersOnly) {
+        // The headers leave before the provider is first asked for a body.
+        response.set_chunked_content_provider(
+            reply.contentType, [this](std::size_t, httplib::DataSink&) {
+                waitUnlessStopping(std::chrono::steady_clock::duration::zero(), false);
+                return false;
+            });
+        return;
+    }
     if (body->empty() || reply.fault == HttpFault::None || reply.fault == HttpFault::Stall) {
         if (!body->empty() || !reply.contentType.empty())
             response.set_content(*body, reply.contentType);

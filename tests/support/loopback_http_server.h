@@ -36,6 +36,7 @@ enum class HttpFault {
     CutMidBody, // announces the whole body, sends `cutAfter` bytes, then drops the connection
     Chunked,    // announces no length: chunked, `trickleChunk` bytes a chunk, `chunkInterval`
                 // apart; `endless` repeats it
+    HeadersOnly, // sends the status and headers of a chunked reply, then nothing until stop()
 };
 
 struct HttpReply {
@@ -71,6 +72,7 @@ struct HttpReply {
     HttpReply& stalled(std::chrono::milliseconds duration = std::chrono::milliseconds(0));
     HttpReply& trickled(std::size_t chunk, std::chrono::milliseconds interval);
     HttpReply& cutAfterBytes(std::size_t bytes);
+    HttpReply& silentAfterHeaders();
     // Without a length; with `endless` the body comes again and again until the client leaves,
     // each chunk `interval` after the last.
     HttpReply& chunked(std::size_t chunk, bool endless = false,

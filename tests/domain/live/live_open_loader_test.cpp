@@ -429,17 +429,25 @@ TEST_F(LiveOpenDirectStreamTest, AServedChannelListCorrectsTheSource) {
     EXPECT_FALSE(written.contains(u"token=s"));
 }
 
-// After the first bytes the stream goes silent: an unlabelled one is cut by the 10 s cap, while
-// 1,024 printable bytes disarm the cap and get the watchdog's 30 s.
-TEST_F(LiveOpenDirectStreamTest, SilenceAfterTheFirstBytes) {
+// The stream goes silent: an unlabelled one is cut by the 10 s cap, while 1,024 printable bytes
+// or a playlist's type disarm the cap and get the watchdog's 45 s for the first byte and 30 s
+// after one. (The playlist type is not text/*: the test server gzips those, and its compressor
+// would hold back a one-byte chunk.)
+TEST_F(LiveOpenDirectStreamTest, SilenceAfterTheHeadersOrTheFirstBytes) {
     server.route("GET", "/silent", HttpReply::bytes("a", "").chunked(1, true, 100s));
+    server.route("GET", "/headers", HttpReply::bytes("", "").silentAfterHeaders());
     server.route("GET", "/kilo",
                  HttpReply::bytes(std::string(1024, 'a'), "").chunked(1024, true, 100s));
+    server.route("GET", "/list-headers",
+                 HttpReply::bytes("", "application/x-mpegurl").silentAfterHeaders());
+    server.route("GET", "/list-one",
+                 HttpReply::bytes("#", "application/x-mpegurl").chunked(1, true, 100s));
     struct Case {
         const char* path;
         std::chrono::seconds answersAt;
     };
-    for (const Case& c : {Case{"/silent", 10s}, Case{"/kilo", 30s}}) {
+    for (const Case& c : {Case{"/silent", 10s}, Case{"/headers", 10s}, Case{"/kilo", 30s},
+                          Case{"/list-headers", 45s}, Case{"/list-one", 30s}}) {
         SCOPED_TRACE(c.path);
         const QUrl url = server.url(c.path);
         const MediaSource source = streamSource(url);
