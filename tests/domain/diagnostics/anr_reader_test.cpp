@@ -34,7 +34,7 @@ TEST(AnrReaderTest, TheTopNativeFrameOfTheMainThread) {
          "libfoo.so (foo_main+24)"},
         {"three unresolved frames answer the first, though a later one resolves",
          {"  native: #00 pc 0000000000000f00 /data/app/lib/liba.so (BuildId: 77)",
-          "  native: #01 pc 0000000000000f10 /data/app/lib/libb.so (???)",
+          "  native: #01 pc 0000000000000f10 /data/app/lib/libb.so (?\?\?)",
           "  native: #02 pc 0000000000000F20 /data/app/lib/libc2.so",
           "  native: #03 pc 0000000000000f30 /data/app/lib/libd.so (resolved+1)"},
          "liba.so+0xf00"},

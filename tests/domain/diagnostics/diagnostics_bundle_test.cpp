@@ -115,10 +115,11 @@ TEST_F(DiagnosticsBundleTest, EveryMemberIsRedactedInOrderWithTheManifestLast) {
     EXPECT_TRUE(members[10].bytes.startsWith("bad \xef\xbf\xbd byte "));
     EXPECT_EQ(log.lines("is not valid text, packed redacted with replacement characters").size(), 1);
     for (const Member& member : members) {
-        if (member.name.endsWith(".json") && !member.name.startsWith("exit/"))
+        if (member.name.endsWith(".json") && !member.name.startsWith("exit/")) {
             EXPECT_FALSE(nlohmann::ordered_json::parse(member.bytes.toStdString(), nullptr, false)
                              .is_discarded())
                 << member.name.toStdString() << " still parses";
+        }
     }
     const auto environmentJson = nlohmann::ordered_json::parse(members[0].bytes.toStdString());
     EXPECT_EQ(environmentJson["supported"], false);
@@ -151,9 +152,10 @@ TEST_F(DiagnosticsBundleTest, AFailingVaultLeavesItsErrorAndTheCapDropsOldestEng
     for (const Member& member : members) {
         if (member.name.startsWith("mpv/") || member.name.startsWith("applogs/"))
             logs << member.name;
-        if (member.name == "vault.json")
+        if (member.name == "vault.json") {
             EXPECT_EQ(nlohmann::ordered_json::parse(member.bytes.toStdString()),
                       (nlohmann::ordered_json{{"error", "KestroError"}}));
+        }
     }
     EXPECT_EQ(logs, (QStringList{"mpv/mpv-20240105-000000.log", "mpv/mpv-20240104-000000.log",
                                  "mpv/mpv-20240103-000000.log", "mpv/mpv-20240102-000000.log",

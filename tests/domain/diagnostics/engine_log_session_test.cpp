@@ -69,7 +69,7 @@ TEST(EngineLogSessionEngineTest, TheSessionFileHoldsEngineLinesWithoutTheSecrets
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains("[cplayer]")) << "the engine's own lines";
     EXPECT_TRUE(text.contains("127.0.0.1")) << "the URL is there, redacted";
-    for (const QByteArray marker : {QByteArray("MARKERpass77"), QByteArray("MARKERtoken88")}) {
+    for (const QByteArray& marker : {QByteArray("MARKERpass77"), QByteArray("MARKERtoken88")}) {
         EXPECT_FALSE(text.contains(marker)) << marker.toStdString();
         EXPECT_FALSE(text.contains(QUrl::toPercentEncoding(QString::fromLatin1(marker))));
     }

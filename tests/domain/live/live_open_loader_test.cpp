@@ -222,8 +222,9 @@ TEST_F(LiveOpenLoaderTest, BadAdaptersAndListsGetTheirOutcomes) {
         const LiveOpenResult result = runTask(
             loader.load(playlistSource("tv"), std::make_shared<OpenCancelToken>(), kLabels, {}));
         EXPECT_EQ(failureOf(result), c.expected);
-        if (c.expected == LiveOpenFailure::loadError)
+        if (c.expected == LiveOpenFailure::loadError) {
             EXPECT_TRUE(std::get<LiveOpenFailed>(result).detail);
+        }
     }
 }
 

@@ -60,8 +60,9 @@ TEST(WatchRulesTest, InProgressAndWatchedAtTheirBounds) {
     };
     for (const ShareCase& c : cases) {
         EXPECT_EQ(isInProgress(c.position, c.share), c.inProgress) << c.name;
-        if (c.share)
+        if (c.share) {
             EXPECT_EQ(isWatched(*c.share), c.watched) << c.name;
+        }
     }
 }
 

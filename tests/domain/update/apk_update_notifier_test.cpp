@@ -196,8 +196,9 @@ TEST_F(PackageUpdateTest, TheChannelsClientAcceptsOnlySignedCurrentDocumentsForI
         EXPECT_EQ(fetched.outcome, c.outcome) << toName(fetched.outcome).toStdString();
         EXPECT_EQ(client.revFloor(), c.floor);
         EXPECT_EQ(fetched.detail.value_or(QString()), QString::fromUtf8(c.detail));
-        if (c.outcome == O::accepted)
+        if (c.outcome == O::accepted) {
             EXPECT_EQ(fetched.keyName, "primary");
+        }
     }
 
     server_.clearRequests();

@@ -119,8 +119,9 @@ TEST(M3u8TypeDetectorTest, Verdicts) {
         EXPECT_EQ(summary.detection, withoutList);
         EXPECT_EQ(summary.playlist ? int(summary.playlist->channelCount) : 0, c.channels);
         EXPECT_EQ(summary.playlist.has_value(), c.type == M3u8ContentType::iptvPlaylist);
-        if (summary.playlist)
+        if (summary.playlist) {
             EXPECT_EQ(summary.playlist->groups, result.iptvPlaylist->groups);
+        }
     }
 }
 
