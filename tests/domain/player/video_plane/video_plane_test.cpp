@@ -925,7 +925,10 @@ TEST_F(VideoPlaneVerificationTest, AnotherFileUnderTheGpuRecoveryBringsTheOrdina
         [&] { return device.argumentsOf(QStringLiteral("videoPlaneAttach")).size() == attaches + 1; }));
     EXPECT_EQ(device.argumentsOf(QStringLiteral("videoPlaneAttach")).last(),
               (QVariantMap{{"width", qint64(1280)}, {"height", qint64(720)}}));
-    EXPECT_EQ(plane->currentVo(), QStringLiteral("mediacodec_embed"));
+    // The output is switched once the attach call has answered, which the device recorded first.
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return plane->currentVo() == QStringLiteral("mediacodec_embed"); }))
+        << plane->currentVo().toStdString();
     // The re-attach's own check finds the hardware decoder.
     driveUntil([&] { return !verdicts.empty(); });
     EXPECT_EQ(verdicts, std::vector<HwdecState>{HwdecState::hardware});
