@@ -134,12 +134,12 @@ public:
         ++frame_;
         for (const DrawnDanmaku& d : drawn) {
             auto it = shown_.find(d.id);
-            if (it == shown_.end()) {
+            const bool added = it == shown_.end();
+            if (added) {
                 DanmakuShownComment made;
                 made.node = window.createImageNode();
                 made.node->setOwnsTexture(false);
                 made.node->setFiltering(QSGTexture::Linear);
-                kinds_[size_t(kindIndex(d.mode))].appendChildNode(made.node);
                 it = shown_.insert(d.id, std::move(made));
             }
             DanmakuShownComment& shown = *it;
@@ -155,6 +155,10 @@ public:
             const QRectF rect(at, QSizeF(shown.texture->textureSize()) / ratio);
             if (shown.node->rect() != rect)
                 shown.node->setRect(rect);
+            // Only a node with its texture and place joins the scene: the software renderer
+            // reads both as soon as it does.
+            if (added)
+                kinds_[size_t(kindIndex(d.mode))].appendChildNode(shown.node);
             shown.frame = frame_;
         }
         for (auto it = shown_.begin(); it != shown_.end();) {
@@ -348,6 +352,7 @@ void DanmakuOverlay::itemChange(ItemChange change, const ItemChangeData& value) 
     if (change == ItemSceneChange) {
         QObject::disconnect(ticker_);
         ticker_ = {};
+        frames_.stop();
     }
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
@@ -392,10 +397,12 @@ void DanmakuOverlay::updateTicker() {
     if (!run) {
         QObject::disconnect(ticker_);
         ticker_ = {};
+        frames_.stop();
         return;
     }
     ticker_ = connect(shown, &QQuickWindow::afterAnimating, this,
                       &DanmakuOverlay::onAfterAnimating);
+    frames_.start();
     update();
 }
 
@@ -408,9 +415,6 @@ void DanmakuOverlay::onAfterAnimating() {
     }
     engine_->tick(engine_->now());
     update();
-    // The render loop takes no request for another frame while it prepares this one: ask once
-    // this frame is on its way.
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 QSGNode* DanmakuOverlay::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QImage>
 #include <QQuickItem>
 #include <QRectF>
@@ -11,6 +12,17 @@
 #include "domain/danmaku/render/danmaku_overlay_engine.h"
 
 namespace kestro {
+
+// Keeps the window drawing frame after frame while it runs, as a running animation does: a
+// request for the next frame made while the render loop prepares this one is not kept.
+class DanmakuFrameRequests : public QAbstractAnimation {
+public:
+    using QAbstractAnimation::QAbstractAnimation;
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override {}
+};
 
 // A comment's picture: its text outlined in translucent black, then filled in its colour at
 // the options' opacity, at `ratio` device pixels a unit, (width + 4) × (height + 4) units.
@@ -93,6 +105,7 @@ private:
     bool layoutDirty_ = true;
     std::unique_ptr<DanmakuOverlayEngine> engine_;
     QMetaObject::Connection ticker_;
+    DanmakuFrameRequests frames_;
 };
 
 } // namespace kestro
