@@ -61,9 +61,6 @@ public:
     // The first index whose comment time is at or after `t`; the list's length when none is.
     size_t firstIndexAtOrAfter(double t) const;
 
-    const SharedList<DanmakuComment>& comments() const { return comments_; }
-    size_t cursor() const { return cursor_; }
-
 private:
     // Forgets texts dispatched more than 1 s ago, at most every 5 s.
     void pruneRecentAt(double now);

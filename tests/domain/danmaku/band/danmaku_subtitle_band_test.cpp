@@ -88,6 +88,9 @@ TEST(DanmakuSubtitleBandTest, PicksWhoDrawsTheSubtitles) {
                                       bandState(std::nullopt, true), 1.0),
               DanmakuSubtitleBand::none());
     EXPECT_EQ(toString(SubtitleBandSource::mpvAss), QStringLiteral("SubtitleBandSource.mpvAss"));
+    EXPECT_EQ(DanmakuSubtitleBand::none().toString(),
+              QStringLiteral("DanmakuSubtitleBand(SubtitleBandSource.none, SubtitleStyle(fontScale: "
+                             "1.0, verticalPositionPercent: 0.06, delayMs: 0), 1.0, null, null)"));
 }
 
 TEST(DanmakuSubtitleBandTest, BitmapSubtitlesTakeAFifthAndCutTheAreaThere) {
