@@ -66,6 +66,17 @@ std::vector<DanmakuComment> denseComments(int count = 20000, int shortest = 4, i
     return comments;
 }
 
+// `count` short scrolling comments spread evenly over `seconds` from `from`: the stress case's
+// steady flood.
+std::vector<DanmakuComment> floodComments(int count, double from, double seconds) {
+    std::vector<DanmakuComment> comments;
+    comments.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        comments.push_back({from + seconds * i / count, 1, 0xFFFFFF,
+                            QString::number(i % 9973, 36), QStringLiteral("s1")});
+    return comments;
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -188,9 +199,8 @@ BENCHMARK(BM_PicturePathYardstick)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond
 
 // The overlay in a window, playing through the first burst: the UI thread's CPU time per
 // frame (ticks, polish, the scene update while the UI thread waits) and frames drawn.
-void runOverlayFrames(benchmark::State& state, DanmakuOverlayLimits limits, double fontScale,
-                      int shortest, int longest, double start) {
-    const std::vector<DanmakuComment> comments = denseComments(20000, shortest, longest);
+void runOverlayFrames(benchmark::State& state, const std::vector<DanmakuComment>& comments,
+                      DanmakuOverlayLimits limits, double fontScale, double start) {
     QQuickWindow window;
     window.resize(1920, 1080);
     window.setColor(Qt::black);
@@ -200,6 +210,17 @@ void runOverlayFrames(benchmark::State& state, DanmakuOverlayLimits limits, doub
         return;
     }
     std::vector<double> perFrame;
+    // The scene update (the overlay's updatePaintNode, the only item) runs in the sync, on the
+    // render thread while the UI thread waits.
+    std::vector<double> syncs;
+    QElapsedTimer sync;
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window, [&] { sync.start(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::afterSynchronizing, &window,
+        [&] { syncs.push_back(double(sync.nsecsElapsed()) / 1e6); }, Qt::DirectConnection);
+    size_t live = 0;
     for (auto _ : state) {
         auto* overlay = new DanmakuOverlay(limits, window.contentItem());
         overlay->setSize(QSizeF(1920, 1080));
@@ -216,21 +237,26 @@ void runOverlayFrames(benchmark::State& state, DanmakuOverlayLimits limits, doub
             if (!bench::waitForFrame(window))
                 break;
             perFrame.push_back(bench::threadCpuMs() - before);
+            live = std::max(live, overlay->engine()->drawn().size());
         }
+        syncs.erase(syncs.begin(), syncs.end() - std::min(syncs.size(), perFrame.size()));
         delete overlay;
     }
     state.counters["gui_p95_ms"] = percentile(perFrame, 0.95);
     state.counters["gui_p99_ms"] = percentile(perFrame, 0.99);
+    state.counters["sync_p95_ms"] = percentile(syncs, 0.95);
     state.counters["frames"] = double(perFrame.size());
+    state.counters["most_drawn"] = double(live);
 }
 
 void BM_OverlayDense(benchmark::State& state) {
-    runOverlayFrames(state, {}, 1.0, 4, 20, 30.5);
+    runOverlayFrames(state, denseComments(), {}, 1.0, 30.5);
 }
 BENCHMARK(BM_OverlayDense)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// 240 a second of 1 to 3 characters at scale 0.5: 2,000 live once 10 s have filled.
 void BM_OverlayStress(benchmark::State& state) {
-    runOverlayFrames(state, {2000, 72}, 0.5, 2, 4, 30.5);
+    runOverlayFrames(state, floodComments(6000, 0, 25), {2000, 72}, 0.5, 12.0);
 }
 BENCHMARK(BM_OverlayStress)->Iterations(1)->Unit(benchmark::kMillisecond);
 
