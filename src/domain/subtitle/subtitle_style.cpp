@@ -188,6 +188,12 @@ double plainTextRestingFraction(const SubtitleStyle& style) {
     return plainTextScriptMarginV(style) / kScriptLines;
 }
 
+double restingTopPx(int lines, double textScale, double restingFraction, double fontFraction,
+                    double height) {
+    const double lineHeight = height * fontFraction * 1.4 * textScale;
+    return height * restingFraction + lines * lineHeight;
+}
+
 QString mpvSubFontSizeArg(double winHeightPerEm) {
     return QString::number(std::round(winHeightPerEm * 0.04 * kReferenceLines), 'f', 0);
 }

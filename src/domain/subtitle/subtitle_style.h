@@ -75,6 +75,11 @@ std::vector<EngineOptionWrite> mpvSubtitleSizeWrites(const SubtitleStyle& style,
 int plainTextScriptMarginV(const SubtitleStyle& style);
 // That margin as a fraction of the picture height.
 double plainTextRestingFraction(const SubtitleStyle& style);
+// How far above the bottom of an area of `height` the top of the app's overlay text block of
+// `lines` lines rests: the resting margin plus the lines at a font of height × fontFraction,
+// each 1.4 of the font high and scaled by the user's text scaling.
+double restingTopPx(int lines, double textScale, double restingFraction, double fontFraction,
+                    double height);
 // libmpv's "sub-font-size" for a font with this line height per em, as an integer text.
 QString mpvSubFontSizeArg(double winHeightPerEm);
 // One plain-text line's height as a fraction of the picture.

@@ -2,10 +2,8 @@
 
 #include <QFont>
 #include <QGlyphRun>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QQuickWindow>
 #include <QRawFont>
 #include <QSGImageNode>
@@ -13,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "presentation/pages/player/glyph_shapes.h"
 
 namespace kestro {
 namespace {
@@ -35,35 +35,6 @@ struct LaidOut {
     QRectF ink;
     QRectF box;
 };
-
-// A glyph's shape, and the shape of its outline at a stroke width, each kept per thread
-// (rasters are made on the render thread): loading a glyph runs the font's hinting program,
-// and stroking flattens every curve, both costing more than filling the result.
-QPainterPath subtitleGlyphPath(const QRawFont& font, quint32 glyph) {
-    thread_local QHash<std::pair<QRawFont, quint32>, QPainterPath> paths;
-    if (paths.size() > 4096)
-        paths.clear();
-    const std::pair key(font, glyph);
-    auto found = paths.constFind(key);
-    if (found == paths.constEnd())
-        found = paths.insert(key, font.pathForGlyph(glyph));
-    return *found;
-}
-
-QPainterPath subtitleGlyphOutline(const QRawFont& font, quint32 glyph, double strokeWidth) {
-    thread_local QHash<std::pair<std::pair<QRawFont, quint32>, double>, QPainterPath> outlines;
-    if (outlines.size() > 4096)
-        outlines.clear();
-    const std::pair key(std::pair(font, glyph), strokeWidth);
-    auto found = outlines.constFind(key);
-    if (found == outlines.constEnd()) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(strokeWidth);
-        stroker.setJoinStyle(Qt::MiterJoin);
-        found = outlines.insert(key, stroker.createStroke(subtitleGlyphPath(font, glyph)));
-    }
-    return *found;
-}
 
 // Centred lines of `width`; the extra line height goes above each line in proportion to its
 // ascent, and the last line's descent gets none.
@@ -100,7 +71,7 @@ LaidOut layOut(const QString& text, const SubtitleTextStyle& style, double width
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             out.glyphs.push_back({raw, glyphs[i], positions[i],
-                                  subtitleGlyphPath(raw, glyphs[i]).translated(positions[i])});
+                                  glyphShape(raw, glyphs[i]).translated(positions[i])});
             if (!out.glyphs.back().path.isEmpty())
                 out.ink |= out.glyphs.back().path.boundingRect();
         }
@@ -322,7 +293,7 @@ SubtitleRaster rasterizeSubtitle(const QString& text, const SubtitleTextStyle& s
         // where two glyphs' outlines meet they are not darker.
         for (const LaidGlyph& glyph : laid.glyphs) {
             painter.fillPath(
-                subtitleGlyphOutline(glyph.font, glyph.index, s).translated(glyph.position),
+                glyphOutline(glyph.font, glyph.index, s).translated(glyph.position),
                 Qt::black);
         }
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);

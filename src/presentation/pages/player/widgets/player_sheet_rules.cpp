@@ -123,8 +123,7 @@ int subtitleDelayChipMs(int delayMs, int deltaMs) {
 
 double overlayOneLineTopPx(double textScale, double restingFraction, double fontScale,
                            double screenHeight) {
-    const double lineHeight = 0.04 * fontScale * screenHeight * 1.4 * textScale;
-    return screenHeight * restingFraction + lineHeight;
+    return restingTopPx(1, textScale, restingFraction, 0.04 * fontScale, screenHeight);
 }
 
 double subtitleStyleSheetLift(double overlayTop, double engineTop, double screenHeight) {
