@@ -49,17 +49,15 @@ FocusScope {
     function scrollList(view, index, rowHeight) {
         if (view.height <= 0 || index < 0)
             return
+        view.forceLayout()
         const target = Math.max(0, Math.min(index * rowHeight, view.contentHeight - view.height))
         const animation = view === channels ? channelsScroll : groupsScroll
         animation.to = target
         animation.restart()
     }
 
-    Component.onCompleted: Qt.callLater(() => {
-        overlay.forceActiveFocus()
-        overlay.scrollList(channels, list.selectedRow, list.channelRowHeight)
-        overlay.scrollList(groupList, list.selectedGroup, list.groupRowHeight)
-    })
+    // The list scrolls to its selection when it opens (ChannelListModel's start).
+    Component.onCompleted: Qt.callLater(() => overlay.forceActiveFocus())
 
     // The groups column.
     Rectangle {
@@ -140,7 +138,7 @@ FocusScope {
                 width: groupList.width
                 height: list.groupRowHeight
                 color: highlighted && list.groupColumnFocused ? Qt.rgba(1, 1, 1, 0.18)
-                       : highlighted ? Qt.rgba(1, 1, 1, 0.08) : Theme.transparent
+                                                              : Theme.transparent
                 border.width: highlighted && list.groupColumnFocused ? 2 : 0
                 border.color: Theme.white
 

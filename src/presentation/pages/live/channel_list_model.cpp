@@ -190,6 +190,15 @@ ChannelListModel::ChannelListModel(QObject* parent) : QObject(parent) {
 ChannelListModel::~ChannelListModel() = default;
 
 void ChannelListModel::componentComplete() {
+    // A host may hand its inputs over just after the list is made (a Loader's onLoaded): the
+    // list opens on them once the current event is done, or at its first key or tap.
+    QMetaObject::invokeMethod(this, &ChannelListModel::ensureStarted, Qt::QueuedConnection);
+}
+
+void ChannelListModel::ensureStarted() {
+    if (started_)
+        return;
+    started_ = true;
     start();
 }
 
@@ -267,6 +276,8 @@ void ChannelListModel::start() {
     refreshRows();
     announceSelection();
     emit queryChanged();
+    emit scrollChannelsRequested();
+    emit scrollGroupsRequested();
 }
 
 void ChannelListModel::refreshRows() {
@@ -309,6 +320,7 @@ QString ChannelListModel::footerText() const {
 }
 
 bool ChannelListModel::handleBack() {
+    ensureStarted();
     if (!searchActive())
         return false;
     setQuery({});
@@ -316,6 +328,7 @@ bool ChannelListModel::handleBack() {
 }
 
 bool ChannelListModel::handleKey(int key, bool autoRepeat, const QString& text) {
+    ensureStarted();
     const ChannelListKeyContext context{
         searchActive(), groupColumnFocused_, selectedGroup_ == -1,
         groupAt(selectedGroup_) && !groupAt(selectedGroup_)->channels.empty()};
@@ -418,6 +431,7 @@ void ChannelListModel::focusChannelsAtEntry() {
 }
 
 void ChannelListModel::tapSearchRow() {
+    ensureStarted();
     selectedGroup_ = -1;
     groupColumnFocused_ = true;
     if (!searchActive())
@@ -427,6 +441,7 @@ void ChannelListModel::tapSearchRow() {
 }
 
 void ChannelListModel::tapGroup(int groupIndex) {
+    ensureStarted();
     if (!groupAt(groupIndex))
         return;
     selectedGroup_ = groupIndex;
@@ -438,15 +453,18 @@ void ChannelListModel::tapGroup(int groupIndex) {
 }
 
 void ChannelListModel::tapRow(int row) {
+    ensureStarted();
     chooseRow(row);
 }
 
 void ChannelListModel::clearSearch() {
+    ensureStarted();
     if (searchActive())
         setQuery({});
 }
 
 void ChannelListModel::openSearch() {
+    ensureStarted();
     spawn(promptForQuery(), kChannelListModelTag);
 }
 

@@ -146,8 +146,9 @@ public:
     ~ChannelListModel() override;
 
     void classBegin() override {}
-    // The page's inputs are all set: the list opens on the playing channel.
     void componentComplete() override;
+    // Opens the list on the playing channel, from the inputs given by then; once.
+    void ensureStarted();
 
     QVariant groups() const { return groupsValue_; }
     void setGroups(const QVariant& value);
@@ -232,6 +233,7 @@ private:
     int selectedRow_ = 0;
     bool groupColumnFocused_ = false;
     QString query_;
+    bool started_ = false;
 };
 
 } // namespace kestro

@@ -79,12 +79,15 @@ FocusScope {
         }
         event.accepted = true
     }
+    // Called with the overlay once it is made, as the live page's loaders hand over its inputs.
+    function bindInputs(item) {}
     Loader {
         id: loader
         focus: true
         anchors.fill: parent
         active: page.open
         sourceComponent: page.overlay
+        onLoaded: page.bindInputs(item)
     }
 }
 )";
@@ -365,11 +368,17 @@ TEST_F(SourceSwitcherWindowTest, StatisticsToggleAndBackKeysInEveryZoneReachTheP
 const QByteArray kChannelList = R"(
 ChannelListOverlay {
     objectName: "channelList"
-    groups: page.groups
-    currentGroupIndex: page.currentGroup
-    playingIndex: page.playing
     nowTitle: "Evening News"
 }
+)";
+
+// The list's inputs come after it is made, from the loader's onLoaded, as on the live page.
+const QByteArray kChannelListInputs = R"(
+    function bindInputs(item) {
+        item.groups = Qt.binding(() => page.groups)
+        item.currentGroupIndex = Qt.binding(() => page.currentGroup)
+        item.playingIndex = Qt.binding(() => page.playing)
+    }
 )";
 
 // Four groups of 30: News (with CCTV1 HD and CCTV-2 first), Movies, Sports (Soccer Channel
@@ -404,6 +413,7 @@ protected:
                      "    property int currentGroup\n    property int playing");
         page.replace("property Component overlay",
                      "property Component overlay: Component {\n" + kChannelList + "\n}");
+        page.replace("    function bindInputs(item) {}\n", kChannelListInputs);
         host_ = app.showPage(page);
         if (!host_)
             return nullptr;
@@ -467,6 +477,9 @@ TEST_F(ChannelListWindowTest, OpensOnThePlayingChannelScrolledIntoView) {
 TEST_F(ChannelListWindowTest, TypingSearchesAndBackClearsTheSearchFirst) {
     ChannelListModel* model = open(2, 5);
     ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->selectedGroup(), 2);
+    EXPECT_EQ(model->selectedRow(), 5);
+    EXPECT_TRUE(model->channelsActive());
     QSignalSpy chosen(list, SIGNAL(channelSelected(int, int)));
     type("cc");
     EXPECT_EQ(model->query(), "cc");
