@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
@@ -24,8 +23,6 @@
 #include "support/app_view_fixture.h"
 #include "support/qml_window_fixture.h"
 #include "ui_frames.h"
-
-Q_IMPORT_QML_PLUGIN(KestroPlugin)
 
 namespace {
 

@@ -225,11 +225,18 @@ void SourceSwitcherModel::setPlaylistStatus(QObject* status) {
     if (status == statusObject_)
         return;
     disconnect(statusConnection_);
+    disconnect(statusGoneConnection_);
     statusObject_ = status;
     if (auto* notifier = qobject_cast<NotifierBase*>(status)) {
         statusConnection_ = connect(notifier, &NotifierBase::changed, this, [this] {
             emit refreshRowChanged();
             emit refreshingChanged();
+        });
+        // A disposed adapter takes its status along: the refresh row goes.
+        statusGoneConnection_ = connect(notifier, &QObject::destroyed, this, [this] {
+            emit refreshRowChanged();
+            emit refreshingChanged();
+            leaveRefreshZoneWithoutRow();
         });
     }
     emit refreshRowChanged();

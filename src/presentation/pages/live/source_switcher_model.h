@@ -85,7 +85,8 @@ int switcherButtonMinWidth(qreal windowWidth);
 int switcherButtonFontSize(qreal windowWidth);
 
 // The reload that the switcher's refresh row runs; the page hands one only while a playlist
-// adapter is attached to it.
+// adapter is attached to it. `run` makes a task that must not refer to `run` itself (a
+// capturing coroutine lambda), since the task may outlive this object.
 class LivePlaylistRefresh : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -224,6 +225,7 @@ private:
     int currentSourceIndex_ = 0;
     QPointer<QObject> statusObject_;
     QMetaObject::Connection statusConnection_;
+    QMetaObject::Connection statusGoneConnection_;
     QPointer<LivePlaylistRefresh> refresh_;
     QVariantMap lineStatuses_;
     bool showStats_ = false;
