@@ -130,7 +130,10 @@ void BM_ChannelSearchKeystroke(benchmark::State& state) {
     figures.keystrokeMs = median(times);
     state.counters["p50_ms"] = figures.keystrokeMs;
 }
-BENCHMARK(BM_ChannelSearchKeystroke)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelSearchKeystroke)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BareContainsLoop(benchmark::State& state) {
     const QStringList& names = bigNames();
@@ -213,10 +216,12 @@ void BM_ChannelListFirstFrame(benchmark::State& state) {
         }
         state.PauseTiming();
         page->setProperty("open", false);
-        bench::turnUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return overlay.isNull();
-        }, std::chrono::seconds(5));
+        bench::turnUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return overlay.isNull();
+            },
+            std::chrono::seconds(5));
         bench::waitForFrame(app.window());
         state.ResumeTiming();
     }
@@ -244,7 +249,7 @@ int main(int argc, char** argv) {
                 ratio(figures.keystrokeMs, figures.bareContainsMs), figures.keystrokeMs,
                 figures.bareContainsMs);
     std::printf("first frame, 30,000 / 300 channels: %.2fx (goal <= 1.5x; %.2f vs %.2f ms)\n",
-                ratio(figures.firstFrameBigMs, figures.firstFrameSmallMs),
-                figures.firstFrameBigMs, figures.firstFrameSmallMs);
+                ratio(figures.firstFrameBigMs, figures.firstFrameSmallMs), figures.firstFrameBigMs,
+                figures.firstFrameSmallMs);
     return 0;
 }

@@ -34,8 +34,8 @@ bool typesCharacter(const QString& text) {
 
 } // namespace
 
-ChannelListKeyEffect channelListKeyEffect(const ChannelListKeyContext& c, int key,
-                                          KeyPhase phase, const QString& text) {
+ChannelListKeyEffect channelListKeyEffect(const ChannelListKeyContext& c, int key, KeyPhase phase,
+                                          const QString& text) {
     if (phase == KeyPhase::up)
         return listEffect(ListKind::notHandled);
     const bool down = phase == KeyPhase::down;
@@ -104,8 +104,8 @@ int LiveChannelOffsets::before(int groupIndex) const {
 }
 
 int channelListEntryRow(const std::vector<LiveChannelGroup>& groups,
-                        const LiveChannelOffsets& offsets, int selectedGroup,
-                        int currentGroupIndex, int playingIndex) {
+                        const LiveChannelOffsets& offsets, int selectedGroup, int currentGroupIndex,
+                        int playingIndex) {
     if (selectedGroup != currentGroupIndex || selectedGroup < 0 ||
         selectedGroup >= int(groups.size()))
         return 0;
@@ -329,11 +329,11 @@ bool ChannelListModel::handleBack() {
 
 bool ChannelListModel::handleKey(int key, bool autoRepeat, const QString& text) {
     ensureStarted();
-    const ChannelListKeyContext context{
-        searchActive(), groupColumnFocused_, selectedGroup_ == -1,
-        groupAt(selectedGroup_) && !groupAt(selectedGroup_)->channels.empty()};
-    const ChannelListKeyEffect effect = channelListKeyEffect(
-        context, key, autoRepeat ? KeyPhase::repeat : KeyPhase::down, text);
+    const ChannelListKeyContext context{searchActive(), groupColumnFocused_, selectedGroup_ == -1,
+                                        groupAt(selectedGroup_) &&
+                                            !groupAt(selectedGroup_)->channels.empty()};
+    const ChannelListKeyEffect effect =
+        channelListKeyEffect(context, key, autoRepeat ? KeyPhase::repeat : KeyPhase::down, text);
     switch (effect.kind) {
     case ListKind::notHandled:
         return false;
@@ -470,9 +470,11 @@ void ChannelListModel::openSearch() {
 
 QCoro::Task<> ChannelListModel::promptForQuery() {
     QPointer<ChannelListModel> self(this);
-    AppRoute* dialog = registryOf(this).read(routerProvider).openModal(
-        RouteComponent::ofType(QStringLiteral("ChannelSearchDialog"),
-                               {{QStringLiteral("initialQuery"), query_}}));
+    AppRoute* dialog =
+        registryOf(this)
+            .read(routerProvider)
+            .openModal(RouteComponent::ofType(QStringLiteral("ChannelSearchDialog"),
+                                              {{QStringLiteral("initialQuery"), query_}}));
     const SharedFuture<QVariant> closed = dialog->completion();
     const QVariant answer = co_await closed;
     if (!self)

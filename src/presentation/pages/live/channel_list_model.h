@@ -38,8 +38,8 @@ struct ChannelListKeyEffect {
         openSearchDialog,
         chooseRow,
         focusChannelsAtEntry,
-        move,            // delta
-        leaveSearch,     // clear the search and go to the groups column
+        move,        // delta
+        leaveSearch, // clear the search and go to the groups column
         focusGroups,
         dropLastCharacter,
         appendCharacter, // character
@@ -70,8 +70,8 @@ private:
 // channel's row in its own group (clamped to the group's rows, 0 for a group without any),
 // row 0 in any other group.
 int channelListEntryRow(const std::vector<LiveChannelGroup>& groups,
-                        const LiveChannelOffsets& offsets, int selectedGroup,
-                        int currentGroupIndex, int playingIndex);
+                        const LiveChannelOffsets& offsets, int selectedGroup, int currentGroupIndex,
+                        int playingIndex);
 
 // The rows of the channels column: the highlighted group's channels, or a search's hits.
 class ChannelRowsModel : public QAbstractListModel {

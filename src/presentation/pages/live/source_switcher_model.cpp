@@ -56,8 +56,7 @@ std::optional<LineStatusView> statusFromWire(const QString& name) {
 } // namespace
 
 int storedAutoSwitchTimeout(const PreferencesStore& store) {
-    const std::optional<qint64> stored =
-        store.getInt(SourceSwitcherSettings::autoSwitchTimeoutKey);
+    const std::optional<qint64> stored = store.getInt(SourceSwitcherSettings::autoSwitchTimeoutKey);
     return stored ? int(*stored) : SourceSwitcherSettings::kDefaultAutoSwitchTimeout;
 }
 
@@ -345,10 +344,9 @@ bool SourceSwitcherModel::handleKey(int key, bool autoRepeat) {
     const std::optional<SwitcherKey> switcherKey = switcherKeyOf(key);
     if (!switcherKey)
         return false;
-    const SwitcherKeyEffect effect =
-        switcherKeyEffect({zone_, currentSourceIndex_, lineCount(), panelOpen_,
-                           refreshRowShown(), optionIndex_},
-                          *switcherKey);
+    const SwitcherKeyEffect effect = switcherKeyEffect(
+        {zone_, currentSourceIndex_, lineCount(), panelOpen_, refreshRowShown(), optionIndex_},
+        *switcherKey);
     switch (effect.kind) {
     case Kind::ignored:
         return false;

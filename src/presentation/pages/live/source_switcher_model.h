@@ -118,10 +118,9 @@ class SourceSwitcherModel : public QObject, public QQmlParserStatus {
                    linesChanged)
     Q_PROPERTY(QObject* playlistStatus READ playlistStatus WRITE setPlaylistStatus NOTIFY
                    refreshRowChanged)
-    Q_PROPERTY(kestro::LivePlaylistRefresh* refresh READ refresh WRITE setRefresh NOTIFY
-                   refreshRowChanged)
-    Q_PROPERTY(QVariantMap lineStatuses READ lineStatuses WRITE setLineStatuses NOTIFY
-                   linesChanged)
+    Q_PROPERTY(
+        kestro::LivePlaylistRefresh* refresh READ refresh WRITE setRefresh NOTIFY refreshRowChanged)
+    Q_PROPERTY(QVariantMap lineStatuses READ lineStatuses WRITE setLineStatuses NOTIFY linesChanged)
     Q_PROPERTY(bool showStats READ showStats WRITE setShowStats NOTIFY showStatsShownChanged)
 
     // Each line as {label, selected, status (a status name or ""), statusLabel}.

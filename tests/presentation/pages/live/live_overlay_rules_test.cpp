@@ -13,18 +13,19 @@ namespace {
 LiveChannel liveSearchChannel(const QString& name, const QString& group, int lines = 1) {
     LiveChannel channel{name, group, {}, std::nullopt};
     for (int i = 0; i < lines; ++i)
-        channel.sources.push_back({QStringLiteral("http://127.0.0.1/%1/%2").arg(name).arg(i),
-                                   std::nullopt,
-                                   {}});
+        channel.sources.push_back(
+            {QStringLiteral("http://127.0.0.1/%1/%2").arg(name).arg(i), std::nullopt, {}});
     return channel;
 }
 
 LiveChannelGroupList liveSearchGroups() {
     return makeLiveChannelGroupList({
-        {"央视", {liveSearchChannel("CCTV1 HD", "央视"), liveSearchChannel("CCTV-2", "央视"),
-                  liveSearchChannel("Phoenix", "央视")}},
+        {"央视",
+         {liveSearchChannel("CCTV1 HD", "央视"), liveSearchChannel("CCTV-2", "央视"),
+          liveSearchChannel("Phoenix", "央视")}},
         {"Sports", {liveSearchChannel("ESPN", "Sports"), liveSearchChannel("Eurosport", "Sports")}},
-        {"Kids Zone", {liveSearchChannel("Cartoon", "Kids Zone"), liveSearchChannel("Nick", "Kids Zone")}},
+        {"Kids Zone",
+         {liveSearchChannel("Cartoon", "Kids Zone"), liveSearchChannel("Nick", "Kids Zone")}},
     });
 }
 
@@ -75,11 +76,10 @@ TEST(ChannelListRulesTest, EntryRowIsThePlayingChannelInItsOwnGroupOnly) {
     struct Case {
         int selectedGroup, currentGroup, playing, expected;
     };
-    for (const Case& c : {Case{1, 1, 4, 1}, Case{2, 1, 4, 0}, Case{1, 1, 99, 1},
-                          Case{1, 1, -1, 0}, Case{5, 5, 3, 0}, Case{0, 0, 2, 2}}) {
+    for (const Case& c : {Case{1, 1, 4, 1}, Case{2, 1, 4, 0}, Case{1, 1, 99, 1}, Case{1, 1, -1, 0},
+                          Case{5, 5, 3, 0}, Case{0, 0, 2, 2}}) {
         SCOPED_TRACE(testing::Message() << c.selectedGroup << " " << c.playing);
-        EXPECT_EQ(channelListEntryRow(*groups, offsets, c.selectedGroup, c.currentGroup,
-                                      c.playing),
+        EXPECT_EQ(channelListEntryRow(*groups, offsets, c.selectedGroup, c.currentGroup, c.playing),
                   c.expected);
     }
 }
@@ -191,9 +191,17 @@ TEST(ChannelListRulesTest, KeyTable) {
         {"back in a search", searching, Qt::Key_Escape, down, {}, effect(Kind::clearSearch)},
         {"back", channels, Qt::Key_Back, down, {}, effect(Kind::notHandled)},
         {"held select", channels, Qt::Key_Return, repeat, {}, effect(Kind::handled)},
-        {"select on the search row", searchRow, Qt::Key_Return, down, {},
+        {"select on the search row",
+         searchRow,
+         Qt::Key_Return,
+         down,
+         {},
          effect(Kind::openSearchDialog)},
-        {"select on the search row in a search", searchingOnSearchRow, Qt::Key_Enter, down, {},
+        {"select on the search row in a search",
+         searchingOnSearchRow,
+         Qt::Key_Enter,
+         down,
+         {},
          effect(Kind::openSearchDialog)},
         {"select a channel", channels, Qt::Key_Select, down, {}, effect(Kind::chooseRow)},
         {"select a hit", searching, Qt::Key_Return, down, {}, effect(Kind::chooseRow)},
@@ -210,7 +218,11 @@ TEST(ChannelListRulesTest, KeyTable) {
         {"right on an empty group", emptyGroup, Qt::Key_Right, down, {}, effect(Kind::handled)},
         {"right on the search row", searchRow, Qt::Key_Right, down, {}, effect(Kind::handled)},
         {"held right", groups, Qt::Key_Right, repeat, {}, effect(Kind::handled)},
-        {"backspace in a search", searching, Qt::Key_Backspace, down, {},
+        {"backspace in a search",
+         searching,
+         Qt::Key_Backspace,
+         down,
+         {},
          effect(Kind::dropLastCharacter)},
         {"held backspace", searching, Qt::Key_Backspace, repeat, {}, effect(Kind::notHandled)},
         {"backspace", channels, Qt::Key_Backspace, down, {}, effect(Kind::notHandled)},

@@ -248,9 +248,8 @@ TEST_F(SourceSwitcherWindowTest, AStoredSevenChecksNoOptionAndTheKeysStartAtOff)
     EXPECT_EQ(model->optionIndex(), 0);
     EXPECT_TRUE(app.item("timeout-option-0")->property("keyFocused").toBool());
     for (int seconds : SourceSwitcherSettings::kTimeoutOptions)
-        EXPECT_FALSE(app.item(QStringLiteral("timeout-option-%1").arg(seconds))
-                         ->property("active")
-                         .toBool())
+        EXPECT_FALSE(
+            app.item(QStringLiteral("timeout-option-%1").arg(seconds))->property("active").toBool())
             << seconds;
 
     // No refresh row without an adapter: Up stays on the options.
@@ -316,8 +315,8 @@ TEST_F(SourceSwitcherWindowTest, OnlyARefreshStartedHereBlocksAnother) {
     ASSERT_TRUE(processEventsUntil([&] { return !model->refreshing(); }));
 
     // A failed fetch is said in red, its address without the token.
-    status.set(PlaylistStatus{.lastError = QStringLiteral(
-                                  "HTTP 403 at http://127.0.0.1:9/list.m3u?token=s3cr3t")});
+    status.set(PlaylistStatus{
+        .lastError = QStringLiteral("HTTP 403 at http://127.0.0.1:9/list.m3u?token=s3cr3t")});
     settle();
     EXPECT_TRUE(model->statusDetailIsError());
     EXPECT_TRUE(text("switcher-status-detail").startsWith("Refresh failed: HTTP 403"));
