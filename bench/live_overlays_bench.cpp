@@ -197,10 +197,13 @@ void BM_ChannelListFirstFrame(benchmark::State& state) {
     page->setProperty("currentGroup", groups / 2);
     page->setProperty("playing", groups / 2 * kPerGroup + 50);
     std::vector<double> times;
+    // The overlay's making alone, before its first frame.
+    std::vector<double> creates;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         page->setProperty("open", true);
+        creates.push_back(clock.nsecsElapsed() / 1e6);
         QPointer<QQuickItem> overlay;
         const bool shown = bench::turnUntil([&] {
             overlay = test::findVisualItem(page, QStringLiteral("benchChannelList"));
@@ -229,6 +232,7 @@ void BM_ChannelListFirstFrame(benchmark::State& state) {
     (groups == kGroups ? figures.firstFrameBigMs : figures.firstFrameSmallMs) = p50;
     state.counters["channels"] = double(groups) * kPerGroup;
     state.counters["p50_ms"] = p50;
+    state.counters["create_p50_ms"] = median(creates);
 }
 BENCHMARK(BM_ChannelListFirstFrame)
     ->Arg(3)
