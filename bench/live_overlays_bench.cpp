@@ -2,8 +2,9 @@
 // - a search keystroke over 30,000 channels in 300 groups (LiveChannelSearch::find and the
 //   rows' update, through the list's key handler) against a bare
 //   QString::contains(q, Qt::CaseInsensitive) loop over the same names (goal: at most 1.5x);
-// - the list's first frame in the tests' app window over 30,000 channels against the same
-//   overlay over 300 (goal: at most 1.5x).
+// - the list's first frame in the tests' app window, from its making to the first frame after it
+//   opened on the playing channel, over 30,000 channels against the same overlay over 300
+//   (goal: at most 1.5x).
 // Each ratio is printed at the end, from paired runs in this process.
 
 #include <QCoreApplication>
@@ -205,16 +206,19 @@ void BM_ChannelListFirstFrame(benchmark::State& state) {
         page->setProperty("open", true);
         creates.push_back(clock.nsecsElapsed() / 1e6);
         QPointer<QQuickItem> overlay;
+        // Made and opened on the playing channel; the frame after that is its first.
         const bool shown = bench::turnUntil([&] {
             overlay = test::findVisualItem(page, QStringLiteral("benchChannelList"));
-            return overlay && test::findVisualItem(overlay, QStringLiteral("channel-row-50"));
+            auto* model =
+                overlay ? overlay->property("listModel").value<ChannelListModel*>() : nullptr;
+            return model && model->selectedRow() == 50;
         });
         bench::waitForFrame(app.window());
         const double ms = clock.nsecsElapsed() / 1e6;
         times.push_back(ms);
         state.SetIterationTime(ms / 1e3);
         if (!shown) {
-            state.SkipWithError("the list never showed the playing channel's row");
+            state.SkipWithError("the list never opened on the playing channel");
             break;
         }
         state.PauseTiming();

@@ -56,7 +56,7 @@ FocusScope {
         animation.restart()
     }
 
-    // The list scrolls to its selection when it opens (ChannelListModel's start).
+    // The model scrolls both columns to their selection after the first frame.
     Component.onCompleted: Qt.callLater(() => overlay.forceActiveFocus())
 
     // The groups column.

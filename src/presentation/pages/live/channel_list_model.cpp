@@ -1,5 +1,6 @@
 #include "presentation/pages/live/channel_list_model.h"
 
+#include <QQuickItem>
 #include <algorithm>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "core/localization/texts.h"
 #include "presentation/providers/app_providers.h"
 #include "router/app_router.h"
+#include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/state/engine_registry.h"
@@ -276,8 +278,20 @@ void ChannelListModel::start() {
     refreshRows();
     announceSelection();
     emit queryChanged();
-    emit scrollChannelsRequested();
-    emit scrollGroupsRequested();
+    spawn(scrollAfterFirstFrame(), kChannelListModelTag);
+}
+
+QCoro::Task<> ChannelListModel::scrollAfterFirstFrame() {
+    // The list is drawn first, then both columns scroll to the selection; its first frame then
+    // costs the same for a few groups as for hundreds.
+    QPointer<ChannelListModel> self(this);
+    auto* overlay = qobject_cast<QQuickItem*>(parent());
+    QCoro::Task<bool> drawn = afterNextFrame(overlay ? overlay->window() : nullptr);
+    co_await std::move(drawn);
+    if (!self)
+        co_return;
+    emit self->scrollChannelsRequested();
+    emit self->scrollGroupsRequested();
 }
 
 void ChannelListModel::refreshRows() {

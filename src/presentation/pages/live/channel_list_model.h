@@ -217,6 +217,7 @@ private:
     void refreshRows();
     void announceSelection();
     QCoro::Task<> promptForQuery();
+    QCoro::Task<> scrollAfterFirstFrame();
 
     QVariant groupsValue_;
     LiveChannelGroupList groups_ = makeLiveChannelGroupList();
