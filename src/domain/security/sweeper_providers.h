@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <functional>
+#include <memory>
 
 #include "domain/security/credential_sweeper.h"
 #include "toolkit/state/provider_container.h"
@@ -26,6 +27,24 @@ using CredentialsMigratedReport =
     std::function<QCoro::Task<>(ProviderContainer&, CredentialsMigratedFacts)>;
 
 extern const Provider<LegacySecretOwnersMaker> legacySecretOwnersProvider;
+
+// Puts `Owners` (a callable struct whose `others` member is the maker provided before it) in
+// front of the owners provided so far; a second call for the same registry changes nothing.
+template <typename Owners> void chainLegacySecretOwners(ProviderContainer& container) {
+    LegacySecretOwnersMaker others;
+    if (container.exists(legacySecretOwnersProvider)) {
+        others = container.read(legacySecretOwnersProvider);
+        if (others.template target<Owners>())
+            return;
+    }
+    container.provide(legacySecretOwnersProvider,
+                      std::make_shared<LegacySecretOwnersMaker>(Owners{others}));
+}
+
+// The dispose step of an owner: its own conflict-copy repository first (when it made one), then
+// whatever the owners before it hold.
+QCoro::Task<> releaseLegacySecretOwner(std::function<void()> disposeOwn,
+                                       std::function<QCoro::Task<>()> disposeOthers);
 extern const Provider<AppBusyProbe> appBusyProvider;
 extern const Provider<CredentialsMigratedReport> credentialsMigratedReportProvider;
 

@@ -9,21 +9,6 @@
 
 namespace kestro {
 
-namespace {
-
-// Disposes a conflict copy's repository, then whatever the other owners hold over the copy.
-QCoro::Task<> releaseSourceOwner(std::shared_ptr<SqliteSourceRepository> repository,
-                                 std::function<QCoro::Task<>()> disposeOthers) {
-    if (repository)
-        repository->dispose();
-    if (disposeOthers) {
-        QCoro::Task<> disposing = disposeOthers();
-        co_await std::move(disposing);
-    }
-}
-
-} // namespace
-
 const Provider<SourceManager> sourceManagerProvider{
     "sourceManagerProvider", [](ProviderContainer& container) -> std::shared_ptr<SourceManager> {
         AppDatabase& database = container.read(databaseProvider);
@@ -71,15 +56,7 @@ struct SourceSecretOwners {
 } // namespace
 
 void installSourceSecretOwners(ProviderContainer& container) {
-    LegacySecretOwnersMaker others;
-    if (container.exists(legacySecretOwnersProvider)) {
-        others = container.read(legacySecretOwnersProvider);
-        // Installed once per registry.
-        if (others.target<SourceSecretOwners>())
-            return;
-    }
-    container.provide(legacySecretOwnersProvider,
-                      std::make_shared<LegacySecretOwnersMaker>(SourceSecretOwners{others}));
+    chainLegacySecretOwners<SourceSecretOwners>(container);
 }
 
 LegacySecretOwners SourceSecretOwners::operator()(ProviderContainer& container,
@@ -100,8 +77,11 @@ LegacySecretOwners SourceSecretOwners::operator()(ProviderContainer& container,
     }
     owners.migrateSources = [repository] { return repository->migrateLegacySecrets(); };
     owners.scanSources = [repository] { return repository->scanLegacySecrets(); };
-    owners.dispose = [ownRepository, disposeOthers = owners.dispose] {
-        return releaseSourceOwner(ownRepository, disposeOthers);
+    std::function<void()> disposeOwn;
+    if (ownRepository)
+        disposeOwn = [ownRepository] { ownRepository->dispose(); };
+    owners.dispose = [disposeOwn, disposeOthers = owners.dispose] {
+        return releaseLegacySecretOwner(disposeOwn, disposeOthers);
     };
     return owners;
 }
