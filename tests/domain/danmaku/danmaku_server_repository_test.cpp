@@ -2,9 +2,14 @@
 
 #include "data/database/app_meta_store.h"
 #include "data/database/daos/danmaku_dao.h"
+#include "data/database/database_providers.h"
 #include "domain/danmaku/danmaku_cache_janitor.h"
+#include "domain/danmaku/danmaku_notifier.h"
+#include "domain/danmaku/danmaku_providers.h"
 #include "domain/danmaku/danmaku_server_repository.h"
+#include "domain/security/sweeper_providers.h"
 #include "domain/security/vault/vault_fixture.h"
+#include "domain/security/vault_providers.h"
 #include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "toolkit/state/scoped_instance.h"
@@ -216,6 +221,33 @@ TEST_F(DanmakuRepositoryTest, TheLegacySweepSealsCountsAndRerunsToNothing) {
     const std::unique_ptr<DanmakuServerRepository> bare = makeRepository(nullptr);
     storeLegacyRow(QStringLiteral("old-3"), false, QStringLiteral("plain-3"));
     EXPECT_EQ(runTask(bare->migrateLegacyHeaderValues()), (LegacyHeaderSweep{0, 1, 0, 0}));
+}
+
+TEST_F(DanmakuRepositoryTest, InstallingFillsTheSlotsTheSweeperOwnersAndSchedulesTheJanitor) {
+    ScopedInstance<DanmakuCacheJanitor::Scheduled> scheduled{DanmakuCacheJanitor::Scheduled{}};
+    ProviderContainer container;
+    installDanmaku(container);
+    EXPECT_FALSE(container.exists(danmakuProvider)) << "no library, nothing to install";
+
+    std::shared_ptr<AppDatabase> library(db.get(), [](AppDatabase*) {});
+    container.provide(databaseProvider, library);
+    container.provide(credentialVaultProvider,
+                      std::shared_ptr<CredentialVault>(vault.get(), [](CredentialVault*) {}));
+    installDanmaku(container);
+    EXPECT_TRUE(container.exists(danmakuServerRepositoryProvider));
+    EXPECT_TRUE(container.exists(danmakuProvider));
+    EXPECT_TRUE(container.exists(danmakuServersProvider));
+    ASSERT_NE(scheduled->janitor, nullptr);
+
+    open(*vault);
+    storeLegacyRow(QStringLiteral("old-1"), false, QStringLiteral("plain-1"));
+    const LegacySecretOwners owners =
+        container.read(legacySecretOwnersProvider)(container, *db, *vault);
+    ASSERT_TRUE(owners.migrateDanmaku);
+    EXPECT_EQ(runTask(owners.scanDanmaku()).rows, 1);
+    EXPECT_EQ(runTask(owners.migrateDanmaku()).migrated, 1);
+    runTask(owners.dispose());
+    container.dispose();
 }
 
 // ---- the comment-cache janitor
