@@ -266,10 +266,13 @@ DanmakuNotifier::cachedOrFetched(int generation, DanmakuServerRow server,
 
 QCoro::Task<> DanmakuNotifier::writeCache(QString serverId, qint64 episodeId,
                                           std::vector<DanmakuComment> comments) {
+    QPointer<DanmakuNotifier> self(this);
     const qint64 count = qint64(comments.size());
     QCoro::Task<QString> encoding = runOn(
         danmakuParsing(), [comments = std::move(comments)] { return danmakuCacheText(comments); });
     const QString text = co_await std::move(encoding);
+    if (!self)
+        co_return;
     const Timestamp now = Clock::instance().now();
     QCoro::Task<> writing = db_.danmakuDao().upsertCache(DanmakuCachesCompanion::insert(
         DanmakuDao::cacheId(serverId, episodeId), serverId, episodeId, text, count, now,
@@ -385,10 +388,11 @@ void DanmakuNotifier::loadSynthetic(std::chrono::milliseconds duration) {
 // ---- manual search and binding
 
 QCoro::Task<std::vector<DanmakuSearchAnime>> DanmakuNotifier::searchAnime(QString query) {
+    QPointer<DanmakuNotifier> self(this);
     QCoro::Task<std::vector<DanmakuServerRow>> reading = repository().getEnabledUsable();
     const std::vector<DanmakuServerRow> servers = co_await std::move(reading);
     const QStringList keywords = splitDanmakuKeywords(query);
-    if (servers.empty() || keywords.isEmpty())
+    if (!self || servers.empty() || keywords.isEmpty())
         co_return {};
     auto merge = std::make_shared<DanmakuSearchMerge>();
     // Every search starts here; each adds its anime as its answer arrives.
