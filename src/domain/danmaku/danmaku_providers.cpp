@@ -46,24 +46,21 @@ struct DanmakuSecretOwners {
                                   CredentialVault& vault) const {
         LegacySecretOwners owners =
             others ? others(container, database, vault) : LegacySecretOwners{};
-        std::shared_ptr<DanmakuServerRepository> repository;
-        std::shared_ptr<DanmakuServerRepository> ownRepository;
-        if (container.exists(databaseProvider) && &container.read(databaseProvider) == &database &&
-            container.exists(danmakuServerRepositoryProvider)) {
-            // The live library: the registry's repository, which the registry disposes.
-            repository = std::shared_ptr<DanmakuServerRepository>(
-                &container.read(danmakuServerRepositoryProvider), [](DanmakuServerRepository*) {});
-        } else {
-            // A conflict copy with its reduced vault: a repository for this sweep only.
-            ownRepository = std::make_shared<DanmakuServerRepository>(database, &vault);
-            repository = ownRepository;
-        }
+        const SweptRepository<DanmakuServerRepository> swept =
+            sweptRepository<DanmakuServerRepository>(
+                container, database,
+                [&container]() -> DanmakuServerRepository* {
+                    return container.exists(danmakuServerRepositoryProvider)
+                               ? &container.read(danmakuServerRepositoryProvider)
+                               : nullptr;
+                },
+                [&database, &vault] {
+                    return std::make_shared<DanmakuServerRepository>(database, &vault);
+                });
+        const std::shared_ptr<DanmakuServerRepository> repository = swept.repository;
         owners.migrateDanmaku = [repository] { return repository->migrateLegacyHeaderValues(); };
         owners.scanDanmaku = [repository] { return repository->scanLegacyHeaderValues(); };
-        std::function<void()> disposeOwn;
-        if (ownRepository)
-            disposeOwn = [ownRepository] { ownRepository->dispose(); };
-        owners.dispose = [disposeOwn, disposeOthers = owners.dispose] {
+        owners.dispose = [disposeOwn = swept.disposeOwn, disposeOthers = owners.dispose] {
             return releaseLegacySecretOwner(disposeOwn, disposeOthers);
         };
         return owners;

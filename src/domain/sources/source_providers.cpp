@@ -64,23 +64,13 @@ LegacySecretOwners SourceSecretOwners::operator()(ProviderContainer& container,
                                                   CredentialVault& vault) const {
     LegacySecretOwners owners =
         others ? others(container, database, vault) : LegacySecretOwners{};
-    std::shared_ptr<SourceRepository> repository;
-    std::shared_ptr<SqliteSourceRepository> ownRepository;
-    if (container.exists(databaseProvider) && &container.read(databaseProvider) == &database) {
-        // The live library: the app's own repository, which the registry disposes.
-        SourceRepository* live = &container.read(sourceRepositoryProvider);
-        repository = std::shared_ptr<SourceRepository>(live, [](SourceRepository*) {});
-    } else {
-        // A conflict copy with its reduced vault: a repository for this sweep only.
-        ownRepository = std::make_shared<SqliteSourceRepository>(database, &vault);
-        repository = ownRepository;
-    }
+    const SweptRepository<SourceRepository> swept = sweptRepository<SourceRepository>(
+        container, database, [&container] { return &container.read(sourceRepositoryProvider); },
+        [&database, &vault] { return std::make_shared<SqliteSourceRepository>(database, &vault); });
+    const std::shared_ptr<SourceRepository> repository = swept.repository;
     owners.migrateSources = [repository] { return repository->migrateLegacySecrets(); };
     owners.scanSources = [repository] { return repository->scanLegacySecrets(); };
-    std::function<void()> disposeOwn;
-    if (ownRepository)
-        disposeOwn = [ownRepository] { ownRepository->dispose(); };
-    owners.dispose = [disposeOwn, disposeOthers = owners.dispose] {
+    owners.dispose = [disposeOwn = swept.disposeOwn, disposeOthers = owners.dispose] {
         return releaseLegacySecretOwner(disposeOwn, disposeOthers);
     };
     return owners;
