@@ -175,7 +175,7 @@ TEST_F(DanmakuRepositoryTest, ALostKeyNeedsReentryAndAnOpeningVaultIsPending) {
     repository = makeRepository(vault.get());
     const SharedFuture<std::vector<DanmakuServerRow>> usable = startTask(repository->getEnabledUsable());
     ASSERT_TRUE(processEventsUntil([&] { return timers.pending() > 0; }));
-    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(entryOf(id)->status, CredentialStatus::pending);
     EXPECT_FALSE(usable.isFinished());
     timers.advance(std::chrono::seconds(5));
     EXPECT_TRUE(outcomeOf(usable, std::chrono::seconds(5)).empty());
