@@ -38,6 +38,7 @@
 #include "domain/security/vault_providers.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_bytes_loader.h"
+#include "domain/danmaku/danmaku_providers.h"
 #include "domain/sources/source_providers.h"
 #include "domain/subtitle/osd_plane.h"
 #include "domain/subtitle/sidecar_copies.h"
@@ -280,6 +281,8 @@ StartupSequence buildStartupSequence(AppWindow& window) {
             container->provide(databaseProvider, std::move(database));
         // The sweeper's source owners, before the sweeper is first read after the first frame.
         installSourceSecretOwners(*container);
+        // The comment servers, their sweeper owners and the cache janitor, over the library.
+        installDanmaku(*container);
         ProviderContainer* registry = container.get();
         container->provide(playerStopProvider, std::make_shared<PlayerStop>([registry] {
                                return registry->read(playerProvider).stop();

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "support/encoded_image.h"
+#include "support/wire_query.h"
 
 namespace kestro::test {
 
@@ -28,72 +29,6 @@ bool sameText(std::string_view a, std::string_view b) {
         return std::tolower(static_cast<unsigned char>(x)) ==
                std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The stretches between separators, empty ones included.
-std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> stretches;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(separator, start);
-        stretches.emplace_back(text.substr(start, end - start));
-        if (end == std::string_view::npos)
-            return stretches;
-        start = end + 1;
-    }
-}
-
-// Percent-decoding as servers do it; a "%" without two hex digits makes the request bad.
-std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size())
-                return std::nullopt;
-            const int high = hexDigit(text[i + 1]);
-            const int low = hexDigit(text[i + 2]);
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            out.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else if (c == '+' && plusIsSpace) {
-            out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::optional<std::vector<std::pair<std::string, std::string>>>
-parseQuery(std::string_view rawQuery) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const std::string& field : split(rawQuery, '&')) {
-        if (field.empty())
-            continue;
-        const std::size_t equals = field.find('=');
-        const auto name = percentDecode(std::string_view(field).substr(0, equals), true);
-        const auto value =
-            percentDecode(equals == std::string::npos ? std::string_view()
-                                                      : std::string_view(field).substr(equals + 1),
-                          true);
-        if (!name || !value)
-            return std::nullopt;
-        pairs.emplace_back(*name, *value);
-    }
-    return pairs;
 }
 
 // The MediaBrowser authorization value, read strictly: "MediaBrowser " and then Key="Value"
@@ -134,14 +69,14 @@ std::optional<std::map<std::string, std::string>> parseMediaBrowser(const std::s
 }
 
 std::vector<std::string> splitList(const std::string& text) {
-    std::vector<std::string> items = split(text, ',');
+    std::vector<std::string> items = splitWireText(text, ',');
     std::erase(items, std::string());
     return items;
 }
 
 // "/Users/u/Items" gives "Users", "u", "Items".
 std::vector<std::string> splitPath(const std::string& path) {
-    return split(std::string_view(path).substr(1), '/');
+    return splitWireText(std::string_view(path).substr(1), '/');
 }
 
 std::string text(const Json& object, const char* key) {
@@ -655,8 +590,8 @@ HttpReply FakeMediaServer::handle(const RecordedRequest& raw) {
         if (!parsed.is_discarded())
             request.json = std::move(parsed);
     }
-    const auto path = percentDecode(request.rawPath, false);
-    const auto query = parseQuery(request.rawQuery);
+    const auto path = percentDecodeWire(request.rawPath, false);
+    const auto query = parseWireQuery(request.rawQuery);
     if (path) {
         request.path = *path;
         const std::string& mount = options_.mount;

@@ -16,4 +16,9 @@ extern const Provider<DanmakuServerRepository> danmakuServerRepositoryProvider;
 extern const Provider<DanmakuNotifier> danmakuProvider;
 extern const Provider<DanmakuServersStream> danmakuServersProvider;
 
+// Fills the three slots over the registry's library and vault, adds the comment servers to the
+// credential sweeper's owners, and schedules the comment-cache janitor. Without a library it
+// does nothing. Call once per registry, before the sweeper is first read.
+void installDanmaku(ProviderContainer& container);
+
 } // namespace kestro

@@ -31,6 +31,9 @@ public:
     const T& front() const { return items().front(); }
     const T& operator[](std::size_t i) const { return items()[i]; }
 
+    // The same held list, not merely equal items: a consumer that rebuilds on a new list asks.
+    bool isSameList(const SharedList& other) const { return items_ == other.items_; }
+
     bool operator==(const SharedList& other) const {
         return items_ == other.items_ || items() == other.items();
     }

@@ -32,6 +32,16 @@ template <typename Step> Step stepIn(ProviderContainer& container, const Provide
 
 } // namespace
 
+QCoro::Task<> releaseLegacySecretOwner(std::function<void()> disposeOwn,
+                                       std::function<QCoro::Task<>()> disposeOthers) {
+    if (disposeOwn)
+        disposeOwn();
+    if (disposeOthers) {
+        QCoro::Task<> disposing = disposeOthers();
+        co_await std::move(disposing);
+    }
+}
+
 const Provider<LegacySecretOwnersMaker> legacySecretOwnersProvider{
     "legacySecretOwnersProvider",
     "legacySecretOwnersProvider is provided by the subsystems that own legacy secrets"};

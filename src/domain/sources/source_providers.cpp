@@ -9,21 +9,6 @@
 
 namespace kestro {
 
-namespace {
-
-// Disposes a conflict copy's repository, then whatever the other owners hold over the copy.
-QCoro::Task<> releaseSourceOwner(std::shared_ptr<SqliteSourceRepository> repository,
-                                 std::function<QCoro::Task<>()> disposeOthers) {
-    if (repository)
-        repository->dispose();
-    if (disposeOthers) {
-        QCoro::Task<> disposing = disposeOthers();
-        co_await std::move(disposing);
-    }
-}
-
-} // namespace
-
 const Provider<SourceManager> sourceManagerProvider{
     "sourceManagerProvider", [](ProviderContainer& container) -> std::shared_ptr<SourceManager> {
         AppDatabase& database = container.read(databaseProvider);
@@ -71,15 +56,7 @@ struct SourceSecretOwners {
 } // namespace
 
 void installSourceSecretOwners(ProviderContainer& container) {
-    LegacySecretOwnersMaker others;
-    if (container.exists(legacySecretOwnersProvider)) {
-        others = container.read(legacySecretOwnersProvider);
-        // Installed once per registry.
-        if (others.target<SourceSecretOwners>())
-            return;
-    }
-    container.provide(legacySecretOwnersProvider,
-                      std::make_shared<LegacySecretOwnersMaker>(SourceSecretOwners{others}));
+    chainLegacySecretOwners<SourceSecretOwners>(container);
 }
 
 LegacySecretOwners SourceSecretOwners::operator()(ProviderContainer& container,
@@ -87,21 +64,14 @@ LegacySecretOwners SourceSecretOwners::operator()(ProviderContainer& container,
                                                   CredentialVault& vault) const {
     LegacySecretOwners owners =
         others ? others(container, database, vault) : LegacySecretOwners{};
-    std::shared_ptr<SourceRepository> repository;
-    std::shared_ptr<SqliteSourceRepository> ownRepository;
-    if (container.exists(databaseProvider) && &container.read(databaseProvider) == &database) {
-        // The live library: the app's own repository, which the registry disposes.
-        SourceRepository* live = &container.read(sourceRepositoryProvider);
-        repository = std::shared_ptr<SourceRepository>(live, [](SourceRepository*) {});
-    } else {
-        // A conflict copy with its reduced vault: a repository for this sweep only.
-        ownRepository = std::make_shared<SqliteSourceRepository>(database, &vault);
-        repository = ownRepository;
-    }
+    const SweptRepository<SourceRepository> swept = sweptRepository<SourceRepository>(
+        container, database, [&container] { return &container.read(sourceRepositoryProvider); },
+        [&database, &vault] { return std::make_shared<SqliteSourceRepository>(database, &vault); });
+    const std::shared_ptr<SourceRepository> repository = swept.repository;
     owners.migrateSources = [repository] { return repository->migrateLegacySecrets(); };
     owners.scanSources = [repository] { return repository->scanLegacySecrets(); };
-    owners.dispose = [ownRepository, disposeOthers = owners.dispose] {
-        return releaseSourceOwner(ownRepository, disposeOthers);
+    owners.dispose = [disposeOwn = swept.disposeOwn, disposeOthers = owners.dispose] {
+        return releaseLegacySecretOwner(disposeOwn, disposeOthers);
     };
     return owners;
 }

@@ -14,6 +14,7 @@
 #include "core/preferences/preferences_store.h"
 #include "core/startup/changelog.h"
 #include "data/database/database_providers.h"
+#include "domain/danmaku/danmaku_cache_janitor.h"
 #include "domain/player/remote_switches.h"
 #include "domain/playlist/playlist_manager.h"
 #include "domain/playlist/playlist_providers.h"
@@ -116,6 +117,7 @@ QCoro::Task<> KestroAppViewModel::resumeHandling() {
 void KestroAppViewModel::afterFirstFrame() {
     spawn(whatsNewCheck(), QStringLiteral("whats new"));
     LegacyImageCache::instance().frameDrawn();
+    DanmakuCacheJanitor::frameDrawn();
     runCredentialSweepAfterFirstFrame(container_);
     spawn(migrateFavoritesLater(), QStringLiteral("favorites migration"));
 }
