@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QWindow>
 
 #include "core/logging/debug_console.h"
 #include "core/storage/app_storage.h"
@@ -172,6 +173,8 @@ protected:
 TEST_F(BackgroundThumbnailServiceTest, ABrowsedLocalFolderGetsItsRowsAndARowWithoutItsFileIsMadeAgain) {
     runTask(service->enqueueDirectory(folder("/Movies", {"a #1 50%.mkv", "b.mkv", "notes.txt"}), "loc"));
     ASSERT_TRUE(processEventsUntil([this] { return completed.size() == 2; }, 10s));
+    // Two workers: either may finish first.
+    completed.sort();
     EXPECT_EQ(completed, (QStringList{"loc:/Movies/a #1 50%.mkv", "loc:/Movies/b.mkv"}));
     const std::optional<MediaRefRow> row = ref("loc:/Movies/a #1 50%.mkv");
     ASSERT_TRUE(row && row->thumbnail);
@@ -183,8 +186,14 @@ TEST_F(BackgroundThumbnailServiceTest, ABrowsedLocalFolderGetsItsRowsAndARowWith
     EXPECT_EQ(row->sourcePath, "/Movies/a #1 50%.mkv");
     EXPECT_TRUE(QFileInfo::exists(xdg.appCacheDir() + "/" + *row->thumbnail));
     // The local adapter's file URL reaches the engine as the path it names.
-    EXPECT_EQ(workers.at(0)->jobs.at(0).url, root() + "/Movies/a #1 50%.mkv");
-    EXPECT_FALSE(workers.at(0)->jobs.at(0).still);
+    QStringList urls;
+    for (const auto& worker : workers)
+        for (const MpvThumbnailJob& job : worker->jobs) {
+            urls << job.url;
+            EXPECT_FALSE(job.still);
+        }
+    urls.sort();
+    EXPECT_EQ(urls, (QStringList{root() + "/Movies/a #1 50%.mkv", root() + "/Movies/b.mkv"}));
     waitIdle();
     EXPECT_EQ(service->state().completedCount, 2u);
 
@@ -227,7 +236,8 @@ TEST_F(BackgroundThumbnailServiceTest, EnteringBPromotesItDemotesACancelsARunnin
     std::vector<QString> cancelled = cancelledUrls();
     std::sort(cancelled.begin(), cancelled.end());
     EXPECT_EQ(cancelled, (std::vector<QString>{root() + "/A/1.mkv", root() + "/A/2.mkv"}));
-    EXPECT_EQ(completed.mid(0, 2), (QStringList{"loc:/B/1.mkv", "loc:/B/2.mkv"}));
+    EXPECT_EQ(QSet<QString>(completed.begin(), completed.begin() + 2),
+              (QSet<QString>{"loc:/B/1.mkv", "loc:/B/2.mkv"}));
     EXPECT_EQ(QSet<QString>(completed.begin() + 2, completed.end()),
               (QSet<QString>{"loc:/A/1.mkv", "loc:/A/2.mkv", "loc:/A/3.mkv", "loc:/A/4.mkv"}));
 
@@ -317,7 +327,7 @@ TEST_F(BackgroundThumbnailServiceTest, AnEmptyPlayerShotFallsBackToTheHeadlessSt
     EXPECT_EQ(runTask(service->grabPlayheadStill(std::nullopt, "/x", 6s, "emby")), std::nullopt);
     EXPECT_EQ(runTask(service->grabPlayheadStill(QStringLiteral("/tmp/opened.mkv"), "/x", 6s, "emby")),
               QByteArray("\xff\xd8jpeg\xff\xd9"));
-    EXPECT_EQ(workers.at(0)->jobs.back().url, "/tmp/opened.mkv");
+    EXPECT_EQ(workers.back()->jobs.back().url, "/tmp/opened.mkv");
 }
 
 TEST_F(BackgroundThumbnailServiceTest, StillsEndAbandonedTimedOutOrCancelledByANewerOne) {
@@ -381,6 +391,21 @@ TEST_F(BackgroundThumbnailServiceTest, DisposeStopsWorkersClosesCompletionsAndRu
     EXPECT_TRUE(completed.isEmpty());
     service->dispose();
     EXPECT_EQ(disposals, 1);
+}
+
+TEST(ForegroundWatchTest, AHiddenMainWindowCountsAsTheAppHavingLeft) {
+    QWindow never;
+    EXPECT_TRUE(ForegroundWatch::app(&never)->left().isFinished()) << "hidden already";
+
+    QWindow window;
+    window.resize(64, 64);
+    window.show();
+    ASSERT_TRUE(processEventsUntil([&] { return window.isExposed(); }, 5s));
+    const std::unique_ptr<ForegroundWatch> watch = ForegroundWatch::app(&window);
+    EXPECT_FALSE(watch->left().isFinished());
+    window.hide();
+    EXPECT_TRUE(processEventsUntil([&] { return watch->left().isFinished(); }, 5s));
+    watch->dispose();
 }
 
 class NetworkThumbnailServiceTest : public TempDirTest {
