@@ -29,14 +29,14 @@ struct Disposable {
 };
 const Provider<Disposable> disposableProvider{"disposable", "provided by the test"};
 
-TEST(StartupRegistryTest, ARestartHandsTheDatabaseOnAndTheWindowsViewsReadTheNewRegistry) {
-    TempDir temp;
-    XdgEnvGuard xdg(temp.path());
-    ScopedInstance<AppStorageResolution> freshResolution{AppStorageResolution{}};
-    QQuickWindow window;
-    AppWindow appWindow(&window);
-    const StartupSequence sequence = buildStartupSequence(appWindow);
-    auto step = [&](const QString& name) {
+// Start-up's steps over a window, run one by name, and a view of that window's engine.
+class StartupRegistryTest : public ::testing::Test {
+protected:
+    StartupRegistryTest() {
+        component.setData("import QtQml\nQtObject {}\n", QUrl());
+        view.reset(component.create());
+    }
+    void step(const QString& name) {
         for (const StartupSequence::Step& candidate : sequence.steps()) {
             if (candidate.name != name)
                 continue;
@@ -47,10 +47,19 @@ TEST(StartupRegistryTest, ARestartHandsTheDatabaseOnAndTheWindowsViewsReadTheNew
             return;
         }
         ADD_FAILURE() << "no step " << name.toStdString();
-    };
-    QQmlComponent component(&appWindow.engine());
-    component.setData("import QtQml\nQtObject {}\n", QUrl());
-    const std::unique_ptr<QObject> view(component.create());
+    }
+
+    TempDir temp;
+    XdgEnvGuard xdg{temp.path()};
+    ScopedInstance<AppStorageResolution> freshResolution{AppStorageResolution{}};
+    QQuickWindow window;
+    AppWindow appWindow{&window};
+    const StartupSequence sequence = buildStartupSequence(appWindow);
+    QQmlComponent component{&appWindow.engine()};
+    std::unique_ptr<QObject> view;
+};
+
+TEST_F(StartupRegistryTest, ARestartHandsTheDatabaseOnAndTheWindowsViewsReadTheNewRegistry) {
     ASSERT_NE(view, nullptr) << component.errorString().toStdString();
     EXPECT_EQ(registryIfAny(view.get()), nullptr) << "no registry before its step";
 
@@ -73,27 +82,10 @@ TEST(StartupRegistryTest, ARestartHandsTheDatabaseOnAndTheWindowsViewsReadTheNew
     EXPECT_THROW(registryOf(view.get()), RegistryMissingError);
 }
 
-TEST(StartupRegistryTest, WithALibraryTheThumbnailSlotsAreFilledAndTheirFoldersWaitForTheFirstFrame) {
-    TempDir temp;
-    XdgEnvGuard xdg(temp.path());
-    ScopedInstance<AppStorageResolution> freshResolution{AppStorageResolution{}};
-    QQuickWindow window;
-    AppWindow appWindow(&window);
-    const StartupSequence sequence = buildStartupSequence(appWindow);
-    QQmlComponent component(&appWindow.engine());
-    component.setData("import QtQml\nQtObject {}\n", QUrl());
-    const std::unique_ptr<QObject> view(component.create());
+TEST_F(StartupRegistryTest, WithALibraryTheThumbnailSlotsAreFilledAndTheirFoldersWaitForTheFirstFrame) {
     ASSERT_NE(view, nullptr) << component.errorString().toStdString();
-    for (const QString name : {"database", "state registry", "thumbnail services", "thumbnail completion"}) {
-        for (const StartupSequence::Step& candidate : sequence.steps()) {
-            if (candidate.name != name)
-                continue;
-            if (candidate.runSynchronously)
-                candidate.runSynchronously();
-            else
-                runTask(candidate.runAsynchronously());
-        }
-    }
+    for (const QString name : {"database", "state registry", "thumbnail services", "thumbnail completion"})
+        step(name);
     ProviderContainer& registry = registryOf(view.get());
     EXPECT_TRUE(registry.exists(smbThumbnailServiceProvider));
     EXPECT_TRUE(registry.exists(networkThumbnailServiceProvider));
