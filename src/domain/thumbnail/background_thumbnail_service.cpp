@@ -20,7 +20,7 @@ namespace kestro {
 
 namespace {
 
-const QString kBackgroundThumbnailTag = QStringLiteral("[SmbThumbnail]");
+const QString kBackgroundThumbnailTag = QStringLiteral("SmbThumbnail");
 const QString kPlayheadStillTag = QStringLiteral("ExitStill");
 constexpr std::size_t kShownTasks = 5;
 
