@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "domain/thumbnail/engine/thumbnail_messages.h"
-#include "domain/thumbnail/thumbnail_self_heal.h"
 #include "domain/thumbnail/thumbnail_worker.h"
+#include "support/memory_self_heal_store.h"
 #include "toolkit/async/shared_future.h"
 
 namespace kestro::test {
@@ -76,17 +76,6 @@ private:
     Answer answer_;
     std::map<std::int64_t, std::pair<MpvThumbnailJob, SharedFuture<ThumbnailMessage>::Promise>> held_;
     bool closed_ = false;
-};
-
-// The self-heal's record in memory.
-class MemorySelfHealStore : public ThumbnailSelfHealStore {
-public:
-    ThumbnailSelfHealState read() override { return stored; }
-    QCoro::Task<> write(ThumbnailSelfHealState state) override {
-        stored = std::move(state);
-        co_return;
-    }
-    ThumbnailSelfHealState stored;
 };
 
 } // namespace kestro::test

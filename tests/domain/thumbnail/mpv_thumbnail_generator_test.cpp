@@ -8,7 +8,7 @@
 #include "domain/thumbnail/mpv_thumbnail_generator.h"
 #include "domain/thumbnail/thumbnail_run_gate.h"
 #include "domain/thumbnail/thumbnail_self_heal.h"
-#include "held_thumbnail_worker.h"
+#include "support/memory_self_heal_store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/async/shared_future.h"
