@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <cstdio>
 #include <utility>
 
@@ -45,6 +46,7 @@
 #include "domain/sync/pending_report_service.h"
 #include "domain/sync/sync_providers.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
+#include "domain/thumbnail/thumbnail_providers.h"
 #include "mpv/native_library.h"
 #include "player/velune.h"
 #include "presentation/app_window.h"
@@ -116,6 +118,12 @@ std::shared_ptr<AppDatabase> registryDatabase() {
 
 // Settled at the first frame of the root view; work that frame has no use for waits for it.
 SharedFuture<void>::Promise& firstFrameDrawn() {
+    static SharedFuture<void>::Promise promise;
+    return promise;
+}
+
+// Settled when the player warm-up has ended, however: the thumbnail engine starts after it.
+SharedFuture<void>::Promise& playerWarmedUp() {
     static SharedFuture<void>::Promise promise;
     return promise;
 }
@@ -333,6 +341,12 @@ StartupSequence buildStartupSequence(AppWindow& window) {
             registry().read(credentialVaultProvider).open();
         co_await opened;
     });
+    // Made now, so that the completion listener below finds the queue; its folders wait for the
+    // first frame and its engine for the warm-up.
+    sequence.synchronous(QStringLiteral("thumbnail services"), [] {
+        provideThumbnailSlots(registry(),
+                              ThumbnailSlotTiming{playerWarmedUp().future(), firstFrameDrawn().future()});
+    });
     sequence.synchronous(QStringLiteral("thumbnail completion"), [] {
         // Read once so that its listener runs from now on; the thumbnails subsystem provides
         // the service it listens to.
@@ -343,6 +357,7 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     // The session is made first, so that its libmpv core is the process's oldest: FFmpeg's own
     // log lines reach only that one. The warm-up waits for the remote flags (or their time-out).
     sequence.started(QStringLiteral("player warm-up"), []() -> QCoro::Task<> {
+        const auto warmedUp = qScopeGuard([] { playerWarmedUp().complete(); });
         PlayerNotifier& player = registry().read(playerProvider);
         const QPointer<PlayerNotifier> session(&player);
         QCoro::Task<bool> flagsReady = RemoteFlagsRuntime::instance().ready();

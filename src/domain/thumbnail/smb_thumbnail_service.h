@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QByteArray>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "domain/sources/source_item.h"
 
 namespace kestro {
 
-// The background thumbnail generator of file-share media, as the registry sees it.
+// The background thumbnail generator of browsed folders and file-share media, and the
+// headless exit still, as the registry sees it.
 class SmbThumbnailService : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +29,12 @@ public:
     // Queues a background thumbnail for each of the media references that belongs to a file
     // share and has none yet; the others are passed over.
     virtual void enqueueMediaRefItems(const QStringList& mediaRefIds) = 0;
+    // A headless still of the item at the playhead, as JPEG bytes: of `url` when the player
+    // opened a local file, else of the item's stream in its file-share or local source. None
+    // when there is no still to take; never fails.
+    virtual QCoro::Task<std::optional<QByteArray>>
+    grabPlayheadStill(std::optional<QString> url, QString path, std::chrono::milliseconds position,
+                      QString sourceId) = 0;
 
 signals:
     // A thumbnail has been written for the media reference.

@@ -19,21 +19,30 @@ namespace {
 
 const QString kMpvBackendLabel = QStringLiteral("mpv");
 
-bool windowShown(const QPointer<QWindow>& window) {
+} // namespace
+
+QWindow* thumbnailMainWindow(QWindow* window) {
+    if (window)
+        return window;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
+        QGuiApplication::topLevelWindows().isEmpty())
+        return nullptr;
+    return QGuiApplication::topLevelWindows().front();
+}
+
+bool thumbnailForegroundNow(QWindow* window) {
+    if (!t1AppActiveNow())
+        return false;
     if (!window)
         return true;
     const QWindow::Visibility visibility = window->visibility();
     return visibility != QWindow::Hidden && visibility != QWindow::Minimized;
 }
 
-} // namespace
-
 std::function<void()> wireThumbnailGate(ThumbnailRunGate& gate, PlayerNotifier& player,
                                         QWindow* window) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    QPointer<QWindow> shown = window;
-    if (!shown && app && !QGuiApplication::topLevelWindows().isEmpty())
-        shown = QGuiApplication::topLevelWindows().front();
+    QPointer<QWindow> shown = thumbnailMainWindow(window);
     // Owns every connection: deleting it is the undo.
     auto* context = new QObject();
     QPointer<ThumbnailRunGate> target = &gate;
@@ -55,7 +64,7 @@ std::function<void()> wireThumbnailGate(ThumbnailRunGate& gate, PlayerNotifier& 
     QObject::connect(&player, &PlayerNotifier::engagementChanges, context, playbackActive);
     const auto onLifecycle = [target, shown] {
         if (target)
-            target->setForeground(t1AppActiveNow() && windowShown(shown));
+            target->setForeground(thumbnailForegroundNow(shown));
     };
     onLifecycle();
     if (app)

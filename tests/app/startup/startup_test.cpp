@@ -45,6 +45,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "download queue",
                                "pending reports",
                                "vault",
+                               "thumbnail services",
                                "thumbnail completion",
                                "player warm-up",
                                "locale",

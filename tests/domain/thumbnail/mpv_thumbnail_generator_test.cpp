@@ -8,6 +8,7 @@
 #include "domain/thumbnail/mpv_thumbnail_generator.h"
 #include "domain/thumbnail/thumbnail_run_gate.h"
 #include "domain/thumbnail/thumbnail_self_heal.h"
+#include "support/memory_self_heal_store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "toolkit/async/shared_future.h"
@@ -16,16 +17,6 @@ namespace kestro {
 namespace {
 
 using namespace std::chrono_literals;
-
-class MemorySelfHealStore : public ThumbnailSelfHealStore {
-public:
-    ThumbnailSelfHealState read() override { return stored; }
-    QCoro::Task<> write(ThumbnailSelfHealState state) override {
-        stored = std::move(state);
-        co_return;
-    }
-    ThumbnailSelfHealState stored;
-};
 
 // Answers every job with the result the test set.
 class AnsweringWorker : public ThumbnailWorker {
@@ -96,7 +87,7 @@ protected:
     }
 
     test::TempDir dir_;
-    std::shared_ptr<MemorySelfHealStore> store_ = std::make_shared<MemorySelfHealStore>();
+    std::shared_ptr<test::MemorySelfHealStore> store_ = std::make_shared<test::MemorySelfHealStore>();
     ThumbnailRunGate gate_;
     std::unique_ptr<ThumbnailSelfHeal> selfHeal_;
     std::unique_ptr<MpvThumbnailGenerator> generator_;

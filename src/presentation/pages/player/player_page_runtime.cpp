@@ -148,6 +148,15 @@ void PlayerPageRuntime::completeFromRegistry() {
                 [thumbnails](QString sourceId, QString path) {
                     return thumbnails->getThumbnailPath(sourceId + u':' + path);
                 }};
+            if (container->exists(smbThumbnailServiceProvider)) {
+                SmbThumbnailService* background = &container->read(smbThumbnailServiceProvider);
+                services.thumbnails->headlessStill = [background](auto url, QString sourceId,
+                                                                  QString path, auto position) {
+                    return StillSource([=] {
+                        return background->grabPlayheadStill(url, path, position, sourceId);
+                    });
+                };
+            }
         }
         if (!services.skips)
             services.skips = &container->read(skipControllerProvider);
@@ -593,12 +602,20 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                 }(session, shot),
                 QStringLiteral("PlayerPage"));
             screenshotTaken = shot->answered.future();
+            // The media's own URL only when it was a local file.
+            std::optional<QString> opened = session->state().currentMediaUrl;
+            if (opened && !opened->startsWith(QLatin1String("file:")) && !opened->startsWith(u'/'))
+                opened.reset();
+            StillSource headless;
+            if (services.thumbnails->headlessStill)
+                headless = services.thumbnails->headlessStill(opened, *item.sourceId(), *item.path(),
+                                                              duration_cast<milliseconds>(*position));
             auto save = [](std::shared_ptr<Shot> shot, PlayerPageThumbnails thumbnails,
-                           PlayerMediaItem item, bool keepHero) -> QCoro::Task<> {
+                           PlayerMediaItem item, bool keepHero, StillSource headless) -> QCoro::Task<> {
                 // Made before the co_await: GCC 12 destroys the captures of a lambda made inside
                 // the awaited expression twice, which freed the shot under its other waiters.
                 auto stillTask =
-                    captureExitStill({}, [shot]() -> QCoro::Task<std::optional<QByteArray>> {
+                    captureExitStill(headless, [shot]() -> QCoro::Task<std::optional<QByteArray>> {
                         co_await shot->answered.future();
                         co_return shot->bytes;
                     });
@@ -625,7 +642,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
                 }
             };
             work.push_back(SharedFuture<void>::fromTask(
-                save(shot, *services.thumbnails, item, keepHero)));
+                save(shot, *services.thumbnails, item, keepHero, headless)));
         } else {
             debugConsole(QStringLiteral("[PlayerPage] _captureAndSaveOnDispose: screenshot skipped "
                                         "- not started, not played yet, position < 5s or no "

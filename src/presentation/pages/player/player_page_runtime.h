@@ -16,6 +16,7 @@
 #include "domain/playback/run/playback_run_services.h"
 #include "domain/playback/run/player_session.h"
 #include "domain/subtitle/subtitle_notifier.h"
+#include "domain/thumbnail/exit_still.h"
 #include "presentation/providers/settings_providers.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/repeating_timer.h"
@@ -48,6 +49,11 @@ struct PlayerPageThumbnails {
         saveHero;
     // The item's thumbnail file, when it has one.
     std::function<std::optional<QString>(QString sourceId, QString path)> thumbnailPath;
+    // The headless still of the item at the position (of `url` when a local file was opened);
+    // empty without the background thumbnail queue.
+    std::function<StillSource(std::optional<QString> url, QString sourceId, QString path,
+                              std::chrono::milliseconds position)>
+        headlessStill;
 };
 
 // What the page works with. Empty members are read from the app's registry at attach; tests

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -29,7 +30,13 @@
 #include "domain/sources/smb/smb_adapter.h"
 #include "domain/sources/source_providers.h"
 #include "domain/sources/webdav/webdav_adapter.h"
+#include "domain/thumbnail/background_thumbnail_service.h"
 #include "domain/thumbnail/thumbnail_providers.h"
+#include "domain/player/player_notifier.h"
+#include "data/database/daos/media_ref_dao.h"
+#include "presentation/providers/library_providers.h"
+#include "support/clip_maker.h"
+#include "player/velune.h"
 #include "presentation/pages/browser/browser_page_model.h"
 #include "presentation/pages/browser/directory_picker_model.h"
 #include "presentation/pages/viewer/viewer_args.h"
@@ -1169,6 +1176,68 @@ TEST_F(BrowserPageTest, ACopyOfThreeShowsItsProgressAndListsBothFoldersOnceAgain
     EXPECT_EQ(adapter->listings.value("/"), before.value("/") + 1);
     EXPECT_EQ(adapter->listings.value("/dir"), before.value("/dir") + 1);
     EXPECT_FALSE(page->operationRunning());
+}
+
+// The real background queue, its worker processes and the real libmpv behind the tiles: a local
+// folder and a WebDAV one (Basic auth) of one-colour clips beside a text file named as a video.
+TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcesses) {
+    const std::vector<std::pair<QString, QColor>> clips{
+        {"red.mkv", QColor(255, 0, 0)}, {"green.mkv", QColor(0, 255, 0)}, {"blue.mkv", QColor(0, 0, 255)}};
+    for (const QString& folder : {QString("clips"), QString("davclips")}) {
+        for (const auto& [name, colour] : clips)
+            ClipMaker(temp.filePath(folder))
+                .make(ClipSpec{.size = {640, 360}, .colour = colour.rgb() & 0xffffff}, name);
+        temp.writeFile(folder + "/text.mkv", "not a video");
+    }
+    ProviderContainer& c = app.container();
+    // As start-up does: the player's engine first, the thumbnail engine after its warm-up.
+    velune::Velune::ensureInitialized();
+    runTask(c.read(playerProvider).warmUp(), 30s);
+    provideThumbnailSlots(c, ThumbnailSlotTiming{SharedFuture<void>::ready(), SharedFuture<void>::ready()});
+    c.read(thumbnailCompletionProvider);
+    addLocal("l1", temp.filePath("clips"));
+    const std::unique_ptr<RcloneWebDav> server = addWebDav("dav", temp.filePath("davclips"));
+    ASSERT_NE(server, nullptr);
+
+    for (const QString& sourceId : {QString("l1"), QString("dav")}) {
+        BrowserPageModel* page = open(sourceId, "/");
+        ASSERT_NE(page, nullptr);
+        for (const auto& [name, colour] : clips) {
+            QQuickItem* picture = nullptr;
+            const bool ready = processEventsUntil(
+                [&] {
+                    QQuickItem* row = visual("browserRow_/" + name);
+                    QQuickItem* still = row ? findVisualItem(row, "tileThumbnail") : nullptr;
+                    picture = still ? findVisualItem(still, "thumbnailPicture") : nullptr;
+                    return picture && picture->isVisible() && picture->property("status").toInt() == 1;
+                },
+                60s);
+            ASSERT_TRUE(ready) << sourceId.toStdString() << " " << name.toStdString();
+            // The picture as the scene graph draws it, wherever the list has scrolled it to.
+            QColor seen;
+            const auto distance = [&] {
+                return std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                       std::abs(seen.blue() - colour.blue());
+            };
+            const QSharedPointer<QQuickItemGrabResult> shot = picture->grabToImage();
+            ASSERT_TRUE(shot);
+            ASSERT_TRUE(processEventsUntil([&] { return !shot->image().isNull(); }, 10s));
+            const QImage drawn = shot->image();
+            // Left of the play mark drawn over the middle.
+            seen = drawn.pixelColor(drawn.width() / 5, drawn.height() / 2);
+            EXPECT_LT(distance(), 150)
+                << sourceId.toStdString() << " " << name.toStdString() << " " << seen.name().toStdString();
+            const std::optional<MediaRefRow> row =
+                runTask(db->mediaRefDao().getMediaRefById(sourceId + ":/" + name));
+            ASSERT_TRUE(row && row->thumbnail);
+            EXPECT_TRUE(row->thumbnail->startsWith("thumbnails/thumb_"));
+        }
+        app.router().pop();
+        settle();
+    }
+    auto& service = static_cast<BackgroundThumbnailService&>(c.read(smbThumbnailServiceProvider));
+    ASSERT_TRUE(processEventsUntil([&] { return !service.state().isRunning; }, 60s));
+    EXPECT_FALSE(runTask(db->mediaRefDao().getMediaRefById("l1:/text.mkv")));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_settings.h"
@@ -201,6 +203,9 @@ protected:
     QStringList thumbnails;
     Notifier<SubtitleState>* subtitles = nullptr;
     std::optional<QString> thumbnailFile;
+    // The background queue's headless still; none without one.
+    std::function<StillSource(std::optional<QString>, QString, QString, std::chrono::milliseconds)>
+        headlessStill;
     QStringList thumbnailAsks;
     SkipController skips;
     AppSettings settings;
@@ -274,7 +279,7 @@ protected:
                 thumbnails << QStringLiteral("hero");
                 co_return QStringLiteral("/hero.jpg");
             },
-            [this](QString, QString) { return thumbnailFile; }};
+            [this](QString, QString) { return thumbnailFile; }, headlessStill};
         services.skips = &skips;
         services.settings = [this] { return settings; };
         services.subtitles = subtitles;
@@ -720,6 +725,51 @@ TEST_F(PlayerPageTest, ThePageReleasesThePlayerOnlyOnceTheExitScreenshotAnswered
     EXPECT_FALSE(session.calls.contains("release"));
     tick(1s);
     EXPECT_TRUE(session.calls.contains("release"));
+}
+
+TEST_F(PlayerPageTest, AnEmptyExitScreenshotFallsBackToTheHeadlessStillOfTheItem) {
+    struct Asked {
+        std::optional<QString> url;
+        QString sourceId;
+        QString path;
+        std::chrono::milliseconds position;
+    };
+    std::vector<Asked> asked;
+    headlessStill = [&asked](std::optional<QString> url, QString sourceId, QString path,
+                             std::chrono::milliseconds position) {
+        asked.push_back({url, sourceId, path, position});
+        return StillSource([]() -> QCoro::Task<std::optional<QByteArray>> {
+            co_return QByteArray(321, 'h');
+        });
+    };
+    sources.adapters[QStringLiteral("s1")] = std::make_shared<ReportTakingServer>();
+    openPage(remoteItem(QStringLiteral("s1")), true);
+    startPlaying(40s);
+    publish(40s, true, false, 100s);
+    session.screenshotBytes = QByteArray();
+    page.reset();
+    settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].url, std::nullopt) << "a remote stream is found again through its source";
+    EXPECT_EQ(asked[0].sourceId, "s1");
+    EXPECT_EQ(asked[0].position, 40s);
+    EXPECT_EQ(thumbnails, QStringList({"thumb 321", "hero"}));
+
+    // A local file the player opened is grabbed as it is.
+    QTemporaryDir folder;
+    QFile file(folder.filePath("local.mkv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString url = QUrl::fromLocalFile(file.fileName()).toString();
+    openPage(PlayerMediaItem(url, QStringLiteral("Local"), QStringLiteral("s1"),
+                             QStringLiteral("/local.mkv")));
+    startPlaying(40s);
+    publish(40s, true, false, 100s);
+    page.reset();
+    settle();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].url, url);
+    EXPECT_EQ(asked[1].path, "/local.mkv");
 }
 
 TEST_F(PlayerPageTest, TheQuitWaitsForTheExitWorkAtMostTwoSeconds) {

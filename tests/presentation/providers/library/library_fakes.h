@@ -146,6 +146,11 @@ public:
     void enqueueMediaRefItems(const QStringList& mediaRefIds) override {
         enqueuedRefs.push_back(mediaRefIds);
     }
+    QCoro::Task<std::optional<QByteArray>> grabPlayheadStill(std::optional<QString>, QString,
+                                                             std::chrono::milliseconds,
+                                                             QString) override {
+        co_return std::nullopt;
+    }
 
     // Every folder handed over, in order.
     std::vector<std::pair<QString, std::vector<SourceItem>>> enqueued;
