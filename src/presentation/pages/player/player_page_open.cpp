@@ -1,6 +1,5 @@
 #include "presentation/pages/player/player_page_open.h"
 
-#include <QUrl>
 #include <algorithm>
 #include <utility>
 
@@ -20,7 +19,6 @@
 #include "domain/subtitle/streaming_sidecars.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/delay.h"
@@ -42,28 +40,6 @@ const QString kSubtitleTag = QStringLiteral("Subtitle");
 
 bool PlayerPageOpen::isStale(int attempt) const {
     return page_.run().closing || page_.run().open.openAttempt != attempt;
-}
-
-bool PlayerPageOpen::isLoopbackUrl(const QString& url) {
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (!parsed.isValid())
-        return false;
-    const QString host = parsed.host();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
-           host == QLatin1String("::1");
-}
-
-void PlayerPageOpen::setResumeTarget(std::optional<microseconds> target, bool confirmed) {
-    page_.run().resume.resumeFloor = target;
-    page_.run().resume.resumeTargetConfirmed = confirmed;
-}
-
-void PlayerPageOpen::adoptPlayMethod(const std::optional<PlaybackHandle>& handle) {
-    PlayerSession* session = page_.runtime().session();
-    if (handle && session && session->state().currentMediaUrl == handle->url)
-        page_.run().open.playMethod = handle->playMethod;
-    else
-        page_.run().open.playMethod.reset();
 }
 
 void PlayerPageOpen::invalidatePendingWork() {
@@ -268,7 +244,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     ++run.resume.resumeGeneration;
     ++run.trackChoice.subtitleChoiceGeneration;
     ++run.trackChoice.audioChoiceGeneration;
-    rt.recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
     run.open.openPhase = PlayerOpenPhase::resolving;
     run.open.openFailure.reset();
     run.open.unsupportedVideo.reset();
@@ -393,7 +369,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     run.open.openPhase = PlayerOpenPhase::starting;
     page_.run().view().runChanged();
     checkStarted();
-    adoptPlayMethod(run.open.playbackHandle);
+    page_.run().adoptPlayMethod(run.open.playbackHandle);
     const AppSettings settings = rt.services.settings ? rt.services.settings() : AppSettings{};
     if (settings.defaultPlaybackSpeed != 1.0) {
         QCoro::Task<> speeding = session->setPlaybackSpeed(settings.defaultPlaybackSpeed);
@@ -423,7 +399,7 @@ void PlayerPageOpen::failOpen(int attempt, OpenFailureKind kind, std::optional<Q
             ? std::optional(run.open.videoUndecodable->codec)
             : std::nullopt;
     page_.runtime().openResult->failed(kind, trackerDetail, run.open.unsupportedVideo);
-    page_.runtime().recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
     if (PlayerSession* session = page_.runtime().session(); session && page_.run().lease)
         spawn(session->stop(page_.run().lease), QStringLiteral("PlayerPage"));
     run.open.openPhase = PlayerOpenPhase::failed;
@@ -582,7 +558,7 @@ void PlayerPageOpen::retryNow() {
         retryOpen();
         return;
     }
-    PlayerPageRecovery& recovery = *page_.runtime().recovery;
+    PlaybackRecovery& recovery = page_.run().recoverer();
     recovery.cancelTimers();
     run.recovery.recoveryRounds = 0;
     run.recovery.recoveryAttempts = 0;
@@ -606,11 +582,11 @@ void PlayerPageOpen::restartOpen() {
     PlaybackRun& run = page_.run();
     if (page_.run().closing)
         return;
-    page_.runtime().recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
     run.recovery.recoveryRounds = 0;
     run.recovery.recoveryAttempts = 0;
     run.recovery.recoveryGraceUntil.reset();
-    page_.runtime().recovery->resetPrematureEofTracking();
+    page_.run().recoverer().resetPrematureEofTracking();
     spawn(runOpenAttempt(), QStringLiteral("PlayerPage"));
 }
 
@@ -640,6 +616,16 @@ void PlayerPageOpen::checkStarted() {
     page_.runtime().openResult->started();
     run.open.openPhase = PlayerOpenPhase::started;
     page_.run().view().runChanged();
+}
+
+void PlayerPageOpen::openTimedOut() { page_.runtime().openResult->timedOut(); }
+
+void PlayerPageOpen::chooseTracksAgain() {
+    PlayerPageRuntime& rt = page_.runtime();
+    if (rt.services.subtitleChoice)
+        rt.services.subtitleChoice->markStreamReopened();
+    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
 }
 
 void PlayerPageOpen::onEnded(const PlaybackEndSignal&) {
@@ -673,14 +659,14 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
                               .arg(duration_cast<seconds>(signal.position).count())
                               .arg(duration_cast<seconds>(signal.duration).count())
                               .arg(run.recovery.interruptionCount)
-                              .arg(PlayerPageRecovery::kMaxAttempts));
-        if (run.recovery.interruptionCount <= PlayerPageRecovery::kMaxAttempts) {
+                              .arg(PlaybackRecovery::kMaxAttempts));
+        if (run.recovery.interruptionCount <= PlaybackRecovery::kMaxAttempts) {
             run.recovery.recoveryAttempts = 0;
-            co_await rt.recovery->recoverPlayback();
+            co_await page_.run().recoverer().recoverPlayback();
             co_return;
         }
         if (signal.progress() < 0.9) {
-            rt.recovery->enterWaitingPhase();
+            page_.run().recoverer().enterWaitingPhase();
             co_return;
         }
         fileLog().info(kPlayerPageOpenTag,
@@ -843,7 +829,7 @@ void PlayerPageOpen::onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure) {
         },
         QStringLiteral("PlayerPage"));
     if (run.open.openPhase == PlayerOpenPhase::started)
-        page_.runtime().recovery->enterCertificateRejectedPhase();
+        page_.run().recoverer().enterCertificateRejectedPhase();
     else
         failOpen(run.open.openAttempt, OpenFailureKind::certificateRejected,
                  QStringLiteral("server certificate rejected"));
@@ -975,7 +961,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
                                         held ? std::optional(session->state().duration) : std::nullopt);
     }
     rt.endTracking(QStringLiteral("switched"));
-    rt.recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
 
     QCoro::Task<PlaybackUrl> resolving = getPlaybackUrl(item, false);
     const PlaybackUrl resolved = co_await std::move(resolving);
@@ -1023,8 +1009,8 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     // A queue item plays without a server session handle.
     run.open.playbackHandle.reset();
     run.open.playMethod.reset();
-    rt.recovery->resetPrematureEofTracking();
-    rt.recovery->clearRecoveryPhase();
+    page_.run().recoverer().resetPrematureEofTracking();
+    page_.run().recoverer().clearRecoveryPhase();
     run.open.loopbackUrl = isLoopbackUrl(resolved.url);
     run.report.stopReported = false;
     spawn(rt.startTracking(resolveSourceType()), QStringLiteral("PlayerPage"));

@@ -30,7 +30,6 @@
 #include "domain/tv_focus/tv_focus_providers.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
@@ -89,7 +88,6 @@ SharedFuture<void> allSettled(std::vector<SharedFuture<void>> pieces) {
 
 PlayerPageRuntime::PlayerPageRuntime(PlayerPageController& page)
     : open(std::make_unique<PlayerPageOpen>(page)),
-      recovery(std::make_unique<PlayerPageRecovery>(page)),
       subtitle(std::make_unique<PlayerPageSubtitles>(page)), page_(page) {}
 
 PlayerPageRuntime::~PlayerPageRuntime() = default;
@@ -204,7 +202,7 @@ void PlayerPageRuntime::onPosition(microseconds position) {
         return;
     open->checkStarted();
     subtitle->onPosition(position);
-    recovery->confirmProgress(position);
+    page_.run().recoverer().confirmProgress(position);
     if (!run.report.playbackObserved && run.open.openPhase == PlayerOpenPhase::started &&
         !page_.fields().switchingItem)
         run.report.playbackObserved = player->state().isPlaying && !player->state().isBuffering;
@@ -216,7 +214,7 @@ void PlayerPageRuntime::onPosition(microseconds position) {
     }
     if (run.recovery.interruptionPosition &&
         position > *run.recovery.interruptionPosition + seconds(10))
-        recovery->resetPrematureEofTracking();
+        page_.run().recoverer().resetPrematureEofTracking();
 }
 
 void PlayerPageRuntime::endTracking(const QString& reason) {
@@ -310,7 +308,7 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
     if (first.winner == ResumeWinner::local && !run.resume.userSeeked) {
         fileLog().info(kResumeTag,
                        QStringLiteral("Seeking to local %1s").arg(wholeSeconds(first.position)));
-        open->setResumeTarget(first.position, false);
+        page_.run().setResumeTarget(first.position, false);
         localSeek = SharedFuture<bool>::fromTask(seekAndVerify(first.position, g));
     }
     if (run.open.playingLocalFile || !services.sources) {
@@ -379,7 +377,7 @@ QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Pro
             co_await settle();
             co_return;
         }
-        open->setResumeTarget(second.position, true);
+        page_.run().setResumeTarget(second.position, true);
         decided.complete();
         try {
             co_await seekAndVerify(second.position, g);

@@ -32,7 +32,6 @@ class PlayQueueManager;
 class PlayerExitReports;
 class PlayerPageController;
 class PlayerPageOpen;
-class PlayerPageRecovery;
 class PlayerPageSubtitles;
 class PlaybackOpenResultTracker;
 class StreamingSidecarLoader;
@@ -107,7 +106,6 @@ public:
     std::vector<QMetaObject::Connection> connections;
     std::unique_ptr<PlaybackOpenResultTracker> openResult;
     std::unique_ptr<PlayerPageOpen> open;
-    std::unique_ptr<PlayerPageRecovery> recovery;
     std::unique_ptr<PlayerPageSubtitles> subtitle;
     // The page's hold on the desktop's media session, from attach.
     std::unique_ptr<AudioSessionBinding> audioSession;

@@ -146,7 +146,7 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
             co_return;
         if (resolved) {
             run.open.playbackHandle = resolved;
-            rt.open->adoptPlayMethod(resolved);
+            page_.run().adoptPlayMethod(resolved);
             spawn(page_.run().reports().reportPlaybackStart(), QStringLiteral("PlayerPage"));
             handle = resolved;
         }
