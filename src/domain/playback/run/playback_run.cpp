@@ -8,7 +8,8 @@ PlaybackRun::PlaybackRun(PlaybackRunView& view, PlaybackOpenSteps& opener,
                          const PlaybackRunServices& services)
     : view_(view), opener_(opener), services_(services),
       reports_(std::make_unique<PlaybackReports>(*this)),
-      recoverer_(std::make_unique<PlaybackRecovery>(*this)) {}
+      recoverer_(std::make_unique<PlaybackRecovery>(*this)),
+      resumer_(std::make_unique<PlaybackResume>(*this)) {}
 
 PlaybackRun::~PlaybackRun() = default;
 

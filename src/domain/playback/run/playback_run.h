@@ -8,6 +8,7 @@
 #include "domain/playback/run/playback_open_steps.h"
 #include "domain/playback/run/playback_recovery.h"
 #include "domain/playback/run/playback_reports.h"
+#include "domain/playback/run/playback_resume.h"
 #include "domain/playback/run/playback_run_services.h"
 #include "domain/playback/run/playback_run_states.h"
 #include "domain/playback/run/playback_run_view.h"
@@ -65,6 +66,7 @@ public:
 
     PlaybackReports& reports() { return *reports_; }
     PlaybackRecovery& recoverer() { return *recoverer_; }
+    PlaybackResume& resumer() { return *resumer_; }
     const PlaybackRecovery& recoverer() const { return *recoverer_; }
 
 private:
@@ -74,6 +76,7 @@ private:
     std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
     std::unique_ptr<PlaybackReports> reports_;
     std::unique_ptr<PlaybackRecovery> recoverer_;
+    std::unique_ptr<PlaybackResume> resumer_;
 };
 
 } // namespace kestro

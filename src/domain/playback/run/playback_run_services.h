@@ -29,6 +29,8 @@ struct PlaybackRunServices {
     // Where progress reports a server missed wait for a replay; without one they are dropped.
     PendingReportService* pendingReports = nullptr;
     std::optional<PlaybackHistoryAccess> history;
+    // Whether the app settings resume items; on when empty.
+    std::function<bool()> resumePlayback;
     // Every timer and wait of the run; QTimer ones when empty.
     CancellableTimerStarter timers;
 };

@@ -380,7 +380,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     const SharedFuture<void>::Promise resumeDecided;
     spawn(page_.run().reports().reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
     spawn(rt.startTracking(sourceType), QStringLiteral("PlayerPage"));
-    spawn(rt.resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
+    spawn(run.resumer().resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
     spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
     spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     finish();
@@ -1025,7 +1025,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
         if (!live())
             co_return;
     }
-    spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().resumer().resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
     spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
     spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
 }

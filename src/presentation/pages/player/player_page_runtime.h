@@ -61,8 +61,6 @@ struct PlayerPageServices : PlaybackRunServices {
     AppExitRequest* exitRequest = nullptr;
     // Where open-result events go; ReleaseAnalytics when empty.
     std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
-    // Whether the app settings resume items; on when empty.
-    std::function<bool()> resumePlayback;
     // The subtitle holder the page follows (the selected track, who draws it); the registry's
     // SubtitleNotifier, attached to the session's player at attach, when null.
     Notifier<SubtitleState>* subtitles = nullptr;
@@ -122,9 +120,6 @@ public:
     void endTracking(const QString& reason);
     // Starts the tracker's session for the current item once its source type is known.
     QCoro::Task<> startTracking(SharedFuture<std::optional<SourceType>> sourceType);
-    // The resume run of the current item.
-    // `decided` is completed once the target is chosen, before the seek to it has landed.
-    QCoro::Task<> resumeFromSavedPosition(SharedFuture<void>::Promise decided = {});
     // The exit work: the still, the final history write and the stop report. It runs with the
     // values it took and touches no page state, so it may outlive the page; the answer
     // completes when it is done.
@@ -140,10 +135,6 @@ public:
     std::unique_ptr<Subscription> quitHold;
 
 private:
-    QCoro::Task<bool> seekAndVerify(std::chrono::microseconds target, int generation);
-    QCoro::Task<bool> seekWithVerify(std::chrono::microseconds target, int attempt);
-    bool seekAlive(QPointer<PlayerPageController> alive, int generation) const;
-
     PlayerPageController& page_;
 };
 
