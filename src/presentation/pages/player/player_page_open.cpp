@@ -11,6 +11,7 @@
 #include "domain/download/download_manager.h"
 #include "domain/media/media_item.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
+#include "domain/playback/watch_rules.h"
 #include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_tracks.h"
@@ -665,13 +666,14 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
             co_await page_.run().recoverer().recoverPlayback();
             co_return;
         }
-        if (signal.progress() < 0.9) {
+        if (!isWatched(signal.progress())) {
             page_.run().recoverer().enterWaitingPhase();
             co_return;
         }
         fileLog().info(kPlayerPageOpenTag,
-                       QStringLiteral("Premature EOF past 90% with recovery exhausted - "
-                                      "treating as end of media"));
+                       QStringLiteral("Premature EOF past %1% with recovery exhausted - "
+                                      "treating as end of media")
+                           .arg(qRound(kCreditsShare * 100)));
     }
     if (!alive || run.open.openPhase != PlayerOpenPhase::started || page_.run().closing)
         co_return;

@@ -247,7 +247,7 @@ void PlayerPageRuntime::captureIfNoThumbnail() {
     const PlayerPageThumbnails thumbnails = *services.thumbnails;
     if (thumbnails.thumbnailPath && thumbnails.thumbnailPath(*item.sourceId(), *item.path()))
         return;
-    if (session->lastPosition() < seconds(5))
+    if (session->lastPosition() < kStartLimit)
         return;
     spawn(
         [](PlayerSession* session, PlayerPageThumbnails thumbnails,
@@ -295,7 +295,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
     } else {
         const double fraction = double(duration_cast<milliseconds>(*position).count()) /
                                 double(duration_cast<milliseconds>(*duration).count());
-        const bool keepHero = fraction < 0.9;
+        const bool keepHero = !isWatched(fraction);
         if (exitStillAllowed(run.open.openPhase, run.report.playbackObserved, *position) && services.thumbnails) {
             // Asked while the media is still loaded; the release waits for the answer (or 1 s).
             // The answer is kept beside a void signal, which every waiter awaits.
