@@ -20,8 +20,8 @@ struct PlaybackUrl {
     std::optional<PlaybackHandle> handle;
 };
 
-// The steps of an open that the run's recovery takes again when it re-opens the stream, as
-// the screen's opener offers them.
+// The steps of an open that the run's recovery takes again when it re-opens the stream and
+// that its subtitle choice asks for, as the screen's opener offers them.
 class PlaybackOpenSteps {
 public:
     virtual ~PlaybackOpenSteps() = default;
@@ -30,15 +30,18 @@ public:
     // source's playback route. With `strict` a route failure is thrown on.
     virtual QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict) = 0;
     virtual QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem item) = 0;
+    // A fresh handle of the current item from its source's adapter; none when there is no
+    // adapter to ask or it failed (logged).
+    virtual QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString sourceId,
+                                                                             QString path) = 0;
+    // The intro and credits markers a server's handle carries.
+    virtual void applyMarkersFromHandle(const PlaybackHandle& handle) = 0;
     // The engine refused the video: its card shows, and the answer is true.
     virtual bool showUnsupportedVideoIfRefused() = 0;
     // A starting open that now plays counts as started.
     virtual void checkStarted() = 0;
     // A starting open that recovery gave up on counts as timed out.
     virtual void openTimedOut() = 0;
-    // The same stream opened anew: the viewer's subtitle pick carries over and the automatic
-    // subtitle and audio choices run again.
-    virtual void chooseTracksAgain() = 0;
 };
 
 } // namespace kestro

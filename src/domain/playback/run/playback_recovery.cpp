@@ -487,7 +487,7 @@ QCoro::Task<> PlaybackRecovery::recoverPlayback() {
         run_.recovery.recoveryAttempts = 0;
         clearRecoveryPhase();
         fileLog().info(kPlaybackRecoveryTag, QStringLiteral("Playback recovery successful!"));
-        run_.opener().chooseTracksAgain();
+        run_.trackChooser().chooseAgain();
     } catch (const std::exception& error) {
         if (!alive)
             co_return;

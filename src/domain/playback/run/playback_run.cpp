@@ -9,7 +9,8 @@ PlaybackRun::PlaybackRun(PlaybackRunView& view, PlaybackOpenSteps& opener,
     : view_(view), opener_(opener), services_(services),
       reports_(std::make_unique<PlaybackReports>(*this)),
       recoverer_(std::make_unique<PlaybackRecovery>(*this)),
-      resumer_(std::make_unique<PlaybackResume>(*this)) {}
+      resumer_(std::make_unique<PlaybackResume>(*this)),
+      trackChoice_(std::make_unique<PlaybackTrackChoice>(*this)) {}
 
 PlaybackRun::~PlaybackRun() = default;
 

@@ -9,6 +9,7 @@
 #include "domain/playback/run/playback_recovery.h"
 #include "domain/playback/run/playback_reports.h"
 #include "domain/playback/run/playback_resume.h"
+#include "domain/playback/run/playback_track_choice.h"
 #include "domain/playback/run/playback_run_services.h"
 #include "domain/playback/run/playback_run_states.h"
 #include "domain/playback/run/playback_run_view.h"
@@ -67,6 +68,7 @@ public:
     PlaybackReports& reports() { return *reports_; }
     PlaybackRecovery& recoverer() { return *recoverer_; }
     PlaybackResume& resumer() { return *resumer_; }
+    PlaybackTrackChoice& trackChooser() { return *trackChoice_; }
     const PlaybackRecovery& recoverer() const { return *recoverer_; }
 
 private:
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<PlaybackReports> reports_;
     std::unique_ptr<PlaybackRecovery> recoverer_;
     std::unique_ptr<PlaybackResume> resumer_;
+    std::unique_ptr<PlaybackTrackChoice> trackChoice_;
 };
 
 } // namespace kestro

@@ -12,7 +12,6 @@
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_runtime.h"
-#include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/pages/player/widgets/playback_tls_hud.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
@@ -434,7 +433,7 @@ void PlayerPageController::wireSession() {
                                         QStringLiteral("Media reloaded by the player; subtitles again"));
         if (PlayerSubtitleChoice* choice = runtime_->services.subtitleChoice)
             choice->markStreamReopened();
-        spawn(runtime_->subtitle->applySmartSubtitle(), kPageTag);
+        spawn(run_.trackChooser().applySmartSubtitle(), kPageTag);
     }));
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "domain/capabilities/streamable.h"
@@ -12,16 +11,13 @@
 #include "domain/media/media_item.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/playback/watch_rules.h"
-#include "domain/player/audio_track_selector.h"
 #include "domain/player/play_queue_manager.h"
-#include "domain/player/player_tracks.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
 #include "domain/subtitle/streaming_sidecars.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_runtime.h"
-#include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
@@ -382,8 +378,8 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     spawn(page_.run().reports().reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
     spawn(rt.startTracking(sourceType), QStringLiteral("PlayerPage"));
     spawn(run.resumer().resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
-    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
-    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     finish();
 }
 
@@ -621,14 +617,6 @@ void PlayerPageOpen::checkStarted() {
 
 void PlayerPageOpen::openTimedOut() { page_.runtime().openResult->timedOut(); }
 
-void PlayerPageOpen::chooseTracksAgain() {
-    PlayerPageRuntime& rt = page_.runtime();
-    if (rt.services.subtitleChoice)
-        rt.services.subtitleChoice->markStreamReopened();
-    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
-    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
-}
-
 void PlayerPageOpen::onEnded(const PlaybackEndSignal&) {
     spawn(handleEnd({}, false), QStringLiteral("PlayerPage"));
 }
@@ -741,44 +729,6 @@ void PlayerPageOpen::handleAutoSkip() {
         spawn(playNext(), QStringLiteral("PlayerPage"));
     else
         spawn(playNextAuto(), QStringLiteral("PlayerPage"));
-}
-
-QCoro::Task<> PlayerPageOpen::applySmartAudioTrack() {
-    QPointer<PlayerPageController> alive(&page_);
-    const int n = ++page_.run().trackChoice.audioChoiceGeneration;
-    const auto current = [alive, n] {
-        return alive && !alive->closing() && alive->run().trackChoice.audioChoiceGeneration == n;
-    };
-    PlayerSession* session = page_.runtime().session();
-    if (!session)
-        co_return;
-    const auto listed = [session] {
-        for (const velune::AudioTrack& track : session->audioTracks()) {
-            if (!isPseudoTrackId(track.id))
-                return true;
-        }
-        return false;
-    };
-    for (int waits = 0; !listed() && waits < 10; ++waits) {
-        QCoro::Task<> waiting = delay(milliseconds(200), page_.runtime().services.timers);
-        co_await std::move(waiting);
-        if (!current())
-            co_return;
-    }
-    co_await session->decoderKnowledgeLoaded();
-    if (!current())
-        co_return;
-    const QString language = LocaleSettings::instance().currentLocale() == AppLocale::zh
-                                 ? QStringLiteral("zh")
-                                 : QStringLiteral("en");
-    const std::optional<AudioTrackPick> pick =
-        selectBestAudioTrack(session->audioTracks(), session->decoderCapability(), language);
-    if (!pick || !pick->differsFromDefault || !current())
-        co_return;
-    debugConsole(QStringLiteral("[AudioTrack] Auto-picking %1 (%2) — reason=%3")
-                     .arg(pick->track.codec.value_or(QString()),
-                          pick->track.language.value_or(QString()), pick->reason));
-    co_await session->setAudioTrack(pick->track);
 }
 
 void PlayerPageOpen::applyMarkersFromHandle(const PlaybackHandle& handle) {
@@ -983,7 +933,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
     if (choice)
         choice->reset();
-    rt.subtitle->retireStreamingSidecars();
+    page_.run().trackChooser().retireStreamingSidecars();
     if (rt.services.skips)
         rt.services.skips->clearMarkers();
     if (choice)
@@ -1028,8 +978,8 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
             co_return;
     }
     spawn(page_.run().resumer().resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
-    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
-    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartAudioTrack(), QStringLiteral("PlayerPage"));
 }
 
 } // namespace kestro

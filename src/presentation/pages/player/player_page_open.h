@@ -35,9 +35,8 @@ public:
     // or the page's end makes it stop at its next check.
     QCoro::Task<> runOpenAttempt();
     QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict) override;
-    // A fresh handle of the current item from its source's adapter; none when there is no
-    // adapter to ask or it failed (logged).
-    QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString sourceId, QString path);
+    QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString sourceId,
+                                                                     QString path) override;
     SharedFuture<std::optional<SourceType>> resolveSourceType();
     QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem item) override;
     QCoro::Task<OpenFailureKind> classifyResolveFailure(std::optional<QString> sourceId);
@@ -64,7 +63,6 @@ public:
     // Engine signals.
     void checkStarted() override;
     void openTimedOut() override;
-    void chooseTracksAgain() override;
     void onEnded(const PlaybackEndSignal& signal);
     void onInterrupted(const PlaybackEndSignal& signal);
     void onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure);
@@ -83,11 +81,7 @@ public:
     QCoro::Task<> playNextAuto();
     // The automatic intro and credits skips, on every position tick of a started open.
     void handleAutoSkip();
-    // Picks the audio track for the file that started, once its tracks are listed (2 s at most)
-    // and the decoder knowledge is in; a newer choice or the page's end stops it.
-    QCoro::Task<> applySmartAudioTrack();
-    // The intro and credits markers a server's handle carries.
-    void applyMarkersFromHandle(const PlaybackHandle& handle);
+    void applyMarkersFromHandle(const PlaybackHandle& handle) override;
 
 private:
     QCoro::Task<> showUnrecognizedFormat(UnsupportedVideo verdict);

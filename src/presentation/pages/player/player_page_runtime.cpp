@@ -27,7 +27,6 @@
 #include "domain/tv_focus/tv_focus_providers.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/failure_report.h"
@@ -83,7 +82,7 @@ SharedFuture<void> allSettled(std::vector<SharedFuture<void>> pieces) {
 
 PlayerPageRuntime::PlayerPageRuntime(PlayerPageController& page)
     : open(std::make_unique<PlayerPageOpen>(page)),
-      subtitle(std::make_unique<PlayerPageSubtitles>(page)), page_(page) {}
+      page_(page) {}
 
 PlayerPageRuntime::~PlayerPageRuntime() = default;
 
@@ -157,6 +156,10 @@ void PlayerPageRuntime::completeFromRegistry() {
         }
     }
     services.timers = orQtTimers(std::move(services.timers));
+    if (services.settings && !services.subtitleLanguage)
+        services.subtitleLanguage = [settings = services.settings] {
+            return settings().preferredSubtitleLanguage;
+        };
     PlayerSession* session = services.session;
     QPointer<PlayerPageController> alive(&page_);
     // Each side answers that nothing is known once the page no longer holds its lease.
@@ -196,7 +199,7 @@ void PlayerPageRuntime::onPosition(microseconds position) {
     if (run.closing || !player)
         return;
     open->checkStarted();
-    subtitle->onPosition(position);
+    page_.run().trackChooser().onPosition(position);
     page_.run().recoverer().confirmProgress(position);
     if (!run.report.playbackObserved && run.open.openPhase == PlayerOpenPhase::started &&
         !page_.fields().switchingItem)

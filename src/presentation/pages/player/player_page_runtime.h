@@ -32,7 +32,6 @@ class PlayQueueManager;
 class PlayerExitReports;
 class PlayerPageController;
 class PlayerPageOpen;
-class PlayerPageSubtitles;
 class PlaybackOpenResultTracker;
 class StreamingSidecarLoader;
 class TVFocusManager;
@@ -53,9 +52,6 @@ struct PlayerPageThumbnails {
 // give scripted ones.
 struct PlayerPageServices : PlaybackRunServices {
     PlayQueueManager* queue = nullptr;
-    // The finished downloads: an item with one plays its file, with the subtitles beside it.
-    // The registry's when it has one; without one nothing is played from a download.
-    DownloadManager* downloads = nullptr;
     std::optional<PlayerPageThumbnails> thumbnails;
     // Where the quit hold registers; the process's when null.
     AppExitRequest* exitRequest = nullptr;
@@ -64,18 +60,11 @@ struct PlayerPageServices : PlaybackRunServices {
     // The subtitle holder the page follows (the selected track, who draws it); the registry's
     // SubtitleNotifier, attached to the session's player at attach, when null.
     Notifier<SubtitleState>* subtitles = nullptr;
-    // The automatic subtitle choice and the loading of the handle's subtitle files; over the
-    // registry's SubtitleNotifier with the registry's session, none otherwise.
-    PlayerSubtitleChoice* subtitleChoice = nullptr;
     // The skip prompts of the playing item; the registry's when null.
     SkipController* skips = nullptr;
-    // The playback settings (automatic skips); the registry's, else the defaults, when empty.
+    // The playback settings (automatic skips, the default speed, the subtitle language); the
+    // registry's, else the defaults, when empty.
     std::function<AppSettings()> settings;
-    // Streams the subtitle files beside a video of a file-tree source; with the registry's
-    // session, the registry's; none otherwise.
-    StreamingSidecarLoader* sidecarLoader = nullptr;
-    // The folder the sidecar copies root lies in; the app's private temporary one when none.
-    std::optional<QString> sidecarCopiesBase;
     // The desktop's media session (MPRIS); the registry's when null.
     AudioSessionController* audioSession = nullptr;
     // Told when the page leaves, so the key that closed it does not act below; the registry's
@@ -104,7 +93,6 @@ public:
     std::vector<QMetaObject::Connection> connections;
     std::unique_ptr<PlaybackOpenResultTracker> openResult;
     std::unique_ptr<PlayerPageOpen> open;
-    std::unique_ptr<PlayerPageSubtitles> subtitle;
     // The page's hold on the desktop's media session, from attach.
     std::unique_ptr<AudioSessionBinding> audioSession;
 

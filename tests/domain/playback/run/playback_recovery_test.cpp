@@ -49,7 +49,9 @@ TEST_F(RecoveryFixture, AStallIsActedOnAtTheFifthTickAndReopensAtTheSavedPositio
     EXPECT_EQ(state().recoveryAttempts, 0);
     EXPECT_EQ(state().recoveryPhase, RecoveryPhase::none);
     EXPECT_FALSE(state().recoveryPosition);
-    EXPECT_EQ(opener.calls.last(), "tracks again");
+    // The tracks are chosen again for the re-opened stream.
+    EXPECT_EQ(run->trackChoice.subtitleChoiceGeneration, 1);
+    EXPECT_EQ(run->trackChoice.audioChoiceGeneration, 1);
     // A stall within 20 s of the re-open waits for the stream to settle.
     EXPECT_EQ(state().recoveryGraceUntil, std::optional<microseconds>(clock.monotonic() + 20s - 300ms));
 }

@@ -55,10 +55,13 @@ public:
     void restoreFocus() override {}
 };
 
-// An opener whose URL is the item's own and whose other steps are noted in `calls`.
+// An opener whose URL is the item's own, whose handle lookups find none and whose other steps
+// are noted in `calls`.
 class ScriptedOpenSteps : public PlaybackOpenSteps {
 public:
     QStringList calls;
+    // When set, the next handle lookup waits for it.
+    std::optional<SharedFuture<void>> heldHandle;
 
     QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict) override {
         calls << QStringLiteral("url%1").arg(strict ? " strict" : "");
@@ -67,10 +70,16 @@ public:
     QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem) override {
         co_return PlaybackTlsPolicy{};
     }
+    QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString, QString) override {
+        calls << QStringLiteral("handle");
+        if (heldHandle)
+            co_await *std::exchange(heldHandle, std::nullopt);
+        co_return std::nullopt;
+    }
+    void applyMarkersFromHandle(const PlaybackHandle&) override { calls << QStringLiteral("markers"); }
     bool showUnsupportedVideoIfRefused() override { return false; }
     void checkStarted() override { calls << QStringLiteral("check started"); }
     void openTimedOut() override { calls << QStringLiteral("timed out"); }
-    void chooseTracksAgain() override { calls << QStringLiteral("tracks again"); }
 };
 
 // A run of one server item, started and holding the session's player, with no window.
