@@ -386,7 +386,7 @@ QCoro::Task<> PlaybackRecovery::recoverPlayback() {
         fileLog().info(kPlaybackRecoveryTag,
                        QStringLiteral("Getting fresh playback URL for source: %1, path: %2")
                            .arg(*item.sourceId(), *item.path()));
-        const PlaybackUrl resolved = co_await run_.opener().getPlaybackUrl(item, true);
+        const PlaybackUrl resolved = co_await run_.routes().getPlaybackUrl(item, true);
         if (!alive)
             co_return;
         if (!eligible(true))
@@ -395,7 +395,7 @@ QCoro::Task<> PlaybackRecovery::recoverPlayback() {
                                                    .arg(resolved.url, value_text::boolean(resolved.isLocal)));
         run_.open.playingLocalFile = resolved.isLocal;
         run_.view().runChanged();
-        const PlaybackTlsPolicy policy = co_await run_.opener().tlsPolicyFor(item);
+        const PlaybackTlsPolicy policy = co_await run_.routes().tlsPolicyFor(item);
         if (!alive)
             co_return;
         if (!eligible(true))

@@ -8,6 +8,7 @@ PlaybackRun::PlaybackRun(PlaybackRunView& view, PlaybackOpenSteps& opener,
                          const PlaybackRunServices& services)
     : view_(view), opener_(opener), services_(services),
       reports_(std::make_unique<PlaybackReports>(*this)),
+      routes_(std::make_unique<PlaybackOpenRoutes>(*this)),
       recoverer_(std::make_unique<PlaybackRecovery>(*this)),
       resumer_(std::make_unique<PlaybackResume>(*this)),
       trackChoice_(std::make_unique<PlaybackTrackChoice>(*this)) {}

@@ -5,6 +5,7 @@
 
 #include "domain/diagnostics/playback_tracker.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/playback/run/playback_open_routes.h"
 #include "domain/playback/run/playback_open_steps.h"
 #include "domain/playback/run/playback_recovery.h"
 #include "domain/playback/run/playback_reports.h"
@@ -66,6 +67,7 @@ public:
     PlaybackTracker tracker;
 
     PlaybackReports& reports() { return *reports_; }
+    PlaybackOpenRoutes& routes() { return *routes_; }
     PlaybackRecovery& recoverer() { return *recoverer_; }
     PlaybackResume& resumer() { return *resumer_; }
     PlaybackTrackChoice& trackChooser() { return *trackChoice_; }
@@ -77,6 +79,7 @@ private:
     const PlaybackRunServices& services_;
     std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
     std::unique_ptr<PlaybackReports> reports_;
+    std::unique_ptr<PlaybackOpenRoutes> routes_;
     std::unique_ptr<PlaybackRecovery> recoverer_;
     std::unique_ptr<PlaybackResume> resumer_;
     std::unique_ptr<PlaybackTrackChoice> trackChoice_;

@@ -131,7 +131,7 @@ QCoro::Task<> PlaybackTrackChoice::applySmartSubtitle() {
     std::optional<PlaybackHandle> handle = run_.open.playbackHandle ? run_.open.playbackHandle : item.playbackHandle();
     if (!local && !run_.open.playbackHandle && item.sourceId() && item.path()) {
         QCoro::Task<std::optional<PlaybackHandle>> resolving =
-            run_.opener().resolvePlaybackHandle(*item.sourceId(), *item.path());
+            run_.routes().resolvePlaybackHandle(*item.sourceId(), *item.path());
         const std::optional<PlaybackHandle> resolved = co_await std::move(resolving);
         fileLog().info(kPlaybackTrackChoiceTag,
                        QStringLiteral("Resolved playback handle: ") +

@@ -49,187 +49,12 @@ void PlayerPageOpen::invalidatePendingWork() {
     ++run.trackChoice.audioChoiceGeneration;
 }
 
-SharedFuture<std::optional<SourceType>> PlayerPageOpen::resolveSourceType() {
-    const PlayerMediaItem& item = *page_.run().item;
-    const std::optional<QString> sourceId = item.sourceId();
-    if (!sourceId)
-        return SharedFuture<std::optional<SourceType>>::ready(std::optional<SourceType>());
-    // A download outlives its source and still names the source's type.
-    std::optional<SourceType> downloaded;
-    if (DownloadManager* downloads = page_.runtime().services.downloads; downloads && item.path()) {
-        for (const DownloadItem& download : downloads->state().downloads) {
-            if (download.sourceId == *sourceId && download.sourcePath == *item.path())
-                downloaded = sourceTypeFromName(download.sourceType);
-        }
-    }
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sources)
-        return SharedFuture<std::optional<SourceType>>::ready(downloaded);
-    auto lookup = [](SourceManager* sources, QString id,
-                     std::optional<SourceType> downloaded) -> QCoro::Task<std::optional<SourceType>> {
-        try {
-            QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(id);
-            const std::optional<MediaSource> source = co_await std::move(looking);
-            if (source)
-                co_return source->type;
-        } catch (...) {
-            bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
-                       QStringLiteral("Looking up the source type"));
-        }
-        co_return downloaded;
-    };
-    return SharedFuture<std::optional<SourceType>>::fromTask(
-        lookup(sources, *sourceId, downloaded));
-}
-
-QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item) {
-    const std::optional<QString> sourceId = item.sourceId();
-    if (!sourceId)
-        co_return playbackTlsPolicyFor(std::nullopt);
-    const auto cached = page_.run().open.tlsPolicyCache.constFind(*sourceId);
-    if (cached != page_.run().open.tlsPolicyCache.cend())
-        co_return cached->first;
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sources)
-        co_return playbackTlsPolicyFor(std::nullopt);
-    QPointer<PlayerPageController> alive(&page_);
-    try {
-        QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*sourceId);
-        const std::optional<MediaSource> source = co_await std::move(looking);
-        const PlaybackTlsPolicy policy = playbackTlsPolicyFor(source);
-        if (alive && source)
-            page_.run().open.tlsPolicyCache.insert(*sourceId, {policy, source->type});
-        co_return policy;
-    } catch (...) {
-        fileLog().warning(kPlayerPageOpenTag,
-                          QStringLiteral("TLS: source lookup failed (%1); verifying this open")
-                              .arg(currentExceptionTypeName()));
-    }
-    co_return PlaybackTlsPolicy::verify;
-}
-
-QCoro::Task<PlaybackUrl> PlayerPageOpen::getPlaybackUrl(PlayerMediaItem item, bool strict) {
-    const QString& url = item.url();
-    if (DownloadManager* downloads = page_.runtime().services.downloads;
-        downloads && item.sourceId() && item.path()) {
-        QPointer<PlayerPageController> alive(&page_);
-        try {
-            QCoro::Task<std::optional<QString>> looking =
-                downloads->getLocalPath(*item.sourceId(), *item.path());
-            const std::optional<QString> localPath = co_await std::move(looking);
-            if (localPath) {
-                fileLog().info(kPlayerPageOpenTag,
-                               QStringLiteral("Playing from local file: ") + *localPath);
-                co_return PlaybackUrl{true, *localPath, std::nullopt, std::nullopt};
-            }
-        } catch (...) {
-            debugConsole(QStringLiteral("Error checking local download: ") +
-                         describeException(std::current_exception()));
-        }
-        // The attempt that awaits this drops a page that went meanwhile.
-        if (!alive)
-            co_return PlaybackUrl{false, url, std::nullopt, std::nullopt};
-    }
-    if (url.startsWith(QLatin1String("file://")))
-        co_return PlaybackUrl{true, url, std::nullopt, std::nullopt};
-    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))) {
-        std::optional<TextMap> headers;
-        if (item.playbackHandle() && !item.playbackHandle()->headers.isEmpty())
-            headers = item.playbackHandle()->headers;
-        co_return PlaybackUrl{false, url, headers, std::nullopt};
-    }
-    if (item.sourceId() && page_.runtime().services.sources) {
-        try {
-            // The source's playback route: its URL with the headers its requests need.
-            QCoro::Task<PlaybackHandle> routing =
-                handleFromAdapter(*item.sourceId(), item.path().value_or(url), item.title());
-            const PlaybackHandle handle = co_await std::move(routing);
-            const bool isLocal = handle.url.startsWith(QLatin1String("file://"));
-            std::optional<TextMap> headers;
-            if (!isLocal && !handle.headers.isEmpty())
-                headers = handle.headers;
-            co_return PlaybackUrl{isLocal, handle.url, headers, handle};
-        } catch (...) {
-            if (strict)
-                throw;
-            debugConsole(QStringLiteral("Error getting playback URL: ") +
-                         describeException(std::current_exception()));
-        }
-    }
-    co_return PlaybackUrl{false, url, std::nullopt, std::nullopt};
-}
-
-QCoro::Task<PlaybackHandle> PlayerPageOpen::handleFromAdapter(QString sourceId, QString path,
-                                                              QString title) {
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sources)
-        throw std::runtime_error("no source manager");
-    QCoro::Task<std::shared_ptr<SourceAdapter>> adapting = sources->getAdapter(sourceId);
-    const std::shared_ptr<SourceAdapter> adapter = co_await std::move(adapting);
-    auto* streamable = dynamic_cast<Streamable*>(adapter.get());
-    if (!streamable)
-        throw std::runtime_error("the source cannot play items");
-    MediaItem media;
-    media.sourceId = sourceId;
-    media.path = path;
-    media.id = path.section(QLatin1Char('/'), -1);
-    media.title = title;
-    media.kind = MediaKind::movie;
-    // The adapter is held across the wait: the source manager may drop it meanwhile.
-    QCoro::Task<PlaybackHandle> asking = streamable->getPlaybackHandle(media);
-    co_return co_await std::move(asking);
-}
-
-QCoro::Task<std::optional<PlaybackHandle>> PlayerPageOpen::resolvePlaybackHandle(QString sourceId,
-                                                                                 QString path) {
-    if (!page_.runtime().services.sources)
-        co_return std::nullopt;
-    const QString title = page_.run().item ? page_.run().item->title() : QString();
-    try {
-        QCoro::Task<PlaybackHandle> routing = handleFromAdapter(sourceId, path, title);
-        co_return co_await std::move(routing);
-    } catch (...) {
-        fileLog().warning(kSubtitleTag, QStringLiteral("Failed to resolve PlaybackHandle: ") +
-                                            describeException(std::current_exception()));
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<OpenFailureKind> PlayerPageOpen::classifyResolveFailure(std::optional<QString> sourceId) {
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sourceId || !sources)
-        co_return OpenFailureKind::sourceError;
-    try {
-        QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*sourceId);
-        const std::optional<MediaSource> source = co_await std::move(looking);
-        co_return source ? OpenFailureKind::sourceError : OpenFailureKind::sourceMissing;
-    } catch (...) {
-        bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
-                   QStringLiteral("Looking up the failed source"));
-    }
-    co_return OpenFailureKind::sourceError;
-}
-
-QCoro::Task<std::optional<CredentialStatus>>
-PlayerPageOpen::credentialProblemAfterFailure(std::optional<QString> sourceId) {
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sourceId || !sources)
-        co_return std::nullopt;
-    try {
-        co_return co_await sources->credentialProblemOf(*sourceId, true);
-    } catch (...) {
-        bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
-                   QStringLiteral("Reading the credential problem"));
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     QPointer<PlayerPageController> alive(&page_);
     PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     const int n = ++run.open.openAttempt;
-    const SharedFuture<std::optional<SourceType>> sourceType = resolveSourceType();
+    const SharedFuture<std::optional<SourceType>> sourceType = page_.run().routes().resolveSourceType();
     rt.openResult->begin(sourceType);
     run.open.openedUrl.reset();
     PlayerSession* session = rt.session();
@@ -263,7 +88,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     PlaybackUrl resolved;
     std::exception_ptr resolveError;
     try {
-        resolved = co_await getPlaybackUrl(item, true);
+        resolved = co_await page_.run().routes().getPlaybackUrl(item, true);
     } catch (...) {
         resolveError = std::current_exception();
     }
@@ -275,13 +100,13 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         if (const auto failure = credentialFailureOf(resolveError, sourceId.value_or(QString())))
             status = failure->status();
         if (!kind) {
-            status = co_await credentialProblemAfterFailure(sourceId);
+            status = co_await page_.run().routes().credentialProblemAfterFailure(sourceId);
             if (!alive || isStale(n))
                 co_return finish();
             if (status) {
                 kind = OpenFailureKind::credentialsUnavailable;
             } else {
-                kind = co_await classifyResolveFailure(sourceId);
+                kind = co_await page_.run().routes().classifyResolveFailure(sourceId);
                 if (!alive || isStale(n))
                     co_return finish();
             }
@@ -294,7 +119,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         co_return finish();
     }
 
-    const PlaybackTlsPolicy policy = co_await tlsPolicyFor(item);
+    const PlaybackTlsPolicy policy = co_await page_.run().routes().tlsPolicyFor(item);
     if (!alive || isStale(n))
         co_return finish();
 
@@ -342,7 +167,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         if ((!state.unsupportedVideoCodec ||
              state.unsupportedVideoCodec->kind == UnsupportedVideoKind::unrecognizedFormat) &&
             !resolved.isLocal && !run.recovery.tlsFailure) {
-            status = co_await credentialProblemAfterFailure(sourceId);
+            status = co_await page_.run().routes().credentialProblemAfterFailure(sourceId);
             if (!alive || isStale(n))
                 co_return finish();
         }
@@ -412,7 +237,7 @@ QCoro::Task<> PlayerPageOpen::failOpenForCredentials(int attempt, CredentialStat
     QPointer<PlayerPageController> alive(&page_);
     std::optional<SourceType> type;
     try {
-        type = co_await resolveSourceType();
+        type = co_await page_.run().routes().resolveSourceType();
     } catch (...) {
         bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
                    QStringLiteral("Resolving the source type"));
@@ -461,7 +286,7 @@ QCoro::Task<> PlayerPageOpen::showUnrecognizedFormat(UnsupportedVideo verdict) {
     if (verdict.kind == UnsupportedVideoKind::unrecognizedFormat &&
         !page_.run().open.playingLocalFile && !page_.run().recovery.tlsFailure) {
         QCoro::Task<std::optional<CredentialStatus>> asking =
-            credentialProblemAfterFailure(page_.run().item->sourceId());
+            page_.run().routes().credentialProblemAfterFailure(page_.run().item->sourceId());
         status = co_await std::move(asking);
         if (!alive || isStale(n))
             co_return;
@@ -521,7 +346,7 @@ QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
     QPointer<PlayerPageController> alive(&page_);
     const int n = page_.run().open.openAttempt;
     QCoro::Task<std::optional<CredentialStatus>> asking =
-        credentialProblemAfterFailure(page_.run().item->sourceId());
+        page_.run().routes().credentialProblemAfterFailure(page_.run().item->sourceId());
     const std::optional<CredentialStatus> status = co_await std::move(asking);
     if (!alive || isStale(n) || page_.run().open.openPhase == PlayerOpenPhase::failed ||
         page_.run().recovery.tlsFailure)
@@ -915,7 +740,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     rt.endTracking(QStringLiteral("switched"));
     page_.run().recoverer().cancelTimers();
 
-    QCoro::Task<PlaybackUrl> resolving = getPlaybackUrl(item, false);
+    QCoro::Task<PlaybackUrl> resolving = page_.run().routes().getPlaybackUrl(item, false);
     const PlaybackUrl resolved = co_await std::move(resolving);
     if (!live())
         co_return;
@@ -939,7 +764,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     if (choice)
         choice->attachPlayer();
 
-    QCoro::Task<PlaybackTlsPolicy> deciding = tlsPolicyFor(item);
+    QCoro::Task<PlaybackTlsPolicy> deciding = page_.run().routes().tlsPolicyFor(item);
     const PlaybackTlsPolicy policy = co_await std::move(deciding);
     if (!live())
         co_return;
@@ -965,7 +790,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     page_.run().recoverer().clearRecoveryPhase();
     run.open.loopbackUrl = isLoopbackUrl(resolved.url);
     run.report.stopReported = false;
-    spawn(rt.startTracking(resolveSourceType()), QStringLiteral("PlayerPage"));
+    spawn(rt.startTracking(page_.run().routes().resolveSourceType()), QStringLiteral("PlayerPage"));
 
     // A speed boost in force is not carried over: the speed before it is.
     double speed = session->state().playbackSpeed;

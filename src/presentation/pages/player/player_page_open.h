@@ -34,14 +34,6 @@ public:
     // One numbered attempt from resolving to starting (or failed); a newer attempt, a close
     // or the page's end makes it stop at its next check.
     QCoro::Task<> runOpenAttempt();
-    QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict) override;
-    QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString sourceId,
-                                                                     QString path) override;
-    SharedFuture<std::optional<SourceType>> resolveSourceType();
-    QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem item) override;
-    QCoro::Task<OpenFailureKind> classifyResolveFailure(std::optional<QString> sourceId);
-    QCoro::Task<std::optional<CredentialStatus>>
-    credentialProblemAfterFailure(std::optional<QString> sourceId);
     bool isStale(int attempt) const;
     void invalidatePendingWork();
 
@@ -89,8 +81,6 @@ private:
     QCoro::Task<> handleEnd(PlaybackEndSignal signal, bool interrupted);
     QCoro::Task<> switchSteps(PlayerMediaItem item);
     void applyVideoRouteChange(const VideoRouteChange& change);
-    // The source's playback route for the item; throws what the adapter throws.
-    QCoro::Task<PlaybackHandle> handleFromAdapter(QString sourceId, QString path, QString title);
 
     PlayerPageController& page_;
 };

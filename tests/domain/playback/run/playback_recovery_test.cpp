@@ -33,7 +33,6 @@ TEST_F(RecoveryFixture, AStallIsActedOnAtTheFifthTickAndReopensAtTheSavedPositio
     EXPECT_EQ(state().recoveryPhase, RecoveryPhase::reconnecting);
     ASSERT_EQ(session.opens.size(), 1u);
     EXPECT_EQ(session.opens[0].url, QStringLiteral("http://127.0.0.2/m.mkv"));
-    EXPECT_EQ(opener.calls, QStringList({"url strict"}));
     EXPECT_EQ(state().recoveryPosition, std::optional<microseconds>(30s));
 
     // Ready once the engine knows the duration: the seek, then play.

@@ -44,6 +44,7 @@ TEST_F(TrackChoiceFixture, TheSubtitleGoesToTheHandlesDefaultElseToThePreferredL
          }) {
         choice.calls.clear();
         opener.calls.clear();
+        server->handleLookups = 0;
         run->open.playbackHandle.reset();
         if (c.withHandle) {
             PlaybackHandle handle;
@@ -59,7 +60,8 @@ TEST_F(TrackChoiceFixture, TheSubtitleGoesToTheHandlesDefaultElseToThePreferredL
         settle();
         tick(2000ms);
         EXPECT_EQ(choice.calls, c.expected) << c.name;
-        EXPECT_EQ(opener.calls, c.withHandle ? QStringList{"markers"} : QStringList{"handle"}) << c.name;
+        EXPECT_EQ(opener.calls, c.withHandle ? QStringList{"markers"} : QStringList{}) << c.name;
+        EXPECT_EQ(server->handleLookups, c.withHandle ? 0 : 1) << c.name;
     }
 }
 
@@ -69,7 +71,7 @@ TEST_F(TrackChoiceFixture, APassOfAClosedOrGoneRunChoosesNothing) {
         choice.calls.clear();
         run->closing = false;
         SharedFuture<void>::Promise looking;
-        opener.heldHandle = looking.future();
+        server->heldHandle = looking.future();
         spawn(run->trackChooser().applySmartSubtitle(), QStringLiteral("test"));
         settle();
         if (gone)

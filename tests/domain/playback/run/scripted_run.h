@@ -11,11 +11,22 @@
 
 namespace kestro::test {
 
-// A media server that records the stop reports it is given and answers a scripted progress.
+// A media server that records the stop reports it is given, answers a scripted progress and
+// has no playback route.
 class StopRecordingServer : public UnscriptedMediaServerAdapter {
 public:
     std::vector<std::optional<std::chrono::microseconds>> stops;
     std::optional<PlaybackProgress> progress;
+    int handleLookups = 0;
+    // When set, the next handle lookup waits for it.
+    std::optional<SharedFuture<void>> heldHandle;
+
+    QCoro::Task<PlaybackHandle> getPlaybackHandle(MediaItem) override {
+        ++handleLookups;
+        if (heldHandle)
+            co_await *std::exchange(heldHandle, std::nullopt);
+        throw std::runtime_error("no playback route");
+    }
 
     QCoro::Task<> reportPlaybackStart(MediaItem, std::optional<PlaybackSession>,
                                       std::chrono::microseconds, bool) override {
@@ -55,27 +66,11 @@ public:
     void restoreFocus() override {}
 };
 
-// An opener whose URL is the item's own, whose handle lookups find none and whose other steps
-// are noted in `calls`.
+// An opener whose steps are noted in `calls`.
 class ScriptedOpenSteps : public PlaybackOpenSteps {
 public:
     QStringList calls;
-    // When set, the next handle lookup waits for it.
-    std::optional<SharedFuture<void>> heldHandle;
 
-    QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict) override {
-        calls << QStringLiteral("url%1").arg(strict ? " strict" : "");
-        co_return PlaybackUrl{false, item.url(), std::nullopt, std::nullopt};
-    }
-    QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem) override {
-        co_return PlaybackTlsPolicy{};
-    }
-    QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString, QString) override {
-        calls << QStringLiteral("handle");
-        if (heldHandle)
-            co_await *std::exchange(heldHandle, std::nullopt);
-        co_return std::nullopt;
-    }
     void applyMarkersFromHandle(const PlaybackHandle&) override { calls << QStringLiteral("markers"); }
     bool showUnsupportedVideoIfRefused() override { return false; }
     void checkStarted() override { calls << QStringLiteral("check started"); }
@@ -87,7 +82,7 @@ struct ScriptedRun {
     ScriptedClock clock;
     ScriptedTimers timers{clock};
     ScriptedPlayerSession session;
-    AdapterMapSourceManager sources;
+    SourceMapSourceManager sources;
     std::shared_ptr<StopRecordingServer> server = std::make_shared<StopRecordingServer>();
     std::vector<HistoryPlayback> historyWrites;
     // What the local history holds for the item.
