@@ -533,6 +533,13 @@ void PlaybackRecovery::clearRecoveryPhase() {
         run_.view().runChanged();
 }
 
+void PlaybackRecovery::onPlayingChanged(bool playing, microseconds position) {
+    if (playing)
+        run_.recovery.progressAnchor = position;
+    else
+        run_.recovery.progressAnchor.reset();
+}
+
 void PlaybackRecovery::confirmProgress(microseconds position) {
     const RecoveryProgress progress = trackRecoveryProgress(run_.recovery.progressAnchor, position);
     run_.recovery.progressAnchor = progress.anchor;

@@ -40,6 +40,9 @@ public:
     void enterFailedPhase();
     void enterCertificateRejectedPhase();
     void clearRecoveryPhase();
+    // Playing began or stopped: where real progress is measured from is the position playing
+    // last began at.
+    void onPlayingChanged(bool playing, std::chrono::microseconds position);
     void confirmProgress(std::chrono::microseconds position);
     void resetPrematureEofTracking();
     // Never throws to its caller.

@@ -444,12 +444,8 @@ void PlayerPageController::onStateChanged() {
     const PlayerState& state = session->state();
     run_.recoverer().onBuffer(state.buffer);
     if (state.isPlaying != lastPlaying_) {
-        // Where recovery measures real progress from: the position playing last began at.
         lastPlaying_ = state.isPlaying;
-        if (state.isPlaying)
-            run_.recovery.progressAnchor = state.position;
-        else
-            run_.recovery.progressAnchor.reset();
+        run_.recoverer().onPlayingChanged(state.isPlaying, state.position);
         run_.tracker.setPlaying(state.isPlaying);
     }
     if (state.fileEndError != lastFileEndError_) {
