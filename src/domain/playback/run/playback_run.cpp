@@ -4,11 +4,30 @@
 
 namespace kestro {
 
-PlaybackRun::PlaybackRun(PlaybackRunView& view, const PlaybackRunServices& services)
-    : view_(view), services_(services), reports_(std::make_unique<PlaybackReports>(*this)) {}
+PlaybackRun::PlaybackRun(PlaybackRunView& view, PlaybackOpenSteps& opener,
+                         const PlaybackRunServices& services)
+    : view_(view), opener_(opener), services_(services),
+      reports_(std::make_unique<PlaybackReports>(*this)),
+      routes_(std::make_unique<PlaybackOpenRoutes>(*this)),
+      recoverer_(std::make_unique<PlaybackRecovery>(*this)),
+      resumer_(std::make_unique<PlaybackResume>(*this)),
+      trackChoice_(std::make_unique<PlaybackTrackChoice>(*this)) {}
 
 PlaybackRun::~PlaybackRun() = default;
 
 bool PlaybackRun::holdsLease() const { return services_.session && services_.session->holds(lease); }
+
+void PlaybackRun::setResumeTarget(std::optional<std::chrono::microseconds> target, bool confirmed) {
+    resume.resumeFloor = target;
+    resume.resumeTargetConfirmed = confirmed;
+}
+
+void PlaybackRun::adoptPlayMethod(const std::optional<PlaybackHandle>& handle) {
+    PlayerSession* session = services_.session;
+    if (handle && session && session->state().currentMediaUrl == handle->url)
+        open.playMethod = handle->playMethod;
+    else
+        open.playMethod.reset();
+}
 
 } // namespace kestro

@@ -10,9 +10,12 @@
 
 namespace kestro {
 
+class DownloadManager;
 class PendingReportService;
 class PlayerSession;
+class PlayerSubtitleChoice;
 class SourceManager;
+class StreamingSidecarLoader;
 
 // The local watch history as a run uses it.
 struct PlaybackHistoryAccess {
@@ -29,6 +32,21 @@ struct PlaybackRunServices {
     // Where progress reports a server missed wait for a replay; without one they are dropped.
     PendingReportService* pendingReports = nullptr;
     std::optional<PlaybackHistoryAccess> history;
+    // Whether the app settings resume items; on when empty.
+    std::function<bool()> resumePlayback;
+    // The preferred subtitle language of the settings; none when empty.
+    std::function<std::optional<QString>()> subtitleLanguage;
+    // The finished downloads: an item with one plays its file, with the subtitles beside it.
+    // The registry's when it has one; without one nothing is played from a download.
+    DownloadManager* downloads = nullptr;
+    // The automatic subtitle choice and the loading of the handle's subtitle files; over the
+    // registry's SubtitleNotifier with the registry's session, none otherwise.
+    PlayerSubtitleChoice* subtitleChoice = nullptr;
+    // Streams the subtitle files beside a video of a file-tree source; with the registry's
+    // session, the registry's; none otherwise.
+    StreamingSidecarLoader* sidecarLoader = nullptr;
+    // The folder the sidecar copies root lies in; the app's private temporary one when none.
+    std::optional<QString> sidecarCopiesBase;
     // Every timer and wait of the run; QTimer ones when empty.
     CancellableTimerStarter timers;
 };

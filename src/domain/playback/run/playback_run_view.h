@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+#include "domain/player/player_state.h"
 
 namespace kestro {
 
@@ -14,6 +17,10 @@ public:
     virtual void runChanged() = 0;
     virtual void showSnackBar(const QString& text) = 0;
     virtual void hideSnackBar() = 0;
+    // The snack bar of a playback error: the unsupported-video text when the engine refused
+    // the video, else the error.
+    virtual void showPlayerError(const std::optional<QString>& error,
+                                 const std::optional<UnsupportedVideo>& unsupported) = 0;
     // A card that held the focus went.
     virtual void restoreFocus() = 0;
 };

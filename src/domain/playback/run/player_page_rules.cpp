@@ -1,5 +1,6 @@
 #include "domain/playback/run/player_page_rules.h"
 
+#include <QUrl>
 #include <array>
 
 #include "domain/sources/credentials_unavailable_exception.h"
@@ -227,6 +228,15 @@ std::chrono::milliseconds backoffDelay(int round) {
     if (round >= 4)
         return 60s;
     return std::min<std::chrono::milliseconds>(5s * (1 << round), 60s);
+}
+
+bool isLoopbackUrl(const QString& url) {
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid())
+        return false;
+    const QString host = parsed.host();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+           host == QLatin1String("::1");
 }
 
 } // namespace kestro

@@ -143,4 +143,7 @@ BackAction backNavigationAction(const BackFacts& facts);
 // round 64 on.
 std::chrono::milliseconds backoffDelay(int round);
 
+// The URL's host is this machine's loopback name or address (a local stream server).
+bool isLoopbackUrl(const QString& url);
+
 } // namespace kestro

@@ -11,9 +11,7 @@
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
-#include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/pages/player/widgets/playback_tls_hud.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
@@ -39,7 +37,7 @@ constexpr std::chrono::seconds kScreenshotWait{1};
 
 PlayerPageController::PlayerPageController(QObject* parent)
     : QObject(parent), runtime_(std::make_unique<PlayerPageRuntime>(*this)),
-      run_(*this, runtime_->services) {}
+      run_(*this, *runtime_->open, runtime_->services) {}
 
 // The page can go without a close (an outer route removed): the detach and the session's end
 // happen here then. The release stops the media, so it waits until the exit still's
@@ -278,7 +276,7 @@ QString PlayerPageController::recoveryStageText() const {
 
 QString PlayerPageController::recoveryFailureText() const { return QString(); }
 
-int PlayerPageController::retryCountdown() const { return runtime_->recovery->secondsUntilRetry(); }
+int PlayerPageController::retryCountdown() const { return run_.recoverer().secondsUntilRetry(); }
 
 QString PlayerPageController::switchingToTitle() const {
     return fields_.switchingToTitle.value_or(QString());
@@ -304,7 +302,7 @@ void PlayerPageController::attach() {
     PlayerSession* session = runtime_->session();
     if (!session)
         return;
-    run_.recovery.stallClockStart = Clock::instance().monotonic();
+    run_.recoverer().markStallClock();
     run_.lease = session->acquire();
     activateAudioSession();
     spawn(session->resetPageAudio(), kPageTag);
@@ -390,7 +388,7 @@ void PlayerPageController::wireSession() {
     PlayerSession* session = runtime_->session();
     PlayerPageRuntime& rt = *runtime_;
     PlayerPageOpen* open = rt.open.get();
-    PlayerPageRecovery* recovery = rt.recovery.get();
+    PlaybackRecovery* recovery = &run_.recoverer();
     auto& c = rt.connections;
     if (Notifier<SubtitleState>* subtitles = rt.services.subtitles) {
         c.push_back(connect(subtitles, &NotifierBase::changed, this,
@@ -435,7 +433,7 @@ void PlayerPageController::wireSession() {
                                         QStringLiteral("Media reloaded by the player; subtitles again"));
         if (PlayerSubtitleChoice* choice = runtime_->services.subtitleChoice)
             choice->markStreamReopened();
-        spawn(runtime_->subtitle->applySmartSubtitle(), kPageTag);
+        spawn(run_.trackChooser().applySmartSubtitle(), kPageTag);
     }));
 }
 
@@ -444,14 +442,10 @@ void PlayerPageController::onStateChanged() {
     if (!session || run_.closing)
         return;
     const PlayerState& state = session->state();
-    runtime_->recovery->onBuffer(state.buffer);
+    run_.recoverer().onBuffer(state.buffer);
     if (state.isPlaying != lastPlaying_) {
-        // Where recovery measures real progress from: the position playing last began at.
         lastPlaying_ = state.isPlaying;
-        if (state.isPlaying)
-            run_.recovery.progressAnchor = state.position;
-        else
-            run_.recovery.progressAnchor.reset();
+        run_.recoverer().onPlayingChanged(state.isPlaying, state.position);
         run_.tracker.setPlaying(state.isPlaying);
     }
     if (state.fileEndError != lastFileEndError_) {
@@ -667,7 +661,7 @@ void PlayerPageController::detachFromPlayer() {
     if (runtime_->audioSession)
         runtime_->audioSession->detach();
     runtime_->disconnectAll();
-    runtime_->recovery->cancelTimers();
+    run_.recoverer().cancelTimers();
 }
 
 void PlayerPageController::finalizeSession() {
@@ -712,6 +706,11 @@ void PlayerPageController::runChanged() { rebuild(); }
 void PlayerPageController::showSnackBar(const QString& text) { emit snackBarRequested(text); }
 
 void PlayerPageController::hideSnackBar() { emit snackBarHidden(); }
+
+void PlayerPageController::showPlayerError(const std::optional<QString>& error,
+                                           const std::optional<UnsupportedVideo>& unsupported) {
+    emit snackBarRequested(playerErrorText(error, unsupported));
+}
 
 void PlayerPageController::restoreFocus() { emit focusRestoreRequested(); }
 

@@ -241,6 +241,8 @@ public:
     void runChanged() override;
     void showSnackBar(const QString& text) override;
     void hideSnackBar() override;
+    void showPlayerError(const std::optional<QString>& error,
+                         const std::optional<UnsupportedVideo>& unsupported) override;
     void restoreFocus() override;
 
 signals:

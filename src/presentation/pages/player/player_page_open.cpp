@@ -1,10 +1,8 @@
 #include "presentation/pages/player/player_page_open.h"
 
-#include <QUrl>
 #include <algorithm>
 #include <utility>
 
-#include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "domain/capabilities/streamable.h"
@@ -12,17 +10,14 @@
 #include "domain/download/download_manager.h"
 #include "domain/media/media_item.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
-#include "domain/player/audio_track_selector.h"
+#include "domain/playback/watch_rules.h"
 #include "domain/player/play_queue_manager.h"
-#include "domain/player/player_tracks.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/source_manager.h"
 #include "domain/subtitle/streaming_sidecars.h"
 #include "presentation/pages/player/player_input_rules.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_recovery.h"
 #include "presentation/pages/player/player_page_runtime.h"
-#include "presentation/pages/player/player_page_subtitles.h"
 #include "toolkit/async/delay.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
@@ -44,28 +39,6 @@ bool PlayerPageOpen::isStale(int attempt) const {
     return page_.run().closing || page_.run().open.openAttempt != attempt;
 }
 
-bool PlayerPageOpen::isLoopbackUrl(const QString& url) {
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (!parsed.isValid())
-        return false;
-    const QString host = parsed.host();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
-           host == QLatin1String("::1");
-}
-
-void PlayerPageOpen::setResumeTarget(std::optional<microseconds> target, bool confirmed) {
-    page_.run().resume.resumeFloor = target;
-    page_.run().resume.resumeTargetConfirmed = confirmed;
-}
-
-void PlayerPageOpen::adoptPlayMethod(const std::optional<PlaybackHandle>& handle) {
-    PlayerSession* session = page_.runtime().session();
-    if (handle && session && session->state().currentMediaUrl == handle->url)
-        page_.run().open.playMethod = handle->playMethod;
-    else
-        page_.run().open.playMethod.reset();
-}
-
 void PlayerPageOpen::invalidatePendingWork() {
     PlaybackRun& run = page_.run();
     ++run.open.openAttempt;
@@ -76,187 +49,12 @@ void PlayerPageOpen::invalidatePendingWork() {
     ++run.trackChoice.audioChoiceGeneration;
 }
 
-SharedFuture<std::optional<SourceType>> PlayerPageOpen::resolveSourceType() {
-    const PlayerMediaItem& item = *page_.run().item;
-    const std::optional<QString> sourceId = item.sourceId();
-    if (!sourceId)
-        return SharedFuture<std::optional<SourceType>>::ready(std::optional<SourceType>());
-    // A download outlives its source and still names the source's type.
-    std::optional<SourceType> downloaded;
-    if (DownloadManager* downloads = page_.runtime().services.downloads; downloads && item.path()) {
-        for (const DownloadItem& download : downloads->state().downloads) {
-            if (download.sourceId == *sourceId && download.sourcePath == *item.path())
-                downloaded = sourceTypeFromName(download.sourceType);
-        }
-    }
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sources)
-        return SharedFuture<std::optional<SourceType>>::ready(downloaded);
-    auto lookup = [](SourceManager* sources, QString id,
-                     std::optional<SourceType> downloaded) -> QCoro::Task<std::optional<SourceType>> {
-        try {
-            QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(id);
-            const std::optional<MediaSource> source = co_await std::move(looking);
-            if (source)
-                co_return source->type;
-        } catch (...) {
-            bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
-                       QStringLiteral("Looking up the source type"));
-        }
-        co_return downloaded;
-    };
-    return SharedFuture<std::optional<SourceType>>::fromTask(
-        lookup(sources, *sourceId, downloaded));
-}
-
-QCoro::Task<PlaybackTlsPolicy> PlayerPageOpen::tlsPolicyFor(PlayerMediaItem item) {
-    const std::optional<QString> sourceId = item.sourceId();
-    if (!sourceId)
-        co_return playbackTlsPolicyFor(std::nullopt);
-    const auto cached = page_.run().open.tlsPolicyCache.constFind(*sourceId);
-    if (cached != page_.run().open.tlsPolicyCache.cend())
-        co_return cached->first;
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sources)
-        co_return playbackTlsPolicyFor(std::nullopt);
-    QPointer<PlayerPageController> alive(&page_);
-    try {
-        QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*sourceId);
-        const std::optional<MediaSource> source = co_await std::move(looking);
-        const PlaybackTlsPolicy policy = playbackTlsPolicyFor(source);
-        if (alive && source)
-            page_.run().open.tlsPolicyCache.insert(*sourceId, {policy, source->type});
-        co_return policy;
-    } catch (...) {
-        fileLog().warning(kPlayerPageOpenTag,
-                          QStringLiteral("TLS: source lookup failed (%1); verifying this open")
-                              .arg(currentExceptionTypeName()));
-    }
-    co_return PlaybackTlsPolicy::verify;
-}
-
-QCoro::Task<PlaybackUrl> PlayerPageOpen::getPlaybackUrl(PlayerMediaItem item, bool strict) {
-    const QString& url = item.url();
-    if (DownloadManager* downloads = page_.runtime().services.downloads;
-        downloads && item.sourceId() && item.path()) {
-        QPointer<PlayerPageController> alive(&page_);
-        try {
-            QCoro::Task<std::optional<QString>> looking =
-                downloads->getLocalPath(*item.sourceId(), *item.path());
-            const std::optional<QString> localPath = co_await std::move(looking);
-            if (localPath) {
-                fileLog().info(kPlayerPageOpenTag,
-                               QStringLiteral("Playing from local file: ") + *localPath);
-                co_return PlaybackUrl{true, *localPath, std::nullopt, std::nullopt};
-            }
-        } catch (...) {
-            debugConsole(QStringLiteral("Error checking local download: ") +
-                         describeException(std::current_exception()));
-        }
-        // The attempt that awaits this drops a page that went meanwhile.
-        if (!alive)
-            co_return PlaybackUrl{false, url, std::nullopt, std::nullopt};
-    }
-    if (url.startsWith(QLatin1String("file://")))
-        co_return PlaybackUrl{true, url, std::nullopt, std::nullopt};
-    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))) {
-        std::optional<TextMap> headers;
-        if (item.playbackHandle() && !item.playbackHandle()->headers.isEmpty())
-            headers = item.playbackHandle()->headers;
-        co_return PlaybackUrl{false, url, headers, std::nullopt};
-    }
-    if (item.sourceId() && page_.runtime().services.sources) {
-        try {
-            // The source's playback route: its URL with the headers its requests need.
-            QCoro::Task<PlaybackHandle> routing =
-                handleFromAdapter(*item.sourceId(), item.path().value_or(url), item.title());
-            const PlaybackHandle handle = co_await std::move(routing);
-            const bool isLocal = handle.url.startsWith(QLatin1String("file://"));
-            std::optional<TextMap> headers;
-            if (!isLocal && !handle.headers.isEmpty())
-                headers = handle.headers;
-            co_return PlaybackUrl{isLocal, handle.url, headers, handle};
-        } catch (...) {
-            if (strict)
-                throw;
-            debugConsole(QStringLiteral("Error getting playback URL: ") +
-                         describeException(std::current_exception()));
-        }
-    }
-    co_return PlaybackUrl{false, url, std::nullopt, std::nullopt};
-}
-
-QCoro::Task<PlaybackHandle> PlayerPageOpen::handleFromAdapter(QString sourceId, QString path,
-                                                              QString title) {
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sources)
-        throw std::runtime_error("no source manager");
-    QCoro::Task<std::shared_ptr<SourceAdapter>> adapting = sources->getAdapter(sourceId);
-    const std::shared_ptr<SourceAdapter> adapter = co_await std::move(adapting);
-    auto* streamable = dynamic_cast<Streamable*>(adapter.get());
-    if (!streamable)
-        throw std::runtime_error("the source cannot play items");
-    MediaItem media;
-    media.sourceId = sourceId;
-    media.path = path;
-    media.id = path.section(QLatin1Char('/'), -1);
-    media.title = title;
-    media.kind = MediaKind::movie;
-    // The adapter is held across the wait: the source manager may drop it meanwhile.
-    QCoro::Task<PlaybackHandle> asking = streamable->getPlaybackHandle(media);
-    co_return co_await std::move(asking);
-}
-
-QCoro::Task<std::optional<PlaybackHandle>> PlayerPageOpen::resolvePlaybackHandle(QString sourceId,
-                                                                                 QString path) {
-    if (!page_.runtime().services.sources)
-        co_return std::nullopt;
-    const QString title = page_.run().item ? page_.run().item->title() : QString();
-    try {
-        QCoro::Task<PlaybackHandle> routing = handleFromAdapter(sourceId, path, title);
-        co_return co_await std::move(routing);
-    } catch (...) {
-        fileLog().warning(kSubtitleTag, QStringLiteral("Failed to resolve PlaybackHandle: ") +
-                                            describeException(std::current_exception()));
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<OpenFailureKind> PlayerPageOpen::classifyResolveFailure(std::optional<QString> sourceId) {
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sourceId || !sources)
-        co_return OpenFailureKind::sourceError;
-    try {
-        QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*sourceId);
-        const std::optional<MediaSource> source = co_await std::move(looking);
-        co_return source ? OpenFailureKind::sourceError : OpenFailureKind::sourceMissing;
-    } catch (...) {
-        bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
-                   QStringLiteral("Looking up the failed source"));
-    }
-    co_return OpenFailureKind::sourceError;
-}
-
-QCoro::Task<std::optional<CredentialStatus>>
-PlayerPageOpen::credentialProblemAfterFailure(std::optional<QString> sourceId) {
-    SourceManager* sources = page_.runtime().services.sources;
-    if (!sourceId || !sources)
-        co_return std::nullopt;
-    try {
-        co_return co_await sources->credentialProblemOf(*sourceId, true);
-    } catch (...) {
-        bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
-                   QStringLiteral("Reading the credential problem"));
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     QPointer<PlayerPageController> alive(&page_);
     PlaybackRun& run = page_.run();
     PlayerPageRuntime& rt = page_.runtime();
     const int n = ++run.open.openAttempt;
-    const SharedFuture<std::optional<SourceType>> sourceType = resolveSourceType();
+    const SharedFuture<std::optional<SourceType>> sourceType = page_.run().routes().resolveSourceType();
     rt.openResult->begin(sourceType);
     run.open.openedUrl.reset();
     PlayerSession* session = rt.session();
@@ -268,7 +66,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     ++run.resume.resumeGeneration;
     ++run.trackChoice.subtitleChoiceGeneration;
     ++run.trackChoice.audioChoiceGeneration;
-    rt.recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
     run.open.openPhase = PlayerOpenPhase::resolving;
     run.open.openFailure.reset();
     run.open.unsupportedVideo.reset();
@@ -290,7 +88,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     PlaybackUrl resolved;
     std::exception_ptr resolveError;
     try {
-        resolved = co_await getPlaybackUrl(item, true);
+        resolved = co_await page_.run().routes().getPlaybackUrl(item, true);
     } catch (...) {
         resolveError = std::current_exception();
     }
@@ -302,13 +100,13 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         if (const auto failure = credentialFailureOf(resolveError, sourceId.value_or(QString())))
             status = failure->status();
         if (!kind) {
-            status = co_await credentialProblemAfterFailure(sourceId);
+            status = co_await page_.run().routes().credentialProblemAfterFailure(sourceId);
             if (!alive || isStale(n))
                 co_return finish();
             if (status) {
                 kind = OpenFailureKind::credentialsUnavailable;
             } else {
-                kind = co_await classifyResolveFailure(sourceId);
+                kind = co_await page_.run().routes().classifyResolveFailure(sourceId);
                 if (!alive || isStale(n))
                     co_return finish();
             }
@@ -321,7 +119,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         co_return finish();
     }
 
-    const PlaybackTlsPolicy policy = co_await tlsPolicyFor(item);
+    const PlaybackTlsPolicy policy = co_await page_.run().routes().tlsPolicyFor(item);
     if (!alive || isStale(n))
         co_return finish();
 
@@ -369,7 +167,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
         if ((!state.unsupportedVideoCodec ||
              state.unsupportedVideoCodec->kind == UnsupportedVideoKind::unrecognizedFormat) &&
             !resolved.isLocal && !run.recovery.tlsFailure) {
-            status = co_await credentialProblemAfterFailure(sourceId);
+            status = co_await page_.run().routes().credentialProblemAfterFailure(sourceId);
             if (!alive || isStale(n))
                 co_return finish();
         }
@@ -393,7 +191,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     run.open.openPhase = PlayerOpenPhase::starting;
     page_.run().view().runChanged();
     checkStarted();
-    adoptPlayMethod(run.open.playbackHandle);
+    page_.run().adoptPlayMethod(run.open.playbackHandle);
     const AppSettings settings = rt.services.settings ? rt.services.settings() : AppSettings{};
     if (settings.defaultPlaybackSpeed != 1.0) {
         QCoro::Task<> speeding = session->setPlaybackSpeed(settings.defaultPlaybackSpeed);
@@ -404,9 +202,9 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     const SharedFuture<void>::Promise resumeDecided;
     spawn(page_.run().reports().reportPlaybackStart(resumeDecided.future()), QStringLiteral("PlayerPage"));
     spawn(rt.startTracking(sourceType), QStringLiteral("PlayerPage"));
-    spawn(rt.resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
-    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
-    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+    spawn(run.resumer().resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartAudioTrack(), QStringLiteral("PlayerPage"));
     finish();
 }
 
@@ -423,7 +221,7 @@ void PlayerPageOpen::failOpen(int attempt, OpenFailureKind kind, std::optional<Q
             ? std::optional(run.open.videoUndecodable->codec)
             : std::nullopt;
     page_.runtime().openResult->failed(kind, trackerDetail, run.open.unsupportedVideo);
-    page_.runtime().recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
     if (PlayerSession* session = page_.runtime().session(); session && page_.run().lease)
         spawn(session->stop(page_.run().lease), QStringLiteral("PlayerPage"));
     run.open.openPhase = PlayerOpenPhase::failed;
@@ -439,7 +237,7 @@ QCoro::Task<> PlayerPageOpen::failOpenForCredentials(int attempt, CredentialStat
     QPointer<PlayerPageController> alive(&page_);
     std::optional<SourceType> type;
     try {
-        type = co_await resolveSourceType();
+        type = co_await page_.run().routes().resolveSourceType();
     } catch (...) {
         bestEffort(FailureLevel::debug, kPlayerPageOpenTag,
                    QStringLiteral("Resolving the source type"));
@@ -488,7 +286,7 @@ QCoro::Task<> PlayerPageOpen::showUnrecognizedFormat(UnsupportedVideo verdict) {
     if (verdict.kind == UnsupportedVideoKind::unrecognizedFormat &&
         !page_.run().open.playingLocalFile && !page_.run().recovery.tlsFailure) {
         QCoro::Task<std::optional<CredentialStatus>> asking =
-            credentialProblemAfterFailure(page_.run().item->sourceId());
+            page_.run().routes().credentialProblemAfterFailure(page_.run().item->sourceId());
         status = co_await std::move(asking);
         if (!alive || isStale(n))
             co_return;
@@ -548,7 +346,7 @@ QCoro::Task<> PlayerPageOpen::credentialsAfterFileEnd(FileEndError error) {
     QPointer<PlayerPageController> alive(&page_);
     const int n = page_.run().open.openAttempt;
     QCoro::Task<std::optional<CredentialStatus>> asking =
-        credentialProblemAfterFailure(page_.run().item->sourceId());
+        page_.run().routes().credentialProblemAfterFailure(page_.run().item->sourceId());
     const std::optional<CredentialStatus> status = co_await std::move(asking);
     if (!alive || isStale(n) || page_.run().open.openPhase == PlayerOpenPhase::failed ||
         page_.run().recovery.tlsFailure)
@@ -582,7 +380,7 @@ void PlayerPageOpen::retryNow() {
         retryOpen();
         return;
     }
-    PlayerPageRecovery& recovery = *page_.runtime().recovery;
+    PlaybackRecovery& recovery = page_.run().recoverer();
     recovery.cancelTimers();
     run.recovery.recoveryRounds = 0;
     run.recovery.recoveryAttempts = 0;
@@ -606,11 +404,11 @@ void PlayerPageOpen::restartOpen() {
     PlaybackRun& run = page_.run();
     if (page_.run().closing)
         return;
-    page_.runtime().recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
     run.recovery.recoveryRounds = 0;
     run.recovery.recoveryAttempts = 0;
     run.recovery.recoveryGraceUntil.reset();
-    page_.runtime().recovery->resetPrematureEofTracking();
+    page_.run().recoverer().resetPrematureEofTracking();
     spawn(runOpenAttempt(), QStringLiteral("PlayerPage"));
 }
 
@@ -641,6 +439,8 @@ void PlayerPageOpen::checkStarted() {
     run.open.openPhase = PlayerOpenPhase::started;
     page_.run().view().runChanged();
 }
+
+void PlayerPageOpen::openTimedOut() { page_.runtime().openResult->timedOut(); }
 
 void PlayerPageOpen::onEnded(const PlaybackEndSignal&) {
     spawn(handleEnd({}, false), QStringLiteral("PlayerPage"));
@@ -673,19 +473,20 @@ QCoro::Task<> PlayerPageOpen::handleEnd(PlaybackEndSignal signal, bool interrupt
                               .arg(duration_cast<seconds>(signal.position).count())
                               .arg(duration_cast<seconds>(signal.duration).count())
                               .arg(run.recovery.interruptionCount)
-                              .arg(PlayerPageRecovery::kMaxAttempts));
-        if (run.recovery.interruptionCount <= PlayerPageRecovery::kMaxAttempts) {
+                              .arg(PlaybackRecovery::kMaxAttempts));
+        if (run.recovery.interruptionCount <= PlaybackRecovery::kMaxAttempts) {
             run.recovery.recoveryAttempts = 0;
-            co_await rt.recovery->recoverPlayback();
+            co_await page_.run().recoverer().recoverPlayback();
             co_return;
         }
-        if (signal.progress() < 0.9) {
-            rt.recovery->enterWaitingPhase();
+        if (!isWatched(signal.progress())) {
+            page_.run().recoverer().enterWaitingPhase();
             co_return;
         }
         fileLog().info(kPlayerPageOpenTag,
-                       QStringLiteral("Premature EOF past 90% with recovery exhausted - "
-                                      "treating as end of media"));
+                       QStringLiteral("Premature EOF past %1% with recovery exhausted - "
+                                      "treating as end of media")
+                           .arg(qRound(kCreditsShare * 100)));
     }
     if (!alive || run.open.openPhase != PlayerOpenPhase::started || page_.run().closing)
         co_return;
@@ -755,44 +556,6 @@ void PlayerPageOpen::handleAutoSkip() {
         spawn(playNextAuto(), QStringLiteral("PlayerPage"));
 }
 
-QCoro::Task<> PlayerPageOpen::applySmartAudioTrack() {
-    QPointer<PlayerPageController> alive(&page_);
-    const int n = ++page_.run().trackChoice.audioChoiceGeneration;
-    const auto current = [alive, n] {
-        return alive && !alive->closing() && alive->run().trackChoice.audioChoiceGeneration == n;
-    };
-    PlayerSession* session = page_.runtime().session();
-    if (!session)
-        co_return;
-    const auto listed = [session] {
-        for (const velune::AudioTrack& track : session->audioTracks()) {
-            if (!isPseudoTrackId(track.id))
-                return true;
-        }
-        return false;
-    };
-    for (int waits = 0; !listed() && waits < 10; ++waits) {
-        QCoro::Task<> waiting = delay(milliseconds(200), page_.runtime().services.timers);
-        co_await std::move(waiting);
-        if (!current())
-            co_return;
-    }
-    co_await session->decoderKnowledgeLoaded();
-    if (!current())
-        co_return;
-    const QString language = LocaleSettings::instance().currentLocale() == AppLocale::zh
-                                 ? QStringLiteral("zh")
-                                 : QStringLiteral("en");
-    const std::optional<AudioTrackPick> pick =
-        selectBestAudioTrack(session->audioTracks(), session->decoderCapability(), language);
-    if (!pick || !pick->differsFromDefault || !current())
-        co_return;
-    debugConsole(QStringLiteral("[AudioTrack] Auto-picking %1 (%2) — reason=%3")
-                     .arg(pick->track.codec.value_or(QString()),
-                          pick->track.language.value_or(QString()), pick->reason));
-    co_await session->setAudioTrack(pick->track);
-}
-
 void PlayerPageOpen::applyMarkersFromHandle(const PlaybackHandle& handle) {
     SkipController* skips = page_.runtime().services.skips;
     if (!skips || handle.markers.empty())
@@ -843,7 +606,7 @@ void PlayerPageOpen::onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure) {
         },
         QStringLiteral("PlayerPage"));
     if (run.open.openPhase == PlayerOpenPhase::started)
-        page_.runtime().recovery->enterCertificateRejectedPhase();
+        page_.run().recoverer().enterCertificateRejectedPhase();
     else
         failOpen(run.open.openAttempt, OpenFailureKind::certificateRejected,
                  QStringLiteral("server certificate rejected"));
@@ -975,9 +738,9 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
                                         held ? std::optional(session->state().duration) : std::nullopt);
     }
     rt.endTracking(QStringLiteral("switched"));
-    rt.recovery->cancelTimers();
+    page_.run().recoverer().cancelTimers();
 
-    QCoro::Task<PlaybackUrl> resolving = getPlaybackUrl(item, false);
+    QCoro::Task<PlaybackUrl> resolving = page_.run().routes().getPlaybackUrl(item, false);
     const PlaybackUrl resolved = co_await std::move(resolving);
     if (!live())
         co_return;
@@ -995,13 +758,13 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
     if (choice)
         choice->reset();
-    rt.subtitle->retireStreamingSidecars();
+    page_.run().trackChooser().retireStreamingSidecars();
     if (rt.services.skips)
         rt.services.skips->clearMarkers();
     if (choice)
         choice->attachPlayer();
 
-    QCoro::Task<PlaybackTlsPolicy> deciding = tlsPolicyFor(item);
+    QCoro::Task<PlaybackTlsPolicy> deciding = page_.run().routes().tlsPolicyFor(item);
     const PlaybackTlsPolicy policy = co_await std::move(deciding);
     if (!live())
         co_return;
@@ -1023,11 +786,11 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     // A queue item plays without a server session handle.
     run.open.playbackHandle.reset();
     run.open.playMethod.reset();
-    rt.recovery->resetPrematureEofTracking();
-    rt.recovery->clearRecoveryPhase();
+    page_.run().recoverer().resetPrematureEofTracking();
+    page_.run().recoverer().clearRecoveryPhase();
     run.open.loopbackUrl = isLoopbackUrl(resolved.url);
     run.report.stopReported = false;
-    spawn(rt.startTracking(resolveSourceType()), QStringLiteral("PlayerPage"));
+    spawn(rt.startTracking(page_.run().routes().resolveSourceType()), QStringLiteral("PlayerPage"));
 
     // A speed boost in force is not carried over: the speed before it is.
     double speed = session->state().playbackSpeed;
@@ -1039,9 +802,9 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
         if (!live())
             co_return;
     }
-    spawn(rt.resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
-    spawn(rt.subtitle->applySmartSubtitle(), QStringLiteral("PlayerPage"));
-    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().resumer().resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(page_.run().trackChooser().applySmartAudioTrack(), QStringLiteral("PlayerPage"));
 }
 
 } // namespace kestro

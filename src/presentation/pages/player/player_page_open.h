@@ -13,6 +13,7 @@
 #include "domain/engine/playback_tls.h"
 #include "domain/media/playback_handle.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/playback/run/playback_open_steps.h"
 #include "domain/playback/run/player_page_rules.h"
 #include "domain/player/player_notifier.h"
 #include "domain/subtitle/subtitle_notifier.h"
@@ -24,38 +25,15 @@ namespace kestro {
 class PlayerPageController;
 struct MediaItem;
 
-// The URL an open plays, with the request headers that go with it.
-struct PlaybackUrl {
-    bool isLocal = false;
-    QString url;
-    std::optional<TextMap> headers;
-    // The handle the source's playback route gave, when it gave one.
-    std::optional<PlaybackHandle> handle;
-};
-
 // The open attempts of a page and what an open that failed, ended or was refused shows; the
 // engine's signals; the switches within the queue.
-class PlayerPageOpen {
+class PlayerPageOpen final : public PlaybackOpenSteps {
 public:
     explicit PlayerPageOpen(PlayerPageController& page) : page_(page) {}
 
     // One numbered attempt from resolving to starting (or failed); a newer attempt, a close
     // or the page's end makes it stop at its next check.
     QCoro::Task<> runOpenAttempt();
-    // The URL to play: a finished local copy, a file or network URL as it is, else the
-    // source's playback route. With `strict` a route failure is thrown on.
-    QCoro::Task<PlaybackUrl> getPlaybackUrl(PlayerMediaItem item, bool strict);
-    // A fresh handle of the current item from its source's adapter; none when there is no
-    // adapter to ask or it failed (logged).
-    QCoro::Task<std::optional<PlaybackHandle>> resolvePlaybackHandle(QString sourceId, QString path);
-    SharedFuture<std::optional<SourceType>> resolveSourceType();
-    QCoro::Task<PlaybackTlsPolicy> tlsPolicyFor(PlayerMediaItem item);
-    QCoro::Task<OpenFailureKind> classifyResolveFailure(std::optional<QString> sourceId);
-    QCoro::Task<std::optional<CredentialStatus>>
-    credentialProblemAfterFailure(std::optional<QString> sourceId);
-    void adoptPlayMethod(const std::optional<PlaybackHandle>& handle);
-    static bool isLoopbackUrl(const QString& url);
-    void setResumeTarget(std::optional<std::chrono::microseconds> target, bool confirmed);
     bool isStale(int attempt) const;
     void invalidatePendingWork();
 
@@ -63,7 +41,7 @@ public:
     void failOpen(int attempt, OpenFailureKind kind, std::optional<QString> detail = {});
     QCoro::Task<> failOpenForCredentials(int attempt, CredentialStatus status,
                                          std::optional<QString> detail);
-    bool showUnsupportedVideoIfRefused();
+    bool showUnsupportedVideoIfRefused() override;
     void showUnsupportedVideo(const UnsupportedVideo& verdict);
     void onFileEnded(const FileEndError& error);
     void applyFileEnd(const FileEndError& error);
@@ -75,7 +53,8 @@ public:
     QString handleStartupKey(int key);
 
     // Engine signals.
-    void checkStarted();
+    void checkStarted() override;
+    void openTimedOut() override;
     void onEnded(const PlaybackEndSignal& signal);
     void onInterrupted(const PlaybackEndSignal& signal);
     void onTlsFailure(std::shared_ptr<PlaybackTlsFailure> failure);
@@ -94,11 +73,7 @@ public:
     QCoro::Task<> playNextAuto();
     // The automatic intro and credits skips, on every position tick of a started open.
     void handleAutoSkip();
-    // Picks the audio track for the file that started, once its tracks are listed (2 s at most)
-    // and the decoder knowledge is in; a newer choice or the page's end stops it.
-    QCoro::Task<> applySmartAudioTrack();
-    // The intro and credits markers a server's handle carries.
-    void applyMarkersFromHandle(const PlaybackHandle& handle);
+    void applyMarkersFromHandle(const PlaybackHandle& handle) override;
 
 private:
     QCoro::Task<> showUnrecognizedFormat(UnsupportedVideo verdict);
@@ -106,8 +81,6 @@ private:
     QCoro::Task<> handleEnd(PlaybackEndSignal signal, bool interrupted);
     QCoro::Task<> switchSteps(PlayerMediaItem item);
     void applyVideoRouteChange(const VideoRouteChange& change);
-    // The source's playback route for the item; throws what the adapter throws.
-    QCoro::Task<PlaybackHandle> handleFromAdapter(QString sourceId, QString path, QString title);
 
     PlayerPageController& page_;
 };

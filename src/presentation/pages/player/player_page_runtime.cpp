@@ -6,17 +6,14 @@
 #include "data/database/database_providers.h"
 #include "domain/audio_session/audio_session_binding.h"
 #include "domain/audio_session/audio_session_providers.h"
-#include "domain/capabilities/progress_syncable.h"
 #include "domain/download/download_providers.h"
 #include "domain/history/history_providers.h"
-#include "domain/history/resume_decision.h"
 #include "domain/media/media_item.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/playback/run/player_page_rules.h"
 #include "domain/playback/watch_rules.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
-#include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "domain/subtitle/streaming_sidecars.h"
@@ -30,14 +27,10 @@
 #include "domain/tv_focus/tv_focus_providers.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_recovery.h"
-#include "presentation/pages/player/player_page_subtitles.h"
 #include "presentation/playback/player_exit_reports.h"
 #include "presentation/providers/app_providers.h"
-#include "toolkit/async/delay.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
-#include "toolkit/async/with_timeout.h"
 #include "toolkit/clock.h"
 #include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
@@ -89,8 +82,7 @@ SharedFuture<void> allSettled(std::vector<SharedFuture<void>> pieces) {
 
 PlayerPageRuntime::PlayerPageRuntime(PlayerPageController& page)
     : open(std::make_unique<PlayerPageOpen>(page)),
-      recovery(std::make_unique<PlayerPageRecovery>(page)),
-      subtitle(std::make_unique<PlayerPageSubtitles>(page)), page_(page) {}
+      page_(page) {}
 
 PlayerPageRuntime::~PlayerPageRuntime() = default;
 
@@ -173,6 +165,10 @@ void PlayerPageRuntime::completeFromRegistry() {
         }
     }
     services.timers = orQtTimers(std::move(services.timers));
+    if (services.settings && !services.subtitleLanguage)
+        services.subtitleLanguage = [settings = services.settings] {
+            return settings().preferredSubtitleLanguage;
+        };
     PlayerSession* session = services.session;
     QPointer<PlayerPageController> alive(&page_);
     // Each side answers that nothing is known once the page no longer holds its lease.
@@ -212,8 +208,8 @@ void PlayerPageRuntime::onPosition(microseconds position) {
     if (run.closing || !player)
         return;
     open->checkStarted();
-    subtitle->onPosition(position);
-    recovery->confirmProgress(position);
+    page_.run().trackChooser().onPosition(position);
+    page_.run().recoverer().confirmProgress(position);
     if (!run.report.playbackObserved && run.open.openPhase == PlayerOpenPhase::started &&
         !page_.fields().switchingItem)
         run.report.playbackObserved = player->state().isPlaying && !player->state().isBuffering;
@@ -225,7 +221,7 @@ void PlayerPageRuntime::onPosition(microseconds position) {
     }
     if (run.recovery.interruptionPosition &&
         position > *run.recovery.interruptionPosition + seconds(10))
-        recovery->resetPrematureEofTracking();
+        page_.run().recoverer().resetPrematureEofTracking();
 }
 
 void PlayerPageRuntime::endTracking(const QString& reason) {
@@ -254,276 +250,6 @@ QCoro::Task<> PlayerPageRuntime::startTracking(SharedFuture<std::optional<Source
     }
 }
 
-bool PlayerPageRuntime::seekAlive(QPointer<PlayerPageController> alive, int generation) const {
-    return alive && !alive->run().closing && alive->run().resume.resumeGeneration == generation &&
-           !alive->run().resume.userSeeked;
-}
-
-QCoro::Task<> PlayerPageRuntime::resumeFromSavedPosition(SharedFuture<void>::Promise decided) {
-    QPointer<PlayerPageController> alive(&page_);
-    PlaybackRun& run = page_.run();
-    const int g = ++run.resume.resumeGeneration;
-    std::optional<SharedFuture<bool>> localSeek;
-    const auto settle = [&]() -> QCoro::Task<> {
-        decided.complete();
-        if (localSeek) {
-            try {
-                co_await *localSeek;
-            } catch (...) {
-                bestEffort(FailureLevel::debug, kResumeTag,
-                           QStringLiteral("Seeking to the local position"));
-            }
-        }
-        if (alive && alive->run().resume.resumeGeneration == g)
-            alive->run().resume.resumeSettled = true;
-    };
-    if (services.resumePlayback && !services.resumePlayback()) {
-        fileLog().info(kResumeTag, QStringLiteral("Resume disabled in settings, skipping"));
-        co_await settle();
-        co_return;
-    }
-    const PlayerMediaItem item = *page_.run().item;
-    if (!item.sourceId() || !item.path()) {
-        fileLog().info(kResumeTag, QStringLiteral("No sourceId or path, skipping"));
-        co_await settle();
-        co_return;
-    }
-    const QString sourceId = *item.sourceId();
-    const QString path = *item.path();
-    fileLog().info(kResumeTag,
-                   QStringLiteral("Attempting to resume for %1:%2").arg(sourceId, path));
-    std::optional<HistoryItem> local;
-    if (services.history && services.history->item) {
-        try {
-            local = co_await services.history->item(sourceId, path);
-        } catch (const std::exception& error) {
-            fileLog().error(kResumeTag, QStringLiteral("Error getting local history"),
-                            QString::fromUtf8(error.what()));
-        }
-        if (!alive)
-            co_return;
-    }
-    const std::optional<microseconds> localDuration =
-        local ? std::optional<microseconds>(local->duration) : std::nullopt;
-    const std::optional<microseconds> localPosition =
-        local ? std::optional<microseconds>(local->position) : std::nullopt;
-    const bool finished = local && local->finished;
-    const std::optional<Timestamp> lastPlayed =
-        local ? std::optional(local->lastPlayed) : std::nullopt;
-    fileLog().info(kResumeTag,
-                   QStringLiteral("Local history: position=%1s, finished=%2")
-                       .arg(localPosition ? QString::number(wholeSeconds(*localPosition))
-                                          : QStringLiteral("null"),
-                            finished ? QStringLiteral("true") : QStringLiteral("false")));
-    const ResumeDecision first = decideResume(localDuration, finished, localPosition, lastPlayed);
-    if (first.winner == ResumeWinner::local && !run.resume.userSeeked) {
-        fileLog().info(kResumeTag,
-                       QStringLiteral("Seeking to local %1s").arg(wholeSeconds(first.position)));
-        open->setResumeTarget(first.position, false);
-        localSeek = SharedFuture<bool>::fromTask(seekAndVerify(first.position, g));
-    }
-    if (run.open.playingLocalFile || !services.sources) {
-        co_await settle();
-        co_return;
-    }
-    std::shared_ptr<SourceAdapter> adapter;
-    try {
-        adapter = co_await services.sources->getAdapter(sourceId);
-    } catch (const std::exception& error) {
-        fileLog().error(kResumeTag, QStringLiteral("Failed to get server progress"),
-                        QString::fromUtf8(error.what()));
-    }
-    if (!alive)
-        co_return;
-    auto* server = dynamic_cast<ProgressSyncable*>(adapter.get());
-    if (!server || !dynamic_cast<MediaServerAdapterBase*>(adapter.get())) {
-        co_await settle();
-        co_return;
-    }
-    // The answer may outlive the 3 s wait: its late value still reaches the stop reports.
-    const int epoch = run.report.progressEpoch;
-    const SharedFuture<std::optional<PlaybackProgress>> progressAnswer =
-        SharedFuture<std::optional<PlaybackProgress>>::fromTask(server->getProgress(page_.run().reports().reportItem()));
-    spawn(
-        [alive, progressAnswer, epoch]() -> QCoro::Task<> {
-            try {
-                const std::optional<PlaybackProgress> answer = co_await progressAnswer;
-                if (!alive || !answer || alive->run().report.progressEpoch != epoch)
-                    co_return;
-                if (isWorthSaving(answer->position, answer->duration))
-                    alive->run().report.serverKnownPosition = answer->position;
-            } catch (...) {
-                // The same failure ends the 3 s wait below, which warns about it.
-                bestEffort(FailureLevel::debug, kResumeTag,
-                           QStringLiteral("Taking the server's late progress"));
-            }
-        },
-        QStringLiteral("PlayerPage"));
-    std::optional<PlaybackProgress> serverProgress;
-    try {
-        QCoro::Task<std::optional<PlaybackProgress>> answering =
-            withTimeout(progressAnswer.wait(), seconds(3), services.timers);
-        serverProgress = co_await std::move(answering);
-    } catch (const TimeoutError&) {
-        // Slower than 3 s: playback starts without it; the late answer still reaches the reports.
-    } catch (...) {
-        bestEffort(FailureLevel::warning, kResumeTag,
-                   QStringLiteral("Reading the server progress"));
-    }
-    if (!alive)
-        co_return;
-    if (!serverProgress) {
-        fileLog().info(kResumeTag, QStringLiteral("No server progress"));
-        co_await settle();
-        co_return;
-    }
-    const std::optional<microseconds> duration = localDuration ? localDuration : serverProgress->duration;
-    const ResumeDecision second = decideResume(duration, finished, localPosition, lastPlayed,
-                                               serverProgress->position, serverProgress->updatedAt);
-    fileLog().info(kResumeTag, QStringLiteral("Reconciled: winner=%1, position=%2s")
-                                   .arg(toString(second.winner))
-                                   .arg(wholeSeconds(second.position)));
-    if (second.winner == ResumeWinner::server) {
-        if (run.resume.resumeGeneration != g || run.resume.userSeeked) {
-            co_await settle();
-            co_return;
-        }
-        open->setResumeTarget(second.position, true);
-        decided.complete();
-        try {
-            co_await seekAndVerify(second.position, g);
-            if (alive && alive->run().resume.resumeGeneration == g)
-                page_.run().view().showSnackBar(qtTrId("player.resumedFromOtherDevice"));
-        } catch (const std::exception& error) {
-            fileLog().error(kResumeTag, QStringLiteral("Failed to get server progress"),
-                            QString::fromUtf8(error.what()));
-        }
-        if (!alive)
-            co_return;
-        co_await settle();
-        co_return;
-    }
-    if (run.resume.resumeGeneration == g && run.resume.resumeFloor && *run.resume.resumeFloor == second.position)
-        run.resume.resumeTargetConfirmed = true;
-    co_await settle();
-}
-
-QCoro::Task<bool> PlayerPageRuntime::seekAndVerify(microseconds target, int generation) {
-    QPointer<PlayerPageController> alive(&page_);
-    if (!seekAlive(alive, generation)) {
-        fileLog().info(kResumeTag,
-                       QStringLiteral("SeekAndVerify: superseded or leaving, aborting"));
-        co_return false;
-    }
-    fileLog().info(kResumeTag,
-                   QStringLiteral("SeekAndVerify: waiting for player ready (target=%1s)")
-                       .arg(wholeSeconds(target)));
-    // The wait for a duration is capped: a player that never reports one would otherwise keep
-    // the resume unsettled and no progress would be written for the whole session.
-    static constexpr seconds kDurationWaitCap{60};
-    const microseconds waitStart = Clock::instance().monotonic();
-    bool ready = false;
-    bool warned = false;
-    while (seekAlive(alive, generation)) {
-        if (services.session->state().duration > microseconds(0)) {
-            ready = true;
-            break;
-        }
-        const microseconds waited = Clock::instance().monotonic() - waitStart;
-        if (!warned && waited >= seconds(30)) {
-            fileLog().warning(
-                kResumeTag, QStringLiteral("SeekAndVerify: no duration after 30s, still waiting"));
-            warned = true;
-        }
-        if (waited >= kDurationWaitCap)
-            break;
-        QCoro::Task<> waiting = delay(milliseconds(200), services.timers);
-        co_await std::move(waiting);
-    }
-    if (!ready || !seekAlive(alive, generation)) {
-        fileLog().info(kResumeTag,
-                       QStringLiteral("SeekAndVerify: superseded or leaving during wait"));
-        if (alive && alive->run().resume.resumeFloor == target)
-            page_.run().reports().releaseResumeFloor();
-        co_return false;
-    }
-    const microseconds duration = services.session->state().duration;
-    if (target >= duration) {
-        fileLog().info(kResumeTag, QStringLiteral("SeekAndVerify: target %1s is past the duration "
-                                                  "%2s, not resuming")
-                                       .arg(wholeSeconds(target))
-                                       .arg(wholeSeconds(duration)));
-        if (page_.run().resume.resumeFloor == target)
-            page_.run().reports().releaseResumeFloor();
-        co_return false;
-    }
-    QCoro::Task<> waiting = delay(milliseconds(500), services.timers);
-    co_await std::move(waiting);
-    if (!seekAlive(alive, generation))
-        co_return false;
-    bool ok = co_await seekWithVerify(target, 1);
-    if (!ok && seekAlive(alive, generation)) {
-        fileLog().info(kResumeTag, QStringLiteral("SeekAndVerify: retrying after 500ms delay"));
-        QCoro::Task<> pausing = delay(milliseconds(500), services.timers);
-        co_await std::move(pausing);
-        if (seekAlive(alive, generation)) {
-            ok = co_await seekWithVerify(target, 2);
-            if (!ok)
-                fileLog().error(kResumeTag,
-                                QStringLiteral("SeekAndVerify: all attempts failed, giving up"));
-        }
-    }
-    co_return ok;
-}
-
-QCoro::Task<bool> PlayerPageRuntime::seekWithVerify(microseconds target, int attempt) {
-    QPointer<PlayerPageController> alive(&page_);
-    PlayerSession* session = services.session;
-    SharedFuture<void>::Promise verified;
-    const SharedFuture<void> decided = verified.future();
-    const auto check = [&, target] {
-        const microseconds p = session->state().position;
-        if (!decided.isFinished() && abs(p - target) <= seconds(3)) {
-            fileLog().info(
-                kResumeTag,
-                QStringLiteral("SeekAndVerify: attempt %1 verified (current=%2s, target=%3s)")
-                    .arg(attempt)
-                    .arg(wholeSeconds(p))
-                    .arg(wholeSeconds(target)));
-            if (page_.run().resume.resumeFloor == target)
-                page_.run().reports().releaseResumeFloor();
-            verified.complete();
-        }
-    };
-    const QMetaObject::Connection watch =
-        QObject::connect(session, &PlayerSession::stateChanged, &page_, check);
-    fileLog().info(kResumeTag, QStringLiteral("SeekAndVerify: attempt %1, seeking to %2s")
-                                   .arg(attempt)
-                                   .arg(wholeSeconds(target)));
-    co_await session->seek(target);
-    bool ok = true;
-    if (alive) {
-        check();
-        try {
-            QCoro::Task<> deciding = withTimeout(decided.wait(), seconds(5), services.timers);
-            co_await std::move(deciding);
-        } catch (...) {
-            ok = false;
-        }
-    }
-    QObject::disconnect(watch);
-    if (!alive)
-        co_return false;
-    if (!ok)
-        fileLog().warning(kResumeTag,
-                          QStringLiteral("SeekAndVerify: attempt %1 failed, currentPos=%2s, "
-                                         "target=%3s")
-                              .arg(attempt)
-                              .arg(wholeSeconds(session->state().position))
-                              .arg(wholeSeconds(target)));
-    co_return ok;
-}
-
 void PlayerPageRuntime::captureIfNoThumbnail() {
     PlayerSession* session = services.session;
     if (!page_.run().item || !page_.run().item->sourceId() || !page_.run().item->path() || !session ||
@@ -533,7 +259,7 @@ void PlayerPageRuntime::captureIfNoThumbnail() {
     const PlayerPageThumbnails thumbnails = *services.thumbnails;
     if (thumbnails.thumbnailPath && thumbnails.thumbnailPath(*item.sourceId(), *item.path()))
         return;
-    if (session->lastPosition() < seconds(5))
+    if (session->lastPosition() < kStartLimit)
         return;
     spawn(
         [](PlayerSession* session, PlayerPageThumbnails thumbnails,
@@ -581,7 +307,7 @@ SharedFuture<void> PlayerPageRuntime::captureAndSaveOnExit() {
     } else {
         const double fraction = double(duration_cast<milliseconds>(*position).count()) /
                                 double(duration_cast<milliseconds>(*duration).count());
-        const bool keepHero = fraction < 0.9;
+        const bool keepHero = !isWatched(fraction);
         if (exitStillAllowed(run.open.openPhase, run.report.playbackObserved, *position) && services.thumbnails) {
             // Asked while the media is still loaded; the release waits for the answer (or 1 s).
             // The answer is kept beside a void signal, which every waiter awaits.

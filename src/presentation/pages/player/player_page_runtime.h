@@ -33,8 +33,6 @@ class PlayQueueManager;
 class PlayerExitReports;
 class PlayerPageController;
 class PlayerPageOpen;
-class PlayerPageRecovery;
-class PlayerPageSubtitles;
 class PlaybackOpenResultTracker;
 class StreamingSidecarLoader;
 class TVFocusManager;
@@ -60,31 +58,19 @@ struct PlayerPageThumbnails {
 // give scripted ones.
 struct PlayerPageServices : PlaybackRunServices {
     PlayQueueManager* queue = nullptr;
-    // The finished downloads: an item with one plays its file, with the subtitles beside it.
-    // The registry's when it has one; without one nothing is played from a download.
-    DownloadManager* downloads = nullptr;
     std::optional<PlayerPageThumbnails> thumbnails;
     // Where the quit hold registers; the process's when null.
     AppExitRequest* exitRequest = nullptr;
     // Where open-result events go; ReleaseAnalytics when empty.
     std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
-    // Whether the app settings resume items; on when empty.
-    std::function<bool()> resumePlayback;
     // The subtitle holder the page follows (the selected track, who draws it); the registry's
     // SubtitleNotifier, attached to the session's player at attach, when null.
     Notifier<SubtitleState>* subtitles = nullptr;
-    // The automatic subtitle choice and the loading of the handle's subtitle files; over the
-    // registry's SubtitleNotifier with the registry's session, none otherwise.
-    PlayerSubtitleChoice* subtitleChoice = nullptr;
     // The skip prompts of the playing item; the registry's when null.
     SkipController* skips = nullptr;
-    // The playback settings (automatic skips); the registry's, else the defaults, when empty.
+    // The playback settings (automatic skips, the default speed, the subtitle language); the
+    // registry's, else the defaults, when empty.
     std::function<AppSettings()> settings;
-    // Streams the subtitle files beside a video of a file-tree source; with the registry's
-    // session, the registry's; none otherwise.
-    StreamingSidecarLoader* sidecarLoader = nullptr;
-    // The folder the sidecar copies root lies in; the app's private temporary one when none.
-    std::optional<QString> sidecarCopiesBase;
     // The desktop's media session (MPRIS); the registry's when null.
     AudioSessionController* audioSession = nullptr;
     // Told when the page leaves, so the key that closed it does not act below; the registry's
@@ -113,8 +99,6 @@ public:
     std::vector<QMetaObject::Connection> connections;
     std::unique_ptr<PlaybackOpenResultTracker> openResult;
     std::unique_ptr<PlayerPageOpen> open;
-    std::unique_ptr<PlayerPageRecovery> recovery;
-    std::unique_ptr<PlayerPageSubtitles> subtitle;
     // The page's hold on the desktop's media session, from attach.
     std::unique_ptr<AudioSessionBinding> audioSession;
 
@@ -130,9 +114,6 @@ public:
     void endTracking(const QString& reason);
     // Starts the tracker's session for the current item once its source type is known.
     QCoro::Task<> startTracking(SharedFuture<std::optional<SourceType>> sourceType);
-    // The resume run of the current item.
-    // `decided` is completed once the target is chosen, before the seek to it has landed.
-    QCoro::Task<> resumeFromSavedPosition(SharedFuture<void>::Promise decided = {});
     // The exit work: the still, the final history write and the stop report. It runs with the
     // values it took and touches no page state, so it may outlive the page; the answer
     // completes when it is done.
@@ -148,10 +129,6 @@ public:
     std::unique_ptr<Subscription> quitHold;
 
 private:
-    QCoro::Task<bool> seekAndVerify(std::chrono::microseconds target, int generation);
-    QCoro::Task<bool> seekWithVerify(std::chrono::microseconds target, int attempt);
-    bool seekAlive(QPointer<PlayerPageController> alive, int generation) const;
-
     PlayerPageController& page_;
 };
 

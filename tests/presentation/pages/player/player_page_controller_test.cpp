@@ -29,6 +29,7 @@
 #include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
+#include "presentation/pages/player/recording_subtitle_choice.h"
 #include "presentation/pages/player/scripted_player_session.h"
 #include "toolkit/app_exit_request.h"
 #include "toolkit/clock.h"
@@ -38,6 +39,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
+using test::RecordingSubtitleChoice;
 
 // A media server that takes every report at once, for rows that are not about the reports:
 // the page's exit work then never waits on the network. What the reports carry is checked
@@ -63,47 +65,6 @@ public:
     QCoro::Task<bool> pushRecordedProgress(QString, Timestamp, microseconds) override {
         co_return true;
     }
-};
-
-// The subtitle holder's side of the automatic choice, recorded in call order.
-class RecordingSubtitleChoice : public PlayerSubtitleChoice {
-public:
-    QStringList calls;
-    std::optional<UsableTest> usable;
-
-    void setVideoStem(const QString& stem) override { calls << QStringLiteral("stem ") + stem; }
-    QCoro::Task<> selectTrackByServerDefault(MediaSubtitleTrack server, UsableTest test) override {
-        calls << QStringLiteral("server default ") + server.id;
-        usable = std::move(test);
-        co_return;
-    }
-    QCoro::Task<> applySmartSubtitle(QString language, UsableTest test, bool more) override {
-        calls << QStringLiteral("language %1%2").arg(language, more ? " more" : "");
-        usable = std::move(test);
-        co_return;
-    }
-    QCoro::Task<> loadExternalSubtitle(QString uri, std::optional<QString> language,
-                                       std::optional<QString> title) override {
-        calls << QStringLiteral("load %1 %2 %3")
-                     .arg(uri, language.value_or("-"), title.value_or("-"));
-        co_return;
-    }
-    void reset() override { calls << QStringLiteral("reset"); }
-    void attachPlayer() override { calls << QStringLiteral("attach"); }
-    void markStreamReopened() override { calls << QStringLiteral("reopened"); }
-    QCoro::Task<bool> whenExternalTracksListed(QStringList names) override {
-        calls << QStringLiteral("listed ") + names.join(',');
-        co_return true;
-    }
-    void setSidecarPartials(QHash<QString, bool>) override {}
-    QCoro::Task<> reselectForLateTracks(QString language, std::function<bool()> mayStillSwitch,
-                                        UsableTest, bool more) override {
-        calls << QStringLiteral("late %1%2").arg(language, more ? " more" : "");
-        lateSwitch = std::move(mayStillSwitch);
-        co_return;
-    }
-    void endLateTracks() override { calls << QStringLiteral("end late"); }
-    std::function<bool()> lateSwitch;
 };
 
 // Sources whose adapters exist; only those in `stored` are found as sources, so TLS and

@@ -15,20 +15,27 @@
 
 namespace kestro {
 
-class PlayerPageController;
+class PlaybackRun;
 class SidecarLoad;
 
-// The automatic subtitle choice of each file that starts, and the subtitle files it brings
-// in: the external files a server's handle lists, the files beside a finished download and the
-// sidecars streamed from the video's folder; copies of another video's sidecars are taken out of the engine again. Each pass has
-// a generation; a newer pass, a close or a new file makes the old one stop at its next step.
-class PlayerPageSubtitles {
+// The automatic audio and subtitle choice of each file that starts, and the subtitle files it
+// brings in: the external files a server's handle lists, the files beside a finished download
+// and the sidecars streamed from the video's folder; copies of another video's sidecars are
+// taken out of the engine again. Each pass has a generation; a newer pass, a close or a new file makes
+// the old one stop at its next step. Its state is the run's TrackChoiceState.
+class PlaybackTrackChoice {
 public:
-    explicit PlayerPageSubtitles(PlayerPageController& page) : page_(page) {}
+    explicit PlaybackTrackChoice(PlaybackRun& run) : run_(run) {}
 
     // The viewer's earlier pick (kept by the subtitle holder), else the server's default from
     // the handle, else the preferred language over the embedded and streamed tracks.
     QCoro::Task<> applySmartSubtitle();
+    // Picks the audio track for the file that started, once its tracks are listed (2 s at most)
+    // and the decoder knowledge is in; a newer choice or the run's end stops it.
+    QCoro::Task<> applySmartAudioTrack();
+    // The same stream opened anew: the viewer's subtitle pick carries over and both choices
+    // run again.
+    void chooseAgain();
     // Image subtitles count only where the engine draws them.
     static bool isSubtitleUsable(const SubtitleTrackInfo& track);
     // The stem of the playing file's name, for matching sidecar subtitles.
@@ -50,10 +57,10 @@ private:
     QCoro::Task<> removeStraySidecars(std::shared_ptr<SidecarLoad> old,
                                       std::optional<qint64> epoch, int generation);
     QCoro::Task<> removeStraySidecarTracks(std::function<bool()> current, QSet<QString> kept);
-    // The page is live, the pass current, the lease held and the media the same.
+    // The run is live, the pass current, the lease held and the media the same.
     std::function<bool()> sidecarPassCurrent(std::optional<qint64> epoch, int generation) const;
 
-    PlayerPageController& page_;
+    PlaybackRun& run_;
 };
 
 } // namespace kestro

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/player_page_subtitles.h"
+#include "domain/playback/run/playback_track_choice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,19 +6,22 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "core/localization/locale_settings.h"
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
 #include "domain/download/download_manager.h"
 #include "domain/engine/stream_tuning.h"
 #include "domain/media/sidecar_matching.h"
+#include "domain/player/audio_track_selector.h"
+#include "domain/player/player_tracks.h"
 #include "domain/sources/file_system_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "domain/subtitle/sidecar_copies.h"
 #include "domain/subtitle/streaming_sidecars.h"
 #include "domain/subtitle/subtitle_language_matcher.h"
-#include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_open.h"
-#include "presentation/pages/player/player_page_runtime.h"
+#include "domain/playback/run/playback_run.h"
+#include "domain/playback/run/player_session.h"
+#include "toolkit/async/delay.h"
 #include "toolkit/async/run_on.h"
 #include "toolkit/async/settles_within.h"
 #include "toolkit/async/spawn.h"
@@ -32,7 +35,7 @@ using namespace std::chrono;
 
 namespace {
 
-const QString kPlayerPageSubtitlesTag = QStringLiteral("Subtitle");
+const QString kPlaybackTrackChoiceTag = QStringLiteral("Subtitle");
 // A numbered copy's ".2" at the end of a label ("chs.2" is labelled "chs").
 const QRegularExpression kLocalSubtitleCopyNumber(QStringLiteral("\\.\\d+$"));
 
@@ -42,79 +45,72 @@ bool endsWithIgnoringCase(const QString& name, QLatin1String tail) {
 
 } // namespace
 
-bool PlayerPageSubtitles::isSubtitleUsable(const SubtitleTrackInfo& track) {
+bool PlaybackTrackChoice::isSubtitleUsable(const SubtitleTrackInfo& track) {
     return !track.isBitmapSubtitle() || track.mpvCanRender;
 }
 
-QString PlayerPageSubtitles::playingFileStem() const {
-    const PlaybackRun& run = page_.run();
-    if (!page_.run().item)
+QString PlaybackTrackChoice::playingFileStem() const {
+    if (!run_.item)
         return {};
-    const QString url = run.open.openedUrl.value_or(page_.run().item->url());
+    const QString url = run_.open.openedUrl.value_or(run_.item->url());
     if (url.startsWith(QStringLiteral("file://")))
         return fileStem(QFileInfo(QUrl(url).toLocalFile()).fileName());
-    if (run.open.playingLocalFile && url.startsWith(u'/'))
+    if (run_.open.playingLocalFile && url.startsWith(u'/'))
         return fileStem(QFileInfo(url).fileName());
-    return fileStem(page_.run().item->path().value_or(QString()).section(u'/', -1));
+    return fileStem(run_.item->path().value_or(QString()).section(u'/', -1));
 }
 
-std::shared_ptr<SidecarLoad> PlayerPageSubtitles::retireStreamingSidecars() {
-    PlaybackRun& run = page_.run();
-    std::shared_ptr<SidecarLoad> old = std::exchange(run.trackChoice.streamingSidecars, nullptr);
+std::shared_ptr<SidecarLoad> PlaybackTrackChoice::retireStreamingSidecars() {
+    std::shared_ptr<SidecarLoad> old = std::exchange(run_.trackChoice.streamingSidecars, nullptr);
     if (old)
         old->cancel();
-    run.trackChoice.playbackStarted.reset();
+    run_.trackChoice.playbackStarted.reset();
     return old;
 }
 
-void PlayerPageSubtitles::onPosition(microseconds position) {
-    PlaybackRun& run = page_.run();
-    PlayerSession* session = page_.runtime().session();
+void PlaybackTrackChoice::onPosition(microseconds position) {
+    PlayerSession* session = run_.session();
     if (!session)
         return;
     const PlayerState& state = session->state();
-    if (run.trackChoice.playbackStarted && !run.trackChoice.playbackStarted->isDone() &&
+    if (run_.trackChoice.playbackStarted && !run_.trackChoice.playbackStarted->isDone() &&
         isPlaybackStartSignal(state.duration, state.isBuffering, position))
-        run.trackChoice.playbackStarted->complete();
-    if (run.trackChoice.lateSwitchWindow)
-        run.trackChoice.lateSwitchWindow->onPosition(state.isBuffering, state.isPlaying);
+        run_.trackChoice.playbackStarted->complete();
+    if (run_.trackChoice.lateSwitchWindow)
+        run_.trackChoice.lateSwitchWindow->onPosition(state.isBuffering, state.isPlaying);
 }
 
-std::function<bool()> PlayerPageSubtitles::sidecarPassCurrent(std::optional<qint64> epoch,
+std::function<bool()> PlaybackTrackChoice::sidecarPassCurrent(std::optional<qint64> epoch,
                                                               int generation) const {
-    QPointer<PlayerPageController> alive(&page_);
-    const std::optional<PlayerLease> lease = page_.run().lease;
-    return [alive, lease, epoch, generation] {
-        if (!alive || alive->closing() ||
-            alive->run().trackChoice.subtitleChoiceGeneration != generation)
+    const RunAlive alive = run_.alive();
+    const std::optional<PlayerLease> lease = run_.lease;
+    return [this, alive, lease, epoch, generation] {
+        if (!alive || run_.closing || run_.trackChoice.subtitleChoiceGeneration != generation)
             return false;
-        PlayerSession* session = alive->runtime().session();
+        PlayerSession* session = run_.session();
         return session && session->holds(lease) && session->mediaEpoch() == epoch;
     };
 }
 
-QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
-    QPointer<PlayerPageController> alive(&page_);
-    PlaybackRun& run = page_.run();
-    PlayerPageRuntime& rt = page_.runtime();
-    const int g = ++run.trackChoice.subtitleChoiceGeneration;
-    const std::function<bool()> current = [alive, g] {
-        return alive && !alive->closing() && alive->run().trackChoice.subtitleChoiceGeneration == g;
+QCoro::Task<> PlaybackTrackChoice::applySmartSubtitle() {
+    const RunAlive alive = run_.alive();
+    const int g = ++run_.trackChoice.subtitleChoiceGeneration;
+    const std::function<bool()> current = [this, alive, g] {
+        return alive && !run_.closing && run_.trackChoice.subtitleChoiceGeneration == g;
     };
-    PlayerSubtitleChoice* choice = rt.services.subtitleChoice;
-    if (!choice || !page_.run().item || !current())
+    PlayerSubtitleChoice* choice = run_.services().subtitleChoice;
+    if (!choice || !run_.item || !current())
         co_return;
-    const PlayerMediaItem item = *page_.run().item;
-    const auto& settings = rt.services.settings;
-    const QString language =
-        settings ? settings().preferredSubtitleLanguage.value_or(QString()) : QString();
-    const bool local = run.open.playingLocalFile;
+    const PlayerMediaItem item = *run_.item;
+    const auto& subtitleLanguage = run_.services().subtitleLanguage;
+    const QString language = subtitleLanguage ? subtitleLanguage().value_or(QString()) : QString();
+    const bool local = run_.open.playingLocalFile;
     fileLog().info(
-        kPlayerPageSubtitlesTag,
+        kPlaybackTrackChoiceTag,
         QStringLiteral("_applySmartSubtitle: preferredLanguage=%1, isLocal=%2, hasHandle=%3")
             .arg(language, local ? QStringLiteral("true") : QStringLiteral("false"),
                  item.playbackHandle() ? QStringLiteral("true") : QStringLiteral("false")));
-    PlayerSession* session = rt.session();
+    PlayerSession* session = run_.session();
     const std::optional<qint64> epoch = session ? session->mediaEpoch() : std::nullopt;
     choice->setVideoStem(playingFileStem());
     const std::shared_ptr<SidecarLoad> old = retireStreamingSidecars();
@@ -132,12 +128,12 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
             co_return;
     }
 
-    std::optional<PlaybackHandle> handle = run.open.playbackHandle ? run.open.playbackHandle : item.playbackHandle();
-    if (!local && !run.open.playbackHandle && item.sourceId() && item.path()) {
+    std::optional<PlaybackHandle> handle = run_.open.playbackHandle ? run_.open.playbackHandle : item.playbackHandle();
+    if (!local && !run_.open.playbackHandle && item.sourceId() && item.path()) {
         QCoro::Task<std::optional<PlaybackHandle>> resolving =
-            rt.open->resolvePlaybackHandle(*item.sourceId(), *item.path());
+            run_.routes().resolvePlaybackHandle(*item.sourceId(), *item.path());
         const std::optional<PlaybackHandle> resolved = co_await std::move(resolving);
-        fileLog().info(kPlayerPageSubtitlesTag,
+        fileLog().info(kPlaybackTrackChoiceTag,
                        QStringLiteral("Resolved playback handle: ") +
                            (resolved ? QStringLiteral("ok (%1 subtitle tracks)")
                                            .arg(resolved->subtitleTracks.size())
@@ -145,15 +141,15 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         if (!current())
             co_return;
         if (resolved) {
-            run.open.playbackHandle = resolved;
-            rt.open->adoptPlayMethod(resolved);
-            spawn(page_.run().reports().reportPlaybackStart(), QStringLiteral("PlayerPage"));
+            run_.open.playbackHandle = resolved;
+            run_.adoptPlayMethod(resolved);
+            spawn(run_.reports().reportPlaybackStart(), QStringLiteral("PlayerPage"));
             handle = resolved;
         }
     }
-    const PlayerSubtitleChoice::UsableTest usable = &PlayerPageSubtitles::isSubtitleUsable;
+    const PlayerSubtitleChoice::UsableTest usable = &PlaybackTrackChoice::isSubtitleUsable;
     if (!local && handle) {
-        rt.open->applyMarkersFromHandle(*handle);
+        run_.opener().applyMarkersFromHandle(*handle);
         QCoro::Task<bool> loading = loadHandleExternalSubtitles(*handle, current);
         if (!co_await std::move(loading))
             co_return;
@@ -163,7 +159,7 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
                 return handle->defaultSubtitleTrackId && t.id == *handle->defaultSubtitleTrackId;
             });
         if (chosen != tracks.end()) {
-            fileLog().info(kPlayerPageSubtitlesTag,
+            fileLog().info(kPlaybackTrackChoiceTag,
                            QStringLiteral("Using handle default subtitle: %1 (%2) stream=%3 ff=%4")
                                .arg(chosen->displayTitle.value_or(QString()),
                                     chosen->language.value_or(QString()))
@@ -179,17 +175,17 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         co_return;
 
     const auto window = std::make_shared<LateSwitchWindow>();
-    run.trackChoice.lateSwitchWindow = window;
+    run_.trackChoice.lateSwitchWindow = window;
     // The partial flags of what the current load added, by the name the engine lists.
-    const auto partials = [alive] {
+    const auto partials = [this, alive] {
         QHash<QString, bool> flags;
-        if (alive && alive->run().trackChoice.streamingSidecars) {
-            for (const LoadedSidecar& sidecar : alive->run().trackChoice.streamingSidecars->added())
+        if (alive && run_.trackChoice.streamingSidecars) {
+            for (const LoadedSidecar& sidecar : run_.trackChoice.streamingSidecars->added())
                 flags.insert(sidecar.name, sidecar.partial);
         }
         return flags;
     };
-    const CancellableTimerStarter timers = rt.services.timers;
+    const CancellableTimerStarter timers = run_.services().timers;
     StreamingSidecarSelection selection;
     selection.isCurrent = current;
     selection.load = sidecars;
@@ -203,7 +199,7 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
         co_await std::move(stray);
         if (!current())
             co_return;
-        fileLog().info(kPlayerPageSubtitlesTag,
+        fileLog().info(kPlaybackTrackChoiceTag,
                        QStringLiteral("Using smart matching with preferredLanguage=") + language);
         QCoro::Task<> selecting = choice->applySmartSubtitle(language, usable, more);
         co_await std::move(selecting);
@@ -228,10 +224,10 @@ QCoro::Task<> PlayerPageSubtitles::applySmartSubtitle() {
     co_await std::move(choosing);
 }
 
-QCoro::Task<> PlayerPageSubtitles::loadLocalSubtitles(PlayerMediaItem item,
+QCoro::Task<> PlaybackTrackChoice::loadLocalSubtitles(PlayerMediaItem item,
                                                       std::function<bool()> current) {
-    DownloadManager* downloads = page_.runtime().services.downloads;
-    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
+    DownloadManager* downloads = run_.services().downloads;
+    PlayerSubtitleChoice* choice = run_.services().subtitleChoice;
     if (!downloads || !choice || !item.sourceId() || !item.path())
         co_return;
     try {
@@ -269,24 +265,23 @@ QCoro::Task<> PlayerPageSubtitles::loadLocalSubtitles(PlayerMediaItem item,
             co_await std::move(loading);
         }
     } catch (...) {
-        fileLog().warning(kPlayerPageSubtitlesTag,
+        fileLog().warning(kPlaybackTrackChoiceTag,
                           QStringLiteral("Failed to load local subtitles: ") +
                               describeException(std::current_exception()));
     }
 }
 
 QCoro::Task<std::shared_ptr<SidecarLoad>>
-PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<qint64> epoch,
+PlaybackTrackChoice::startStreamingSidecars(PlayerMediaItem item, std::optional<qint64> epoch,
                                             int generation, QString preferredLanguage) {
-    PlayerPageRuntime& rt = page_.runtime();
-    SourceManager* sources = rt.services.sources;
-    StreamingSidecarLoader* loader = rt.services.sidecarLoader;
-    PlayerSession* session = rt.session();
-    if (!item.sourceId() || !item.path() || !epoch || !session || !page_.run().lease ||
+    SourceManager* sources = run_.services().sources;
+    StreamingSidecarLoader* loader = run_.services().sidecarLoader;
+    PlayerSession* session = run_.session();
+    if (!item.sourceId() || !item.path() || !epoch || !session || !run_.lease ||
         !sources || !loader)
         co_return std::shared_ptr<SidecarLoad>{};
     const std::function<bool()> current = sidecarPassCurrent(epoch, generation);
-    QPointer<PlayerPageController> alive(&page_);
+    const RunAlive alive = run_.alive();
     try {
         QCoro::Task<std::optional<MediaSource>> looking = sources->getSource(*item.sourceId());
         const std::optional<MediaSource> source = co_await std::move(looking);
@@ -302,8 +297,7 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
         const SidecarEngine engine = co_await std::move(engaging);
         if (!current())
             co_return std::shared_ptr<SidecarLoad>{};
-        PlaybackRun& run = page_.run();
-        run.trackChoice.playbackStarted.emplace();
+        run_.trackChoice.playbackStarted.emplace();
         const QPointer<PlayerSession> engineSession(session);
         const auto drawable = [engineSession](const QString& name) {
             if (endsWithIgnoringCase(name, QLatin1String(".idx")))
@@ -319,8 +313,8 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
         request.adapter = std::static_pointer_cast<FolderBrowsable>(folder);
         request.videoPath = *item.path();
         request.isCurrent = current;
-        request.started = run.trackChoice.playbackStarted->future();
-        request.mayOpenLocalFiles = classifyForTuning(run.open.openedUrl.value_or(item.url())) ==
+        request.started = run_.trackChoice.playbackStarted->future();
+        request.mayOpenLocalFiles = classifyForTuning(run_.open.openedUrl.value_or(item.url())) ==
                                     StreamTuningKind::localOrLoopback;
         const EngineCommand command = engine.command;
         request.add = [command](QString path, QString name,
@@ -343,54 +337,52 @@ PlayerPageSubtitles::startStreamingSidecars(PlayerMediaItem item, std::optional<
                                                       drawable(name), partial);
         };
         std::shared_ptr<SidecarLoad> load = loader->load(std::move(request));
-        run.trackChoice.streamingSidecars = load;
+        run_.trackChoice.streamingSidecars = load;
         // Once the load is over, copies it did not queue leave the engine.
         spawn(
-            [](QPointer<PlayerPageController> alive, std::shared_ptr<SidecarLoad> load,
+            [](PlaybackTrackChoice* self, RunAlive alive, std::shared_ptr<SidecarLoad> load,
                std::function<bool()> current) -> QCoro::Task<> {
                 const SharedFuture<void> done = load->done();
                 co_await done;
                 if (!alive || !current())
                     co_return;
-                QCoro::Task<> removing =
-                    alive->runtime().subtitle->removeStraySidecarTracks(current, load->queuedPaths());
+                QCoro::Task<> removing = self->removeStraySidecarTracks(current, load->queuedPaths());
                 co_await std::move(removing);
-            }(alive, load, current),
+            }(this, alive, load, current),
             QStringLiteral("PlayerPage"));
         co_return load;
     } catch (...) {
-        fileLog().info(kPlayerPageSubtitlesTag,
+        fileLog().info(kPlaybackTrackChoiceTag,
                        QStringLiteral("Streaming sidecars not looked for: ") +
                            describeException(std::current_exception()));
     }
     co_return std::shared_ptr<SidecarLoad>{};
 }
 
-QCoro::Task<> PlayerPageSubtitles::removeStraySidecars(std::shared_ptr<SidecarLoad> old,
+QCoro::Task<> PlaybackTrackChoice::removeStraySidecars(std::shared_ptr<SidecarLoad> old,
                                                        std::optional<qint64> epoch,
                                                        int generation) {
-    PlayerPageRuntime& rt = page_.runtime();
-    if (!old || !rt.session() || !page_.run().lease || !epoch)
+    if (!old || !run_.session() || !run_.lease || !epoch)
         co_return;
-    QPointer<PlayerPageController> alive(&page_);
+    const RunAlive alive = run_.alive();
     const std::function<bool()> current = sidecarPassCurrent(epoch, generation);
-    const CancellableTimerStarter timers = rt.services.timers;
+    const CancellableTimerStarter timers = run_.services().timers;
     QCoro::Task<bool> idle = settlesWithin(milliseconds(4000), timers, old->idle());
     co_await std::move(idle);
     if (!alive || !current())
         co_return;
-    const std::shared_ptr<SidecarLoad> next = page_.run().trackChoice.streamingSidecars;
+    const std::shared_ptr<SidecarLoad> next = run_.trackChoice.streamingSidecars;
     QCoro::Task<> removing =
         removeStraySidecarTracks(current, next ? next->queuedPaths() : QSet<QString>{});
     co_await std::move(removing);
 }
 
-QCoro::Task<> PlayerPageSubtitles::removeStraySidecarTracks(std::function<bool()> current,
+QCoro::Task<> PlaybackTrackChoice::removeStraySidecarTracks(std::function<bool()> current,
                                                             QSet<QString> kept) {
-    PlayerSession* session = page_.runtime().session();
+    PlayerSession* session = run_.session();
     if (!session)
         co_return;
-    const std::optional<QString> base = page_.runtime().services.sidecarCopiesBase;
+    const std::optional<QString> base = run_.services().sidecarCopiesBase;
     try {
         QCoro::Task<SidecarEngine> engaging = session->sidecarEngine();
         const SidecarEngine engine = co_await std::move(engaging);
@@ -402,21 +394,21 @@ QCoro::Task<> PlayerPageSubtitles::removeStraySidecarTracks(std::function<bool()
             engine.command, root, current, [kept] { return kept; }, engine.trackList);
         co_await std::move(removing);
     } catch (...) {
-        fileLog().info(kPlayerPageSubtitlesTag,
+        fileLog().info(kPlaybackTrackChoiceTag,
                        QStringLiteral("Stray subtitle copies not checked: ") +
                            describeException(std::current_exception()));
     }
 }
 
-QCoro::Task<bool> PlayerPageSubtitles::loadHandleExternalSubtitles(PlaybackHandle handle,
+QCoro::Task<bool> PlaybackTrackChoice::loadHandleExternalSubtitles(PlaybackHandle handle,
                                                                    std::function<bool()> current) {
-    PlayerSubtitleChoice* choice = page_.runtime().services.subtitleChoice;
+    PlayerSubtitleChoice* choice = run_.services().subtitleChoice;
     std::vector<MediaSubtitleTrack> externals;
     for (const MediaSubtitleTrack& track : handle.subtitleTracks) {
         if (track.isExternal)
             externals.push_back(track);
     }
-    fileLog().info(kPlayerPageSubtitlesTag,
+    fileLog().info(kPlaybackTrackChoiceTag,
                    QStringLiteral("Handle subtitle tracks: %1 total, %2 external (sidecar)")
                        .arg(handle.subtitleTracks.size())
                        .arg(externals.size()));
@@ -424,7 +416,7 @@ QCoro::Task<bool> PlayerPageSubtitles::loadHandleExternalSubtitles(PlaybackHandl
     for (const MediaSubtitleTrack& track : externals) {
         const QString name = track.displayTitle.value_or(track.language.value_or(QString()));
         if (!track.externalUrl || track.externalUrl->isEmpty()) {
-            fileLog().warning(kPlayerPageSubtitlesTag,
+            fileLog().warning(kPlaybackTrackChoiceTag,
                               QStringLiteral("External subtitle \"%1\" has no delivery "
                                              "URL — skipped")
                                   .arg(name));
@@ -432,7 +424,7 @@ QCoro::Task<bool> PlayerPageSubtitles::loadHandleExternalSubtitles(PlaybackHandl
         }
         if (!current())
             co_return false;
-        fileLog().info(kPlayerPageSubtitlesTag,
+        fileLog().info(kPlaybackTrackChoiceTag,
                        QStringLiteral("Loading external subtitle: %1 (%2) from %3")
                            .arg(track.displayTitle.value_or(QString()),
                                 track.language.value_or(QString()), *track.externalUrl));
@@ -442,9 +434,54 @@ QCoro::Task<bool> PlayerPageSubtitles::loadHandleExternalSubtitles(PlaybackHandl
     }
     if (!externals.empty())
         fileLog().info(
-            kPlayerPageSubtitlesTag,
+            kPlaybackTrackChoiceTag,
             QStringLiteral("External subtitles loaded: %1/%2").arg(loaded).arg(externals.size()));
     co_return current();
+}
+
+void PlaybackTrackChoice::chooseAgain() {
+    if (PlayerSubtitleChoice* choice = run_.services().subtitleChoice)
+        choice->markStreamReopened();
+    spawn(applySmartSubtitle(), QStringLiteral("PlayerPage"));
+    spawn(applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+}
+
+QCoro::Task<> PlaybackTrackChoice::applySmartAudioTrack() {
+    const RunAlive alive = run_.alive();
+    const int n = ++run_.trackChoice.audioChoiceGeneration;
+    const auto current = [this, alive, n] {
+        return alive && !run_.closing && run_.trackChoice.audioChoiceGeneration == n;
+    };
+    PlayerSession* session = run_.session();
+    if (!session)
+        co_return;
+    const auto listed = [session] {
+        for (const velune::AudioTrack& track : session->audioTracks()) {
+            if (!isPseudoTrackId(track.id))
+                return true;
+        }
+        return false;
+    };
+    for (int waits = 0; !listed() && waits < 10; ++waits) {
+        QCoro::Task<> waiting = delay(milliseconds(200), run_.services().timers);
+        co_await std::move(waiting);
+        if (!current())
+            co_return;
+    }
+    co_await session->decoderKnowledgeLoaded();
+    if (!current())
+        co_return;
+    const QString language = LocaleSettings::instance().currentLocale() == AppLocale::zh
+                                 ? QStringLiteral("zh")
+                                 : QStringLiteral("en");
+    const std::optional<AudioTrackPick> pick =
+        selectBestAudioTrack(session->audioTracks(), session->decoderCapability(), language);
+    if (!pick || !pick->differsFromDefault || !current())
+        co_return;
+    debugConsole(QStringLiteral("[AudioTrack] Auto-picking %1 (%2) — reason=%3")
+                     .arg(pick->track.codec.value_or(QString()),
+                          pick->track.language.value_or(QString()), pick->reason));
+    co_await session->setAudioTrack(pick->track);
 }
 
 } // namespace kestro
