@@ -91,6 +91,7 @@ struct AppThemeData {
     QRgb playerWarning;              // a value of the playback statistics that needs attention
     QRgb playerError;
     QRgb playerLiked;
+    QRgb liveLineDropped; // a live line that kept dropping, beside its button's label
 
     KeyFill keyPrimary;     // also a key that is switched on
     KeyFill keyDestructive;
@@ -185,6 +186,7 @@ inline constexpr AppThemeData kDefaultAppThemeData{
     .playerWarning = 0xFFFFC107,
     .playerError = 0xFFE53935,
     .playerLiked = 0xFFE53935,
+    .liveLineDropped = 0xFFFB923C,
 
     .keyPrimary = {0xFF2563EB, 0xFF3B82F6},
     .keyDestructive = {0xFFB91C1C, 0xFFEF4444},

@@ -70,6 +70,7 @@ class ThemeViewModel : public QObject {
     Q_PROPERTY(QColor playerWarning READ playerWarning CONSTANT)
     Q_PROPERTY(QColor playerError READ playerError CONSTANT)
     Q_PROPERTY(QColor playerLiked READ playerLiked CONSTANT)
+    Q_PROPERTY(QColor liveLineDropped READ liveLineDropped CONSTANT)
     Q_PROPERTY(QColor keyOnMark READ keyOnMark CONSTANT)
     Q_PROPERTY(QColor routeErrorBackground READ routeErrorBackground CONSTANT)
     Q_PROPERTY(QColor routeErrorBadge READ routeErrorBadge CONSTANT)
@@ -157,6 +158,7 @@ public:
     QColor playerWarning() const { return toQColor(data_.playerWarning); }
     QColor playerError() const { return toQColor(data_.playerError); }
     QColor playerLiked() const { return toQColor(data_.playerLiked); }
+    QColor liveLineDropped() const { return toQColor(data_.liveLineDropped); }
     QColor keyOnMark() const { return toQColor(data_.keyOnMark); }
     QColor routeErrorBackground() const { return toQColor(data_.routeErrorBackground); }
     QColor routeErrorBadge() const { return toQColor(data_.routeErrorBadge); }
