@@ -27,8 +27,8 @@ FocusScope {
     signal showStatsToggled(bool shown)
 
     readonly property alias switcherModel: zones
-    readonly property int buttonMinWidth: SourceSwitcherModel.buttonMinWidth(Window.width)
-    readonly property int buttonFontSize: SourceSwitcherModel.buttonFontSize(Window.width)
+    readonly property int buttonMinWidth: zones.buttonMinWidth(Window.width)
+    readonly property int buttonFontSize: zones.buttonFontSize(Window.width)
 
     TVFocusTraversal.root: true
     implicitHeight: column.implicitHeight

@@ -102,6 +102,14 @@ int timeoutOptionIndexOf(int seconds) {
     return found == options.end() ? 0 : int(found - options.begin());
 }
 
+int switcherButtonMinWidth(qreal windowWidth) {
+    return windowWidth < 600 ? 72 : windowWidth < 800 ? 80 : 96;
+}
+
+int switcherButtonFontSize(qreal windowWidth) {
+    return windowWidth < 600 ? 14 : windowWidth < 800 ? 16 : 18;
+}
+
 SwitcherKeyEffect switcherKeyEffect(const SwitcherKeyContext& c, SwitcherKey key) {
     const int lastOption = int(SourceSwitcherSettings::kTimeoutOptions.size()) - 1;
     switch (c.zone) {
@@ -398,12 +406,12 @@ void SourceSwitcherModel::tapStats() {
     emit showStatsToggled(!showStats_);
 }
 
-int SourceSwitcherModel::buttonMinWidth(qreal windowWidth) {
-    return windowWidth < 600 ? 72 : windowWidth < 800 ? 80 : 96;
+int SourceSwitcherModel::buttonMinWidth(qreal windowWidth) const {
+    return switcherButtonMinWidth(windowWidth);
 }
 
-int SourceSwitcherModel::buttonFontSize(qreal windowWidth) {
-    return windowWidth < 600 ? 14 : windowWidth < 800 ? 16 : 18;
+int SourceSwitcherModel::buttonFontSize(qreal windowWidth) const {
+    return switcherButtonFontSize(windowWidth);
 }
 
 void SourceSwitcherModel::setZone(SwitcherFocusZone zone) {

@@ -80,6 +80,10 @@ SwitcherKeyEffect switcherKeyEffect(const SwitcherKeyContext& context, SwitcherK
 // The position of `seconds` among the options; 0 when it is none of them.
 int timeoutOptionIndexOf(int seconds);
 
+// The smallest width of a line button and its font size, by the window's width.
+int switcherButtonMinWidth(qreal windowWidth);
+int switcherButtonFontSize(qreal windowWidth);
+
 // The reload that the switcher's refresh row runs; the page hands one only while a playlist
 // adapter is attached to it.
 class LivePlaylistRefresh : public QObject {
@@ -183,9 +187,9 @@ public:
     Q_INVOKABLE void tapOption(int seconds);
     Q_INVOKABLE void tapRefresh();
     Q_INVOKABLE void tapStats();
-    // The smallest width of a line button and its font size, by the window's width.
-    Q_INVOKABLE static int buttonMinWidth(qreal windowWidth);
-    Q_INVOKABLE static int buttonFontSize(qreal windowWidth);
+    // For QML: switcherButtonMinWidth and switcherButtonFontSize.
+    Q_INVOKABLE int buttonMinWidth(qreal windowWidth) const;
+    Q_INVOKABLE int buttonFontSize(qreal windowWidth) const;
 
 signals:
     // The viewer chose a line; the panel stays open.
