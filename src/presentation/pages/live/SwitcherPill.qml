@@ -20,7 +20,8 @@ Item {
 
     readonly property var activeShades: Theme.rolePalette("primary")
     readonly property var restShades: Theme.rolePalette("neutral")
-    readonly property color ink: pill.keyFocused ? Theme.white
+    readonly property color ink: pill.busy ? Qt.rgba(1, 1, 1, 0.54)
+                                 : pill.keyFocused ? Theme.white
                                  : pill.active ? pill.activeShades.label : pill.restShades.label
 
     implicitWidth: content.implicitWidth + 32
@@ -79,7 +80,6 @@ Item {
                 anchors.centerIn: parent
                 text: pill.text
                 color: pill.ink
-                opacity: pill.busy ? 0.54 : 1
                 font.pixelSize: 14
                 font.bold: pill.keyFocused
             }

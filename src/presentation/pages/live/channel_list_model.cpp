@@ -1,6 +1,7 @@
 #include "presentation/pages/live/channel_list_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
@@ -132,6 +133,16 @@ void ChannelRowsModel::showHits(std::vector<LiveChannelHit> hits) {
     endResetModel();
 }
 
+void ChannelRowsModel::setPlayingRow(int row) {
+    if (showsHits_ || row == playingRow_)
+        return;
+    const int previous = std::exchange(playingRow_, row);
+    for (int changed : {previous, row}) {
+        if (changed >= 0 && changed < rowCount())
+            emit dataChanged(index(changed), index(changed), {playingRole});
+    }
+}
+
 int ChannelRowsModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
@@ -187,15 +198,16 @@ void ChannelListModel::setGroups(const QVariant& value) {
     LiveChannelGroupList groups = liveChannelGroupsFromVariant(value);
     if (groups == groups_)
         return;
-    groups_ = std::move(groups);
+    // The rows point into the old list: it stays until they show the new one.
+    const LiveChannelGroupList previous = std::exchange(groups_, std::move(groups));
     offsets_ = std::make_unique<LiveChannelOffsets>(list());
     search_.reset();
     groupNames_.clear();
     groupNames_.reserve(qsizetype(list().size()));
     for (const LiveChannelGroup& group : list())
         groupNames_.append(group.name);
-    emit groupsChanged();
     refreshRows();
+    emit groupsChanged();
 }
 
 void ChannelListModel::setCurrentGroupIndex(int index) {
@@ -211,7 +223,7 @@ void ChannelListModel::setPlayingIndex(int index) {
     playingIndex_ = index;
     emit playingChanged();
     if (!searchActive())
-        refreshRows();
+        rows_.setPlayingRow(playingRowOf(selectedGroup_));
 }
 
 void ChannelListModel::setNowTitle(const QString& title) {
@@ -230,6 +242,14 @@ int ChannelListModel::entryRow() const {
         return 0;
     return channelListEntryRow(list(), *offsets_, selectedGroup_, currentGroupIndex_,
                                playingIndex_);
+}
+
+int ChannelListModel::playingRowOf(int groupIndex) const {
+    const LiveChannelGroup* group = groupAt(groupIndex);
+    if (!group || !offsets_)
+        return -1;
+    const int row = playingIndex_ - offsets_->before(groupIndex);
+    return row >= 0 && row < int(group->channels.size()) ? row : -1;
 }
 
 int ChannelListModel::visibleRowCount() const {
@@ -255,14 +275,7 @@ void ChannelListModel::refreshRows() {
             search_ = std::make_unique<LiveChannelSearch>(groups_);
         rows_.showHits(search_->find(query_));
     } else {
-        const LiveChannelGroup* group = groupAt(selectedGroup_);
-        int playingRow = -1;
-        if (group && offsets_) {
-            const int row = playingIndex_ - offsets_->before(selectedGroup_);
-            if (row >= 0 && row < int(group->channels.size()))
-                playingRow = row;
-        }
-        rows_.showGroup(group, playingRow);
+        rows_.showGroup(groupAt(selectedGroup_), playingRowOf(selectedGroup_));
     }
     emit textsChanged();
 }

@@ -86,6 +86,8 @@ public:
     // A group's channels; `playingRow` is the row of the playing channel, or -1.
     void showGroup(const LiveChannelGroup* group, int playingRow);
     void showHits(std::vector<LiveChannelHit> hits);
+    // Moves the playing mark within the shown group.
+    void setPlayingRow(int row);
     const std::vector<LiveChannelHit>& hits() const { return hits_; }
     bool showsHits() const { return showsHits_; }
 
@@ -203,6 +205,8 @@ private:
     const std::vector<LiveChannelGroup>& list() const { return *groups_; }
     const LiveChannelGroup* groupAt(int index) const;
     int entryRow() const;
+    // The playing channel's row in that group, or -1.
+    int playingRowOf(int groupIndex) const;
     int visibleRowCount() const;
     void start();
     void setQuery(const QString& text);

@@ -386,9 +386,8 @@ void SourceSwitcherModel::tapSource(int index) {
 
 void SourceSwitcherModel::tapSettings() {
     setPanelOpen(!panelOpen_);
-    // Closing moves the keys out of the panel.
-    if (!panelOpen_ && zone_ != SwitcherFocusZone::sources)
-        setZone(SwitcherFocusZone::settings);
+    if (!panelOpen_)
+        leavePanelZones();
 }
 
 void SourceSwitcherModel::tapOption(int seconds) {
@@ -442,9 +441,7 @@ void SourceSwitcherModel::saveTimeout(int seconds) {
     timeout_ = seconds;
     emit timeoutChanged();
     setPanelOpen(false);
-    if (zone_ == SwitcherFocusZone::timeoutOptions || zone_ == SwitcherFocusZone::refresh ||
-        zone_ == SwitcherFocusZone::stats)
-        setZone(SwitcherFocusZone::settings);
+    leavePanelZones();
     emit autoSwitchTimeoutChanged(seconds);
 }
 
@@ -473,6 +470,13 @@ QCoro::Task<> SourceSwitcherModel::runRefresh(QPointer<LivePlaylistRefresh> refr
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void SourceSwitcherModel::leavePanelZones() {
+    // The keys cannot stay on controls that are no longer shown.
+    if (zone_ == SwitcherFocusZone::timeoutOptions || zone_ == SwitcherFocusZone::refresh ||
+        zone_ == SwitcherFocusZone::stats)
+        setZone(SwitcherFocusZone::settings);
 }
 
 void SourceSwitcherModel::leaveRefreshZoneWithoutRow() {

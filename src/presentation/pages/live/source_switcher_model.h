@@ -216,6 +216,7 @@ private:
     void saveTimeout(int seconds);
     void startRefresh();
     QCoro::Task<> runRefresh(QPointer<LivePlaylistRefresh> refresh);
+    void leavePanelZones();
     void leaveRefreshZoneWithoutRow();
 
     QVariant channelValue_;

@@ -444,15 +444,24 @@ TEST_F(ChannelListWindowTest, OpensOnThePlayingChannelScrolledIntoView) {
     EXPECT_EQ(text("channel-list-footer"), "30 channels");
 
     QQuickItem* rows = app.item("channel-list-rows");
+    // Scrolled to row 20, as far as the list reaches.
+    const qreal end = rows->property("contentHeight").toReal() - rows->height();
     ASSERT_TRUE(processEventsUntil([&] {
-        const qreal top = rows->property("contentY").toReal();
-        return top + rows->height() >= 21 * 52 && top <= 20 * 52;
-    })) << "row 20 is not in view";
+        return rows->property("contentY").toReal() == std::min<qreal>(20 * 52, end);
+    })) << rows->property("contentY").toReal();
     QQuickItem* playing = app.item("channel-row-20");
     EXPECT_TRUE(playing->property("playing").toBool());
     EXPECT_EQ(findVisualItem(playing, "channel-row-now")->property("text").toString(),
               "Evening News");
     EXPECT_TRUE(findVisualItem(playing, "channel-row-now")->isVisible());
+
+    // The page tunes on while the list shows: the mark moves, the rows stay where they are.
+    const qreal top = rows->property("contentY").toReal();
+    host_->setProperty("playing", 2 * 30 + 21);
+    settle();
+    EXPECT_TRUE(rowPlaying(*model, 21));
+    EXPECT_FALSE(rowPlaying(*model, 20));
+    EXPECT_EQ(rows->property("contentY").toReal(), top);
 }
 
 TEST_F(ChannelListWindowTest, TypingSearchesAndBackClearsTheSearchFirst) {
