@@ -169,12 +169,12 @@
     <message id="common.disabled">
         <source>Disabled</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>已关闭</translation>
+        <translation>已禁用</translation>
     </message>
     <message id="common.enabled">
         <source>Enabled</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>已开启</translation>
+        <translation>已启用</translation>
     </message>
     <message id="common.create">
         <source>Create</source>
@@ -2174,12 +2174,12 @@
     <message id="m3u8.backClearsSearch">
         <source>Back clears the search</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>按返回键清除搜索</translation>
+        <translation>返回键清除搜索</translation>
     </message>
     <message id="m3u8.typeSearch">
         <source>Type to search</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>输入即可搜索</translation>
+        <translation>直接输入即可搜索</translation>
     </message>
     <message id="m3u8.enterChannelName">
         <source>Enter channel name...</source>
@@ -2392,7 +2392,7 @@
     <message id="m3u8.refresh.refreshing">
         <source>Refreshing…</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>正在刷新…</translation>
+        <translation>刷新中…</translation>
     </message>
     <message id="m3u8.refresh.refreshNow">
         <source>Refresh now</source>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/localization/locale_settings.h"
+
 #include "presentation/pages/live/channel_list_model.h"
 #include "presentation/pages/live/live_channel_search.h"
 #include "presentation/pages/live/source_switcher_model.h"
@@ -92,6 +94,39 @@ TEST(SourceSwitcherRulesTest, StoredTimeoutsAndTheOptionTheKeysStartOn) {
     EXPECT_EQ(switcherButtonMinWidth(600), 80);
     EXPECT_EQ(switcherButtonMinWidth(800), 96);
     EXPECT_EQ(switcherButtonFontSize(799), 16);
+}
+
+// The overlays' own texts, from their models without a view.
+TEST(LiveOverlayTextsTest, BothLanguages) {
+    struct Case {
+        AppLocale locale;
+        QString off, tenSeconds, footer, noResults, hint, line;
+    };
+    const std::vector<Case> cases = {
+        {AppLocale::en, "Off", "10 sec", "0 channels", "No results for \"xyz\"",
+         "Back clears the search", "Line 2"},
+        {AppLocale::zh, QString::fromUtf16(u"关闭"), QString::fromUtf16(u"10 秒"),
+         QString::fromUtf16(u"0 个频道"), QString::fromUtf16(u"没有找到 \"xyz\" 的结果"),
+         QString::fromUtf16(u"返回键清除搜索"), QString::fromUtf16(u"线路 2")},
+    };
+    for (const Case& c : cases) {
+        LocaleSettings::instance().setLocale(c.locale);
+        SourceSwitcherModel switcher;
+        switcher.setChannel(liveSearchChannel("CCTV1 HD", "央视", 2).toVariant());
+        EXPECT_EQ(switcher.options()[0].toMap().value("text").toString(), c.off);
+        EXPECT_EQ(switcher.options()[2].toMap().value("text").toString(), c.tenSeconds);
+        EXPECT_EQ(switcher.lines()[1].toMap().value("label").toString(), c.line);
+
+        ChannelListModel list;
+        list.setGroups(QVariant::fromValue(liveSearchGroups()));
+        list.componentComplete();
+        for (const QChar ch : QStringLiteral("xyz"))
+            EXPECT_TRUE(list.handleKey(Qt::Key_unknown, false, QString(ch)));
+        EXPECT_EQ(list.footerText(), c.footer);
+        EXPECT_EQ(list.noResultsText(), c.noResults);
+        EXPECT_EQ(list.headerHint(), c.hint);
+    }
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 } // namespace
