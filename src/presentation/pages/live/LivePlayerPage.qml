@@ -61,9 +61,8 @@ FocusScope {
 
         Keys.onPressed: (event) => {
             // Back in the channel list clears its search first.
-            if (model.overlay === "channelList" && channelList.item && !event.isAutoRepeat
-                    && (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
-                    && channelList.item.handleBack && channelList.item.handleBack()) {
+            if (model.overlay === "channelList" && channelList.item && model.isBackKey(event.key)
+                    && channelList.item.handleBack()) {
                 event.accepted = true
                 return
             }
@@ -362,19 +361,17 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             active: model.overlay === "sourceSwitcher"
-            source: active ? "BottomSourceSwitcher.qml" : ""
             onActiveChanged: if (!active) page.restoreFocus()
-            onLoaded: {
-                item.channel = Qt.binding(() => model.currentChannel)
-                item.currentSourceIndex = Qt.binding(() => model.lineIndex)
-                item.lineStatuses = Qt.binding(() => model.lineStatuses)
-                item.showStats = Qt.binding(() => model.showStats)
-                item.canRefresh = Qt.binding(() => model.canRefresh)
-                item.sourceSelected.connect((index) => model.selectSourceKeepMenu(index))
-                item.autoSwitchTimeoutChanged.connect((seconds) => model.setAutoSwitchTimeout(seconds))
-                item.showStatsChanged.connect(() => model.setShowStats(item.showStats))
-                item.refresh.connect(() => model.refreshPlaylist())
-                item.forceActiveFocus()
+            sourceComponent: BottomSourceSwitcher {
+                channel: model.currentChannel
+                currentSourceIndex: model.lineIndex
+                playlistStatus: model.playlistStatus
+                refresh: model.playlistRefresh
+                lineStatuses: model.lineStatuses
+                showStats: model.showStats
+                onSourceSelected: (index) => model.selectSourceKeepMenu(index)
+                onAutoSwitchTimeoutChanged: (seconds) => model.setAutoSwitchTimeout(seconds)
+                onShowStatsToggled: (shown) => model.setShowStats(shown)
             }
         }
 
@@ -386,15 +383,14 @@ FocusScope {
             y: 56
             height: parent.height - 56
             active: model.overlay === "channelList"
-            source: active ? "ChannelListOverlay.qml" : ""
             onActiveChanged: if (!active) page.restoreFocus()
-            onLoaded: {
-                item.groups = Qt.binding(() => model.groups)
-                item.currentGroupIndex = Qt.binding(() => model.groupIndex)
-                item.playingIndex = Qt.binding(() => model.playingIndex)
-                item.nowTitle = Qt.binding(() => model.nowTitle)
-                item.channelSelected.connect((group, channel) => model.selectChannel(group, channel))
-                item.forceActiveFocus()
+            sourceComponent: ChannelListOverlay {
+                height: channelList.height
+                groups: model.groups
+                currentGroupIndex: model.groupIndex
+                playingIndex: model.playingIndex
+                nowTitle: model.nowTitle
+                onChannelSelected: (group, channel) => model.selectChannel(group, channel)
             }
         }
 

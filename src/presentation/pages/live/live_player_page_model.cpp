@@ -28,6 +28,7 @@
 #include "domain/tv_focus/tv_remote_keys.h"
 #include "presentation/pages/live/live_player_keys.h"
 #include "presentation/pages/live/live_stats_rows.h"
+#include "presentation/pages/live/source_switcher_model.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
 #include "presentation/widgets/media/episode_load_failure.h"
 #include "toolkit/async/failure_report.h"
@@ -314,12 +315,21 @@ QVariant LivePlayerPageModel::currentChannelValue() const {
     return channel ? QVariant(channel->toVariant()) : QVariant();
 }
 
-QVariantList LivePlayerPageModel::lineStatusNames() const {
-    QVariantList names;
-    for (const auto& status : lineStatuses_)
-        names << lineStatusName(status);
+QVariantMap LivePlayerPageModel::lineStatusNames() const {
+    QVariantMap names;
+    const LiveChannel* channel = currentChannel();
+    for (size_t i = 0; channel && i < lineStatuses_.size() && i < channel->sources.size(); ++i) {
+        if (lineStatuses_[i])
+            names.insert(channel->sources[i].url, lineStatusName(lineStatuses_[i]));
+    }
     return names;
 }
+
+QObject* LivePlayerPageModel::playlistStatus() const {
+    return adapter_ ? &adapter_->statusNotifier() : nullptr;
+}
+
+QObject* LivePlayerPageModel::playlistRefresh() const { return refresh_.get(); }
 
 std::optional<LineStatusView> LivePlayerPageModel::statusOfLine(const QString& url) const {
     return controller_ ? lineStatusOf(controller_->penaltyFor(url)) : std::nullopt;
@@ -1010,6 +1020,8 @@ void LivePlayerPageModel::handleBackKey() {
     rebuild();
 }
 
+bool LivePlayerPageModel::isBackKey(int key) const { return TVRemoteKeys::isBackKey(key); }
+
 bool LivePlayerPageModel::handleKey(int key, int modifiers, bool pressed, bool autoRepeat) {
     const QKeyEvent event(pressed ? QEvent::KeyPress : QEvent::KeyRelease, key,
                           Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
@@ -1249,6 +1261,11 @@ QCoro::Task<> LivePlayerPageModel::attachPlaylistUpdates() {
     if (!self || disposed_ || !adapter || adapter->isDirectStream())
         co_return;
     adapter_ = adapter;
+    refresh_ = std::make_unique<LivePlaylistRefresh>([self]() -> QCoro::Task<> {
+        if (!self)
+            return []() -> QCoro::Task<> { co_return; }();
+        return self->refreshPlaylistNow();
+    });
     appliedRevision_ = playlistRevision_.value_or(adapter->revision());
     playlistSubscription_ = connect(&adapter->playlistUpdates(),
                                     &M3u8PlaylistUpdates::playlistCommitted, this,
@@ -1327,10 +1344,12 @@ void LivePlayerPageModel::applyLatestPlaylist(bool announce) {
 
 void LivePlayerPageModel::refreshPlaylist() {
     if (adapter_)
-        spawn(runRefresh(), kLivePlayerPageTag);
+        spawn(refreshPlaylistNow(), kLivePlayerPageTag);
 }
 
-QCoro::Task<> LivePlayerPageModel::runRefresh() {
+QCoro::Task<> LivePlayerPageModel::refreshPlaylistNow() {
+    if (!adapter_)
+        co_return;
     QPointer<LivePlayerPageModel> self(this);
     refreshing_ = true;
     const std::shared_ptr<M3u8Adapter> adapter = adapter_;

@@ -37,6 +37,7 @@ class AudioSessionController;
 class EpgService;
 class ForegroundWatch;
 class LineHealthRegistry;
+class LivePlaylistRefresh;
 class LiveLineMemory;
 class M3u8Adapter;
 class PlayerSession;
@@ -116,8 +117,12 @@ class LivePlayerPageModel : public QObject, public PlayerPageReadout {
     // −1 while a channel that left the playlist plays.
     Q_PROPERTY(int playingIndex READ playingIndex NOTIFY changed)
     Q_PROPERTY(QVariant currentChannel READ currentChannelValue NOTIFY changed)
-    Q_PROPERTY(QVariantList lineStatuses READ lineStatusNames NOTIFY changed)
+    // A line URL of the current channel to its status name; lines without one are absent.
+    Q_PROPERTY(QVariantMap lineStatuses READ lineStatusNames NOTIFY changed)
     Q_PROPERTY(bool canRefresh READ canRefresh NOTIFY changed)
+    // The attached adapter's playlist status and the refresh; null without an adapter.
+    Q_PROPERTY(QObject* playlistStatus READ playlistStatus NOTIFY changed)
+    Q_PROPERTY(QObject* playlistRefresh READ playlistRefresh NOTIFY changed)
     Q_PROPERTY(int autoSwitchSeconds READ autoSwitchSeconds NOTIFY changed)
     // The texture path's video view; null until start found the session's output.
     Q_PROPERTY(QObject* video READ video NOTIFY changed)
@@ -179,8 +184,10 @@ public:
     int channelIndex() const { return channelIndex_; }
     int playingIndex() const { return detached_ ? -1 : channelIndex_; }
     QVariant currentChannelValue() const;
-    QVariantList lineStatusNames() const;
+    QVariantMap lineStatusNames() const;
     bool canRefresh() const { return adapter_ != nullptr; }
+    QObject* playlistStatus() const;
+    QObject* playlistRefresh() const;
     int autoSwitchSeconds() const { return autoSwitchSeconds_; }
     QObject* video() const;
     bool gaveUp() const { return gaveUp_; }
@@ -201,6 +208,7 @@ public:
     // A key of the page's focus; true when it was handled.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool pressed, bool autoRepeat);
     Q_INVOKABLE void handleBackKey();
+    Q_INVOKABLE bool isBackKey(int key) const;
     Q_INVOKABLE void tap();
     Q_INVOKABLE void panStart();
     Q_INVOKABLE void panEnd(double vx, double vy);
@@ -219,6 +227,8 @@ public:
     Q_INVOKABLE void resumeLive();
     Q_INVOKABLE void retryNow();
     Q_INVOKABLE void refreshPlaylist();
+    // The refresh as the source switcher awaits it.
+    QCoro::Task<> refreshPlaylistNow();
     Q_INVOKABLE void exitPlayer();
     // "unreachable", "stalling", "dropped" or "" for a line URL.
     Q_INVOKABLE QString lineStatusFor(const QString& url) const;
@@ -279,7 +289,6 @@ private:
     QCoro::Task<> guideTick(std::pair<QString, std::optional<QString>> key);
     QCoro::Task<> attachPlaylistUpdates();
     void applyLatestPlaylist(bool announce);
-    QCoro::Task<> runRefresh();
     QCoro::Task<> runExit();
     void dispose();
 
@@ -348,6 +357,7 @@ private:
     std::optional<std::pair<QString, std::optional<QString>>> guideKey_;
     std::shared_ptr<M3u8Adapter> adapter_;
     QMetaObject::Connection playlistSubscription_;
+    std::unique_ptr<LivePlaylistRefresh> refresh_;
     qint64 appliedRevision_ = -1;
     bool refreshing_ = false;
 };
