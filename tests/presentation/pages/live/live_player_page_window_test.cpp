@@ -1,0 +1,180 @@
+// The live player page in the app's window over the real libmpv session: an M3U's channels with
+// two lines each, a refused port and an MPEG-TS clip served on loopback, worked with key events.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
+#include "data/preferences/preference_keys.h"
+#include "domain/player/player_notifier.h"
+#include "domain/player/player_providers.h"
+#include "player/native/native_player.h"
+#include "player/velune.h"
+#include "presentation/pages/live/live_player_page_model.h"
+#include "presentation/providers/app_providers.h"
+#include "router/app_router.h"
+#include "support/app_log_tail.h"
+#include "support/app_view_fixture.h"
+#include "support/clip_maker.h"
+#include "support/loopback_http_server.h"
+#include "support/run_task.h"
+#include "support/unowned.h"
+#include "support/video_plugin_registration.h"
+#include "toolkit/texture_item.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool liveUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 20s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// A port nothing listens on: bound, then closed again.
+int refusedPort() {
+    LoopbackHttpServer probe;
+    const int port = probe.port();
+    probe.stop();
+    return port;
+}
+
+class LivePlayerPageWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        velune::Velune::ensureInitialized();
+        TextureItem::registerQmlType();
+        registerVideoPluginOnce();
+    }
+
+    void SetUp() override {
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        auto session = std::make_shared<PlayerNotifier>(PlayerSessionSetup{});
+        auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
+        runTask(native.initialized().wait());
+        runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        app.container().provide(playerProvider, session);
+        notifier = session.get();
+        std::unique_ptr<PreferencesStore> opened =
+            runTask(PreferencesStore::open(app.temp().filePath(QStringLiteral("prefs.json"))));
+        prefs = opened.get();
+        app.container().provide(sharedPreferencesProvider,
+                                std::shared_ptr<PreferencesStore>(std::move(opened)));
+        app.container().provide(routerProvider, unowned(app.router()));
+
+        const QString clip = ClipMaker(app.temp().path())
+                                 .make(ClipSpec{.duration = 60s, .container = ClipContainer::Ts},
+                                       QStringLiteral("live.ts"));
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        server.route("GET", "/good.ts",
+                     HttpReply{.body = bytes.toStdString(), .contentType = "video/mp2t"});
+    }
+
+    void TearDown() override {
+        if (model)
+            app.router().popRouteAndAbove(app.router().currentRoute());
+        liveUntil([&] { return model.isNull(); }, 5s);
+        auto& native = static_cast<velune::NativePlayer&>(notifier->player().platform());
+        const SharedFuture<void> gone = native.coreDestroyed();
+        notifier->dispose();
+        runTask(gone.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
+    }
+
+    LiveChannel channel(const QString& name, const QStringList& urls) {
+        LiveChannel c{name, QStringLiteral("News"), {}, std::nullopt};
+        for (const QString& url : urls)
+            c.sources.push_back(LiveSource{url});
+        return c;
+    }
+
+    void openLive(std::vector<LiveChannel> channels) {
+        app.router().goToLivePlayer(
+            makeLiveChannelGroupList({LiveChannelGroup{QStringLiteral("News"), std::move(channels)}}),
+            std::nullopt, std::nullopt, std::nullopt, QStringLiteral("iptv1"));
+        ASSERT_TRUE(liveUntil([&] {
+            QQuickItem* page = visual(app.window().contentItem(), QStringLiteral("livePlayerPage"));
+            model = page ? page->findChild<LivePlayerPageModel*>() : nullptr;
+            return !model.isNull();
+        }));
+    }
+
+    // The item named `name` in the window's visual tree, or nullptr.
+    static QQuickItem* visual(QQuickItem* from, const QString& name) {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem* child : from->childItems()) {
+            if (QQuickItem* found = visual(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void press(int key) {
+        QQuickItem* keyItem = visual(app.window().contentItem(), QStringLiteral("liveKeyItem"));
+        ASSERT_NE(keyItem, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(keyItem, &down);
+        QCoreApplication::sendEvent(keyItem, &up);
+    }
+
+    AppViewFixture app;
+    PlayerNotifier* notifier = nullptr;
+    PreferencesStore* prefs = nullptr;
+    LoopbackHttpServer server;
+    QPointer<LivePlayerPageModel> model;
+    AppLogTail log;
+};
+
+TEST_F(LivePlayerPageWindowTest, ARefusedLineSwitchesToTheGoodOneWhichPlays) {
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/dead.ts").arg(refusedPort());
+    const QString good = server.baseUrl() + QStringLiteral("/good.ts");
+    openLive({channel(QStringLiteral("One"), {refused, good}),
+              channel(QStringLiteral("Two"), {good, refused})});
+    ASSERT_TRUE(liveUntil([&] { return notifier->state().currentMediaUrl == good; }, 30s));
+    EXPECT_EQ(model->notice(), "Switched to Line 2: the previous line could not connect");
+    const auto at = notifier->state().position;
+    ASSERT_TRUE(liveUntil([&] { return notifier->state().position > at + 1s; }));
+    EXPECT_EQ(model->lineIndex(), 1);
+    EXPECT_EQ(model->lineBadge(), "Source 2/2");
+    const QStringList lines = log.lines(QStringLiteral("LiveLine"));
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains("/dead.ts") || line.contains("/good.ts")) << line.toStdString();
+
+    // Down tunes the next channel once, after the debounce; the last channel is saved.
+    press(Qt::Key_Down);
+    ASSERT_TRUE(liveUntil([&] { return model->channelName() == "Two"; }));
+    ASSERT_TRUE(liveUntil([&] {
+        return notifier->state().currentMediaUrl == good && notifier->state().isPlaying;
+    }));
+    EXPECT_EQ(model->lineIndex(), 0);
+    ASSERT_TRUE(liveUntil(
+        [&] { return prefs->getString(PreferenceKeys::iptvLastChannelName("iptv1")) == "Two"; }));
+
+    // Back asks, Exit leaves: the lease goes back and the home page shows.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(model->overlayName(), "exitConfirm");
+    model->exitPlayer();
+    ASSERT_TRUE(liveUntil([&] { return model.isNull(); }));
+    EXPECT_EQ(app.router().currentRoute()->name(), "home");
+    EXPECT_FALSE(notifier->isEngagedNow());
+}
+
+} // namespace
+} // namespace kestro::test
