@@ -26,7 +26,6 @@
 #include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "domain/tv_focus/tv_remote_keys.h"
-#include "presentation/pages/live/live_player_keys.h"
 #include "presentation/pages/live/live_stats_rows.h"
 #include "presentation/pages/live/source_switcher_model.h"
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
@@ -421,10 +420,8 @@ QCoro::Task<> LivePlayerPageModel::startUp() {
         lineMemory_ = std::make_unique<LiveLineMemory>(*services_.preferences, *sourceId_,
                                                        services_.wallClock);
     }
-    if (services_.preferences) {
-        autoSwitchSeconds_ = int(services_.preferences->getInt(LivePlayerKeys::autoSwitchTimeout)
-                                     .value_or(kLivePlayerDefaultAutoSwitchSeconds));
-    }
+    if (services_.preferences)
+        autoSwitchSeconds_ = storedAutoSwitchTimeout(*services_.preferences);
     QCoro::Task<> restoring = loadLastChannel();
     co_await std::move(restoring);
     if (!self || disposed_)

@@ -7,7 +7,7 @@
 #include "domain/epg/epg_service.h"
 #include "domain/live/failover/line_health_registry.h"
 #include "domain/live/line_memory.h"
-#include "presentation/pages/live/live_player_keys.h"
+#include "presentation/pages/live/source_switcher_model.h"
 #include "presentation/pages/live/live_player_page_model.h"
 #include "presentation/pages/live/live_player_rules.h"
 #include "presentation/pages/player/scripted_player_session.h"
@@ -359,7 +359,7 @@ TEST_F(LivePlayerPageModelTest, BackoffWaitTexts) {
 // panel shows it; with auto-switch on the line fails at its connect deadline.
 TEST_F(LivePlayerPageModelTest, AFailedOpenBlocksOnlyWithAutoSwitchOff) {
     for (const int n : {0, 5}) {
-        runTask(prefs->setInt(LivePlayerKeys::autoSwitchTimeout, n));
+        runTask(prefs->setInt(SourceSwitcherSettings::autoSwitchTimeoutKey, n));
         make(fiveChannels());
         SharedFuture<PlayerOpenOutcome>::Promise opening;
         session.heldOpen = opening.future();

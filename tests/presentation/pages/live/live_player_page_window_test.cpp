@@ -176,5 +176,51 @@ TEST_F(LivePlayerPageWindowTest, ARefusedLineSwitchesToTheGoodOneWhichPlays) {
     EXPECT_FALSE(notifier->isEngagedNow());
 }
 
+TEST_F(LivePlayerPageWindowTest, AOneLineChannelKeysAndMediaKeys) {
+    const QString good = server.baseUrl() + QStringLiteral("/good.ts");
+    openLive({channel(QStringLiteral("Solo"), {good}), channel(QStringLiteral("Next"), {good})});
+    ASSERT_TRUE(liveUntil([&] { return notifier->state().isPlaying; }, 30s));
+    QQuickItem* badge = visual(app.window().contentItem(), QStringLiteral("liveLineBadge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible()) << "no line badge on a one-line channel";
+    EXPECT_EQ(model->lineButtonText(), "Source 1/1");
+    ASSERT_TRUE(liveUntil([&] { return notifier->state().videoHeight.has_value(); }));
+    EXPECT_EQ(model->resolutionLabel(), "240P");
+
+    // Back opens the question, closes it, opens it again.
+    const auto question = [&] {
+        return visual(app.window().contentItem(), QStringLiteral("liveExitConfirmation"));
+    };
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(liveUntil([&] { return question() != nullptr; }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(liveUntil([&] { return question() == nullptr; }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(liveUntil([&] { return question() != nullptr; }));
+    model->closeOverlay();
+
+    // Info toggles the statistics in playback.
+    const auto stats = [&] {
+        QQuickItem* loader = visual(app.window().contentItem(), QStringLiteral("live-stats"));
+        return loader && loader->property("active").toBool();
+    };
+    press(Qt::Key_Info);
+    EXPECT_TRUE(liveUntil(stats));
+    press(Qt::Key_Info);
+    EXPECT_TRUE(liveUntil([&] { return !stats(); }));
+
+    // A media key changes the channel and is logged; with an overlay open it does nothing.
+    log.skip();
+    model->openChannelList();
+    press(Qt::Key_MediaNext);
+    QTest::qWait(400);
+    EXPECT_EQ(model->channelName(), "Solo");
+    EXPECT_TRUE(log.lines(QStringLiteral("LiveNextChannel")).isEmpty());
+    model->closeOverlay();
+    press(Qt::Key_MediaNext);
+    EXPECT_TRUE(liveUntil([&] { return model->channelName() == "Next"; }));
+    EXPECT_EQ(log.lines(QStringLiteral("-> LiveNextChannel")).size(), 1);
+}
+
 } // namespace
 } // namespace kestro::test
