@@ -22,6 +22,7 @@
 #include "support/app_log_tail.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
+#include "support/live_line_proxy.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "support/unowned.h"
@@ -80,7 +81,7 @@ protected:
                                        QStringLiteral("live.ts"));
         QFile file(clip);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        bytes = file.readAll();
         server.route("GET", "/good.ts",
                      HttpReply{.body = bytes.toStdString(), .contentType = "video/mp2t"});
     }
@@ -134,6 +135,7 @@ protected:
     }
 
     AppViewFixture app;
+    QByteArray bytes;
     PlayerNotifier* notifier = nullptr;
     PreferencesStore* prefs = nullptr;
     LoopbackHttpServer server;
@@ -174,6 +176,55 @@ TEST_F(LivePlayerPageWindowTest, ARefusedLineSwitchesToTheGoodOneWhichPlays) {
     ASSERT_TRUE(liveUntil([&] { return model.isNull(); }));
     EXPECT_EQ(app.router().currentRoute()->name(), "home");
     EXPECT_FALSE(notifier->isEngagedNow());
+}
+
+// Waits until the page plays `url`, and answers the notice shown when it began to.
+QString noticeOnceOn(LivePlayerPageModel* model, PlayerNotifier* notifier, const QString& url) {
+    QString notice;
+    liveUntil(
+        [&] {
+            notice = model->notice();
+            return notifier->state().currentMediaUrl == url;
+        },
+        60s);
+    return notice;
+}
+
+TEST_F(LivePlayerPageWindowTest, ALineThatKeepsDroppingOrStallsIsLeft) {
+    LiveLineProxy line(bytes, 60s);
+    const QString good = server.baseUrl() + QStringLiteral("/good.ts");
+    openLive({channel(QStringLiteral("Two"), {line.url(), good})});
+    ASSERT_TRUE(liveUntil([&] {
+        return notifier->state().currentMediaUrl == line.url() && notifier->state().isPlaying;
+    }, 30s));
+
+    // Cut again and again: reopened after its wait, then left.
+    const int before = line.connections();
+    line.cutAfter(256 * 1024);
+    EXPECT_EQ(noticeOnceOn(model, notifier, good),
+              "Switched to Line 2: the previous line kept dropping");
+    EXPECT_GT(line.connections(), before + 1) << "reopened before the switch";
+    ASSERT_TRUE(liveUntil([&] { return notifier->state().isPlaying; }));
+
+    // Back on line 1 by hand; once it shows its first frame it stalls: judged hung at N = 5,
+    // reopened, left for line 2, which starts without a connect timeout.
+    line.play();
+    log.skip();
+    model->selectSourceKeepMenu(0);
+    ASSERT_TRUE(liveUntil([&] { return !log.lines(QStringLiteral("] first ")).isEmpty(); }, 30s));
+    log.skip();
+    line.stall();
+    const QString notice = noticeOnceOn(model, notifier, good);
+    EXPECT_TRUE(notice.startsWith("Switched to Line 2: ")) << notice.toStdString();
+    ASSERT_TRUE(liveUntil([&] { return !log.lines(QStringLiteral("] first ")).isEmpty(); }, 30s))
+        << log.lines(QStringLiteral("Live")).join('\n').toStdString();
+    const QStringList judged = log.lines(QStringLiteral("LiveLine"));
+    EXPECT_FALSE(log.lines(QStringLiteral("sig=hang")).isEmpty()) << judged.join('\n').toStdString();
+    EXPECT_FALSE(log.lines(QStringLiteral("reopen line=1/2")).isEmpty());
+    for (const QString& line : log.lines(QStringLiteral("sig=connectTimeout")))
+        EXPECT_TRUE(line.contains("line=1/2")) << line.toStdString();
+    EXPECT_FALSE(log.lines(QStringLiteral("first  ch=\"Two\" line=2/2")).isEmpty());
+    line.play();
 }
 
 TEST_F(LivePlayerPageWindowTest, AOneLineChannelKeysAndMediaKeys) {
