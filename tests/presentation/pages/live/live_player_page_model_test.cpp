@@ -509,6 +509,66 @@ TEST_F(LivePlayerPageModelTest, PlaylistUpdates) {
     EXPECT_EQ(page->channelName(), "A") << "the next change leaves the detached channel";
 }
 
+// An adapter whose refresh adopts a bigger playlist, announcing it on its updates as it goes.
+class RefreshingAdapter final : public test::ScriptedM3u8Adapter {
+public:
+    QCoro::Task<RefreshResult> refresh() override {
+        currentPlaylist = next;
+        ++currentRevision;
+        playlistUpdates().publish(*currentPlaylist);
+        co_return RefreshResult{RefreshOutcome::updated, 3, 5};
+    }
+    M3u8Playlist next;
+};
+
+M3u8Playlist playlistOf(const QStringList& names) {
+    M3u8Playlist playlist;
+    playlist.groups = {"G1"};
+    for (const QString& name : names) {
+        M3u8Channel channel;
+        channel.name = name;
+        channel.group = "G1";
+        channel.url = lineUrl(name, 0);
+        playlist.channels << channel;
+    }
+    return playlist;
+}
+
+TEST_F(LivePlayerPageModelTest, AnUpdateDuringARefreshShowsOnlyTheRefreshNotice) {
+    auto refreshing = std::make_shared<RefreshingAdapter>();
+    refreshing->currentPlaylist = playlistOf({"A", "B", "C"});
+    refreshing->currentRevision = 1;
+    refreshing->next = playlistOf({"A", "B", "C", "D", "E"});
+    adapter = refreshing;
+    make({{"G1", {channelOf("A", 1), channelOf("B", 1), channelOf("C", 1)}}});
+    page->setPlaylistRevision(1);
+    start();
+    ASSERT_TRUE(page->canRefresh());
+    ASSERT_NE(page->playlistRefresh(), nullptr);
+    page->refreshPlaylist();
+    settle();
+    EXPECT_EQ(page->notice(), "Playlist updated: 3 → 5 channels");
+    EXPECT_EQ(page->channelGroups().front().channels.size(), 5u);
+}
+
+TEST_F(LivePlayerPageModelTest, AVerdictReachesTheControllerOncePerAttempt) {
+    make(fiveChannels());
+    LiveLineMemory memory(*prefs, "src1", [this] { return clock.now(); });
+    runTask(memory.remember("A", true, lineUrl("A", 0), {lineUrl("A", 0), lineUrl("A", 1)}));
+    start();
+    playFirstFrame();
+    advance(seconds(4));
+    session.publish(session.playerState.copyWith().videoUndecodable(VideoUndecodable{"hevc", 10}));
+    settle();
+    EXPECT_TRUE(health.isUndecodable(lineUrl("A", 0)));
+    EXPECT_EQ(memory.entryFor("A"), std::nullopt) << "the remembered line is forgotten";
+    health.clearUndecodable(lineUrl("A", 0));
+    session.publish(session.playerState.copyWith().videoUndecodable(VideoUndecodable{"av1"}));
+    settle();
+    advance(seconds(1));
+    EXPECT_FALSE(health.isUndecodable(lineUrl("A", 0))) << "the second verdict is not handed on";
+}
+
 TEST_F(LivePlayerPageModelTest, GuideFollowsTheKey) {
     guide.answers["A"] = nowNextOf("News at six", "Weather");
     make(fiveChannels());
