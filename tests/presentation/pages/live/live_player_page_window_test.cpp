@@ -1,10 +1,17 @@
 // The live player page in the app's window over the real libmpv session: an M3U's channels with
 // two lines each, a refused port and an MPEG-TS clip served on loopback, worked with key events.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -12,6 +19,10 @@
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "data/preferences/preference_keys.h"
+#include "domain/audio_session/audio_session_providers.h"
+#include "domain/audio_session/mpris_audio_session_controller.h"
+#include "domain/epg/epg_providers.h"
+#include "domain/epg/programme_guide.h"
 #include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
 #include "player/native/native_player.h"
@@ -25,6 +36,7 @@
 #include "support/live_line_proxy.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
+#include "support/temp_dir.h"
 #include "support/unowned.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/texture_item.h"
@@ -103,10 +115,11 @@ protected:
         return c;
     }
 
-    void openLive(std::vector<LiveChannel> channels) {
+    void openLive(std::vector<LiveChannel> channels,
+                  const std::optional<QString>& epgUrl = std::nullopt) {
         app.router().goToLivePlayer(
             makeLiveChannelGroupList({LiveChannelGroup{QStringLiteral("News"), std::move(channels)}}),
-            std::nullopt, std::nullopt, std::nullopt, QStringLiteral("iptv1"));
+            epgUrl, std::nullopt, std::nullopt, QStringLiteral("iptv1"));
         ASSERT_TRUE(liveUntil([&] {
             QQuickItem* page = visual(app.window().contentItem(), QStringLiteral("livePlayerPage"));
             model = page ? page->findChild<LivePlayerPageModel*>() : nullptr;
@@ -176,6 +189,92 @@ TEST_F(LivePlayerPageWindowTest, ARefusedLineSwitchesToTheGoodOneWhichPlays) {
     ASSERT_TRUE(liveUntil([&] { return model.isNull(); }));
     EXPECT_EQ(app.router().currentRoute()->name(), "home");
     EXPECT_FALSE(notifier->isEngagedNow());
+}
+
+// The XMLTV time form of a moment from now.
+QByteArray xmltvTime(std::chrono::minutes fromNow) {
+    return QDateTime::currentDateTimeUtc()
+               .addSecs(std::chrono::duration_cast<std::chrono::seconds>(fromNow).count())
+               .toString(QStringLiteral("yyyyMMddhhmmss"))
+               .toUtf8() +
+           " +0000";
+}
+
+// The media session's Metadata as a desktop on the bus reads it.
+QVariantMap mprisMetadata(QDBusConnection& desktop) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        MprisAudioSessionController::serviceName(),
+        QString::fromLatin1(MprisAudioSessionController::kObjectPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Metadata")});
+    const QDBusMessage reply = desktop.call(message, QDBus::BlockWithGui);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QVariant value = reply.arguments().at(0).value<QDBusVariant>().variant();
+    return value.metaType() == QMetaType::fromType<QDBusArgument>()
+               ? qdbus_cast<QVariantMap>(value.value<QDBusArgument>())
+               : value.toMap();
+}
+
+TEST_F(LivePlayerPageWindowTest, TheGuideOnLoopbackNamesTheProgrammeOnNow) {
+    // A private session bus from dbus-run-session, never the desktop's own.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-run-session"),
+              {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat >/dev/null")});
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(liveUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(50); }));
+    const QString address = QString::fromUtf8(bus.readLine().trimmed());
+    QDBusConnection appBus = QDBusConnection::connectToBus(address, QStringLiteral("live-app"));
+    QDBusConnection desktop = QDBusConnection::connectToBus(address, QStringLiteral("live-desktop"));
+    ASSERT_TRUE(appBus.isConnected() && desktop.isConnected());
+    app.container().provide<AudioSessionController>(
+        audioSessionControllerProvider, std::make_shared<MprisAudioSessionController>(appBus));
+
+    const QByteArray xmltv =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv><channel id=\"one.tv\"><display-name>One"
+        "</display-name></channel><programme channel=\"one.tv\" start=\"" +
+        xmltvTime(-30min) + "\" stop=\"" + xmltvTime(30min) +
+        "\"><title>Evening news</title></programme><programme channel=\"one.tv\" start=\"" +
+        xmltvTime(30min) + "\" stop=\"" + xmltvTime(90min) +
+        "\"><title>Weather</title></programme></tv>";
+    server.route("GET", "/guide.xml", HttpReply::bytes(xmltv.toStdString(), "application/xml"));
+    const QString guideUrl = server.baseUrl() + QStringLiteral("/guide.xml");
+    TempDir downloads;
+    ProgrammeGuideOptions options;
+    const QString folder = downloads.path();
+    options.xmltv.temporaryDirectory = [folder] { return folder; };
+    options.diypEndpoints = [] { return std::vector<DiypEndpoint>{}; };
+    auto guide = std::make_shared<ProgrammeGuide>(nullptr, options);
+    guide->registerChannels(guideUrl, {{QStringLiteral("One"), QStringLiteral("one.tv")}});
+    app.container().provide<EpgService>(epgServiceProvider, guide);
+
+    LiveChannel one = channel(QStringLiteral("One"), {server.baseUrl() + QStringLiteral("/good.ts")});
+    one.tvgId = QStringLiteral("one.tv");
+    openLive({one}, guideUrl);
+    ASSERT_TRUE(liveUntil([&] { return model->programmeLine() == "NOW · Evening news"; }, 30s))
+        << model->programmeLine().toStdString();
+    QQuickItem* line = visual(app.window().contentItem(), QStringLiteral("liveProgrammeLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), "NOW · Evening news");
+    EXPECT_EQ(model->nowTitle(), "Evening news");
+
+    QVariantMap metadata;
+    EXPECT_TRUE(liveUntil([&] {
+        metadata = mprisMetadata(desktop);
+        return metadata.value("xesam:title").toString() == "One" &&
+               std::any_of(metadata.cbegin(), metadata.cend(), [](const QVariant& v) {
+                   return v.toString() == "Evening news" || v.toStringList().contains("Evening news");
+               });
+    })) << QStringList(metadata.keys()).join(", ").toStdString();
+
+    app.router().popRouteAndAbove(app.router().currentRoute());
+    liveUntil([&] { return model.isNull(); }, 5s);
+    QDBusConnection::disconnectFromBus(appBus.name());
+    QDBusConnection::disconnectFromBus(desktop.name());
+    bus.closeWriteChannel();
+    if (!bus.waitForFinished(5000))
+        bus.kill();
 }
 
 // Waits until the page plays `url`, and answers the notice shown when it began to.
