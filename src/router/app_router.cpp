@@ -306,7 +306,7 @@ AppRoute* AppRouter::goToPlayer(const QVariant& item) {
     return push(QStringLiteral("/player"), item);
 }
 
-AppRoute* AppRouter::goToLivePlayer(const QVariantList& channelGroups,
+AppRoute* AppRouter::goToLivePlayer(const LiveChannelGroupList& channelGroups,
                                     const std::optional<QString>& epgUrl,
                                     const std::optional<QVariantMap>& httpHeaders,
                                     const std::optional<qint64>& playlistRevision,
@@ -314,7 +314,7 @@ AppRoute* AppRouter::goToLivePlayer(const QVariantList& channelGroups,
     QVariantMap extra;
     if (sourceId)
         extra.insert(QStringLiteral("sourceId"), *sourceId);
-    extra.insert(QStringLiteral("channelGroups"), channelGroups);
+    extra.insert(QStringLiteral("channelGroups"), QVariant::fromValue(channelGroups));
     extra.insert(QStringLiteral("initialChannelIndex"), 0);
     extra.insert(QStringLiteral("initialGroupIndex"), 0);
     if (httpHeaders)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "domain/epg/live_open.h"
 #include "router/app_route.h"
 #include "router/route_observer.h"
 #include "router/route_table.h"
@@ -86,7 +87,8 @@ public:
     // The navigation operations screens use; each answers the pushed route, whose
     // `completion()` is done when it is popped.
     AppRoute* goToPlayer(const QVariant& item);
-    AppRoute* goToLivePlayer(const QVariantList& channelGroups,
+    // The groups travel as the shared list itself, so a large playlist crosses uncopied.
+    AppRoute* goToLivePlayer(const LiveChannelGroupList& channelGroups,
                              const std::optional<QString>& epgUrl,
                              const std::optional<QVariantMap>& httpHeaders,
                              const std::optional<qint64>& playlistRevision,

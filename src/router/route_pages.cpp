@@ -20,6 +20,8 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
         {QStringLiteral("history"), QStringLiteral("HistoryPage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        // Its groups come as the typed shared list from the home page, or as a list of maps.
+        {QStringLiteral("live-player"), QStringLiteral("LivePlayerPage")},
         {QStringLiteral("playlist-detail"), QStringLiteral("PlaylistDetailPage")},
         {QStringLiteral("playlists"), QStringLiteral("PlaylistPage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},

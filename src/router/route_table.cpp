@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "domain/epg/live_open.h"
+
 namespace kestro {
 
 using namespace Qt::StringLiterals;
@@ -200,7 +202,9 @@ void buildLivePlayer(const RouteMatch& match, const QVariant& extra, QVariantMap
     const QVariant groups = map.value(QStringLiteral("channelGroups"));
     if (isAbsentValue(groups)) {
         args.insert(QStringLiteral("channelGroups"), QVariantList{});
-    } else if (groups.typeId() == QMetaType::QVariantList) {
+    } else if (groups.typeId() == QMetaType::QVariantList ||
+               groups.metaType() == QMetaType::fromType<LiveChannelGroupList>()) {
+        // The typed list passes as it is; the page reads either form.
         args.insert(QStringLiteral("channelGroups"), groups);
     } else {
         typeError(match, QStringLiteral("\"channelGroups\""), QStringLiteral("a list"), groups);

@@ -339,22 +339,25 @@ TEST(AppRouter, NavigationOperationsPushTheirLocations) {
         EXPECT_EQ(router.currentRoute(), route);
     }
 
+    const LiveChannelGroupList groups = makeLiveChannelGroupList(
+        {LiveChannelGroup{"News", {LiveChannel{"A", "News", {LiveSource{"http://127.0.0.1/a"}}}}}});
     AppRoute* live = router.goToLivePlayer(
-        {QStringLiteral("group")}, QStringLiteral("http://127.0.0.1/e"),
+        groups, QStringLiteral("http://127.0.0.1/e"),
         QVariantMap{{"Referer", "http://127.0.0.1/"}}, 4, QStringLiteral("iptv"));
     EXPECT_EQ(live->arguments(),
               (QVariantMap{{"sourceId", "iptv"},
-                           {"channelGroups", QVariantList{"group"}},
+                           {"channelGroups", QVariant::fromValue(groups)},
                            {"initialChannelIndex", 0},
                            {"initialGroupIndex", 0},
                            {"httpHeaders", QVariantMap{{"Referer", "http://127.0.0.1/"}}},
                            {"epgUrl", "http://127.0.0.1/e"},
                            {"playlistRevision", 4}}));
     AppRoute* bare =
-        router.goToLivePlayer({}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_EQ(bare->arguments(), (QVariantMap{{"channelGroups", QVariantList{}},
-                                              {"initialChannelIndex", 0},
-                                              {"initialGroupIndex", 0}}));
+        router.goToLivePlayer(makeLiveChannelGroupList(), std::nullopt, std::nullopt,
+                              std::nullopt, std::nullopt);
+    EXPECT_EQ(bare->arguments().value("channelGroups").value<LiveChannelGroupList>()->size(), 0u);
+    EXPECT_EQ(bare->arguments().keys(),
+              (QStringList{"channelGroups", "initialChannelIndex", "initialGroupIndex"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include "domain/epg/live_open.h"
 #include "router/route_table.h"
 
 using namespace kestro;
@@ -215,6 +216,14 @@ TEST(RouteExtras, ExtraMapsGiveTheirValues) {
                                  {"httpHeaders", headers},
                                  {"epgUrl", "http://127.0.0.1/epg.xml"},
                                  {"playlistRevision", qint64(12)}}));
+
+    // The home page's typed list passes as the same list, not a copy.
+    const LiveChannelGroupList typed = makeLiveChannelGroupList(
+        {LiveChannelGroup{"News", {LiveChannel{"A", "News", {LiveSource{"http://127.0.0.1/a"}}}}}});
+    auto shared = buildPageArguments(matchLocation("/live-player"),
+                                     M{{"channelGroups", QVariant::fromValue(typed)}});
+    EXPECT_EQ(shared.arguments.value("channelGroups").value<LiveChannelGroupList>().get(),
+              typed.get());
 }
 
 TEST(RouteExtras, ValuesOfAnotherTypeAreRefused) {

@@ -277,8 +277,9 @@ QString ClipMaker::cacheDir() {
 }
 
 QString ClipMaker::make(const ClipSpec& clip, const QString& fileName) const {
-    const QString extension =
-        clip.container == ClipContainer::Mp4 ? QStringLiteral("mp4") : QStringLiteral("mkv");
+    const QString extension = clip.container == ClipContainer::Mp4  ? QStringLiteral("mp4")
+                              : clip.container == ClipContainer::Ts ? QStringLiteral("ts")
+                                                                    : QStringLiteral("mkv");
     const std::vector<ClipSubtitle> subtitleTracks = subtitlesOf(clip);
     std::vector<QByteArray> subtitles;
     for (const ClipSubtitle& subtitle : subtitleTracks)

@@ -10,7 +10,8 @@
 
 namespace kestro::test {
 
-enum class ClipContainer { Mkv, Mp4 }; // mp4 clips are written with faststart
+// mp4 clips are written with faststart; ts is MPEG-TS, the container of live streams.
+enum class ClipContainer { Mkv, Mp4, Ts };
 
 struct ClipAudioTrack {
     QString language = QStringLiteral("eng");

@@ -2,23 +2,19 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QWindow>
 #include <functional>
 #include <memory>
 
+#include "domain/player/foreground_watch.h"
 #include "toolkit/subscription.h"
 
 namespace kestro {
 
 class AppExitRequest;
 
-// Whether the app state counts as the foreground for T1: no state yet, resumed or inactive.
-bool t1AppActiveNow();
-
-// Follows whether the app is in the foreground for T1, and lets an exit end the T1 session
-// first. On X11 Qt leaves the app state Active or Inactive for a hidden or minimised window, so
-// the main window's visibility counts too. UI thread only.
+// Follows whether the app is in the foreground for T1 (ForegroundWatch's rule), and lets an exit
+// end the T1 session first. UI thread only.
 class T1LifecycleObserver : public QObject {
     Q_OBJECT
 public:
@@ -31,14 +27,10 @@ public:
     ~T1LifecycleObserver() override;
 
     // The app state is resumed or inactive and the window neither hidden nor minimised.
-    bool active() const;
+    bool active() const { return watch_.active(); }
 
 private:
-    void recheck();
-
-    std::function<void(bool)> onLifecycle_;
-    QPointer<QWindow> window_;
-    bool lastActive_ = true;
+    ForegroundWatch watch_;
     std::unique_ptr<Subscription> exitHandler_;
 };
 

@@ -138,6 +138,10 @@ public:
     void endTune(const QString& reason = QStringLiteral("left"));
 
     LiveHudSnapshot hud();
+    // The attempt being judged; none while nothing is tuned.
+    std::optional<LiveAttempt> currentAttempt() const {
+        return attempt_ ? std::optional(attempt_->attempt) : std::nullopt;
+    }
     bool isJudging() const;
     bool takesVideoVerdict() const;
     std::optional<PenaltyView> penaltyFor(const QString& url) { return registry_.viewOf(url); }

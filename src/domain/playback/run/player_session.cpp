@@ -14,6 +14,7 @@ NotifierPlayerSession::NotifierPlayerSession(PlayerNotifier& notifier, QObject* 
     connect(&notifier, &PlayerNotifier::bufferingChanges, this, &PlayerSession::bufferingChanges);
     connect(&notifier, &PlayerNotifier::ended, this, &PlayerSession::ended);
     connect(&notifier, &PlayerNotifier::interrupted, this, &PlayerSession::interrupted);
+    connect(&notifier, &PlayerNotifier::playbackError, this, &PlayerSession::playbackError);
     connect(&notifier, &PlayerNotifier::tlsFailed, this, &PlayerSession::tlsFailed);
     connect(&notifier, &PlayerNotifier::playRefused, this, &PlayerSession::playRefused);
     connect(&notifier, &PlayerNotifier::mediaReloaded, this, &PlayerSession::mediaReloaded);
@@ -34,20 +35,21 @@ QCoro::Task<> NotifierPlayerSession::release(PlayerLease lease) {
         co_await notifier_->release(std::move(lease));
 }
 
-QCoro::Task<> NotifierPlayerSession::stop(std::optional<PlayerLease> lease) {
+QCoro::Task<> NotifierPlayerSession::stop(std::optional<PlayerLease> lease, bool parkAsPaused) {
     if (notifier_)
-        co_await notifier_->stop(std::move(lease));
+        co_await notifier_->stop(std::move(lease), parkAsPaused);
 }
 
 QCoro::Task<PlayerOpenOutcome> NotifierPlayerSession::open(QString url,
                                                            std::optional<PlayerLease> lease,
                                                            std::optional<QString> title,
                                                            PlaybackTlsPolicy tlsPolicy,
-                                                           std::optional<TextMap> httpHeaders) {
+                                                           std::optional<TextMap> httpHeaders,
+                                                           bool isLive) {
     if (!notifier_)
         co_return PlayerOpenOutcome::superseded;
     co_return co_await notifier_->open(std::move(url), std::move(lease), std::move(title),
-                                       tlsPolicy, std::move(httpHeaders));
+                                       tlsPolicy, std::move(httpHeaders), isLive);
 }
 
 QCoro::Task<bool> NotifierPlayerSession::play(PlaybackCause cause) {
@@ -84,6 +86,19 @@ QCoro::Task<> NotifierPlayerSession::setMuted(bool muted) {
 QCoro::Task<> NotifierPlayerSession::resetPageAudio() {
     if (notifier_)
         co_await notifier_->resetPageAudio();
+}
+
+QCoro::Task<> NotifierPlayerSession::resetPageVideo() {
+    if (notifier_)
+        co_await notifier_->resetPageVideo();
+}
+
+double NotifierPlayerSession::cacheBufferingState() const {
+    return notifier_ ? notifier_->cacheBufferingState() : 0.0;
+}
+
+bool NotifierPlayerSession::videoFramesSeen() const {
+    return notifier_ && notifier_->videoFramesSeen();
 }
 
 QCoro::Task<std::optional<QByteArray>> NotifierPlayerSession::screenshot() {

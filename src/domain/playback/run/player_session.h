@@ -42,11 +42,14 @@ public:
     virtual PlayerLease acquire() = 0;
     virtual bool holds(const std::optional<PlayerLease>& lease) const = 0;
     virtual QCoro::Task<> release(PlayerLease lease) = 0;
-    virtual QCoro::Task<> stop(std::optional<PlayerLease> lease) = 0;
+    // `parkAsPaused`: the stop is a live channel's pause, so the session reads as paused.
+    virtual QCoro::Task<> stop(std::optional<PlayerLease> lease, bool parkAsPaused = false) = 0;
+    // `isLive`: a live stream, which has no end to seek to and no position to resume.
     virtual QCoro::Task<PlayerOpenOutcome> open(QString url, std::optional<PlayerLease> lease,
                                                 std::optional<QString> title,
                                                 PlaybackTlsPolicy tlsPolicy,
-                                                std::optional<TextMap> httpHeaders) = 0;
+                                                std::optional<TextMap> httpHeaders,
+                                                bool isLive = false) = 0;
 
     // False when the play was refused (a held pause, no audio focus).
     virtual QCoro::Task<bool> play(PlaybackCause cause) = 0;
@@ -57,6 +60,12 @@ public:
     virtual QCoro::Task<> setMuted(bool muted) = 0;
     // Unmuted at the page's volume.
     virtual QCoro::Task<> resetPageAudio() = 0;
+    // The picture's page settings (aspect, rotation, zoom) back to their defaults.
+    virtual QCoro::Task<> resetPageVideo() = 0;
+    // The percentage of the cache the engine has filled while buffering (0 to 100).
+    virtual double cacheBufferingState() const = 0;
+    // The engine decoded a video frame of the current file.
+    virtual bool videoFramesSeen() const = 0;
     // The picture now as an encoded image; none when the engine has none to give.
     virtual QCoro::Task<std::optional<QByteArray>> screenshot() = 0;
 
@@ -112,6 +121,8 @@ signals:
     void bufferingChanges(bool buffering);
     void ended(const kestro::PlaybackEndSignal& signal);
     void interrupted(const kestro::PlaybackEndSignal& signal);
+    // An error line of the engine for the open file.
+    void playbackError(const QString& line);
     void tlsFailed(std::shared_ptr<kestro::PlaybackTlsFailure> failure);
     void playRefused();
     void mediaReloaded();
@@ -128,10 +139,11 @@ public:
     PlayerLease acquire() override;
     bool holds(const std::optional<PlayerLease>& lease) const override;
     QCoro::Task<> release(PlayerLease lease) override;
-    QCoro::Task<> stop(std::optional<PlayerLease> lease) override;
+    QCoro::Task<> stop(std::optional<PlayerLease> lease, bool parkAsPaused = false) override;
     QCoro::Task<PlayerOpenOutcome> open(QString url, std::optional<PlayerLease> lease,
                                         std::optional<QString> title, PlaybackTlsPolicy tlsPolicy,
-                                        std::optional<TextMap> httpHeaders) override;
+                                        std::optional<TextMap> httpHeaders,
+                                        bool isLive = false) override;
     QCoro::Task<bool> play(PlaybackCause cause) override;
     QCoro::Task<> pause(PlaybackCause cause) override;
     QCoro::Task<> seek(std::chrono::microseconds position) override;
@@ -139,6 +151,9 @@ public:
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> setMuted(bool muted) override;
     QCoro::Task<> resetPageAudio() override;
+    QCoro::Task<> resetPageVideo() override;
+    double cacheBufferingState() const override;
+    bool videoFramesSeen() const override;
     QCoro::Task<std::optional<QByteArray>> screenshot() override;
     const PlayerState& state() const override;
     std::chrono::microseconds lastPosition() const override;

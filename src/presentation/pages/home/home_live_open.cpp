@@ -89,10 +89,10 @@ QCoro::Task<> openIptvSource(ProviderContainer& container, MediaSource source) {
             }
             guide->registerChannels(*args.epgUrl, std::move(channels));
         }
-        const QVariantList groups = toVariant(args.channelGroups);
         const std::optional<QVariantMap> headers =
             args.httpHeaders ? std::optional(liveHeadersToVariant(*args.httpHeaders)) : std::nullopt;
-        router->goToLivePlayer(groups, args.epgUrl, headers, args.playlistRevision, args.sourceId);
+        router->goToLivePlayer(args.channelGroups, args.epgUrl, headers, args.playlistRevision,
+                               args.sourceId);
         co_return;
     }
     if (const std::optional<QString> text =

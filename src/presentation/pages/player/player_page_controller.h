@@ -33,7 +33,7 @@ struct PlayerPageServices;
 // properties and calls the invokables; every decision is made here or in the rule tables
 // (player_page_rules.h). The services come from the app's registry unless a test set them
 // before attach.
-class PlayerPageController : public QObject, public PlaybackRunView {
+class PlayerPageController : public QObject, public PlaybackRunView, public PlayerPageReadout {
     Q_OBJECT
     QML_ELEMENT
     // The PlayerMediaItem the route carries; set once, before attach.
@@ -122,9 +122,9 @@ public:
     PlaybackRun& run() { return run_; }
     // The statistics overlay's first rows: the undecodable-video row while the page holds the
     // lease, then the TLS row of the current open.
-    std::vector<HudRow> hudRows() const;
+    std::vector<HudRow> hudRows() const override;
     // The session's undecodable-video verdict while the page holds the lease.
-    std::optional<VideoUndecodable> leasedVideoUndecodable() const;
+    std::optional<VideoUndecodable> leasedVideoUndecodable() const override;
 
     QString title() const;
     QString subtitle() const;

@@ -247,12 +247,11 @@ TEST_F(HomeLiveOpenTest, AReadyOpenRegistersTheChannelsAndOpensTheLivePlayer) {
     EXPECT_FALSE(dialogOpen());
     const QVariantMap arguments = app.router().currentRoute()->arguments();
     EXPECT_EQ(arguments.value("sourceId").toString(), tv);
-    const QVariantList groups = arguments.value("channelGroups").toList();
-    ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups[0].toMap().value("name").toString(), "News");
-    EXPECT_EQ(groups[0].toMap().value("channels").toList().size(), 2);
-    // The route carries every line with its label and headers.
-    EXPECT_EQ(*liveChannelGroupsFromVariant(groups), *args.channelGroups);
+    // The route carries the open's own list, every line with its label and headers, uncopied.
+    const LiveChannelGroupList groups =
+        arguments.value("channelGroups").value<LiveChannelGroupList>();
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(groups.get(), args.channelGroups.get());
     ASSERT_EQ(guide->registered.size(), 1u);
     EXPECT_EQ(guide->registered[0].first, "http://127.0.0.1:9/guide.xml");
     EXPECT_EQ(guide->registered[0].second,

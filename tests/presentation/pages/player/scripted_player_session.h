@@ -17,6 +17,7 @@ public:
         QString url;
         std::optional<TextMap> headers;
         PlaybackTlsPolicy policy;
+        bool isLive = false;
     };
 
     PlayerState playerState;
@@ -57,14 +58,15 @@ public:
         }
         co_return;
     }
-    QCoro::Task<> stop(std::optional<PlayerLease>) override {
-        calls << QStringLiteral("stop");
+    QCoro::Task<> stop(std::optional<PlayerLease>, bool parkAsPaused = false) override {
+        calls << (parkAsPaused ? QStringLiteral("stop parked") : QStringLiteral("stop"));
         co_return;
     }
     QCoro::Task<PlayerOpenOutcome> open(QString url, std::optional<PlayerLease>,
                                         std::optional<QString>, PlaybackTlsPolicy policy,
-                                        std::optional<TextMap> headers) override {
-        opens.push_back({url, headers, policy});
+                                        std::optional<TextMap> headers,
+                                        bool isLive = false) override {
+        opens.push_back({url, headers, policy, isLive});
         calls << QStringLiteral("open");
         if (heldOpen) {
             const SharedFuture<PlayerOpenOutcome> held = *std::exchange(heldOpen, std::nullopt);
@@ -99,6 +101,12 @@ public:
     QCoro::Task<> setVolume(double) override { co_return; }
     QCoro::Task<> setMuted(bool) override { co_return; }
     QCoro::Task<> resetPageAudio() override { co_return; }
+    QCoro::Task<> resetPageVideo() override {
+        calls << QStringLiteral("reset video");
+        co_return;
+    }
+    double cacheBufferingState() const override { return cachePercent; }
+    bool videoFramesSeen() const override { return framesSeen; }
     QCoro::Task<std::optional<QByteArray>> screenshot() override {
         calls << QStringLiteral("screenshot");
         if (heldScreenshot)
@@ -194,6 +202,8 @@ public:
 
     // A seek moves the playhead at once.
     bool seeksMove = false;
+    double cachePercent = 0;
+    bool framesSeen = false;
     int switchTokens = 0;
     bool drawsImageSubtitles = true;
     bool nativeEngine = true;

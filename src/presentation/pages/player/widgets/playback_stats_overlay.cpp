@@ -17,7 +17,6 @@
 #include "domain/subtitle/subtitle_notifier.h"
 #include "domain/subtitle/subtitle_providers.h"
 #include "player/native/native_player.h"
-#include "presentation/pages/player/player_page_controller.h"
 #include "presentation/providers/app_providers.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
@@ -698,7 +697,7 @@ void PlaybackStatsOverlayModel::fillFromRegistry() {
     PlaybackStatsSources s;
     const QPointer<PlaybackStatsOverlayModel> self(this);
     s.extraRows = [self]() -> std::vector<HudRow> {
-        auto* page = self ? qobject_cast<PlayerPageController*>(self->controller_) : nullptr;
+        auto* page = self ? dynamic_cast<PlayerPageReadout*>(self->controller_.data()) : nullptr;
         return page ? page->hudRows() : std::vector<HudRow>{};
     };
     s.displayInfo = [] { return DeviceUtils::getDisplayInfo(); };

@@ -17,6 +17,7 @@
 #include "core/device/device_utils.h"
 #include "domain/diagnostics/mpv_property_reader.h"
 #include "domain/player/playback_diagnostics.h"
+#include "domain/player/player_state.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/state/notifier.h"
 
@@ -151,6 +152,17 @@ private:
     qint64 previousVoDrops_ = -1;
     qint64 previousDecoderDrops_ = -1;
     HudInputRateTracker inputRate_;
+};
+
+// What the statistics overlay and the undecodable-picture notice read of a player page: the
+// video page's and the live page's models, QObjects with a changed() signal.
+class PlayerPageReadout {
+public:
+    virtual ~PlayerPageReadout() = default;
+    // The page's own rows, shown after the engine's.
+    virtual std::vector<HudRow> hudRows() const = 0;
+    // The session's undecodable-picture verdict while the page holds the lease.
+    virtual std::optional<VideoUndecodable> leasedVideoUndecodable() const = 0;
 };
 
 // Everything one poll reads besides the engine; empty members read nothing.

@@ -1,7 +1,6 @@
 #include "presentation/pages/player/widgets/video_undecodable_notice.h"
 
 #include "core/localization/texts.h"
-#include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
 
@@ -20,20 +19,21 @@ std::optional<HudRow> videoUndecodableHudRow(const std::optional<VideoUndecodabl
 QObject* VideoUndecodableNotice::controller() const { return controller_; }
 
 void VideoUndecodableNotice::setController(QObject* controller) {
-    auto* page = qobject_cast<PlayerPageController*>(controller);
+    QObject* page = dynamic_cast<PlayerPageReadout*>(controller) ? controller : nullptr;
     if (page == controller_)
         return;
     if (controller_)
         disconnect(controller_, nullptr, this, nullptr);
     controller_ = page;
+    // Both page models tell their changes by a changed() signal of their own class.
     if (page)
-        connect(page, &PlayerPageController::changed, this,
-                &VideoUndecodableNotice::followController);
+        connect(page, SIGNAL(changed()), this, SLOT(followController()));
     followController();
 }
 
 void VideoUndecodableNotice::followController() {
-    setVerdict(controller_ ? controller_->leasedVideoUndecodable() : std::nullopt);
+    auto* page = dynamic_cast<PlayerPageReadout*>(controller_.data());
+    setVerdict(page ? page->leasedVideoUndecodable() : std::nullopt);
 }
 
 void VideoUndecodableNotice::setVerdict(const std::optional<VideoUndecodable>& verdict) {

@@ -13,8 +13,6 @@
 
 namespace kestro {
 
-class PlayerPageController;
-
 // The statistics overlay's "Picture" row for an undecodable-video verdict; none without one.
 std::optional<HudRow> videoUndecodableHudRow(const std::optional<VideoUndecodable>& verdict);
 
@@ -25,7 +23,7 @@ std::optional<HudRow> videoUndecodableHudRow(const std::optional<VideoUndecodabl
 class VideoUndecodableNotice : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The page's controller, whose verdict is shown while the page holds the player lease.
+    // The page's model (a PlayerPageReadout), whose verdict is shown while the page holds the player lease.
     Q_PROPERTY(QObject* controller READ controller WRITE setController NOTIFY changed)
     // Stays up after its 10 s while set: the page passes whether its controls show.
     Q_PROPERTY(bool keepShown READ keepShown WRITE setKeepShown NOTIFY changed)
@@ -52,11 +50,13 @@ public:
 signals:
     void changed();
 
-private:
-    void sync();
+private slots:
     void followController();
 
-    QPointer<PlayerPageController> controller_;
+private:
+    void sync();
+
+    QPointer<QObject> controller_;
     std::optional<VideoUndecodable> verdict_;
     bool keepShown_ = false;
     bool suppressed_ = false;
