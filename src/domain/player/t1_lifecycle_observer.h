@@ -6,14 +6,14 @@
 #include <functional>
 #include <memory>
 
-#include "domain/player/foreground_watch.h"
+#include "domain/player/foreground_tracker.h"
 #include "toolkit/subscription.h"
 
 namespace kestro {
 
 class AppExitRequest;
 
-// Follows whether the app is in the foreground for T1 (ForegroundWatch's rule), and lets an exit
+// Follows whether the app is in the foreground for T1 (ForegroundTracker's rule), and lets an exit
 // end the T1 session first. UI thread only.
 class T1LifecycleObserver : public QObject {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     bool active() const { return watch_.active(); }
 
 private:
-    ForegroundWatch watch_;
+    ForegroundTracker watch_;
     std::unique_ptr<Subscription> exitHandler_;
 };
 

@@ -9,7 +9,7 @@
 #include "core/logging/file_log_service.h"
 #include "core/logging/log_redaction.h"
 #include "domain/player/player_notifier.h"
-#include "domain/player/t1_lifecycle_observer.h"
+#include "domain/player/foreground_tracker.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/thumbnail/thumbnail_run_gate.h"
 
@@ -21,29 +21,9 @@ const QString kMpvBackendLabel = QStringLiteral("mpv");
 
 } // namespace
 
-QWindow* thumbnailMainWindow(QWindow* window) {
-    if (window)
-        return window;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
-        QGuiApplication::topLevelWindows().isEmpty())
-        return nullptr;
-    return QGuiApplication::topLevelWindows().front();
-}
-
-bool thumbnailForegroundNow(QWindow* window) {
-    if (!t1AppActiveNow())
-        return false;
-    if (!window)
-        return true;
-    const QWindow::Visibility visibility = window->visibility();
-    return visibility != QWindow::Hidden && visibility != QWindow::Minimized;
-}
-
 std::function<void()> wireThumbnailGate(ThumbnailRunGate& gate, PlayerNotifier& player,
                                         QWindow* window) {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    QPointer<QWindow> shown = thumbnailMainWindow(window);
-    // Owns every connection: deleting it is the undo.
+    // Owns every connection and the foreground tracker: deleting it is the undo.
     auto* context = new QObject();
     QPointer<ThumbnailRunGate> target = &gate;
     QPointer<PlayerNotifier> source = &player;
@@ -62,15 +42,13 @@ std::function<void()> wireThumbnailGate(ThumbnailRunGate& gate, PlayerNotifier& 
     onState();
     QObject::connect(&player, &PlayerNotifier::changed, context, onState);
     QObject::connect(&player, &PlayerNotifier::engagementChanges, context, playbackActive);
-    const auto onLifecycle = [target, shown] {
-        if (target)
-            target->setForeground(thumbnailForegroundNow(shown));
-    };
-    onLifecycle();
-    if (app)
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, context, onLifecycle);
-    if (shown)
-        QObject::connect(shown, &QWindow::visibilityChanged, context, onLifecycle);
+    auto* foreground = new ForegroundTracker(
+        [target](bool active) {
+            if (target)
+                target->setForeground(active);
+        },
+        window, context);
+    gate.setForeground(foreground->active());
     return [context] { delete context; };
 }
 

@@ -14,12 +14,6 @@ namespace kestro {
 class PlayerNotifier;
 class ThumbnailRunGate;
 
-// The window whose visibility counts as the app's: the given one, else the first top-level one.
-QWindow* thumbnailMainWindow(QWindow* window);
-// The app state is resumed or inactive and the window (when there is one) neither hidden nor
-// minimised: X11 keeps a minimised app Active.
-bool thumbnailForegroundNow(QWindow* window);
-
 // Connects the gate to the main player (closed while it holds media, is engaged or opening) and
 // to the app lifecycle (open while resumed or inactive and the main window neither hidden nor
 // minimised: X11 keeps a minimised app Active). Answers the undo.

@@ -12,6 +12,7 @@
 #include "core/logging/file_log_service.h"
 #include "core/logging/log_redaction.h"
 #include "core/storage/app_storage.h"
+#include "domain/player/foreground_tracker.h"
 #include "domain/thumbnail/mpv_thumbnail_generator.h"
 #include "domain/thumbnail/thumbnail_gates.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
@@ -83,17 +84,15 @@ QCoro::Task<std::optional<StillInput>> callInput(StillInputSource input) {
 class AppForegroundWatch : public ForegroundWatch {
 public:
     explicit AppForegroundWatch(QWindow* window) : context_(new QObject()) {
-        QPointer<QWindow> shown = thumbnailMainWindow(window);
         SharedFuture<void>::Promise left = left_;
-        auto check = [shown, left]() mutable {
-            if (!thumbnailForegroundNow(shown))
-                left.complete();
-        };
-        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QObject::connect(app, &QGuiApplication::applicationStateChanged, context_.get(), check);
-        if (shown)
-            QObject::connect(shown, &QWindow::visibilityChanged, context_.get(), check);
-        check();
+        const auto* tracker = new ForegroundTracker(
+            [left](bool active) mutable {
+                if (!active)
+                    left.complete();
+            },
+            window, context_.get());
+        if (!tracker->active())
+            left_.complete();
     }
     SharedFuture<void> left() const override { return left_.future(); }
     void dispose() override { context_.reset(); }

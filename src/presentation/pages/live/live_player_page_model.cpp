@@ -20,7 +20,7 @@
 #include "domain/live/line_memory.h"
 #include "domain/live/live_channel_aggregator.h"
 #include "domain/playback/run/player_session.h"
-#include "domain/player/foreground_watch.h"
+#include "domain/player/foreground_tracker.h"
 #include "domain/player/player_providers.h"
 #include "domain/sources/m3u8/m3u8_adapter.h"
 #include "domain/sources/source_manager.h"
@@ -400,7 +400,7 @@ void LivePlayerPageModel::start() {
     // Full screen and orientations belong to a phone or TV; a desktop window keeps its state.
     startControlsHideTimer();
     QPointer<LivePlayerPageModel> self(this);
-    foreground_ = std::make_unique<ForegroundWatch>(
+    foreground_ = std::make_unique<ForegroundTracker>(
         [self](bool active) {
             if (self)
                 self->onForegroundChanged(active);

@@ -35,7 +35,7 @@ class VideoViewModel;
 class AudioSessionBinding;
 class AudioSessionController;
 class EpgService;
-class ForegroundWatch;
+class ForegroundTracker;
 class LineHealthRegistry;
 class LivePlaylistRefresh;
 class LiveLineMemory;
@@ -344,7 +344,7 @@ private:
     bool disposed_ = false;
     std::optional<PlayerLease> lease_;
     std::unique_ptr<AudioSessionBinding> audioSession_;
-    std::unique_ptr<ForegroundWatch> foreground_;
+    std::unique_ptr<ForegroundTracker> foreground_;
     std::vector<QMetaObject::Connection> playerConnections_;
     std::optional<ScreenOwner> lastOwner_;
     bool panStarted_ = false;

@@ -1,4 +1,4 @@
-#include "domain/player/foreground_watch.h"
+#include "domain/player/foreground_tracker.h"
 
 #include <QGuiApplication>
 
@@ -11,7 +11,7 @@ bool t1AppActiveNow() {
     return !state || *state == AppLifecycleState::resumed || *state == AppLifecycleState::inactive;
 }
 
-ForegroundWatch::ForegroundWatch(std::function<void(bool)> onChange, QWindow* window,
+ForegroundTracker::ForegroundTracker(std::function<void(bool)> onChange, QWindow* window,
                                  QObject* parent)
     : QObject(parent), onChange_(std::move(onChange)), window_(window) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -24,7 +24,7 @@ ForegroundWatch::ForegroundWatch(std::function<void(bool)> onChange, QWindow* wi
     lastActive_ = active();
 }
 
-bool ForegroundWatch::active() const {
+bool ForegroundTracker::active() const {
     if (!t1AppActiveNow())
         return false;
     if (!window_)
@@ -33,7 +33,7 @@ bool ForegroundWatch::active() const {
     return visibility != QWindow::Hidden && visibility != QWindow::Minimized;
 }
 
-void ForegroundWatch::recheck() {
+void ForegroundTracker::recheck() {
     const bool now = active();
     if (now == lastActive_)
         return;
