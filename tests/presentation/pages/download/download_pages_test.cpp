@@ -14,6 +14,7 @@
 #include "domain/player/player_providers.h"
 #include "presentation/pages/download/download_folder_page_model.h"
 #include "presentation/pages/download/download_page_model.h"
+#include "presentation/pages/player/widgets/player_download_dialog.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/download/episode_select_sheet.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
@@ -370,6 +371,57 @@ TEST_F(DownloadPagesTest, EpisodeSheetHandsOverTapOrderWithTenColumns) {
     EXPECT_EQ(confirms, 1);
     EXPECT_EQ(chosen, (std::vector<qint64>{5, 2}));
     EXPECT_FALSE(app.router().currentRoute()->isModal());
+}
+
+PlayerMediaItem playingItem(const QString& path) {
+    return PlayerMediaItem(QStringLiteral("http://127.0.0.1:9/x"), path.section(u'/', -1),
+                           QStringLiteral("src"), path);
+}
+
+TEST_F(DownloadPagesTest, ThePlayersDownloadRowActsOnTheRecordOfTheItemThatPlays) {
+    const QString failed = seed("Emby/Server/F (2020)/F.mkv", "failed");
+    const QString done = seed("Emby/Server/D (2020)/D.mkv", "completed", kMiB);
+    StoredDownloadManager& downloads = manager();
+    QStringList snacks;
+    QObject page;
+    auto tap = [&](const QString& id) {
+        QString path;
+        for (const DownloadItem& item : downloads.snapshot().downloads) {
+            if (item.id == id)
+                path = item.sourcePath;
+        }
+        return startTask(handlePlayerDownloadTap(app.container(), playingItem(path), &page,
+                                                 [&](QString text) { snacks << text; }));
+    };
+
+    // A failed download is retried, and says so.
+    SharedFuture<void> tapped = tap(failed);
+    ASSERT_TRUE(processEventsUntil([&] { return tapped.isFinished(); }));
+    EXPECT_EQ(snacks, QStringList{"Retrying download..."});
+
+    // A finished one shows "Downloaded"; Delete asks first, then removes it and closes.
+    tapped = tap(done);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return findVisualItem(app.window().contentItem(), "playerDownloadDialog"); }));
+    EXPECT_EQ(app.item("playerDownloadDialogTitle")->property("text"), "Downloaded");
+    pressButton("playerDownloadDialogDelete");
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return findVisualItem(app.window().contentItem(), "downloadConfirmDialog"); }));
+    EXPECT_EQ(app.item("downloadConfirmTitle")->property("text"), "Delete Download?");
+    pressButton("downloadConfirmAccept");
+    ASSERT_TRUE(processEventsUntil([&] { return tapped.isFinished(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return downloads.snapshot().downloads.size() == 1; }));
+    EXPECT_EQ(downloads.snapshot().downloads.front().id, failed);
+    EXPECT_FALSE(app.router().currentRoute()->isModal());
+
+    // With two queued items the queue sheet opens instead.
+    app.container().read(playQueueProvider).setQueue({playingItem("/a"), playingItem("/b")}, 0);
+    tapped = tap(failed);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return findVisualItem(app.window().contentItem(), "queueDownloadSheet"); }));
+    app.router().removeRoute(app.router().currentRoute());
+    ASSERT_TRUE(processEventsUntil([&] { return tapped.isFinished(); }));
+    EXPECT_EQ(snacks.size(), 1);
 }
 
 } // namespace
