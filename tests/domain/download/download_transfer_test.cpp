@@ -223,6 +223,28 @@ TEST_F(DownloadTransferTest, ShortBodyThenThreeEmptyAnswersIsIncomplete) {
     EXPECT_EQ(partialBytes().size(), 2500);
 }
 
+TEST_F(DownloadTransferTest, WithoutATotalTheBodyIsDoneAtOne) {
+    // Chunked, with no length anywhere: the HEAD says nothing either way, or is refused.
+    const std::string body = patternedBytes(3000);
+    server.route("GET", "/stream", HttpReply::bytes(body).chunked(500));
+    server.route("GET", "/refused", HttpReply::bytes(body).chunked(500));
+    server.route("HEAD", "/refused", HttpReply::empty(405));
+    for (const char* path : {"/stream", "/refused"}) {
+        SCOPED_TRACE(path);
+        QFile::remove(target);
+        progress.clear();
+        errors.clear();
+        completions = 0;
+        EXPECT_TRUE(fetch(path));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        EXPECT_EQ(fileBytes(), QByteArray::fromStdString(body));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 1.0);
+        EXPECT_EQ(completions, 1);
+    }
+    EXPECT_EQ(gets().size(), 2u) << "one GET each: a 200 without a length ends the file";
+}
+
 TEST_F(DownloadTransferTest, CompressedBodyIsKeptAsSent) {
     const std::string gzipped = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00";
     server.route("GET", "/file", [&](const RecordedRequest&) {
