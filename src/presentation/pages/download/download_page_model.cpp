@@ -1,6 +1,7 @@
 #include "presentation/pages/download/download_page_model.h"
 
 #include <QColor>
+#include <QHash>
 
 #include "core/localization/texts.h"
 #include "domain/download/download_ordering.h"
@@ -55,8 +56,53 @@ void DownloadPageModel::classBegin() {
                          [this](const DownloadManagerState& state) { applyState(state); });
 }
 
+bool DownloadPageModel::refreshGrouping(const std::vector<DownloadItem>& downloads) {
+    if (downloads.size() != placed_.size())
+        return false;
+    for (size_t i = 0; i < downloads.size(); ++i) {
+        const DownloadItem& item = downloads[i];
+        const Placed& place = placed_[i];
+        if (item.id != place.id || item.status != place.status ||
+            item.localPath != place.localPath || item.sourceType != place.sourceType ||
+            item.seriesId != place.seriesId)
+            return false;
+    }
+    for (size_t i = 0; i < downloads.size(); ++i) {
+        DownloadItem& held = lastGroups_[size_t(placed_[i].group)].items[size_t(placed_[i].slot)];
+        if (!(held == downloads[i]))
+            held = downloads[i];
+    }
+    return true;
+}
+
+void DownloadPageModel::regroup(const std::vector<DownloadItem>& downloads) {
+    lastGroups_ = DownloadGrouper::groupDownloads(downloads);
+    QHash<QString, std::pair<int, int>> where;
+    where.reserve(qsizetype(downloads.size()));
+    for (int g = 0; g < int(lastGroups_.size()); ++g) {
+        const std::vector<DownloadItem>& items = lastGroups_[size_t(g)].items;
+        for (int slot = 0; slot < int(items.size()); ++slot)
+            where.insert(items[size_t(slot)].id, {g, slot});
+    }
+    placed_.clear();
+    placed_.reserve(downloads.size());
+    for (const DownloadItem& item : downloads) {
+        const auto [group, slot] = where.value(item.id, {-1, -1});
+        if (group < 0) {
+            // An id twice in the list: no place to refresh, so every state regroups.
+            placed_.clear();
+            return;
+        }
+        placed_.push_back({item.id, item.localPath, item.sourceType, item.seriesId, item.status,
+                           group, slot});
+    }
+}
+
 void DownloadPageModel::applyState(const DownloadManagerState& state) {
-    lastGroups_ = DownloadGrouper::groupDownloads(state.downloads);
+    // A progress tick moves no download to another group or place: the grouping's string
+    // work is skipped then.
+    if (!refreshGrouping(state.downloads))
+        regroup(state.downloads);
     std::vector<QVariantMap> rows;
     rows.reserve(lastGroups_.size());
     for (const DownloadGroup& group : lastGroups_)

@@ -67,7 +67,24 @@ private:
     QCoro::Task<> batch(QString key, bool pause);
 
     DownloadRowsModel groups_;
+    // Where each download of the last grouping stands (group, place in it), in list order, with
+    // what decides its group and order.
+    struct Placed {
+        QString id;
+        QString localPath;
+        QString sourceType;
+        std::optional<QString> seriesId;
+        DownloadStatus status;
+        int group;
+        int slot;
+    };
+    // The last grouping again with the records of `downloads`, when no download came, went,
+    // moved or changed its folder, kind or status; false otherwise.
+    bool refreshGrouping(const std::vector<DownloadItem>& downloads);
+    void regroup(const std::vector<DownloadItem>& downloads);
+
     std::vector<DownloadGroup> lastGroups_;
+    std::vector<Placed> placed_;
     bool hasDownloads_ = false;
     QString storageUsed_;
     int completedCount_ = 0;

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "presentation/pages/download/download_page_model.h"
 #include "presentation/pages/download/download_rows_model.h"
 #include "support/qstring_printing.h"
 
@@ -47,6 +48,46 @@ TEST(DownloadRowsModelTest, AppliesByKeyAndTellsOnlyTheChangedRoles) {
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(model.index(0).data(Qt::UserRole + 3).toString(), "pause");
     EXPECT_EQ(model.indexOfKey("a"), 2);
+}
+
+} // namespace
+} // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+DownloadItem pageItem(const char* id, const char* folder, DownloadStatus status, double progress) {
+    DownloadItem item;
+    item.id = id;
+    item.sourceType = "webdav";
+    item.localPath = QStringLiteral("/d/Downloads/WebDAV/Box/%1/%2.mkv").arg(folder, id);
+    item.status = status;
+    item.progress = progress;
+    return item;
+}
+
+TEST(DownloadPageModelTest, ATickRefreshesTheRecordsAndAStatusChangeRegroups) {
+    DownloadManagerState state;
+    state.downloads = {pageItem("a", "Alpha", DownloadStatus::paused, 0.2),
+                       pageItem("b", "Beta", DownloadStatus::paused, 0.4)};
+    DownloadPageModel page;
+    page.applyState(state);
+    EXPECT_EQ(keysOf(*page.groups()),
+              (QStringList{"Downloads/WebDAV/Box/Alpha", "Downloads/WebDAV/Box/Beta"}));
+
+    // A stored progress write: same groups, the new fraction.
+    state.downloads[1].progress = 0.8;
+    page.applyState(state);
+    EXPECT_DOUBLE_EQ(page.groups()->row(1).value("average").toDouble(), 0.8);
+    EXPECT_DOUBLE_EQ(page.lastGroups()[1].items[0].progress, 0.8);
+
+    // Beta starts: a group with a running item stands first.
+    state.downloads[1].status = DownloadStatus::downloading;
+    state.progressMap["b"] = 0.9;
+    page.applyState(state);
+    EXPECT_EQ(keysOf(*page.groups()),
+              (QStringList{"Downloads/WebDAV/Box/Beta", "Downloads/WebDAV/Box/Alpha"}));
+    EXPECT_EQ(page.groups()->row(0).value("control"), "pause");
 }
 
 } // namespace
