@@ -10,9 +10,12 @@
 #include "domain/download/download_service.h"
 #include "domain/download/download_storage.h"
 #include "domain/download/stored_download_manager.h"
+#include "data/models/media_source.h"
 #include "domain/sources/source_providers.h"
+#include "domain/sources/webdav/webdav_adapter.h"
 #include "support/http_files_adapter.h"
 #include "support/loopback_http_server.h"
+#include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -368,6 +371,45 @@ TEST_F(DownloadQueueTest, RetryResumesAfterAnEndedConnectionAndStartsOverAfterAM
     QFile file(item(a.id)->localPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray::fromStdString(body));
+}
+
+TEST_F(DownloadQueueTest, AWebDavDownloadCarriesItsLoginToTheServer) {
+    const QString root = temp.makeDir("dav/Films");
+    const QByteArray body(300 * 1024, 'w');
+    temp.writeFile("dav/Films/Night.mkv", body);
+    RcloneWebDav dav;
+    ASSERT_TRUE(dav.start(temp.filePath("dav"), temp.filePath("rclone.conf"))) << dav.error().toStdString();
+    MediaSource source;
+    source.id = QStringLiteral("dav-1");
+    source.name = QStringLiteral("NAS");
+    source.type = SourceType::webdav;
+    WebdavConfig config;
+    config.serverUrl = dav.serverUrl();
+    config.basePath = dav.options().basePath;
+    config.username = dav.options().user;
+    config.password = dav.options().password;
+    config.authType = WebDavAuthType::basic;
+    source.config = config.toJson();
+    sources->adapters[source.id] = std::make_shared<WebDavAdapter>(source);
+    start();
+    DownloadRequest request;
+    request.sourceId = source.id;
+    request.sourceType = "webdav";
+    request.sourcePath = "/Films/Night.mkv";
+    request.title = "Night.mkv";
+    const std::optional<DownloadItem> added = runTask(manager->addDownload(request));
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto found = item(added->id);
+            return found && (found->status == DownloadStatus::completed ||
+                             found->status == DownloadStatus::failed);
+        },
+        20s));
+    EXPECT_EQ(statusOf(added->id), DownloadStatus::completed) << item(added->id)->error.value_or("").toStdString();
+    QFile file(item(added->id)->localPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
 }
 
 } // namespace
