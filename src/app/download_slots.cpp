@@ -26,7 +26,8 @@ void provideDownloadSlots(ProviderContainer& container) {
     StoredDownloadManager* queue = manager.get();
     container.provide(titleDownloadsProvider,
                       std::make_shared<TitleDownloads>(TitleDownloads{
-                          [queue](DownloadRequest request) { return queue->addDownload(request); }}));
+                          [queue](DownloadRequest request) { return queue->addDownload(request); },
+                          [queue] { return queue->snapshot().downloads; }}));
 }
 
 void beginDownloads(ProviderContainer& container) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "presentation/pages/download/download_folder_args.h"
 #include "presentation/pages/viewer/viewer_args.h"
 #include "router/app_router.h"
 
@@ -16,6 +17,7 @@ void attachBuiltPages(AppRouter& router) {
     static const std::vector<std::pair<QString, QString>> pages = {
         {QStringLiteral("add-source"), QStringLiteral("AddSourcePage")},
         {QStringLiteral("browser"), QStringLiteral("BrowserPage")},
+        {QStringLiteral("downloads"), QStringLiteral("DownloadPage")},
         {QStringLiteral("edit-source"), QStringLiteral("EditSourcePage")},
         {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
         {QStringLiteral("history"), QStringLiteral("HistoryPage")},
@@ -40,6 +42,8 @@ void attachBuiltPages(AppRouter& router) {
         router.attachPage(route, type);
     router.attachPage(QStringLiteral("image-viewer"), QStringLiteral("ImageGalleryPage"),
                       QMetaType::fromType<ImageViewerArgs>());
+    router.attachPage(QStringLiteral("download-folder"), QStringLiteral("DownloadFolderPage"),
+                      QMetaType::fromType<DownloadFolderArgs>());
     router.attachPage(QStringLiteral("pdf-viewer"), QStringLiteral("PdfViewerPage"),
                       QMetaType::fromType<PdfViewerArgs>());
 }

@@ -16,7 +16,7 @@ namespace {
 
 const QString kLibraryDefaultTitle = QStringLiteral("内容");
 
-std::array<RouteDefinition, 23> makeTable() {
+std::array<RouteDefinition, 24> makeTable() {
     using T = RouteTransition;
     constexpr T D = T::platformDefault;
     return {{
@@ -63,13 +63,14 @@ std::array<RouteDefinition, 23> makeTable() {
         {u"/tags"_s, u"tags"_s, u"TaggedVideosPage"_s, D, false, {}},
         {u"/tags/manage"_s, u"tag-management"_s, u"TagManagementPage"_s, D, false, {}},
         {u"/downloads"_s, u"downloads"_s, u"DownloadPage"_s, D, false, {}},
+        {u"/downloads/folder"_s, u"download-folder"_s, u"DownloadFolderPage"_s, D, false, {}},
         {u"/add-source"_s, u"add-source"_s, u"AddSourcePage"_s, D, false, {}},
         {u"/edit-source/:id"_s, u"edit-source"_s, u"EditSourcePage"_s, D, false, {}},
     }};
 }
 
-const std::array<RouteDefinition, 23>& table() {
-    static const std::array<RouteDefinition, 23> routes = makeTable();
+const std::array<RouteDefinition, 24>& table() {
+    static const std::array<RouteDefinition, 24> routes = makeTable();
     return routes;
 }
 
@@ -371,6 +372,10 @@ RoutePageArguments buildPageArguments(const RouteMatch& match, const QVariant& e
         } else {
             args.insert(name == u"player" ? QStringLiteral("item") : QStringLiteral("args"), extra);
         }
+    } else if (name == u"download-folder") {
+        // A DownloadFolderArgs, checked against the attached page's type.
+        if (!isAbsentValue(extra))
+            args.insert(QStringLiteral("args"), extra);
     } else if (name == u"tags") {
         if (match.queryParameters.contains(QStringLiteral("tagId"))) {
             args.insert(QStringLiteral("tagId"), match.queryParameters.value("tagId"));

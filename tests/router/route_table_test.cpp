@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"/settings/licenses", "licenses", {}}, LocationCase{"/tags", "tags", {}},
         LocationCase{"/tags?tagId=7", "tags", M{{"tagId", "7"}}},
         LocationCase{"/tags/manage", "tag-management", {}},
-        LocationCase{"/downloads", "downloads", {}}, LocationCase{"/add-source", "add-source", {}},
+        LocationCase{"/downloads", "downloads", {}},
+        LocationCase{"/downloads/folder", "download-folder", {}},
+        LocationCase{"/add-source", "add-source", {}},
         LocationCase{"/edit-source/abc", "edit-source", M{{"id", "abc"}}},
         // Nothing else matches: a parameter is never empty, segments match exactly.
         LocationCase{"/nowhere", "", {}}, LocationCase{"/settings/", "", {}},
@@ -98,7 +100,7 @@ TEST(RouteTable, HasEveryRouteOnceInTableOrder) {
                                   "playlists",     "playlist-detail",  "favorites",
                                   "history",       "settings",         "licenses",
                                   "tags",          "tag-management",   "downloads",
-                                  "add-source",    "edit-source"};
+                                  "download-folder", "add-source",   "edit-source"};
     QStringList names;
     for (const RouteDefinition& route : routeTable())
         names << route.name;

@@ -670,6 +670,9 @@ HttpReply FakeMediaServer::route(MediaServerRequest& request) {
         presented.push_back(authorization->at("Token"));
     if (const auto param = q.value(tokenParameter().c_str()))
         presented.push_back(*param);
+    if ((kind_ == MediaServerKind::Emby || options_.acceptLegacy) &&
+        request.hasHeader("X-Emby-Token"))
+        presented.push_back(request.header("X-Emby-Token"));
     std::string userId;
     bool authorized = !presented.empty();
     for (const std::string& token : presented) {
@@ -1179,7 +1182,16 @@ HttpReply FakeMediaServer::playbackInfo(const MediaServerRequest& request,
     replaceAll(body, "{foreign}", options_.foreignOrigin);
     replaceAll(body, "{id}", itemId);
     replaceAll(body, "{session}", "play-session-" + std::to_string(++sessionCount_));
-    return jsonReply(Json::parse(body));
+    Json answer = Json::parse(body);
+    if (!options_.leadingMediaSource.empty() && answer.contains("MediaSources")) {
+        Json& sources = answer["MediaSources"];
+        const auto leading = std::find_if(sources.begin(), sources.end(), [&](const Json& source) {
+            return text(source, "Id") == options_.leadingMediaSource;
+        });
+        if (leading != sources.end())
+            std::rotate(sources.begin(), leading, leading + 1);
+    }
+    return jsonReply(answer);
 }
 
 HttpReply FakeMediaServer::sessionReport(const MediaServerRequest& request,

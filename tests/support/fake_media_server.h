@@ -41,7 +41,8 @@ namespace kestro::test {
 //
 // Every route but the public ones (/System/Info/Public, /System/Ping, /Users/Public,
 // /Users/AuthenticateByName, /Branding/Configuration and item images) needs a live token, from
-// the MediaBrowser value's Token or from the stream token parameter; a value that does not
+// the MediaBrowser value's Token, from the stream token parameter or, as the real servers take
+// it, from an "X-Emby-Token" header (Jellyfin only with `acceptLegacy`); a value that does not
 // parse strictly answers 400 on any route.
 enum class MediaServerKind { Emby, Jellyfin };
 
@@ -52,6 +53,8 @@ struct FakeMediaServerOptions {
     bool acceptLegacy = false;
     // What "{foreign}" stands for in the playback fixtures: an origin that is not this server.
     std::string foreignOrigin = "http://127.0.0.2:9";
+    // When set, playback answers list the media source of this id first.
+    std::string leadingMediaSource;
     // Jellyfin only: which forms of the routes on a user's data it serves. Its documented ones
     // (/UserViews, /Items, /Items/Latest, /UserItems/Resume, /Items/{id},
     // /UserFavoriteItems/{id}, /UserPlayedItems/{id}, /UserItems/{id}/UserData, each with

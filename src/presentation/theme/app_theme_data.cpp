@@ -115,6 +115,21 @@ QRgb AppThemeData::fileKindColor(QStringView kind) const {
     return primary;
 }
 
+QRgb AppThemeData::downloadColor(QStringView name) const {
+    const std::pair<QStringView, QRgb> colors[] = {
+        {u"blue", downloadBlue},         {u"green", downloadGreen},
+        {u"red", downloadRed},           {u"violet", downloadViolet},
+        {u"orange", downloadOrange},     {u"amber", downloadAmber},
+        {u"barGrey", downloadBarGrey},   {u"barBlue", downloadBarBlue},
+        {u"barOrange", downloadOrange},  {u"barGreen", downloadBarGreen},
+        {u"barRed", downloadBarRed}};
+    for (const auto& [key, color] : colors) {
+        if (key == name)
+            return color;
+    }
+    return textMuted;
+}
+
 KeyFill AppThemeData::keyFill(QStringView style) const {
     if (style == u"primary")
         return keyPrimary;

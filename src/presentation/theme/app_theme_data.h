@@ -85,6 +85,19 @@ struct AppThemeData {
     QRgb fileKindDocument;
     QRgb folderPickerIcon;
 
+    // The downloads' status colours: the app's blue, green, red and violet, and the standard
+    // palette's orange, amber and the progress bar's grey, blue, orange, green and red.
+    QRgb downloadBlue;
+    QRgb downloadGreen;
+    QRgb downloadRed;
+    QRgb downloadViolet;
+    QRgb downloadOrange;
+    QRgb downloadAmber;
+    QRgb downloadBarGrey;
+    QRgb downloadBarBlue;
+    QRgb downloadBarGreen;
+    QRgb downloadBarRed;
+
     QRgb playerSheetBackground;      // the player's settings and track sheets
     QRgb playerQueueSheetBackground; // the play queue and download sheets
     QRgb playerAccent;               // selection and values in the player's sheets and overlay
@@ -114,6 +127,11 @@ struct AppThemeData {
 
     // The icon colour of a browser item kind ("folder", "video", "audio", "image", "document").
     QRgb fileKindColor(QStringView kind) const;
+
+    // A downloads colour by name ("blue", "green", "red", "violet", "orange", "amber", and
+    // "barGrey", "barBlue", "barOrange", "barGreen", "barRed"); any other name is the slate of a
+    // plain tile.
+    QRgb downloadColor(QStringView name) const;
 
     // The key fills of a TV keyboard style ("primary", "destructive", "action"); any other
     // style is a plain character key.
@@ -179,6 +197,17 @@ inline constexpr AppThemeData kDefaultAppThemeData{
     .fileKindImage = 0xFF26A69A,
     .fileKindDocument = 0xFFEF5350,
     .folderPickerIcon = 0xFFFFA000,
+
+    .downloadBlue = 0xFF3B82F6,
+    .downloadGreen = 0xFF10B981,
+    .downloadRed = 0xFFEF4444,
+    .downloadViolet = 0xFF8B5CF6,
+    .downloadOrange = 0xFFFF9800,
+    .downloadAmber = 0xFFFFC107,
+    .downloadBarGrey = 0xFF9E9E9E,
+    .downloadBarBlue = 0xFF2196F3,
+    .downloadBarGreen = 0xFF4CAF50,
+    .downloadBarRed = 0xFFF44336,
 
     .playerSheetBackground = 0xEB000000,
     .playerQueueSheetBackground = 0xFF1C1C1E,

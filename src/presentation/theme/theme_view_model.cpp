@@ -266,6 +266,11 @@ QColor ThemeViewModel::fileKindColor(const QString& kind) const {
     return c(data_.fileKindColor(kind));
 }
 
+QColor ThemeViewModel::downloadColor(const QString& name, double opacity) const {
+    const QRgb color = data_.downloadColor(name);
+    return c(opacity >= 1.0 ? color : withOpacity(color, opacity));
+}
+
 QVariantMap ThemeViewModel::keyFill(const QString& style) const {
     const KeyFill fill = data_.keyFill(style);
     return QVariantMap{{QStringLiteral("rest"), c(fill.rest)}, {QStringLiteral("lit"), c(fill.lit)}};

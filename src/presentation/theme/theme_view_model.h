@@ -202,6 +202,8 @@ public:
 
     // The icon colour of a browser item kind; the primary for a kind without its own.
     Q_INVOKABLE QColor fileKindColor(const QString& kind) const;
+    // A downloads status colour by name (AppThemeData::downloadColor), at an opacity.
+    Q_INVOKABLE QColor downloadColor(const QString& name, double opacity = 1.0) const;
     // {rest, lit} fills of a TV keyboard key style.
     Q_INVOKABLE QVariantMap keyFill(const QString& style) const;
 

@@ -10,11 +10,15 @@
 #include "domain/download/download_service.h"
 #include "domain/download/download_storage.h"
 #include "domain/download/stored_download_manager.h"
+#include "data/models/media_source.h"
 #include "domain/sources/source_providers.h"
+#include "domain/sources/webdav/webdav_adapter.h"
 #include "support/http_files_adapter.h"
 #include "support/loopback_http_server.h"
+#include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "support/unscripted_sources.h"
 #include "toolkit/state/provider_container.h"
@@ -300,6 +304,112 @@ TEST_F(DownloadQueueTest, FileUrlsAndLiveChannelsAreRefused) {
     EXPECT_EQ(item(file.id)->error, "Unsupported protocol: file");
     EXPECT_EQ(item(channel.id)->error, userMessage(DownloadFailure::noDownloadUrl));
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(DownloadQueueTest, RetryResumesAfterAnEndedConnectionAndStartsOverAfterAMisplacedRange) {
+    const std::string body(6000, 'b');
+    std::atomic<int> phase{1};
+    std::atomic<int> shortAnswers{0};
+    server.route("GET", "/a", [&](const RecordedRequest& r) {
+        const std::string range = r.header("Range");
+        const std::size_t from = range.rfind("bytes=", 0) == 0 ? std::stoull(range.substr(6)) : 0;
+        // 1: 2500 bytes, then nothing; 2: bytes from 0 whatever was asked; 3: as asked.
+        const std::size_t start = phase == 2 ? 0 : from;
+        std::string part = body.substr(start);
+        // The size probe comes to this route too and counts for nothing.
+        if (phase == 1 && r.method == "GET")
+            part = shortAnswers++ == 0 ? body.substr(0, 2500) : std::string();
+        HttpReply reply = HttpReply::bytes(part).ignoringRange();
+        reply.status = 206;
+        reply.withHeader("Content-Range",
+                         "bytes " + std::to_string(start) + "-5999/6000");
+        return reply;
+    });
+    ScriptedTimers timers{clock};
+    manager = std::make_unique<StoredDownloadManager>(registry, db, timers.starter());
+    manager->begin();
+    runTask(manager->ready());
+    const DownloadItem a = add("/a");
+    const auto waitThroughEmptyAnswers = [&](DownloadStatus status) {
+        return processEventsUntil(
+            [&] {
+                if (timers.pending() > 0)
+                    timers.advance(1s);
+                const auto found = item(a.id);
+                return found && found->status == status;
+            },
+            10s);
+    };
+    const auto lastRange = [&] {
+        std::string range;
+        for (const RecordedRequest& r : server.requests()) {
+            if (r.method == "GET")
+                range = r.header("Range");
+        }
+        return range;
+    };
+
+    ASSERT_TRUE(waitThroughEmptyAnswers(DownloadStatus::failed));
+    EXPECT_EQ(item(a.id)->error, userMessage(DownloadFailure::incomplete));
+    const QString partial = DownloadStorage::getTempPath(item(a.id)->localPath);
+    ASSERT_EQ(QFileInfo(partial).size(), 2500);
+
+    // The ended connection's text promises a resume: the partial stays, the GET asks on.
+    phase = 2;
+    runTask(manager->retryDownload(a.id));
+    ASSERT_TRUE(processEventsUntil([&] { return statusOf(a.id) != DownloadStatus::failed; }));
+    ASSERT_TRUE(waitThroughEmptyAnswers(DownloadStatus::failed));
+    EXPECT_EQ(lastRange(), "bytes=2500-");
+    EXPECT_EQ(item(a.id)->error, userMessage(DownloadFailure::rangeMismatch));
+    EXPECT_EQ(QFileInfo(partial).size(), 2500) << "a misplaced range keeps the partial";
+
+    // Any other failure starts again from byte 0.
+    phase = 3;
+    runTask(manager->retryDownload(a.id));
+    ASSERT_TRUE(waitThroughEmptyAnswers(DownloadStatus::completed));
+    EXPECT_EQ(lastRange(), "bytes=0-");
+    QFile file(item(a.id)->localPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray::fromStdString(body));
+}
+
+TEST_F(DownloadQueueTest, AWebDavDownloadCarriesItsLoginToTheServer) {
+    const QString root = temp.makeDir("dav/Films");
+    const QByteArray body(300 * 1024, 'w');
+    temp.writeFile("dav/Films/Night.mkv", body);
+    RcloneWebDav dav;
+    ASSERT_TRUE(dav.start(temp.filePath("dav"), temp.filePath("rclone.conf"))) << dav.error().toStdString();
+    MediaSource source;
+    source.id = QStringLiteral("dav-1");
+    source.name = QStringLiteral("NAS");
+    source.type = SourceType::webdav;
+    WebdavConfig config;
+    config.serverUrl = dav.serverUrl();
+    config.basePath = dav.options().basePath;
+    config.username = dav.options().user;
+    config.password = dav.options().password;
+    config.authType = WebDavAuthType::basic;
+    source.config = config.toJson();
+    sources->adapters[source.id] = std::make_shared<WebDavAdapter>(source);
+    start();
+    DownloadRequest request;
+    request.sourceId = source.id;
+    request.sourceType = "webdav";
+    request.sourcePath = "/Films/Night.mkv";
+    request.title = "Night.mkv";
+    const std::optional<DownloadItem> added = runTask(manager->addDownload(request));
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto found = item(added->id);
+            return found && (found->status == DownloadStatus::completed ||
+                             found->status == DownloadStatus::failed);
+        },
+        20s));
+    EXPECT_EQ(statusOf(added->id), DownloadStatus::completed) << item(added->id)->error.value_or("").toStdString();
+    QFile file(item(added->id)->localPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
 }
 
 } // namespace

@@ -62,6 +62,54 @@ TEST_F(DownloadSideFilesTest, OnlyDeliveredSubtitlesAreAskedFor) {
     EXPECT_TRUE(emby.journalOf("/Videos/movie-1/ms-movie-1-relative/Subtitles/3/0/Stream.sup").empty());
 }
 
+TEST(DownloadSideFileTokens, TheTokenGoesOnlyToTheServersOwnOrigin) {
+    // The foreign delivery URL points at a server of its own, which records what it was sent.
+    LoopbackHttpServer foreign;
+    foreign.route("GET", "/subtitles/movie-1.vtt", HttpReply::text("WEBVTT\n"));
+    struct Case {
+        const char* source;
+        std::string route;    // asked of the media server; empty when the foreign one is
+        const char* fileName; // the sidecar written
+    };
+    const Case cases[] = {
+        {"ms-movie-1-relative", "/Videos/movie-1/ms-movie-1-relative/Subtitles/2/0/Stream.srt",
+         "Night.eng.2.srt"},
+        {"ms-movie-1-absolute", "/Videos/movie-1/ms-movie-1-absolute/Subtitles/2/0/Stream.ass",
+         "Night.eng.2.ass"},
+        {"ms-movie-1-foreign", "", "Night.eng.2.vtt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        TempDir temp;
+        FakeMediaServerOptions options;
+        options.foreignOrigin = foreign.url("").toString(QUrl::StripTrailingSlash).toStdString();
+        options.leadingMediaSource = c.source;
+        FakeMediaServer emby{MediaServerKind::Emby, options};
+        auto sources = std::make_shared<AdapterMapSourceManager>();
+        sources->adapters["src-1"] =
+            std::make_shared<EmbyAdapter>(mediaServerSource(emby), std::nullopt);
+        ProviderContainer registry;
+        registry.provide(sourceManagerProvider, std::shared_ptr<SourceManager>(sources));
+        SupplementaryDownloadService side{registry};
+        const QString video = temp.filePath("Downloads/Emby/Home/Night/Night.mkv");
+        temp.makeDir("Downloads/Emby/Home/Night");
+        const QStringList written = runTask(side.downloadEmbySubtitles("/items/movie-1", "src-1", video));
+        if (!c.route.empty()) {
+            const std::vector<MediaServerRequest> asked = emby.journalOf(c.route);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_FALSE(asked[0].header("X-Emby-Token").empty());
+            EXPECT_FALSE(asked[0].token.empty()) << "accepted with the token";
+        } else {
+            ASSERT_EQ(foreign.requests().size(), 1u);
+            EXPECT_FALSE(hasHeaderIn(foreign.requests()[0].headers, "X-Emby-Token"));
+        }
+        ASSERT_EQ(written.size(), 1) << written.join(",").toStdString();
+        EXPECT_TRUE(written[0].endsWith(c.fileName)) << written[0].toStdString();
+        side.dispose();
+        foreign.clearRequests();
+    }
+}
+
 TEST_F(DownloadSideFilesTest, APosterRefreshCutMidBodyKeepsTheOldPoster) {
     LoopbackHttpServer images;
     images.route("GET", "/poster", HttpReply::bytes(std::string(50'000, 'p')).cutAfterBytes(1000));

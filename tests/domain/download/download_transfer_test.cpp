@@ -10,6 +10,7 @@
 #include "domain/download/download_service.h"
 #include "domain/download/download_storage.h"
 #include "support/loopback_http_server.h"
+#include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -223,6 +224,28 @@ TEST_F(DownloadTransferTest, ShortBodyThenThreeEmptyAnswersIsIncomplete) {
     EXPECT_EQ(partialBytes().size(), 2500);
 }
 
+TEST_F(DownloadTransferTest, WithoutATotalTheBodyIsDoneAtOne) {
+    // Chunked, with no length anywhere: the HEAD says nothing either way, or is refused.
+    const std::string body = patternedBytes(3000);
+    server.route("GET", "/stream", HttpReply::bytes(body).chunked(500));
+    server.route("GET", "/refused", HttpReply::bytes(body).chunked(500));
+    server.route("HEAD", "/refused", HttpReply::empty(405));
+    for (const char* path : {"/stream", "/refused"}) {
+        SCOPED_TRACE(path);
+        QFile::remove(target);
+        progress.clear();
+        errors.clear();
+        completions = 0;
+        EXPECT_TRUE(fetch(path));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        EXPECT_EQ(fileBytes(), QByteArray::fromStdString(body));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 1.0);
+        EXPECT_EQ(completions, 1);
+    }
+    EXPECT_EQ(gets().size(), 2u) << "one GET each: a 200 without a length ends the file";
+}
+
 TEST_F(DownloadTransferTest, CompressedBodyIsKeptAsSent) {
     const std::string gzipped = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00";
     server.route("GET", "/file", [&](const RecordedRequest&) {
@@ -255,6 +278,47 @@ TEST_F(DownloadTransferTest, FileChangedOnTheServerStartsOverFromZero) {
     EXPECT_TRUE(fetch());
     EXPECT_EQ(gets().front().header("If-Range"), "\"first\"");
     EXPECT_EQ(fileBytes(), QByteArray::fromStdString(body));
+}
+
+TEST_F(DownloadTransferTest, RcloneAnswersAChangedFileWithTheWholeNewFile) {
+    // A real WebDAV server, slowed so that the first run can be paused part way, with Basic
+    // auth; the file changes on disk between the runs.
+    const QString root = temp.makeDir("dav");
+    const std::string first = patternedBytes(2 * 1024 * 1024, 3);
+    const std::string second = patternedBytes(2 * 1024 * 1024, 7);
+    temp.writeFile("dav/film.bin", QByteArray::fromStdString(first));
+    RcloneWebDav dav;
+    RcloneWebDav::Options options;
+    options.bandwidthLimit = QStringLiteral("1M");
+    ASSERT_TRUE(dav.start(root, temp.filePath("rclone.conf"), options)) << dav.error().toStdString();
+    DownloadTarget where{QUrl(dav.serverUrl() + options.basePath + "/film.bin"), {}, {}};
+    where.headers.set(QStringLiteral("Authorization"),
+                      QStringLiteral("Basic ") + QByteArray("alice:s3cret").toBase64());
+    where.secretHeaders = {QStringLiteral("Authorization")};
+
+    SharedFuture<bool> running = startTask(service.downloadFile("id", target, where));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return QFileInfo(DownloadStorage::getTempPath(target)).size() >= 256 * 1024; }, 20s));
+    service.pauseDownload("id");
+    EXPECT_FALSE(runTask(running.wait()));
+    ASSERT_TRUE(QFile::exists(DownloadService::validatorPath(target))) << "rclone's validator";
+    ASSERT_LT(partialBytes().size(), qint64(first.size()));
+
+    dav.stop();
+    temp.writeFile("dav/film.bin", QByteArray::fromStdString(second));
+    // Another modification time than the first file's, whatever the clock's grain.
+    QFile changed(temp.filePath("dav/film.bin"));
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(changed.setFileTime(QDateTime::currentDateTime().addSecs(120),
+                                    QFileDevice::FileModificationTime));
+    changed.close();
+    RcloneWebDav fast;
+    ASSERT_TRUE(fast.start(root, temp.filePath("rclone2.conf"))) << fast.error().toStdString();
+    where.url = QUrl(fast.serverUrl() + options.basePath + "/film.bin");
+    EXPECT_TRUE(runTask(service.downloadFile("id", target, where), 60s));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    EXPECT_EQ(sha256(fileBytes()), sha256(QByteArray::fromStdString(second)))
+        << "If-Range found the file changed: the whole new file, nothing of the old one";
 }
 
 TEST_F(DownloadTransferTest, WithoutAValidatorAChangedSizeStartsOver) {

@@ -19,6 +19,7 @@
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_runtime.h"
+#include "presentation/pages/player/widgets/player_download_dialog.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/file_operation_providers.h"
 #include "presentation/widgets/tag/tag_selector_sheet_model.h"
@@ -32,6 +33,7 @@ namespace {
 const QString kPlayerItemActionsTag = QStringLiteral("Player");
 const QString kTagsAction = QStringLiteral("tags");
 const QString kPlaylistAction = QStringLiteral("playlist");
+const QString kDownloadAction = QStringLiteral("download");
 const QString kWatchedAction = QStringLiteral("watched");
 const QString kDeleteAction = QStringLiteral("delete");
 
@@ -66,6 +68,11 @@ QList<TVMenuEntry> moreMenuEntries(bool hasSourceId, bool hasPath,
         tags.label = qtTrId("tag.addTags");
         tags.icon = QStringLiteral("label_outline");
         entries.append(tags);
+        TVMenuEntry download;
+        download.value = kDownloadAction;
+        download.label = qtTrId("download.download");
+        download.icon = QStringLiteral("download");
+        entries.append(download);
         TVMenuEntry playlist;
         playlist.value = kPlaylistAction;
         playlist.label = qtTrId("player.addPlaylist");
@@ -284,7 +291,12 @@ void PlayerItemActions::showMoreMenu() {
 QCoro::Task<> PlayerItemActions::runMenuAction(QString action) {
     if (action == kTagsAction)
         co_await showTagSelector();
-    else if (action == kPlaylistAction)
+    else if (action == kDownloadAction && controller_ && controller_->currentItem()) {
+        QCoro::Task<> downloading =
+            handlePlayerDownloadTap(services_.registry(), *controller_->currentItem(), this,
+                                    [this](QString text) { snackBar(text); });
+        co_await std::move(downloading);
+    } else if (action == kPlaylistAction)
         co_await showAddToPlaylistDialog();
     else if (action == kWatchedAction)
         co_await toggleServerWatched();

@@ -24,8 +24,8 @@ class ProviderContainer;
 std::optional<QString> serverItemIdOf(const std::optional<QString>& sourceId,
                                       const std::optional<QString>& path);
 
-// The More menu's rows, valued by the action's name ("tags", "playlist", "watched",
-// "delete"): downloads have no sheet in this build, so their row is left out.
+// The More menu's rows, valued by the action's name ("tags", "download", "playlist",
+// "watched", "delete").
 QList<TVMenuEntry> moreMenuEntries(bool hasSourceId, bool hasPath,
                                    std::optional<bool> serverWatched);
 

@@ -33,16 +33,16 @@ TEST(PlayerItemActionsRules, TheMoreMenuOffersWhatTheItemAllows) {
     };
     EXPECT_TRUE(moreMenuEntries(false, true, true).isEmpty()) << "no source, no menu";
     EXPECT_EQ(values(moreMenuEntries(true, true, std::nullopt)),
-              (QStringList{"tags", "playlist", "delete"}))
+              (QStringList{"tags", "download", "playlist", "delete"}))
         << "the watched row waits for the server's answer";
     EXPECT_EQ(values(moreMenuEntries(true, true, false)),
-              (QStringList{"tags", "playlist", "watched", "delete"}));
+              (QStringList{"tags", "download", "playlist", "watched", "delete"}));
     EXPECT_EQ(values(moreMenuEntries(true, false, false)), (QStringList{"watched"}));
 
     const QList<TVMenuEntry> watched = moreMenuEntries(true, true, true);
-    EXPECT_EQ(watched[2].icon, "check_circle");
-    EXPECT_EQ(moreMenuEntries(true, true, false)[2].icon, "check_circle_outline");
-    EXPECT_TRUE(watched[3].color.has_value()) << "delete is drawn in red";
+    EXPECT_EQ(watched[3].icon, "check_circle");
+    EXPECT_EQ(moreMenuEntries(true, true, false)[3].icon, "check_circle_outline");
+    EXPECT_TRUE(watched[4].color.has_value()) << "delete is drawn in red";
 }
 
 } // namespace

@@ -949,9 +949,11 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
     // Not a media server: no watched row.
     ASSERT_NO_FATAL_FAILURE(openMenu());
     EXPECT_EQ(named(QStringLiteral("tvMenuRow0"))->property("title").toString(), "Add Tags");
-    EXPECT_EQ(named(QStringLiteral("tvMenuRow1"))->property("title").toString(), "Add to Playlist");
-    EXPECT_EQ(named(QStringLiteral("tvMenuRow2"))->property("title").toString(), "Delete Video");
-    EXPECT_EQ(named(QStringLiteral("tvMenuRow3")), nullptr);
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow1"))->property("title").toString(), "Download");
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow2"))->property("title").toString(), "Add to Playlist");
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow3"))->property("title").toString(), "Delete Video");
+    EXPECT_EQ(named(QStringLiteral("tvMenuRow4")), nullptr);
+    press(Qt::Key_Down);
     press(Qt::Key_Down);
     settle();
     press(Qt::Key_Return);
@@ -961,6 +963,7 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
 
     const PlaylistModel trip = runTask(playlists.createPlaylist(QStringLiteral("Road trip")));
     ASSERT_NO_FATAL_FAILURE(openMenu());
+    press(Qt::Key_Down);
     press(Qt::Key_Down);
     settle();
     press(Qt::Key_Return);
@@ -978,6 +981,7 @@ TEST_F(PlayerPageLibraryTest, TheLikeButtonAndTheMoreMenuActOnTheItemThatPlays) 
     // A local folder has no file operations: the confirmed delete stops the player and says so.
     ASSERT_TRUE(until(menuGone));
     ASSERT_NO_FATAL_FAILURE(openMenu());
+    press(Qt::Key_Down);
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     settle();

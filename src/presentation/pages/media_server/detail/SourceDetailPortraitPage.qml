@@ -320,6 +320,33 @@ FocusScope {
                             font.pixelSize: 17
                             color: Theme.textStrong
                         }
+                        TVFocusable {
+                            id: seasonDownload
+                            objectName: "detailSeasonsDownload"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: vm.offersEpisodeDownload
+                            canRequestFocus: visible
+                            focusScale: 1
+                            borderRadius: 8
+                            onSelect: vm.downloadEpisodes()
+                            Row {
+                                spacing: 4
+                                padding: 4
+                                Icon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "download"
+                                    size: 18
+                                    color: Theme.accentGold
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: qsTrId("download.download")
+                                    font.pixelSize: 14
+                                    color: Theme.accentGold
+                                }
+                            }
+                        }
                     }
                     Flickable {
                         width: parent.width

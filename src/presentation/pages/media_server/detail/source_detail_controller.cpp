@@ -549,6 +549,11 @@ bool SourceDetailController::offersDownload() const {
            ref_.exists(titleDownloadsProvider);
 }
 
+bool SourceDetailController::offersEpisodeDownload() const {
+    return !isLandscape() && state().isSeries() && state().episodes && !state().episodes->empty() &&
+           ref_.exists(titleDownloadsProvider);
+}
+
 QCoro::Task<> SourceDetailController::pressPrimary() {
     if (!state().item)
         co_return;
@@ -948,6 +953,48 @@ QCoro::Task<> SourceDetailController::downloadMovie(MediaItem item) {
     }
     if (failure && self && self->isShown())
         showFailure(failure);
+}
+
+QCoro::Task<> SourceDetailController::showEpisodeDownloadSheet(MediaItem series) {
+    if (!offersEpisodeDownload())
+        co_return;
+    const QPointer<SourceDetailController> self(this);
+    const std::shared_ptr<TitleDownloads> downloads = ref_.shared(titleDownloadsProvider);
+    const std::vector<DownloadItem> held =
+        downloads->downloads ? downloads->downloads() : std::vector<DownloadItem>{};
+    const QString seasonId = state().selectedSeasonId.value_or(QString());
+    QString seasonLabel;
+    if (state().seasons && !state().seasons->empty()) {
+        seasonLabel = state().seasons->front().title;
+        for (const MediaItem& season : *state().seasons) {
+            if (season.id == seasonId)
+                seasonLabel = season.title;
+        }
+    }
+    std::vector<EpisodeSelectItem> items;
+    for (const MediaItem& episode : *state().episodes)
+        items.push_back(episodeSelectItem(sourceId_, episode, series, seasonId, seasonCount(), held));
+    QCoro::Task<> showing = showEpisodeSelectSheet(
+        ref_.read(routerProvider), std::move(items),
+        [self, downloads](std::vector<EpisodeSelectItem> chosen) {
+            spawn(queueEpisodeDownloads(self, downloads, std::move(chosen)),
+                  QStringLiteral("SourceDetail episode downloads"));
+        },
+        seasonLabel, series.title);
+    co_await std::move(showing);
+}
+
+QCoro::Task<> SourceDetailController::queueEpisodeDownloads(
+    QPointer<SourceDetailController> self, std::shared_ptr<TitleDownloads> downloads,
+    std::vector<EpisodeSelectItem> chosen) {
+    // The queueing outlives the sheet and, page or not, adds every chosen episode; only the
+    // notice needs the page.
+    for (const EpisodeSelectItem& item : chosen) {
+        QCoro::Task<std::optional<DownloadItem>> adding = downloads->addDownload(item.toRequest());
+        co_await std::move(adding);
+    }
+    if (self && self->isShown())
+        self->showNotice(trId("download.downloadStarted"), false);
 }
 
 std::optional<QString> SourceDetailController::watchStateNoteText() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "data/models/download_record.h"
 #include "presentation/pages/media_server/detail/source_detail_state.h"
+#include "presentation/widgets/download/episode_select_sheet.h"
 #include "presentation/widgets/watch_next/watch_next_actions.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/state/notifier.h"
@@ -17,9 +19,10 @@
 namespace kestro {
 
 // What the title page needs of the download manager: adding one download, answering the item
-// it made or already held, none when it could not add one.
+// it made or already held, none when it could not add one; and the downloads it holds now.
 struct TitleDownloads {
     std::function<QCoro::Task<std::optional<DownloadItem>>(DownloadRequest)> addDownload;
+    std::function<std::vector<DownloadItem>()> downloads;
 };
 // Provided by the downloads subsystem; until then the page offers no download.
 extern const Provider<TitleDownloads> titleDownloadsProvider;
@@ -77,6 +80,8 @@ public:
     QString primaryLabel() const;
     bool showsPlayFromStart() const;
     bool offersDownload() const;
+    // The seasons' Download: the selected season's episodes are loaded and not empty.
+    bool offersEpisodeDownload() const;
     QCoro::Task<> pressPrimary();
     QCoro::Task<> playItem(MediaItem item);
     QCoro::Task<> playEpisode(MediaItem episode, bool fromStart = false);
@@ -94,6 +99,9 @@ public:
     QCoro::Task<> clearStaleResumes();
     QCoro::Task<> toggleFavorite();
     QCoro::Task<> downloadMovie(MediaItem item);
+    // The episode sheet over the loaded season; the chosen episodes are added in the order
+    // handed over, each awaited.
+    QCoro::Task<> showEpisodeDownloadSheet(MediaItem series);
     // The note above the episodes: the mark-previous progress or the stale-resumes note.
     std::optional<QString> watchStateNoteText() const;
     bool watchStateNoteBusy() const;
@@ -119,6 +127,9 @@ signals:
     void redockFocusRequested();
 
 private:
+    static QCoro::Task<> queueEpisodeDownloads(QPointer<SourceDetailController> self,
+                                               std::shared_ptr<TitleDownloads> downloads,
+                                               std::vector<EpisodeSelectItem> chosen);
     template <typename Change> void update(Change change);
     // Applies the change after `delay`, while the page is still shown; dropping the answer
     // cancels it.

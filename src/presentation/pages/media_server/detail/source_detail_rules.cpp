@@ -124,6 +124,35 @@ DownloadRequest titleDownloadRequest(const QString& sourceId, const MediaItem& i
     return request;
 }
 
+EpisodeSelectItem episodeSelectItem(const QString& sourceId, const MediaItem& episode,
+                                    const MediaItem& series, const QString& seasonId,
+                                    int seasonCount, const std::vector<DownloadItem>& downloads) {
+    EpisodeSelectItem item;
+    item.sourceId = sourceId;
+    item.sourceType = QStringLiteral("emby");
+    item.sourcePath = itemPath(episode);
+    item.title = buildEpisodeTitle(episode);
+    item.fileSize = episode.sizeBytes;
+    item.mediaRefId = episode.id;
+    item.seriesId = series.id;
+    item.seasonId = seasonId;
+    item.episodeNumber = episode.episodeNumber.value_or(0);
+    item.seriesName = episode.seriesName ? episode.seriesName : std::optional<QString>(series.title);
+    if (episode.seasonNumber)
+        item.seasonNumber = *episode.seasonNumber;
+    item.totalSeasons = seasonCount;
+    item.embyItemId = episode.id;
+    item.imageUrl = episode.images.posterUrl ? episode.images.posterUrl : episode.images.thumbUrl;
+    for (const DownloadItem& download : downloads) {
+        if (download.sourceId == sourceId && download.sourcePath == item.sourcePath) {
+            item.downloadStatus = download.status;
+            item.downloadProgress = download.progress;
+            break;
+        }
+    }
+    return item;
+}
+
 QString detailDurationText(qint64 seconds) {
     const qint64 hours = seconds / 3600;
     const qint64 minutes = seconds % 3600 / 60;

@@ -10,6 +10,7 @@
 #include "domain/media/media_item.h"
 #include "domain/media/playback_handle.h"
 #include "domain/playback/player_media_item.h"
+#include "presentation/widgets/download/episode_select_sheet.h"
 
 namespace kestro {
 
@@ -47,6 +48,12 @@ PlayerMediaItem playedTitleItem(const QString& sourceId, const MediaItem& item,
 // The download of a whole title. The kind stays "emby" for Jellyfin too: the downloads list
 // files both under one kind.
 DownloadRequest titleDownloadRequest(const QString& sourceId, const MediaItem& item);
+// An episode of the selected season as the episode sheet offers it: the fields of its download
+// request, and the status and stored progress of the first download of the same source id and
+// path in `downloads`.
+EpisodeSelectItem episodeSelectItem(const QString& sourceId, const MediaItem& episode,
+                                    const MediaItem& series, const QString& seasonId,
+                                    int seasonCount, const std::vector<DownloadItem>& downloads);
 
 // "1h 2m" from an hour on, else "45m"; whole minutes, cut down.
 QString detailDurationText(qint64 seconds);

@@ -182,6 +182,10 @@ bool SourceDetailViewModel::offersDownload() const {
     return controller_ && controller_->offersDownload();
 }
 
+bool SourceDetailViewModel::offersEpisodeDownload() const {
+    return controller_ && controller_->offersEpisodeDownload();
+}
+
 void SourceDetailViewModel::onStateChanged() {
     QVariantList seasons = seasonMaps();
     if (seasons != seasons_) {
@@ -355,6 +359,11 @@ void SourceDetailViewModel::toggleFavorite() {
 void SourceDetailViewModel::download() {
     if (controller_ && state()->item)
         spawn(controller_->downloadMovie(*state()->item), kViewModelSpawnTag);
+}
+
+void SourceDetailViewModel::downloadEpisodes() {
+    if (controller_ && state()->item)
+        spawn(controller_->showEpisodeDownloadSheet(*state()->item), kViewModelSpawnTag);
 }
 
 void SourceDetailViewModel::toggleOverview() {

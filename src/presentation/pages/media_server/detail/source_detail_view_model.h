@@ -52,6 +52,8 @@ class SourceDetailViewModel : public QObject {
     Q_PROPERTY(bool showsFavorite READ showsFavorite NOTIFY changed)
     Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed)
     Q_PROPERTY(bool offersDownload READ offersDownload NOTIFY changed)
+    // The seasons' Download button.
+    Q_PROPERTY(bool offersEpisodeDownload READ offersEpisodeDownload NOTIFY changed)
 
     // {id, title, selected} per season in display order.
     Q_PROPERTY(QVariantList seasons READ seasons NOTIFY seasonsChanged)
@@ -108,6 +110,7 @@ public:
     bool showsFavorite() const;
     bool isFavorite() const;
     bool offersDownload() const;
+    bool offersEpisodeDownload() const;
     QVariantList seasons() const { return seasons_; }
     QString episodesStatus() const;
     QString episodesErrorReason() const;
@@ -134,6 +137,7 @@ public:
     Q_INVOKABLE void playFromStart();
     Q_INVOKABLE void toggleFavorite();
     Q_INVOKABLE void download();
+    Q_INVOKABLE void downloadEpisodes();
     Q_INVOKABLE void toggleOverview();
     Q_INVOKABLE void clearStaleResumes();
     Q_INVOKABLE void tapEpisode(int index);

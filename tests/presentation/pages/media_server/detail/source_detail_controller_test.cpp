@@ -295,6 +295,51 @@ TEST_F(SourceDetailTest, ATitleDownloadThatWasNotAddedSaysSo) {
     EXPECT_FALSE(request.seriesId || request.seasonId || request.episodeNumber || request.fileSize);
 }
 
+TEST_F(SourceDetailTest, TheSeasonSheetQueuesTheChosenEpisodesInTheOrderHandedOver) {
+    serve();
+    std::vector<DownloadRequest> asked;
+    DownloadItem held = DownloadItem::create(QStringLiteral("src-1"), QStringLiteral("emby"),
+                                             QStringLiteral("/s1-1"), QStringLiteral("/d/e1.mkv"),
+                                             QStringLiteral("E1"));
+    held.status = DownloadStatus::completed;
+    container.provide(titleDownloadsProvider,
+                      std::make_shared<TitleDownloads>(TitleDownloads{
+                          [&](DownloadRequest request) -> QCoro::Task<std::optional<DownloadItem>> {
+                              asked.push_back(request);
+                              co_return std::nullopt;
+                          },
+                          [&] { return std::vector<DownloadItem>{held}; }}));
+    SourceDetailController& page = open(QStringLiteral("show"));
+    ASSERT_TRUE(page.offersEpisodeDownload());
+    const SharedFuture<void> showing = startTask(page.showEpisodeDownloadSheet(*page.state().item));
+    ASSERT_TRUE(processEventsUntil([&] { return router().currentRoute()->isModal(); }));
+    auto* sheet = router().currentRoute()->findChild<EpisodeSelectSheetModel*>();
+    ASSERT_NE(sheet, nullptr);
+    const std::vector<EpisodeSelectItem>& items = sheet->selection().items();
+    ASSERT_EQ(items.size(), 10u);
+    EXPECT_EQ(items[0].downloadStatus, DownloadStatus::completed) << "the held download's status";
+    EXPECT_EQ(sheet->looks()[0], "completed");
+    EXPECT_EQ(items[1].sourcePath, "/s1-2");
+    EXPECT_EQ(items[1].seriesId, "show");
+    EXPECT_EQ(items[1].seasonId, "s1a");
+    EXPECT_EQ(items[1].totalSeasons, 5);
+    EXPECT_TRUE(sheet->subtitle().startsWith(page.state().item->title + " · "));
+
+    sheet->toggle(0); // finished: not chosen
+    sheet->toggle(4);
+    sheet->toggle(1);
+    sheet->confirm();
+    router().removeRoute(router().currentRoute());
+    settle(showing);
+    ASSERT_TRUE(processEventsUntil([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked[0].sourcePath, "/s1-5");
+    EXPECT_EQ(asked[1].sourcePath, "/s1-2");
+    EXPECT_EQ(asked[1].sourceType, "emby");
+    EXPECT_EQ(asked[1].episodeNumber, 2);
+    processEventsFor(20ms);
+    EXPECT_EQ(snackTexts(), QStringList{"Download started"});
+}
+
 TEST_F(SourceDetailTest, AnUnsupportedSourceOrAGonePageChangesNothing) {
     serve();
     // Not a media server: the plain failure's text.
