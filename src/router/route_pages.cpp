@@ -22,6 +22,7 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("home"), QStringLiteral("HomePage")},
         {QStringLiteral("playlist-detail"), QStringLiteral("PlaylistDetailPage")},
         {QStringLiteral("playlists"), QStringLiteral("PlaylistPage")},
+        {QStringLiteral("settings"), QStringLiteral("SettingsPage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
         {QStringLiteral("source-detail"), QStringLiteral("SourceDetailPage")},

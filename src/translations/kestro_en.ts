@@ -2673,6 +2673,10 @@
         <source>Save logs to Documents folder</source>
         <translation>Save logs to Documents folder</translation>
     </message>
+    <message id="settings.logs.exportLogsToExportsSubtitle">
+        <source>Save logs to the app's log exports folder</source>
+        <translation>Save logs to the app's log exports folder</translation>
+    </message>
     <message id="settings.logs.copyLogs">
         <source>Copy to clipboard</source>
         <translation>Copy to clipboard</translation>

@@ -2935,8 +2935,7 @@
     </message>
     <message id="settings.playbackSpeed.normal">
         <source>1x (Normal)</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>1x（正常）</translation>
+        <translation>1x (正常)</translation>
     </message>
     <message id="settings.playbackSpeed.dialogTitle">
         <source>Default Playback Speed</source>
@@ -3066,6 +3065,11 @@
         <source>Save logs to Documents folder</source>
         <translatorcomment>drafted: review</translatorcomment>
         <translation>将日志保存到“文档”文件夹</translation>
+    </message>
+    <message id="settings.logs.exportLogsToExportsSubtitle">
+        <source>Save logs to the app's log exports folder</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>将日志保存到应用的日志导出文件夹</translation>
     </message>
     <message id="settings.logs.copyLogs">
         <source>Copy to clipboard</source>
