@@ -122,7 +122,8 @@ SettingsDialogFrame {
                     objectName: "shareStop"
                     label: qsTrId("settings.diagnostics.stopSharing")
                     role: "neutral"
-                    autofocus: shareModel.viewState === "sharing"
+                    // Each view's button holds the focus while its view shows.
+                    focus: shareModel.viewState === "sharing"
                     onPressed: shareModel.stopSharing()
                 }
             }
@@ -152,7 +153,7 @@ SettingsDialogFrame {
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: qsTrId("common.close")
                 role: "primary"
-                autofocus: visible
+                focus: visible
                 onPressed: dialog.close(undefined)
             }
         }

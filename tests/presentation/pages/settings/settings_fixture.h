@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "support/scripted_timers.h"
 #include "support/temp_dir.h"
 #include "support/unowned.h"
+#include "support/x_keyboard.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
@@ -60,6 +62,22 @@ protected:
     }
 
     ProviderContainer& container() { return app->container(); }
+
+    // Gives the window the X server's keyboard, as a window manager would on a click.
+    bool takeKeyboard() {
+        if (!keyboard.usable()) {
+            ADD_FAILURE() << "no X server with the XTEST extension";
+            return false;
+        }
+        keyboard.focus(app->window());
+        return processEventsUntil([&] { return QGuiApplication::focusWindow() == &app->window(); });
+    }
+    // A key typed through the X server; its events arrive on the window's connection.
+    void tap(unsigned long keysym) {
+        keyboard.key(keysym, true);
+        keyboard.key(keysym, false);
+        processEventsUntil([] { return false; }, 60ms);
+    }
 
     QQuickItem* openSettings() {
         app->router().goToSettings();
@@ -105,6 +123,7 @@ protected:
         return names;
     }
 
+    XKeyboard keyboard;
     ScriptedClock clock;
     ScriptedTimers timers{clock};
     ScopedInstance<ViewTimers> viewTimers{ViewTimers{timers.starter()}};

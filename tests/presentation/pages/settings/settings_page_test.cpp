@@ -43,19 +43,9 @@ const QStringList kRows = {
 class SettingsPageTest : public SettingsFixture {
 protected:
     QQuickItem* start() {
-        if (!keyboard.usable()) {
-            ADD_FAILURE() << "no X server with the XTEST extension";
-            return nullptr;
-        }
         QQuickItem* page = openSettings();
-        keyboard.focus(app->window());
-        processEventsUntil([&] { return QGuiApplication::focusWindow() == &app->window(); });
+        takeKeyboard();
         return page;
-    }
-    void tap(unsigned long keysym) {
-        keyboard.key(keysym, true);
-        keyboard.key(keysym, false);
-        processEventsUntil([] { return false; }, 60ms);
     }
     // Past a dialog button's guard after its autofocus, then select.
     void choose() {
@@ -103,7 +93,6 @@ protected:
         return bad;
     }
 
-    XKeyboard keyboard;
 };
 
 TEST_F(SettingsPageTest, TheArrowsWalkEveryRowInOrderAndBackInBothLanguages) {
@@ -197,7 +186,8 @@ TEST_F(SettingsPageTest, DanmakuOnAnEnglishSystemAsksFirst) {
     EXPECT_EQ(subtitleOf("settingsDanmaku"), "Danmaku Off") << "off by default on an English system";
     item("settingsDanmaku")->forceActiveFocus();
     tap(XK_Return);
-    ASSERT_EQ(routeNames().size(), 3) << "the language notice";
+    ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 3; })) << "the language notice";
+    processEventsFor(100ms);
     tap(XK_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
     EXPECT_EQ(subtitleOf("settingsDanmaku"), "Danmaku Off");
