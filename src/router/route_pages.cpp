@@ -20,6 +20,7 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
         {QStringLiteral("history"), QStringLiteral("HistoryPage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        {QStringLiteral("licenses"), QStringLiteral("LicensesPage")},
         {QStringLiteral("playlist-detail"), QStringLiteral("PlaylistDetailPage")},
         {QStringLiteral("playlists"), QStringLiteral("PlaylistPage")},
         {QStringLiteral("settings"), QStringLiteral("SettingsPage")},

@@ -28,38 +28,10 @@ FocusScope {
         color: Theme.background
     }
 
-    Item {
+    SettingsAppBar {
         id: appBar
-        width: parent.width
-        height: 56
-        z: 2
-
-        TVFocusable {
-            id: backButton
-            objectName: "settingsBack"
-            x: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            borderRadius: 10
-            focusScale: 1
-            onSelect: Router.pop()
-            Icon {
-                anchors.centerIn: parent
-                name: "arrow_back"
-                color: Theme.textPrimary
-            }
-        }
-        Text {
-            objectName: "settingsTitle"
-            anchors.left: backButton.right
-            anchors.leftMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTrId("settings.title")
-            color: Theme.textPrimary
-            font.pixelSize: 20
-            font.weight: Font.Medium
-        }
+        objectName: "settings"
+        title: qsTrId("settings.title")
     }
 
     Flickable {
