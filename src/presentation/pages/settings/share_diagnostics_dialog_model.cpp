@@ -25,6 +25,12 @@ QCoro::Task<nlohmann::ordered_json> vaultDiagnosticsOf(QPointer<CredentialVault>
     co_return co_await std::move(reading);
 }
 
+// Holds the session until its stop has run: the dialog may be gone by then.
+QCoro::Task<> stopShare(std::shared_ptr<ShareSession> session) {
+    QCoro::Task<> stopping = session->stop();
+    co_await std::move(stopping);
+}
+
 bool appHidden(Qt::ApplicationState state) {
     return state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
 }
@@ -120,7 +126,7 @@ QCoro::Task<> ShareDiagnosticsDialogModel::share() {
     }
     if (!self) {
         // The dialog closed while the bundle was built: the new share ends at once.
-        spawn(session->stop(), kShareDialogTag);
+        spawn(stopShare(std::move(session)), kShareDialogTag);
         co_return;
     }
     session_ = std::move(session);
@@ -150,7 +156,7 @@ void ShareDiagnosticsDialogModel::tick() {
 
 void ShareDiagnosticsDialogModel::stopSharing() {
     if (session_)
-        spawn(session_->stop(), kShareDialogTag);
+        spawn(stopShare(session_), kShareDialogTag);
 }
 
 } // namespace kestro
