@@ -1,4 +1,7 @@
+#include <QDateTime>
 #include <QDir>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QRegularExpression>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 
 #include "core/localization/locale_notifier.h"
 #include "data/database/app_meta_store.h"
+#include "domain/diagnostics/diagnostics_paths.h"
 #include "domain/diagnostics/engine_log_settings.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/media_ref_dao.h"
@@ -483,6 +487,65 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     ASSERT_TRUE(shows("crashRecordsEmpty"));
     EXPECT_EQ(textOf("crashRecordsEmpty"), "No crash records yet");
     EngineLogSettings::instance().enabled = false;
+}
+
+
+// ---- crash records
+
+TEST_F(SettingsPageTest, CrashRecordsListNewestFirstInTheirColoursAndOpenTheirText) {
+    EnvGuard zone;
+    zone.set("TZ", QByteArray("Asia/Shanghai"));
+    tzset();
+    const QString folder = runTask(DiagnosticsPaths::exitDirectory());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const qint64 crashed =
+        QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3), Qt::LocalTime).toMSecsSinceEpoch();
+    const QString decoded = QDir(folder).filePath("exit_2.txt");
+    temp.writeFile(QDir(temp.path()).relativeFilePath(decoded), "backtrace:\n  #00 pc 0001 libfoo.so");
+    const auto record = [&](const char* name, const json& body) {
+        temp.writeFile(QDir(temp.path()).relativeFilePath(QDir(folder).filePath(name)),
+                       QByteArray::fromStdString(body.dump()));
+    };
+    record("exit_1.json", {{"timestampMs", crashed - 60'000}});
+    record("exit_2.json", {{"timestampMs", crashed},
+                           {"reasonName", "CRASH_NATIVE"},
+                           {"signalName", "SIGSEGV"},
+                           {"faultAddressHex", "0xdead"},
+                           {"topFrame", "libfoo.so (bar+12)"},
+                           {"decodedTextPath", decoded.toStdString()}});
+    ASSERT_TRUE(start());
+    app->router().openModal(RouteComponent::ofType(QStringLiteral("CrashRecordsDialog")));
+    ASSERT_TRUE(shows("crashRecord_1"));
+    EXPECT_EQ(textOf("crashRecord_0", "title"), "CRASH_NATIVE · 03-07 09:05:03");
+    EXPECT_EQ(textOf("crashRecord_0", "subtitle"), "SIGSEGV libfoo.so (bar+12)");
+    EXPECT_EQ(textOf("crashRecord_1", "title"), "OTHER(-1) · 03-07 09:04:03");
+    const auto theme = [&](const char* token) {
+        QQmlExpression expression(qmlContext(item("crashRecord_0")), item("crashRecord_0"),
+                                  QString::fromLatin1(token));
+        return expression.evaluate().value<QColor>();
+    };
+    EXPECT_EQ(item("crashRecord_0")->property("titleColor").value<QColor>(), theme("Theme.error"));
+    EXPECT_EQ(item("crashRecord_1")->property("titleColor").value<QColor>(),
+              theme("Theme.textSecondary"));
+    ASSERT_TRUE(focusedOn("crashRecord_0"));
+    choose();
+    ASSERT_TRUE(shows("crashDetailText"));
+    EXPECT_EQ(textOf("crashDetailSummary"), "CRASH_NATIVE · 2026-03-07 09:05:03");
+    EXPECT_EQ(textOf("crashDetailSignal"), "SIGSEGV · 0xdead");
+    EXPECT_EQ(textOf("crashDetailText"), "backtrace:\n  #00 pc 0001 libfoo.so");
+    tap(XK_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
+
+    app->router().openModal(RouteComponent::ofType(QStringLiteral("CrashRecordsDialog")));
+    ASSERT_TRUE(shows("crashRecord_1"));
+    item("crashRecord_1")->forceActiveFocus();
+    ASSERT_TRUE(focusedOn("crashRecord_1"));
+    choose();
+    ASSERT_TRUE(shows("crashDetailRawOnly"));
+    EXPECT_EQ(textOf("crashDetailRawOnly"), "Raw data saved; could not be decoded");
+    EXPECT_FALSE(item("crashDetailSignal")->isVisible()) << "neither signal nor address";
+    zone.set("TZ", QByteArray("UTC"));
+    tzset();
 }
 
 } // namespace
