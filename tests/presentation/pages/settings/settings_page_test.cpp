@@ -1,5 +1,7 @@
 #include <QDateTime>
+#include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QRegularExpression>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_notifier.h"
+#include "core/logging/file_log_service.h"
 #include "data/database/app_meta_store.h"
 #include "domain/diagnostics/diagnostics_paths.h"
 #include "domain/diagnostics/engine_log_settings.h"
@@ -196,6 +199,18 @@ TEST_F(SettingsPageTest, DanmakuOnAnEnglishSystemAsksFirst) {
     EXPECT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
     EXPECT_EQ(subtitleOf("settingsDanmaku"), "Danmaku Off");
     EXPECT_FALSE(storedPrefs().contains("danmaku_enabled"));
+
+    // Enable switches them on and stores that the notice was accepted.
+    item("settingsDanmaku")->forceActiveFocus();
+    tap(XK_Return);
+    ASSERT_TRUE(focusedOn("exitConfirmCancel"));
+    tap(XK_Right);
+    ASSERT_TRUE(focusedOn("exitConfirmConfirm"));
+    choose();
+    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsDanmaku") == "Danmaku On"; }));
+    EXPECT_EQ(storedPrefs()["danmaku_enabled"], true);
+    EXPECT_EQ(storedPrefs()["danmaku_lang_notice_ack"], true);
+    EXPECT_TRUE(focusedOn("settingsDanmaku"));
 }
 
 TEST_F(SettingsPageTest, TheSpeedMenusMarkTheStoredValueAndStoreTheChoice) {
@@ -445,6 +460,32 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     EXPECT_FALSE(textOf("logViewerText").isEmpty());
     tap(XK_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
+
+    // Export: the notice names the whole path of the written file.
+    item("settingsLogs")->forceActiveFocus();
+    tap(XK_Return);
+    ASSERT_TRUE(focusedOn("logOptionsView"));
+    tap(XK_Down);
+    ASSERT_TRUE(focusedOn("logOptionsExport"));
+    choose();
+    ASSERT_TRUE(processEventsUntil([&] { return snack().text.startsWith("Logs exported to:\n"); }, 10s))
+        << snack().text.toStdString();
+    const QString exported = snack().text.section('\n', 1);
+    EXPECT_TRUE(QFileInfo(exported).isAbsolute() && QFileInfo::exists(exported)) << exported.toStdString();
+    EXPECT_EQ(snack().tone, SnackBarTone::success);
+    app->router().snackBars().hideCurrent();
+
+    // Copy: the clipboard holds the recent lines.
+    item("settingsLogs")->forceActiveFocus();
+    tap(XK_Return);
+    ASSERT_TRUE(focusedOn("logOptionsView"));
+    tap(XK_Down);
+    tap(XK_Down);
+    ASSERT_TRUE(focusedOn("logOptionsCopy"));
+    choose();
+    ASSERT_TRUE(showsSnack("Logs copied to clipboard"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), runTask(fileLog().readRecentLogs()));
+    app->router().snackBars().hideCurrent();
 
     item("settingsLogs")->forceActiveFocus();
     tap(XK_Return);
