@@ -7,7 +7,7 @@
 
 #include "core/localization/locale_notifier.h"
 #include "presentation/pages/settings/licence_catalogue.h"
-#include "presentation/pages/settings/settings_fixture.h"
+#include "support/settings_scene.h"
 #include "toolkit/license_registry.h"
 #include "support/x_keyboard.h"
 
@@ -96,7 +96,7 @@ TEST_F(LicencesPageTest, TheEngineRowsNameTheirPackagesAndHandTheirLinksOn) {
     EXPECT_TRUE(textOf("licenceEngine_0Lines").endsWith(url)) << "the address stays readable";
     EXPECT_TRUE(item("licenceLibrary_0")) << "libmpv's direct dependencies follow";
 
-    item("licenceEngine_0")->forceActiveFocus();
+    focus("licenceEngine_0");
     ASSERT_TRUE(processEventsUntil([&] { return app->focused() == "licenceEngine_0"; })) << app->focused();
     tap(XK_Return);
     ASSERT_TRUE(processEventsUntil([&] { return opened.size() == 1; }));
@@ -154,7 +154,7 @@ TEST_F(LicencesPageTest, EveryPackageThisProcessLoadsIsListed) {
 
 TEST_F(LicencesPageTest, TheBrowserListsTheBundledComponentsAndEveryPackage) {
     ASSERT_TRUE(start());
-    item("licencesViewAll")->forceActiveFocus();
+    focus("licencesViewAll");
     ASSERT_TRUE(processEventsUntil([&] { return app->focused() == "licencesViewAll"; })) << app->focused();
     tap(XK_Return);
     ASSERT_TRUE(shows("licenceBrowserPage"));

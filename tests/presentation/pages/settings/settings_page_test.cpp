@@ -24,7 +24,7 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
-#include "presentation/pages/settings/settings_fixture.h"
+#include "support/settings_scene.h"
 #include "presentation/providers/settings_providers.h"
 #include "support/x_keyboard.h"
 
@@ -69,7 +69,7 @@ protected:
     // each time only the page stays.
     void dismissEachWay(const QString& row, const QString& dialog, const QString& cancel) {
         for (const bool byButton : {true, false}) {
-            item(row)->forceActiveFocus();
+            focus(row);
             tap(XK_Return);
             ASSERT_TRUE(shows(dialog));
             ASSERT_TRUE(focusedOn(cancel)) << "Cancel is focused first";
@@ -109,7 +109,7 @@ TEST_F(SettingsPageTest, TheArrowsWalkEveryRowInOrderAndBackInBothLanguages) {
         runTask(container().read(localeNotifierProvider).setLocale(locale));
         processEventsFor(50ms);
         item("settingsList")->setProperty("contentY", 0);
-        item("settingsResumePlayback")->forceActiveFocus();
+        focus("settingsResumePlayback");
         ASSERT_TRUE(focusedOn(kRows.first()));
         for (qsizetype i = 1; i < kRows.size(); ++i) {
             tap(XK_Down);
@@ -164,7 +164,7 @@ TEST_F(SettingsPageTest, SelectTogglesEachSwitchAndTheFileHoldsIt) {
         {"settingsAutoSkipCredits", "auto_skip_credits", false},
     };
     for (const SwitchCase& c : cases) {
-        item(c.row)->forceActiveFocus();
+        focus(c.row);
         ASSERT_TRUE(focusedOn(c.row));
         EXPECT_EQ(item(c.row)->property("switchValue").toBool(), c.initial) << c.row;
         tap(XK_Return);
@@ -173,7 +173,7 @@ TEST_F(SettingsPageTest, SelectTogglesEachSwitchAndTheFileHoldsIt) {
         EXPECT_EQ(storedPrefs()[c.key], !c.initial) << c.row;
         EXPECT_TRUE(focusedOn(c.row)) << "the switch takes no focus";
     }
-    item("settingsResumePlayback")->forceActiveFocus();
+    focus("settingsResumePlayback");
     tap(XK_Return);
     EXPECT_TRUE(processEventsUntil([&] { return item("settingsResumePlayback")->property("switchValue").toBool(); }));
     EXPECT_EQ(storedPrefs()["resume_playback"], true) << "a second select stores the first value again";
@@ -191,7 +191,7 @@ TEST_F(SettingsPageTest, SelectTogglesEachSwitchAndTheFileHoldsIt) {
 TEST_F(SettingsPageTest, DanmakuOnAnEnglishSystemAsksFirst) {
     ASSERT_TRUE(start());
     EXPECT_EQ(subtitleOf("settingsDanmaku"), "Danmaku Off") << "off by default on an English system";
-    item("settingsDanmaku")->forceActiveFocus();
+    focus("settingsDanmaku");
     tap(XK_Return);
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 3; })) << "the language notice";
     processEventsFor(100ms);
@@ -201,7 +201,7 @@ TEST_F(SettingsPageTest, DanmakuOnAnEnglishSystemAsksFirst) {
     EXPECT_FALSE(storedPrefs().contains("danmaku_enabled"));
 
     // Enable switches them on and stores that the notice was accepted.
-    item("settingsDanmaku")->forceActiveFocus();
+    focus("settingsDanmaku");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("exitConfirmCancel"));
     tap(XK_Right);
@@ -218,7 +218,7 @@ TEST_F(SettingsPageTest, TheSpeedMenusMarkTheStoredValueAndStoreTheChoice) {
     restart();
     ASSERT_TRUE(start());
     EXPECT_EQ(subtitleOf("settingsPlaybackSpeed"), "1.3x");
-    item("settingsPlaybackSpeed")->forceActiveFocus();
+    focus("settingsPlaybackSpeed");
     tap(XK_Return);
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 3; }));
     processEventsFor(100ms);
@@ -229,7 +229,7 @@ TEST_F(SettingsPageTest, TheSpeedMenusMarkTheStoredValueAndStoreTheChoice) {
     EXPECT_EQ(storedPrefs()["default_playback_speed"], 1.3) << "dismissed: nothing changes";
 
     // 1.5 is the fifth entry.
-    item("settingsPlaybackSpeed")->forceActiveFocus();
+    focus("settingsPlaybackSpeed");
     tap(XK_Return);
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 3; }));
     processEventsFor(100ms);
@@ -248,7 +248,7 @@ TEST_F(SettingsPageTest, TheLanguageDialogRedrawsThePageAndStoresTheChoice) {
     ASSERT_TRUE(start());
     EXPECT_EQ(subtitleOf("settingsManageTags"), "3 tags");
     EXPECT_EQ(subtitleOf("settingsLanguage"), "System Default");
-    item("settingsLanguage")->forceActiveFocus();
+    focus("settingsLanguage");
     tap(XK_Return);
     ASSERT_TRUE(shows("languageDialog"));
     ASSERT_TRUE(focusedOn("languageSystem")) << "following the system: its row is checked and focused";
@@ -262,7 +262,7 @@ TEST_F(SettingsPageTest, TheLanguageDialogRedrawsThePageAndStoresTheChoice) {
     EXPECT_EQ(subtitleOf("settingsAbout"), "1.0.0 版本");
     EXPECT_EQ(storedPrefs()["app_locale"], "zh");
 
-    item("settingsLanguage")->forceActiveFocus();
+    focus("settingsLanguage");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("language_zh")) << "the current language is focused";
     tap(XK_Up);
@@ -277,7 +277,7 @@ TEST_F(SettingsPageTest, LinksWithoutTheirBuildSettingSayTheyCannotOpen) {
     ASSERT_TRUE(start());
     for (const char* row : {"settingsPrivacy", "settingsFeedback"}) {
         app->router().snackBars().hideCurrent();
-        item(row)->forceActiveFocus();
+        focus(row);
         tap(XK_Return);
         EXPECT_TRUE(showsSnack("Could not open feedback page")) << row;
         EXPECT_TRUE(snack().floating);
@@ -330,7 +330,7 @@ TEST_F(SettingsStorageTest, ClearingEmptiesBothFoldersAndForgetsTheThumbnailColu
     EXPECT_EQ(filesIn(thumbs()), (QStringList{"keep", "thumb_a.jpg", "thumb_b.jpg"}));
     EXPECT_EQ(column("s1:/a.mkv", "thumbnail"), "thumbnails/thumb_a.jpg");
 
-    item("settingsCache")->forceActiveFocus();
+    focus("settingsCache");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
     tap(XK_Right);
@@ -359,7 +359,7 @@ TEST_F(SettingsStorageTest, AFolderThatCannotBeEmptiedReportsInRedAndSkipsTheRow
     ASSERT_EQ(mount(mounted.constData(), mounted.constData(), nullptr, MS_BIND, nullptr), 0);
     const std::shared_ptr<void> unmount(nullptr, [mounted](void*) { umount(mounted.constData()); });
     ASSERT_EQ(mount(nullptr, mounted.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
-    item("settingsCache")->forceActiveFocus();
+    focus("settingsCache");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
     tap(XK_Right);
@@ -376,7 +376,7 @@ TEST_F(SettingsStorageTest, LeavingThePageMidClearShowsNoBar) {
     // A save holds the cache lock, so the clear waits behind it while the page goes.
     ThumbnailService& service = container().read(thumbnailServiceProvider);
     std::optional<AsyncMutex::Lease> held = runTask(service.cacheLock().lock());
-    item("settingsCache")->forceActiveFocus();
+    focus("settingsCache");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
     tap(XK_Right);
@@ -400,7 +400,7 @@ TEST_F(SettingsPageTest, CredentialRowsReadTheVaultAndTheResetAsksFirst) {
         << "a vault without a key yet";
     EXPECT_EQ(item("credentials-migrated-dot"), nullptr) << "no migration: no dot";
 
-    item("settingsCredentialStorage")->forceActiveFocus();
+    focus("settingsCredentialStorage");
     tap(XK_Return);
     ASSERT_TRUE(shows("credentialStorageDialog"));
     EXPECT_EQ(textOf("credentialStorageCurrent"), "Currently: Not in use yet");
@@ -413,7 +413,7 @@ TEST_F(SettingsPageTest, CredentialRowsReadTheVaultAndTheResetAsksFirst) {
     dismissEachWay("settingsResetCredentials", "resetCredentialsDialog", "resetCredentialsCancel");
     processEventsFor(50ms);
     EXPECT_FALSE(app->router().snackBars().isShowing());
-    item("settingsResetCredentials")->forceActiveFocus();
+    focus("settingsResetCredentials");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("resetCredentialsCancel"));
     tap(XK_Right);
@@ -428,7 +428,7 @@ TEST_F(SettingsPageTest, TheMigrationNoticeIsReadOnceTheDialogFits) {
     runTask(AppMetaStore(db).write(AppMetaStore::kCredentialsMigratedAt, "2026-03-07T09:00:00.000Z"));
     ASSERT_TRUE(start());
     ASSERT_TRUE(shows("credentials-migrated-dot"));
-    item("settingsCredentialStorage")->forceActiveFocus();
+    focus("settingsCredentialStorage");
     tap(XK_Return);
     ASSERT_TRUE(shows("credentialStorageNotice"));
     EXPECT_TRUE(processEventsUntil([&] { return storedPrefs()["credentials_migration_notice_ack"] == "2026-03-07T09:00:00.000Z"; }))
@@ -449,7 +449,7 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsLogs").startsWith("Size: ") &&
                                                  !subtitleOf("settingsLogs").contains("Calculating"); }))
         << subtitleOf("settingsLogs").toStdString();
-    item("settingsLogs")->forceActiveFocus();
+    focus("settingsLogs");
     tap(XK_Return);
     ASSERT_TRUE(shows("logOptionsDialog"));
     ASSERT_TRUE(focusedOn("logOptionsView"));
@@ -462,7 +462,7 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
 
     // Export: the notice names the whole path of the written file.
-    item("settingsLogs")->forceActiveFocus();
+    focus("settingsLogs");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("logOptionsView"));
     tap(XK_Down);
@@ -476,7 +476,7 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     app->router().snackBars().hideCurrent();
 
     // Copy: the clipboard holds the recent lines.
-    item("settingsLogs")->forceActiveFocus();
+    focus("settingsLogs");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("logOptionsView"));
     tap(XK_Down);
@@ -487,7 +487,7 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     EXPECT_EQ(QGuiApplication::clipboard()->text(), runTask(fileLog().readRecentLogs()));
     app->router().snackBars().hideCurrent();
 
-    item("settingsLogs")->forceActiveFocus();
+    focus("settingsLogs");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("logOptionsView"));
     for (int i = 0; i < 4; ++i)
@@ -505,14 +505,14 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     EXPECT_EQ(subtitleOf("diagnosticsCredentials"), "Not in use yet");
 
     // The engine log switch: on at once, stored, and still on when the dialog opens again.
-    item("diagnosticsEngineLog")->forceActiveFocus();
+    focus("diagnosticsEngineLog");
     tap(XK_Return);
     ASSERT_TRUE(processEventsUntil([&] { return storedPrefs()["diagnostics_engine_log_enabled"] == true; }));
     EXPECT_TRUE(item("diagnosticsEngineLogSwitch")->property("value").toBool());
     tap(XK_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
 
-    item("settingsLogs")->forceActiveFocus();
+    focus("settingsLogs");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("logOptionsView"));
     for (int i = 0; i < 4; ++i)
@@ -579,7 +579,7 @@ TEST_F(SettingsPageTest, CrashRecordsListNewestFirstInTheirColoursAndOpenTheirTe
 
     app->router().openModal(RouteComponent::ofType(QStringLiteral("CrashRecordsDialog")));
     ASSERT_TRUE(shows("crashRecord_1"));
-    item("crashRecord_1")->forceActiveFocus();
+    focus("crashRecord_1");
     ASSERT_TRUE(focusedOn("crashRecord_1"));
     choose();
     ASSERT_TRUE(shows("crashDetailRawOnly"));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/diagnostics/share/diagnostics_share.h"
-#include "presentation/pages/settings/settings_fixture.h"
+#include "support/settings_scene.h"
 #include "support/x_keyboard.h"
 
 #include <X11/keysym.h>

@@ -5,7 +5,7 @@
 #include "domain/update/sparkle_update_channel.h"
 #include "host/plugins/sparkle_update_plugin.h"
 #include "host/plugins/updater_test_support.h"
-#include "presentation/pages/settings/settings_fixture.h"
+#include "support/settings_scene.h"
 #include "presentation/providers/library_providers.h"
 #include "support/loopback_http_server.h"
 #include "support/x_keyboard.h"
@@ -53,7 +53,7 @@ TEST_F(UpdateTileTest, ACheckShowsItsDateTwoSecondsAfterTheUpdaterAnswers) {
     ASSERT_TRUE(shows("settingsCheckUpdates"));
     EXPECT_TRUE(processEventsUntil([&] { return subtitleOf("settingsCheckUpdates") == "Never checked"; }));
     QSignalSpy finished(&plugin.updaterController(), &AppcastUpdater::checkFinished);
-    item("settingsCheckUpdates")->forceActiveFocus();
+    focus("settingsCheckUpdates");
     tap(XK_Return);
     ASSERT_TRUE(processEventsUntil([&] { return finished.count() == 1; }, 10s));
     processEventsFor(100ms);
@@ -68,7 +68,7 @@ TEST_F(UpdateTileTest, TheAutomaticSwitchShowsWhatTheUpdaterHolds) {
     ASSERT_TRUE(start(UpdateSettingsKind::sparkle));
     ASSERT_TRUE(shows("settingsAutomaticUpdates"));
     const bool before = item("settingsAutomaticUpdates")->property("switchValue").toBool();
-    item("settingsAutomaticUpdates")->forceActiveFocus();
+    focus("settingsAutomaticUpdates");
     tap(XK_Return);
     EXPECT_TRUE(processEventsUntil([&] {
         return item("settingsAutomaticUpdates")->property("switchValue").toBool() != before;

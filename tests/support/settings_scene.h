@@ -95,6 +95,13 @@ protected:
     QQuickItem* item(const QString& objectName) {
         return findVisualItem(app->window().contentItem(), objectName);
     }
+    // Moves the keyboard focus to the named item, as a pointer tap would.
+    void focus(const QString& objectName) {
+        if (QQuickItem* found = item(objectName))
+            found->forceActiveFocus();
+        else
+            ADD_FAILURE() << "no item " << objectName.toStdString();
+    }
     bool shows(const QString& objectName) {
         const bool shown = processEventsUntil([&] {
             QQuickItem* found = item(objectName);
