@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/device/device_utils.h"
 #include "core/localization/locale_notifier.h"
 #include "core/logging/file_log_service.h"
 #include "data/database/app_meta_store.h"
@@ -80,6 +81,7 @@ protected:
             ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
         }
     }
+    void walk(QQuickItem* page, AppLocale locale);
     // Every text the page shows, with the item's name when it is empty or reads as a text id.
     QStringList badTexts(QQuickItem* root) {
         QStringList bad;
@@ -102,31 +104,50 @@ protected:
 
 };
 
+// Down through every row and back up, one focus each, in order; no text shows empty or as its
+// id.
+void SettingsPageTest::walk(QQuickItem* page, AppLocale locale) {
+    runTask(container().read(localeNotifierProvider).setLocale(locale));
+    processEventsFor(50ms);
+    item("settingsList")->setProperty("contentY", 0);
+    focus("settingsResumePlayback");
+    ASSERT_TRUE(focusedOn(kRows.first()));
+    for (qsizetype i = 1; i < kRows.size(); ++i) {
+        tap(XK_Down);
+        ASSERT_TRUE(focusedOn(kRows.at(i))) << "down " << i;
+    }
+    for (qsizetype i = kRows.size() - 2; i >= 0; --i) {
+        tap(XK_Up);
+        ASSERT_TRUE(focusedOn(kRows.at(i))) << "up " << i;
+    }
+    EXPECT_EQ(badTexts(page), QStringList{}) << toWire(locale).toStdString();
+}
+
 TEST_F(SettingsPageTest, TheArrowsWalkEveryRowInOrderAndBackInBothLanguages) {
     QQuickItem* page = start();
     ASSERT_TRUE(page);
-    for (const AppLocale locale : {AppLocale::en, AppLocale::zh}) {
-        runTask(container().read(localeNotifierProvider).setLocale(locale));
-        processEventsFor(50ms);
-        item("settingsList")->setProperty("contentY", 0);
-        focus("settingsResumePlayback");
-        ASSERT_TRUE(focusedOn(kRows.first()));
-        for (qsizetype i = 1; i < kRows.size(); ++i) {
-            tap(XK_Down);
-            ASSERT_TRUE(focusedOn(kRows.at(i))) << "down " << i;
-        }
-        for (qsizetype i = kRows.size() - 2; i >= 0; --i) {
-            tap(XK_Up);
-            ASSERT_TRUE(focusedOn(kRows.at(i))) << "up " << i;
-        }
-        EXPECT_EQ(badTexts(page), QStringList{}) << toWire(locale).toStdString();
-    }
+    for (const AppLocale locale : {AppLocale::en, AppLocale::zh})
+        walk(page, locale);
     EXPECT_EQ(textOf("settingsTitle"), "设置");
     EXPECT_EQ(subtitleOf("settingsManageTags"), "0 标签");
     EXPECT_EQ(subtitleOf("settingsAbout"), "1.0.0 版本");
 
     // The remote's back key pops the page; nothing shows the Update section on this build.
     EXPECT_EQ(item("settingsCheckUpdates"), nullptr);
+    tap(XF86XK_Back);
+    EXPECT_TRUE(processEventsUntil([&] { return item("settingsPage") == nullptr; }));
+}
+
+// Made before the app's view, so that its first question finds a TV.
+struct SettingsTVDevice {
+    ScopedInstance<DeviceFacts> facts{DeviceFacts{.isTV = true}};
+};
+class SettingsOnTVTest : public SettingsTVDevice, public SettingsPageTest {};
+
+TEST_F(SettingsOnTVTest, TheWalkIsTheSameOnATV) {
+    QQuickItem* page = start();
+    ASSERT_TRUE(page);
+    walk(page, AppLocale::en);
     tap(XF86XK_Back);
     EXPECT_TRUE(processEventsUntil([&] { return item("settingsPage") == nullptr; }));
 }
