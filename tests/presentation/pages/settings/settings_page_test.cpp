@@ -463,6 +463,31 @@ TEST_F(SettingsPageTest, TheMigrationNoticeIsReadOnceTheDialogFits) {
     EXPECT_EQ(item("credentials-migrated-dot"), nullptr) << "no dot after a restart";
 }
 
+TEST_F(SettingsPageTest, ALongerNoticeCountsAsReadOnlyAtItsEnd) {
+    AppDatabase& db = container().read(databaseProvider);
+    runTask(AppMetaStore(db).write(AppMetaStore::kCredentialsMigratedAt, "2026-03-07T09:00:00.000Z"));
+    app->window().resize(1024, 420);
+    ASSERT_TRUE(processEventsUntil([&] { return app->window().height() == 420; }));
+    ASSERT_TRUE(start());
+    focus("settingsCredentialStorage");
+    tap(XK_Return);
+    ASSERT_TRUE(shows("credentialStorageNotice"));
+    QQuickItem* flick = findVisualItem(item("credentialStorageBody"), "remoteScrollableBodyFlickable");
+    ASSERT_TRUE(flick);
+    processEventsFor(300ms);
+    const qreal contentHeight = flick->property("contentHeight").toReal();
+    ASSERT_GT(contentHeight, flick->height()) << "the body does not fit";
+    EXPECT_FALSE(storedPrefs().contains("credentials_migration_notice_ack"));
+    EXPECT_TRUE(item("credentials-migrated-dot"));
+
+    flick->setProperty("contentY", contentHeight - flick->height());
+    EXPECT_TRUE(processEventsUntil([&] {
+        return storedPrefs()["credentials_migration_notice_ack"] == "2026-03-07T09:00:00.000Z";
+    })) << "scrolled to its end";
+    tap(XK_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return item("credentials-migrated-dot") == nullptr; }));
+}
+
 // ---- logs and diagnostics
 
 TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnostics) {
