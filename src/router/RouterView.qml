@@ -117,7 +117,10 @@ FocusScope {
         width: floating ? Math.min(parent.width - 32, 600) : parent.width
         height: Math.max(48, snackBarText.implicitHeight + 28)
         radius: floating ? Theme.snackBarTheme.radius : 0
-        color: visible && queue.current.error ? Theme.error : Theme.snackBarTheme.background
+        // The tone's colour, or the plain bar's.
+        readonly property string tone: visible ? queue.current.tone : "plain"
+        color: tone === "error" ? Theme.error : tone === "success" ? Theme.success
+             : tone === "warning" ? Theme.warning : Theme.snackBarTheme.background
 
         Text {
             id: snackBarText
@@ -129,7 +132,8 @@ FocusScope {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            color: snackBar.visible && snackBar.queue.current.error ? Theme.white : Theme.snackBarTheme.text
+            color: snackBar.tone === "plain" ? Theme.snackBarTheme.text
+                 : snackBar.tone === "warning" ? Theme.black : Theme.white
             text: snackBar.visible ? snackBar.queue.current.text : ""
         }
         Text {

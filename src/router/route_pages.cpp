@@ -22,10 +22,12 @@ void attachBuiltPages(AppRouter& router) {
         {QStringLiteral("favorites"), QStringLiteral("FavoritesPage")},
         {QStringLiteral("history"), QStringLiteral("HistoryPage")},
         {QStringLiteral("home"), QStringLiteral("HomePage")},
+        {QStringLiteral("licenses"), QStringLiteral("LicensesPage")},
         // Its groups come as the typed shared list from the home page, or as a list of maps.
         {QStringLiteral("live-player"), QStringLiteral("LivePlayerPage")},
         {QStringLiteral("playlist-detail"), QStringLiteral("PlaylistDetailPage")},
         {QStringLiteral("playlists"), QStringLiteral("PlaylistPage")},
+        {QStringLiteral("settings"), QStringLiteral("SettingsPage")},
         {QStringLiteral("source-browser"), QStringLiteral("SourceBrowserPage")},
         {QStringLiteral("source-collection"), QStringLiteral("SourceCollectionPage")},
         {QStringLiteral("source-detail"), QStringLiteral("SourceDetailPage")},

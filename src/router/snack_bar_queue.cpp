@@ -4,6 +4,20 @@
 
 namespace kestro {
 
+QString SnackBarRequest::toneName() const {
+    switch (tone) {
+    case SnackBarTone::success:
+        return QStringLiteral("success");
+    case SnackBarTone::warning:
+        return QStringLiteral("warning");
+    case SnackBarTone::error:
+        return QStringLiteral("error");
+    case SnackBarTone::plain:
+        break;
+    }
+    return QStringLiteral("plain");
+}
+
 SnackBarQueue::SnackBarQueue(CancellableTimerStarter timers, QObject* parent)
     : QObject(parent), timers_(orQtTimers(std::move(timers))) {}
 

@@ -11,6 +11,10 @@
 
 namespace kestro {
 
+// The colour a snack bar is drawn in: the plain bar, or the theme's success, warning or error
+// colour.
+enum class SnackBarTone { plain, success, warning, error };
+
 // One short message at the foot of the window.
 struct SnackBarRequest {
     Q_GADGET
@@ -18,18 +22,20 @@ struct SnackBarRequest {
     Q_PROPERTY(QString text MEMBER text)
     Q_PROPERTY(int durationMs MEMBER durationMs)
     Q_PROPERTY(bool floating MEMBER floating)
-    Q_PROPERTY(bool error MEMBER error)
+    // "plain", "success", "warning" or "error".
+    Q_PROPERTY(QString tone READ toneName)
     Q_PROPERTY(QString actionLabel MEMBER actionLabel)
 public:
     QString text;
     int durationMs = 4000;
     bool floating = false; // a card above the content; docked along the bottom edge otherwise
-    bool error = false;    // drawn in the theme's error colour
+    SnackBarTone tone = SnackBarTone::plain;
     // A button at the end of the bar ("Undo"), shown when labelled; choosing it runs `action`
     // and takes the bar down. Shared, so that requests stay comparable.
     QString actionLabel;
     std::shared_ptr<const std::function<void()>> action;
 
+    QString toneName() const;
     bool operator==(const SnackBarRequest&) const = default;
 };
 

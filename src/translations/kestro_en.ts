@@ -2673,6 +2673,10 @@
         <source>Save logs to Documents folder</source>
         <translation>Save logs to Documents folder</translation>
     </message>
+    <message id="settings.logs.exportLogsToExportsSubtitle">
+        <source>Save logs to the app's log exports folder</source>
+        <translation>Save logs to the app's log exports folder</translation>
+    </message>
     <message id="settings.logs.copyLogs">
         <source>Copy to clipboard</source>
         <translation>Copy to clipboard</translation>
@@ -3157,53 +3161,45 @@
         <source>Playback engine (libmpv)</source>
         <translation>Playback engine (libmpv)</translation>
     </message>
-    <message id="settings.licenses.engineBuild">
-        <source>Kestro's own build, release v0.41.0-kestro.rc8: mpv from the kestro-mpv fork (the same commit as on Android), FFmpeg and the libraries listed below. Each is a separate dynamic framework inside the app: %1.</source>
-        <translation>Kestro's own build, release v0.41.0-kestro.rc8: mpv from the kestro-mpv fork (the same commit as on Android), FFmpeg and the libraries listed below. Each is a separate dynamic framework inside the app: %1.</translation>
+    <message id="settings.licenses.engineSystem">
+        <source>Kestro plays media with this system&apos;s libmpv. It, FFmpeg and the libraries below are Debian packages: each a separate shared library that the package manager installs, not compiled into the app&apos;s own code. Each row names the exact package version and the archive that keeps its complete source.</source>
+        <translation>Kestro plays media with this system&apos;s libmpv. It, FFmpeg and the libraries below are Debian packages: each a separate shared library that the package manager installs, not compiled into the app&apos;s own code. Each row names the exact package version and the archive that keeps its complete source.</translation>
     </message>
-    <message id="settings.licenses.mpvSource">
-        <source>Commit %1: upstream mpv v0.41.0 plus Kestro's patches</source>
-        <translation>Commit %1: upstream mpv v0.41.0 plus Kestro's patches</translation>
+    <message id="settings.licenses.loadedNow">
+        <source>Loaded now: %1</source>
+        <translation>Loaded now: %1</translation>
     </message>
-    <message id="settings.licenses.ffmpegSource">
-        <source>Upstream release n8.1.3 plus Kestro's patches (the next item)</source>
-        <translation>Upstream release n8.1.3 plus Kestro's patches (the next item)</translation>
+    <message id="settings.licenses.engineLibraries">
+        <source>The libraries libmpv links directly</source>
+        <translation>The libraries libmpv links directly</translation>
     </message>
-    <message id="settings.licenses.ffmpegPatchesSubtitle">
-        <source>Applied to FFmpeg n8.1.3 when the frameworks are built: Kestro's TLS and HTTP patches, plus one for iOS hardware decoding. With the upstream source above, the complete source of this FFmpeg</source>
-        <translation>Applied to FFmpeg n8.1.3 when the frameworks are built: Kestro's TLS and HTTP patches, plus one for iOS hardware decoding. With the upstream source above, the complete source of this FFmpeg</translation>
+    <message id="settings.licenses.debianSource">
+        <source>Debian source package %1, version %2</source>
+        <translation>Debian source package %1, version %2</translation>
     </message>
-    <message id="settings.licenses.ffmpegPatchesTitle">
-        <source>Kestro's FFmpeg patches</source>
-        <translation>Kestro's FFmpeg patches</translation>
+    <message id="settings.licenses.replaceSystemBody">
+        <source>Each library is a shared library of the system. To use a modified libmpv, build it with the same interface and start Kestro with LIBMPV_LIBRARY_PATH set to its file; the other libraries are replaced the same way, through the system&apos;s library search path.</source>
+        <translation>Each library is a shared library of the system. To use a modified libmpv, build it with the same interface and start Kestro with LIBMPV_LIBRARY_PATH set to its file; the other libraries are replaced the same way, through the system&apos;s library search path.</translation>
     </message>
-    <message id="settings.licenses.buildRecipes">
-        <source>Build recipes, the pinned version of every library, and the FFmpeg patches</source>
-        <translation>Build recipes, the pinned version of every library, and the FFmpeg patches</translation>
+    <message id="settings.licenses.subtitleFontBeside">
+        <source>The font the playback engine draws text subtitles with, carried beside the app. Copyright 2014-2021 Adobe (http://www.adobe.com/).</source>
+        <translation>The font the playback engine draws text subtitles with, carried beside the app. Copyright 2014-2021 Adobe (http://www.adobe.com/).</translation>
     </message>
-    <message id="settings.licenses.sourceArchivesSubtitle">
-        <source>Every source archive this build is made from, served with the release: its SHA-256, upstream, tag or commit, and the patches applied</source>
-        <translation>Every source archive this build is made from, served with the release: its SHA-256, upstream, tag or commit, and the patches applied</translation>
+    <message id="settings.licenses.licenseInCopyright">
+        <source>License in the copyright text</source>
+        <translation>License in the copyright text</translation>
     </message>
-    <message id="settings.licenses.sourceArchivesTitle">
-        <source>Source archives (SOURCES.json)</source>
-        <translation>Source archives (SOURCES.json)</translation>
+    <message id="settings.licenses.bundledComponents">
+        <source>Bundled components</source>
+        <translation>Bundled components</translation>
     </message>
-    <message id="settings.licenses.otherFrameworks">
-        <source>The other frameworks</source>
-        <translation>The other frameworks</translation>
-    </message>
-    <message id="settings.licenses.submoduleNote">
-        <source>Compiled into libplacebo from its submodule (commit %1); its source is in the libplacebo archive</source>
-        <translation>Compiled into libplacebo from its submodule (commit %1); its source is in the libplacebo archive</translation>
+    <message id="settings.licenses.systemPackages">
+        <source>Packages this app uses</source>
+        <translation>Packages this app uses</translation>
     </message>
     <message id="settings.licenses.replaceTitle">
         <source>Using your own build</source>
         <translation>Using your own build</translation>
-    </message>
-    <message id="settings.licenses.replaceBody">
-        <source>Each library is a separate framework in the app bundle's Frameworks folder. To use a modified version, replace that framework with your own build of the same library, keeping its interface, and sign the app again.</source>
-        <translation>Each library is a separate framework in the app bundle's Frameworks folder. To use a modified version, replace that framework with your own build of the same library, keeping its interface, and sign the app again.</translation>
     </message>
     <message id="settings.licenses.everythingElse">
         <source>Everything else</source>
@@ -3213,11 +3209,6 @@
         <source>Portions of this software are copyright © 2024 The FreeType Project (www.freetype.org). All rights reserved.</source>
         <translatorcomment>by role: review</translatorcomment>
         <translation>Portions of this software are copyright © 2024 The FreeType Project (www.freetype.org). All rights reserved.</translation>
-    </message>
-    <message id="settings.licenses.subtitleFontNotice">
-        <source>The font the playback engine draws text subtitles with, carried inside the app on iOS and macOS. Copyright 2014-2021 Adobe (http://www.adobe.com/).</source>
-        <translatorcomment>by role: review</translatorcomment>
-        <translation>The font the playback engine draws text subtitles with, carried inside the app on iOS and macOS. Copyright 2014-2021 Adobe (http://www.adobe.com/).</translation>
     </message>
     <message id="settings.privacy.title">
         <source>Privacy Policy</source>

@@ -2935,8 +2935,7 @@
     </message>
     <message id="settings.playbackSpeed.normal">
         <source>1x (Normal)</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>1x（正常）</translation>
+        <translation>1x (正常)</translation>
     </message>
     <message id="settings.playbackSpeed.dialogTitle">
         <source>Default Playback Speed</source>
@@ -3066,6 +3065,11 @@
         <source>Save logs to Documents folder</source>
         <translatorcomment>drafted: review</translatorcomment>
         <translation>将日志保存到“文档”文件夹</translation>
+    </message>
+    <message id="settings.logs.exportLogsToExportsSubtitle">
+        <source>Save logs to the app's log exports folder</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>将日志保存到应用的日志导出文件夹</translation>
     </message>
     <message id="settings.logs.copyLogs">
         <source>Copy to clipboard</source>
@@ -3620,56 +3624,55 @@
         <translatorcomment>drafted: review</translatorcomment>
         <translation>播放引擎（libmpv）</translation>
     </message>
-    <message id="settings.licenses.engineBuild">
-        <source>Kestro's own build, release v0.41.0-kestro.rc8: mpv from the kestro-mpv fork (the same commit as on Android), FFmpeg and the libraries listed below. Each is a separate dynamic framework inside the app: %1.</source>
-        <translation>Kestro 自有构建，发布版本 v0.41.0-kestro.rc8：kestro-mpv 分支的 mpv（与 Android 同一个提交）、FFmpeg 以及下列各库。每个库都是应用内一个独立的动态 framework：%1。</translation>
-    </message>
-    <message id="settings.licenses.mpvSource">
-        <source>Commit %1: upstream mpv v0.41.0 plus Kestro's patches</source>
-        <translation>提交 %1：上游 mpv v0.41.0 加上 Kestro 的补丁</translation>
-    </message>
-    <message id="settings.licenses.ffmpegSource">
-        <source>Upstream release n8.1.3 plus Kestro's patches (the next item)</source>
-        <translation>上游 n8.1.3 加上 Kestro 的补丁（见下一项）</translation>
-    </message>
-    <message id="settings.licenses.ffmpegPatchesSubtitle">
-        <source>Applied to FFmpeg n8.1.3 when the frameworks are built: Kestro's TLS and HTTP patches, plus one for iOS hardware decoding. With the upstream source above, the complete source of this FFmpeg</source>
-        <translation>编译这些 framework 时打在 FFmpeg n8.1.3 上：Kestro 的 TLS 与 HTTP 补丁，另加一个 iOS 硬件解码用的。与上一项的上游源码合起来，就是这份 FFmpeg 的完整源码</translation>
-    </message>
-    <message id="settings.licenses.ffmpegPatchesTitle">
-        <source>Kestro's FFmpeg patches</source>
-        <translation>Kestro 的 FFmpeg 补丁</translation>
-    </message>
-    <message id="settings.licenses.buildRecipes">
-        <source>Build recipes, the pinned version of every library, and the FFmpeg patches</source>
-        <translation>构建配方、每个库锁定的版本，以及 FFmpeg 补丁</translation>
-    </message>
-    <message id="settings.licenses.sourceArchivesSubtitle">
-        <source>Every source archive this build is made from, served with the release: its SHA-256, upstream, tag or commit, and the patches applied</source>
-        <translation>这个构建用到的每一个源码包，随发布一起托管：各自的 SHA-256、上游地址、tag 或提交，以及打上的补丁</translation>
-    </message>
-    <message id="settings.licenses.sourceArchivesTitle">
-        <source>Source archives (SOURCES.json)</source>
+    <message id="settings.licenses.engineSystem">
+        <source>Kestro plays media with this system&apos;s libmpv. It, FFmpeg and the libraries below are Debian packages: each a separate shared library that the package manager installs, not compiled into the app&apos;s own code. Each row names the exact package version and the archive that keeps its complete source.</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>源码包（SOURCES.json）</translation>
+        <translation>Kestro 使用本系统的 libmpv 播放媒体。它、FFmpeg 以及下列各库都是 Debian 软件包：每个都是由包管理器安装的独立共享库，并未编译进应用自身的代码。每一行给出软件包的确切版本，以及保存其完整源代码的存档。</translation>
     </message>
-    <message id="settings.licenses.otherFrameworks">
-        <source>The other frameworks</source>
+    <message id="settings.licenses.loadedNow">
+        <source>Loaded now: %1</source>
         <translatorcomment>drafted: review</translatorcomment>
-        <translation>其他 framework</translation>
+        <translation>当前加载：%1</translation>
     </message>
-    <message id="settings.licenses.submoduleNote">
-        <source>Compiled into libplacebo from its submodule (commit %1); its source is in the libplacebo archive</source>
-        <translation>作为 libplacebo 的子模块编进去（提交 %1），源码在 libplacebo 的源码包里</translation>
+    <message id="settings.licenses.engineLibraries">
+        <source>The libraries libmpv links directly</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>libmpv 直接链接的库</translation>
+    </message>
+    <message id="settings.licenses.debianSource">
+        <source>Debian source package %1, version %2</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>Debian 源码包 %1，版本 %2</translation>
+    </message>
+    <message id="settings.licenses.replaceSystemBody">
+        <source>Each library is a shared library of the system. To use a modified libmpv, build it with the same interface and start Kestro with LIBMPV_LIBRARY_PATH set to its file; the other libraries are replaced the same way, through the system&apos;s library search path.</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>每个库都是系统的共享库。要使用修改过的 libmpv：以相同接口编译它，并在启动 Kestro 时把 LIBMPV_LIBRARY_PATH 设为它的文件路径；其他库也可通过系统的库搜索路径以同样方式替换。</translation>
+    </message>
+    <message id="settings.licenses.subtitleFontBeside">
+        <source>The font the playback engine draws text subtitles with, carried beside the app. Copyright 2014-2021 Adobe (http://www.adobe.com/).</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>播放引擎绘制文字字幕所用的字体，随应用一同提供。版权所有 2014-2021 Adobe (http://www.adobe.com/)。</translation>
+    </message>
+    <message id="settings.licenses.licenseInCopyright">
+        <source>License in the copyright text</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>许可证见版权文本</translation>
+    </message>
+    <message id="settings.licenses.bundledComponents">
+        <source>Bundled components</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>内置组件</translation>
+    </message>
+    <message id="settings.licenses.systemPackages">
+        <source>Packages this app uses</source>
+        <translatorcomment>drafted: review</translatorcomment>
+        <translation>本应用用到的软件包</translation>
     </message>
     <message id="settings.licenses.replaceTitle">
         <source>Using your own build</source>
         <translatorcomment>drafted: review</translatorcomment>
         <translation>使用你自己的构建</translation>
-    </message>
-    <message id="settings.licenses.replaceBody">
-        <source>Each library is a separate framework in the app bundle's Frameworks folder. To use a modified version, replace that framework with your own build of the same library, keeping its interface, and sign the app again.</source>
-        <translation>每个库都是应用包 Frameworks 目录里的一个独立 framework。要使用修改过的版本：用你自己编译的同一个库（保持接口不变）替换对应的 framework，再重新签名应用。</translation>
     </message>
     <message id="settings.licenses.everythingElse">
         <source>Everything else</source>
@@ -3680,11 +3683,6 @@
         <source>Portions of this software are copyright © 2024 The FreeType Project (www.freetype.org). All rights reserved.</source>
         <translatorcomment>by role: review</translatorcomment>
         <translation>本软件的部分内容版权所有 © 2024 The FreeType Project (www.freetype.org)。保留所有权利。</translation>
-    </message>
-    <message id="settings.licenses.subtitleFontNotice">
-        <source>The font the playback engine draws text subtitles with, carried inside the app on iOS and macOS. Copyright 2014-2021 Adobe (http://www.adobe.com/).</source>
-        <translatorcomment>by role: review</translatorcomment>
-        <translation>播放引擎绘制文字字幕所用的字体，在 iOS 和 macOS 上随应用内置。版权所有 2014-2021 Adobe (http://www.adobe.com/)。</translation>
     </message>
     <message id="settings.privacy.title">
         <source>Privacy Policy</source>

@@ -109,10 +109,10 @@ TEST(AppRouter, PagesNotAttachedYetShowTheNotFoundPage) {
     EXPECT_TRUE(nowhere->name().isEmpty());
     EXPECT_EQ(nowhere->component().properties.value("path"), "/nowhere");
 
-    AppRoute* settings = router.push("/settings");
-    EXPECT_EQ(settings->name(), "settings");
-    EXPECT_EQ(settings->content(), RouteContent::notFound);
-    EXPECT_EQ(settings->component().properties.value("path"), "/settings");
+    AppRoute* downloads = router.push("/downloads");
+    EXPECT_EQ(downloads->name(), "downloads");
+    EXPECT_EQ(downloads->content(), RouteContent::notFound);
+    EXPECT_EQ(downloads->component().properties.value("path"), "/downloads");
 
     router.attachPage("settings", "SettingsPage");
     AppRoute* attached = router.push("/settings");

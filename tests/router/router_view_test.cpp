@@ -199,6 +199,7 @@ TEST_F(RouterViewTest, TheNotFoundPageReadsInTheChineseTables) {
 
 TEST_F(RouterViewTest, EachRouteComesWithItsTransition) {
     router->attachPageUrl("browser", pageUrl);
+    router->attachPageUrl("settings", pageUrl);
     const std::pair<const char*, bool> cases[] = {
         {"/settings", true},    // the platform's slide
         {"/browser/s1", false}, // none at all
@@ -343,7 +344,9 @@ TEST_F(RouterViewTest, SnackBarsShowOneAtATimeDockedOrFloatingInTheirColours) {
 
     router->snackBars().show({.text = "Saved"});
     router->snackBars().show(
-        {.text = "Failed to play", .durationMs = 2000, .floating = true, .error = true});
+        {.text = "Failed to play", .durationMs = 2000, .floating = true, .tone = SnackBarTone::error});
+    router->snackBars().show({.text = "Cleared", .durationMs = 1000, .tone = SnackBarTone::success});
+    router->snackBars().show({.text = "Partly", .durationMs = 1000, .tone = SnackBarTone::warning});
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(text->property("text").toString(), "Saved");
     // Docked: the whole width, on the bottom edge.
@@ -359,7 +362,15 @@ TEST_F(RouterViewTest, SnackBarsShowOneAtATimeDockedOrFloatingInTheirColours) {
     EXPECT_EQ(bar->property("color").value<QColor>(), theme("Theme.error"));
     EXPECT_NE(theme("Theme.error"), theme("Theme.snackBarTheme.background"));
 
+    // The success and warning tones take their own theme colours.
     timers.advance(2s);
+    EXPECT_EQ(text->property("text").toString(), "Cleared");
+    EXPECT_EQ(bar->property("color").value<QColor>(), theme("Theme.success"));
+    timers.advance(1s);
+    EXPECT_EQ(text->property("text").toString(), "Partly");
+    EXPECT_EQ(bar->property("color").value<QColor>(), theme("Theme.warning"));
+
+    timers.advance(1s);
     EXPECT_FALSE(bar->isVisible());
 }
 

@@ -21,7 +21,7 @@ protected:
 TEST_F(SnackBarQueueTest, ShowsOneBarAtATimeEachForItsOwnDuration) {
     QSignalSpy changed(&queue, &SnackBarQueue::currentChanged);
     queue.show({.text = "first", .durationMs = 1000});
-    queue.show({.text = "second", .durationMs = 3000, .error = true});
+    queue.show({.text = "second", .durationMs = 3000, .tone = SnackBarTone::error});
     ASSERT_TRUE(queue.isShowing());
     EXPECT_EQ(queue.current().text, "first");
     EXPECT_EQ(queue.waiting(), 1);
@@ -30,7 +30,7 @@ TEST_F(SnackBarQueueTest, ShowsOneBarAtATimeEachForItsOwnDuration) {
     timers.advance(999ms);
     EXPECT_EQ(queue.current().text, "first");
     timers.advance(1ms);
-    EXPECT_EQ(queue.current(), (SnackBarRequest{.text = "second", .durationMs = 3000, .error = true}));
+    EXPECT_EQ(queue.current(), (SnackBarRequest{.text = "second", .durationMs = 3000, .tone = SnackBarTone::error}));
     EXPECT_EQ(changed.size(), 2);
 
     timers.advance(2999ms);

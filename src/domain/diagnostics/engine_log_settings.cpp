@@ -22,4 +22,17 @@ QCoro::Task<> EngineLogSettings::load(SharedFuture<PreferencesStore*> store) {
     }
 }
 
+QCoro::Task<> EngineLogSettings::setEnabled(bool enabled, SharedFuture<PreferencesStore*> store) {
+    instance().enabled = enabled;
+    try {
+        PreferencesStore* opened = co_await store;
+        QCoro::Task<> writing = opened->setBool(kPreferenceKey, enabled);
+        co_await std::move(writing);
+    } catch (...) {
+        fileLog().warning(QStringLiteral("Diagnostics"),
+                          QStringLiteral("EngineLogSettings.setEnabled failed: ") +
+                              describeException(std::current_exception()));
+    }
+}
+
 } // namespace kestro

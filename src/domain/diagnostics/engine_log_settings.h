@@ -21,6 +21,10 @@ struct EngineLogSettings {
     // Sets the switch from its preference, off when absent. Never fails: a store that cannot be
     // had leaves it off and logs a warning.
     static QCoro::Task<> load(SharedFuture<PreferencesStore*> store = PreferencesStore::shared());
+    // Sets the switch at once, then stores it. Never fails: a failed write keeps the new value
+    // for this run and logs a warning.
+    static QCoro::Task<> setEnabled(bool enabled,
+                                    SharedFuture<PreferencesStore*> store = PreferencesStore::shared());
 };
 
 } // namespace kestro

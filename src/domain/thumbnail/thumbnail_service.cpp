@@ -55,6 +55,44 @@ QFileInfoList regularFilesIn(const QString& folder) {
     return QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System);
 }
 
+// Walking and deleting the cache folder, which may hold thousands of files, stays off the UI
+// thread.
+QThreadPool& cacheFilesPool() {
+    return threadPool(QStringLiteral("ThumbnailCacheFiles"), 1);
+}
+
+qint64 folderSize(const QString& folder) {
+    qint64 total = 0;
+    for (const QFileInfo& file : regularFilesIn(folder))
+        total += file.size();
+    return total;
+}
+
+void deleteFilesIn(const QString& folder) {
+    for (const QFileInfo& file : regularFilesIn(folder)) {
+        if (!QFile::remove(file.filePath()))
+            throw std::runtime_error("Cannot delete " + file.filePath().toStdString());
+    }
+}
+
+// Past the limit, deletes the oldest files until the running total is at most the target.
+// `total` is the size measured before the newest file was written.
+void pruneOldest(const QString& folder, qint64 total, qint64 limit, qint64 target) {
+    if (total <= limit)
+        return;
+    QFileInfoList files = regularFilesIn(folder);
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() < b.lastModified();
+    });
+    for (const QFileInfo& file : files) {
+        if (total <= target)
+            break;
+        const qint64 length = QFileInfo(file.filePath()).size();
+        QFile::remove(file.filePath());
+        total -= length;
+    }
+}
+
 // One member per entry: null stays null, numbers are written as numbers, anything else as the
 // string of its text form.
 std::string metadataJson(const QVariantMap& metadata) {
@@ -164,7 +202,8 @@ QCoro::Task<> ThumbnailService::initialize() {
     co_await std::move(heroes);
     if (!alive)
         co_return;
-    calculateCacheSize();
+    QCoro::Task<> measuring = measureCacheSize();
+    co_await std::move(measuring);
 }
 
 QCoro::Task<QString> ThumbnailService::ensureFolder(std::optional<QString>& folder, QString name) {
@@ -215,7 +254,8 @@ ThumbnailService::saveScreenshotData(QString sourceId, QString path, QString tit
         co_return result;
     // The failure stays readable after the save; the next save clears it.
     update(state().copyWith(false, state().lastError));
-    calculateCacheSize();
+    QCoro::Task<> measuring = measureCacheSize();
+    co_await std::move(measuring);
     co_return result;
 }
 
@@ -236,8 +276,18 @@ ThumbnailService::writeScreenshot(QString sourceId, QString path, QString title,
     }
     const QString mediaRefId = MediaRefDao::idFor(sourceId, path);
     const QString file = QDir(folder).filePath(thumbnailFileName(mediaRefId));
-    writeFile(file, *jpeg);
-    cleanupIfNeeded();
+    // From the file to its row, no clear of the cache runs in between.
+    QCoro::Task<AsyncMutex::Lease> locking = cacheLock_.lock();
+    const AsyncMutex::Lease lease = co_await std::move(locking);
+    if (!alive)
+        co_return std::nullopt;
+    // The figure is the one measured before this save's file was written.
+    QCoro::Task<> writing = runOn(cacheFilesPool(), [folder, file, bytes = *jpeg,
+                                                     total = state().cacheSize] {
+        writeFile(file, bytes);
+        pruneOldest(folder, total, kCacheLimitBytes, kCacheTargetBytes);
+    });
+    co_await std::move(writing);
     debugConsole(QStringLiteral("[ThumbnailService] saveScreenshotData: thumbnailPath=") + file);
 
     MediaRefsCompanion row =
@@ -337,38 +387,24 @@ std::optional<QString> ThumbnailService::getThumbnailPath(const QString& mediaRe
 QCoro::Task<> ThumbnailService::clearCache() {
     if (!thumbnailDir_)
         co_return;
-    for (const QFileInfo& file : regularFilesIn(*thumbnailDir_)) {
-        if (!QFile::remove(file.filePath()))
-            throw std::runtime_error("Cannot delete " + file.filePath().toStdString());
-    }
-    update(state().copyWith(std::nullopt, std::nullopt, 0));
-}
-
-void ThumbnailService::cleanupIfNeeded() {
-    // The figure is the one measured before this save's file was written.
-    if (state().cacheSize <= kCacheLimitBytes || !thumbnailDir_)
-        return;
-    QFileInfoList files = regularFilesIn(*thumbnailDir_);
-    std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() < b.lastModified();
+    QPointer<ThumbnailService> alive(this);
+    QCoro::Task<> deleting = runOn(cacheFilesPool(), [folder = *thumbnailDir_] {
+        deleteFilesIn(folder);
     });
-    qint64 total = state().cacheSize;
-    for (const QFileInfo& file : files) {
-        if (total <= kCacheTargetBytes)
-            break;
-        const qint64 length = QFileInfo(file.filePath()).size();
-        QFile::remove(file.filePath());
-        total -= length;
-    }
+    co_await std::move(deleting);
+    if (alive)
+        update(state().copyWith(std::nullopt, std::nullopt, 0));
 }
 
-void ThumbnailService::calculateCacheSize() {
+QCoro::Task<> ThumbnailService::measureCacheSize() {
     if (!thumbnailDir_)
-        return;
-    qint64 total = 0;
-    for (const QFileInfo& file : regularFilesIn(*thumbnailDir_))
-        total += file.size();
-    update(state().copyWith(std::nullopt, state().lastError, total));
+        co_return;
+    QPointer<ThumbnailService> alive(this);
+    QCoro::Task<qint64> measuring =
+        runOn(cacheFilesPool(), [folder = *thumbnailDir_] { return folderSize(folder); });
+    const qint64 total = co_await std::move(measuring);
+    if (alive)
+        update(state().copyWith(std::nullopt, state().lastError, total));
 }
 
 } // namespace kestro

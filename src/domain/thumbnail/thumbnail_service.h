@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "toolkit/async/async_mutex.h"
 #include "toolkit/state/notifier.h"
 
 namespace kestro {
@@ -88,8 +89,15 @@ public:
     QCoro::Task<> deleteHeroScreenshotsBySourceId(QString sourceId);
     // The item's screenshot thumbnail when that file exists.
     std::optional<QString> getThumbnailPath(const QString& mediaRefId) const;
-    // Deletes every saved thumbnail; hero images and rows stay.
+    // Deletes every saved thumbnail off the UI thread; hero images and rows stay. Run it under
+    // cacheLock(), so that no save puts a file in the folder or names one in its row meanwhile.
     QCoro::Task<> clearCache();
+    // Measures the folder again off the UI thread and publishes its size.
+    QCoro::Task<> measureCacheSize();
+    // Held by each save from writing its file to storing its row, and by a clear of the caches
+    // over its whole run: a clear never leaves a row naming a deleted file, or deletes a file
+    // half written.
+    AsyncMutex& cacheLock() { return cacheLock_; }
 
     // Stops publishing; later results are dropped.
     void dispose() { mounted_ = false; }
@@ -100,14 +108,13 @@ private:
     QCoro::Task<std::optional<QString>> writeScreenshot(QString sourceId, QString path,
                                                         QString title, QByteArray bytes,
                                                         std::optional<QVariantMap> metadata);
-    void cleanupIfNeeded();
-    void calculateCacheSize();
     void update(ThumbnailState next);
 
     AppDatabase& db_;
     std::optional<QString> thumbnailDir_;
     std::optional<QString> heroDir_;
     bool mounted_ = true;
+    AsyncMutex cacheLock_;
 };
 
 } // namespace kestro

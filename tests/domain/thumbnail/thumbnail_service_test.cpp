@@ -182,6 +182,25 @@ TEST_F(ThumbnailServiceTest, PrunesOldestFirstOnlyPastTheLimit) {
     }
 }
 
+TEST_F(ThumbnailServiceTest, ASaveWaitsForAClearHoldingTheCacheLockBeforeItsFileAndRow) {
+    ThumbnailService& s = start();
+    std::optional<AsyncMutex::Lease> clearing = runTask(s.cacheLock().lock());
+    const SharedFuture<std::optional<QString>> saved = SharedFuture<std::optional<QString>>::fromTask(
+        s.saveScreenshotData("s1", "/a.mkv", "A", bandedStill(320, 180, 0)));
+    // The still is prepared, but neither the file nor the row comes while the clear runs.
+    processEventsFor(300ms);
+    EXPECT_TRUE(QDir(thumbnails()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(ref("s1:/a.mkv"), std::nullopt);
+    runTask(s.clearCache());
+    runTask(db->mediaRefDao().clearAllThumbnails());
+    clearing.reset();
+
+    const std::optional<QString> path = awaitStarted(saved);
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(QFileInfo::exists(*path)) << "the row names a file that is there";
+    EXPECT_EQ(ref("s1:/a.mkv")->thumbnail, ThumbnailPathHelper::toRelativePath(*path));
+}
+
 TEST_F(ThumbnailServiceTest, HeroImagesAreSavedDeletedAndOutliveClearingTheCache) {
     ThumbnailService& s = start();
     const std::optional<QString> hero =

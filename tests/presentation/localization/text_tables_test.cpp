@@ -108,11 +108,11 @@ protected:
     void TearDown() override { LocaleSettings::instance().setLocale(AppLocale::en); }
 };
 
-TEST_F(TextTablesTest, BothTablesHoldTheSame967UniqueKeysIn104Sections) {
+TEST_F(TextTablesTest, BothTablesHoldTheSame965UniqueKeysIn104Sections) {
     ASSERT_EQ(english().language, "en_US");
     ASSERT_EQ(chinese().language, "zh_CN");
-    ASSERT_EQ(english().messages.size(), 967u);
-    ASSERT_EQ(chinese().messages.size(), 967u);
+    ASSERT_EQ(english().messages.size(), 965u);
+    ASSERT_EQ(chinese().messages.size(), 965u);
 
     std::set<QString> ids;
     std::vector<QString> topSections;
@@ -151,7 +151,7 @@ TEST_F(TextTablesTest, BothTablesHoldTheSame967UniqueKeysIn104Sections) {
     EXPECT_FALSE(keysPerSection.contains("source"));
     EXPECT_FALSE(keysPerSection.contains("diagnostics"));
 
-    // 271 general keys, 346 of the source and live-TV screens, 350 of player and settings.
+    // 271 general keys, 346 of the source and live-TV screens, 348 of player and settings.
     const std::set<QString> general = {
         "app",      "common",    "media",    "browser",    "viewer",     "fileOperations",
         "playlist", "favorites", "history",  "home",       "watchNext",  "errors",
@@ -167,7 +167,7 @@ TEST_F(TextTablesTest, BothTablesHoldTheSame967UniqueKeysIn104Sections) {
     }
     EXPECT_EQ(generalKeys, 271);
     EXPECT_EQ(screenKeys, 346);
-    EXPECT_EQ(playerKeys, 350);
+    EXPECT_EQ(playerKeys, 348);
 }
 
 TEST_F(TextTablesTest, EveryTextKeepsItsParametersInBothLanguages) {

@@ -539,7 +539,7 @@ QCoro::Task<> BrowserPageModel::playItem(SourceItem item) {
 
 void BrowserPageModel::showSnack(const QString& text, bool floating, bool error) {
     container().read(routerProvider).snackBars().show(
-        {.text = text, .floating = floating, .error = error});
+        {.text = text, .floating = floating, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
 // ---- selection and file operations
@@ -708,7 +708,7 @@ QCoro::Task<> BrowserPageModel::runFileOperation(FileOperationType type, Operati
     if (!result.success)
         snackBars->show({.text = result.error.value_or(trId("fileOperations.failedCount", {verb})),
                          .floating = true,
-                         .error = true});
+                         .tone = SnackBarTone::error});
     else
         snackBars->show({.text = success(result.successCount), .floating = true});
 }

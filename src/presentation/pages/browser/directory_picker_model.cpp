@@ -169,7 +169,7 @@ QCoro::Task<> DirectoryPickerModel::createFolder(QString name) {
 
 void DirectoryPickerModel::showSnack(const QString& text, bool error) {
     container().read(routerProvider).snackBars().show(
-        {.text = text, .floating = true, .error = error});
+        {.text = text, .floating = true, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
 } // namespace kestro

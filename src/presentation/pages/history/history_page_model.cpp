@@ -14,6 +14,7 @@
 #include "presentation/widgets/media/library_item_actions.h"
 #include "router/app_route.h"
 #include "router/app_router.h"
+#include "router/confirm_route.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/state/engine_registry.h"
@@ -240,13 +241,11 @@ void HistoryPageModel::askClearAll() {
 
 QCoro::Task<> HistoryPageModel::confirmClearAll() {
     QPointer<HistoryPageModel> self(this);
-    AppRoute* dialog = container().read(routerProvider).openModal(
+    QCoro::Task<bool> asking = confirmInModal(
+        container().read(routerProvider),
         RouteComponent::ofType(QStringLiteral("ClearHistoryDialog"), QVariantMap{}));
-    if (!dialog)
-        co_return;
-    const SharedFuture<QVariant> closed = dialog->completion();
-    const QVariant answer = co_await closed;
-    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool())
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed)
         co_return;
     // Not awaited: the list follows the history holder's reload.
     spawn(container().read(historyProvider).clearAllHistory(),

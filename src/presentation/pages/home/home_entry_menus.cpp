@@ -70,7 +70,7 @@ QCoro::Task<bool> confirmHomeDelete(AppRouter& router, QString title, QString me
 
 void showHomeSnack(AppRouter& router, const QString& text, bool floating = false,
                    bool error = false) {
-    router.snackBars().show({.text = text, .floating = floating, .error = error});
+    router.snackBars().show({.text = text, .floating = floating, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
 bool homeIsIptvPlaylist(const MediaSource& source) {

@@ -144,7 +144,7 @@ void PlayerItemActions::snackBar(const QString& text, bool error) {
     AppRouter* shown = router();
     if (!shown)
         return;
-    shown->snackBars().show({.text = text, .error = error});
+    shown->snackBars().show({.text = text, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
 void PlayerItemActions::followItem() {

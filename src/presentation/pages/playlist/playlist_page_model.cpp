@@ -39,7 +39,7 @@ quint32 stableNameHash(const QString& name) {
 }
 
 void showPlaylistPageSnack(ProviderContainer& ref, const QString& text, bool error = false) {
-    ref.read(routerProvider).snackBars().show({.text = text, .floating = true, .error = error});
+    ref.read(routerProvider).snackBars().show({.text = text, .floating = true, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
 } // namespace

@@ -547,7 +547,7 @@ void MediaServerSourceFormModel::showSnack(const QString& text, bool error) {
     container()
         .read(routerProvider)
         .snackBars()
-        .show({.text = text, .floating = true, .error = error});
+        .show({.text = text, .floating = true, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
 } // namespace kestro

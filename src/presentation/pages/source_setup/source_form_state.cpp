@@ -267,7 +267,7 @@ void showViewSnack(const QObject* view, ProviderContainer& container, const QStr
     AppRouter* router = routerOfView(view, container);
     if (!router)
         return;
-    router->snackBars().show({.text = text, .floating = true, .error = error});
+    router->snackBars().show({.text = text, .floating = true, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
 } // namespace kestro

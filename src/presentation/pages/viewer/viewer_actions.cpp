@@ -48,7 +48,7 @@ QCoro::Task<bool> confirmAndDeleteFile(QObject* view, QString sourceId, QString 
     router->snackBars().show(
         {.text = trId("viewer.failedDelete", {redactFreeText(result.error.value_or(QString()))}),
          .floating = true,
-         .error = true});
+         .tone = SnackBarTone::error});
     co_return false;
 }
 

@@ -106,7 +106,7 @@ TEST_F(HomeMenuTest, ADeletionThatFailsSaysSoAndTheStillsAreGoneAnyway) {
     ASSERT_TRUE(processEventsUntil([&] { return snack().startsWith("Failed to delete: "); }))
         << snack().toStdString();
     EXPECT_TRUE(snack().contains("refused")) << snack().toStdString();
-    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(app.router().snackBars().current().tone, SnackBarTone::error);
     EXPECT_FALSE(QFile::exists(hero));
     EXPECT_EQ(storedOrders().count("Old"), 1u);
 }
@@ -148,7 +148,7 @@ TEST_F(HomeMenuTest, CancelKeepsTheSourceAndRenameStoresTheTrimmedNameOrSaysWhyN
     ASSERT_TRUE(processEventsUntil([&] { return snack().startsWith("Error: "); }))
         << snack().toStdString();
     EXPECT_EQ(snack(), "Error: name: is 101 characters long, above the maximum of 100");
-    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(app.router().snackBars().current().tone, SnackBarTone::error);
     EXPECT_EQ(card("Mix")->property("title").toString(), "Road Trip");
 }
 

@@ -184,7 +184,7 @@ TEST_F(SourcePagesWindowTest, APlaylistNameIsTrimmedABlankOneRefusedAndAFailureS
     QMetaObject::invokeMethod(shown(u"createPlaylistCreate"_s), "pressed");
     ASSERT_TRUE(processEventsUntil([&] { return snackText().startsWith(u"Error: "_s); }))
         << snackText().toStdString();
-    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(app.router().snackBars().current().tone, SnackBarTone::error);
     EXPECT_EQ(currentRoute(), u"add-source"_s);
     app.router().snackBars().hideCurrent();
     shown(u"typeCard_playlist"_s)->forceActiveFocus();

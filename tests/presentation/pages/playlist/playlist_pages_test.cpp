@@ -436,7 +436,7 @@ TEST_F(PlaylistPagesTest, WithOnlyTheLikedListTheEmptyStateCreatesATrimmedName) 
     EXPECT_EQ(visual("playlistNameInput")->property("text").toString(), longName);
     QMetaObject::invokeMethod(visual("playlistNameConfirm"), "pressed");
     ASSERT_TRUE(processEventsUntil([&] { return app.router().snackBars().isShowing(); }));
-    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(app.router().snackBars().current().tone, SnackBarTone::error);
     EXPECT_EQ(snackTexts(),
               QStringList{"Error: name: is 120 characters long, above the maximum of 100"});
     EXPECT_EQ(page->playlists().size(), 1);
@@ -493,7 +493,7 @@ TEST_F(PlaylistPagesTest, RenameAndDeleteFromATilesOptions) {
     typeInto("playlistNameInput", QString(101, u'x'));
     QMetaObject::invokeMethod(visual("playlistNameConfirm"), "pressed");
     ASSERT_TRUE(processEventsUntil([&] { return app.router().snackBars().isShowing(); }));
-    EXPECT_TRUE(app.router().snackBars().current().error);
+    EXPECT_EQ(app.router().snackBars().current().tone, SnackBarTone::error);
     EXPECT_EQ(snackTexts(),
               QStringList{"Error: name: is 101 characters long, above the maximum of 100"});
     EXPECT_EQ(page->playlists()[0].toMap().value("name").toString(), "Best of");

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
+#include "domain/security/credential_vault.h"
+#include "domain/security/vault_providers.h"
+#include "presentation/pages/settings/url_opener.h"
+#include "presentation/pages/source_setup/media_server_form_registry.h"
+#include "presentation/providers/app_providers.h"
+#include "presentation/widgets/focus_kit/view_timers.h"
+#include "router/app_router.h"
+#include "router/route_pages.h"
+#include "router/snack_bar_queue.h"
+#include "support/app_view_fixture.h"
+#include "support/qstring_printing.h"
+#include "support/run_task.h"
+#include "support/scripted_clock.h"
+#include "support/scripted_timers.h"
+#include "support/temp_dir.h"
+#include "support/unowned.h"
+#include "support/x_keyboard.h"
+#include "toolkit/state/scoped_instance.h"
+
+namespace kestro::test {
+
+using namespace std::chrono_literals;
+
+// The settings page in the app's root view over the app's real registry: a preferences file
+// and a library file of the test's own, the vault over the keystore plug-in (its file
+// fallback: no Secret Service answers), the built pages, scripted view timers and a link
+// opener that records instead of starting a browser.
+class SettingsFixture : public TempDirTest {
+protected:
+    SettingsFixture() { build(); }
+
+    // A second registry over the same files, as a restart of the app would make.
+    void restart() {
+        app.reset();
+        parts.reset();
+        build();
+    }
+
+    QString prefsPath() const { return temp.filePath(QStringLiteral("prefs.json")); }
+    // What the preferences file holds once every write has landed.
+    nlohmann::ordered_json storedPrefs() {
+        runTask(store->settle());
+        QFile file(prefsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return nlohmann::ordered_json::object();
+        return nlohmann::ordered_json::parse(file.readAll().toStdString());
+    }
+
+    ProviderContainer& container() { return app->container(); }
+
+    // Gives the window the X server's keyboard, as a window manager would on a click.
+    bool takeKeyboard() {
+        if (!keyboard.usable()) {
+            ADD_FAILURE() << "no X server with the XTEST extension";
+            return false;
+        }
+        keyboard.focus(app->window());
+        return processEventsUntil([&] { return QGuiApplication::focusWindow() == &app->window(); });
+    }
+    // A key typed through the X server; its events arrive on the window's connection.
+    void tap(unsigned long keysym) {
+        keyboard.key(keysym, true);
+        keyboard.key(keysym, false);
+        processEventsUntil([] { return false; }, 60ms);
+    }
+
+    QQuickItem* openSettings() {
+        app->router().goToSettings();
+        QQuickItem* page = nullptr;
+        if (!processEventsUntil([&] {
+                page = item("settingsPage");
+                return page != nullptr && page->isVisible();
+            })) {
+            ADD_FAILURE() << "no settings page";
+            return nullptr;
+        }
+        processEventsFor(50ms);
+        return page;
+    }
+    QQuickItem* item(const QString& objectName) {
+        return findVisualItem(app->window().contentItem(), objectName);
+    }
+    // Moves the keyboard focus to the named item, as a pointer tap would.
+    void focus(const QString& objectName) {
+        if (QQuickItem* found = item(objectName))
+            found->forceActiveFocus();
+        else
+            ADD_FAILURE() << "no item " << objectName.toStdString();
+    }
+    bool shows(const QString& objectName) {
+        const bool shown = processEventsUntil([&] {
+            QQuickItem* found = item(objectName);
+            return found && found->isVisible();
+        });
+        if (!shown)
+            ADD_FAILURE() << "not shown: " << objectName.toStdString();
+        return shown;
+    }
+    QString textOf(const QString& objectName, const char* property = "text") {
+        QQuickItem* found = item(objectName);
+        return found ? found->property(property).toString() : QStringLiteral("<none>");
+    }
+    QString subtitleOf(const QString& row) { return textOf(row, "subtitle"); }
+    SnackBarRequest snack() { return app->router().snackBars().current(); }
+    bool showsSnack(const QString& text) {
+        const bool shown = processEventsUntil([&] { return snack().text == text; });
+        if (!shown)
+            ADD_FAILURE() << "snack bar: " << snack().text.toStdString();
+        return shown;
+    }
+    QStringList routeNames() {
+        QStringList names;
+        for (AppRoute* route : app->router().routes())
+            names << route->name();
+        return names;
+    }
+
+    XKeyboard keyboard;
+    ScriptedClock clock;
+    ScriptedTimers timers{clock};
+    ScopedInstance<ViewTimers> viewTimers{ViewTimers{timers.starter()}};
+    std::vector<QUrl> opened;
+    bool openerAnswers = true;
+    ScopedInstance<UrlOpener> opener{UrlOpener(isOpenableLink, [this](const QUrl& url) {
+        opened.push_back(url);
+        return openerAnswers;
+    })};
+    ScopedInstance<DeviceLanguagesSource> languages{
+        DeviceLanguagesSource{[] { return QStringList{QStringLiteral("en-US")}; }}};
+    PreferencesStore* store = nullptr;
+    // The keystore and library the app's registry reads; they outlive it.
+    std::optional<MediaServerFormRegistry> parts;
+    std::optional<AppViewFixture> app;
+
+private:
+    void build() {
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        app.emplace();
+        parts.emplace(temp, app->container());
+        ProviderContainer& c = app->container();
+        c.provide(routerProvider, unowned(app->router()));
+        auto prefs = runTask(PreferencesStore::open(prefsPath()));
+        store = prefs.get();
+        c.provide(sharedPreferencesProvider, std::shared_ptr<PreferencesStore>(std::move(prefs)));
+        attachBuiltPages(app->router());
+        runTask(c.read(credentialVaultProvider).open().wait());
+    }
+};
+
+} // namespace kestro::test
