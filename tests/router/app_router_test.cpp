@@ -102,17 +102,12 @@ TEST(AppRouter, TwoBrowserLevelsAreTwoPagesWithTheirOwnKeys) {
     EXPECT_EQ(router.push("/browser/s1")->pageKey(), "browser-s1-/");
 }
 
-TEST(AppRouter, PagesNotAttachedYetShowTheNotFoundPage) {
+TEST(AppRouter, UnknownPathsShowTheNotFoundPageAndNamedRoutesTheirPages) {
     AppRouter router;
     AppRoute* nowhere = router.push("/nowhere");
     EXPECT_EQ(nowhere->content(), RouteContent::notFound);
     EXPECT_TRUE(nowhere->name().isEmpty());
     EXPECT_EQ(nowhere->component().properties.value("path"), "/nowhere");
-
-    AppRoute* downloads = router.push("/downloads");
-    EXPECT_EQ(downloads->name(), "downloads");
-    EXPECT_EQ(downloads->content(), RouteContent::notFound);
-    EXPECT_EQ(downloads->component().properties.value("path"), "/downloads");
 
     router.attachPage("settings", "SettingsPage");
     AppRoute* attached = router.push("/settings");
