@@ -5,7 +5,7 @@
 # With a preset, times only a clean build of that preset (of the given targets, else of all),
 # through the clone's own scripts/build.sh, so that two builds can be compared one after the
 # other on one machine:
-#   scripts/ci-time.sh HEAD app Kestro     # what scripts/run-kestro.sh builds
+#   scripts/ci-time.sh HEAD app Kestro kestro_licences   # what scripts/run-kestro.sh builds
 #   scripts/ci-time.sh <older> dev         # a dev build of everything at an older revision
 # KESTRO_CI_CORES picks other cores (default 0,1), e.g. to time two builds beside a CI run.
 # Usage: scripts/ci-time.sh [revision [preset [target…]]]

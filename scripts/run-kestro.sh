@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/install-deps.sh
-scripts/build.sh app Kestro
+# The licences page reads what kestro_licences gathers from the linked binaries.
+scripts/build.sh app Kestro kestro_licences
 export KESTRO_LAN_DISCOVERY="${KESTRO_LAN_DISCOVERY:-off}"
 exec build/app/bin/Kestro "$@"
