@@ -2,6 +2,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
@@ -86,10 +87,24 @@ TEST_F(TagManagementPageTest, CreatingFromTheEmptyStateSavesATrimmedNameAndSaysT
 
     field->setProperty("text", QString(51, u'n'));
     ASSERT_TRUE(dialog()->canSubmit());
+    // The store may refuse before submit() returns, so the busy spell is read as it is published.
+    struct Published {
+        bool busy;
+        bool canSubmit;
+    };
+    std::vector<Published> published;
+    TagDialogModel* shown = dialog();
+    const QMetaObject::Connection watching =
+        QObject::connect(shown, &TagDialogModel::changed, shown, [&published, shown] {
+            published.push_back({shown->busy(), shown->canSubmit()});
+        });
     dialog()->submit();
-    EXPECT_TRUE(dialog()->busy());
-    EXPECT_FALSE(dialog()->canSubmit()) << "busy: a second press does nothing";
-    ASSERT_TRUE(processEventsUntil([&] { return dialog() && !dialog()->busy(); }));
+    const bool settled = processEventsUntil([&] { return dialog() && !dialog()->busy(); });
+    QObject::disconnect(watching);
+    ASSERT_TRUE(settled);
+    ASSERT_FALSE(published.empty());
+    EXPECT_TRUE(published.front().busy);
+    EXPECT_FALSE(published.front().canSubmit) << "busy: a second press does nothing";
     EXPECT_TRUE(dialog()->canSubmit()) << "the store refused it; the dialog stays with Save enabled";
     EXPECT_TRUE(tags().state().tags.empty());
 
