@@ -60,11 +60,11 @@ protected:
 };
 
 TEST_F(DanmakuBandEngineTest, FourHeaderReadsAnswerNoneAndTheDefaultLayoutHolds) {
-    const ClipSpec spec{.duration = 5000ms,
+    const ClipSpec styled{.duration = 5000ms,
                         .subtitle = ClipSubtitle{.cues = {ClipCue{0ms, 5000ms,
                                                                   QStringLiteral("Styled words")}},
                                                  .format = ClipSubtitleFormat::Ass}};
-    const QString path = ClipMaker(temp.path()).make(spec, QStringLiteral("styled.mkv"));
+    const QString path = ClipMaker(temp.path()).make(styled, QStringLiteral("styled.mkv"));
     ASSERT_EQ(runTask(session->open(path, session->acquire(), QStringLiteral("Clip"),
                                     PlaybackTlsPolicy::notApplicable),
                       20s),

@@ -223,9 +223,11 @@ TEST_F(DanmakuOverlayEngineTest, DrawsOnlyTheLanesInsideTheAreaAndStacksBottomsU
     const DrawnDanmaku& first = engine->drawn().front();
     EXPECT_EQ(first.mode, DanmakuMode::scroll);
     EXPECT_DOUBLE_EQ(first.x, 1000 - 0.2 * (1000 + 64));
-    for (const DrawnDanmaku& drawn : engine->drawn())
-        if (drawn.mode != DanmakuMode::scroll)
+    for (const DrawnDanmaku& drawn : engine->drawn()) {
+        if (drawn.mode != DanmakuMode::scroll) {
             EXPECT_DOUBLE_EQ(drawn.x, (1000 - drawn.width) / 2);
+        }
+    }
     // A fixed comment ends after 4 s; the expiry pass removes it.
     engine->tick(5.0);
     EXPECT_EQ(engine->top().size(), 4u);

@@ -25,22 +25,22 @@ using test::runTask;
 
 namespace {
 
-struct ChannelSpec {
+struct ChannelPlan {
     QString name;
     QStringList urls;
     std::optional<QString> tvgId = std::nullopt;
 };
-struct GroupSpec {
+struct GroupPlan {
     QString name;
-    std::vector<ChannelSpec> channels;
+    std::vector<ChannelPlan> channels;
 };
 
-std::vector<LiveChannelGroup> liveGroupsOf(const std::vector<GroupSpec>& specs) {
+std::vector<LiveChannelGroup> liveGroupsOf(const std::vector<GroupPlan>& plans) {
     std::vector<LiveChannelGroup> groups;
-    for (const GroupSpec& spec : specs) {
-        LiveChannelGroup group{spec.name, {}};
-        for (const ChannelSpec& c : spec.channels) {
-            LiveChannel channel{c.name, spec.name, {}, c.tvgId};
+    for (const GroupPlan& plan : plans) {
+        LiveChannelGroup group{plan.name, {}};
+        for (const ChannelPlan& c : plan.channels) {
+            LiveChannel channel{c.name, plan.name, {}, c.tvgId};
             for (const QString& url : c.urls)
                 channel.sources.push_back(LiveSource{url});
             group.channels.push_back(std::move(channel));
@@ -54,15 +54,15 @@ QString lineUrl(const QString& channel, int line) {
     return QStringLiteral("http://127.0.0.1/%1/%2").arg(channel).arg(line);
 }
 
-ChannelSpec channelOf(const QString& name, int lines = 2) {
-    ChannelSpec spec{name, {}};
+ChannelPlan channelOf(const QString& name, int lines = 2) {
+    ChannelPlan plan{name, {}};
     for (int i = 0; i < lines; ++i)
-        spec.urls << lineUrl(name, i);
-    return spec;
+        plan.urls << lineUrl(name, i);
+    return plan;
 }
 
 // Five channels in three groups: A B | C D | E, each with two lines.
-std::vector<GroupSpec> fiveChannels() {
+std::vector<GroupPlan> fiveChannels() {
     return {{"G1", {channelOf("A"), channelOf("B")}},
             {"G2", {channelOf("C"), channelOf("D")}},
             {"G3", {channelOf("E")}}};
@@ -108,7 +108,7 @@ protected:
         settle();
     }
 
-    void make(const std::vector<GroupSpec>& groups, bool withSource = true) {
+    void make(const std::vector<GroupPlan>& groups, bool withSource = true) {
         page = std::make_unique<LivePlayerPageModel>();
         LivePlayerPageServices services;
         services.session = &session;
@@ -250,7 +250,7 @@ TEST(LivePlayerRules, OpenHeadersPutTheLineOverThePage) {
 TEST_F(LivePlayerPageModelTest, StartsOnTheSavedChannel) {
     struct Case {
         const char* saved;
-        std::vector<GroupSpec> groups;
+        std::vector<GroupPlan> groups;
         int flat;
         int group;
     };
