@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/logging/log_redaction.h"
 #include "domain/diagnostics/bundle_zip_reader.h"
 #include "domain/diagnostics/diagnostics_bundle.h"
 #include "domain/diagnostics/diagnostics_paths.h"
@@ -123,6 +124,45 @@ TEST_F(DiagnosticsBundleTest, AFailingVaultLeavesItsErrorAndTheCapDropsOldestEng
                                  "applogs/app.3.log", "applogs/app.4.log"}));
     EXPECT_EQ(nlohmann::ordered_json::parse(members.back().bytes.toStdString())["truncated"], true);
     EXPECT_EQ(log.lines("bundle: vault diagnostics unavailable: keystore locked").size(), 1);
+}
+
+// Cut into pieces from one byte to 1 MiB, the redaction must equal the whole text's: every rule
+// that can reach across a line feed (a named value's blanks, CRLF, Unicode blanks) is there.
+TEST(DiagnosticsBundlePiecesTest, RedactionInPiecesEqualsTheWholeText) {
+    // "#" stands for the line group's number.
+    const QByteArrayList lines{
+        "[ffmpeg] v: Opening http://h.example/v#.mkv?token=tok#\n",
+        "password:\nsecret#\n",
+        "api_key\n= value#\n",
+        "Authorization:\r\n Bearer abc#\r\n",
+        "pass =\n\n  deep#\n",
+        "\"secret\"\n:\n\"quoted#\"\n",
+        "http-header-fields=Cookie: c#\n",
+        "\xe5\x90\x8d\xe3\x80\x80token\xe3\x80\x80=\xe3\x80\x80\xe5\x80\xa4#\n",
+        "pw\xc2\xa0\n=\xc2\xa0nb#\n",
+        "pwd:\xe3\x80\x80\n\xe3\x80\x80wide#\n",
+        "rtsp://u:p#@cam.local/live|X-Key=k#\n",
+        "/live/user#/pass#/123.ts\n",
+        "plain line # with a / slash and no secret\n",
+    };
+    QByteArray text;
+    for (int i = 0; i < 40; ++i) {
+        for (QByteArray line : lines)
+            text += line.replace('#', QByteArray::number(i));
+    }
+    const QByteArray expected = redactFreeText(QString::fromUtf8(text)).toUtf8();
+    ASSERT_NE(expected, text) << "the text holds secrets to redact";
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
+                                  qsizetype(64), qsizetype(4096), qsizetype(1) << 20}) {
+        bool invalid = true;
+        EXPECT_EQ(redactUtf8InPieces(text, piece, &invalid), expected) << "pieces of " << piece;
+        EXPECT_FALSE(invalid);
+    }
+    const QByteArray bad = text + "\xff broken\n" + text;
+    bool invalid = false;
+    EXPECT_EQ(redactUtf8InPieces(bad, 5, &invalid),
+              redactFreeText(QString::fromUtf8(bad)).toUtf8());
+    EXPECT_TRUE(invalid);
 }
 
 } // namespace
