@@ -40,15 +40,13 @@ using namespace std::chrono_literals;
 class HangingExitChannel final : public DiagnosticsChannel {
 public:
     QCoro::Task<QVariantList> getExitHistory(int) override {
-        co_return QVariantList{QVariantMap{{"timestampMs", 9000},
-                                           {"reasonName", QStringLiteral("ANR")},
-                                           {"hasTrace", true}}};
+        co_return QVariantList{QVariantMap{
+            {"timestampMs", 9000}, {"reasonName", QStringLiteral("ANR")}, {"hasTrace", true}}};
     }
     QCoro::Task<QVariantMap> getExitTrace(int, int, qint64) override {
-        const QByteArray trace =
-            "\"main\" prio=5 tid=1 Native\n"
-            "  native: #00 pc 0000000000000abc /data/app/lib/libfoo.so "
-            "(fetch http://h.example/?access_token=MARKERexit5)\n";
+        const QByteArray trace = "\"main\" prio=5 tid=1 Native\n"
+                                 "  native: #00 pc 0000000000000abc /data/app/lib/libfoo.so "
+                                 "(fetch http://h.example/?access_token=MARKERexit5)\n";
         co_return QVariantMap{{"found", true}, {"traceFormat", "anr_text"}, {"bytes", trace}};
     }
     QCoro::Task<std::optional<QVariantMap>> getEngineEnvironment() override {
@@ -93,9 +91,9 @@ protected:
     PluginRegistry registry{messenger, TextureRegistry::instance()};
     std::unique_ptr<AppDatabase> db =
         AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db")));
-    CredentialVault vault{db->vaultDao(), std::make_shared<GuardedDeviceKeyStore>(
-                                              std::make_shared<MethodChannelDeviceKeyStore>(
-                                                  &messenger))};
+    CredentialVault vault{db->vaultDao(),
+                          std::make_shared<GuardedDeviceKeyStore>(
+                              std::make_shared<MethodChannelDeviceKeyStore>(&messenger))};
 };
 
 TEST_F(DiagnosticsBundleFolderTest, EverySourceIsPackedWithoutItsSecrets) {
@@ -133,7 +131,8 @@ TEST_F(DiagnosticsBundleFolderTest, EverySourceIsPackedWithoutItsSecrets) {
         DiagnosticsChannelSource{std::make_shared<HangingExitChannel>()}};
     const std::unique_ptr<PreferencesStore> store =
         runTask(PreferencesStore::open(temp.filePath(QStringLiteral("prefs.json"))));
-    runTask(ExitHistoryStore::captureAtStartup(SharedFuture<PreferencesStore*>::ready(store.get())));
+    runTask(
+        ExitHistoryStore::captureAtStartup(SharedFuture<PreferencesStore*>::ready(store.get())));
 
     const QString engineFolder = runTask(DiagnosticsPaths::engineDirectory());
     QDir().mkpath(engineFolder);
@@ -150,14 +149,14 @@ TEST_F(DiagnosticsBundleFolderTest, EverySourceIsPackedWithoutItsSecrets) {
         EXPECT_EQ(member.mode, 0100644u) << member.name.toStdString();
     }
     const QString sessionName = QStringLiteral("mpv/") + QFileInfo(*session).fileName();
-    EXPECT_EQ(names, (QStringList{"environment.json", "video_plane.json", "remote_flags.json",
-                                  "engine_interface.stale.json", "vault.json",
-                                  "exit/9000_ANR.json", "exit/9000_ANR.anr.txt",
-                                  "exit/9000_ANR.txt", sessionName, "applogs/kestro_log.txt",
-                                  "applogs/kestro_log.1.txt", "manifest.json"}));
-    expectNoBundleMarker(members, {"MARKERdavpass1", "MARKERheader2", "MARKERserver3",
-                                   "MARKERlog4", "MARKERlog5", "MARKERlog6", "MARKERlog7",
-                                   "MARKERengine8", "MARKERexit5", "MARKERreport9"});
+    EXPECT_EQ(names,
+              (QStringList{"environment.json", "video_plane.json", "remote_flags.json",
+                           "engine_interface.stale.json", "vault.json", "exit/9000_ANR.json",
+                           "exit/9000_ANR.anr.txt", "exit/9000_ANR.txt", sessionName,
+                           "applogs/kestro_log.txt", "applogs/kestro_log.1.txt", "manifest.json"}));
+    expectNoBundleMarker(members, {"MARKERdavpass1", "MARKERheader2", "MARKERserver3", "MARKERlog4",
+                                   "MARKERlog5", "MARKERlog6", "MARKERlog7", "MARKERengine8",
+                                   "MARKERexit5", "MARKERreport9"});
     const auto member = [&](const QString& name) {
         for (const BundleMember& m : members)
             if (m.name == name)
@@ -165,7 +164,8 @@ TEST_F(DiagnosticsBundleFolderTest, EverySourceIsPackedWithoutItsSecrets) {
         return QByteArray();
     };
     EXPECT_TRUE(member(QStringLiteral("applogs/kestro_log.txt")).contains("[BundleTest]"));
-    EXPECT_TRUE(member(QStringLiteral("applogs/kestro_log.1.txt")).startsWith("bad \xef\xbf\xbd byte "));
+    EXPECT_TRUE(
+        member(QStringLiteral("applogs/kestro_log.1.txt")).startsWith("bad \xef\xbf\xbd byte "));
     EXPECT_TRUE(member(sessionName).contains("Opening http://h.example/v.mkv"));
     EXPECT_TRUE(member(QStringLiteral("exit/9000_ANR.txt")).contains("libfoo.so"));
     const auto vaultJson = nlohmann::ordered_json::parse(member("vault.json").toStdString());

@@ -64,9 +64,9 @@ TEST(ExitPersistKillDriver, CapturesUntilKilled) {
     const std::unique_ptr<PreferencesStore> store =
         runTask(PreferencesStore::open(folder + QStringLiteral("/prefs.json")));
     for (;;) {
-        runTask(ExitHistoryStore::captureAtStartup(
-                    SharedFuture<PreferencesStore*>::ready(store.get())),
-                60s);
+        runTask(
+            ExitHistoryStore::captureAtStartup(SharedFuture<PreferencesStore*>::ready(store.get())),
+            60s);
     }
 }
 
