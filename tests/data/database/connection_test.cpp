@@ -198,9 +198,12 @@ TEST_F(ConnectionTest, AnEndedWatchGetsNoMoreResults) {
         {kSources}, [](DbConnection& c) { return countOf(c, kSources); },
         [&results](const qint64&) { ++results; });
     ASSERT_TRUE(processEventsUntil([&] { return results == 1; }));
-    run(*db, [](DbConnection& c) { return c.insert(sourcesTable(), sourceColumns("a")); });
+    // The write is queued and the watch ends before the event loop turns again: the write's
+    // notice and any run it queues land on a watch that is gone.
+    QCoro::Task<qint64> writing =
+        db->run([](DbConnection& c) { return c.insert(sourcesTable(), sourceColumns("a")); });
     watch.reset();
-    // The notice of the write and any run already queued land on a watch that is gone.
+    runTask(std::move(writing));
     run(*db, [](DbConnection& c) { return countOf(c, kSources); });
     processEventsFor(20ms);
     EXPECT_EQ(results, 1);

@@ -106,9 +106,15 @@ TEST_F(DanmakuOverlayWindowTest, CommentsMoveLeftWhilePlayingAndStandStillWhenPa
     overlay->setPlaying(false);
     ASSERT_TRUE(window.waitForFrame());
     const QImage paused = window.grab();
-    // The frame asked for by the last tick may still be on its way.
-    processEventsFor(100ms);
-    const int frames = window.framesSwapped();
+    // Frames asked for by the last ticks may still be on their way: wait until none has come
+    // for 200 ms (a loaded machine can hold one back longer than that once, not ten times).
+    int frames = window.framesSwapped();
+    for (int settled = 0; settled < 10; ++settled) {
+        processEventsFor(200ms);
+        if (window.framesSwapped() == frames)
+            break;
+        frames = window.framesSwapped();
+    }
     clock.advance(500ms);
     processEventsFor(500ms);
     EXPECT_EQ(window.framesSwapped(), frames);
