@@ -57,7 +57,9 @@ QQuickItem* AppViewFixture::showPage(const QByteArray& qml, const QString& pageN
     QQuickItem* stack = page;
     while (stack && !stack->inherits("QQuickStackView"))
         stack = stack->parentItem();
-    EXPECT_TRUE(processEventsUntil([&] { return !stack || !stack->property("busy").toBool(); }))
+    // Software drawing on a loaded machine can stretch the transition's frames well past 5 s.
+    EXPECT_TRUE(processEventsUntil([&] { return !stack || !stack->property("busy").toBool(); },
+                                   std::chrono::seconds(20)))
         << "the push transition did not end";
     EXPECT_TRUE(view_->waitForFrame());
     return page;
