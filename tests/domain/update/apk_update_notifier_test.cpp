@@ -1,7 +1,5 @@
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -30,20 +28,6 @@ using S = ApkUpdateStatus;
 const std::string kChannels = "/Kestro/android/channels.json";
 const std::string kSignature = "/Kestro/android/channels.json.sig";
 const std::string kManifest = "/Kestro/android-update.json";
-
-// The test's CA in Qt's default TLS configuration while it lives.
-class TrustedTestCa {
-public:
-    TrustedTestCa() : previous_(QSslConfiguration::defaultConfiguration()) {
-        QSslConfiguration configuration = previous_;
-        configuration.addCaCertificates(QSslCertificate::fromPath(TestPki::shared().path("ca.pem")));
-        QSslConfiguration::setDefaultConfiguration(configuration);
-    }
-    ~TrustedTestCa() { QSslConfiguration::setDefaultConfiguration(previous_); }
-
-private:
-    QSslConfiguration previous_;
-};
 
 struct FunnelReport {
     UpdateChannelWire channel;
@@ -301,10 +285,21 @@ TEST_F(PackageUpdateTest, DownloadsVerifyAndKeepThePackageAsAFile) {
     EXPECT_EQ(store_->getString("apk_pending_funnel_channel"), "legacy");
     EXPECT_EQ(stages(), (std::vector<UpdateFunnelStage>{UpdateFunnelStage::offer, UpdateFunnelStage::downloadOk}));
 
-    // This build's installer is inert: the package is verified again and stays a file.
+    // This build's installer is inert: the package is verified again and stays a file. The
+    // check reads the kept file back, so one altered at the same size is fetched again first.
+    {
+        QFile altered(path);
+        ASSERT_TRUE(altered.open(QIODevice::WriteOnly));
+        altered.write(QByteArray(qsizetype(bytes.size()), 'q'));
+    }
+    server_.clearRequests();
     EXPECT_FALSE(runTask(InertApkInstallChannel().canRequestPackageInstalls()));
     EXPECT_FALSE(runTask(notifier->installApk()));
     EXPECT_EQ(notifier->state().status, S::awaitingPermission);
+    EXPECT_EQ(server_.requestsTo("/Kestro/pkg-103.apk").size(), 1u);
+    QFile fetched(path);
+    ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fetched.readAll().toStdString(), bytes);
     EXPECT_EQ(stages().back(), UpdateFunnelStage::permissionBlocked);
     EXPECT_FALSE(runTask(notifier->retryInstallAfterPermission()));
     EXPECT_EQ(notifier->state().status, S::readyToInstall);
@@ -385,6 +380,62 @@ TEST_F(PackageUpdateTest, TransientFailuresAreTriedThreeTimesWithBackOff) {
     EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(notifier->state().status, S::readyToInstall);
     EXPECT_TRUE(store_->getString("apk_pending_info"));
+}
+
+TEST_F(PackageUpdateTest, ACancelledTransferReturnsToTheOfferAndTheNextStartsFromZero) {
+    const std::string bytes = package(103, 64 * 1024);
+    serveLegacy(103, bytes);
+    server_.route("GET", "/Kestro/pkg-103.apk", HttpReply::bytes(bytes).trickled(4096, std::chrono::milliseconds(20)));
+    auto notifier = makeNotifier({}, 100);
+    runTask(notifier->checkForUpdate());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        server_.clearRequests();
+        const SharedFuture<void> downloading = startTask(notifier->downloadApk());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return notifier->state().status == S::downloading && notifier->state().receivedBytes > 0;
+        }));
+        notifier->cancelDownload();
+        outcomeOf(downloading);
+        EXPECT_EQ(notifier->state().status, S::available);
+        EXPECT_FALSE(QFile::exists(notifier->packagePath(103)));
+        EXPECT_FALSE(store_->getString("apk_pending_info"));
+        const auto asked = server_.requestsTo("/Kestro/pkg-103.apk");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_FALSE(asked.front().hasHeader("Range")) << "each transfer starts from byte 0";
+    }
+    EXPECT_EQ(stages(), std::vector<UpdateFunnelStage>{UpdateFunnelStage::offer});
+}
+
+TEST_F(PackageUpdateTest, ABetaPackageIsKeptAcrossARestartUntilTheChannelIsLeft) {
+    const std::string bytes = package(125);
+    server_.route("GET", kManifest, HttpReply::empty(404));
+    Json document = channelsDocument(7, release(120, package(120)));
+    document["beta"] = Json{{"release", release(125, bytes)}, {"state", "active"}};
+    serveChannels(document);
+    runTask(store_->setBool("apk_beta_channel", true));
+    auto notifier = makeNotifier(keys(), 110);
+    runTask(notifier->checkForUpdate());
+    ASSERT_EQ(notifier->state().updateInfo->buildNumber, 125);
+    runTask(notifier->downloadApk());
+    ASSERT_EQ(notifier->state().status, S::readyToInstall);
+    EXPECT_EQ(store_->getString("apk_pending_channel"), "beta");
+    const QString path = notifier->packagePath(125);
+
+    notifier.reset();
+    auto restarted = makeNotifier(keys(), 110);
+    EXPECT_EQ(restarted->state().status, S::readyToInstall) << "still in beta: the package stays";
+    EXPECT_TRUE(QFile::exists(path));
+    restarted.reset();
+
+    // Left while the app was not running: the next start drops the package and its keys.
+    runTask(store_->setBool("apk_beta_channel", false));
+    auto left = makeNotifier(keys(), 110);
+    EXPECT_EQ(left->state().status, S::idle);
+    EXPECT_FALSE(QFile::exists(path));
+    for (const char* key : {"apk_pending_info", "apk_pending_path", "apk_pending_channel"}) {
+        EXPECT_FALSE(store_->getString(key)) << key;
+    }
 }
 
 TEST_F(PackageUpdateTest, ATakenBackBuildIsDeletedBeforeInstall) {
