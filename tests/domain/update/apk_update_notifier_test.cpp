@@ -165,7 +165,9 @@ TEST_F(PackageUpdateTest, TheChannelsClientAcceptsOnlySignedCurrentDocumentsForI
         {"higher rev", [&] { serveChannels(channelsDocument(41, release(120, bytes))); }, O::accepted, 41, ""},
         {"off by a byte", [&] { serveChannels(good, offByOne.toBase64().toStdString()); }, O::badSignature, 41, ""},
         {"another key", [&] { serveChannels(good, Ed25519Signer().signatureFile(QByteArray::fromStdString(goodBody)).toStdString()); }, O::badSignature, 41, ""},
+        {"signature of 63 bytes", [&] { serveChannels(good, signer_.sign(QByteArray::fromStdString(goodBody)).left(63).toBase64().toStdString()); }, O::badSignature, 41, ""},
         {"1,025-byte signature", [&] { serveChannels(good, std::string(1025, 'A')); }, O::tooLarge, 41, ""},
+        {"endless chunked", [&] { serveChannels(good); server_.route("GET", kChannels, HttpReply::bytes(std::string(64 * 1024, ' ')).chunked(16 * 1024, true)); }, O::tooLarge, 41, ""},
         {"70,000 bytes", [&] { serveChannels(good); server_.route("GET", kChannels, HttpReply::bytes(std::string(70'000, ' '))); }, O::tooLarge, 41, ""},
         {"302", [&] { serveChannels(good); server_.route("GET", kChannels, HttpReply::empty(302).withHeader("Location", "/x")); }, O::httpError, 41, ""},
         {"signature 404", [&] { serveChannels(good); server_.route("GET", kSignature, HttpReply::empty(404)); }, O::httpError, 41, ""},
@@ -184,6 +186,16 @@ TEST_F(PackageUpdateTest, TheChannelsClientAcceptsOnlySignedCurrentDocumentsForI
             EXPECT_EQ(fetched.keyName, "primary");
         }
     }
+
+    // A stall past a (shortened) receive time-out is a network error.
+    HttpClientOptions hasty = options;
+    hasty.receiveTimeout = std::chrono::milliseconds(500);
+    HttpClient hastyHttp(hasty);
+    UpdateChannelsClient stalled(UpdateChannelsTarget::production, keys(), hastyHttp, *store_);
+    serveChannels(good);
+    server_.route("GET", kChannels, HttpReply::bytes(goodBody).stalled(std::chrono::milliseconds(3000)));
+    EXPECT_EQ(runTask(stalled.fetch()).outcome, O::networkError);
+    server_.releaseStalls();
 
     server_.clearRequests();
     UpdateChannelsClient keyless(UpdateChannelsTarget::production, {}, http, *store_);
