@@ -113,6 +113,16 @@ protected:
         return notifier;
     }
 
+    // Build 104 offered by signed channels rev 7 alone, over installed 100, and downloaded.
+    std::unique_ptr<PackageUpdateNotifier> downloadedFromChannels(const std::string& bytes) {
+        server_.route("GET", kManifest, HttpReply::empty(404));
+        serveChannels(channelsDocument(7, release(104, bytes)));
+        auto notifier = makeNotifier(keys(), 100);
+        runTask(notifier->checkForUpdate());
+        runTask(notifier->downloadApk());
+        return notifier;
+    }
+
     std::vector<UpdateFunnelStage> stages() const {
         std::vector<UpdateFunnelStage> list;
         for (const auto& report : funnel_)
@@ -452,11 +462,7 @@ TEST_F(PackageUpdateTest, ABetaPackageIsKeptAcrossARestartUntilTheChannelIsLeft)
 
 TEST_F(PackageUpdateTest, ATakenBackBuildIsDeletedBeforeInstall) {
     const std::string bytes = package(104);
-    server_.route("GET", kManifest, HttpReply::empty(404));
-    serveChannels(channelsDocument(7, release(104, bytes)));
-    auto notifier = makeNotifier(keys(), 100);
-    runTask(notifier->checkForUpdate());
-    runTask(notifier->downloadApk());
+    auto notifier = downloadedFromChannels(bytes);
     ASSERT_EQ(notifier->state().status, S::readyToInstall);
     Json revoked = channelsDocument(8, release(104, bytes));
     revoked["revokedBuilds"] = Json::array({104});
@@ -468,6 +474,41 @@ TEST_F(PackageUpdateTest, ATakenBackBuildIsDeletedBeforeInstall) {
     EXPECT_FALSE(QFile::exists(notifier->packagePath(104)));
     EXPECT_FALSE(store_->getString("apk_pending_info"));
     EXPECT_EQ(funnel_.back(), (FunnelReport{UpdateChannelWire::stable, UpdateFunnelStage::revokedCleared, 104}));
+}
+
+TEST_F(PackageUpdateTest, TwoInstallTapsShareOneVetting) {
+    auto notifier = downloadedFromChannels(package(104));
+    ASSERT_EQ(notifier->state().status, S::readyToInstall);
+    clock_.advance(std::chrono::seconds(61)); // the check's answer is no longer fresh
+    server_.clearRequests();
+    const SharedFuture<bool> first = startTask(notifier->installApk());
+    const SharedFuture<bool> second = startTask(notifier->installApk());
+    EXPECT_FALSE(outcomeOf(first));
+    EXPECT_FALSE(outcomeOf(second));
+    EXPECT_EQ(server_.requestsTo(kChannels).size(), 1u);
+    EXPECT_EQ(notifier->state().status, S::awaitingPermission);
+}
+
+TEST_F(PackageUpdateTest, AnOfferWithoutSizeOrDigestIsKeptAfterTheWarning) {
+    const std::string bytes = package(103);
+    Json manifest = release(103, bytes);
+    manifest["apkSize"] = 0;
+    manifest.erase("sha256");
+    server_.route("GET", kManifest, HttpReply::json(manifest));
+    auto notifier = makeNotifier({}, 100);
+    runTask(notifier->checkForUpdate());
+    runTask(notifier->downloadApk());
+    EXPECT_EQ(notifier->state().status, S::readyToInstall);
+    EXPECT_TRUE(console_.contains("[ApkUpdate] WARNING: manifest has no sha256; size-only verification"));
+}
+
+TEST(InstallLaunchedRecordTest, KeepsTheChannelsNameAndDropsAWireSpelling) {
+    EXPECT_EQ(installLaunchedRecord(130, UpdateChannelWire::stable, "abc"), "130|stable|abc");
+    EXPECT_EQ(parseInstallLaunched("130|stable|abc"), (InstallLaunched{130, UpdateChannelWire::stable, "abc"}));
+    EXPECT_EQ(parseInstallLaunched(installLaunchedRecord(130, UpdateChannelWire::stableFallback, "")),
+              (InstallLaunched{130, UpdateChannelWire::stableFallback, ""}));
+    EXPECT_EQ(parseInstallLaunched("130|stable_fallback|"), std::nullopt);
+    EXPECT_EQ(parseInstallLaunched("130|stable"), std::nullopt);
 }
 
 TEST_F(PackageUpdateTest, AScriptedInstallerIsRecordedAndJudgedAtTheNextStart) {
