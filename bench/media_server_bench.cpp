@@ -17,18 +17,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <httplib.h>
 #include <string>
 
 #include "await_task.h"
+#include "server_child.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/pending_report_dao.h"
 #include "domain/playback/series_entry_resolver.h"
@@ -104,46 +103,25 @@ int serveLongSeries(int argc, char** argv) {
     const QCoreApplication app(argc, argv);
     test::FakeMediaServer server(test::MediaServerKind::Jellyfin);
     server.setLargeSeriesCount(5000);
-    std::printf("%s\n%s\n%s\n", server.baseUrl().toStdString().c_str(),
-                server.signIn("Ana").c_str(), server.userId("Ana").c_str());
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return 0;
+    return bench::serveUntilInputCloses({server.baseUrl(), QString::fromStdString(server.signIn("Ana")),
+                                         QString::fromStdString(server.userId("Ana"))});
 }
 
 // That fake in a child process: its threads' CPU is not the client's. Ends it on destruction.
 class LongSeriesServer {
 public:
-    LongSeriesServer() {
-        child_.start(QCoreApplication::applicationFilePath(),
-                     {QString::fromLatin1(kServeLongSeriesFlag)});
-        QStringList lines;
-        while (lines.size() < 3 && (child_.canReadLine() || child_.waitForReadyRead(60'000))) {
-            while (child_.canReadLine())
-                lines.append(QString::fromUtf8(child_.readLine().trimmed()));
-        }
-        if (lines.size() < 3)
-            return;
-        baseUrl = lines[0];
-        token = lines[1].toStdString();
-        userId = lines[2].toStdString();
-    }
-    ~LongSeriesServer() {
-        child_.closeWriteChannel();
-        child_.waitForFinished(10'000);
-    }
-    LongSeriesServer(const LongSeriesServer&) = delete;
-    LongSeriesServer& operator=(const LongSeriesServer&) = delete;
+    LongSeriesServer()
+        : baseUrl(child_.line(0)), token(child_.line(1).toStdString()), userId(child_.line(2).toStdString()) {}
 
-    bool started() const { return !baseUrl.isEmpty(); }
+    bool started() const { return child_.started(); }
 
+private:
+    bench::ServerChild child_{kServeLongSeriesFlag, 3};
+
+public:
     QString baseUrl;
     std::string token;
     std::string userId;
-
-private:
-    QProcess child_;
 };
 
 // The UI thread's own CPU and the longest gap between turns of its loop show what of the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 
 namespace kestro::test {
@@ -22,6 +24,23 @@ private:
     explicit TestPki(QString dir) : dir_(std::move(dir)) {}
 
     QString dir_;
+};
+
+// The shared set's authority in Qt's default TLS configuration while it lives, so the test's
+// clients trust the "right" leaf; the configuration before it comes back after.
+class TrustedTestCa {
+public:
+    TrustedTestCa() : previous_(QSslConfiguration::defaultConfiguration()) {
+        QSslConfiguration configuration = previous_;
+        configuration.addCaCertificates(QSslCertificate::fromPath(TestPki::shared().path("ca.pem")));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+    ~TrustedTestCa() { QSslConfiguration::setDefaultConfiguration(previous_); }
+    TrustedTestCa(const TrustedTestCa&) = delete;
+    TrustedTestCa& operator=(const TrustedTestCa&) = delete;
+
+private:
+    QSslConfiguration previous_;
 };
 
 } // namespace kestro::test

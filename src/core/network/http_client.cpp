@@ -366,6 +366,8 @@ struct Exchange {
                 if (file->write(data) != data.size())
                     throw KestroError(QStringLiteral("Cannot write the download file: ") +
                                       file->errorString());
+                if (request.onChunk)
+                    request.onChunk(data);
                 break;
             case Sink::chunks:
                 request.onChunk(data);
@@ -838,7 +840,6 @@ QCoro::Task<HttpResponse> HttpClient::download(HttpRequest request, QString loca
                                                HttpProgress onProgress) {
     if (onProgress)
         request.onReceiveProgress = std::move(onProgress);
-    request.onChunk = nullptr;
     return runDownload(impl_, std::move(request), std::move(localPath));
 }
 

@@ -170,8 +170,8 @@ public:
     QCoro::Task<HttpResponse> head(QUrl url, HttpHeaders headers = {});
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
 
-    // Streams the body into a temporary file beside localPath and renames it over localPath on
-    // success; a failed or cancelled download leaves no file behind. The response body is empty.
+    // Streams the body into a temporary file renamed over localPath on success (a failed or
+    // cancelled one leaves none); request.onChunk sees each written piece. The body is empty.
     QCoro::Task<HttpResponse> download(HttpRequest request, QString localPath,
                                        HttpProgress onProgress = {});
 

@@ -7,6 +7,7 @@
 
 #include "domain/remote_flags/engine_overrides.h"
 #include "domain/remote_flags/json_values.h"
+#include "domain/remote_flags/whole_match.h"
 
 namespace kestro {
 
@@ -26,10 +27,6 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 const Json* member(const Json& object, const char* key) {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
-}
-
-bool matchesWhole(const QString& pattern, const QString& text) {
-    return QRegularExpression(pattern).match(text).hasMatch();
 }
 
 // The platform wire names that read a file.

@@ -1,11 +1,11 @@
 #include "domain/update/apk_update_notifier.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <openssl/evp.h>
 
 #include "core/logging/debug_console.h"
 #include "core/logging/file_log_service.h"
@@ -76,6 +76,31 @@ std::optional<Json> apkJsonObjectOf(const std::optional<QString>& text) {
         return std::nullopt;
     return json;
 }
+
+// SHA-256 of a package as its bytes are written, so a finished download is not read back to be
+// hashed. libcrypto's, which is several times faster here than Qt's own.
+class ArrivingDigest {
+public:
+    ArrivingDigest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+        failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1;
+    }
+    void add(const QByteArray& piece) {
+        if (!failed_ && EVP_DigestUpdate(context_.get(), piece.constData(), std::size_t(piece.size())) != 1)
+            failed_ = true;
+    }
+    // Lowercase hex; none when libcrypto failed on the way.
+    std::optional<QString> hex() {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (failed_ || EVP_DigestFinal_ex(context_.get(), out, &length) != 1)
+            return std::nullopt;
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(length)).toHex());
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -750,11 +775,13 @@ QCoro::Task<> PackageUpdateNotifier::downloadApk() {
         QFile::remove(path);
         std::optional<HttpException> httpFailure;
         std::exception_ptr otherFailure;
+        const auto digest = std::make_shared<ArrivingDigest>();
         try {
             HttpRequest request;
             request.url = QUrl(record.apkUrl, QUrl::StrictMode);
             request.cancelToken = token;
             request.followRedirects = false;
+            request.onChunk = [digest](const QByteArray& piece) { digest->add(piece); };
             QCoro::Task<HttpResponse> fetching = http_->download(
                 request, path, [this, alive, token, limit](qint64 received, qint64 total) {
                     if (!alive.lock())
@@ -826,7 +853,7 @@ QCoro::Task<> PackageUpdateNotifier::downloadApk() {
             co_return;
         }
         report(UpdateFunnelStage::downloadOk, record.buildNumber);
-        QCoro::Task<bool> verifying = verifyFile(path, record, true);
+        QCoro::Task<bool> verifying = verifyFile(path, record, true, digest->hex());
         const bool verified = co_await std::move(verifying);
         if (!alive.lock())
             co_return;
@@ -873,7 +900,8 @@ void PackageUpdateNotifier::backToOffer() {
     publish(next);
 }
 
-QCoro::Task<bool> PackageUpdateNotifier::verifyFile(QString path, AndroidUpdateInfo record, bool hash) {
+QCoro::Task<bool> PackageUpdateNotifier::verifyFile(QString path, AndroidUpdateInfo record, bool hash,
+                                                    std::optional<QString> written) {
     ApkUpdateState verifying = state_;
     verifying.status = ApkUpdateStatus::verifying;
     publish(verifying);
@@ -891,18 +919,25 @@ QCoro::Task<bool> PackageUpdateNotifier::verifyFile(QString path, AndroidUpdateI
             debugConsole(QStringLiteral("[ApkUpdate] WARNING: manifest has no sha256; size-only verification"));
             co_return true;
         }
-        // Streamed on a worker: a package is never held in memory, nor hashed on the UI thread.
-        QCoro::Task<QString> hashing = runOn(threadPool(QStringLiteral("PackageDigest"), 1), [path] {
-            QFile package(path);
-            if (!package.open(QIODevice::ReadOnly))
-                throw KestroError(QStringLiteral("cannot open the package: ") + package.errorString());
-            QCryptographicHash digest(QCryptographicHash::Sha256);
-            if (!digest.addData(&package))
-                throw KestroError(QStringLiteral("cannot read the package: ") + package.errorString());
-            return QString::fromLatin1(digest.result().toHex());
-        });
-        const QString digest = co_await std::move(hashing);
-        if (digest != *record.sha256) {
+        if (!written) {
+            // A kept file is read back on a worker: never held in memory, nor hashed on the UI thread.
+            QCoro::Task<std::optional<QString>> hashing =
+                runOn(threadPool(QStringLiteral("PackageDigest"), 1), [path] {
+                    QFile package(path);
+                    if (!package.open(QIODevice::ReadOnly))
+                        throw KestroError(QStringLiteral("cannot open the package: ") + package.errorString());
+                    ArrivingDigest digest;
+                    while (!package.atEnd()) {
+                        const QByteArray piece = package.read(1 << 20);
+                        if (piece.isEmpty())
+                            throw KestroError(QStringLiteral("cannot read the package: ") + package.errorString());
+                        digest.add(piece);
+                    }
+                    return digest.hex();
+                });
+            written = co_await std::move(hashing);
+        }
+        if (written != record.sha256) {
             debugConsole(QStringLiteral("[ApkUpdate] sha256 mismatch"));
             co_return false;
         }

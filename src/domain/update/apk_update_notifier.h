@@ -141,7 +141,10 @@ private:
     std::optional<UpdateChannelsDocument> freshChannels() const;
     std::optional<int> pendingBuild() const;
     std::optional<int> readyBuild() const;
-    QCoro::Task<bool> verifyFile(QString path, AndroidUpdateInfo record, bool hash);
+    // Size, then (with `hash`) SHA-256: the digest taken as the download was written when given,
+    // else the file read back.
+    QCoro::Task<bool> verifyFile(QString path, AndroidUpdateInfo record, bool hash,
+                                 std::optional<QString> written = {});
     QCoro::Task<> savePending(AndroidUpdateInfo record, QString path);
     void prune(std::optional<int> keep);
     QCoro::Task<bool> runVetting();

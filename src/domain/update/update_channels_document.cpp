@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "domain/remote_flags/json_values.h"
+#include "domain/remote_flags/whole_match.h"
 #include "domain/remote_flags/download_host.h"
 #include "domain/update/android_update_info.h"
 
@@ -27,10 +28,6 @@ const Json* presentMember(const Json& object, const char* key) {
 
 std::optional<qint64> integerOf(const Json* value) {
     return value ? jsonInteger(*value) : std::nullopt;
-}
-
-bool matches(const QString& pattern, const QString& text) {
-    return QRegularExpression(pattern).match(text).hasMatch();
 }
 
 std::optional<ChannelState> channelStateNamed(const Json& value) {
@@ -193,7 +190,7 @@ std::optional<ReleaseDescriptor> ReleaseDescriptor::parse(const Json& value, QSt
         return refuse(QStringLiteral("apkSize must be 1..524288000 bytes"));
     release.apkSize = *size;
     const Json* sha = presentMember(value, "sha256");
-    if (!sha || !sha->is_string() || !matches(QStringLiteral("^[0-9a-f]{64}$"), fromStd(sha->get<std::string>())))
+    if (!sha || !sha->is_string() || !matchesWhole(QStringLiteral("^[0-9a-f]{64}$"), fromStd(sha->get<std::string>())))
         return refuse(QStringLiteral("sha256 must be 64 lowercase hex digits"));
     release.sha256 = fromStd(sha->get<std::string>());
     const Json* notes = presentMember(value, "releaseNotes");
@@ -220,14 +217,14 @@ std::optional<ReleaseDescriptor> ReleaseDescriptor::parse(const Json& value, QSt
         }
     }
     if (const Json* engine = presentMember(value, "engine")) {
-        if (engine->is_string() && matches(kEnginePattern, fromStd(engine->get<std::string>())))
+        if (engine->is_string() && matchesWhole(kEnginePattern, fromStd(engine->get<std::string>())))
             release.engine = fromStd(engine->get<std::string>());
         else
             warnings << context + QStringLiteral(": engine ") + jsonText(engine) +
                             QStringLiteral(" is not a lock tag (ignored)");
     }
     if (const Json* commit = presentMember(value, "commit")) {
-        if (commit->is_string() && matches(commitPattern, fromStd(commit->get<std::string>())))
+        if (commit->is_string() && matchesWhole(commitPattern, fromStd(commit->get<std::string>())))
             release.commit = fromStd(commit->get<std::string>());
         else
             warnings << context + QStringLiteral(": commit ") + jsonText(commit) +

@@ -612,13 +612,23 @@ TEST_F(HttpClientTest, DownloadStreamsIntoTheFileAndLeavesNothingOnFailure) {
 
     const QString target = temp.filePath("movie.bin");
     std::vector<std::pair<qint64, qint64>> progress;
+    HttpRequest request = requestTo(server.url("/file"));
+    // Every written piece reaches onChunk in order, so a caller can digest the file as it comes.
+    QByteArray pieces;
+    int pieceCount = 0;
+    request.onChunk = [&](const QByteArray& piece) {
+        pieces += piece;
+        ++pieceCount;
+    };
     const HttpResponse done = runTask(
-        client.download(requestTo(server.url("/file")), target, [&](qint64 received, qint64 total) {
+        client.download(request, target, [&](qint64 received, qint64 total) {
             progress.emplace_back(received, total);
         }));
     EXPECT_EQ(done.status, 200);
     EXPECT_TRUE(done.body.isEmpty());
     EXPECT_EQ(temp.readFile("movie.bin").toStdString(), body);
+    EXPECT_EQ(pieces.toStdString(), body);
+    EXPECT_GT(pieceCount, 1);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(qint64(20'000), qint64(20'000)));
 

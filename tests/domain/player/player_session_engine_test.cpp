@@ -2,16 +2,21 @@
 // clips made by ffmpeg.
 #include <cmath>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/logging/file_log_service.h"
+#include "core/preferences/preferences_store.h"
 #include "domain/capabilities/streamable.h"
 #include "domain/player/player_notifier.h"
 #include "domain/player/session_fixture.h"
+#include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/sources/registry/source_registry.h"
 #include "player/native/native_player.h"
 #include "player/velune.h"
 #include "support/clip_maker.h"
+#include "support/ed25519_signer.h"
 #include "support/fake_media_server.h"
+#include "support/loopback_http_server.h"
 #include "support/media_server_sources.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
@@ -19,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/plugin_registry.h"
+#include "toolkit/state/scoped_instance.h"
 #include "toolkit/texture_item.h"
 
 namespace kestro::test {
@@ -263,6 +269,74 @@ TEST_F(PlayerSessionEngineTest, AMediaServerItemPlaysFromItsStreamAsItsHandleSay
     }
     EXPECT_TRUE(until([&] { return session->state().error.has_value(); }));
     EXPECT_TRUE(server.journalOf("/Videos/video-1/stream").back().token.empty());
+}
+
+// A signed flag document served on loopback, in force after a forced check, reaching a real
+// engine: the audio focus gate blocked remotely, the demuxer cache set by the overrides.
+TEST(RemoteFlagsEngineTest, ASignedDocumentTurnsTheGateOffAndSetsTheEngine) {
+    velune::Velune::ensureInitialized();
+    // The process log lives in the binary's own folder, not in this test's.
+    SessionLog::instance().mark();
+    const TempDir temp;
+    const XdgEnvGuard xdg{temp.path()};
+    const Ed25519Signer signer;
+    LoopbackHttpServer server;
+    using Json = nlohmann::ordered_json;
+    const std::string document =
+        Json{{"schema", 1}, {"target", "v1/linux"}, {"rev", 3},
+             {"flags",
+              Json{{"audio_focus_gate",
+                    Json{{"rules", Json::array({Json{{"id", "r1"}, {"action", "block"}, {"severity", "hard"},
+                                                     {"category", "crash_loop"}}})}}},
+                   {"engine_overrides",
+                    Json{{"rules", Json::array({Json{{"id", "r2"}, {"action", "set"},
+                                                     {"set", Json{{"demuxer-max-bytes", "64MiB"}}}}})}}}}}}
+            .dump();
+    server.route("GET", "/flags.json", HttpReply::bytes(document, "application/json"));
+    server.route("GET", "/flags.json.sig",
+                 HttpReply::text(signer.signatureFile(QByteArray::fromStdString(document)).toStdString()));
+    const std::unique_ptr<PreferencesStore> store = runTask(PreferencesStore::open(temp.filePath("prefs.json")));
+    HttpClientOptions options;
+    options.receiveTimeout = 2s;
+    options.followRedirects = false;
+    RemoteFlagsConfig config{{RemoteFlagsChannel::v1, RemoteFlagsPlatformFile::linux},
+                             server.url(QStringLiteral("/flags.json")),
+                             server.url(QStringLiteral("/flags.json.sig")),
+                             {*parseTrustedKey("primary", signer.publicKeyBase64())}};
+    ScopedInstance<RemoteFlagsRuntime> runtime{RemoteFlagsRuntime(
+        std::make_unique<RemoteFlagsClient>(
+            config, SharedPrefsRemoteFlagsCache(SharedFuture<PreferencesStore*>::ready(store.get())),
+            std::make_unique<HttpClient>(options)),
+        []() -> QCoro::Task<std::optional<remote_flags::DeviceFacts>> {
+            co_return remote_flags::deviceFactsFrom(12, "v0.35.1", "12");
+        })};
+    ASSERT_EQ(runTask(runtime->check(true)), RemoteFlagsOutcome::updated);
+
+    // The desktop refuses the audio focus; the remotely blocked gate lets the clip play anyway.
+    const auto audio = std::make_shared<RecordingAudioSession>();
+    audio->answer = AudioFocusResult::refused;
+    PlayerSessionSetup setup;
+    setup.engine.makeVideoController = {};
+    setup.audioSession = audio;
+    auto session = std::make_unique<PlayerNotifier>(std::move(setup));
+    auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
+    runTask(native.initialized().wait());
+    runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+    const QString clip = ClipMaker(temp.path()).make(ClipSpec{.duration = 2s}, QStringLiteral("two.mkv"));
+    EXPECT_EQ(runTask(session->open(clip, session->acquire(), QStringLiteral("Clip"), PlaybackTlsPolicy::notApplicable), 20s),
+              PlayerOpenOutcome::opened);
+    EXPECT_GE(audio->focusRequests, 1);
+    EXPECT_EQ(runtime->decisionOf(RemoteFlag::audioFocusGate),
+              (FlagDecision{false, FlagReason::remoteHard, QStringLiteral("r1")}));
+    EXPECT_EQ(runTask(native.getProperty(QStringLiteral("demuxer-max-bytes"))), QStringLiteral("67108864"));
+    const QString hud = runtime->hudLine();
+    EXPECT_TRUE(hud.contains(QStringLiteral("audio_focus_gate off:remote_hard(r1)"))) << hud.toStdString();
+    EXPECT_TRUE(hud.contains(QStringLiteral("overrides r2"))) << hud.toStdString();
+
+    const SharedFuture<void> gone = native.coreDestroyed();
+    session->dispose();
+    session.reset();
+    runTask(gone.wait(), velune::NativePlayer::coreDestroyDelay() + 10s);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -30,20 +28,6 @@ using S = ApkUpdateStatus;
 const std::string kChannels = "/Kestro/android/channels.json";
 const std::string kSignature = "/Kestro/android/channels.json.sig";
 const std::string kManifest = "/Kestro/android-update.json";
-
-// The test's CA in Qt's default TLS configuration while it lives.
-class TrustedTestCa {
-public:
-    TrustedTestCa() : previous_(QSslConfiguration::defaultConfiguration()) {
-        QSslConfiguration configuration = previous_;
-        configuration.addCaCertificates(QSslCertificate::fromPath(TestPki::shared().path("ca.pem")));
-        QSslConfiguration::setDefaultConfiguration(configuration);
-    }
-    ~TrustedTestCa() { QSslConfiguration::setDefaultConfiguration(previous_); }
-
-private:
-    QSslConfiguration previous_;
-};
 
 struct FunnelReport {
     UpdateChannelWire channel;
@@ -129,6 +113,16 @@ protected:
         return notifier;
     }
 
+    // Build 104 offered by signed channels rev 7 alone, over installed 100, and downloaded.
+    std::unique_ptr<PackageUpdateNotifier> downloadedFromChannels(const std::string& bytes) {
+        server_.route("GET", kManifest, HttpReply::empty(404));
+        serveChannels(channelsDocument(7, release(104, bytes)));
+        auto notifier = makeNotifier(keys(), 100);
+        runTask(notifier->checkForUpdate());
+        runTask(notifier->downloadApk());
+        return notifier;
+    }
+
     std::vector<UpdateFunnelStage> stages() const {
         std::vector<UpdateFunnelStage> list;
         for (const auto& report : funnel_)
@@ -181,7 +175,9 @@ TEST_F(PackageUpdateTest, TheChannelsClientAcceptsOnlySignedCurrentDocumentsForI
         {"higher rev", [&] { serveChannels(channelsDocument(41, release(120, bytes))); }, O::accepted, 41, ""},
         {"off by a byte", [&] { serveChannels(good, offByOne.toBase64().toStdString()); }, O::badSignature, 41, ""},
         {"another key", [&] { serveChannels(good, Ed25519Signer().signatureFile(QByteArray::fromStdString(goodBody)).toStdString()); }, O::badSignature, 41, ""},
+        {"signature of 63 bytes", [&] { serveChannels(good, signer_.sign(QByteArray::fromStdString(goodBody)).left(63).toBase64().toStdString()); }, O::badSignature, 41, ""},
         {"1,025-byte signature", [&] { serveChannels(good, std::string(1025, 'A')); }, O::tooLarge, 41, ""},
+        {"endless chunked", [&] { serveChannels(good); server_.route("GET", kChannels, HttpReply::bytes(std::string(64 * 1024, ' ')).chunked(16 * 1024, true)); }, O::tooLarge, 41, ""},
         {"70,000 bytes", [&] { serveChannels(good); server_.route("GET", kChannels, HttpReply::bytes(std::string(70'000, ' '))); }, O::tooLarge, 41, ""},
         {"302", [&] { serveChannels(good); server_.route("GET", kChannels, HttpReply::empty(302).withHeader("Location", "/x")); }, O::httpError, 41, ""},
         {"signature 404", [&] { serveChannels(good); server_.route("GET", kSignature, HttpReply::empty(404)); }, O::httpError, 41, ""},
@@ -200,6 +196,16 @@ TEST_F(PackageUpdateTest, TheChannelsClientAcceptsOnlySignedCurrentDocumentsForI
             EXPECT_EQ(fetched.keyName, "primary");
         }
     }
+
+    // A stall past a (shortened) receive time-out is a network error.
+    HttpClientOptions hasty = options;
+    hasty.receiveTimeout = std::chrono::milliseconds(500);
+    HttpClient hastyHttp(hasty);
+    UpdateChannelsClient stalled(UpdateChannelsTarget::production, keys(), hastyHttp, *store_);
+    serveChannels(good);
+    server_.route("GET", kChannels, HttpReply::bytes(goodBody).stalled(std::chrono::milliseconds(3000)));
+    EXPECT_EQ(runTask(stalled.fetch()).outcome, O::networkError);
+    server_.releaseStalls();
 
     server_.clearRequests();
     UpdateChannelsClient keyless(UpdateChannelsTarget::production, {}, http, *store_);
@@ -301,10 +307,21 @@ TEST_F(PackageUpdateTest, DownloadsVerifyAndKeepThePackageAsAFile) {
     EXPECT_EQ(store_->getString("apk_pending_funnel_channel"), "legacy");
     EXPECT_EQ(stages(), (std::vector<UpdateFunnelStage>{UpdateFunnelStage::offer, UpdateFunnelStage::downloadOk}));
 
-    // This build's installer is inert: the package is verified again and stays a file.
+    // This build's installer is inert: the package is verified again and stays a file. The
+    // check reads the kept file back, so one altered at the same size is fetched again first.
+    {
+        QFile altered(path);
+        ASSERT_TRUE(altered.open(QIODevice::WriteOnly));
+        altered.write(QByteArray(qsizetype(bytes.size()), 'q'));
+    }
+    server_.clearRequests();
     EXPECT_FALSE(runTask(InertApkInstallChannel().canRequestPackageInstalls()));
     EXPECT_FALSE(runTask(notifier->installApk()));
     EXPECT_EQ(notifier->state().status, S::awaitingPermission);
+    EXPECT_EQ(server_.requestsTo("/Kestro/pkg-103.apk").size(), 1u);
+    QFile fetched(path);
+    ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fetched.readAll().toStdString(), bytes);
     EXPECT_EQ(stages().back(), UpdateFunnelStage::permissionBlocked);
     EXPECT_FALSE(runTask(notifier->retryInstallAfterPermission()));
     EXPECT_EQ(notifier->state().status, S::readyToInstall);
@@ -387,13 +404,65 @@ TEST_F(PackageUpdateTest, TransientFailuresAreTriedThreeTimesWithBackOff) {
     EXPECT_TRUE(store_->getString("apk_pending_info"));
 }
 
+TEST_F(PackageUpdateTest, ACancelledTransferReturnsToTheOfferAndTheNextStartsFromZero) {
+    const std::string bytes = package(103, 64 * 1024);
+    serveLegacy(103, bytes);
+    server_.route("GET", "/Kestro/pkg-103.apk", HttpReply::bytes(bytes).trickled(4096, std::chrono::milliseconds(20)));
+    auto notifier = makeNotifier({}, 100);
+    runTask(notifier->checkForUpdate());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        server_.clearRequests();
+        const SharedFuture<void> downloading = startTask(notifier->downloadApk());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return notifier->state().status == S::downloading && notifier->state().receivedBytes > 0;
+        }));
+        notifier->cancelDownload();
+        outcomeOf(downloading);
+        EXPECT_EQ(notifier->state().status, S::available);
+        EXPECT_FALSE(QFile::exists(notifier->packagePath(103)));
+        EXPECT_FALSE(store_->getString("apk_pending_info"));
+        const auto asked = server_.requestsTo("/Kestro/pkg-103.apk");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_FALSE(asked.front().hasHeader("Range")) << "each transfer starts from byte 0";
+    }
+    EXPECT_EQ(stages(), std::vector<UpdateFunnelStage>{UpdateFunnelStage::offer});
+}
+
+TEST_F(PackageUpdateTest, ABetaPackageIsKeptAcrossARestartUntilTheChannelIsLeft) {
+    const std::string bytes = package(125);
+    server_.route("GET", kManifest, HttpReply::empty(404));
+    Json document = channelsDocument(7, release(120, package(120)));
+    document["beta"] = Json{{"release", release(125, bytes)}, {"state", "active"}};
+    serveChannels(document);
+    runTask(store_->setBool("apk_beta_channel", true));
+    auto notifier = makeNotifier(keys(), 110);
+    runTask(notifier->checkForUpdate());
+    ASSERT_EQ(notifier->state().updateInfo->buildNumber, 125);
+    runTask(notifier->downloadApk());
+    ASSERT_EQ(notifier->state().status, S::readyToInstall);
+    EXPECT_EQ(store_->getString("apk_pending_channel"), "beta");
+    const QString path = notifier->packagePath(125);
+
+    notifier.reset();
+    auto restarted = makeNotifier(keys(), 110);
+    EXPECT_EQ(restarted->state().status, S::readyToInstall) << "still in beta: the package stays";
+    EXPECT_TRUE(QFile::exists(path));
+    restarted.reset();
+
+    // Left while the app was not running: the next start drops the package and its keys.
+    runTask(store_->setBool("apk_beta_channel", false));
+    auto left = makeNotifier(keys(), 110);
+    EXPECT_EQ(left->state().status, S::idle);
+    EXPECT_FALSE(QFile::exists(path));
+    for (const char* key : {"apk_pending_info", "apk_pending_path", "apk_pending_channel"}) {
+        EXPECT_FALSE(store_->getString(key)) << key;
+    }
+}
+
 TEST_F(PackageUpdateTest, ATakenBackBuildIsDeletedBeforeInstall) {
     const std::string bytes = package(104);
-    server_.route("GET", kManifest, HttpReply::empty(404));
-    serveChannels(channelsDocument(7, release(104, bytes)));
-    auto notifier = makeNotifier(keys(), 100);
-    runTask(notifier->checkForUpdate());
-    runTask(notifier->downloadApk());
+    auto notifier = downloadedFromChannels(bytes);
     ASSERT_EQ(notifier->state().status, S::readyToInstall);
     Json revoked = channelsDocument(8, release(104, bytes));
     revoked["revokedBuilds"] = Json::array({104});
@@ -405,6 +474,41 @@ TEST_F(PackageUpdateTest, ATakenBackBuildIsDeletedBeforeInstall) {
     EXPECT_FALSE(QFile::exists(notifier->packagePath(104)));
     EXPECT_FALSE(store_->getString("apk_pending_info"));
     EXPECT_EQ(funnel_.back(), (FunnelReport{UpdateChannelWire::stable, UpdateFunnelStage::revokedCleared, 104}));
+}
+
+TEST_F(PackageUpdateTest, TwoInstallTapsShareOneVetting) {
+    auto notifier = downloadedFromChannels(package(104));
+    ASSERT_EQ(notifier->state().status, S::readyToInstall);
+    clock_.advance(std::chrono::seconds(61)); // the check's answer is no longer fresh
+    server_.clearRequests();
+    const SharedFuture<bool> first = startTask(notifier->installApk());
+    const SharedFuture<bool> second = startTask(notifier->installApk());
+    EXPECT_FALSE(outcomeOf(first));
+    EXPECT_FALSE(outcomeOf(second));
+    EXPECT_EQ(server_.requestsTo(kChannels).size(), 1u);
+    EXPECT_EQ(notifier->state().status, S::awaitingPermission);
+}
+
+TEST_F(PackageUpdateTest, AnOfferWithoutSizeOrDigestIsKeptAfterTheWarning) {
+    const std::string bytes = package(103);
+    Json manifest = release(103, bytes);
+    manifest["apkSize"] = 0;
+    manifest.erase("sha256");
+    server_.route("GET", kManifest, HttpReply::json(manifest));
+    auto notifier = makeNotifier({}, 100);
+    runTask(notifier->checkForUpdate());
+    runTask(notifier->downloadApk());
+    EXPECT_EQ(notifier->state().status, S::readyToInstall);
+    EXPECT_TRUE(console_.contains("[ApkUpdate] WARNING: manifest has no sha256; size-only verification"));
+}
+
+TEST(InstallLaunchedRecordTest, KeepsTheChannelsNameAndDropsAWireSpelling) {
+    EXPECT_EQ(installLaunchedRecord(130, UpdateChannelWire::stable, "abc"), "130|stable|abc");
+    EXPECT_EQ(parseInstallLaunched("130|stable|abc"), (InstallLaunched{130, UpdateChannelWire::stable, "abc"}));
+    EXPECT_EQ(parseInstallLaunched(installLaunchedRecord(130, UpdateChannelWire::stableFallback, "")),
+              (InstallLaunched{130, UpdateChannelWire::stableFallback, ""}));
+    EXPECT_EQ(parseInstallLaunched("130|stable_fallback|"), std::nullopt);
+    EXPECT_EQ(parseInstallLaunched("130|stable"), std::nullopt);
 }
 
 TEST_F(PackageUpdateTest, AScriptedInstallerIsRecordedAndJudgedAtTheNextStart) {

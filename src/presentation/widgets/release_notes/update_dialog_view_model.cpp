@@ -5,6 +5,7 @@
 #include "core/localization/locale_settings.h"
 #include "core/localization/texts.h"
 #include "presentation/providers/app_providers.h"
+#include "router/app_router.h"
 #include "toolkit/async/spawn.h"
 #include "toolkit/state/engine_registry.h"
 
@@ -57,6 +58,12 @@ QVariantMap button(const char* id, const QString& label, bool primary, bool auto
 const ApkUpdateState kNoState{};
 
 } // namespace
+
+void showUpdateDialog(ProviderContainer& container) {
+    ModalOptions options;
+    options.barrierDismissible = false;
+    container.read(routerProvider).openModal(RouteComponent::ofType(QStringLiteral("UpdateDialog")), options);
+}
 
 UpdateDialogViewModel::UpdateDialogViewModel(QObject* parent)
     : QObject(parent), currentVersion_(QStringLiteral(KESTRO_VERSION)) {}

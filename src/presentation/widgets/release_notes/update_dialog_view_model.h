@@ -11,6 +11,12 @@
 
 namespace kestro {
 
+class ProviderContainer;
+
+// Opens the update dialog over the current page as a modal route that a tap outside does not
+// close; the dialog follows the registry's update notifier. The caller does not wait for it.
+void showUpdateDialog(ProviderContainer& container);
+
 // What the update dialog shows for each state of the package-update flow, and what its buttons
 // do. It never changes the state itself: the notifier publishes, the dialog follows.
 class UpdateDialogViewModel : public QObject, public QQmlParserStatus {
