@@ -3,18 +3,15 @@
 // adds at most 20 ms to the session's own open; 100 window resizes while it plays draw no frame
 // longer than 16 ms.
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -25,6 +22,7 @@
 #include "domain/playback/run/player_page_rules.h"
 #include "domain/player/player_notifier.h"
 #include "domain/player/player_providers.h"
+#include "engine_bench_main.h"
 #include "player/native/native_player.h"
 #include "player/velune.h"
 #include "presentation/pages/player/player_page_controller.h"
@@ -317,21 +315,13 @@ BENCHMARK(BM_HundredWindowResizes)->UseManualTime()->Unit(benchmark::kMillisecon
 } // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QCoreApplication::setApplicationName(QStringLiteral("Kestro"));
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    velune::Velune::ensureInitialized();
-    TextureItem::registerQmlType();
-    test::registerVideoPluginOnce();
-    benchmark::Initialize(&argc, argv);
-    {
+    return kestro::bench::runEngineBenchmarks(argc, argv, [] {
+        velune::Velune::ensureInitialized();
+        TextureItem::registerQmlType();
+        test::registerVideoPluginOnce();
         Rig shared;
         rig = &shared;
         benchmark::RunSpecifiedBenchmarks();
         rig = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -9,9 +9,10 @@ CancellableTimerStarter ScriptedTimers::starter() {
                   std::function<void()> fire) -> std::shared_ptr<void> {
         auto timer =
             std::make_shared<Timer>(Timer{delay, clock_.monotonic() + delay, std::move(fire)});
+        dropSpent();
         timers_.push_back(timer);
         started.push_back(delay);
-        // Dropping the answer cancels the timer; the timer itself stays for live() to report.
+        // Dropping the answer cancels the timer; a test's handle still reads its flags.
         return std::shared_ptr<void>(timer.get(), [timer](void*) { timer->cancelled = true; });
     };
 }
@@ -27,9 +28,15 @@ std::vector<std::shared_ptr<const ScriptedTimers::Timer>> ScriptedTimers::live()
     return waiting;
 }
 
+void ScriptedTimers::dropSpent() {
+    // Stable, so equal deadlines keep their start order.
+    std::erase_if(timers_, [](const auto& timer) { return !timer->live(); });
+}
+
 void ScriptedTimers::advance(std::chrono::microseconds by) {
     const std::chrono::microseconds end = clock_.monotonic() + by;
     for (;;) {
+        dropSpent();
         std::shared_ptr<Timer> next;
         for (const auto& timer : timers_) {
             if (timer->live() && timer->deadline <= end &&

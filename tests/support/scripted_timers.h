@@ -43,6 +43,9 @@ public:
     void advance(std::chrono::microseconds by);
 
 private:
+    // Fired and cancelled timers go, so a long run of a periodic timer keeps each step short.
+    void dropSpent();
+
     ScriptedClock& clock_;
     std::vector<std::shared_ptr<Timer>> timers_;
 };

@@ -1,6 +1,8 @@
 #include "presentation/pages/live/live_player_rules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestro {
 
@@ -65,12 +67,23 @@ QString liveResolutionLabel(int height) {
     return QString::number(height) + u'P';
 }
 
+namespace {
+
+// Qt carries pointer speeds as floats, whose rounding can put a drag at 100 px/s just above it
+// and an even diagonal's halves apart: speeds within a float's rounding count as equal.
+bool clearlyAbove(double a, double b) {
+    constexpr double kFloatRounding = 4 * std::numeric_limits<float>::epsilon();
+    return a - b > kFloatRounding * std::max(std::abs(a), std::abs(b));
+}
+
+} // namespace
+
 LiveSwipe liveSwipeOf(double vx, double vy) {
     const double ax = std::abs(vx);
     const double ay = std::abs(vy);
-    if (ay > ax && ay > 100)
+    if (clearlyAbove(ay, ax) && clearlyAbove(ay, 100))
         return vy < 0 ? LiveSwipe::nextChannel : LiveSwipe::previousChannel;
-    if (ax > ay && ax > 100)
+    if (clearlyAbove(ax, ay) && clearlyAbove(ax, 100))
         return vx < 0 ? LiveSwipe::nextSource : LiveSwipe::previousSource;
     return LiveSwipe::none;
 }

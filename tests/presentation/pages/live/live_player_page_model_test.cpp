@@ -183,6 +183,9 @@ TEST(LivePlayerRules, SwipesNeedAClearDirectionBeyond100) {
         {0, 300, LiveSwipe::previousChannel}, {-300, 0, LiveSwipe::nextSource},
         {300, 10, LiveSwipe::previousSource}, {200, 200, LiveSwipe::none},
         {-200, -200, LiveSwipe::none},        {100, 0, LiveSwipe::none},
+        // Speeds as Qt's floats carry them: a drag at 100 px/s, an even diagonal.
+        {0, -100.0000015, LiveSwipe::none},   {-141.42136, -141.42135, LiveSwipe::none},
+        {0, -100.01, LiveSwipe::nextChannel},
     };
     for (const auto& [vx, vy, swipe] : cases)
         EXPECT_EQ(liveSwipeOf(vx, vy), swipe) << vx << ", " << vy;
