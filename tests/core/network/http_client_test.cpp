@@ -605,7 +605,8 @@ TEST_F(HttpClientTest, AnEndlessTextBodyEndsAtTheCapOrTheDeadline) {
 TEST_F(HttpClientTest, DownloadStreamsIntoTheFileAndLeavesNothingOnFailure) {
     TempDir temp;
     const std::string body = repeated(20'000);
-    server.route("GET", "/file", HttpReply::bytes(body).trickled(4096, 1ms));
+    // Far enough apart that even a loaded machine reads the pieces one by one.
+    server.route("GET", "/file", HttpReply::bytes(body).trickled(4096, 25ms));
     server.route("GET", "/cut", HttpReply::bytes(body).cutAfterBytes(5000));
     server.route("GET", "/missing", HttpReply::text("gone", 404));
     HttpClient client;
