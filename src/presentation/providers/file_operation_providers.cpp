@@ -127,7 +127,8 @@ QCoro::Task<FileOperationResult> FileOperationNotifier::runBatch(FileOperationTy
         if (type == FileOperationType::delete_)
             debugConsole(QStringLiteral("[FileOperation] Got source manager"));
         const std::shared_ptr<SourceAdapter> adapter = co_await manager.getAdapter(sourceId);
-        debugConsole(lines.adapter + typeNameOf(typeid(*adapter)));
+        const SourceAdapter& held = *adapter;
+        debugConsole(lines.adapter + typeNameOf(typeid(held)));
         auto* operations = dynamic_cast<FileOperationAdapter*>(adapter.get());
         if (!operations) {
             debugConsole(lines.refusal);

@@ -81,10 +81,12 @@ QCoro::Task<> DirectoryPickerModel::loadDirectory(QString path) {
             container().read(sourceManagerProvider).getAdapter(sourceId);
         const std::shared_ptr<SourceAdapter> adapter = co_await std::move(getting);
         auto* browsable = dynamic_cast<FolderBrowsable*>(adapter.get());
-        if (!browsable)
+        if (!browsable) {
+            const SourceAdapter& held = *adapter;
             throw KestroError(QStringLiteral("Source %1 (%2) does not support FolderBrowsable and "
                                              "cannot be used as a move/copy target.")
-                                  .arg(sourceId, typeNameOf(typeid(*adapter))));
+                                  .arg(sourceId, typeNameOf(typeid(held))));
+        }
         QCoro::Task<FolderPage> listing = browsable->browseFolder(path, SortOrder::nameAsc, false);
         const FolderPage page = co_await std::move(listing);
         for (const MediaItem& item : page.items) {

@@ -202,9 +202,9 @@ TEST(MediaSource, FactoriesMakeFreshOfflineSources) {
     EXPECT_FALSE(a.createdAt.isUtc);
     EXPECT_EQ(a.credentialStatus, CredentialStatus::ok);
 
-    EmbyConfig emby{QStringLiteral("http://e")};
+    EmbyConfig emby{{QStringLiteral("http://e")}};
     emby.deviceId = QStringLiteral("d");
-    JellyfinConfig jf{QStringLiteral("http://j")};
+    JellyfinConfig jf{{QStringLiteral("http://j")}};
     jf.deviceId = QStringLiteral("d");
     EXPECT_EQ(MediaSource::emby(emby, "E").type, SourceType::emby);
     EXPECT_EQ(MediaSource::jellyfin(jf, "J").type, SourceType::jellyfin);
