@@ -3,14 +3,25 @@
 #include <QByteArray>
 #include <QFile>
 
-// VmRSS of /proc/self/status in KiB; 0 when it cannot be read.
-inline long residentKb() {
+// A field of /proc/self/status in KiB ("VmRSS:"); 0 when it cannot be read.
+inline long procStatusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray name(field);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     }
     return 0;
+}
+
+// VmRSS in KiB; 0 when it cannot be read.
+inline long residentKb() {
+    return procStatusKb("VmRSS:");
+}
+
+// The peak resident size so far (VmHWM) in KiB; 0 when it cannot be read.
+inline long peakResidentKb() {
+    return procStatusKb("VmHWM:");
 }
