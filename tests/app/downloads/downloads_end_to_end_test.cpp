@@ -23,7 +23,7 @@
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "presentation/pages/download/download_folder_page_model.h"
 #include "presentation/pages/download/download_page_model.h"
-#include "presentation/pages/player/widgets/player_sheet_rules.h"
+#include "presentation/pages/player/widgets/player_download_dialog.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/download/episode_select_sheet.h"
 #include "router/app_router.h"
@@ -79,14 +79,24 @@ class DownloadsEndToEndTest : public TempDirTest {
 protected:
     void SetUp() override {
         LocaleSettings::instance().setLocale(AppLocale::en);
+        night = QByteArray(768 * 1024, 'n');
+        temp.writeFile(QStringLiteral("dav/Films/Night.mkv"), night);
+        RcloneWebDav::Options slow;
+        slow.bandwidthLimit = QStringLiteral("256k"); // three seconds for the file
+        ASSERT_TRUE(dav.start(temp.filePath("dav"), temp.filePath("rclone.conf"), slow))
+            << dav.error().toStdString();
         ProviderContainer& c = app.container();
         std::shared_ptr<AppDatabase> db(AppDatabase::openFile(temp.filePath(QStringLiteral("kestro.db"))));
         // The library's rows name the sources, as the download folders do.
         const Timestamp added = Timestamp::fromMicros(1'705'312'810'000'000, true);
         runTask(db->sourceDao().insertSource(SourcesCompanion::insert(
             QStringLiteral("src-1"), QStringLiteral("Den"), QStringLiteral("emby"), "{}", added, added)));
+        // The WebDAV row as the repository keeps it: its password sealed apart, so none here.
+        nlohmann::ordered_json davRow = rcloneWebDavSource(dav).config;
+        davRow.erase(WebdavConfig::kPasswordKey);
         runTask(db->sourceDao().insertSource(SourcesCompanion::insert(
-            QStringLiteral("dav-1"), QStringLiteral("NAS"), QStringLiteral("webdav"), "{}", added, added)));
+            QStringLiteral("dav-1"), QStringLiteral("NAS"), QStringLiteral("webdav"),
+            QString::fromStdString(davRow.dump()), added, added)));
         c.provide(databaseProvider, db);
         c.provide(routerProvider, unowned(app.router()));
         attachBuiltPages(app.router());
@@ -103,12 +113,6 @@ protected:
         manager->adapters["src-1"] = std::make_shared<EmbyAdapter>(emby, SavedLoginObserver{});
         manager->sources.insert(emby.id, emby);
 
-        night = QByteArray(768 * 1024, 'n');
-        temp.writeFile(QStringLiteral("dav/Films/Night.mkv"), night);
-        RcloneWebDav::Options slow;
-        slow.bandwidthLimit = QStringLiteral("256k"); // three seconds for the file
-        ASSERT_TRUE(dav.start(temp.filePath("dav"), temp.filePath("rclone.conf"), slow))
-            << dav.error().toStdString();
         const MediaSource webdav = rcloneWebDavSource(dav);
         manager->adapters[webdav.id] = std::make_shared<WebDavAdapter>(webdav);
         manager->sources.insert(webdav.id, webdav);
@@ -168,12 +172,15 @@ protected:
 };
 
 TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndWebDavCompleteAndTheFilmPlaysOffline) {
-    // The player's Download of a WebDAV file, with its login, and the downloads page following it.
+    // The player's Download row for a WebDAV file, with its login, and the downloads page
+    // following it.
     const PlayerMediaItem file(QStringLiteral("/Films/Night.mkv"), QStringLiteral("Night.mkv"),
                                QStringLiteral("dav-1"), QStringLiteral("/Films/Night.mkv"));
-    const std::optional<DownloadRequest> request = downloadRequestFor(file, SourceType::webdav);
-    ASSERT_TRUE(request);
-    ASSERT_TRUE(runTask(app.container().read(downloadManagerProvider).addDownload(*request)));
+    QObject playerPage;
+    QStringList snacks;
+    runTask(handlePlayerDownloadTap(app.container(), file, &playerPage,
+                                    [&](QString text) { snacks << text; }));
+    EXPECT_EQ(snacks, QStringList{"Download started"});
     app.router().push(QStringLiteral("/downloads"));
     DownloadPageModel* page = pageModel<DownloadPageModel>(QStringLiteral("downloadPage"));
     ASSERT_NE(page, nullptr);
