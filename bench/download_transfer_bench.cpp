@@ -3,7 +3,8 @@
 // each against the same run's bare QNetworkAccessManager GET of the same URL into a file.
 // Goals: wall time ≤ 1.25 × the bare GET's (two at once: ≤ 1.25 × two bare GETs at once),
 // process CPU per MB ≤ 1.3 × the bare GET's, resident memory rise ≤ the bare GET's + 8 MiB.
-// curl's time is printed as a reference: Qt's transport is its own floor. Wall time and CPU are
+// curl's time is printed as a reference: Qt's transport is its own floor; so is a bare GET whose
+// reply holds at most 1 MiB, as the service's client's does. Wall time and CPU are
 // medians of alternating rounds in this process; each memory rise is a fresh process's peak.
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <random>
 #include <sys/resource.h>
+#include <string>
 #include <vector>
 
 #include "await_task.h"
@@ -146,8 +148,10 @@ public:
             loop.exec();
     }
 
-    // The yardstick: a bare QNetworkAccessManager GET of the same URL written into a file.
-    void bareDownloads(int count) {
+    // The yardstick: a bare QNetworkAccessManager GET of the same URL written into a file. With
+    // `readBuffer` the reply holds at most that much, as the service's client does; without,
+    // Qt reads ahead of the file without bound.
+    void bareDownloads(int count, qint64 readBuffer = 0) {
         QNetworkAccessManager manager;
         int ended = 0;
         QEventLoop loop;
@@ -159,6 +163,8 @@ public:
             QNetworkRequest request(url_);
             request.setRawHeader("Authorization", authorization_);
             QNetworkReply* reply = manager.get(request);
+            if (readBuffer > 0)
+                reply->setReadBufferSize(readBuffer);
             QObject::connect(reply, &QNetworkReply::readyRead, [reply, file] { file->write(reply->readAll()); });
             QObject::connect(reply, &QNetworkReply::finished, [reply, file, &ended, &loop] {
                 file->write(reply->readAll());
@@ -200,29 +206,33 @@ private:
     QByteArray authorization_;
 };
 
-void report(const char* row, const Figures& ours, const Figures& bare) {
-    std::printf("%-14s service %8.1f ms %6.2f CPU-ms/MB %+7.1f MiB | bare %8.1f ms %6.2f CPU-ms/MB "
-                "%+7.1f MiB | wall %.2fx (goal <= 1.25x), CPU %.2fx (goal <= 1.3x), memory "
-                "%+.1f MiB over bare (goal <= +8 MiB)\n",
-                row, ours.wallMs, ours.cpuMsPerMb, ours.rssRiseMib, bare.wallMs, bare.cpuMsPerMb,
-                bare.rssRiseMib, ours.wallMs / bare.wallMs, ours.cpuMsPerMb / bare.cpuMsPerMb,
-                ours.rssRiseMib - bare.rssRiseMib);
+void report(const char* row, const char* yardstick, const Figures& ours, const Figures& bare,
+            bool goals) {
+    std::printf("%-14s service %8.1f ms %6.2f CPU-ms/MB %+7.1f MiB | %s %8.1f ms %6.2f CPU-ms/MB "
+                "%+7.1f MiB | wall %.2fx%s, CPU %.2fx%s, memory %+.1f MiB over it%s\n",
+                row, ours.wallMs, ours.cpuMsPerMb, ours.rssRiseMib, yardstick, bare.wallMs,
+                bare.cpuMsPerMb, bare.rssRiseMib, ours.wallMs / bare.wallMs,
+                goals ? " (goal <= 1.25x)" : "", ours.cpuMsPerMb / bare.cpuMsPerMb,
+                goals ? " (goal <= 1.3x)" : "", ours.rssRiseMib - bare.rssRiseMib,
+                goals ? " (goal <= +8 MiB)" : "");
 }
 
-// One transfer in a fresh process, for its memory rise: "--child service|bare <count> <url>
-// <authorization>" prints the rise in MiB.
+constexpr qint64 kBoundedReadBuffer = 1 << 20;
+
+// One transfer in a fresh process, for its memory rise: "--child service|bare|bounded <count>
+// <url> <authorization>" prints the rise in MiB.
 int runChild(char** argv) {
     QTemporaryDir dir;
     Bench bench(dir, QUrl(QString::fromLatin1(argv[4])), QByteArray(argv[5]));
     const int count = std::atoi(argv[3]);
     bench.clearTargets();
-    const bool service = std::strcmp(argv[2], "service") == 0;
+    const std::string mode = argv[2];
     const Figures f = measure(
         [&] {
-            if (service)
+            if (mode == "service")
                 bench.serviceDownloads(count);
             else
-                bench.bareDownloads(count);
+                bench.bareDownloads(count, mode == "bounded" ? kBoundedReadBuffer : 0);
         },
         count);
     std::printf("%.2f\n", f.rssRiseMib);
@@ -251,11 +261,15 @@ int main(int argc, char** argv) {
     if (!bench.start())
         return 1;
     for (const int count : {1, 2}) {
-        Series ours, bare;
-        // Alternating rounds, so that a slow spell of the machine falls on both.
+        Series ours, bare, bounded;
+        // Alternating rounds, so that a slow spell of the machine falls on all three.
         for (int round = 0; round < kRounds; ++round) {
             bench.clearTargets();
             bare.add(measure([&] { bench.bareDownloads(count); }, count));
+            if (!bench.targetsWhole(count))
+                return 2;
+            bench.clearTargets();
+            bounded.add(measure([&] { bench.bareDownloads(count, kBoundedReadBuffer); }, count));
             if (!bench.targetsWhole(count))
                 return 2;
             bench.clearTargets();
@@ -263,15 +277,19 @@ int main(int argc, char** argv) {
             if (!bench.targetsWhole(count))
                 return 3;
         }
-        std::vector<double> ourRise, bareRise;
+        std::vector<double> ourRise, bareRise, boundedRise;
         for (int round = 0; round < 3; ++round) {
             bareRise.push_back(childRiseMib("bare", count, bench));
+            boundedRise.push_back(childRiseMib("bounded", count, bench));
             ourRise.push_back(childRiseMib("service", count, bench));
         }
-        Figures o = ours.median(), b = bare.median();
+        Figures o = ours.median(), b = bare.median(), c = bounded.median();
         o.rssRiseMib = medianOf(ourRise);
         b.rssRiseMib = medianOf(bareRise);
-        report(count == 1 ? "one download" : "two at once", o, b);
+        c.rssRiseMib = medianOf(boundedRise);
+        const char* row = count == 1 ? "one download" : "two at once";
+        report(row, "bare", o, b, true);
+        report(row, "bare, 1 MiB buffer (reference)", o, c, false);
     }
     bench.clearTargets();
     std::vector<double> curl;
