@@ -1,7 +1,8 @@
 // Downloads end to end in the app's window, over the app's own download slots and a real
 // library file: the title page's Download and its season sheet queue a film and two episodes
-// from the fake Emby server, a WebDAV file behind a login comes from rclone while the downloads
-// page follows it, and the film then plays from its folder page with the server's streams down.
+// from the fake Emby server, the player's More → Download fetches the WebDAV file it plays from
+// rclone behind a login while the downloads page follows it, and the film and the file then
+// play from their folder pages with the servers down.
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
@@ -23,7 +24,6 @@
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "presentation/pages/download/download_folder_page_model.h"
 #include "presentation/pages/download/download_page_model.h"
-#include "presentation/pages/player/widgets/player_download_dialog.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/download/episode_select_sheet.h"
 #include "router/app_router.h"
@@ -79,10 +79,13 @@ class DownloadsEndToEndTest : public TempDirTest {
 protected:
     void SetUp() override {
         LocaleSettings::instance().setLocale(AppLocale::en);
-        night = QByteArray(768 * 1024, 'n');
-        temp.writeFile(QStringLiteral("dav/Films/Night.mkv"), night);
+        // A clip the player can open while it is still coming.
+        temp.makeDir(QStringLiteral("dav/Films"));
+        const QString nightClip = ClipMaker(temp.path()).make(ClipSpec{.duration = 30s},
+                                                              QStringLiteral("dav/Films/Night.mkv"));
+        night = temp.readFile(QDir(temp.path()).relativeFilePath(nightClip));
         RcloneWebDav::Options slow;
-        slow.bandwidthLimit = QStringLiteral("256k"); // three seconds for the file
+        slow.bandwidthLimit = QStringLiteral("192k"); // seconds for the file
         ASSERT_TRUE(dav.start(temp.filePath("dav"), temp.filePath("rclone.conf"), slow))
             << dav.error().toStdString();
         ProviderContainer& c = app.container();
@@ -147,6 +150,41 @@ protected:
             return false;
         return QMetaObject::invokeMethod(control, signal);
     }
+    void backHome() {
+        while (app.router().currentRoute() && app.router().currentRoute()->name() != u"home")
+            app.router().popRouteAndAbove(app.router().currentRoute());
+    }
+    // Opens the downloads page's group whose key holds `keyPart` and plays its one file from
+    // the group's folder page; answers the playing page, or nullptr with a failure.
+    PlayerPageController* playFromGroup(const QString& keyPart) {
+        app.router().push(QStringLiteral("/downloads"));
+        auto* page = pageModel<DownloadPageModel>(QStringLiteral("downloadPage"));
+        QString key;
+        if (!page || !processEventsUntil([&] {
+                for (const QVariantMap& row : page->groups()->rows()) {
+                    if (row.value("key").toString().contains(keyPart))
+                        key = row.value("key").toString();
+                }
+                return !key.isEmpty();
+            })) {
+            ADD_FAILURE() << "no group holding " << keyPart.toStdString();
+            return nullptr;
+        }
+        page->openGroup(key);
+        DownloadFolderPageModel* folder = nullptr;
+        if (!processEventsUntil([&] {
+                AppRoute* current = app.router().currentRoute();
+                if (!current || current->name() != u"download-folder")
+                    return false;
+                folder = pageModel<DownloadFolderPageModel>(QStringLiteral("downloadFolderPage"));
+                return folder && folder->entries()->count() == 1;
+            }, 20s)) {
+            ADD_FAILURE() << "no folder page of one file for " << key.toStdString();
+            return nullptr;
+        }
+        folder->openEntry(0);
+        return player.waitUntilPlaying();
+    }
     std::optional<DownloadItem> downloadOf(const QString& sourcePath) {
         for (const DownloadItem& item : downloads().snapshot().downloads) {
             if (item.sourcePath == sourcePath)
@@ -171,16 +209,27 @@ protected:
     QByteArray night;
 };
 
-TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndWebDavCompleteAndTheFilmPlaysOffline) {
-    // The player's Download row for a WebDAV file, with its login, and the downloads page
-    // following it.
+TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndPlayerQueueThemAndTheCopiesPlayWithTheServersDown) {
+    // The player's More → Download of the WebDAV file it plays, with its login.
     const PlayerMediaItem file(QStringLiteral("/Films/Night.mkv"), QStringLiteral("Night.mkv"),
                                QStringLiteral("dav-1"), QStringLiteral("/Films/Night.mkv"));
-    QObject playerPage;
-    QStringList snacks;
-    runTask(handlePlayerDownloadTap(app.container(), file, &playerPage,
-                                    [&](QString text) { snacks << text; }));
-    EXPECT_EQ(snacks, QStringList{"Download started"});
+    app.router().goToPlayer(QVariant::fromValue(file));
+    PlayerPageController* streaming = player.waitUntilPlaying();
+    ASSERT_NE(streaming, nullptr);
+    QMetaObject::invokeMethod(player.view()->actions(), "showMoreMenu");
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* row = shown(QStringLiteral("tvMenuRow1"));
+        return row && row->property("title").toString() == u"Download";
+    }));
+    QTest::qWait(500); // a row that just took the focus ignores select for 400 ms
+    QTest::keyClick(&app.window(), Qt::Key_Down);
+    QTest::qWait(500);
+    QTest::keyClick(&app.window(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return downloadOf(QStringLiteral("/Films/Night.mkv")).has_value(); }, 20s));
+    ASSERT_TRUE(player.close(streaming));
+
+    // The downloads page follows it.
     app.router().push(QStringLiteral("/downloads"));
     DownloadPageModel* page = pageModel<DownloadPageModel>(QStringLiteral("downloadPage"));
     ASSERT_NE(page, nullptr);
@@ -234,38 +283,23 @@ TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndWebDavCompleteAndTheFilmPla
     }, 30s));
     EXPECT_TRUE(downloadOf(QStringLiteral("/film"))->localPath.contains(u"/Den/Film/"));
     EXPECT_TRUE(downloadOf(QStringLiteral("/s1-2"))->localPath.contains(u"/Den/Show/"));
-    while (app.router().currentRoute() && app.router().currentRoute()->name() != u"home")
-        app.router().popRouteAndAbove(app.router().currentRoute());
 
-    // With the server's streams down the film plays from its folder page, from the copy.
+    // With the server's streams down the film plays from its folder page, from the copy; with
+    // rclone gone too, so does the WebDAV file.
     server.fault("GET", QStringLiteral("/Videos/.*/stream"), {.status = 503});
     const std::size_t readsBefore = streamReads();
-    app.router().push(QStringLiteral("/downloads"));
-    page = pageModel<DownloadPageModel>(QStringLiteral("downloadPage"));
-    ASSERT_NE(page, nullptr);
-    QString filmGroup;
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (const QVariantMap& row : page->groups()->rows()) {
-            if (row.value("folderName").toString() == u"Film")
-                filmGroup = row.value("key").toString();
-        }
-        return !filmGroup.isEmpty();
-    }));
-    page->openGroup(filmGroup);
-    DownloadFolderPageModel* folder = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        AppRoute* current = app.router().currentRoute();
-        if (!current || current->name() != u"download-folder")
-            return false;
-        folder = pageModel<DownloadFolderPageModel>(QStringLiteral("downloadFolderPage"));
-        return folder && folder->entries()->count() == 1;
-    }, 20s));
-    folder->openEntry(0);
-    PlayerPageController* playing = player.waitUntilPlaying();
+    backHome();
+    PlayerPageController* playing = playFromGroup(QStringLiteral("/Den/Film"));
     ASSERT_NE(playing, nullptr);
-    EXPECT_EQ(log.lines(QStringLiteral("Playing from local file: ")).size(), 1)
-        << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(streamReads(), readsBefore) << "nothing was asked of the server's streams";
+    ASSERT_TRUE(player.close(playing));
+    dav.stop();
+    backHome();
+    playing = playFromGroup(QStringLiteral("/Other/"));
+    ASSERT_NE(playing, nullptr);
+    const QStringList offline = log.lines(QStringLiteral("Playing from local file: "));
+    ASSERT_EQ(offline.size(), 2) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(offline[1].endsWith(u"/Night.mkv")) << offline[1].toStdString();
     ASSERT_TRUE(player.close(playing));
 }
 
