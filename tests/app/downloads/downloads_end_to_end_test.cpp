@@ -1,9 +1,10 @@
 // Downloads end to end in the app's window, over the app's own download slots and a real
 // library file: the title page's Download and its season sheet queue a film and two episodes
 // from the fake Emby server, the player's More → Download fetches the WebDAV file it plays from
-// rclone behind a login while the downloads page follows it, and the film and the file then
-// play from their folder pages with the servers down.
+// rclone behind a login while the downloads page follows it, and the film, the file and an
+// episode with its subtitle then play from their folder pages with the servers down.
 #include <QDir>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "support/app_player_session.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
+#include "support/console_capture.h"
 #include "support/fake_media_server.h"
 #include "support/media_server_sources.h"
 #include "support/rclone_sources.h"
@@ -47,7 +49,8 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
-// A film and a series of one season with three episodes, in the servers' wire shape.
+// A film and a series of one season with three episodes, in the servers' wire shape; the
+// second episode's playback answer (fixtures' playback/dl-ep-2.json) has an external subtitle.
 std::vector<Json> filmAndShow() {
     std::vector<Json> items{
         {{"Name", "Film"}, {"Id", "film"}, {"Type", "Movie"}, {"IsFolder", false},
@@ -60,7 +63,7 @@ std::vector<Json> filmAndShow() {
          {"LocationType", "FileSystem"}}};
     for (int n = 1; n <= 3; ++n)
         items.push_back({{"Name", "Episode " + std::to_string(n)},
-                         {"Id", "s1-" + std::to_string(n)},
+                         {"Id", "dl-ep-" + std::to_string(n)},
                          {"Type", "Episode"},
                          {"IsFolder", false},
                          {"ParentId", "s1"},
@@ -108,7 +111,7 @@ protected:
 
         const QString clip =
             ClipMaker(temp.path()).make(ClipSpec{.duration = 10s}, QStringLiteral("clip.mkv"));
-        for (const char* id : {"film", "s1-1", "s1-2", "s1-3"})
+        for (const char* id : {"film", "dl-ep-1", "dl-ep-2", "dl-ep-3"})
             server.serveClip(id, clip);
         server.addItems(filmAndShow());
         MediaSource emby = mediaServerSource(server);
@@ -154,9 +157,9 @@ protected:
         while (app.router().currentRoute() && app.router().currentRoute()->name() != u"home")
             app.router().popRouteAndAbove(app.router().currentRoute());
     }
-    // Opens the downloads page's group whose key holds `keyPart` and plays its one file from
-    // the group's folder page; answers the playing page, or nullptr with a failure.
-    PlayerPageController* playFromGroup(const QString& keyPart) {
+    // Opens the downloads page's group whose key holds `keyPart` and plays the first of its
+    // `files` from the group's folder page; answers the playing page, or nullptr with a failure.
+    PlayerPageController* playFromGroup(const QString& keyPart, int files = 1) {
         app.router().push(QStringLiteral("/downloads"));
         auto* page = pageModel<DownloadPageModel>(QStringLiteral("downloadPage"));
         QString key;
@@ -177,9 +180,9 @@ protected:
                 if (!current || current->name() != u"download-folder")
                     return false;
                 folder = pageModel<DownloadFolderPageModel>(QStringLiteral("downloadFolderPage"));
-                return folder && folder->entries()->count() == 1;
+                return folder && folder->entries()->count() == files;
             }, 20s)) {
-            ADD_FAILURE() << "no folder page of one file for " << key.toStdString();
+            ADD_FAILURE() << "no folder page of " << files << " files for " << key.toStdString();
             return nullptr;
         }
         folder->openEntry(0);
@@ -268,13 +271,13 @@ TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndPlayerQueueThemAndTheCopies
     sheet->toggle(2);
     sheet->confirm();
     ASSERT_TRUE(processEventsUntil([&] {
-        return downloadOf(QStringLiteral("/s1-2")) && downloadOf(QStringLiteral("/s1-3"));
+        return downloadOf(QStringLiteral("/dl-ep-2")) && downloadOf(QStringLiteral("/dl-ep-3"));
     }, 20s));
-    EXPECT_FALSE(downloadOf(QStringLiteral("/s1-1")));
+    EXPECT_FALSE(downloadOf(QStringLiteral("/dl-ep-1")));
 
     // All three complete; the episodes lie in their series' folder.
     ASSERT_TRUE(processEventsUntil([&] {
-        for (const QString& path : {QStringLiteral("/film"), QStringLiteral("/s1-2"), QStringLiteral("/s1-3")}) {
+        for (const QString& path : {QStringLiteral("/film"), QStringLiteral("/dl-ep-2"), QStringLiteral("/dl-ep-3")}) {
             const std::optional<DownloadItem> item = downloadOf(path);
             if (!item || item->status != DownloadStatus::completed)
                 return false;
@@ -282,7 +285,12 @@ TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndPlayerQueueThemAndTheCopies
         return true;
     }, 30s));
     EXPECT_TRUE(downloadOf(QStringLiteral("/film"))->localPath.contains(u"/Den/Film/"));
-    EXPECT_TRUE(downloadOf(QStringLiteral("/s1-2"))->localPath.contains(u"/Den/Show/"));
+    const QString episode = downloadOf(QStringLiteral("/dl-ep-2"))->localPath;
+    EXPECT_TRUE(episode.contains(u"/Den/Show/")) << episode.toStdString();
+    // The episode's external subtitle comes beside it once it is done.
+    const QDir episodeFolder = QFileInfo(episode).dir();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !episodeFolder.entryList({QStringLiteral("*.srt")}, QDir::Files).isEmpty(); }));
 
     // With the server's streams down the film plays from its folder page, from the copy; with
     // rclone gone too, so does the WebDAV file.
@@ -297,9 +305,19 @@ TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndPlayerQueueThemAndTheCopies
     backHome();
     playing = playFromGroup(QStringLiteral("/Other/"));
     ASSERT_NE(playing, nullptr);
+    ASSERT_TRUE(player.close(playing));
+    // And the episode, with the subtitle beside it.
+    backHome();
+    ConsoleCapture console;
+    playing = playFromGroup(QStringLiteral("/Den/Show"), 2);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !console.lines.filter(QStringLiteral("[Subtitle] Loading local subtitle: ")).isEmpty();
+    })) << console.lines.join(u'\n').toStdString();
     const QStringList offline = log.lines(QStringLiteral("Playing from local file: "));
-    ASSERT_EQ(offline.size(), 2) << log.lines().join(u'\n').toStdString();
+    ASSERT_EQ(offline.size(), 3) << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(offline[1].endsWith(u"/Night.mkv")) << offline[1].toStdString();
+    EXPECT_TRUE(offline[2].endsWith(QFileInfo(episode).fileName())) << offline[2].toStdString();
     ASSERT_TRUE(player.close(playing));
 }
 
