@@ -63,7 +63,7 @@ Figures measure(const std::function<void()>& transfer, int files) {
     Figures f;
     f.wallMs = double(wall.nsecsElapsed()) / 1e6;
     f.cpuMsPerMb = (cpuSeconds() - cpuBefore) * 1000.0 / (double(kFileBytes) * files / 1e6);
-    f.rssRiseMib = double(peakResidentKb() - before) / 1024.0;
+    f.rssRiseMib = double(statusKb("VmHWM:") - before) / 1024.0;
     return f;
 }
 

@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <expat.h>
 #include <functional>
 #include <malloc.h>
@@ -28,8 +27,10 @@
 #include "domain/epg/xmltv/xmltv_epg_source.h"
 #include "domain/epg/xmltv/xmltv_guide_cache.h"
 #include "domain/live/channel_name_normalizer.h"
+#include "resident_memory.h"
 #include "support/gzip_bytes.h"
 #include "support/loopback_http_server.h"
+#include "timing_report.h"
 #include "toolkit/async/spawn.h"
 
 namespace {
@@ -125,39 +126,6 @@ void yardstickParse(const QString& path, bool gzip) {
     XML_ParserFree(parser);
 }
 
-double bestSeconds(const std::function<void()>& work) {
-    double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
-
-long statusKb(const char* field) {
-    QFile status(u"/proc/self/status"_s);
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-void resetPeak() {
-    QFile refs(u"/proc/self/clear_refs"_s);
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-void report(const char* what, double value, double yardstick, const char* unit, double goal) {
-    std::printf("%-44s %10.3f %-3s yardstick %10.3f %-3s ratio %5.2f (goal ≤ %.2f) %s\n", what,
-                value, unit, yardstick, unit, value / yardstick, goal,
-                value / yardstick <= goal ? "met" : "MISSED");
-}
-
 void reportCeiling(const char* what, double value, const char* unit, double goal) {
     std::printf("%-44s %10.3f %-3s (goal ≤ %.2f %s) %s\n", what, value, unit, goal, unit,
                 value <= goal ? "met" : "MISSED");
@@ -168,24 +136,6 @@ XmltvScopeFilter filterOf300() {
     for (int c = 0; c < 300; ++c)
         filter.nameKeys.insert(ChannelNameNormalizer::key(channelName(c * 6)));
     return filter;
-}
-
-// The longest gap between turns of the UI loop while `work` runs on it, in milliseconds.
-double longestGapMs(const std::function<void(std::function<void()>)>& work) {
-    QEventLoop loop;
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    ticker.start();
-    work([&] { loop.quit(); });
-    loop.exec();
-    return double(longest) / 1e6;
 }
 
 } // namespace
@@ -207,20 +157,20 @@ int main(int argc, char** argv) {
         return buildXmltvGuideIndex({path, kNow, std::move(scope), {}, nullptr});
     };
 
-    const double plainYard = bestSeconds([&] { yardstickParse(plainPath, false); });
-    const double gzipYard = bestSeconds([&] { yardstickParse(gzipPath, true); });
-    report("plain guide → index (s)", bestSeconds([&] { build(plainPath, std::nullopt); }),
-           plainYard, "s", 1.6);
-    report(".gz guide → index (s)", bestSeconds([&] { build(gzipPath, std::nullopt); }), gzipYard,
-           "s", 1.6);
-    report(".gz guide → index of 300 channels (s)", bestSeconds([&] { build(gzipPath, filter); }),
-           gzipYard, "s", 1.6);
+    const double plainYard = bestSeconds(kRuns, [&] { yardstickParse(plainPath, false); });
+    const double gzipYard = bestSeconds(kRuns, [&] { yardstickParse(gzipPath, true); });
+    reportRatio("plain guide → index (s)",
+                bestSeconds(kRuns, [&] { build(plainPath, std::nullopt); }), plainYard, "s", 1.6);
+    reportRatio(".gz guide → index (s)", bestSeconds(kRuns, [&] { build(gzipPath, std::nullopt); }),
+                gzipYard, "s", 1.6);
+    reportRatio(".gz guide → index of 300 channels (s)",
+                bestSeconds(kRuns, [&] { build(gzipPath, filter); }), gzipYard, "s", 1.6);
 
     // Heap the index holds, and the peak the build reaches.
     for (const bool filtered : {false, true}) {
         malloc_trim(0);
         const std::size_t before = mallinfo2().uordblks;
-        resetPeak();
+        resetPeakResident();
         const long rssBefore = statusKb("VmRSS:");
         auto index = build(gzipPath, filtered ? std::optional(filter) : std::nullopt);
         const double heldMiB = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
@@ -271,7 +221,7 @@ int main(int argc, char** argv) {
         });
         if (!loadedIndex)
             qFatal("the guide did not load");
-        report("longest UI-loop gap, .gz over loopback (ms)", ours, bare, "ms", 2);
+        reportRatio("longest UI-loop gap, .gz over loopback (ms)", ours, bare, "ms", 2);
     }
 
     // One lookup of a channel with 98 programmes.
@@ -300,7 +250,7 @@ int main(int argc, char** argv) {
             records.push_back({u"CCTV-%1 综合 [HD]"_s.arg(i), std::nullopt});
             names.append(records.back().name);
         }
-        const double bare = bestSeconds([&] {
+        const double bare = bestSeconds(kRuns, [&] {
             QStringList keys;
             for (const QString& name : names)
                 keys.append(ChannelNameNormalizer::key(name));
@@ -314,7 +264,7 @@ int main(int argc, char** argv) {
             bench::await(scope->ready());
             ours = std::min(ours, double(timer.nsecsElapsed()) / 1e9);
         }
-        report("scope ready, 20,000 names (ms)", ours * 1e3, bare * 1e3, "ms", 1.5);
+        reportRatio("scope ready, 20,000 names (ms)", ours * 1e3, bare * 1e3, "ms", 1.5);
     }
     return 0;
 }

@@ -144,7 +144,7 @@ QString BinaryMessenger::listen(const QString& channel, const QVariant& argument
                 return;
             switch (kind) {
             case EventSink::Kind::event:
-                emit target->event(value);
+                emit target->received(value);
                 break;
             case EventSink::Kind::error:
                 emit target->error(code, message, details);

@@ -43,7 +43,7 @@ public:
     bool isListening() const { return listening_; }
 
 signals:
-    void event(const QVariant& value);
+    void received(const QVariant& value);
     void error(const QString& code, const QString& message, const QVariant& details);
     void done();
 

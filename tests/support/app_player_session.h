@@ -18,6 +18,7 @@
 #include "support/app_view_fixture.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/texture_item.h"
@@ -34,6 +35,8 @@ namespace kestro::test {
 //     ... the page under test opens "/player" ...
 //     PlayerPageController* page = player.waitUntilPlaying();
 class AppPlayerSession {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 public:
     explicit AppPlayerSession(AppViewFixture& app) : app_(app) {
         static const bool prepared = [] {

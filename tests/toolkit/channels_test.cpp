@@ -205,7 +205,7 @@ TEST_F(ChannelTest, EventStreamsDeliverInOrderAsynchronouslyAndCancelOnDestructi
     QVariantList received;
     QStringList errors;
     bool done = false;
-    QObject::connect(stream.get(), &EventStream::event, [&](const QVariant& v) { received << v; });
+    QObject::connect(stream.get(), &EventStream::received, [&](const QVariant& v) { received << v; });
     QObject::connect(stream.get(), &EventStream::error,
                      [&](const QString& code, const QString& message) {
                          errors << code + QLatin1Char(':') + message;

@@ -87,7 +87,7 @@ bool isTextName(const QString& name) {
            name.endsWith(QLatin1String(".log"));
 }
 
-// On the bundle's worker: read once, redact when text.
+// On the bundle's worker: read once, redact when text, a piece at a time.
 ReadFile readForBundle(const QString& path) {
     ReadFile read;
     QFile file(path);
@@ -96,20 +96,41 @@ ReadFile readForBundle(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw KestroError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     read.exists = true;
-    const QByteArray raw = file.readAll();
+    QByteArray raw = file.readAll();
     if (!isTextName(QFileInfo(path).fileName())) {
-        read.bytes = raw;
+        read.bytes = std::move(raw);
         return read;
     }
-    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = strict.decode(raw);
-    if (strict.hasError()) {
-        // A secret beside a bad byte must not leave the machine: decode leniently, redact.
+    bool invalid = false;
+    read.bytes = redactUtf8InPieces(raw, kBundleRedactionPieceBytes, &invalid);
+    if (invalid)
         read.invalidText = QStringLiteral("invalid UTF-8");
-        text = QString::fromUtf8(raw);
-    }
-    read.bytes = redactFreeText(text).toUtf8();
     return read;
+}
+
+// Whether a byte may stand beside a cut: the one rule that reaches across a line feed
+// (a named value's blanks around ":" or "=") needs a blank, ":" or "=" on one side of it.
+// Bytes of multi-byte characters count as blanks, since some of them are.
+bool standsBesideCut(char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    return c > 0x20 && c < 0x7f && c != ':' && c != '=';
+}
+
+// The first place at or after `from` where a piece may end: just after a line feed whose line
+// ends, and whose next line begins, with a byte that lets no match through. -1 when none.
+qsizetype nextSafeCut(const QByteArray& raw, qsizetype from) {
+    for (qsizetype feed = raw.indexOf('\n', std::max<qsizetype>(from - 1, 0)); feed >= 0;
+         feed = raw.indexOf('\n', feed + 1)) {
+        const qsizetype cut = feed + 1;
+        if (cut >= raw.size())
+            return -1;
+        qsizetype last = feed - 1;
+        if (last >= 0 && raw[last] == '\r')
+            --last;
+        if (last >= 0 && standsBesideCut(raw[last]) && standsBesideCut(raw[cut]))
+            return cut;
+    }
+    return -1;
 }
 
 QCoro::Task<> addFile(std::vector<ZipEntryData>& group, QString folder, QString path) {
@@ -162,6 +183,30 @@ QCoro::Task<std::optional<QString>> reportText() {
 DiagnosticsBundleSources& DiagnosticsBundleSources::instance() {
     static DiagnosticsBundleSources sources;
     return sources;
+}
+
+QByteArray redactUtf8InPieces(const QByteArray& raw, qsizetype pieceBytes, bool* invalid) {
+    QByteArray out;
+    out.reserve(raw.size());
+    bool anyInvalid = false;
+    for (qsizetype start = 0; start < raw.size();) {
+        qsizetype end = nextSafeCut(raw, start + std::max<qsizetype>(pieceBytes, 1));
+        if (end < 0)
+            end = raw.size();
+        const QByteArrayView piece = QByteArrayView(raw).sliced(start, end - start);
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = strict.decode(piece);
+        if (strict.hasError()) {
+            // A secret beside a bad byte must not leave the machine: decode leniently, redact.
+            anyInvalid = true;
+            text = QString::fromUtf8(piece);
+        }
+        out += redactFreeText(text).toUtf8();
+        start = end;
+    }
+    if (invalid)
+        *invalid = anyInvalid;
+    return out;
 }
 
 QCoro::Task<std::vector<ZipEntryData>> gatherDiagnosticsEntries(VaultDiagnostics vaultDiagnostics) {

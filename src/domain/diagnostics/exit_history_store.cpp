@@ -68,10 +68,6 @@ Json textOrNull(const std::optional<QString>& text) {
     return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
-Json nonEmptyOrNull(const QString& text) {
-    return text.isEmpty() ? Json(nullptr) : Json(text.toStdString());
-}
-
 // Written under a temporary name and renamed, so a crash mid-write leaves no half record.
 void writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);

@@ -38,7 +38,7 @@ struct DownloadSourceKey {
     QString sourceId;
     QString sourcePath;
     QString familyKey() const { return sourceId + QLatin1Char('\n') + sourcePath; }
-    auto operator<=>(const DownloadSourceKey&) const = default;
+    bool operator==(const DownloadSourceKey&) const = default;
 };
 
 // Narrow views of the manager's state; each publishes only when its own value changes.

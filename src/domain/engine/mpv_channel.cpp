@@ -168,11 +168,12 @@ QCoro::Task<MpvSetAllReport> MpvChannel::runSetAll(MpvWrites writes) {
     std::vector<SharedFuture<int>> replies;
     int queued = 0;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const auto& [key, value] = writes[i];
-        const QString label = key + QLatin1Char('=') + value;
+        const auto& write = writes[i];
+        const QString label = write.first + QLatin1Char('=') + write.second;
         int refusal = 0;
         const std::optional<SharedFuture<int>> reply = queue(
-            label, [this, &key, &value](quint64 id) { return backend_->setAsync(id, key, value); },
+            label,
+            [this, &write](quint64 id) { return backend_->setAsync(id, write.first, write.second); },
             &refusal);
         if (reply) {
             replies.push_back(*reply);

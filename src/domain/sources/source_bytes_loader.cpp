@@ -244,9 +244,11 @@ struct PlaybackTarget {
 QCoro::Task<PlaybackTarget> resolveHandle(std::shared_ptr<SourceAdapter> adapter, QString sourceId,
                                           QString path) {
     auto* streamable = dynamic_cast<Streamable*>(adapter.get());
-    if (!streamable)
+    if (!streamable) {
+        const SourceAdapter& held = *adapter;
         throw KestroError(QStringLiteral("%1 cannot serve the files of source \"%2\"")
-                              .arg(typeNameOf(typeid(*adapter)), sourceId));
+                              .arg(typeNameOf(typeid(held)), sourceId));
+    }
     MediaItem item;
     item.sourceId = sourceId;
     item.id = path;

@@ -300,8 +300,13 @@ std::map<QString, double>& NativePlayer::audioBitrateCache() {
     return cache;
 }
 
+CoreLifeAfterDisposal& CoreLifeAfterDisposal::instance() {
+    static CoreLifeAfterDisposal life;
+    return life;
+}
+
 std::chrono::milliseconds NativePlayer::coreDestroyDelay() {
-    return std::chrono::seconds(5);
+    return CoreLifeAfterDisposal::instance().value;
 }
 
 QCoro::Task<QString> NativePlayer::engineConfigDirectory() {

@@ -57,6 +57,15 @@ public:
 // its events into PlayerState updates and stream events. The public operations of every player
 // of the process run one at a time under one lock (lock()); the raw access (command,
 // observeProperty, getProperty, setProperty, handle) does not take it. Used on the UI thread.
+
+// How long a disposed player's engine core lives on before it is destroyed: five seconds, in
+// which a last screenshot or property read still reaches it. Process-wide; tests that dispose
+// players shorten it with ScopedInstance.
+struct CoreLifeAfterDisposal {
+    std::chrono::milliseconds value = std::chrono::seconds(5);
+    static CoreLifeAfterDisposal& instance();
+};
+
 class NativePlayer : public PlatformPlayer {
 public:
     using PropertyListener = std::function<QCoro::Task<>(QString value)>;
@@ -127,7 +136,7 @@ public:
     // The folder handed to libmpv as its configuration folder; it holds only "fonts", where
     // subtitle fonts for libass go. Created on demand under the cache root.
     static QCoro::Task<QString> engineConfigDirectory();
-    // The delay between disposal and the core's destruction (five seconds).
+    // The delay between disposal and the core's destruction (`CoreLifeAfterDisposal`).
     static std::chrono::milliseconds coreDestroyDelay();
 
 private:

@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QUrl>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
-
+#include "core/logging/log_redaction.h"
+#include "domain/diagnostics/bundle_zip_reader.h"
 #include "domain/diagnostics/diagnostics_bundle.h"
 #include "domain/diagnostics/diagnostics_paths.h"
 #include "domain/diagnostics/engine_environment.h"
@@ -18,48 +14,13 @@
 namespace kestro::test {
 namespace {
 
-struct Member {
-    QString name;
-    QByteArray bytes;
-    quint32 mode = 0;
-};
-
-std::vector<Member> readZip(const QByteArray& zipBytes) {
-    QByteArray copy = zipBytes;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    EXPECT_TRUE(zip.open(QuaZip::mdUnzip));
-    std::vector<Member> members;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        zip.getCurrentFileInfo(&info);
-        QuaZipFile file(&zip);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        members.push_back({info.name, file.readAll(), info.externalAttr >> 16});
-        file.close();
-    }
-    return members;
-}
-
-// Each marker must not appear plainly, percent-encoded or JSON-escaped.
-void expectNoMarker(const std::vector<Member>& members, const QStringList& markers) {
-    for (const Member& member : members) {
-        for (const QString& marker : markers) {
-            for (const QByteArray& form : {marker.toUtf8(), QUrl::toPercentEncoding(marker),
-                                           marker.toUtf8().replace("/", "\\/")})
-                EXPECT_FALSE(member.bytes.contains(form))
-                    << member.name.toStdString() << " holds " << form.toStdString();
-        }
-    }
-}
-
 class DiagnosticsBundleTest : public ::testing::Test {
 protected:
     QString write(const QString& relative, const QByteArray& bytes) {
         return temp.writeFile(relative, bytes);
     }
-    std::vector<Member> build(VaultDiagnostics vault) {
-        return readZip(runTask(buildDiagnosticsZip(std::move(vault)), std::chrono::seconds(60)));
+    std::vector<BundleMember> build(VaultDiagnostics vault) {
+        return readBundleZip(runTask(buildDiagnosticsZip(std::move(vault)), std::chrono::seconds(60)));
     }
 
     AppLogTail log;
@@ -94,13 +55,13 @@ TEST_F(DiagnosticsBundleTest, EveryMemberIsRedactedInOrderWithTheManifestLast) {
         stored.decodedTextPath = txt;
         co_return std::vector<StoredExitRecord>{stored};
     };
-    const std::vector<Member> members = build([]() -> QCoro::Task<nlohmann::ordered_json> {
+    const std::vector<BundleMember> members = build([]() -> QCoro::Task<nlohmann::ordered_json> {
         co_return nlohmann::ordered_json{
             {"fallback", {{"header", "Authorization: Bearer MARKERvault7"}}}};
     });
 
     QStringList names;
-    for (const Member& member : members) {
+    for (const BundleMember& member : members) {
         names << member.name;
         EXPECT_EQ(member.mode, 0100644u) << member.name.toStdString();
     }
@@ -109,12 +70,12 @@ TEST_F(DiagnosticsBundleTest, EveryMemberIsRedactedInOrderWithTheManifestLast) {
                                   "exit/100_CRASH_NATIVE.json", "exit/100_CRASH_NATIVE.pb",
                                   "exit/100_CRASH_NATIVE.txt", "mpv/mpv-20240101-000000.log",
                                   "applogs/app.log", "applogs/app.1.log", "manifest.json"}));
-    expectNoMarker(members, {"MARKERappkey1", "MARKERheader2", "MARKERpass3", "MARKERengine4",
+    expectNoBundleMarker(members, {"MARKERappkey1", "MARKERheader2", "MARKERpass3", "MARKERengine4",
                              "MARKERtxt5", "MARKERreport6", "MARKERvault7"});
     EXPECT_EQ(members[6].bytes, QByteArray("\x00\x01\xff", 3)) << "the tombstone is raw";
     EXPECT_TRUE(members[10].bytes.startsWith("bad \xef\xbf\xbd byte "));
     EXPECT_EQ(log.lines("is not valid text, packed redacted with replacement characters").size(), 1);
-    for (const Member& member : members) {
+    for (const BundleMember& member : members) {
         if (member.name.endsWith(".json") && !member.name.startsWith("exit/")) {
             EXPECT_FALSE(nlohmann::ordered_json::parse(member.bytes.toStdString(), nullptr, false)
                              .is_discarded())
@@ -144,12 +105,12 @@ TEST_F(DiagnosticsBundleTest, AFailingVaultLeavesItsErrorAndTheCapDropsOldestEng
     sources->exitRecords = []() -> QCoro::Task<std::vector<StoredExitRecord>> {
         co_return std::vector<StoredExitRecord>{};
     };
-    const std::vector<Member> members = build([]() -> QCoro::Task<nlohmann::ordered_json> {
+    const std::vector<BundleMember> members = build([]() -> QCoro::Task<nlohmann::ordered_json> {
         throw KestroError(QStringLiteral("keystore locked"));
         co_return nlohmann::ordered_json{};
     });
     QStringList logs;
-    for (const Member& member : members) {
+    for (const BundleMember& member : members) {
         if (member.name.startsWith("mpv/") || member.name.startsWith("applogs/"))
             logs << member.name;
         if (member.name == "vault.json") {
@@ -163,6 +124,45 @@ TEST_F(DiagnosticsBundleTest, AFailingVaultLeavesItsErrorAndTheCapDropsOldestEng
                                  "applogs/app.3.log", "applogs/app.4.log"}));
     EXPECT_EQ(nlohmann::ordered_json::parse(members.back().bytes.toStdString())["truncated"], true);
     EXPECT_EQ(log.lines("bundle: vault diagnostics unavailable: keystore locked").size(), 1);
+}
+
+// Cut into pieces from one byte to 1 MiB, the redaction must equal the whole text's: every rule
+// that can reach across a line feed (a named value's blanks, CRLF, Unicode blanks) is there.
+TEST(DiagnosticsBundlePiecesTest, RedactionInPiecesEqualsTheWholeText) {
+    // "#" stands for the line group's number.
+    const QByteArrayList lines{
+        "[ffmpeg] v: Opening http://h.example/v#.mkv?token=tok#\n",
+        "password:\nsecret#\n",
+        "api_key\n= value#\n",
+        "Authorization:\r\n Bearer abc#\r\n",
+        "pass =\n\n  deep#\n",
+        "\"secret\"\n:\n\"quoted#\"\n",
+        "http-header-fields=Cookie: c#\n",
+        "\xe5\x90\x8d\xe3\x80\x80token\xe3\x80\x80=\xe3\x80\x80\xe5\x80\xa4#\n",
+        "pw\xc2\xa0\n=\xc2\xa0nb#\n",
+        "pwd:\xe3\x80\x80\n\xe3\x80\x80wide#\n",
+        "rtsp://u:p#@cam.local/live|X-Key=k#\n",
+        "/live/user#/pass#/123.ts\n",
+        "plain line # with a / slash and no secret\n",
+    };
+    QByteArray text;
+    for (int i = 0; i < 40; ++i) {
+        for (QByteArray line : lines)
+            text += line.replace('#', QByteArray::number(i));
+    }
+    const QByteArray expected = redactFreeText(QString::fromUtf8(text)).toUtf8();
+    ASSERT_NE(expected, text) << "the text holds secrets to redact";
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
+                                  qsizetype(64), qsizetype(4096), qsizetype(1) << 20}) {
+        bool invalid = true;
+        EXPECT_EQ(redactUtf8InPieces(text, piece, &invalid), expected) << "pieces of " << piece;
+        EXPECT_FALSE(invalid);
+    }
+    const QByteArray bad = text + "\xff broken\n" + text;
+    bool invalid = false;
+    EXPECT_EQ(redactUtf8InPieces(bad, 5, &invalid),
+              redactFreeText(QString::fromUtf8(bad)).toUtf8());
+    EXPECT_TRUE(invalid);
 }
 
 } // namespace

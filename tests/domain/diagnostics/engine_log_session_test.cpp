@@ -13,6 +13,7 @@
 #include "support/loopback_http_server.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/state/scoped_instance.h"
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 // The real libmpv plays a clip from a loopback URL that carries a token and a password, with
 // the engine-log switch on: the session file gets the engine's lines, redacted, for its owner.
 TEST(EngineLogSessionEngineTest, TheSessionFileHoldsEngineLinesWithoutTheSecrets) {
+    const ShortCoreLife shortCoreLife;
     velune::Velune::ensureInitialized();
     TextureItem::registerQmlType();
     registerVideoPluginOnce();

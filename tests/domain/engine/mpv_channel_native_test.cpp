@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "player/velune.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 
 namespace kestro {
@@ -22,6 +23,8 @@ using test::processEventsUntil;
 using test::runTask;
 
 class MpvChannelNativeTest : public test::TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     void SetUp() override { velune::Velune::ensureInitialized(); }
     void TearDown() override {

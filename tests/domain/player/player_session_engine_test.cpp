@@ -15,6 +15,7 @@
 #include "support/media_server_sources.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/plugin_registry.h"
@@ -26,6 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 
 class PlayerSessionEngineTest : public TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

@@ -105,7 +105,9 @@ TEST_F(SparkleUpdateChannelTest, AnswersOfTheWrongTypeFallBack) {
         {1.0, 1.0},
         {QVariantMap{{"date", "2024-05-01T09:30:15Z"}}, QVariantMap{{"value", true}}},
     };
-    for (const auto& [dateAnswer, boolAnswer] : cases) {
+    for (const auto& answers : cases) {
+        const QVariant& dateAnswer = answers.first;
+        const QVariant& boolAnswer = answers.second;
         capturedLines.clear();
         BinaryMessenger::instance().setMethodCallHandler(
             kChannel, [dateAnswer, boolAnswer](const MethodCall& call, MethodResult result) {

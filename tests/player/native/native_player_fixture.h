@@ -13,6 +13,7 @@
 #include "player/velune.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "toolkit/subscription.h"
 
@@ -33,6 +34,8 @@ private:
 };
 
 class NativePlayerTest : public test::TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     void SetUp() override { Velune::ensureInitialized(); }
 

@@ -67,7 +67,8 @@ QCoro::Task<> CacheSettingsTileModel::confirmAndClear() {
     QCoro::Task<bool> asking = confirmInModal(
         *router, RouteComponent::ofType(QStringLiteral("ClearCacheDialog"), QVariantMap{}));
     const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed)
+    // A confirmed clear runs even when the page went before this resumed: only its bar needs it.
+    if (!confirmed)
         co_return;
     SnackBarRequest outcome{.floating = true};
     try {

@@ -26,8 +26,10 @@ Item {
         if (measured && RemoteScroll.atEnd(flick))
             body.reachedEnd()
     }
-    // Measuring starts after the first frame, once the content has been laid out.
+    // Measuring starts after the first frame begun once the body existed, so that its content has
+    // been laid out: a frame already in flight when the body was made still shows the old scene.
     property bool measured: false
+    property bool frameBegun: false
 
     function step(event, pressed) {
         const answer = RemoteScroll.bodyStep(event.key, pressed, event.isAutoRepeat, flick, body)
@@ -44,7 +46,12 @@ Item {
     Connections {
         target: body.Window.window
         enabled: !body.measured
+        function onAfterAnimating() {
+            body.frameBegun = true
+        }
         function onFrameSwapped() {
+            if (!body.frameBegun)
+                return
             body.measured = true
             body.measure()
         }

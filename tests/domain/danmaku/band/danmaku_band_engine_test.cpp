@@ -18,6 +18,7 @@
 #include "support/clip_maker.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/state/provider_container.h"
@@ -29,6 +30,8 @@ namespace {
 using namespace std::chrono_literals;
 
 class DanmakuBandEngineTest : public TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

@@ -15,6 +15,7 @@
 #include "player/player.h"
 #include "player/velune.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "toolkit/async/async_mutex.h"
 
 namespace kestro {
@@ -23,6 +24,8 @@ namespace {
 using test::runTask;
 
 class EngineWritesEngineTest : public ::testing::Test {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

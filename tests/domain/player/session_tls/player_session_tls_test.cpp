@@ -11,6 +11,7 @@
 #include "player/native/native_player.h"
 #include "player/velune.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
 #include "support/tls_playback_site.h"
@@ -21,6 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 
 class PlayerSessionTlsTest : public TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

@@ -17,6 +17,7 @@
 #include "support/clip_maker.h"
 #include "support/run_task.h"
 #include "support/scripted_timers.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "toolkit/subscription.h"
 
@@ -26,6 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 
 class SessionVerdictsEngineTest : public TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() { velune::Velune::ensureInitialized(); }
 

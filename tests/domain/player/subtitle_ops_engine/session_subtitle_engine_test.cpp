@@ -16,6 +16,7 @@
 #include "support/clip_maker.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "support/video_plugin_registration.h"
 #include "toolkit/state/scoped_instance.h"
@@ -59,6 +60,8 @@ int inkIn(const QImage& image, int top, int bottom) {
 }
 
 class SessionSubtitleEngineTest : public TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

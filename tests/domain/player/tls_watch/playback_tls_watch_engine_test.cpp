@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/velune.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "support/tls_playback_site.h"
 #include "toolkit/async/async_mutex.h"
@@ -28,6 +29,8 @@ using test::processEventsUntil;
 using test::runTask;
 
 class PlaybackTlsWatchEngineTest : public test::TempDirTest {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

@@ -81,7 +81,9 @@ TEST_F(SubtitleServiceEngineTest, TheAutomaticPickFollowsTheDeviceLanguage) {
     const std::vector<std::pair<QString, QString>> cases{
         {"zh-CN", "2"}, {"en-US", "1"}, {"zh-TW", "3"}, {"ja-JP", "1"}, {"zh-HK", "3"}, {"C", "1"},
     };
-    for (const auto& [tag, expected] : cases) {
+    for (const auto& entry : cases) {
+        const QString& tag = entry.first;
+        const QString& expected = entry.second;
         SCOPED_TRACE(tag.toStdString());
         ScopedInstance<DeviceLanguagesSource> device{
             DeviceLanguagesSource{[tag] { return QStringList{tag}; }}};

@@ -218,7 +218,7 @@ TEST_F(KeystoreTest, TheEventChannelAcceptsListenersAndStaysSilent) {
     auto second = events.receiveBroadcastStream();
     int received = 0;
     for (auto* stream : {first.get(), second.get()}) {
-        QObject::connect(stream, &EventStream::event, [&received] { ++received; });
+        QObject::connect(stream, &EventStream::received, [&received] { ++received; });
         QObject::connect(stream, &EventStream::error, [&received] { ++received; });
     }
     EXPECT_TRUE(first->isListening());

@@ -1202,7 +1202,9 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
     for (const QString& sourceId : {QString("l1"), QString("dav")}) {
         BrowserPageModel* page = open(sourceId, "/");
         ASSERT_NE(page, nullptr);
-        for (const auto& [name, colour] : clips) {
+        for (const auto& clip : clips) {
+            const QString& name = clip.first;
+            const QColor& colour = clip.second;
             QQuickItem* picture = nullptr;
             const bool ready = processEventsUntil(
                 [&] {

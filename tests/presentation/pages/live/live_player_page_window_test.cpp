@@ -36,6 +36,7 @@
 #include "support/live_line_proxy.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/temp_dir.h"
 #include "support/unowned.h"
 #include "support/video_plugin_registration.h"
@@ -66,6 +67,8 @@ int refusedPort() {
 }
 
 class LivePlayerPageWindowTest : public ::testing::Test {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

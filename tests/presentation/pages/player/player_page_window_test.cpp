@@ -56,6 +56,7 @@
 #include "support/child_process.h"
 #include "support/clip_maker.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/tls_playback_site.h"
 #include "support/unscripted_sources.h"
 #include "support/video_plugin_registration.h"
@@ -83,6 +84,8 @@ bool until(const std::function<bool()>& predicate, std::chrono::milliseconds tim
 }
 
 class PlayerPageWindowTest : public ::testing::Test {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();

@@ -35,6 +35,7 @@
 #include "support/qml_warnings.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
+#include "support/short_core_life.h"
 #include "support/unscripted_sources.h"
 #include "support/video_plugin_registration.h"
 #include "support/x_keyboard.h"
@@ -85,6 +86,8 @@ public:
 };
 
 class PlayerSheetKeysTest : public ::testing::Test {
+    // First, so that it outlives the players the fixture disposes.
+    ::kestro::test::ShortCoreLife shortCoreLife_;
 protected:
     static void SetUpTestSuite() {
         velune::Velune::ensureInitialized();
