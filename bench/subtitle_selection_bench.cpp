@@ -18,7 +18,6 @@
 #include "await_task.h"
 #include "core/localization/locale_settings.h"
 #include "data/models/media_source.h"
-#include "data/models/webdav_config.h"
 #include "domain/engine/mpv_channel.h"
 #include "domain/player/player_tracks.h"
 #include "domain/sources/webdav/webdav_adapter.h"
@@ -28,7 +27,7 @@
 #include "player/native/native_player.h"
 #include "player/player.h"
 #include "player/velune.h"
-#include "support/rclone_webdav.h"
+#include "support/rclone_sources.h"
 #include "test_clip.h"
 #include "toolkit/async/spawn.h"
 
@@ -82,17 +81,7 @@ void FirstSelectionOverLoopbackWebDav(benchmark::State& state) {
         return;
     }
 
-    MediaSource source;
-    source.id = QStringLiteral("dav-1");
-    source.name = QStringLiteral("NAS");
-    source.type = SourceType::webdav;
-    WebdavConfig config;
-    config.serverUrl = rclone.serverUrl();
-    config.basePath = QStringLiteral("/dav");
-    config.username = rclone.options().user;
-    config.password = rclone.options().password;
-    config.authType = WebDavAuthType::basic;
-    source.config = config.toJson();
+    const MediaSource source = kestro::test::rcloneWebDavSource(rclone);
     const auto adapter = std::make_shared<WebDavAdapter>(source);
     const QString url = QStringLiteral("http://%1:%2@127.0.0.1:%3/dav/Show/Film.mkv")
                             .arg(rclone.options().user, rclone.options().password)

@@ -360,6 +360,8 @@ QCoro::Task<> StoredDownloadManager::onDownloadComplete(QString id) {
     co_await std::move(completing);
     if (!self)
         co_return;
+    // Written once the completed status is stored, so a watcher of the console can rely on it.
+    debugConsole(kManagerTag + QStringLiteral("Completed ") + id);
     forgetSamples(id);
     publishWith([&id](DownloadManagerState& state) {
         state.progressMap.erase(id);

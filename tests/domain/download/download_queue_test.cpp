@@ -15,7 +15,7 @@
 #include "domain/sources/webdav/webdav_adapter.h"
 #include "support/http_files_adapter.h"
 #include "support/loopback_http_server.h"
-#include "support/rclone_webdav.h"
+#include "support/rclone_sources.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
@@ -379,17 +379,7 @@ TEST_F(DownloadQueueTest, AWebDavDownloadCarriesItsLoginToTheServer) {
     temp.writeFile("dav/Films/Night.mkv", body);
     RcloneWebDav dav;
     ASSERT_TRUE(dav.start(temp.filePath("dav"), temp.filePath("rclone.conf"))) << dav.error().toStdString();
-    MediaSource source;
-    source.id = QStringLiteral("dav-1");
-    source.name = QStringLiteral("NAS");
-    source.type = SourceType::webdav;
-    WebdavConfig config;
-    config.serverUrl = dav.serverUrl();
-    config.basePath = dav.options().basePath;
-    config.username = dav.options().user;
-    config.password = dav.options().password;
-    config.authType = WebDavAuthType::basic;
-    source.config = config.toJson();
+    const MediaSource source = rcloneWebDavSource(dav);
     sources->adapters[source.id] = std::make_shared<WebDavAdapter>(source);
     start();
     DownloadRequest request;
