@@ -215,6 +215,26 @@ TEST(XmltvChannelScopeTest, KeysBigBatchesOnAWorkerAndSmallOnesOnTheSpot) {
     EXPECT_TRUE(threadPoolNames().join(u',').contains(u"GuideScopeKeying"_s));
 }
 
+// The worker keys a big batch in slices; repeated records, left out of the batch, shift where
+// each slice starts among the records, and every record still gets its own key's entry.
+TEST(XmltvChannelScopeTest, RegistersEachSliceOfABigBatchUnderItsOwnRecords) {
+    const int distinct = 2 * int(XmltvChannelScope::kKeyingSlice) + 7;
+    std::vector<GuideChannel> records;
+    for (int i = 0; i < distinct; ++i) {
+        records.push_back({u"Channel %1"_s.arg(i), u"id-%1"_s.arg(i)});
+        if (i % 3 == 0)
+            records.push_back(records.back());
+    }
+    auto scope = std::make_shared<XmltvChannelScope>();
+    scope->addAll(records);
+    runTask(scope->ready());
+    EXPECT_EQ(scope->snapshot().nameKeys.size(), distinct);
+    int wrong = 0;
+    for (int i = 0; i < distinct; ++i)
+        wrong += scope->tvgIdFor(u"Channel %1"_s.arg(i)) != u"id-%1"_s.arg(i);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(XmltvChannelScopeTest, GivesATvgIdOnlyWhenEveryChannelOfTheNameHasTheSameOne) {
     auto scope = std::make_shared<XmltvChannelScope>();
     scope->addAll({{u"CCTV1"_s, u"cctv1"_s}, {u"CCTV-1"_s, std::nullopt},
