@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
 #include <atomic>
+#include <memory>
 
 #include "support/app_log_tail.h"
 #include "domain/epg/xmltv/xmltv_epg_source.h"
@@ -265,6 +268,22 @@ protected:
                                                     const char* path = "/guide.xml") {
         return runTask(cache.guideFor(url(path), name, std::nullopt));
     }
+    // A download lies in the folder and this process holds no descriptor on it: written whole and
+    // closed, which the source does just before it queues the index build.
+    bool aClosedDownloadWaits() const {
+        const QStringList files = leftFiles();
+        if (files.isEmpty())
+            return false;
+        const QString download = QFileInfo(QDir(downloads.path()).filePath(files.first()))
+                                     .canonicalFilePath();
+        const QFileInfoList descriptors = QDir(u"/proc/self/fd"_s)
+                                              .entryInfoList(QDir::AllEntries | QDir::System |
+                                                             QDir::NoDotAndDotDot);
+        for (const QFileInfo& descriptor : descriptors)
+            if (descriptor.symLinkTarget() == download)
+                return false;
+        return true;
+    }
 };
 
 TEST_F(XmltvGuideCacheTest, TwoLookupsAtOnceShareOneDownload) {
@@ -364,6 +383,28 @@ TEST_F(XmltvGuideCacheTest, ClearCancelsARunningDownloadQuietlyAndKeepsTheScope)
     cache.dispose();
     EXPECT_EQ(guideFor(cache, u"A"_s), nullptr);
     EXPECT_TRUE(leftFiles().isEmpty());
+}
+
+// Disposing while the index build waits for its busy worker stops the build before it reads a
+// byte: the broken guide it would fail on logs nothing, and the download goes.
+TEST_F(XmltvGuideCacheTest, DisposeStopsAQueuedIndexBuildUnread) {
+    server.route("GET", "/guide.xml", HttpReply::bytes("<tv><channel id=\"a\">"));
+    auto busy = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    threadPool(u"xmltv-index"_s, 1).start([busy, release] {
+        busy->release();
+        release->tryAcquire(1, 10'000);
+    });
+    busy->acquire();
+    XmltvGuideCache cache(options());
+    const SharedFuture<std::shared_ptr<const XmltvGuideIndex>> waiting =
+        startTask(cache.guideFor(url(), u"A"_s, std::nullopt));
+    ASSERT_TRUE(processEventsUntil([&] { return aClosedDownloadWaits(); }));
+    cache.dispose();
+    release->release();
+    EXPECT_EQ(outcomeOf(waiting), nullptr);
+    EXPECT_TRUE(log.lines(u"XmltvEpgSource"_s).isEmpty()) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(leftFiles().isEmpty()) << leftFiles().join(u',').toStdString();
 }
 
 } // namespace
