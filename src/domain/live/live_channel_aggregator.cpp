@@ -89,11 +89,25 @@ std::vector<LiveChannelGroup> LiveChannelAggregator::aggregate(const QStringList
     for (const QString& name : groups)
         if (!groupOfName.contains(name))
             groupOfName.insert(name, size_t(groupOfName.size()));
-    std::vector<GroupBuild> builds(size_t(groupOfName.size()));
+    // Each entry's group first, so that every group's maps are made at their size once.
+    constexpr size_t kNoGroup = size_t(-1);
+    std::vector<size_t> groupOfEntry;
+    groupOfEntry.reserve(size_t(channels.size()));
+    std::vector<qsizetype> entriesOfGroup(size_t(groupOfName.size()), 0);
     for (const M3u8Channel& entry : channels) {
         const auto found = groupOfName.constFind(entry.group);
+        groupOfEntry.push_back(found == groupOfName.constEnd() ? kNoGroup : *found);
         if (found != groupOfName.constEnd())
-            live_aggregation::add(builds[*found], entry);
+            ++entriesOfGroup[*found];
+    }
+    std::vector<GroupBuild> builds(size_t(groupOfName.size()));
+    for (size_t g = 0; g < builds.size(); ++g) {
+        builds[g].channels.reserve(size_t(entriesOfGroup[g]));
+        builds[g].channelOfKey.reserve(entriesOfGroup[g]);
+    }
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        if (groupOfEntry[size_t(i)] != kNoGroup)
+            live_aggregation::add(builds[groupOfEntry[size_t(i)]], channels[i]);
     }
 
     std::vector<LiveChannelGroup> result;

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
 #include <atomic>
+#include <memory>
 
 #include "support/app_log_tail.h"
 #include "domain/epg/xmltv/xmltv_epg_source.h"
@@ -215,6 +218,26 @@ TEST(XmltvChannelScopeTest, KeysBigBatchesOnAWorkerAndSmallOnesOnTheSpot) {
     EXPECT_TRUE(threadPoolNames().join(u',').contains(u"GuideScopeKeying"_s));
 }
 
+// The worker keys a big batch in slices; repeated records, left out of the batch, shift where
+// each slice starts among the records, and every record still gets its own key's entry.
+TEST(XmltvChannelScopeTest, RegistersEachSliceOfABigBatchUnderItsOwnRecords) {
+    const int distinct = 2 * int(XmltvChannelScope::kKeyingSlice) + 7;
+    std::vector<GuideChannel> records;
+    for (int i = 0; i < distinct; ++i) {
+        records.push_back({u"Channel %1"_s.arg(i), u"id-%1"_s.arg(i)});
+        if (i % 3 == 0)
+            records.push_back(records.back());
+    }
+    auto scope = std::make_shared<XmltvChannelScope>();
+    scope->addAll(records);
+    runTask(scope->ready());
+    EXPECT_EQ(scope->snapshot().nameKeys.size(), distinct);
+    int wrong = 0;
+    for (int i = 0; i < distinct; ++i)
+        wrong += scope->tvgIdFor(u"Channel %1"_s.arg(i)) != u"id-%1"_s.arg(i);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(XmltvChannelScopeTest, GivesATvgIdOnlyWhenEveryChannelOfTheNameHasTheSameOne) {
     auto scope = std::make_shared<XmltvChannelScope>();
     scope->addAll({{u"CCTV1"_s, u"cctv1"_s}, {u"CCTV-1"_s, std::nullopt},
@@ -244,6 +267,22 @@ protected:
     std::shared_ptr<const XmltvGuideIndex> guideFor(XmltvGuideCache& cache, const QString& name,
                                                     const char* path = "/guide.xml") {
         return runTask(cache.guideFor(url(path), name, std::nullopt));
+    }
+    // A download lies in the folder and this process holds no descriptor on it: written whole and
+    // closed, which the source does just before it queues the index build.
+    bool aClosedDownloadWaits() const {
+        const QStringList files = leftFiles();
+        if (files.isEmpty())
+            return false;
+        const QString download = QFileInfo(QDir(downloads.path()).filePath(files.first()))
+                                     .canonicalFilePath();
+        const QFileInfoList descriptors = QDir(u"/proc/self/fd"_s)
+                                              .entryInfoList(QDir::AllEntries | QDir::System |
+                                                             QDir::NoDotAndDotDot);
+        for (const QFileInfo& descriptor : descriptors)
+            if (descriptor.symLinkTarget() == download)
+                return false;
+        return true;
     }
 };
 
@@ -344,6 +383,28 @@ TEST_F(XmltvGuideCacheTest, ClearCancelsARunningDownloadQuietlyAndKeepsTheScope)
     cache.dispose();
     EXPECT_EQ(guideFor(cache, u"A"_s), nullptr);
     EXPECT_TRUE(leftFiles().isEmpty());
+}
+
+// Disposing while the index build waits for its busy worker stops the build before it reads a
+// byte: the broken guide it would fail on logs nothing, and the download goes.
+TEST_F(XmltvGuideCacheTest, DisposeStopsAQueuedIndexBuildUnread) {
+    server.route("GET", "/guide.xml", HttpReply::bytes("<tv><channel id=\"a\">"));
+    auto busy = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    threadPool(u"xmltv-index"_s, 1).start([busy, release] {
+        busy->release();
+        release->tryAcquire(1, 10'000);
+    });
+    busy->acquire();
+    XmltvGuideCache cache(options());
+    const SharedFuture<std::shared_ptr<const XmltvGuideIndex>> waiting =
+        startTask(cache.guideFor(url(), u"A"_s, std::nullopt));
+    ASSERT_TRUE(processEventsUntil([&] { return aClosedDownloadWaits(); }));
+    cache.dispose();
+    release->release();
+    EXPECT_EQ(outcomeOf(waiting), nullptr);
+    EXPECT_TRUE(log.lines(u"XmltvEpgSource"_s).isEmpty()) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(leftFiles().isEmpty()) << leftFiles().join(u',').toStdString();
 }
 
 } // namespace

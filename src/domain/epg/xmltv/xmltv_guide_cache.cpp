@@ -44,7 +44,31 @@ bool XmltvChannelScope::isSettled() const {
     return pending_.empty() && !keying_;
 }
 
+// The names of a large batch reach the keying worker a slice at a time: the worker starts while
+// this thread still sorts out the rest of the batch, and this thread registers each slice's keys
+// while the worker keys the next one, instead of doing both before and after the whole keying.
+struct XmltvChannelScope::KeyingSlices {
+    std::vector<QStringList> names;
+    std::vector<QCoro::Task<QStringList>> keys;
+    std::size_t handedOn = 0;
+
+    // Hands the batch's records from `handedOn` on to the worker.
+    void handOn(const std::vector<GuideChannel>& batch) {
+        if (handedOn == batch.size())
+            return;
+        QStringList slice;
+        slice.reserve(qsizetype(batch.size() - handedOn));
+        for (; handedOn < batch.size(); ++handedOn)
+            slice.append(batch[handedOn].name);
+        keys.push_back(
+            runOn(threadPool(u"GuideScopeKeying"_s, 1), [slice] { return keysOf(slice); }));
+        names.push_back(std::move(slice));
+    }
+};
+
 QCoro::Task<> XmltvChannelScope::ready() {
+    static_assert(qsizetype(kKeyingSlice) > kBackgroundThreshold,
+                  "a slice is handed on only for a batch that is keyed on the worker");
     // Keeps the scope while this waits, whatever happens to its slot.
     const std::shared_ptr<XmltvChannelScope> self = shared_from_this();
     while (true) {
@@ -57,6 +81,7 @@ QCoro::Task<> XmltvChannelScope::ready() {
         std::vector<GuideChannel> batch;
         batch.reserve(pending_.size());
         seen_.reserve(seen_.size() + qsizetype(pending_.size()));
+        KeyingSlices slices;
         for (GuideChannel& record : std::exchange(pending_, {})) {
             record.tvgId = nonEmpty(record.tvgId);
             // One hash per record: the set grows only for a record not seen before.
@@ -65,49 +90,57 @@ QCoro::Task<> XmltvChannelScope::ready() {
             if (seen_.size() == seenBefore)
                 continue;
             batch.push_back(std::move(record));
+            if (batch.size() - slices.handedOn == kKeyingSlice)
+                slices.handOn(batch);
         }
         if (qsizetype(batch.size()) > kBackgroundThreshold) {
+            slices.handOn(batch);
             const quint64 run = ++keyingRun_;
-            keying_ = SharedFuture<void>::fromTask(keyElsewhere(std::move(batch), run));
+            keying_ = SharedFuture<void>::fromTask(
+                keyElsewhere(std::move(batch), std::move(slices), run));
             if (keying_->isFinished())
                 keying_.reset();
             continue;
         }
         QStringList names;
+        names.reserve(qsizetype(batch.size()));
         for (const GuideChannel& record : batch)
             names.append(record.name);
-        registerKeyed(batch, keysOf(names));
+        entries_.reserve(entries_.size() + names.size());
+        registerKeyed(batch, 0, keysOf(names));
     }
 }
 
-QCoro::Task<> XmltvChannelScope::keyElsewhere(std::vector<GuideChannel> batch, quint64 run) {
+QCoro::Task<> XmltvChannelScope::keyElsewhere(std::vector<GuideChannel> batch, KeyingSlices slices,
+                                              quint64 run) {
     const std::shared_ptr<XmltvChannelScope> self = shared_from_this();
-    QStringList names;
-    for (const GuideChannel& record : batch)
-        names.append(record.name);
-    QStringList keys;
-    try {
-        QCoro::Task<QStringList> keying =
-            runOn(threadPool(u"GuideScopeKeying"_s, 1), [names] { return keysOf(names); });
-        keys = co_await std::move(keying);
-        if (keys.size() != names.size())
-            throw KestroError(u"%1 keys for %2 names"_s.arg(keys.size()).arg(names.size()));
-    } catch (...) {
-        fileLog().debug(kScopeTag, u"background keying failed: "_s +
-                                       describeException(std::current_exception()));
-        keys = keysOf(names);
+    // Sized once for the whole batch: slice by slice, the map would be rehashed again and again.
+    entries_.reserve(entries_.size() + qsizetype(batch.size()));
+    std::size_t from = 0;
+    for (std::size_t slice = 0; slice < slices.names.size(); ++slice) {
+        const QStringList& names = slices.names[slice];
+        QStringList keys;
+        try {
+            keys = co_await std::move(slices.keys[slice]);
+            if (keys.size() != names.size())
+                throw KestroError(u"%1 keys for %2 names"_s.arg(keys.size()).arg(names.size()));
+        } catch (...) {
+            fileLog().debug(kScopeTag, u"background keying failed: "_s +
+                                           describeException(std::current_exception()));
+            keys = keysOf(names);
+        }
+        registerKeyed(batch, from, keys);
+        from += std::size_t(names.size());
     }
-    registerKeyed(batch, keys);
     if (keyingRun_ == run)
         keying_.reset();
 }
 
-void XmltvChannelScope::registerKeyed(const std::vector<GuideChannel>& batch,
+void XmltvChannelScope::registerKeyed(const std::vector<GuideChannel>& batch, std::size_t from,
                                       const QStringList& keys) {
-    entries_.reserve(entries_.size() + qsizetype(batch.size()));
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (!keys[qsizetype(i)].isEmpty())
-            add(keys[qsizetype(i)], batch[i].tvgId, true);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!keys[i].isEmpty())
+            add(keys[i], batch[from + std::size_t(i)].tvgId, true);
     }
 }
 

@@ -21,6 +21,8 @@ namespace kestro {
 class XmltvChannelScope : public std::enable_shared_from_this<XmltvChannelScope> {
 public:
     static constexpr qsizetype kBackgroundThreshold = 500;
+    // Names the worker keys at a time.
+    static constexpr std::size_t kKeyingSlice = 2048;
 
     // Queues the records; nothing is keyed yet.
     void addAll(std::vector<GuideChannel> records);
@@ -43,8 +45,12 @@ private:
         bool registeredWithoutId = false;
     };
 
-    QCoro::Task<> keyElsewhere(std::vector<GuideChannel> batch, quint64 run);
-    void registerKeyed(const std::vector<GuideChannel>& batch, const QStringList& keys);
+    struct KeyingSlices;
+
+    QCoro::Task<> keyElsewhere(std::vector<GuideChannel> batch, KeyingSlices slices, quint64 run);
+    // Registers `keys`, the keys of the batch's records from `from` on.
+    void registerKeyed(const std::vector<GuideChannel>& batch, std::size_t from,
+                       const QStringList& keys);
     void add(const QString& key, const std::optional<QString>& tvgId, bool fromPlaylist);
 
     QHash<QString, NameEntry> entries_;
