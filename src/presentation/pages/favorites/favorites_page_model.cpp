@@ -305,8 +305,19 @@ QCoro::Task<> FavoritesPageModel::jumpOnce() {
 }
 
 void FavoritesPageModel::focusInitialStop() {
-    if (!rowsView_ || !rowsView_->hasActiveFocus())
+    if (!rowsView_)
         return;
+    QObject::disconnect(initialFocusWait_);
+    if (!rowsView_->hasActiveFocus()) {
+        // The rows can be drawn while the page is still on its way in: the stop is taken once
+        // they get the focus.
+        initialFocusWait_ = connect(rowsView_, &QQuickItem::activeFocusChanged, this,
+                                    [this](bool hasFocus) {
+                                        if (hasFocus)
+                                            focusInitialStop();
+                                    });
+        return;
+    }
     const int index = focusIndex();
     QQuickItem* holder = nullptr;
     if (index >= 0 && index < rows_.rowCount()) {

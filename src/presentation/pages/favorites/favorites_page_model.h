@@ -113,6 +113,8 @@ private:
 
     FavoritesRowsModel rows_;
     QPointer<QQuickItem> rowsView_;
+    // Held while the initial stop waits for the rows to take the focus.
+    QMetaObject::Connection initialFocusWait_;
     std::optional<std::vector<PlaylistItemModel>> items_;
     std::vector<MediaSource> serverSources_;
     favorites::HistoryMap histories_;
