@@ -1,13 +1,15 @@
 // PROPFIND listings: parse throughput of a 10,000-entry body (goal: at least 100 MB/s; the XML
-// reader alone beside it), a listing of the same folder from a loopback `rclone serve webdav`
-// through WebDavClient::propfind against curl sending the same request, run alternately (goal:
-// median of the per-pair ratios <= 1.15), and the growth of the parse on worst-case bodies (time
-// linear in the size).
+// reader alone beside it), a listing of the same folder through WebDavClient::propfind against
+// curl sending the same request, run alternately, from a loopback `rclone serve webdav` (goal:
+// median of the per-pair ratios <= 1.15) and from a loopback nginx with its dav-ext module, which
+// answers fast enough to show the client's own work (goal <= 1.2), and the growth of the parse on
+// worst-case bodies (time linear in the size).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -115,53 +117,49 @@ double kestroRunMs(WebDavClient& client, std::size_t expected) {
     return ms;
 }
 
-void BM_ListingAgainstCurl(benchmark::State& state) {
-    constexpr int kFiles = 10'000;
+constexpr int kListedFiles = 10'000;
+
+// A folder of kListedFiles files with CJK and "&" names under root/Movies, and the request body
+// curl sends, in a temporary folder that the servers' own files may share.
+struct ListedFolder {
     QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("root/Movies"));
-    for (int i = 0; i < kFiles; ++i) {
-        QFile file(
-            folder.filePath(QStringLiteral("root/Movies/電影 %1 A&B.S01E02.1080p.mkv").arg(i)));
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray::number(i));
-    }
-    QFile(folder.filePath(QStringLiteral("rclone.conf"))).open(QIODevice::WriteOnly);
-    const QString bodyFile = folder.filePath(QStringLiteral("propfind.xml"));
-    {
+    QString bodyFile;
+
+    ListedFolder() {
+        QDir(folder.path()).mkpath(QStringLiteral("root/Movies"));
+        for (int i = 0; i < kListedFiles; ++i) {
+            QFile file(folder.filePath(
+                QStringLiteral("root/Movies/電影 %1 A&B.S01E02.1080p.mkv").arg(i)));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray::number(i));
+        }
+        bodyFile = folder.filePath(QStringLiteral("propfind.xml"));
         QFile body(bodyFile);
         body.open(QIODevice::WriteOnly);
         body.write(WebDavClient::propfindBody());
     }
-    const int port = freeLoopbackPort();
-    QProcess rclone;
-    rclone.start(QStringLiteral("rclone"),
-                 {QStringLiteral("serve"), QStringLiteral("webdav"), folder.filePath("root"),
-                  QStringLiteral("--config"), folder.filePath(QStringLiteral("rclone.conf")),
-                  QStringLiteral("--addr"), QStringLiteral("127.0.0.1:%1").arg(port),
-                  QStringLiteral("--baseurl"), QStringLiteral("/dav")});
-    rclone.setReadChannel(QProcess::StandardError);
-    QByteArray log;
-    while (!log.contains("WebDav Server started") && rclone.waitForReadyRead(10'000))
-        log += rclone.readAllStandardError();
-    if (!log.contains("WebDav Server started")) {
-        state.SkipWithError("rclone did not start");
-        return;
-    }
+    QString path(const QString& name) const { return folder.filePath(name); }
+};
+
+// The listing of <serverUrl>/dav/Movies through WebDavClient::propfind against curl sending the
+// same request, alternately, after one warming run of each.
+void measureListing(benchmark::State& state, const ListedFolder& listed, const QString& serverUrl,
+                    const char* server, double goal) {
     WebdavConfig config;
-    config.serverUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    config.serverUrl = serverUrl;
     config.basePath = QStringLiteral("/dav");
     WebDavClient client(config);
-    const QString url = config.serverUrl + QStringLiteral("/dav/Movies");
-    // Warm rclone's folder cache and both clients once.
-    kestroRunMs(client, kFiles);
-    curlRunMs(url, bodyFile);
+    const QString url = serverUrl + QStringLiteral("/dav/Movies");
+    // Warm the server's folder cache and both clients once.
+    kestroRunMs(client, kListedFiles);
+    curlRunMs(url, listed.bodyFile);
 
     std::vector<double> kestro;
     std::vector<double> curl;
     std::vector<double> ratios;
     for (auto _ : state) {
-        const double c = curlRunMs(url, bodyFile);
-        const double k = kestroRunMs(client, kFiles);
+        const double c = curlRunMs(url, listed.bodyFile);
+        const double k = kestroRunMs(client, kListedFiles);
         curl.push_back(c);
         kestro.push_back(k);
         ratios.push_back(k / c);
@@ -170,14 +168,91 @@ void BM_ListingAgainstCurl(benchmark::State& state) {
     state.counters["curl_ms_p50"] = median(curl);
     state.counters["kestro_ms_p50"] = median(kestro);
     state.counters["ratio_p50"] = median(ratios);
-    std::printf("listing of %d entries: kestro %.2f ms, curl %.2f ms, median ratio %.3f "
-                "(goal <= 1.15)\n",
-                kFiles, median(kestro), median(curl), median(ratios));
+    std::printf("%s listing of %d entries: kestro %.2f ms, curl %.2f ms, median ratio %.3f "
+                "(goal <= %.2f)\n",
+                server, kListedFiles, median(kestro), median(curl), median(ratios), goal);
     client.dispose();
+}
+
+void BM_ListingAgainstCurl(benchmark::State& state) {
+    const ListedFolder listed;
+    QFile(listed.path(QStringLiteral("rclone.conf"))).open(QIODevice::WriteOnly);
+    const int port = freeLoopbackPort();
+    QProcess rclone;
+    rclone.start(QStringLiteral("rclone"),
+                 {QStringLiteral("serve"), QStringLiteral("webdav"),
+                  listed.path(QStringLiteral("root")), QStringLiteral("--config"),
+                  listed.path(QStringLiteral("rclone.conf")), QStringLiteral("--addr"),
+                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--baseurl"),
+                  QStringLiteral("/dav")});
+    rclone.setReadChannel(QProcess::StandardError);
+    QByteArray log;
+    while (!log.contains("WebDav Server started") && rclone.waitForReadyRead(10'000))
+        log += rclone.readAllStandardError();
+    if (!log.contains("WebDav Server started")) {
+        state.SkipWithError("rclone did not start");
+        return;
+    }
+    measureListing(state, listed, QStringLiteral("http://127.0.0.1:%1").arg(port), "rclone", 1.15);
     rclone.terminate();
     rclone.waitForFinished(5'000);
 }
 BENCHMARK(BM_ListingAgainstCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// nginx with its dav-ext module answers the same listing several times faster than rclone, so
+// what the client itself spends shows. Its configuration, logs and temporary files stay in the
+// listed folder.
+QByteArray nginxConfig(const ListedFolder& listed, int port) {
+    const QByteArray dir = QFile::encodeName(listed.folder.path());
+    return "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+           "pid " + dir + "/nginx.pid;\nerror_log " + dir + "/nginx-error.log;\n"
+           "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n"
+           "events { worker_connections 64; }\n"
+           "http {\n  access_log off;\n"
+           "  client_body_temp_path " + dir + "/body;\n  proxy_temp_path " + dir + "/proxy;\n"
+           "  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n"
+           "  scgi_temp_path " + dir + "/scgi;\n"
+           "  server {\n    listen 127.0.0.1:" + QByteArray::number(port) + ";\n"
+           "    location /dav/ { alias " + dir + "/root/; dav_ext_methods PROPFIND OPTIONS; }\n"
+           "  }\n}\n";
+}
+
+void BM_NginxListingAgainstCurl(benchmark::State& state) {
+    const ListedFolder listed;
+    const int port = freeLoopbackPort();
+    const QString configFile = listed.path(QStringLiteral("nginx.conf"));
+    {
+        QFile config(configFile);
+        config.open(QIODevice::WriteOnly);
+        config.write(nginxConfig(listed, port));
+    }
+    QProcess nginx;
+    nginx.setProcessChannelMode(QProcess::MergedChannels);
+    nginx.start(QStringLiteral("nginx"),
+                {QStringLiteral("-p"), listed.folder.path(), QStringLiteral("-e"),
+                 listed.path(QStringLiteral("nginx-error.log")), QStringLiteral("-c"), configFile});
+    bool listening = false;
+    for (int attempt = 0; attempt < 100 && !listening && nginx.state() != QProcess::NotRunning;
+         ++attempt) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        listening = probe.waitForConnected(100);
+        if (!listening)
+            nginx.waitForFinished(50);
+    }
+    if (!listening) {
+        state.SkipWithError("nginx did not start (Debian: nginx, libnginx-mod-http-dav-ext)");
+        return;
+    }
+    measureListing(state, listed, QStringLiteral("http://127.0.0.1:%1").arg(port), "nginx", 1.2);
+    nginx.terminate();
+    nginx.waitForFinished(5'000);
+}
+BENCHMARK(BM_NginxListingAgainstCurl)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+
 
 // Worst-case bodies of about n bytes, each scaled 10 kB, 100 kB and 1 MB: time must grow
 // linearly (the BigO line of each family reports the fit).

@@ -1,16 +1,18 @@
 # The licences of every Debian package the app loads, gathered when it is built rather than typed:
-# the roots (the app's binaries, libmpv, the Qt and QML plug-ins the app can load, the bundled fonts
-# and the headers of the header-only libraries) are resolved with ldd, each file is mapped to its
-# package with dpkg -S, and each source package keeps its version, the License of its DEP-5
-# "Files: *" paragraph and its whole copyright file. The result is share/kestro/licences.json,
-# beside the bundled fonts. It is written again only when the roots' dependency lists or the dpkg
-# database change; a dpkg failure fails the build.
+# the roots (the app's binaries, libmpv and libheif, the Qt and QML plug-ins the app can load, the
+# bundled fonts and the headers of the header-only libraries) are resolved with ldd, each file is
+# mapped to its package with dpkg -S, and each source package keeps its version, the License of
+# its DEP-5 "Files: *" paragraph and its whole copyright file. The result is
+# share/kestro/licences.json, beside the bundled fonts. It is written again only when the roots'
+# dependency lists or the dpkg database change; a dpkg failure fails the build.
 #
 # Included from the project: defines the step. Run with cmake -P: gathers (ROOTS, MPV_LIBRARY,
 # OUTPUT).
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   find_library(KESTRO_LIBMPV_FOR_LICENCES NAMES libmpv.so.2 mpv REQUIRED)
+  # Opened at the first HEIF picture rather than linked.
+  find_library(KESTRO_LIBHEIF_FOR_LICENCES NAMES libheif.so.1 heif REQUIRED)
   find_file(KESTRO_JSON_HEADER nlohmann/json.hpp REQUIRED)
   find_file(KESTRO_HTTPLIB_HEADER httplib.h REQUIRED)
   get_target_property(qt_core_location Qt6::Core IMPORTED_LOCATION_RELEASE)
@@ -38,7 +40,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   foreach(binary ${binaries})
     list(APPEND roots $<TARGET_FILE:${binary}>)
   endforeach()
-  list(APPEND roots ${KESTRO_LIBMPV_FOR_LICENCES} ${KESTRO_SUBTITLE_FONT} ${KESTRO_ICON_FONT}
+  list(APPEND roots ${KESTRO_LIBMPV_FOR_LICENCES} ${KESTRO_LIBHEIF_FOR_LICENCES}
+    ${KESTRO_SUBTITLE_FONT} ${KESTRO_ICON_FONT}
     ${KESTRO_JSON_HEADER} ${KESTRO_HTTPLIB_HEADER} ${qt_plugins})
   string(REPLACE ";" "|" roots_arg "${roots}")
   add_custom_command(OUTPUT ${KESTRO_LICENCES_FILE}

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <cstdio>
+#include <malloc.h>
 #include <utility>
 
 #include "core/device/device_utils.h"
@@ -355,9 +356,16 @@ StartupSequence buildStartupSequence(AppWindow& window) {
             container.read(thumbnailCompletionProvider);
     });
     // The session is made first, so that its libmpv core is the process's oldest: FFmpeg's own
-    // log lines reach only that one. The warm-up waits for the remote flags (or their time-out).
+    // log lines reach only that one. It waits for the first frame, so that libmpv and its
+    // libraries load after it, and the warm-up for the remote flags (or their time-out). What
+    // start-up freed by then goes back to the system.
     sequence.started(QStringLiteral("player warm-up"), []() -> QCoro::Task<> {
-        const auto warmedUp = qScopeGuard([] { playerWarmedUp().complete(); });
+        const auto warmedUp = qScopeGuard([] {
+            playerWarmedUp().complete();
+            ::malloc_trim(0);
+        });
+        const SharedFuture<void> drawn = firstFrameDrawn().future();
+        co_await drawn;
         PlayerNotifier& player = registry().read(playerProvider);
         const QPointer<PlayerNotifier> session(&player);
         QCoro::Task<bool> flagsReady = RemoteFlagsRuntime::instance().ready();

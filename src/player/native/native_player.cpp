@@ -357,11 +357,15 @@ QCoro::Task<> NativePlayer::create() {
     const QString cacheDir =
         QDir(QFileInfo(configDir).path()).filePath(QStringLiteral("engine_cache"));
     QDir().mkpath(cacheDir);
-    // Scripts, youtube-dl and the user's own mpv settings stay out; the configuration folder
-    // is ours and holds only the subtitle fonts libass reads.
+    // Scripts (the built-in stats, console and auto-profiles ones too: their script thread
+    // would build libass's font set at start), youtube-dl and the user's own mpv settings stay
+    // out; the configuration folder is ours and holds only the subtitle fonts libass reads.
     const MpvOptions options = {
         {QStringLiteral("vid"), QStringLiteral("no")},
         {QStringLiteral("load-scripts"), QStringLiteral("no")},
+        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
+        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
+        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
         {QStringLiteral("ytdl"), QStringLiteral("no")},
         {QStringLiteral("config"), QStringLiteral("yes")},
         {QStringLiteral("config-dir"), configDir},

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
+#include <type_traits>
 #include <libheif/heif.h>
 
 #include "core/formatting/file_extensions.h"
@@ -30,12 +32,62 @@ QSize narrowed(QSize size, int width) {
     throw PictureDecodeError(QStringLiteral("Cannot decode the picture: ") + what);
 }
 
+// libheif is opened at the first HEIF picture: linked, it and its four codec libraries would
+// load with the app, before a first frame that draws none of them.
+struct HeifFunctions {
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_get_width) handleWidth = nullptr;
+    decltype(&heif_image_handle_get_height) handleHeight = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    QString missing; // why the library or one of its functions could not be had
+};
+
+HeifFunctions openHeif() {
+    HeifFunctions heif;
+    void* library = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        heif.missing = QString::fromLocal8Bit(::dlerror());
+        return heif;
+    }
+    const auto bind = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        if (!function && heif.missing.isEmpty())
+            heif.missing = QStringLiteral("libheif has no %1").arg(QLatin1String(name));
+    };
+    bind(heif.contextAlloc, "heif_context_alloc");
+    bind(heif.contextFree, "heif_context_free");
+    bind(heif.readFromMemory, "heif_context_read_from_memory_without_copy");
+    bind(heif.primaryImageHandle, "heif_context_get_primary_image_handle");
+    bind(heif.handleWidth, "heif_image_handle_get_width");
+    bind(heif.handleHeight, "heif_image_handle_get_height");
+    bind(heif.handleRelease, "heif_image_handle_release");
+    bind(heif.decodeImage, "heif_decode_image");
+    bind(heif.planeReadonly, "heif_image_get_plane_readonly");
+    bind(heif.imageRelease, "heif_image_release");
+    return heif;
+}
+
+// The functions, opened once per process (decodes run on several threads).
+const HeifFunctions& heifFunctions() {
+    static const HeifFunctions opened = openHeif();
+    if (!opened.missing.isEmpty())
+        failDecode(opened.missing);
+    return opened;
+}
+
 // Frees libheif's objects at scope end.
-template <typename T, auto Release> struct HeifHandle {
+template <typename T, typename Release> struct HeifHandle {
     T* value = nullptr;
+    Release release = nullptr;
     ~HeifHandle() {
         if (value)
-            Release(value);
+            release(value);
     }
 };
 
@@ -83,23 +135,24 @@ QImage decodeRasterPicture(const QByteArray& bytes, int decodeWidth) {
 }
 
 QImage decodeHeifPicture(const QByteArray& bytes, int decodeWidth) {
-    HeifHandle<heif_context, heif_context_free> context{heif_context_alloc()};
-    throwIfHeifFailed(heif_context_read_from_memory_without_copy(
-        context.value, bytes.constData(), size_t(bytes.size()), nullptr));
-    HeifHandle<heif_image_handle, heif_image_handle_release> handle;
-    throwIfHeifFailed(heif_context_get_primary_image_handle(context.value, &handle.value));
-    const int width = heif_image_handle_get_width(handle.value);
-    const int height = heif_image_handle_get_height(handle.value);
+    const HeifFunctions& heif = heifFunctions();
+    HeifHandle<heif_context, decltype(heif.contextFree)> context{heif.contextAlloc(),
+                                                             heif.contextFree};
+    throwIfHeifFailed(heif.readFromMemory(context.value, bytes.constData(),
+                                          size_t(bytes.size()), nullptr));
+    HeifHandle<heif_image_handle, decltype(heif.handleRelease)> handle{nullptr, heif.handleRelease};
+    throwIfHeifFailed(heif.primaryImageHandle(context.value, &handle.value));
+    const int width = heif.handleWidth(handle.value);
+    const int height = heif.handleHeight(handle.value);
     if (width <= 0 || height <= 0)
         failDecode(QStringLiteral("no picture size"));
     if (qint64(width) * height * 4 > allocationLimitBytes())
         failDecode(QStringLiteral("%1 x %2 exceeds the allocation limit").arg(width).arg(height));
-    HeifHandle<heif_image, heif_image_release> decoded;
-    throwIfHeifFailed(heif_decode_image(handle.value, &decoded.value, heif_colorspace_RGB,
-                                        heif_chroma_interleaved_RGBA, nullptr));
+    HeifHandle<heif_image, decltype(heif.imageRelease)> decoded{nullptr, heif.imageRelease};
+    throwIfHeifFailed(heif.decodeImage(handle.value, &decoded.value, heif_colorspace_RGB,
+                                       heif_chroma_interleaved_RGBA, nullptr));
     int stride = 0;
-    const uint8_t* pixels =
-        heif_image_get_plane_readonly(decoded.value, heif_channel_interleaved, &stride);
+    const uint8_t* pixels = heif.planeReadonly(decoded.value, heif_channel_interleaved, &stride);
     if (!pixels)
         failDecode(QStringLiteral("no pixels"));
     QImage image(width, height, QImage::Format_RGBA8888);
