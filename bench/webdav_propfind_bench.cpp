@@ -3,7 +3,9 @@
 // curl sending the same request, run alternately, from a loopback `rclone serve webdav` (goal:
 // median of the per-pair ratios <= 1.15) and from a loopback nginx with its dav-ext module, which
 // answers fast enough to show the client's own work (goal <= 1.2), and the growth of the parse on
-// worst-case bodies (time linear in the size).
+// worst-case bodies (time linear in the size). The nginx case needs Debian's nginx and
+// libnginx-mod-http-dav-ext, which the install scripts leave out: their packages start a web
+// server on every address of the machine.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
