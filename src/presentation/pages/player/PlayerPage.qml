@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Kestro
 
 // The full-screen video player: one key item over the page's layers, bottom to top the
-// picture, plain-text subtitles, the loading overlay, the error view, the controls, the lone
+// picture, plain-text subtitles, the bullet comments, the loading overlay, the error view, the controls, the lone
 // seek strip, the waiting card, the failure card and the exit confirmation. Cards and the
 // confirmation are items in Loaders inside the key item, so keys they leave reach the page
 // and nothing hidden keeps the focus. The controls never take the focus.
@@ -141,6 +141,20 @@ FocusScope {
             anchors.fill: parent
             text: view.subtitleText
             layout: view.subtitleLayout
+        }
+
+        // 3: the bullet comments, while they are on and some are loaded.
+        PlayerDanmakuLayer {
+            objectName: "playerDanmakuLayer"
+            anchors.fill: parent
+            visible: controller.commentsShown
+            controller: controller
+            position: controller.position
+            playing: controller.isPlaying
+            rate: controller.playbackSpeed
+            aspectRatio: view.videoAspect
+            zoomScale: view.videoScale
+            videoRect: view.pictureRect
         }
 
         // 6: the switching banner.
