@@ -20,7 +20,9 @@ namespace {
 
 const QString kPlaybackCommentsTag = QStringLiteral("PlayerPage");
 
-QVariantMap commentMetadataOf(const PlayerMediaItem& item) {
+} // namespace
+
+QVariantMap danmakuMetadataOf(const PlayerMediaItem& item) {
     const auto& metadata = item.metadata();
     if (!metadata || !metadata->is_object())
         return {};
@@ -28,8 +30,6 @@ QVariantMap commentMetadataOf(const PlayerMediaItem& item) {
         .object()
         .toVariantMap();
 }
-
-} // namespace
 
 bool danmakuEligible(const PlayerMediaItem& item) {
     const auto& metadata = item.metadata();
@@ -89,7 +89,7 @@ QCoro::Task<> PlaybackComments::load() {
     }
     const RunAlive alive = run_.alive();
     try {
-        QCoro::Task<> loading = comments->loadDanmaku(*refId, commentMetadataOf(item), item.title());
+        QCoro::Task<> loading = comments->loadDanmaku(*refId, danmakuMetadataOf(item), item.title());
         co_await std::move(loading);
     } catch (...) {
         // The load ends its own failures in the comment log; what escapes it is only noted.

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 namespace kestro {
@@ -11,6 +12,8 @@ class PlayerMediaItem;
 
 // Whether the item's kind gets bullet comments: an episode, or a film with a production year.
 bool danmakuEligible(const PlayerMediaItem& item);
+// The item's metadata as the comment service reads it; empty without any.
+QVariantMap danmakuMetadataOf(const PlayerMediaItem& item);
 
 // The bullet comments of the run's item: cleared when an item comes, loaded after the page's
 // first open, after every switch and when the viewer switches them on; the count shows once a

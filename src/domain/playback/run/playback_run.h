@@ -73,6 +73,7 @@ public:
     PlaybackResume& resumer() { return *resumer_; }
     PlaybackTrackChoice& trackChooser() { return *trackChoice_; }
     PlaybackComments& comments() { return *comments_; }
+    const PlaybackComments& comments() const { return *comments_; }
     const PlaybackRecovery& recoverer() const { return *recoverer_; }
 
 private:

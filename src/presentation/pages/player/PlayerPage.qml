@@ -36,6 +36,7 @@ FocusScope {
         onFocusRestoreRequested: page.restoreFocus()
         onSettingsSheetRequested: page.openSettingsSheet()
         onSubtitleSelectionRequested: page.openSubtitleDialog()
+        onCommentSettingsRequested: page.openCommentSettings()
         onPlayQueueRequested: page.openSheet("PlayQueueSheet",
                                              { "selectAction": (index) => controller.playIndex(index) })
     }
@@ -61,6 +62,19 @@ FocusScope {
             "fitModeAction": (mode) => view.setFitMode(mode),
             "rotationAction": (turns) => view.setRotation(turns),
             "showStatsAction": (show) => { page.showStats = show }
+        })
+    }
+    // The comment settings of the item; its manual search closes it and opens the search sheet.
+    function openCommentSettings() {
+        const item = controller.commentSheetItem()
+        openSheet("DanmakuSettingsSheet", {
+            "mediaRefId": item.mediaRefId,
+            "itemTitle": item.title,
+            "metadata": item.metadata,
+            "manualSearchAction": (keyword) => page.openSheet("DanmakuSearchSheet", {
+                "keyword": keyword,
+                "mediaRefId": item.mediaRefId
+            })
         })
     }
     // While it stands the subtitles rest unlifted, and the sheet rises above where they are.

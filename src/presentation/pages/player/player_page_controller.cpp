@@ -746,6 +746,14 @@ int PlayerPageController::commentCount() const {
 
 QString PlayerPageController::commentCountText() const { return danmakuCountText(commentCount()); }
 
+QVariantMap PlayerPageController::commentSheetItem() const {
+    if (!run_.item)
+        return {};
+    return {{QStringLiteral("mediaRefId"), run_.comments().mediaRefId().value_or(QString())},
+            {QStringLiteral("title"), run_.item->title()},
+            {QStringLiteral("metadata"), danmakuMetadataOf(*run_.item)}};
+}
+
 void PlayerPageController::showPlayerError(const std::optional<QString>& error,
                                            const std::optional<UnsupportedVideo>& unsupported) {
     emit snackBarRequested(playerErrorText(error, unsupported));

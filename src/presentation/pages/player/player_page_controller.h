@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <functional>
@@ -201,6 +202,9 @@ public:
     // Nothing after the page closed; once only.
     Q_INVOKABLE void attach();
 
+    // What the comment settings sheet is opened with: the item's "mediaRefId" ("" without a
+    // source id or a path), "title" and "metadata".
+    Q_INVOKABLE QVariantMap commentSheetItem() const;
     // Transport.
     Q_INVOKABLE void playOrPause();
     // The viewer's seeks: to a position (clamped to the media), or by whole seconds from the

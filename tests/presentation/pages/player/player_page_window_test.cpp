@@ -1214,6 +1214,12 @@ TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASee
     app.container().read(danmakuEnabledProvider).set(false);
     ASSERT_TRUE(until([&] { return !layer->isVisible(); }));
     ASSERT_TRUE(until([&] { return !leftmostRed().has_value(); }));
+
+    // The comments chip opens the item's comment settings.
+    view->tapControl(2, 1);
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("danmakuMatchText")) != nullptr; }));
+    EXPECT_EQ(named(QStringLiteral("danmakuMatchText"))->property("text").toString(),
+              QStringLiteral("葬送的芙莉莲 - 第12话 真正的勇者"));
 }
 
 class CloseRequestsExit : public QObject {
