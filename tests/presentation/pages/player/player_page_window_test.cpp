@@ -1176,7 +1176,7 @@ protected:
     QPointer<PlayerDanmakuLayer> layer;
 };
 
-TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASeekAndGoWhenOff) {
+TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASeekGoWhenOffAndTheChipOpensTheirSheets) {
     ASSERT_NO_FATAL_FAILURE(openEpisode());
     EXPECT_TRUE(layer->isVisible());
     std::optional<int> first;
@@ -1220,6 +1220,18 @@ TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASee
     ASSERT_TRUE(until([&] { return named(QStringLiteral("danmakuMatchText")) != nullptr; }));
     EXPECT_EQ(named(QStringLiteral("danmakuMatchText"))->property("text").toString(),
               QStringLiteral("葬送的芙莉莲 - 第12话 真正的勇者"));
+
+    // Manual search puts the search sheet in the settings sheet's place; a pick binds and
+    // returns to the player.
+    QMetaObject::invokeMethod(named(QStringLiteral("danmakuManualSearch")), "select");
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("danmakuAnime0")) != nullptr; }));
+    EXPECT_EQ(named(QStringLiteral("danmakuSettingsSheet")), nullptr);
+    QMetaObject::invokeMethod(named(QStringLiteral("danmakuAnime0")), "select");
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("danmakuEpisode0_2")) != nullptr; }));
+    QMetaObject::invokeMethod(named(QStringLiteral("danmakuEpisode0_2")), "select");
+    ASSERT_TRUE(until([&] { return !app.router().currentRoute()->isModal(); }));
+    EXPECT_EQ(named(QStringLiteral("danmakuSearchSheet")), nullptr);
+    EXPECT_EQ(page->commentCount(), 40);
 }
 
 class CloseRequestsExit : public QObject {

@@ -7,19 +7,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/localization/locale_settings.h"
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
-#include "data/database/app_database.h"
-#include "domain/danmaku/danmaku_notifier.h"
-#include "domain/danmaku/danmaku_providers.h"
-#include "domain/danmaku/danmaku_server_repository.h"
+#include "presentation/pages/player/widgets/danmaku_sheets/danmaku_sheet_scene.h"
 #include "presentation/providers/settings_providers.h"
-#include "support/app_view_fixture.h"
-#include "support/fake_comment_server.h"
-#include "support/qml_window_fixture.h"
-#include "support/run_task.h"
-#include "support/scripted_clock.h"
 
 namespace kestro::test {
 namespace {
@@ -48,16 +39,9 @@ FocusScope {
 }
 )";
 
-class DanmakuSettingsSheetTest : public ::testing::Test {
+class DanmakuSettingsSheetTest : public ::testing::Test, public DanmakuSheetScene {
 protected:
     void SetUp() override {
-        LocaleSettings::instance().setLocale(AppLocale::en);
-        server.serveFixture("/search/episodes", "search_frieren.json");
-        server.serveFixture("/comment/177130012", "comments_177130012.json");
-        runTask(repository->insert(server.baseUrl(), std::nullopt, std::nullopt, QStringLiteral("A")));
-        auto comments = std::make_shared<DanmakuNotifier>(*db, repository.get());
-        notifier = comments.get();
-        app.container().provide(danmakuProvider, comments);
         std::unique_ptr<PreferencesStore> opened =
             runTask(PreferencesStore::open(app.temp().filePath(QStringLiteral("prefs.json"))));
         store = opened.get();
@@ -69,35 +53,16 @@ protected:
 
     DanmakuDisplayConfigNotifier& display() { return app.container().read(danmakuDisplayConfigProvider); }
     DanmakuEnabledNotifier& enabled() { return app.container().read(danmakuEnabledProvider); }
-    QQuickItem* item(const char* name) const { return findVisualItem(app.root(), QString::fromLatin1(name)); }
-    QString text(const char* name) const { return item(name)->property("text").toString(); }
-    bool shown(const char* name) const { return item(name) && item(name)->isVisible(); }
     void open(const QString& refId = kSheetRef) {
         QMetaObject::invokeMethod(page, "openSettings", Q_ARG(QVariant, refId));
         ASSERT_TRUE(focusOn("danmakuSwitch")) << "the header's switch takes the first focus";
     }
-    bool focusOn(const char* name) {
+    bool focusOn(const QString& name) {
         return processEventsUntil([&] {
             QQuickItem* found = item(name);
             return found && found->isVisible() && found->hasActiveFocus();
         }) && app.view().waitForFrame();
     }
-    // A key press and release through the window; answers whether the press was taken.
-    bool key(Qt::Key k) {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QCoreApplication::sendEvent(&app.window(), &press);
-        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
-        QCoreApplication::sendEvent(&app.window(), &release);
-        return press.isAccepted();
-    }
-    // Select on a control: the focus goes there and, past the guard after a focus change, the
-    // select key acts.
-    void select(const char* name) {
-        item(name)->forceActiveFocus(Qt::TabFocusReason);
-        clock.advance(500ms);
-        key(Qt::Key_Return);
-    }
-    bool sheetOpen() { return app.router().currentRoute()->isModal(); }
     void loadComments() {
         runTask(notifier->loadDanmaku(kSheetRef,
                                       {{QStringLiteral("embyType"), QStringLiteral("episode")},
@@ -107,12 +72,6 @@ protected:
                                       QStringLiteral("真正的勇者")));
     }
 
-    ScriptedClock clock;
-    FakeCommentServer server;
-    AppViewFixture app;
-    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(app.temp().filePath(QStringLiteral("k.db")));
-    std::unique_ptr<DanmakuServerRepository> repository = std::make_unique<DanmakuServerRepository>(*db, nullptr);
-    DanmakuNotifier* notifier = nullptr;
     PreferencesStore* store = nullptr;
     QQuickItem* page = nullptr;
 };
