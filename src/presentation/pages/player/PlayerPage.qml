@@ -157,18 +157,20 @@ FocusScope {
             layout: view.subtitleLayout
         }
 
-        // 3: the bullet comments, while they are on and some are loaded.
-        PlayerDanmakuLayer {
-            objectName: "playerDanmakuLayer"
+        // 3: the bullet comments, only while they are on and some are loaded.
+        Loader {
             anchors.fill: parent
-            visible: controller.commentsShown
-            controller: controller
-            position: controller.position
-            playing: controller.isPlaying
-            rate: controller.playbackSpeed
-            aspectRatio: view.videoAspect
-            zoomScale: view.videoScale
-            videoRect: view.pictureRect
+            active: controller.commentsShown
+            sourceComponent: PlayerDanmakuLayer {
+                objectName: "playerDanmakuLayer"
+                controller: view.controller
+                position: view.controller.position
+                playing: view.controller.isPlaying
+                rate: view.controller.playbackSpeed
+                aspectRatio: view.videoAspect
+                zoomScale: view.videoScale
+                videoRect: view.pictureRect
+            }
         }
 
         // 6: the switching banner.

@@ -1140,8 +1140,10 @@ protected:
         page = view->controller();
         ASSERT_TRUE(until([&] { return page->openPhase() == PlayerOpenPhase::started; }));
         ASSERT_TRUE(until([&] { return page->commentCount() == 40; }));
-        layer = qobject_cast<PlayerDanmakuLayer*>(named(QStringLiteral("playerDanmakuLayer")));
-        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(until([&] {
+            layer = qobject_cast<PlayerDanmakuLayer*>(named(QStringLiteral("playerDanmakuLayer")));
+            return layer != nullptr;
+        }));
     }
 
     // The leftmost column of the comments' red fill in the window, none without any.
@@ -1178,7 +1180,6 @@ protected:
 
 TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASeekGoWhenOffAndTheChipOpensTheirSheets) {
     ASSERT_NO_FATAL_FAILURE(openEpisode());
-    EXPECT_TRUE(layer->isVisible());
     std::optional<int> first;
     ASSERT_TRUE(until([&] { return (first = leftmostRed()).has_value(); }));
     ASSERT_TRUE(until([&] {
@@ -1212,7 +1213,7 @@ TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASee
 
     // Switched off, nothing is drawn.
     app.container().read(danmakuEnabledProvider).set(false);
-    ASSERT_TRUE(until([&] { return !layer->isVisible(); }));
+    ASSERT_TRUE(until([&] { return layer.isNull(); })) << "the layer goes";
     ASSERT_TRUE(until([&] { return !leftmostRed().has_value(); }));
 
     // The comments chip opens the item's comment settings.
