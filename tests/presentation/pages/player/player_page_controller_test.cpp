@@ -1445,7 +1445,11 @@ TEST_F(PlayerPageCommentsTest, TheFirstOpenAndEachSwitchLoadTheItemsCommentsAndT
 
 TEST_F(PlayerPageCommentsTest, SwitchedOnDuringPlaybackTheCommentsLoadOnce) {
     enabled->set(false);
+    // What the last page left is gone once this one attaches.
+    notifier.loadSynthetic(60s);
+    ASSERT_FALSE(notifier.state().comments.empty());
     playQueue({frieren(12)});
+    EXPECT_TRUE(notifier.state().comments.empty());
     EXPECT_FALSE(notifier.state().loadAttempted);
     EXPECT_TRUE(server.journal().empty());
     enabled->set(true);
