@@ -175,6 +175,13 @@ TEST_F(DanmakuSettingsSheetTest, TheBindingCardCopiesUnbindsAfterAskingAndHandsT
 
 TEST_F(DanmakuSettingsSheetTest, WithoutAMediaRefNoActionsAndWithoutALogNoLogBox) {
     ASSERT_NO_FATAL_FAILURE(open(QString()));
+    // The arrows lead from the switch down into the sheet's controls.
+    clock.advance(500ms);
+    EXPECT_TRUE(key(Qt::Key_Down));
+    QQuickItem* next = app.window().activeFocusItem();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->objectName().startsWith("danmaku") && next->objectName() != "danmakuSwitch")
+        << next->objectName().toStdString();
     EXPECT_EQ(text("danmakuMatchText"), "Not matched yet");
     for (const char* action : {"danmakuResearch", "danmakuManualSearch", "danmakuUnbind", "danmakuEpisodeId"})
         EXPECT_FALSE(shown(action)) << action;
