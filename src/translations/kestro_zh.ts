@@ -2485,38 +2485,31 @@
     </message>
     <message id="danmaku.settings.title">
         <source>Danmaku Settings</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>弹幕设置</translation>
     </message>
     <message id="danmaku.settings.scrolling">
         <source>Scrolling</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>滚动</translation>
+        <translation>滚动弹幕</translation>
     </message>
     <message id="danmaku.settings.topFixed">
         <source>Top Fixed</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>顶部固定</translation>
+        <translation>顶部弹幕</translation>
     </message>
     <message id="danmaku.settings.bottomFixed">
         <source>Bottom Fixed</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>底部固定</translation>
+        <translation>底部弹幕</translation>
     </message>
     <message id="danmaku.settings.full">
         <source>Full</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>全屏</translation>
+        <translation>满屏</translation>
     </message>
     <message id="danmaku.settings.displayArea">
         <source>Display Area</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>显示区域</translation>
     </message>
     <message id="danmaku.settings.avoidSubtitles">
         <source>Avoid Subtitles</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>避开字幕</translation>
+        <translation>防挡字幕</translation>
     </message>
     <message id="danmaku.settings.avoidSubtitlesHint">
         <source>Danmaku stay above the subtitles while any are shown</source>
@@ -2524,18 +2517,15 @@
     </message>
     <message id="danmaku.settings.opacity">
         <source>Opacity</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>不透明度</translation>
+        <translation>透明度</translation>
     </message>
     <message id="danmaku.settings.fontSize">
         <source>Font Size</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>字号</translation>
+        <translation>字体大小</translation>
     </message>
     <message id="danmaku.settings.speed">
         <source>Speed</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>速度</translation>
+        <translation>滚动速度</translation>
     </message>
     <message id="danmaku.servers.title">
         <source>Danmaku Servers</source>
@@ -2602,8 +2592,7 @@
     </message>
     <message id="danmaku.search.noResults">
         <source>No results found</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>没有找到结果</translation>
+        <translation>未找到结果</translation>
     </message>
     <message id="danmaku.search.episodes">
         <source>%1 episodes</source>
@@ -2616,42 +2605,34 @@
     </message>
     <message id="danmaku.binding.currentMatch">
         <source>Current match</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>当前匹配</translation>
     </message>
     <message id="danmaku.binding.notMatched">
         <source>Not matched yet</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>尚未匹配</translation>
     </message>
     <message id="danmaku.binding.episodeId">
         <source>Episode ID</source>
-        <translatorcomment>drafted: review</translatorcomment>
-        <translation>剧集 ID</translation>
+        <translation>匹配 ID</translation>
     </message>
     <message id="danmaku.binding.reSearch">
         <source>Re-search</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>重新搜索</translation>
     </message>
     <message id="danmaku.binding.manualSearch">
         <source>Manual search</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>手动搜索</translation>
     </message>
     <message id="danmaku.binding.unbind">
         <source>Unbind</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>解绑</translation>
     </message>
     <message id="danmaku.binding.unbound">
         <source>Unbound</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>已解绑</translation>
     </message>
     <message id="danmaku.binding.unbindTitle">
         <source>Unbind danmaku</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>解绑弹幕</translation>
     </message>
     <message id="danmaku.binding.unbindMessage">
@@ -2660,7 +2641,6 @@
     </message>
     <message id="danmaku.binding.reSearching">
         <source>Re-searching danmaku…</source>
-        <translatorcomment>drafted: review</translatorcomment>
         <translation>正在重新搜索弹幕…</translation>
     </message>
     <message id="credentials.saveFolderPasswordUnreadable">

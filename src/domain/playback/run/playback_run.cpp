@@ -11,7 +11,8 @@ PlaybackRun::PlaybackRun(PlaybackRunView& view, PlaybackOpenSteps& opener,
       routes_(std::make_unique<PlaybackOpenRoutes>(*this)),
       recoverer_(std::make_unique<PlaybackRecovery>(*this)),
       resumer_(std::make_unique<PlaybackResume>(*this)),
-      trackChoice_(std::make_unique<PlaybackTrackChoice>(*this)) {}
+      trackChoice_(std::make_unique<PlaybackTrackChoice>(*this)),
+      comments_(std::make_unique<PlaybackComments>(*this)) {}
 
 PlaybackRun::~PlaybackRun() = default;
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "domain/diagnostics/playback_tracker.h"
+#include "domain/playback/run/playback_comments.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/playback/run/playback_open_routes.h"
 #include "domain/playback/run/playback_open_steps.h"
@@ -71,6 +72,8 @@ public:
     PlaybackRecovery& recoverer() { return *recoverer_; }
     PlaybackResume& resumer() { return *resumer_; }
     PlaybackTrackChoice& trackChooser() { return *trackChoice_; }
+    PlaybackComments& comments() { return *comments_; }
+    const PlaybackComments& comments() const { return *comments_; }
     const PlaybackRecovery& recoverer() const { return *recoverer_; }
 
 private:
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<PlaybackRecovery> recoverer_;
     std::unique_ptr<PlaybackResume> resumer_;
     std::unique_ptr<PlaybackTrackChoice> trackChoice_;
+    std::unique_ptr<PlaybackComments> comments_;
 };
 
 } // namespace kestro

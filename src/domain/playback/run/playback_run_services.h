@@ -10,6 +10,7 @@
 
 namespace kestro {
 
+class DanmakuNotifier;
 class DownloadManager;
 class PendingReportService;
 class PlayerSession;
@@ -47,6 +48,10 @@ struct PlaybackRunServices {
     StreamingSidecarLoader* sidecarLoader = nullptr;
     // The folder the sidecar copies root lies in; the app's private temporary one when none.
     std::optional<QString> sidecarCopiesBase;
+    // The bullet comments of the played item; none without a library, and then no comments.
+    DanmakuNotifier* danmaku = nullptr;
+    // Whether the viewer has comments switched on; off when empty.
+    std::function<bool()> commentsEnabled;
     // Every timer and wait of the run; QTimer ones when empty.
     CancellableTimerStarter timers;
 };

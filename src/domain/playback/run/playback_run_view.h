@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "domain/player/player_state.h"
@@ -17,6 +18,8 @@ public:
     virtual void runChanged() = 0;
     virtual void showSnackBar(const QString& text) = 0;
     virtual void hideSnackBar() = 0;
+    // A snack bar floating above the content for `duration`.
+    virtual void showFloatingSnackBar(const QString& text, std::chrono::milliseconds duration) = 0;
     // The snack bar of a playback error: the unsupported-video text when the engine refused
     // the video, else the error.
     virtual void showPlayerError(const std::optional<QString>& error,

@@ -252,12 +252,30 @@ Item {
                 }
             }
             Chip {
+                id: commentsChip
                 objectName: "playerCommentsButton"
-                // No comment source in this build: the icon alone, dimmed.
-                icon: "comment"
-                iconColor: Qt.rgba(1, 1, 1, 0.5)
+                // Amber while comments are on and some are loaded; a spinner while they load.
+                readonly property color tint: controls.controller.commentsEnabled
+                                              && controls.controller.commentCount > 0
+                                              ? Theme.playerAccent : Qt.rgba(1, 1, 1, 0.5)
+                icon: controls.controller.commentsLoading ? "" : "comment"
+                iconColor: tint
+                label: qsTrId("danmaku.title")
                 markerIndex: 1
                 focused: controls.view.focusLayer === 2 && controls.view.bottomButtonId === 1
+                BusyIndicator {
+                    visible: controls.controller.commentsLoading
+                    running: visible
+                    width: 24
+                    height: 24
+                }
+                Text {
+                    objectName: "playerCommentCount"
+                    visible: !controls.controller.commentsLoading && controls.controller.commentCount > 0
+                    text: controls.controller.commentCountText
+                    color: commentsChip.tint
+                    textFormat: Text.PlainText
+                }
             }
             Chip {
                 objectName: "playerLikeButton"

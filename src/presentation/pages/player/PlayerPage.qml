@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Kestro
 
 // The full-screen video player: one key item over the page's layers, bottom to top the
-// picture, plain-text subtitles, the loading overlay, the error view, the controls, the lone
+// picture, plain-text subtitles, the bullet comments, the loading overlay, the error view, the controls, the lone
 // seek strip, the waiting card, the failure card and the exit confirmation. Cards and the
 // confirmation are items in Loaders inside the key item, so keys they leave reach the page
 // and nothing hidden keeps the focus. The controls never take the focus.
@@ -36,6 +36,7 @@ FocusScope {
         onFocusRestoreRequested: page.restoreFocus()
         onSettingsSheetRequested: page.openSettingsSheet()
         onSubtitleSelectionRequested: page.openSubtitleDialog()
+        onCommentSettingsRequested: page.openCommentSettings()
         onPlayQueueRequested: page.openSheet("PlayQueueSheet",
                                              { "selectAction": (index) => controller.playIndex(index) })
     }
@@ -61,6 +62,19 @@ FocusScope {
             "fitModeAction": (mode) => view.setFitMode(mode),
             "rotationAction": (turns) => view.setRotation(turns),
             "showStatsAction": (show) => { page.showStats = show }
+        })
+    }
+    // The comment settings of the item; its manual search closes it and opens the search sheet.
+    function openCommentSettings() {
+        const item = controller.commentSheetItem()
+        openSheet("DanmakuSettingsSheet", {
+            "mediaRefId": item.mediaRefId,
+            "itemTitle": item.title,
+            "metadata": item.metadata,
+            "manualSearchAction": (keyword) => page.openSheet("DanmakuSearchSheet", {
+                "keyword": keyword,
+                "mediaRefId": item.mediaRefId
+            })
         })
     }
     // While it stands the subtitles rest unlifted, and the sheet rises above where they are.
@@ -141,6 +155,22 @@ FocusScope {
             anchors.fill: parent
             text: view.subtitleText
             layout: view.subtitleLayout
+        }
+
+        // 3: the bullet comments, only while they are on and some are loaded.
+        Loader {
+            anchors.fill: parent
+            active: controller.commentsShown
+            sourceComponent: PlayerDanmakuLayer {
+                objectName: "playerDanmakuLayer"
+                controller: view.controller
+                position: view.controller.position
+                playing: view.controller.isPlaying
+                rate: view.controller.playbackSpeed
+                aspectRatio: view.videoAspect
+                zoomScale: view.videoScale
+                videoRect: view.pictureRect
+            }
         }
 
         // 6: the switching banner.

@@ -147,6 +147,11 @@ void PlayerItemActions::snackBar(const QString& text, bool error) {
     shown->snackBars().show({.text = text, .tone = error ? SnackBarTone::error : SnackBarTone::plain});
 }
 
+void PlayerItemActions::showFloatingSnackBar(const QString& text, int durationMs) {
+    if (AppRouter* shown = router())
+        shown->snackBars().show({.text = text, .durationMs = durationMs, .floating = true});
+}
+
 void PlayerItemActions::followItem() {
     if (!controller_ || !controller_->fields().attached)
         return;

@@ -82,6 +82,8 @@ public:
     QCoro::Task<> runMenuAction(QString action);
     // A message of the page on the router's snack bar.
     void showSnackBar(const QString& text) { snackBar(text); }
+    // One floating above the content for `durationMs`.
+    void showFloatingSnackBar(const QString& text, int durationMs);
     void snackBar(const QString& text, bool error = false);
 
 signals:

@@ -5,6 +5,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "domain/audio_session/audio_session_binding.h"
+#include "domain/danmaku/danmaku_notifier.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
@@ -308,6 +309,7 @@ void PlayerPageController::attach() {
     spawn(session->resetPageAudio(), kPageTag);
     if (runtime_->services.skips)
         runtime_->services.skips->clearMarkers();
+    run_.comments().clear();
     wireSession();
     spawn(runtime_->open->runOpenAttempt(), kPageTag);
     run_.reports().startHistorySaveTimer();
@@ -397,6 +399,17 @@ void PlayerPageController::wireSession() {
     }
     c.push_back(connect(session, &PlayerSession::stateChanged, this,
                         &PlayerPageController::onStateChanged));
+    if (DanmakuNotifier* comments = rt.services.danmaku)
+        c.push_back(connect(comments, &NotifierBase::changed, this,
+                            &PlayerPageController::commentsChanged));
+    // Switched on while nothing was tried for the item and nothing runs, the comments load.
+    lastCommentsOn_ = commentsEnabled();
+    if (DanmakuEnabledNotifier* commentsSwitch = rt.services.commentsSwitch)
+        c.push_back(connect(commentsSwitch, &NotifierBase::changed, this, [this] {
+            const bool on = commentsEnabled();
+            run_.comments().switched(std::exchange(lastCommentsOn_, on), on);
+            emit commentsChanged();
+        }));
     // The media session offers next and previous as the queue allows them.
     if (PlayQueueManager* queue = rt.queue())
         c.push_back(connect(queue, &NotifierBase::changed, this, [this] {
@@ -706,6 +719,40 @@ void PlayerPageController::runChanged() { rebuild(); }
 void PlayerPageController::showSnackBar(const QString& text) { emit snackBarRequested(text); }
 
 void PlayerPageController::hideSnackBar() { emit snackBarHidden(); }
+
+void PlayerPageController::showFloatingSnackBar(const QString& text,
+                                                std::chrono::milliseconds duration) {
+    emit floatingSnackBarRequested(text, int(duration.count()));
+}
+
+DanmakuNotifier* PlayerPageController::danmaku() const { return runtime_->services.danmaku; }
+
+DanmakuDisplayConfigNotifier* PlayerPageController::commentDisplay() const {
+    return runtime_->services.commentDisplay;
+}
+
+bool PlayerPageController::commentsEnabled() const {
+    const auto& enabled = runtime_->services.commentsEnabled;
+    return danmaku() && enabled && enabled();
+}
+
+bool PlayerPageController::commentsLoading() const {
+    return danmaku() && danmaku()->state().isLoading;
+}
+
+int PlayerPageController::commentCount() const {
+    return danmaku() ? int(danmaku()->state().comments.size()) : 0;
+}
+
+QString PlayerPageController::commentCountText() const { return danmakuCountText(commentCount()); }
+
+QVariantMap PlayerPageController::commentSheetItem() const {
+    if (!run_.item)
+        return {};
+    return {{QStringLiteral("mediaRefId"), run_.comments().mediaRefId().value_or(QString())},
+            {QStringLiteral("title"), run_.item->title()},
+            {QStringLiteral("metadata"), danmakuMetadataOf(*run_.item)}};
+}
 
 void PlayerPageController::showPlayerError(const std::optional<QString>& error,
                                            const std::optional<UnsupportedVideo>& unsupported) {

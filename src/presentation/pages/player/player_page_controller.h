@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <functional>
@@ -24,6 +25,8 @@
 
 namespace kestro {
 
+class DanmakuDisplayConfigNotifier;
+class DanmakuNotifier;
 class PlayerPageRuntime;
 struct PlayerPageServices;
 
@@ -102,6 +105,13 @@ class PlayerPageController : public QObject, public PlaybackRunView, public Play
     // The notices above the picture show nothing new but over plain started playback: no
     // card, question, error, recovery or switch.
     Q_PROPERTY(bool statusStripsSuppressed READ statusStripsSuppressed NOTIFY changed)
+    // The comments chip: the switch, a load running, the comments loaded and their short
+    // count; the comment layer shows while they are on and some are loaded.
+    Q_PROPERTY(bool commentsEnabled READ commentsEnabled NOTIFY commentsChanged)
+    Q_PROPERTY(bool commentsLoading READ commentsLoading NOTIFY commentsChanged)
+    Q_PROPERTY(int commentCount READ commentCount NOTIFY commentsChanged)
+    Q_PROPERTY(QString commentCountText READ commentCountText NOTIFY commentsChanged)
+    Q_PROPERTY(bool commentsShown READ commentsShown NOTIFY commentsChanged)
 
 public:
     explicit PlayerPageController(QObject* parent = nullptr);
@@ -177,6 +187,14 @@ public:
     bool exitConfirmVisible() const { return fields_.exitConfirmVisible; }
     bool statusStripsSuppressed() const;
     bool closing() const { return run_.closing; }
+    bool commentsEnabled() const;
+    bool commentsLoading() const;
+    int commentCount() const;
+    QString commentCountText() const;
+    bool commentsShown() const { return commentsEnabled() && commentCount() > 0; }
+    // The comment holder and the display options the page follows; none without them.
+    DanmakuNotifier* danmaku() const;
+    DanmakuDisplayConfigNotifier* commentDisplay() const;
     // The codec of the subtitle track the subtitle holder has selected; none without one.
     std::optional<QString> selectedSubtitleCodec() const;
 
@@ -184,6 +202,9 @@ public:
     // Nothing after the page closed; once only.
     Q_INVOKABLE void attach();
 
+    // What the comment settings sheet is opened with: the item's "mediaRefId" ("" without a
+    // source id or a path), "title" and "metadata".
+    Q_INVOKABLE QVariantMap commentSheetItem() const;
     // Transport.
     Q_INVOKABLE void playOrPause();
     // The viewer's seeks: to a position (clamped to the media), or by whole seconds from the
@@ -241,6 +262,7 @@ public:
     void runChanged() override;
     void showSnackBar(const QString& text) override;
     void hideSnackBar() override;
+    void showFloatingSnackBar(const QString& text, std::chrono::milliseconds duration) override;
     void showPlayerError(const std::optional<QString>& error,
                          const std::optional<UnsupportedVideo>& unsupported) override;
     void restoreFocus() override;
@@ -254,6 +276,9 @@ signals:
     void editSourceRequested(const QString& sourceId);
     void snackBarRequested(const QString& text);
     void snackBarHidden();
+    void floatingSnackBarRequested(const QString& text, int durationMs);
+    // The comments, their loading or the switch changed.
+    void commentsChanged();
     // The key item should take the focus back (a card went).
     void focusRestoreRequested();
     // A switch to another item began: a lone seek strip goes.
@@ -285,6 +310,8 @@ private:
     std::optional<std::pair<std::optional<SubtitleTrackInfo>, bool>> lastSubtitleSync_;
     // The actions last handed to the media session.
     std::optional<AudioSessionActions> lastSessionActions_;
+    // The comments switch as the page last saw it.
+    bool lastCommentsOn_ = false;
 };
 
 } // namespace kestro

@@ -23,9 +23,6 @@ struct PlayerPageFields {
     bool exitConfirmVisible = false;
     std::optional<double> boostRestoreSpeed;
 
-    // Start-up.
-    bool danmakuRequested = false;
-
     // Item switch.
     bool switchingItem = false;
     std::optional<QString> switchingToTitle;

@@ -205,6 +205,7 @@ QCoro::Task<> PlayerPageOpen::runOpenAttempt() {
     spawn(run.resumer().resumeFromSavedPosition(resumeDecided), QStringLiteral("PlayerPage"));
     spawn(page_.run().trackChooser().applySmartSubtitle(), QStringLiteral("PlayerPage"));
     spawn(page_.run().trackChooser().applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+    page_.run().comments().afterFirstOpen();
     finish();
 }
 
@@ -759,6 +760,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     if (choice)
         choice->reset();
     page_.run().trackChooser().retireStreamingSidecars();
+    page_.run().comments().clear();
     if (rt.services.skips)
         rt.services.skips->clearMarkers();
     if (choice)
@@ -805,6 +807,7 @@ QCoro::Task<> PlayerPageOpen::switchSteps(PlayerMediaItem item) {
     spawn(page_.run().resumer().resumeFromSavedPosition(), QStringLiteral("PlayerPage"));
     spawn(page_.run().trackChooser().applySmartSubtitle(), QStringLiteral("PlayerPage"));
     spawn(page_.run().trackChooser().applySmartAudioTrack(), QStringLiteral("PlayerPage"));
+    page_.run().comments().afterSwitch();
 }
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 #include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_providers.h"
 #include "data/database/database_providers.h"
+#include "domain/danmaku/danmaku_providers.h"
 #include "domain/audio_session/audio_session_binding.h"
 #include "domain/audio_session/audio_session_providers.h"
 #include "domain/download/download_providers.h"
@@ -158,6 +159,15 @@ void PlayerPageRuntime::completeFromRegistry() {
             services.focusManager = &container->read(tvFocusManagerProvider);
         if (!services.exitReports)
             services.exitReports = &container->read(playerExitReportsProvider);
+        // Comments need a library (the servers and the cache live in it) and the preferences.
+        if (!services.danmaku && container->exists(danmakuProvider))
+            services.danmaku = &container->read(danmakuProvider);
+        if (container->exists(sharedPreferencesProvider)) {
+            if (!services.commentsSwitch)
+                services.commentsSwitch = &container->read(danmakuEnabledProvider);
+            if (!services.commentDisplay)
+                services.commentDisplay = &container->read(danmakuDisplayConfigProvider);
+        }
         // The settings live in the preferences store, which start-up opens.
         if (!services.settings && container->exists(sharedPreferencesProvider)) {
             SettingsNotifier* settings = &container->read(settingsProvider);
@@ -165,6 +175,8 @@ void PlayerPageRuntime::completeFromRegistry() {
         }
     }
     services.timers = orQtTimers(std::move(services.timers));
+    if (DanmakuEnabledNotifier* on = services.commentsSwitch; on && !services.commentsEnabled)
+        services.commentsEnabled = [on] { return on->state(); };
     if (services.settings && !services.subtitleLanguage)
         services.subtitleLanguage = [settings = services.settings] {
             return settings().preferredSubtitleLanguage;

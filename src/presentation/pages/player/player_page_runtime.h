@@ -79,6 +79,10 @@ struct PlayerPageServices : PlaybackRunServices {
     // Where the exit's reports are left for the pages that reload after playback; the
     // registry's when null.
     PlayerExitReports* exitReports = nullptr;
+    // The comments switch and how comments are drawn; the registry's when the preferences are
+    // open, none otherwise (comments then stay off).
+    DanmakuEnabledNotifier* commentsSwitch = nullptr;
+    DanmakuDisplayConfigNotifier* commentDisplay = nullptr;
 };
 
 // The page's services, its collaborators and its live wiring: what attach made and the detach

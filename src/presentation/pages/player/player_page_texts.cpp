@@ -147,4 +147,12 @@ QString playerErrorText(const std::optional<QString>& error,
     return qtTrId("player.failedPlay").arg(redactFreeText(error.value_or(QString())));
 }
 
+QString danmakuCountText(int count) {
+    if (count >= 10'000)
+        return QString::number(count / 10'000.0, 'f', 1) + QLatin1Char('w');
+    if (count < 1'000)
+        return QString::number(count);
+    return QString::number(count / 1'000.0, 'f', 1) + QLatin1Char('k');
+}
+
 } // namespace kestro

@@ -30,5 +30,7 @@ QString recoveryStageText(std::optional<RecoveryStage> stage);
 // redacted.
 QString playerErrorText(const std::optional<QString>& error,
                         const std::optional<UnsupportedVideo>& unsupported);
+// The comments chip's count: 999, 1.2k from a thousand, 1.2w from ten thousand.
+QString danmakuCountText(int count);
 
 } // namespace kestro

@@ -94,6 +94,9 @@ void PlayerPageView::setController(PlayerPageController* controller) {
                                        this, &PlayerPageView::focusRestoreRequested));
         connections_.push_back(connect(controller_, &PlayerPageController::snackBarRequested,
                                        actions_.get(), &PlayerItemActions::showSnackBar));
+        connections_.push_back(connect(controller_,
+                                       &PlayerPageController::floatingSnackBarRequested,
+                                       actions_.get(), &PlayerItemActions::showFloatingSnackBar));
         connections_.push_back(connect(controller_, &PlayerPageController::switchStarted, this,
                                        [this] { visibility_->hideSeekBar(); }));
         connections_.push_back(connect(controller_, &PlayerPageController::mediaCommandReceived,
@@ -224,9 +227,10 @@ void PlayerPageView::relayout() {
                               {QStringLiteral("areaBottom"), text.areaBottom},
                               {QStringLiteral("areaHeight"), text.areaHeight}};
     if (active == canvasActive_ && layout == canvasLayout_ && textMap == subtitleLayout_ &&
-        !pictureChanged_)
+        ownAspect == videoAspect_ && !pictureChanged_)
         return;
     pictureChanged_ = false;
+    videoAspect_ = ownAspect;
     canvasActive_ = active;
     canvasLayout_ = layout;
     subtitleLayout_ = textMap;
@@ -575,8 +579,9 @@ void PlayerPageView::carryOut(const PlayerKeyOutcome& outcome) {
     case Action::speedSelection:
         showSpeedDialog();
         break;
-    // The comment settings are not built yet: their opener completes at once.
     case Action::commentSettings:
+        emit commentSettingsRequested();
+        break;
     case Action::startupKey:
     case Action::none:
         break;

@@ -84,6 +84,10 @@ class PlayerPageView : public QObject {
     Q_PROPERTY(QObject* video READ video NOTIFY videoChanged)
     Q_PROPERTY(bool canvasActive READ canvasActive NOTIFY layoutChanged)
     Q_PROPERTY(QRectF canvasRect READ canvasRect NOTIFY layoutChanged)
+    // The video's own width over height (16:9 before it is known), and the picture's visible
+    // rectangle while the canvas lays it out (empty otherwise).
+    Q_PROPERTY(double videoAspect READ videoAspect NOTIFY layoutChanged)
+    Q_PROPERTY(QRectF pictureRect READ pictureRect NOTIFY layoutChanged)
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY changed)
     Q_PROPERTY(QVariantMap subtitleLayout READ subtitleLayout NOTIFY layoutChanged)
     // Set while the subtitle style sheet stands: the subtitles then rest where the style puts
@@ -137,6 +141,8 @@ public:
     QObject* video() const;
     bool canvasActive() const { return canvasActive_; }
     QRectF canvasRect() const { return canvasLayout_.canvas; }
+    double videoAspect() const { return videoAspect_; }
+    QRectF pictureRect() const { return canvasActive_ ? canvasLayout_.visible : QRectF(); }
     QString subtitleText() const;
     QVariantMap subtitleLayout() const { return subtitleLayout_; }
     bool subtitleStyleSheetOpen() const { return subtitleStyleSheetOpen_; }
@@ -180,6 +186,8 @@ signals:
     void settingsSheetRequested();
     void subtitleSelectionRequested();
     void playQueueRequested();
+    // The comments chip: the page opens the comment settings of the item.
+    void commentSettingsRequested();
     // After a dialog closed or a card went: the key item asks for the focus after the frame.
     void focusRestoreRequested();
 
@@ -237,6 +245,7 @@ private:
     std::optional<MpvVideoGeometry> lastVideoGeometry_;
     std::optional<TextureSubtitleLayout> lastTextureSubtitleLayout_;
     TextureCanvasLayout canvasLayout_;
+    double videoAspect_ = 16.0 / 9.0;
     QVariantMap subtitleLayout_;
     std::vector<QMetaObject::Connection> connections_;
     bool enteredFullScreen_ = false;

@@ -59,6 +59,9 @@ public:
     void runChanged() override {}
     void showSnackBar(const QString& text) override { snackBars << text; }
     void hideSnackBar() override {}
+    void showFloatingSnackBar(const QString& text, std::chrono::milliseconds duration) override {
+        snackBars << text + QStringLiteral(" (%1 ms)").arg(duration.count());
+    }
     void showPlayerError(const std::optional<QString>& error,
                          const std::optional<UnsupportedVideo>&) override {
         snackBars << QStringLiteral("error: ") + error.value_or(QString());

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_store.h"
+#include "domain/danmaku/danmaku_notifier.h"
+#include "domain/danmaku/danmaku_server_repository.h"
+#include "presentation/pages/player/player_page_texts.h"
+#include "support/fake_comment_server.h"
 #include "data/database/app_database.h"
 #include "data/models/local_config.h"
 #include "data/models/webdav_config.h"
@@ -177,6 +182,8 @@ protected:
     StreamingSidecarLoader* sidecarLoader = nullptr;
     DownloadManager* downloads = nullptr;
     std::optional<QString> copiesBase;
+    DanmakuNotifier* danmaku = nullptr;
+    DanmakuEnabledNotifier* commentsSwitch = nullptr;
     std::unique_ptr<PlayerPageController> page;
 
     static PlayerMediaItem remoteItem(std::optional<QString> sourceId = std::nullopt,
@@ -249,6 +256,8 @@ protected:
         services.sidecarLoader = sidecarLoader;
         services.sidecarCopiesBase = copiesBase;
         services.downloads = downloads;
+        services.danmaku = danmaku;
+        services.commentsSwitch = commentsSwitch;
         page->setServices(std::move(services));
         page->setItem(std::move(item));
         if (beforeAttach)
@@ -1351,6 +1360,116 @@ TEST_F(PlayerPageTest, AViewersSeekReleasesTheResumeFloorAndBecomesTrustedOnlyIn
 
 // Files of a WebDAV source read through a real file-tree adapter over a temporary folder; the
 // loader copies them on command.
+// The page over a real library and preferences file and a comment server on loopback.
+class PlayerPageCommentsTest : public PlayerPageTest {
+protected:
+    void SetUp() override {
+        PlayerPageTest::SetUp();
+        server.serveFixture("/search/episodes", "search_frieren.json");
+        server.serveFixture("/comment/177130012", "comments_177130012.json");
+        server.serveFixture("/comment/177130013", "comments_177130012.json");
+        test::runTask(repository.insert(server.baseUrl(), std::nullopt, std::nullopt, QStringLiteral("A")));
+        store = test::runTask(PreferencesStore::open(dir.filePath(QStringLiteral("prefs.json"))));
+        enabled = std::make_unique<DanmakuEnabledNotifier>(*store);
+        danmaku = &notifier;
+        commentsSwitch = enabled.get();
+    }
+    void TearDown() override {
+        PlayerPageTest::TearDown();
+        test::runTask(store->settle());
+    }
+    static PlayerMediaItem frieren(int n) {
+        PlayerMediaItem::Extras extras;
+        extras.metadata = nlohmann::ordered_json{{"embyType", "episode"},
+                                                 {"seriesName", "葬送的芙莉莲"},
+                                                 {"seasonNumber", 1},
+                                                 {"episodeNumber", n}};
+        const QString path = QStringLiteral("/anime/frieren/%1.mkv").arg(n);
+        return PlayerMediaItem(QStringLiteral("http://127.0.0.2") + path, QStringLiteral("Frieren %1").arg(n),
+                               QStringLiteral("src"), path, extras);
+    }
+    // Until the comment load that runs ended, and what it spawned ran.
+    void loaded() {
+        ASSERT_TRUE(test::processEventsUntil([&] { return !notifier.state().isLoading; }));
+        settle();
+    }
+    QString firstLog() const {
+        return notifier.state().logs.empty() ? QString() : notifier.state().logs.front().message;
+    }
+
+    QTemporaryDir dir;
+    test::FakeCommentServer server;
+    std::unique_ptr<AppDatabase> db = AppDatabase::openFile(dir.filePath(QStringLiteral("k.db")));
+    DanmakuServerRepository repository{*db, nullptr};
+    DanmakuNotifier notifier{*db, &repository};
+    std::unique_ptr<PreferencesStore> store;
+    std::unique_ptr<DanmakuEnabledNotifier> enabled;
+};
+
+TEST_F(PlayerPageCommentsTest, TheFirstOpenAndEachSwitchLoadTheItemsCommentsAndTheChipCountsThem) {
+    enabled->set(true);
+    std::vector<std::pair<QString, int>> notices;
+    playQueue({frieren(12), frieren(13)});
+    loaded();
+    EXPECT_EQ(firstLog(), "Starting danmaku load for: Frieren 12");
+    EXPECT_EQ(page->commentCount(), 5);
+    EXPECT_TRUE(page->commentsShown());
+    EXPECT_EQ(page->commentCountText(), "5");
+
+    // A retry's open loads nothing again.
+    const size_t heard = server.journal().size();
+    page->retryOpen();
+    settle();
+    EXPECT_EQ(server.journal().size(), heard);
+
+    // The switch clears the comments before the new file opens, then loads the new item's.
+    std::vector<int> counts;
+    QObject::connect(page.get(), &PlayerPageController::commentsChanged,
+                     [&] { counts.push_back(page->commentCount()); });
+    QObject::connect(page.get(), &PlayerPageController::floatingSnackBarRequested,
+                     [&](const QString& text, int ms) { notices.emplace_back(text, ms); });
+    page->playNext();
+    settle();
+    loaded();
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front(), 0);
+    EXPECT_EQ(counts.back(), 5);
+    EXPECT_EQ(firstLog(), "Starting danmaku load for: Frieren 13");
+    EXPECT_EQ(notices, (std::vector<std::pair<QString, int>>{{"5 comments", 2000}}));
+
+    // Off: the chip stays, the layer goes.
+    enabled->set(false);
+    EXPECT_FALSE(page->commentsShown());
+    EXPECT_FALSE(page->commentsEnabled());
+}
+
+TEST_F(PlayerPageCommentsTest, SwitchedOnDuringPlaybackTheCommentsLoadOnce) {
+    enabled->set(false);
+    // What the last page left is gone once this one attaches.
+    notifier.loadSynthetic(60s);
+    ASSERT_FALSE(notifier.state().comments.empty());
+    playQueue({frieren(12)});
+    EXPECT_TRUE(notifier.state().comments.empty());
+    EXPECT_FALSE(notifier.state().loadAttempted);
+    EXPECT_TRUE(server.journal().empty());
+    enabled->set(true);
+    loaded();
+    EXPECT_EQ(page->commentCount(), 5);
+    const size_t heard = server.journal().size();
+    enabled->set(false);
+    enabled->set(true);
+    settle();
+    EXPECT_EQ(server.journal().size(), heard);
+}
+
+TEST(PlayerCommentCount, ShortensFromAThousandAndFromTenThousand) {
+    const std::vector<std::pair<int, QString>> cases{
+        {0, "0"}, {999, "999"}, {1000, "1.0k"}, {1234, "1.2k"}, {9999, "10.0k"},
+        {10000, "1.0w"}, {12345, "1.2w"}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(danmakuCountText(count), text) << count;
+}
+
 class PlayerSidecarTest : public PlayerPageTest {
 protected:
     void SetUp() override {

@@ -31,6 +31,9 @@
 #include "data/models/local_config.h"
 #include "data/models/smb_config.h"
 #include "data/models/webdav_config.h"
+#include "domain/danmaku/danmaku_notifier.h"
+#include "domain/danmaku/danmaku_providers.h"
+#include "domain/danmaku/danmaku_server_repository.h"
 #include "domain/history/history_providers.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/player/play_queue_manager.h"
@@ -49,12 +52,15 @@
 #include "presentation/pages/player/player_item_actions.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
+#include "presentation/pages/player/widgets/player_danmaku_layer.h"
+#include "presentation/providers/settings_providers.h"
 #include "presentation/widgets/credentials/credential_reentry_shown_probe.h"
 #include "router/app_router.h"
 #include "support/app_log_tail.h"
 #include "support/app_view_fixture.h"
 #include "support/child_process.h"
 #include "support/clip_maker.h"
+#include "support/fake_comment_server.h"
 #include "support/run_task.h"
 #include "support/short_core_life.h"
 #include "support/tls_playback_site.h"
@@ -1094,6 +1100,144 @@ TEST_F(PlayerPageLibraryTest, PointerTapsOnTheBarsChipsOpenTheirMenusAndKeepTheC
 constexpr char kQuitDriverFlag[] = "KESTRO_PLAYER_QUIT_DRIVER";
 
 // The app's main window asks for the exit when it is closed.
+// An episode with bullet comments from a comment server on loopback: a red scrolling one every
+// second of the first forty, over a blue clip.
+class PlayerPageDanmakuTest : public PlayerPageWindowTest {
+protected:
+    void SetUp() override {
+        PlayerPageWindowTest::SetUp();
+        clip = ClipMaker(app.temp().path())
+                   .make(ClipSpec{.duration = 60s, .colour = 0x0000FFu}, QStringLiteral("blue.mkv"));
+        nlohmann::ordered_json comments = nlohmann::ordered_json::array();
+        for (int at = 1; at <= 40; ++at)
+            comments.push_back({{"cid", at},
+                                {"p", std::to_string(at) + ",1,16711680,1"},
+                                {"m", "红色弹幕 " + std::to_string(at)}});
+        server.serveFixture("/search/episodes", "search_frieren.json");
+        server.serve("/comment/177130012",
+                     HttpReply{.body = nlohmann::ordered_json{{"count", 40}, {"comments", comments}}.dump(),
+                               .contentType = "application/json"});
+        db = AppDatabase::openFile(app.temp().filePath(QStringLiteral("kestro.db")));
+        repository = std::make_unique<DanmakuServerRepository>(*db, nullptr);
+        runTask(repository->insert(server.baseUrl(), std::nullopt, std::nullopt, QStringLiteral("A")));
+        app.container().provide(danmakuProvider, std::make_shared<DanmakuNotifier>(*db, repository.get()));
+        app.container().provide(sharedPreferencesProvider,
+                                std::shared_ptr<PreferencesStore>(runTask(PreferencesStore::open(
+                                    app.temp().filePath(QStringLiteral("prefs.json"))))));
+        app.container().read(danmakuEnabledProvider).set(true);
+    }
+    void TearDown() override {
+        PlayerPageWindowTest::TearDown();
+        runTask(app.container().read(sharedPreferencesProvider).settle());
+    }
+
+    void openEpisode() {
+        PlayerMediaItem::Extras extras;
+        extras.metadata = nlohmann::ordered_json{
+            {"embyType", "episode"}, {"seriesName", "葬送的芙莉莲"}, {"seasonNumber", 1}, {"episodeNumber", 12}};
+        app.router().goToPlayer(QVariant::fromValue(PlayerMediaItem(
+            QUrl::fromLocalFile(clip).toString(), QStringLiteral("真正的勇者"), QStringLiteral("src-1"),
+            QStringLiteral("/anime/frieren/12.mkv"), extras)));
+        ASSERT_TRUE(until([&] { return pageView() != nullptr; }));
+        view = pageView();
+        page = view->controller();
+        ASSERT_TRUE(until([&] { return page->openPhase() == PlayerOpenPhase::started; }));
+        ASSERT_TRUE(until([&] { return page->commentCount() == 40; }));
+        ASSERT_TRUE(until([&] {
+            layer = qobject_cast<PlayerDanmakuLayer*>(named(QStringLiteral("playerDanmakuLayer")));
+            return layer != nullptr;
+        }));
+    }
+
+    // The leftmost column of the comments' red fill in the window, none without any.
+    std::optional<int> leftmostRed() {
+        const QImage shot = app.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height() / 2; ++y) {
+                const QRgb pixel = shot.pixel(x, y);
+                if (qRed(pixel) > 150 && qGreen(pixel) < 60 && qBlue(pixel) < 60)
+                    return x;
+            }
+        return std::nullopt;
+    }
+    // Where each drawn comment's left edge lies off the player's clock: it crosses the frame
+    // and its own width in 10 s from its time.
+    std::vector<std::pair<double, double>> drawnAgainstTheClock() {
+        const DanmakuOverlayEngine* engine = layer->engine();
+        const double width = engine->frame().width();
+        const double now = seconds();
+        std::vector<std::pair<double, double>> placed;
+        for (const DrawnDanmaku& drawn : engine->drawn())
+            for (const LiveDanmaku& live : engine->scrolling())
+                if (live.id == drawn.id)
+                    placed.emplace_back(drawn.x,
+                                        width - (now - live.comment.time) / 10.0 * (width + live.width));
+        return placed;
+    }
+
+    test::FakeCommentServer server;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<DanmakuServerRepository> repository;
+    QPointer<PlayerDanmakuLayer> layer;
+};
+
+TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASeekGoWhenOffAndTheChipOpensTheirSheets) {
+    ASSERT_NO_FATAL_FAILURE(openEpisode());
+    std::optional<int> first;
+    ASSERT_TRUE(until([&] { return (first = leftmostRed()).has_value(); }));
+    ASSERT_TRUE(until([&] {
+        const std::optional<int> x = leftmostRed();
+        return x && *x < *first - 40;
+    })) << "the red comments move left";
+
+    // Paused: the engine stops and nothing moves.
+    page->playOrPause();
+    ASSERT_TRUE(until([&] { return !notifier->state().isPlaying && !layer->engine()->ticking(); }));
+    std::vector<double> still;
+    for (const DrawnDanmaku& drawn : layer->engine()->drawn())
+        still.push_back(drawn.x);
+    ASSERT_FALSE(still.empty());
+    QTest::qWait(500);
+    std::vector<double> later;
+    for (const DrawnDanmaku& drawn : layer->engine()->drawn())
+        later.push_back(drawn.x);
+    EXPECT_EQ(later, still);
+    EXPECT_FALSE(layer->engine()->ticking());
+
+    // Playing again after a seek 10 s on: each comment sits where the new clock puts it.
+    page->playOrPause();
+    const double before = seconds();
+    page->seekBy(10);
+    ASSERT_TRUE(until([&] { return seconds() > before + 9 && notifier->state().isPlaying; }));
+    ASSERT_TRUE(until([&] { return !drawnAgainstTheClock().empty(); }));
+    const double tolerance = layer->engine()->frame().width() * 0.02;
+    for (const auto& [x, expected] : drawnAgainstTheClock())
+        EXPECT_NEAR(x, expected, tolerance);
+
+    // Switched off, nothing is drawn.
+    app.container().read(danmakuEnabledProvider).set(false);
+    ASSERT_TRUE(until([&] { return layer.isNull(); })) << "the layer goes";
+    ASSERT_TRUE(until([&] { return !leftmostRed().has_value(); }));
+
+    // The comments chip opens the item's comment settings.
+    view->tapControl(2, 1);
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("danmakuMatchText")) != nullptr; }));
+    EXPECT_EQ(named(QStringLiteral("danmakuMatchText"))->property("text").toString(),
+              QStringLiteral("葬送的芙莉莲 - 第12话 真正的勇者"));
+
+    // Manual search puts the search sheet in the settings sheet's place; a pick binds and
+    // returns to the player.
+    QMetaObject::invokeMethod(named(QStringLiteral("danmakuManualSearch")), "select");
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("danmakuAnime0")) != nullptr; }));
+    EXPECT_EQ(named(QStringLiteral("danmakuSettingsSheet")), nullptr);
+    QMetaObject::invokeMethod(named(QStringLiteral("danmakuAnime0")), "select");
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("danmakuEpisode0_2")) != nullptr; }));
+    QMetaObject::invokeMethod(named(QStringLiteral("danmakuEpisode0_2")), "select");
+    ASSERT_TRUE(until([&] { return !app.router().currentRoute()->isModal(); }));
+    EXPECT_EQ(named(QStringLiteral("danmakuSearchSheet")), nullptr);
+    EXPECT_EQ(page->commentCount(), 40);
+}
+
 class CloseRequestsExit : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override {

@@ -13,6 +13,8 @@ FocusScope {
     property string title
     property string trailing
     property real lift: 0
+    // A control at the header's right end (a switch), instead of the trailing text.
+    property Component headerControl: null
     default property alias content: body.data
     readonly property alias flickable: scroller
 
@@ -75,8 +77,16 @@ FocusScope {
                 color: "white"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
-                width: parent.width - 32 - trailingText.width - 20
+                width: parent.width - 32 - trailingText.width - headerSlot.width - 20
                 elide: Text.ElideRight
+            }
+            Loader {
+                id: headerSlot
+                objectName: "playerSheetHeaderControl"
+                anchors.verticalCenter: parent.verticalCenter
+                active: frame.headerControl !== null
+                sourceComponent: frame.headerControl
+                focus: active
             }
             Text {
                 id: trailingText
