@@ -13,6 +13,7 @@
 #include "core/localization/locale_settings.h"
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
+#include "domain/danmaku/danmaku_providers.h"
 #include "domain/security/credential_vault.h"
 #include "domain/security/vault_providers.h"
 #include "presentation/pages/settings/url_opener.h"
@@ -38,8 +39,8 @@ using namespace std::chrono_literals;
 
 // The settings page in the app's root view over the app's real registry: a preferences file
 // and a library file of the test's own, the vault over the keystore plug-in (its file
-// fallback: no Secret Service answers), the built pages, scripted view timers and a link
-// opener that records instead of starting a browser.
+// fallback: no Secret Service answers), the comment servers over both, the built pages,
+// scripted view timers and a link opener that records instead of starting a browser.
 class SettingsFixture : public TempDirTest {
 protected:
     SettingsFixture() { build(); }
@@ -76,6 +77,11 @@ protected:
     void tap(unsigned long keysym) {
         keyboard.key(keysym, true);
         keyboard.key(keysym, false);
+        processEventsUntil([] { return false; }, 60ms);
+    }
+    // Text typed key by key through the X server.
+    void type(const char* text) {
+        keyboard.type(text);
         processEventsUntil([] { return false; }, 60ms);
     }
 
@@ -159,6 +165,7 @@ private:
         c.provide(sharedPreferencesProvider, std::shared_ptr<PreferencesStore>(std::move(prefs)));
         attachBuiltPages(app->router());
         runTask(c.read(credentialVaultProvider).open().wait());
+        installDanmaku(c);
     }
 };
 

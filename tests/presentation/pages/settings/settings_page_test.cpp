@@ -40,7 +40,8 @@ using json = nlohmann::ordered_json;
 // The rows of the page from top to bottom, as a user walks them with the arrows.
 const QStringList kRows = {
     "settingsResumePlayback", "settingsPlaybackSpeed",     "settingsSpeedBoost",
-    "settingsSpeedBoostMultiplier", "settingsDanmaku",     "settingsAutoSkipIntro",
+    "settingsSpeedBoostMultiplier", "settingsDanmaku",     "settingsDanmakuServers",
+    "settingsAutoSkipIntro",
     "settingsAutoSkipCredits", "settingsManageTags",       "settingsCache",
     "settingsCredentialStorage", "settingsResetCredentials", "settingsLogs",
     "settingsLanguage",        "settingsAbout",            "settingsFeedback",
