@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -128,6 +130,25 @@ protected:
         if (!shown)
             ADD_FAILURE() << "snack bar: " << snack().text.toStdString();
         return shown;
+    }
+    // Every text the page shows, with the item's name when it is empty or reads as a text id.
+    QStringList badTexts(QQuickItem* root) {
+        QStringList bad;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (!at->isVisible())
+                return;
+            if (at->metaObject()->indexOfProperty("text") >= 0 &&
+                QString::fromLatin1(at->metaObject()->className()).startsWith("QQuickText")) {
+                const QString text = at->property("text").toString();
+                static const QRegularExpression id(QStringLiteral("^[a-z]+(\\.[A-Za-z]+)+$"));
+                if (text.trimmed().isEmpty() || id.match(text).hasMatch())
+                    bad << (at->parentItem() ? at->parentItem()->objectName() : QString()) + ":" + text;
+            }
+            for (QQuickItem* child : at->childItems())
+                walk(child);
+        };
+        walk(root);
+        return bad;
     }
     QStringList routeNames() {
         QStringList names;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/device/device_utils.h"
+#include "core/localization/locale_notifier.h"
 #include "core/logging/file_log_service.h"
 #include "data/database/app_database.h"
 #include "data/database/daos/danmaku_dao.h"
@@ -113,7 +114,8 @@ protected:
 };
 
 TEST_F(DanmakuServersTest, BuiltInsOnlySwitchOnAndOff) {
-    ASSERT_TRUE(openServers());
+    QQuickItem* page = openServers();
+    ASSERT_TRUE(page);
     EXPECT_EQ(textOf("danmakuServersTitle"), "Danmaku Servers");
     ASSERT_TRUE(focusedOn("danmakuServer_0")) << "the first row takes the focus";
     QQuickItem* dandan = rowTitled("弹弹play");
@@ -137,6 +139,15 @@ TEST_F(DanmakuServersTest, BuiltInsOnlySwitchOnAndOff) {
     processEventsFor(100ms);
     EXPECT_EQ(routeNames().size(), 3) << "no menu";
     EXPECT_EQ(stored().at(0).isEnabled, !wasOn);
+
+    // No text shows empty or as its id, in either language; the built-ins' names stay.
+    for (const AppLocale locale : {AppLocale::en, AppLocale::zh}) {
+        runTask(container().read(localeNotifierProvider).setLocale(locale));
+        processEventsFor(50ms);
+        EXPECT_EQ(badTexts(page), QStringList{}) << toWire(locale).toStdString();
+    }
+    EXPECT_TRUE(rowTitled("弹弹play"));
+    EXPECT_NE(dandan->property("subtitle").toString(), "Built-in");
 
     tap(XK_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return item("danmakuServersPage") == nullptr; }));
