@@ -35,6 +35,8 @@
 #include "support/x_keyboard.h"
 #include "toolkit/state/scoped_instance.h"
 
+#include <X11/keysym.h>
+
 namespace kestro::test {
 
 using namespace std::chrono_literals;
@@ -80,6 +82,19 @@ protected:
         keyboard.key(keysym, true);
         keyboard.key(keysym, false);
         processEventsUntil([] { return false; }, 60ms);
+    }
+    // Waits until the named item has the focus; a test failure names where it is otherwise.
+    bool focusedOn(const QString& objectName) {
+        const bool reached =
+            processEventsUntil([&] { return app->focused() == objectName.toStdString(); }, 2s);
+        if (!reached)
+            ADD_FAILURE() << "focus on " << app->focused() << ", not " << objectName.toStdString();
+        return reached;
+    }
+    // Past a button's guard after it took the focus, then select.
+    void choose() {
+        timers.advance(500ms);
+        tap(XK_Return);
     }
     // Text typed key by key through the X server.
     void type(const char* text) {
@@ -169,6 +184,8 @@ protected:
     })};
     ScopedInstance<DeviceLanguagesSource> languages{
         DeviceLanguagesSource{[] { return QStringList{QStringLiteral("en-US")}; }}};
+    // The session bus whose Secret Service the keystore asks; none answers without one.
+    std::optional<QByteArray> busAddress;
     PreferencesStore* store = nullptr;
     // The keystore and library the app's registry reads; they outlive it.
     std::optional<MediaServerFormRegistry> parts;
@@ -179,6 +196,8 @@ private:
         LocaleSettings::instance().setLocale(AppLocale::en);
         app.emplace();
         parts.emplace(temp, app->container());
+        if (busAddress)
+            parts->env.set("DBUS_SESSION_BUS_ADDRESS", *busAddress);
         ProviderContainer& c = app->container();
         c.provide(routerProvider, unowned(app->router()));
         auto prefs = runTask(PreferencesStore::open(prefsPath()));

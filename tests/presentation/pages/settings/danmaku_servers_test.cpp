@@ -26,18 +26,6 @@ class DanmakuServersTest : public SettingsFixture {
 protected:
     AppDatabase& db() { return container().read(databaseProvider); }
 
-    bool focusedOn(const QString& objectName) {
-        const bool reached =
-            processEventsUntil([&] { return app->focused() == objectName.toStdString(); }, 2s);
-        if (!reached)
-            ADD_FAILURE() << "focus on " << app->focused() << ", not " << objectName.toStdString();
-        return reached;
-    }
-    // Past a dialog button's guard after its autofocus, then select.
-    void choose() {
-        timers.advance(500ms);
-        tap(XK_Return);
-    }
     // Select held past the long press.
     void holdSelect() {
         keyboard.key(XK_Return, true);
@@ -255,6 +243,8 @@ TEST_F(DanmakuServersTest, TheMenuSwitchesAndDeletesAfterAsking) {
     QMetaObject::invokeMethod(item("danmakuServersPage")->property("model").value<QObject*>(),
                               "confirmDelete", Q_ARG(QString, id));
     ASSERT_TRUE(focusedOn("danmakuServerDeleteCancel"));
+    // The route settles its focus once shown; an arrow before that would be taken back.
+    processEventsFor(100ms);
     tap(XK_Right);
     ASSERT_TRUE(focusedOn("danmakuServerDeleteConfirm"));
     choose();

@@ -57,17 +57,6 @@ protected:
         takeKeyboard();
         return page;
     }
-    // Past a dialog button's guard after its autofocus, then select.
-    void choose() {
-        timers.advance(500ms);
-        tap(XK_Return);
-    }
-    bool focusedOn(const QString& objectName) {
-        const bool reached = processEventsUntil([&] { return app->focused() == objectName.toStdString(); }, 2s);
-        if (!reached)
-            ADD_FAILURE() << "focus on " << app->focused() << ", not " << objectName.toStdString();
-        return reached;
-    }
     // Opens the row's question and leaves it by its Cancel button, then by the back key:
     // each time only the page stays.
     void dismissEachWay(const QString& row, const QString& dialog, const QString& cancel) {
