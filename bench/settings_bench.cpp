@@ -1,0 +1,145 @@
+// The settings page in the tests' app window over the app's real registry (a preferences file,
+// a library file, the vault over the keystore plug-in, the comment servers): the time from the
+// push to the first swapped frame with its last row made, against a bare page of 19 rows of two
+// Texts pushed the same way in the same run (goal: at most 3 times the bare page).
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <vector>
+
+#include "await_task.h"
+#include "core/localization/locale_settings.h"
+#include "core/preferences/preferences_providers.h"
+#include "core/preferences/preferences_store.h"
+#include "domain/danmaku/danmaku_providers.h"
+#include "domain/security/credential_vault.h"
+#include "domain/security/vault_providers.h"
+#include "presentation/pages/source_setup/media_server_form_registry.h"
+#include "presentation/providers/app_providers.h"
+#include "router/route_pages.h"
+#include "support/app_view_fixture.h"
+#include "support/qml_window_fixture.h"
+#include "support/temp_dir.h"
+#include "support/unowned.h"
+#include "ui_frames.h"
+
+Q_IMPORT_QML_PLUGIN(KestroPlugin)
+
+namespace {
+
+using namespace kestro;
+using bench::await;
+
+// The bare page: the settings page's 19 rows as two Texts each, in the same scrolling column.
+const QByteArray kBareRowsPage = R"(
+import QtQuick
+import Kestro
+Rectangle {
+    objectName: "bareRows"
+    property AppRoute route: null
+    color: Theme.background
+    Flickable {
+        anchors.fill: parent
+        contentHeight: rows.height
+        Column {
+            id: rows
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: 19
+                Column {
+                    objectName: "bareRow" + index
+                    required property int index
+                    width: rows.width
+                    Text { text: "Row " + index; color: Theme.textPrimary; font.pixelSize: 16 }
+                    Text { text: "Subtitle " + index; color: Theme.textSecondary; font.pixelSize: 13 }
+                }
+            }
+        }
+    }
+}
+)";
+
+struct SettingsWindow {
+    test::TempDir temp;
+    test::XdgEnvGuard xdg{temp.path()};
+    test::AppViewFixture app;
+    test::MediaServerFormRegistry parts{temp, app.container()};
+
+    SettingsWindow() {
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        ProviderContainer& c = app.container();
+        c.provide(routerProvider, test::unowned(app.router()));
+        c.provide(sharedPreferencesProvider,
+                  std::shared_ptr<PreferencesStore>(
+                      await(PreferencesStore::open(temp.filePath(QStringLiteral("prefs.json"))))));
+        attachBuiltPages(app.router());
+        await(c.read(credentialVaultProvider).open().wait());
+        installDanmaku(c);
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Pushes a page and times it to the first frame that shows `lastItem`; pops it and waits
+// until it is deleted, so that its teardown is no part of the next push.
+std::optional<double> timeToFirstFrame(test::AppViewFixture& app, const std::function<void()>& push,
+                                       const QString& pageName, const QString& lastItem) {
+    QElapsedTimer clock;
+    clock.start();
+    push();
+    const bool shown = bench::turnUntil([&] {
+        QQuickItem* last = test::findVisualItem(app.window().contentItem(), lastItem);
+        return last && last->isVisible();
+    });
+    bench::waitForFrame(app.window());
+    const double ms = clock.nsecsElapsed() / 1e6;
+    QPointer<QQuickItem> page = test::findVisualItem(app.window().contentItem(), pageName);
+    app.router().pop();
+    bench::turnUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    });
+    if (!shown)
+        return std::nullopt;
+    return ms;
+}
+
+void BM_SettingsPageFirstFrame(benchmark::State& state) {
+    SettingsWindow window;
+    test::AppViewFixture& app = window.app;
+    const QUrl bare = app.writeQml(QStringLiteral("BareRows.qml"), kBareRowsPage);
+    std::vector<double> settings;
+    std::vector<double> yardstick;
+    for (auto _ : state) {
+        const std::optional<double> page = timeToFirstFrame(
+            app, [&] { app.router().goToSettings(); }, QStringLiteral("settingsPage"),
+            QStringLiteral("settingsPrivacy"));
+        const std::optional<double> rows = timeToFirstFrame(
+            app, [&] { app.router().pushPage(RouteComponent{bare, {}, {}}); },
+            QStringLiteral("bareRows"), QStringLiteral("bareRow18"));
+        if (!page || !rows) {
+            state.SkipWithError("a page never showed its last row");
+            break;
+        }
+        settings.push_back(*page);
+        yardstick.push_back(*rows);
+        state.SetIterationTime(*page / 1e3);
+    }
+    state.counters["settings_p50_ms"] = median(settings);
+    state.counters["bare_rows_p50_ms"] = median(yardstick);
+    state.counters["ratio"] = median(yardstick) > 0 ? median(settings) / median(yardstick) : 0;
+}
+BENCHMARK(BM_SettingsPageFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
