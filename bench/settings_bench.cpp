@@ -1,7 +1,9 @@
 // The settings page in the tests' app window over the app's real registry (a preferences file,
 // a library file, the vault over the keystore plug-in, the comment servers): the time from the
 // push to the first swapped frame with its last row made, against a bare page of 19 rows of two
-// Texts pushed the same way in the same run (goal: at most 3 times the bare page).
+// Texts pushed the same way in the same run (goal: at most 3 times the bare page); and the log
+// viewer over 500 log lines, from its opening to the first frame showing them, against a bare
+// Text holding the same text (goal: at most 2 times the bare Text).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 
 #include "await_task.h"
 #include "core/localization/locale_settings.h"
+#include "core/logging/file_log_service.h"
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
 #include "domain/danmaku/danmaku_providers.h"
@@ -63,6 +66,27 @@ Rectangle {
                 }
             }
         }
+    }
+}
+)";
+
+// The yardstick of the log viewer: its text in one plain Text of the viewer's size and font.
+const QByteArray kBareTextPage = R"(
+import QtQuick
+import Kestro
+Rectangle {
+    objectName: "bareText"
+    property AppRoute route: null
+    property string logText
+    color: Theme.background
+    Text {
+        objectName: "bareTextBody"
+        x: 24
+        width: 552
+        wrapMode: Text.Wrap
+        font.pixelSize: 11
+        color: Theme.textPrimary
+        text: parent.logText
     }
 }
 )";
@@ -141,5 +165,57 @@ void BM_SettingsPageFirstFrame(benchmark::State& state) {
     state.counters["ratio"] = median(yardstick) > 0 ? median(settings) / median(yardstick) : 0;
 }
 BENCHMARK(BM_SettingsPageFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kLogLines = 600;
+
+void BM_LogViewerFirstFrame(benchmark::State& state) {
+    SettingsWindow window;
+    test::AppViewFixture& app = window.app;
+    FileLogService& log = fileLog();
+    await(log.initialize());
+    for (int i = 0; i < kLogLines; ++i)
+        log.info(QStringLiteral("SettingsBench"),
+                 QStringLiteral("line %1: a player event with a few words of detail").arg(i));
+    await(log.flush());
+    const QString text = await(log.readRecentLogs());
+    const QUrl bare = app.writeQml(QStringLiteral("BareText.qml"), kBareTextPage);
+    const auto viewerShown = [&] {
+        QQuickItem* body = test::findVisualItem(app.window().contentItem(), QStringLiteral("logViewerText"));
+        return body && body->isVisible() && !body->property("text").toString().isEmpty();
+    };
+    std::vector<double> viewer;
+    std::vector<double> yardstick;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        app.router().openModal(RouteComponent::ofType(QStringLiteral("LogViewerDialog")));
+        const bool shown = bench::turnUntil(viewerShown);
+        bench::waitForFrame(app.window());
+        const double opened = clock.nsecsElapsed() / 1e6;
+        QPointer<QQuickItem> dialog =
+            test::findVisualItem(app.window().contentItem(), QStringLiteral("logViewerDialog"));
+        app.router().pop();
+        bench::turnUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        });
+        const std::optional<double> plain = timeToFirstFrame(
+            app,
+            [&] { app.router().pushPage(RouteComponent{bare, {}, {{QStringLiteral("logText"), text}}}); },
+            QStringLiteral("bareText"), QStringLiteral("bareTextBody"));
+        if (!shown || !plain) {
+            state.SkipWithError("the viewer or the bare text never showed");
+            break;
+        }
+        viewer.push_back(opened);
+        yardstick.push_back(*plain);
+        state.SetIterationTime(opened / 1e3);
+    }
+    state.counters["lines"] = double(text.count(QLatin1Char('\n')));
+    state.counters["viewer_p50_ms"] = median(viewer);
+    state.counters["bare_text_p50_ms"] = median(yardstick);
+    state.counters["ratio"] = median(yardstick) > 0 ? median(viewer) / median(yardstick) : 0;
+}
+BENCHMARK(BM_LogViewerFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
