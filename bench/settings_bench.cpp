@@ -3,7 +3,10 @@
 // push to the first swapped frame with its last row made, against a bare page of 19 rows of two
 // Texts pushed the same way in the same run (goal: at most 3 times the bare page); and the log
 // viewer over 500 log lines, from its opening to the first frame showing them, against a bare
-// Text holding the same text (goal: at most 2 times the bare Text).
+// Text holding the same text (goal: at most 2 times the bare Text); and the storage row's
+// measure and clear of 20,000 cached thumbnails against a bare std::filesystem walk and removal
+// of the same files (goal: at most 1.5 times the walk), with the longest gap between two turns
+// of the UI loop meanwhile (goal: at most a tenth of the walk).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,8 +14,12 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -24,6 +31,9 @@
 #include "domain/danmaku/danmaku_providers.h"
 #include "domain/security/credential_vault.h"
 #include "domain/security/vault_providers.h"
+#include "domain/thumbnail/thumbnail_providers.h"
+#include "domain/thumbnail/thumbnail_service.h"
+#include "presentation/pages/settings/cache_settings_tile_model.h"
 #include "presentation/pages/source_setup/media_server_form_registry.h"
 #include "presentation/providers/app_providers.h"
 #include "router/route_pages.h"
@@ -92,6 +102,11 @@ Rectangle {
 )";
 
 struct SettingsWindow {
+    // The app's own name first, so that its folders are the app's below the temporary homes.
+    bool named = [] {
+        QCoreApplication::setApplicationName(QStringLiteral("Kestro"));
+        return true;
+    }();
     test::TempDir temp;
     test::XdgEnvGuard xdg{temp.path()};
     test::AppViewFixture app;
@@ -217,5 +232,97 @@ void BM_LogViewerFirstFrame(benchmark::State& state) {
     state.counters["ratio"] = median(yardstick) > 0 ? median(viewer) / median(yardstick) : 0;
 }
 BENCHMARK(BM_LogViewerFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kCachedFiles = 20'000;
+
+// Fills the folder with the cached files, 2 KB each.
+bool fillFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray bytes(2048, 'j');
+    for (int i = 0; i < kCachedFiles; ++i) {
+        QFile file(QStringLiteral("%1/thumb_%2.jpg").arg(folder).arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
+// The yardstick: the folder's size by a walk, then each file removed.
+std::uintmax_t walkAndRemove(const std::filesystem::path& folder) {
+    std::uintmax_t total = 0;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            total += entry.file_size();
+            files.push_back(entry.path());
+        }
+    }
+    for (const auto& file : files)
+        std::filesystem::remove(file);
+    return total;
+}
+
+void BM_CacheMeasureAndClear(benchmark::State& state) {
+    SettingsWindow window;
+    ProviderContainer& c = window.app.container();
+    const QString folder = window.xdg.appCacheDir() + QStringLiteral("/thumbnails");
+    ThumbnailService& thumbnails = c.read(thumbnailServiceProvider);
+    // The service makes its folders when it is first read; the clear needs them known.
+    bench::turnUntil([&] { return QDir(folder).exists(); });
+    bench::turnUntil([] { return false; }, std::chrono::milliseconds(200));
+    std::vector<double> clears;
+    std::vector<double> walks;
+    double longestGap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!fillFolder(folder)) {
+            state.SkipWithError("could not fill the folder");
+            break;
+        }
+        state.ResumeTiming();
+        // The UI loop turns on a zero timer; the gap is the longest time between two turns.
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        double gap = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            gap = std::max(gap, sinceTurn.nsecsElapsed() / 1e6);
+            sinceTurn.restart();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        turns.start();
+        await(thumbnails.measureCacheSize());
+        await(clearThumbnailCaches(c));
+        const double cleared = clock.nsecsElapsed() / 1e6;
+        turns.stop();
+        if (!QDir(folder).isEmpty(QDir::Files)) {
+            state.SkipWithError("the clear left files");
+            break;
+        }
+        state.PauseTiming();
+        if (!fillFolder(folder)) {
+            state.SkipWithError("could not fill the folder");
+            break;
+        }
+        state.ResumeTiming();
+        clock.restart();
+        benchmark::DoNotOptimize(walkAndRemove(folder.toStdString()));
+        walks.push_back(clock.nsecsElapsed() / 1e6);
+        clears.push_back(cleared);
+        longestGap = std::max(longestGap, gap);
+        state.SetIterationTime(cleared / 1e3);
+    }
+    const double walk = median(walks);
+    state.counters["files"] = kCachedFiles;
+    state.counters["clear_p50_ms"] = median(clears);
+    state.counters["walk_p50_ms"] = walk;
+    state.counters["ratio"] = walk > 0 ? median(clears) / walk : 0;
+    state.counters["longest_ui_gap_ms"] = longestGap;
+    state.counters["gap_to_walk"] = walk > 0 ? longestGap / walk : 0;
+}
+BENCHMARK(BM_CacheMeasureAndClear)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
