@@ -3,7 +3,8 @@
 // push to the first swapped frame with its last row made, against a bare page of 19 rows of two
 // Texts pushed the same way in the same run (goal: at most 3 times the bare page); and the log
 // viewer over 500 log lines, from its opening to the first frame showing them, against a bare
-// Text holding the same text (goal: at most 2 times the bare Text); and the storage row's
+// Text holding the same text (goal: at most 2 times the bare Text), and qt6-base's licence text
+// in its dialog against the same (the same goal); and the storage row's
 // measure and clear of 20,000 cached thumbnails against a bare std::filesystem walk and removal
 // of the same files (goal: at most 1.5 times the walk), with the longest gap between two turns
 // of the UI loop meanwhile (goal: at most a tenth of the walk).
@@ -80,7 +81,8 @@ Rectangle {
 }
 )";
 
-// The yardstick of the log viewer: its text in one plain Text of the viewer's size and font.
+// The yardstick of the log viewer and the licence text: the text in one plain Text of the
+// dialog's width and font.
 const QByteArray kBareTextPage = R"(
 import QtQuick
 import Kestro
@@ -88,13 +90,16 @@ Rectangle {
     objectName: "bareText"
     property AppRoute route: null
     property string logText
+    property int textWidth: 552
+    property int fontSize: 11
     color: Theme.background
     Text {
         objectName: "bareTextBody"
         x: 24
-        width: 552
+        width: parent.textWidth
         wrapMode: Text.Wrap
-        font.pixelSize: 11
+        font.family: "monospace"
+        font.pixelSize: parent.fontSize
         color: Theme.textPrimary
         text: parent.logText
     }
@@ -154,6 +159,31 @@ std::optional<double> timeToFirstFrame(test::AppViewFixture& app, const std::fun
     return ms;
 }
 
+// Opens a dialog and times it to the first frame that shows `body` with its text; closes it
+// and waits until it is deleted.
+std::optional<double> timeModalToFirstFrame(test::AppViewFixture& app, const RouteComponent& dialog,
+                                            const QString& dialogName, const QString& body) {
+    QElapsedTimer clock;
+    clock.start();
+    app.router().openModal(dialog);
+    const bool shown = bench::turnUntil([&] {
+        QQuickItem* shownBody = test::findVisualItem(app.window().contentItem(), body);
+        return shownBody && shownBody->isVisible() &&
+               !shownBody->property("text").toString().isEmpty();
+    });
+    bench::waitForFrame(app.window());
+    const double ms = clock.nsecsElapsed() / 1e6;
+    QPointer<QQuickItem> item = test::findVisualItem(app.window().contentItem(), dialogName);
+    app.router().pop();
+    bench::turnUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return item.isNull();
+    });
+    if (!shown)
+        return std::nullopt;
+    return ms;
+}
+
 void BM_SettingsPageFirstFrame(benchmark::State& state) {
     SettingsWindow window;
     test::AppViewFixture& app = window.app;
@@ -194,37 +224,26 @@ void BM_LogViewerFirstFrame(benchmark::State& state) {
     await(log.flush());
     const QString text = await(log.readRecentLogs());
     const QUrl bare = app.writeQml(QStringLiteral("BareText.qml"), kBareTextPage);
-    const auto viewerShown = [&] {
-        QQuickItem* body = test::findVisualItem(app.window().contentItem(), QStringLiteral("logViewerText"));
-        return body && body->isVisible() && !body->property("text").toString().isEmpty();
-    };
     std::vector<double> viewer;
     std::vector<double> yardstick;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        app.router().openModal(RouteComponent::ofType(QStringLiteral("LogViewerDialog")));
-        const bool shown = bench::turnUntil(viewerShown);
-        bench::waitForFrame(app.window());
-        const double opened = clock.nsecsElapsed() / 1e6;
-        QPointer<QQuickItem> dialog =
-            test::findVisualItem(app.window().contentItem(), QStringLiteral("logViewerDialog"));
-        app.router().pop();
-        bench::turnUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return dialog.isNull();
-        });
+        const std::optional<double> opened = timeModalToFirstFrame(
+            app, RouteComponent::ofType(QStringLiteral("LogViewerDialog")),
+            QStringLiteral("logViewerDialog"), QStringLiteral("logViewerText"));
         const std::optional<double> plain = timeToFirstFrame(
             app,
-            [&] { app.router().pushPage(RouteComponent{bare, {}, {{QStringLiteral("logText"), text}}}); },
+            [&] {
+                app.router().pushPage(
+                    RouteComponent{bare, {}, {{QStringLiteral("logText"), text}}});
+            },
             QStringLiteral("bareText"), QStringLiteral("bareTextBody"));
-        if (!shown || !plain) {
+        if (!opened || !plain) {
             state.SkipWithError("the viewer or the bare text never showed");
             break;
         }
-        viewer.push_back(opened);
+        viewer.push_back(*opened);
         yardstick.push_back(*plain);
-        state.SetIterationTime(opened / 1e3);
+        state.SetIterationTime(*opened / 1e3);
     }
     state.counters["lines"] = double(text.count(QLatin1Char('\n')));
     state.counters["viewer_p50_ms"] = median(viewer);
@@ -232,6 +251,55 @@ void BM_LogViewerFirstFrame(benchmark::State& state) {
     state.counters["ratio"] = median(yardstick) > 0 ? median(viewer) / median(yardstick) : 0;
 }
 BENCHMARK(BM_LogViewerFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qt6-base's copyright file, as the licences page shows it for the package.
+constexpr const char* kQtBaseCopyright = "/usr/share/doc/libqt6core6/copyright";
+
+void BM_LicenceTextFirstFrame(benchmark::State& state) {
+    SettingsWindow window;
+    test::AppViewFixture& app = window.app;
+    QFile file(QString::fromLatin1(kQtBaseCopyright));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no qt6-base copyright file");
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    const QUrl bare = app.writeQml(QStringLiteral("BareLicence.qml"), kBareTextPage);
+    // The dialog is at most 720 wide: its body is 48 narrower.
+    const int width = 720 - 48;
+    std::vector<double> dialog;
+    std::vector<double> yardstick;
+    for (auto _ : state) {
+        const std::optional<double> opened = timeModalToFirstFrame(
+            app,
+            RouteComponent::ofType(QStringLiteral("LicenceTextDialog"),
+                                   {{QStringLiteral("title"), QStringLiteral("qt6-base")},
+                                    {QStringLiteral("text"), text}}),
+            QStringLiteral("licenceTextDialog"), QStringLiteral("licenceText"));
+        const std::optional<double> plain = timeToFirstFrame(
+            app,
+            [&] {
+                app.router().pushPage(RouteComponent{bare,
+                                                     {},
+                                                     {{QStringLiteral("logText"), text},
+                                                      {QStringLiteral("textWidth"), width},
+                                                      {QStringLiteral("fontSize"), 12}}});
+            },
+            QStringLiteral("bareText"), QStringLiteral("bareTextBody"));
+        if (!opened || !plain) {
+            state.SkipWithError("the licence or the bare text never showed");
+            break;
+        }
+        dialog.push_back(*opened);
+        yardstick.push_back(*plain);
+        state.SetIterationTime(*opened / 1e3);
+    }
+    state.counters["bytes"] = double(text.toUtf8().size());
+    state.counters["dialog_p50_ms"] = median(dialog);
+    state.counters["bare_text_p50_ms"] = median(yardstick);
+    state.counters["ratio"] = median(yardstick) > 0 ? median(dialog) / median(yardstick) : 0;
+}
+BENCHMARK(BM_LicenceTextFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kCachedFiles = 20'000;
 
