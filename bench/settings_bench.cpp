@@ -135,16 +135,19 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Pushes a page and times it to the first frame that shows `lastItem`; pops it and waits
-// until it is deleted, so that its teardown is no part of the next push.
+// Pushes a page and times it to the first frame that shows `lastItem` (with its text, when
+// asked); pops it and waits until it is deleted, so that its teardown is no part of the next
+// push.
 std::optional<double> timeToFirstFrame(test::AppViewFixture& app, const std::function<void()>& push,
-                                       const QString& pageName, const QString& lastItem) {
+                                       const QString& pageName, const QString& lastItem,
+                                       bool withText = false) {
     QElapsedTimer clock;
     clock.start();
     push();
     const bool shown = bench::turnUntil([&] {
         QQuickItem* last = test::findVisualItem(app.window().contentItem(), lastItem);
-        return last && last->isVisible();
+        return last && last->isVisible() &&
+               (!withText || !last->property("text").toString().isEmpty());
     });
     bench::waitForFrame(app.window());
     const double ms = clock.nsecsElapsed() / 1e6;
@@ -159,29 +162,11 @@ std::optional<double> timeToFirstFrame(test::AppViewFixture& app, const std::fun
     return ms;
 }
 
-// Opens a dialog and times it to the first frame that shows `body` with its text; closes it
-// and waits until it is deleted.
+// A dialog timed the same way, to the first frame that shows `body` with its text.
 std::optional<double> timeModalToFirstFrame(test::AppViewFixture& app, const RouteComponent& dialog,
                                             const QString& dialogName, const QString& body) {
-    QElapsedTimer clock;
-    clock.start();
-    app.router().openModal(dialog);
-    const bool shown = bench::turnUntil([&] {
-        QQuickItem* shownBody = test::findVisualItem(app.window().contentItem(), body);
-        return shownBody && shownBody->isVisible() &&
-               !shownBody->property("text").toString().isEmpty();
-    });
-    bench::waitForFrame(app.window());
-    const double ms = clock.nsecsElapsed() / 1e6;
-    QPointer<QQuickItem> item = test::findVisualItem(app.window().contentItem(), dialogName);
-    app.router().pop();
-    bench::turnUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return item.isNull();
-    });
-    if (!shown)
-        return std::nullopt;
-    return ms;
+    return timeToFirstFrame(
+        app, [&] { app.router().openModal(dialog); }, dialogName, body, true);
 }
 
 void BM_SettingsPageFirstFrame(benchmark::State& state) {
