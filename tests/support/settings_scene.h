@@ -43,11 +43,15 @@ using namespace std::chrono_literals;
 
 // The settings page in the app's root view over the app's real registry: a preferences file
 // and a library file of the test's own, the vault over the keystore plug-in (its file
-// fallback: no Secret Service answers), the comment servers over both, the built pages,
-// scripted view timers and a link opener that records instead of starting a browser.
+// fallback: no Secret Service answers), the comment servers over both when asked, the built
+// pages, scripted view timers and a link opener that records instead of starting a browser.
 class SettingsFixture : public TempDirTest {
 protected:
     SettingsFixture() { build(); }
+    // With the comment servers' slots filled too, for the tests of their page.
+    explicit SettingsFixture(bool withCommentServers) : withCommentServers_(withCommentServers) {
+        build();
+    }
 
     // A second registry over the same files, as a restart of the app would make.
     void restart() {
@@ -192,6 +196,8 @@ protected:
     std::optional<AppViewFixture> app;
 
 private:
+    bool withCommentServers_ = false;
+
     void build() {
         LocaleSettings::instance().setLocale(AppLocale::en);
         app.emplace();
@@ -205,7 +211,8 @@ private:
         c.provide(sharedPreferencesProvider, std::shared_ptr<PreferencesStore>(std::move(prefs)));
         attachBuiltPages(app->router());
         runTask(c.read(credentialVaultProvider).open().wait());
-        installDanmaku(c);
+        if (withCommentServers_)
+            installDanmaku(c);
     }
 };
 

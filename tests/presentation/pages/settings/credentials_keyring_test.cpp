@@ -13,6 +13,8 @@ namespace {
 // the Secret Service, and a locked keyring makes them unavailable.
 class SettingsOnKeyringTest : public SettingsFixture {
 protected:
+    SettingsOnKeyringTest() : SettingsFixture(true) {}
+
     void SetUp() override {
         session = std::make_unique<SecretServiceSession>(temp.makeDir(QStringLiteral("run")));
         ASSERT_TRUE(session->isReady()) << session->problem().toStdString();

@@ -24,6 +24,8 @@ const QString kServerUrl = QStringLiteral("http://127.0.0.1:9/api/v2");
 // vault of the settings fixture, driven by keys typed through the X server.
 class DanmakuServersTest : public SettingsFixture {
 protected:
+    DanmakuServersTest() : SettingsFixture(true) {}
+
     AppDatabase& db() { return container().read(databaseProvider); }
 
     // Select held past the long press.
@@ -243,7 +245,9 @@ TEST_F(DanmakuServersTest, TheMenuSwitchesAndDeletesAfterAsking) {
     QMetaObject::invokeMethod(item("danmakuServersPage")->property("model").value<QObject*>(),
                               "confirmDelete", Q_ARG(QString, id));
     ASSERT_TRUE(focusedOn("danmakuServerDeleteCancel"));
-    // The route settles its focus once shown; an arrow before that would be taken back.
+    // The route settles its focus once shown, on the view's timers; an arrow before that would
+    // be taken back.
+    timers.advance(500ms);
     processEventsFor(100ms);
     tap(XK_Right);
     ASSERT_TRUE(focusedOn("danmakuServerDeleteConfirm"));
