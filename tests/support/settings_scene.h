@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "core/localization/locale_settings.h"
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
+#include "domain/danmaku/danmaku_providers.h"
 #include "domain/security/credential_vault.h"
 #include "domain/security/vault_providers.h"
 #include "presentation/pages/settings/url_opener.h"
@@ -32,17 +35,23 @@
 #include "support/x_keyboard.h"
 #include "toolkit/state/scoped_instance.h"
 
+#include <X11/keysym.h>
+
 namespace kestro::test {
 
 using namespace std::chrono_literals;
 
 // The settings page in the app's root view over the app's real registry: a preferences file
 // and a library file of the test's own, the vault over the keystore plug-in (its file
-// fallback: no Secret Service answers), the built pages, scripted view timers and a link
-// opener that records instead of starting a browser.
+// fallback: no Secret Service answers), the comment servers over both when asked, the built
+// pages, scripted view timers and a link opener that records instead of starting a browser.
 class SettingsFixture : public TempDirTest {
 protected:
     SettingsFixture() { build(); }
+    // With the comment servers' slots filled too, for the tests of their page.
+    explicit SettingsFixture(bool withCommentServers) : withCommentServers_(withCommentServers) {
+        build();
+    }
 
     // A second registry over the same files, as a restart of the app would make.
     void restart() {
@@ -76,6 +85,24 @@ protected:
     void tap(unsigned long keysym) {
         keyboard.key(keysym, true);
         keyboard.key(keysym, false);
+        processEventsUntil([] { return false; }, 60ms);
+    }
+    // Waits until the named item has the focus; a test failure names where it is otherwise.
+    bool focusedOn(const QString& objectName) {
+        const bool reached =
+            processEventsUntil([&] { return app->focused() == objectName.toStdString(); }, 2s);
+        if (!reached)
+            ADD_FAILURE() << "focus on " << app->focused() << ", not " << objectName.toStdString();
+        return reached;
+    }
+    // Past a button's guard after it took the focus, then select.
+    void choose() {
+        timers.advance(500ms);
+        tap(XK_Return);
+    }
+    // Text typed key by key through the X server.
+    void type(const char* text) {
+        keyboard.type(text);
         processEventsUntil([] { return false; }, 60ms);
     }
 
@@ -123,6 +150,25 @@ protected:
             ADD_FAILURE() << "snack bar: " << snack().text.toStdString();
         return shown;
     }
+    // Every text the page shows, with the item's name when it is empty or reads as a text id.
+    QStringList badTexts(QQuickItem* root) {
+        QStringList bad;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (!at->isVisible())
+                return;
+            if (at->metaObject()->indexOfProperty("text") >= 0 &&
+                QString::fromLatin1(at->metaObject()->className()).startsWith("QQuickText")) {
+                const QString text = at->property("text").toString();
+                static const QRegularExpression id(QStringLiteral("^[a-z]+(\\.[A-Za-z]+)+$"));
+                if (text.trimmed().isEmpty() || id.match(text).hasMatch())
+                    bad << (at->parentItem() ? at->parentItem()->objectName() : QString()) + ":" + text;
+            }
+            for (QQuickItem* child : at->childItems())
+                walk(child);
+        };
+        walk(root);
+        return bad;
+    }
     QStringList routeNames() {
         QStringList names;
         for (AppRoute* route : app->router().routes())
@@ -142,16 +188,22 @@ protected:
     })};
     ScopedInstance<DeviceLanguagesSource> languages{
         DeviceLanguagesSource{[] { return QStringList{QStringLiteral("en-US")}; }}};
+    // The session bus whose Secret Service the keystore asks; none answers without one.
+    std::optional<QByteArray> busAddress;
     PreferencesStore* store = nullptr;
     // The keystore and library the app's registry reads; they outlive it.
     std::optional<MediaServerFormRegistry> parts;
     std::optional<AppViewFixture> app;
 
 private:
+    bool withCommentServers_ = false;
+
     void build() {
         LocaleSettings::instance().setLocale(AppLocale::en);
         app.emplace();
         parts.emplace(temp, app->container());
+        if (busAddress)
+            parts->env.set("DBUS_SESSION_BUS_ADDRESS", *busAddress);
         ProviderContainer& c = app->container();
         c.provide(routerProvider, unowned(app->router()));
         auto prefs = runTask(PreferencesStore::open(prefsPath()));
@@ -159,6 +211,8 @@ private:
         c.provide(sharedPreferencesProvider, std::shared_ptr<PreferencesStore>(std::move(prefs)));
         attachBuiltPages(app->router());
         runTask(c.read(credentialVaultProvider).open().wait());
+        if (withCommentServers_)
+            installDanmaku(c);
     }
 };
 

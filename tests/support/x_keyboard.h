@@ -19,10 +19,15 @@ public:
     bool usable() const;
     // Gives the window the keyboard, as a window manager would on a click.
     void focus(const QWindow& window);
-    // Presses or releases the key of an X keysym (XK_Return from <X11/keysym.h>).
+    // Presses or releases the key of an X keysym (XK_Return from <X11/keysym.h>). A keysym the
+    // server's map lacks (a remote's XK_Select) is first bound to a spare key code.
     void key(unsigned long keysym, bool down);
+    // Types printable ASCII text key by key, with Shift where the character needs it.
+    void type(const char* text);
 
 private:
+    unsigned char keycodeOf(unsigned long keysym);
+
     _XDisplay* display_ = nullptr;
 };
 

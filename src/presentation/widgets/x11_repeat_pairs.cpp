@@ -4,6 +4,12 @@
 #include <QGuiApplication>
 
 namespace kestro {
+namespace {
+
+// X11's keysym of a remote's select key, which Qt 6.4's X11 key table does not name.
+constexpr quint32 kX11SelectKeysym = 0xff60;
+
+} // namespace
 
 void X11RepeatPairs::installOn(QWindow* window) {
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb") ||
@@ -48,6 +54,16 @@ bool X11RepeatPairs::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    // It arrives as key 0, which nothing acts on: it goes on as Key_Select, pairs and all.
+    if (keyEvent->key() == 0 && keyEvent->nativeVirtualKey() == kX11SelectKeysym) {
+        QKeyEvent named(type, Qt::Key_Select, keyEvent->modifiers(), keyEvent->nativeScanCode(),
+                        keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers(), keyEvent->text(),
+                        keyEvent->isAutoRepeat(), ushort(keyEvent->count()), keyEvent->device());
+        named.setTimestamp(keyEvent->timestamp());
+        if (!eventFilter(watched, &named))
+            deliver(named, named.isAutoRepeat());
+        return true;
+    }
     // Only what the X server sent: synthesised events carry no scan code.
     if (keyEvent->nativeScanCode() == 0 || keyEvent->isAutoRepeat()) {
         flush();

@@ -17,7 +17,8 @@ namespace kestro {
 // back each release from the X server a moment: a press of the same key with the same
 // timestamp makes the pair a repeat (the release dropped, the press marked), anything else
 // lets the release through first. A press that comes after its release went through (a loop
-// too busy to read it in time) is still marked, so a hold never starts twice.
+// too busy to read it in time) is still marked, so a hold never starts twice. A remote's select
+// key, which Qt's X11 key table leaves without a key, goes on as Qt::Key_Select.
 class X11RepeatPairs : public QObject {
     Q_OBJECT
 public:

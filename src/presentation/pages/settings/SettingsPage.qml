@@ -106,6 +106,14 @@ FocusScope {
                     switchValue: pageModel.danmakuEnabled
                     onSwitchToggled: pageModel.toggleDanmaku()
                 }
+                SettingsTile {
+                    objectName: "settingsDanmakuServers"
+                    icon: "dns"
+                    title: qsTrId("danmaku.servers.title")
+                    subtitle: qsTrId("danmaku.servers.subtitle")
+                    hasAction: true
+                    onActivated: pageModel.openDanmakuServers()
+                }
 
                 // The same in both languages.
                 SettingsSectionHeader { title: "Emby" }

@@ -136,6 +136,12 @@ void SettingsPageModel::toggleDanmaku() {
     }(c, next), kSettingsPageTag);
 }
 
+void SettingsPageModel::openDanmakuServers() {
+    // A plain page on the navigator: the route table has no path for it.
+    container().read(routerProvider)
+        .pushPage(RouteComponent::ofType(QStringLiteral("DanmakuServersPage")));
+}
+
 void SettingsPageModel::openSpeedMenu() {
     spawn(pickSpeed(), kSettingsPageTag);
 }

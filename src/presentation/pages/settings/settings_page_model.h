@@ -57,6 +57,7 @@ public:
     Q_INVOKABLE void toggleSpeedBoost();
     Q_INVOKABLE void openMultiplierMenu();
     Q_INVOKABLE void toggleDanmaku();
+    Q_INVOKABLE void openDanmakuServers();
     Q_INVOKABLE void toggleAutoSkipIntro();
     Q_INVOKABLE void toggleAutoSkipCredits();
     Q_INVOKABLE void openTags();

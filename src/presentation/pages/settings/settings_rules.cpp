@@ -6,6 +6,7 @@
 
 #include "core/localization/locale_notifier.h"
 #include "core/localization/texts.h"
+#include "domain/danmaku/danmaku_server_repository.h"
 
 namespace kestro {
 namespace {
@@ -204,6 +205,34 @@ QString reasonSeverity(const QString& reasonName) {
 QString shareCountdownText(int remainingSeconds) {
     const int seconds = std::max(0, remainingSeconds);
     return QString::number(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
+}
+
+QString danmakuServerTitle(const DanmakuServerEntry& entry) {
+    const DanmakuServerRow& server = entry.server;
+    if (!server.isBuiltin)
+        return server.name;
+    // The built-ins' names read the same in every language.
+    if (server.id == u"dandanplay")
+        return QStringLiteral("弹弹play");
+    if (server.id == u"danmu_api")
+        return QStringLiteral("弹幕聚合");
+    return server.id;
+}
+
+QString danmakuServerSubtitle(const DanmakuServerEntry& entry) {
+    if (entry.server.isBuiltin)
+        return trId("danmaku.servers.builtIn");
+    switch (entry.status) {
+    case CredentialStatus::unavailable:
+        return entry.server.baseUrl + QStringLiteral(" · ") + trId("credentials.badge.unavailable");
+    case CredentialStatus::needsReentry:
+    case CredentialStatus::rejectedByServer:
+        return entry.server.baseUrl + QStringLiteral(" · ") + trId("credentials.form.needsReentry");
+    case CredentialStatus::ok:
+    case CredentialStatus::pending:
+        break;
+    }
+    return entry.server.baseUrl;
 }
 
 } // namespace kestro

@@ -13,6 +13,7 @@
 
 namespace kestro {
 
+struct DanmakuServerEntry;
 struct LocaleState;
 
 // The settings screens' texts and choices, made from the current text tables.
@@ -59,6 +60,12 @@ QString formatDateTimeShort(qint64 ms);
 QString formatDateTimeFull(qint64 ms);
 // The severity of an exit reason: "error" (crashes), "warning" (ANR, memory) or "muted".
 QString reasonSeverity(const QString& reasonName);
+
+// A comment server's row: the built-ins by their fixed names ("弹弹play", "弹幕聚合", else the
+// id), a user server by its own. The subtitle: "Built-in"; else the base URL, with " · " and
+// the credential badge when its header value cannot be used now.
+QString danmakuServerTitle(const DanmakuServerEntry& entry);
+QString danmakuServerSubtitle(const DanmakuServerEntry& entry);
 
 // The share's countdown: minutes ":" two-digit seconds, never below "0:00".
 QString shareCountdownText(int remainingSeconds);

@@ -1,7 +1,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "host/plugins/keystore/secret_service_session.h"
+#include "support/secret_service_session.h"
 #include "kestro_keystore/method_channel_device_key_store.h"
 #include "kestro_keystore_plugin.h"
 #include "toolkit/binary_messenger.h"

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "keystore_fixture.h"
-#include "secret_service_session.h"
+#include "support/secret_service_session.h"
 
 namespace kestro::test {
 namespace {

@@ -20,6 +20,7 @@
 #include "data/database/app_database.h"
 #include "data/database/daos/media_ref_dao.h"
 #include "data/database/database_providers.h"
+#include "domain/history/history_providers.h"
 #include "domain/tag/tag_manager.h"
 #include "domain/tag/tag_providers.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
@@ -40,7 +41,8 @@ using json = nlohmann::ordered_json;
 // The rows of the page from top to bottom, as a user walks them with the arrows.
 const QStringList kRows = {
     "settingsResumePlayback", "settingsPlaybackSpeed",     "settingsSpeedBoost",
-    "settingsSpeedBoostMultiplier", "settingsDanmaku",     "settingsAutoSkipIntro",
+    "settingsSpeedBoostMultiplier", "settingsDanmaku",     "settingsDanmakuServers",
+    "settingsAutoSkipIntro",
     "settingsAutoSkipCredits", "settingsManageTags",       "settingsCache",
     "settingsCredentialStorage", "settingsResetCredentials", "settingsLogs",
     "settingsLanguage",        "settingsAbout",            "settingsFeedback",
@@ -54,17 +56,6 @@ protected:
         QQuickItem* page = openSettings();
         takeKeyboard();
         return page;
-    }
-    // Past a dialog button's guard after its autofocus, then select.
-    void choose() {
-        timers.advance(500ms);
-        tap(XK_Return);
-    }
-    bool focusedOn(const QString& objectName) {
-        const bool reached = processEventsUntil([&] { return app->focused() == objectName.toStdString(); }, 2s);
-        if (!reached)
-            ADD_FAILURE() << "focus on " << app->focused() << ", not " << objectName.toStdString();
-        return reached;
     }
     // Opens the row's question and leaves it by its Cancel button, then by the back key:
     // each time only the page stays.
@@ -82,26 +73,6 @@ protected:
         }
     }
     void walk(QQuickItem* page, AppLocale locale);
-    // Every text the page shows, with the item's name when it is empty or reads as a text id.
-    QStringList badTexts(QQuickItem* root) {
-        QStringList bad;
-        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-            if (!at->isVisible())
-                return;
-            if (at->metaObject()->indexOfProperty("text") >= 0 &&
-                QString::fromLatin1(at->metaObject()->className()).startsWith("QQuickText")) {
-                const QString text = at->property("text").toString();
-                static const QRegularExpression id(QStringLiteral("^[a-z]+(\\.[A-Za-z]+)+$"));
-                if (text.trimmed().isEmpty() || id.match(text).hasMatch())
-                    bad << (at->parentItem() ? at->parentItem()->objectName() : QString()) + ":" + text;
-            }
-            for (QQuickItem* child : at->childItems())
-                walk(child);
-        };
-        walk(root);
-        return bad;
-    }
-
 };
 
 // Down through every row and back up, one focus each, in order; no text shows empty or as its
@@ -123,19 +94,39 @@ void SettingsPageTest::walk(QQuickItem* page, AppLocale locale) {
     EXPECT_EQ(badTexts(page), QStringList{}) << toWire(locale).toStdString();
 }
 
-TEST_F(SettingsPageTest, TheArrowsWalkEveryRowInOrderAndBackInBothLanguages) {
-    QQuickItem* page = start();
-    ASSERT_TRUE(page);
+// The remote's keys from the home page: its gear reached by the arrows, select (XK_Select, which
+// the X server's map binds to no key of its own here) opening the settings, the walk in both
+// languages, and the back key (XF86XK_Back) returning to the home with the gear focused again.
+TEST_F(SettingsPageTest, FromTheHomeGearTheArrowsWalkEveryRowInBothLanguagesAndBackCloses) {
+    container().provide(continueWatchingProvider,
+                        std::make_shared<ValueNotifier<std::vector<HistoryItem>>>());
+    app->router().go("/");
+    ASSERT_TRUE(shows("homeSettingsButton"));
+    ASSERT_TRUE(takeKeyboard());
+    processEventsFor(100ms);
+    for (int i = 0; i < 6 && app->focused() != "homeSettingsButton"; ++i)
+        tap(i < 3 ? XK_Up : XK_Right);
+    ASSERT_TRUE(focusedOn("homeSettingsButton"));
+    timers.advance(500ms);
+    tap(XK_Select);
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (page = item("settingsPage")) && page->isVisible(); }))
+        << "select on the gear";
+    ASSERT_TRUE(focusedOn("settingsResumePlayback"));
     for (const AppLocale locale : {AppLocale::en, AppLocale::zh})
         walk(page, locale);
     EXPECT_EQ(textOf("settingsTitle"), "设置");
     EXPECT_EQ(subtitleOf("settingsManageTags"), "0 标签");
     EXPECT_EQ(subtitleOf("settingsAbout"), "1.0.0 版本");
+    EXPECT_EQ(item("settingsCheckUpdates"), nullptr) << "nothing shows the Update section on this build";
 
-    // The remote's back key pops the page; nothing shows the Update section on this build.
-    EXPECT_EQ(item("settingsCheckUpdates"), nullptr);
+    // Select toggles the focused row as Return does.
+    focus("settingsResumePlayback");
+    tap(XK_Select);
+    EXPECT_TRUE(processEventsUntil([&] { return storedPrefs()["resume_playback"] == false; }));
     tap(XF86XK_Back);
     EXPECT_TRUE(processEventsUntil([&] { return item("settingsPage") == nullptr; }));
+    EXPECT_TRUE(focusedOn("homeSettingsButton"));
 }
 
 // Made before the app's view, so that its first question finds a TV.

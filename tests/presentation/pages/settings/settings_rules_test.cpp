@@ -4,6 +4,7 @@
 #include "core/localization/locale_notifier.h"
 #include "core/localization/locale_settings.h"
 #include "core/logging/file_log_service.h"
+#include "domain/danmaku/danmaku_server_repository.h"
 #include "presentation/pages/settings/settings_rules.h"
 #include "presentation/pages/settings/url_opener.h"
 #include "support/qstring_printing.h"
@@ -85,6 +86,43 @@ TEST_F(SettingsRulesTest, LinksNeedTheirBuildSettingAndAHandler) {
     EXPECT_FALSE(isOpenableLink(QUrl("mailto:")));
     EXPECT_FALSE(isOpenableLink(QUrl("https:///kestro/privacy/")));
     EXPECT_FALSE(isOpenableLink(QUrl("file:///etc/passwd")));
+}
+
+TEST_F(SettingsRulesTest, CommentServerRowsByKindAndCredentialStatus) {
+    const auto server = [](const char* id, bool builtin, CredentialStatus status) {
+        DanmakuServerEntry entry;
+        entry.server.id = QString::fromLatin1(id);
+        entry.server.name = QStringLiteral("Mine");
+        entry.server.baseUrl = QStringLiteral("https://c.example/api/v2");
+        entry.server.isBuiltin = builtin;
+        entry.status = status;
+        return entry;
+    };
+    struct Row {
+        DanmakuServerEntry entry;
+        const char* title;
+        const char* subtitle;
+    };
+    const Row rows[] = {
+        {server("dandanplay", true, CredentialStatus::ok), "弹弹play", "Built-in"},
+        {server("danmu_api", true, CredentialStatus::unavailable), "弹幕聚合", "Built-in"},
+        {server("other", true, CredentialStatus::ok), "other", "Built-in"},
+        {server("u1", false, CredentialStatus::ok), "Mine", "https://c.example/api/v2"},
+        {server("u1", false, CredentialStatus::pending), "Mine", "https://c.example/api/v2"},
+        {server("u1", false, CredentialStatus::unavailable), "Mine",
+         "https://c.example/api/v2 · Can't read saved credentials right now"},
+        {server("u1", false, CredentialStatus::needsReentry), "Mine",
+         "https://c.example/api/v2 · Needs to be re-entered"},
+        {server("u1", false, CredentialStatus::rejectedByServer), "Mine",
+         "https://c.example/api/v2 · Needs to be re-entered"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(danmakuServerTitle(row.entry), QString::fromUtf8(row.title));
+        EXPECT_EQ(danmakuServerSubtitle(row.entry), QString::fromUtf8(row.subtitle)) << row.entry.toString().toStdString();
+    }
+    LocaleSettings::instance().setLocale(AppLocale::zh);
+    EXPECT_EQ(danmakuServerTitle(rows[0].entry), "弹弹play") << "the built-ins' names read the same";
+    EXPECT_EQ(danmakuServerSubtitle(rows[0].entry), "内置");
 }
 
 TEST_F(SettingsRulesTest, CredentialLabelsForEveryProtectionAndState) {

@@ -1,4 +1,4 @@
-#include "secret_service_session.h"
+#include "support/secret_service_session.h"
 
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
