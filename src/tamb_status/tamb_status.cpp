@@ -1,6 +1,8 @@
 #include "tamb_status/tamb_status.h"
 
 #include "core/preferences/preferences_store.h"
+#include "tamb_status/device_info_collector.h"
+#include "tamb_status/heartbeat_manager.h"
 #include "tamb_status/offline_storage_manager.h"
 #include "tamb_status/tamb_connectivity.h"
 #include "tamb_status/tamb_http_client.h"
@@ -38,12 +40,15 @@ TambStatus::TambStatus(TambStatusConfig config, TambEnvironment environment,
                        PreferencesStore& preferences)
     : config_(std::move(config)), environment_(std::move(environment)) {
     http_ = std::make_unique<TambHttpClient>(config_);
-    deviceIds_ = std::make_unique<DeviceIdStore>(
-        preferences, environment_.binding.value_or(DeviceBinding::forPlatform()));
+    device_ = std::make_unique<DeviceInfoCollector>(
+        preferences, environment_.binding.value_or(DeviceBinding::forPlatform()),
+        environment_.dmiFolder.value_or(QString::fromLatin1(DeviceInfoCollector::kDmiFolder)));
     if (!environment_.connectivity)
         environment_.connectivity = Connectivity::platform();
     offline_ = std::make_unique<OfflineStorageManager>(preferences, environment_.connectivity,
                                                        environment_.timers);
+    heartbeats_ = std::make_unique<HeartbeatManager>(config_, *http_, *device_, environment_.timers);
+    lifecycle_ = std::make_unique<TambLifecycleObserver>(*heartbeats_);
 }
 
 TambStatus::~TambStatus() = default;
@@ -74,15 +79,17 @@ QCoro::Task<> TambStatus::start() {
     co_await getDeviceId();
     offline_->init();
     offline_->setReplay([this](OfflineQueueItem item) { return replay(std::move(item)); });
+    lifecycle_->registerWithApp();
+    co_await heartbeats_->start();
     spawn(offline_->processQueue(), kTambStatusTag);
 }
 
 QCoro::Task<QString> TambStatus::getDeviceId() {
-    return deviceIds_->getDeviceId();
+    return device_->getDeviceId();
 }
 
 std::optional<QString> TambStatus::currentSessionId() const {
-    return std::nullopt;
+    return heartbeats_->sessionId();
 }
 
 QCoro::Task<bool> TambStatus::track(QString category, QString eventName,

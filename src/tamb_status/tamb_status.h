@@ -16,6 +16,9 @@
 namespace kestro {
 
 class Connectivity;
+class DeviceInfoCollector;
+class HeartbeatManager;
+class TambLifecycleObserver;
 class OfflineStorageManager;
 struct OfflineQueueItem;
 class PreferencesStore;
@@ -34,6 +37,7 @@ struct TambEnvironment {
     std::optional<DeviceBinding> binding;    // this machine's id
     std::shared_ptr<Connectivity> connectivity;
     CancellableTimerStarter timers; // Qt timers
+    std::optional<QString> dmiFolder; // /sys/class/dmi/id
 };
 
 class TambStatus;
@@ -78,6 +82,8 @@ public:
     std::shared_ptr<TambNavigatorObserver> createNavigatorObserver();
 
     OfflineStorageManager& offlineStorage() { return *offline_; }
+    HeartbeatManager& heartbeats() { return *heartbeats_; }
+    TambLifecycleObserver& lifecycle() { return *lifecycle_; }
     std::size_t bufferedCount() const { return buffer_.size(); }
     // The page of the last page view sent or queued.
     const std::optional<QString>& lastPageName() const { return lastPageName_; }
@@ -89,8 +95,10 @@ private:
 
     TambStatusConfig config_;
     TambEnvironment environment_;
-    std::unique_ptr<DeviceIdStore> deviceIds_;
+    std::unique_ptr<DeviceInfoCollector> device_;
     std::unique_ptr<OfflineStorageManager> offline_;
+    std::unique_ptr<HeartbeatManager> heartbeats_;
+    std::unique_ptr<TambLifecycleObserver> lifecycle_;
     std::vector<EventData> buffer_;
     std::optional<QString> lastPageName_;
     // Last: it goes first, and a request it cancels still finds the rest in place.

@@ -184,7 +184,7 @@ TEST_F(TambQueueStartTest, StartReplaysStoredItemsAsQueuedAndDropsAHeartbeatUnse
     init(QStringLiteral("machine-a"));
     OfflineStorageManager& queue = TambStatus::instance().offlineStorage();
     processEventsUntil([&] { return queue.items().empty() && !queue.isProcessing(); });
-    EXPECT_TRUE(service.to("/api/v1/heartbeat").empty());
+    EXPECT_EQ(service.to("/api/v1/heartbeat").size(), 1u) << "only the session's own first beat";
     const auto replayed = service.to("/api/v1/track");
     ASSERT_EQ(replayed.size(), 1u);
     EXPECT_EQ(replayed[0].body, event.dump()) << "the stored identity is sent as it was queued";
@@ -201,7 +201,7 @@ TEST_F(TambQueueStartTest, ADeviceIdResetRemovesTheQueueBeforeItLoads) {
     EXPECT_FALSE(prefs.store->containsKey(kQueueKey));
     EXPECT_NE(runTask(TambStatus::instance().getDeviceId()),
               QStringLiteral("11111111-2222-4333-8444-555555555555"));
-    EXPECT_EQ(service.server.requestCount(), 0u);
+    EXPECT_TRUE(service.to("/api/v1/track").empty());
 }
 
 } // namespace
