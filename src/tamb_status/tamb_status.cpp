@@ -2,6 +2,7 @@
 
 #include "core/preferences/preferences_store.h"
 #include "tamb_status/device_info_collector.h"
+#include "tamb_status/error_tracker.h"
 #include "tamb_status/heartbeat_manager.h"
 #include "tamb_status/offline_storage_manager.h"
 #include "tamb_status/tamb_connectivity.h"
@@ -49,6 +50,8 @@ TambStatus::TambStatus(TambStatusConfig config, TambEnvironment environment,
                                                        environment_.timers);
     heartbeats_ = std::make_unique<HeartbeatManager>(config_, *http_, *device_, environment_.timers);
     lifecycle_ = std::make_unique<TambLifecycleObserver>(*heartbeats_);
+    errors_ = std::make_unique<ErrorTracker>(
+        config_, *http_, [this] { return getDeviceId(); }, [this] { return currentSessionId(); });
 }
 
 TambStatus::~TambStatus() = default;
@@ -81,6 +84,8 @@ QCoro::Task<> TambStatus::start() {
     offline_->setReplay([this](OfflineQueueItem item) { return replay(std::move(item)); });
     lifecycle_->registerWithApp();
     co_await heartbeats_->start();
+    // After the app's own handlers: each error reaches the report first, then the app's log.
+    errors_->start();
     spawn(offline_->processQueue(), kTambStatusTag);
 }
 

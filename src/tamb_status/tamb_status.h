@@ -17,6 +17,7 @@ namespace kestro {
 
 class Connectivity;
 class DeviceInfoCollector;
+class ErrorTracker;
 class HeartbeatManager;
 class TambLifecycleObserver;
 class OfflineStorageManager;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<OfflineStorageManager> offline_;
     std::unique_ptr<HeartbeatManager> heartbeats_;
     std::unique_ptr<TambLifecycleObserver> lifecycle_;
+    std::unique_ptr<ErrorTracker> errors_;
     std::vector<EventData> buffer_;
     std::optional<QString> lastPageName_;
     // Last: it goes first, and a request it cancels still finds the rest in place.
