@@ -47,6 +47,7 @@ public:
     DeviceIdStore& operator=(const DeviceIdStore&) = delete;
 
     QCoro::Task<QString> getDeviceId();
+    const std::optional<QString>& cachedDeviceId() const { return cached_; }
 
 private:
     QCoro::Task<QString> resolve();

@@ -21,6 +21,7 @@ public:
 
     QCoro::Task<DeviceInfoModel> collectDeviceInfo();
     QCoro::Task<QString> getDeviceId() { return ids_.getDeviceId(); }
+    const std::optional<QString>& cachedDeviceId() const { return ids_.cachedDeviceId(); }
 
 private:
     QString dmiValue(const char* name) const;

@@ -93,6 +93,10 @@ QCoro::Task<QString> TambStatus::getDeviceId() {
     return device_->getDeviceId();
 }
 
+std::optional<QString> TambStatus::cachedDeviceId() const {
+    return device_->cachedDeviceId();
+}
+
 std::optional<QString> TambStatus::currentSessionId() const {
     return heartbeats_->sessionId();
 }

@@ -79,6 +79,8 @@ public:
     QCoro::Task<> trackPageView(qint64 durationMs, QString pageName,
                                 std::optional<QString> pageTitle);
     QCoro::Task<QString> getDeviceId();
+    // The device id once resolved (init resolves it first), else none.
+    std::optional<QString> cachedDeviceId() const;
     std::optional<QString> currentSessionId() const;
     std::shared_ptr<TambNavigatorObserver> createNavigatorObserver();
 
