@@ -39,6 +39,7 @@
 #include "domain/player/video_plane_switch.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "domain/security/credential_vault.h"
 #include "domain/security/sweeper_providers.h"
 #include "domain/security/vault_providers.h"
 #include "domain/sources/registry/source_registry.h"
@@ -358,8 +359,15 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     });
     // Opened while start-up goes on; its failures end in the vault's own status, never here.
     sequence.started(QStringLiteral("vault"), []() -> QCoro::Task<> {
-        const SharedFuture<void> opened =
-            registry().read(credentialVaultProvider).open();
+        CredentialVault& vault = registry().read(credentialVaultProvider);
+        // Every status the vault publishes goes to its field report, while telemetry runs.
+        if (TambStatus::isInitialized())
+            QObject::connect(&vault, &CredentialVault::statusChanged, &vault,
+                             [](const VaultStatus& status) {
+                                 spawn(SecurityAnalytics::reportVaultStatus(status),
+                                       QStringLiteral("vault status"));
+                             });
+        const SharedFuture<void> opened = vault.open();
         co_await opened;
     });
     // Made now, so that the completion listener below finds the queue; its folders wait for the

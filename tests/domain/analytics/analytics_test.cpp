@@ -162,6 +162,29 @@ TEST_F(AnalyticsFakeTest, EngineProfileGoesOncePerBuildAcrossRestarts) {
     EXPECT_EQ(ReleaseAnalytics::installScope().size(), 12);
 }
 
+TEST_F(AnalyticsFakeTest, FeatureArmsAndFunnelStepsGoOncePerKey) {
+    restart();
+    const FlagDecision remote{true, FlagReason::compiledDefault, std::nullopt};
+    runTask(ReleaseAnalytics::reportFeatureArm(RemoteFlag::videoPlane, remote, 3, "v0.41.0"));
+    runTask(ReleaseAnalytics::reportFeatureArm(RemoteFlag::videoPlane, remote, 3, "v0.41.0"));
+    runTask(ReleaseAnalytics::reportFeatureArm(RemoteFlag::engineOverrides, remote, 3, "v0.41.0"));
+    runTask(ReleaseAnalytics::reportFeatureArm(RemoteFlag::videoPlane, remote, -2, "odd tag"));
+    ASSERT_EQ(events("feature_arm").size(), 2u) << "a new revision and engine send again";
+    EXPECT_EQ(events("feature_arm")[1]["properties"]["flags_rev"], 0);
+    EXPECT_EQ(events("feature_arm")[1]["properties"]["engine"], "unknown");
+
+    EXPECT_TRUE(runTask(ReleaseAnalytics::reportUpdateFunnel(UpdateChannelWire::stableFallback,
+                                                             UpdateFunnelStage::downloadOk, 120)));
+    build = 101;
+    restart();
+    EXPECT_TRUE(runTask(ReleaseAnalytics::reportUpdateFunnel(UpdateChannelWire::stableFallback,
+                                                             UpdateFunnelStage::downloadOk, 120)));
+    ASSERT_EQ(events("update_funnel").size(), 1u) << "whatever build runs";
+    EXPECT_EQ(events("update_funnel")[0]["properties"],
+              (Json{{"channel", "stable_fallback"}, {"stage", "download_ok"}}));
+    EXPECT_EQ(events("update_funnel")[0]["event_category"], "update");
+}
+
 TEST_F(AnalyticsFakeTest, OpenResultsStopAtTwentyADayAndStartAgainAfterMidnight) {
     restart();
     const QDateTime late(QDate(2024, 3, 1), QTime(23, 59, 0));
