@@ -66,10 +66,13 @@ ErrorCategory categoryOfLibrary(const QString& library) {
     return ErrorCategory::exception;
 }
 
-// The QML engine's warnings come through the message handler under these categories.
+// The QML engine's warnings come through the message handler naming their document as the
+// file; console output from QML comes under the categories "qml" and "js".
 bool isQmlWarning(const ToolkitMessage& message) {
     return message.type == QtWarningMsg &&
-           (message.category == QLatin1String("qml") || message.category == QLatin1String("js"));
+           (message.category == QLatin1String("qml") || message.category == QLatin1String("js") ||
+            message.file.endsWith(QLatin1String(".qml")) ||
+            message.file.endsWith(QLatin1String(".js")));
 }
 } // namespace
 
@@ -159,7 +162,8 @@ void ErrorTracker::messageHandler(QtMsgType type, const QMessageLogContext& cont
     // A fatal message ends the process: nothing could be sent, so nothing is tried.
     if (tracker && type != QtFatalMsg && !reportingOnThisThread) {
         ToolkitMessage message{type, QString::fromUtf8(context.category ? context.category : ""),
-                               text, QString::fromUtf8(context.function ? context.function : "")};
+                               text, QString::fromUtf8(context.function ? context.function : ""),
+                               QString::fromUtf8(context.file ? context.file : "")};
         QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() != app->thread()) {
             QMetaObject::invokeMethod(
@@ -185,10 +189,12 @@ void ErrorTracker::handleToolkitMessage(const ToolkitMessage& message) {
     if (reportingOnThisThread)
         return;
     ReportingScope reporting;
-    const ErrorCategory category = categoryOfLibrary(message.category);
+    // A QML warning is the QML engine's, whatever category it came under.
+    const QString library = silent ? QStringLiteral("qml") : message.category;
+    const ErrorCategory category = categoryOfLibrary(library);
     const ErrorSeverity severity = silent ? ErrorSeverity::high : ErrorSeverity::critical;
     Json context = Json::object();
-    context["library"] = message.category.toStdString();
+    context["library"] = library.toStdString();
     if (!message.function.isEmpty())
         context["error_context"] = message.function.toStdString();
     context["is_silent"] = silent;

@@ -29,6 +29,7 @@ struct ToolkitMessage {
     QString category; // the message category, the report's library
     QString text;
     QString function; // the report's context, empty when unknown
+    QString file;     // where it was raised; a QML warning names its document
 };
 
 // Reports uncaught errors to the telemetry service: Qt's critical messages and the QML engine's

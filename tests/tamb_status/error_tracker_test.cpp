@@ -141,15 +141,20 @@ TEST_F(ErrorTrackerTest, ACriticalMessageIsReportedThenTheAppsHandlerRuns) {
 TEST_F(ErrorTrackerTest, AQmlWarningIsASilentUiReportOfSeverityHigh) {
     startTracker();
     qCWarning(trackerQmlCategory, "file:///home/alice/Page.qml:3: TypeError: x of null");
+    // As the engine writes its own warnings: the document as the file, the default category.
+    QMessageLogger("file:///home/alice/Other.qml", 7, nullptr)
+        .warning("file:///home/alice/Other.qml:7: ReferenceError: y is not defined");
     qWarning("an ordinary warning is no report");
-    const std::vector<Json> sent = reports(1);
-    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<Json> sent = reports(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["extra_data"]["library"], "qml");
+    EXPECT_EQ(sent[1]["extra_data"]["category"], "ui");
     EXPECT_EQ(sent[0]["error_type"], "custom");
     EXPECT_EQ(sent[0]["extra_data"]["severity"], "high");
     EXPECT_EQ(sent[0]["extra_data"]["category"], "ui");
     EXPECT_EQ(sent[0]["extra_data"]["is_silent"], true);
-    EXPECT_EQ(service.to("/api/v1/error")[0].body.find("alice"), std::string::npos);
-    EXPECT_EQ(appHandled.size(), 2u);
+    EXPECT_EQ(service.allBodies().find("alice"), std::string::npos);
+    EXPECT_EQ(appHandled.size(), 3u);
 }
 
 TEST_F(ErrorTrackerTest, WhatEscapesASpawnedTaskIsAPlatformReport) {
