@@ -10,6 +10,7 @@
 #include <malloc.h>
 #include <utility>
 
+#include "app/download_slots.h"
 #include "core/device/device_utils.h"
 #include "core/image_cache/kestro_image_cache_manager.h"
 #include "core/image_cache/legacy_image_cache.h"
@@ -21,26 +22,29 @@
 #include "core/preferences/preferences_store.h"
 #include "core/startup/bundled_font_license.h"
 #include "core/startup/exit_settle.h"
+#include "core/startup/stats_config.h"
 #include "core/storage/app_storage.h"
 #include "core/storage/private_files.h"
 #include "data/database/app_database.h"
 #include "data/database/database_providers.h"
+#include "domain/danmaku/danmaku_providers.h"
 #include "domain/diagnostics/diagnostics_service.h"
+#include "domain/diagnostics/release_analytics.h"
+#include "domain/diagnostics/security_analytics.h"
+#include "domain/download/download_providers.h"
 #include "domain/epg/epg_providers.h"
 #include "domain/epg/programme_guide.h"
 #include "domain/live/live_providers.h"
 #include "domain/player/player_providers.h"
 #include "domain/player/remote_switches.h"
 #include "domain/player/video_plane_switch.h"
-#include "app/download_slots.h"
-#include "domain/download/download_providers.h"
 #include "domain/remote_flags/remote_flags_runtime.h"
 #include "domain/security/ca_bundle/ca_bundle_manager.h"
+#include "domain/security/credential_vault.h"
 #include "domain/security/sweeper_providers.h"
 #include "domain/security/vault_providers.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_bytes_loader.h"
-#include "domain/danmaku/danmaku_providers.h"
 #include "domain/sources/source_providers.h"
 #include "domain/subtitle/osd_plane.h"
 #include "domain/subtitle/sidecar_copies.h"
@@ -59,6 +63,7 @@
 #include "presentation/widgets/release_notes/whats_new_dialog.h"
 #include "router/app_router.h"
 #include "router/router_qml.h"
+#include "tamb_status/tamb_status.h"
 #include "toolkit/app_exit_request.h"
 #include "toolkit/app_host.h"
 #include "toolkit/async/failure_report.h"
@@ -257,6 +262,18 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     });
     sequence.synchronous(QStringLiteral("error hooks"), installErrorHooks);
     sequence.awaited(QStringLiteral("thumbnail paths"), [] { return ThumbnailPathHelper::init(); });
+    // After the error hooks, so the telemetry error tracker wraps them. Off (no base URL) it
+    // makes nothing and settles the analytics at once, so no report waits for it.
+    sequence.awaited(QStringLiteral("telemetry"), []() -> QCoro::Task<> {
+        try {
+            co_await TambStatus::init(StatsConfig::config());
+        } catch (...) {
+            ReleaseAnalytics::sdkSettled(false);
+            throw;
+        }
+        ReleaseAnalytics::sdkSettled(TambStatus::isInitialized());
+        co_await StabilityAnalytics::reportStartup();
+    });
     sequence.awaited(QStringLiteral("preferred orientations"), [] {
         return setPreferredOrientations(
             {DeviceOrientation::portraitUp, DeviceOrientation::portraitDown,
@@ -290,6 +307,11 @@ StartupSequence buildStartupSequence(AppWindow& window) {
             container->provide(databaseProvider, std::move(database));
         // The sweeper's source owners, before the sweeper is first read after the first frame.
         installSourceSecretOwners(*container);
+        container->provide(credentialsMigratedReportProvider,
+                           std::make_shared<CredentialsMigratedReport>(
+                               [](ProviderContainer&, CredentialsMigratedFacts facts) {
+                                   return SecurityAnalytics::reportCredentialsMigrated(facts);
+                               }));
         // The comment servers, their sweeper owners and the cache janitor, over the library.
         installDanmaku(*container);
         ProviderContainer* registry = container.get();
@@ -338,8 +360,15 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     });
     // Opened while start-up goes on; its failures end in the vault's own status, never here.
     sequence.started(QStringLiteral("vault"), []() -> QCoro::Task<> {
-        const SharedFuture<void> opened =
-            registry().read(credentialVaultProvider).open();
+        CredentialVault& vault = registry().read(credentialVaultProvider);
+        // Every status the vault publishes goes to its field report, while telemetry runs.
+        if (TambStatus::isInitialized())
+            QObject::connect(&vault, &CredentialVault::statusChanged, &vault,
+                             [](const VaultStatus& status) {
+                                 spawn(SecurityAnalytics::reportVaultStatus(status),
+                                       QStringLiteral("vault status"));
+                             });
+        const SharedFuture<void> opened = vault.open();
         co_await opened;
     });
     // Made now, so that the completion listener below finds the queue; its folders wait for the

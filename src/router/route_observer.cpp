@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "router/app_route.h"
+#include "tamb_status/tamb_navigator_observer.h"
 
 namespace kestro {
 
@@ -121,6 +122,32 @@ void TelemetryRouteFilter::didPop(AppRoute* route, AppRoute* previousRoute) {
     if (!telemetry_ || ignored_.contains(analyticsPageName(route)))
         return;
     telemetry_->didPop(route, previousRoute);
+}
+
+namespace {
+std::optional<TambRoute> tambRouteOf(const AppRoute* route) {
+    if (!route)
+        return std::nullopt;
+    return TambRoute{route->name(), analyticsPageName(route)};
+}
+} // namespace
+
+TambRouteObserver::TambRouteObserver(std::shared_ptr<TambNavigatorObserver> observer)
+    : observer_(std::move(observer)) {}
+
+void TambRouteObserver::didPush(AppRoute* route, AppRoute* previousRoute) {
+    if (route)
+        observer_->didPush(*tambRouteOf(route), tambRouteOf(previousRoute));
+}
+
+void TambRouteObserver::didPop(AppRoute* route, AppRoute* previousRoute) {
+    if (route)
+        observer_->didPop(*tambRouteOf(route), tambRouteOf(previousRoute));
+}
+
+void TambRouteObserver::didReplace(AppRoute* newRoute, AppRoute* oldRoute) {
+    if (newRoute)
+        observer_->didReplace(*tambRouteOf(newRoute), tambRouteOf(oldRoute));
 }
 
 } // namespace kestro

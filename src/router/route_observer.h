@@ -10,6 +10,7 @@
 namespace kestro {
 
 class AppRoute;
+class TambNavigatorObserver;
 
 // Watches a navigator. `previousRoute` is the route below: the one that was current before a
 // push, or the one that becomes current after a pop; nullptr when there is none.
@@ -95,6 +96,19 @@ public:
 private:
     std::shared_ptr<RouteObserver> telemetry_;
     QSet<QString> ignored_;
+};
+
+// Feeds the telemetry client's page views: each route goes over by its name and page name.
+class TambRouteObserver : public RouteObserver {
+public:
+    explicit TambRouteObserver(std::shared_ptr<TambNavigatorObserver> observer);
+
+    void didPush(AppRoute* route, AppRoute* previousRoute) override;
+    void didPop(AppRoute* route, AppRoute* previousRoute) override;
+    void didReplace(AppRoute* newRoute, AppRoute* oldRoute) override;
+
+private:
+    std::shared_ptr<TambNavigatorObserver> observer_;
 };
 
 } // namespace kestro

@@ -5,6 +5,7 @@
 #include "presentation/pages/viewer/viewer_args.h"
 #include "router/app_router.h"
 #include "support/run_task.h"
+#include "tamb_status/tamb_navigator_observer.h"
 
 using namespace kestro;
 
@@ -271,6 +272,20 @@ TEST(AppRouter, TelemetrySeesPushesAndPopsButNoIptvOpeningPop) {
               (QStringList{"push home<-none", "push settings<-home", "push iptv-opening<-settings",
                            "push unknown<-settings", "pop unknown<-settings",
                            "push favorites<-history", "pop favorites<-home"}));
+}
+
+TEST(AppRouter, TheTelemetryObserverMakesPageViewsOfItsRoutes) {
+    QStringList views;
+    auto pages = std::make_shared<TambNavigatorObserver>([&views](const PageViewData& view) {
+        views << view.pageName + QLatin1Char('/') + view.pageTitle.value_or(QStringLiteral("-"));
+    });
+    AppRouter router(std::make_shared<TambRouteObserver>(pages));
+    router.push("/settings");
+    router.openModal(sheet(), ModalOptions{"iptv-opening", {}, false});
+    router.pop();
+    router.openModal(sheet());
+    router.pop();
+    EXPECT_EQ(views, (QStringList{"home/home", "settings/settings", "unknown/-", "settings/settings"}));
 }
 
 TEST(AppRouter, RouteAwareViewsLearnWhenTheyAreCoveredAndUncovered) {

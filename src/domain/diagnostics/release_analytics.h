@@ -71,10 +71,14 @@ enum class UpdateFunnelStage {
 };
 QString toWire(UpdateFunnelStage stage); // "download_ok"
 
-// Release analytics: how a release behaves in the field. This build has no telemetry base
-// address, so the telemetry client never starts and each report ends at once, sending nothing
-// and marking nothing as sent. Reports never fail towards the caller.
+// Release analytics: how a release behaves in the field, sent through the telemetry client once
+// start-up settled it (at most 15 s are waited for). Repeats are bounded by once-marks per build
+// and install scope, or by a daily cap, kept in the preferences. With telemetry off (this build
+// has no base URL) nothing is sent or marked. Reports never fail towards the caller.
 struct ReleaseAnalytics {
+    // Start-up's word on the telemetry client: true once it started, false when it is off or
+    // failed. The first call counts.
+    static void sdkSettled(bool started);
     // The arm a remote switch took (flag, decision, flags revision, engine tag).
     static QCoro::Task<> reportFeatureArm(RemoteFlag flag, FlagDecision decision, int flagsRev,
                                           QString engine);
@@ -85,12 +89,18 @@ struct ReleaseAnalytics {
     static QCoro::Task<> reportTextureSubsReverted(TextureSubsRevertReason reason);
     // How a player page's open attempt ended.
     static QCoro::Task<> reportPlaybackOpenResult(PlaybackOpenResultEvent event);
-    // A step of the update funnel for a target build; true once it is sent (never here).
+    // A step of the update funnel for a target build, once per install scope; true once it is
+    // sent, now or before.
     static QCoro::Task<bool> reportUpdateFunnel(UpdateChannelWire channel, UpdateFunnelStage stage,
                                                 int build);
-    // Ties records to this installation: the start of the telemetry device id's digest, empty
-    // while the client is not initialised (always here).
+    // Ties records to this installation: the first 12 hexadecimal characters of the SHA-256 of
+    // the telemetry device id, empty while the client is not initialised.
     static QString installScope();
+};
+
+struct StabilityAnalytics {
+    // Sends nothing: there is no start-up report yet.
+    static QCoro::Task<> reportStartup();
 };
 
 } // namespace kestro

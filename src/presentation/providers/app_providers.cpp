@@ -11,6 +11,8 @@
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "presentation/theme/theme_notifier.h"
 #include "router/app_router.h"
+#include "router/route_observer.h"
+#include "tamb_status/tamb_status.h"
 #include "toolkit/async/spawn.h"
 
 namespace kestro {
@@ -23,7 +25,14 @@ const Provider<ThemeNotifier> themeProvider{
     "themeProvider", [](ProviderContainer&) { return std::make_shared<ThemeNotifier>(); }};
 
 const Provider<AppRouter> routerProvider{
-    "routerProvider", [](ProviderContainer&) { return std::make_shared<AppRouter>(); }};
+    "routerProvider", [](ProviderContainer&) {
+        // Page views only when the telemetry client runs.
+        std::shared_ptr<RouteObserver> telemetry;
+        if (TambStatus::isInitialized())
+            telemetry =
+                std::make_shared<TambRouteObserver>(TambStatus::instance().createNavigatorObserver());
+        return std::make_shared<AppRouter>(std::move(telemetry));
+    }};
 
 ThumbnailUrlEntry::ThumbnailUrlEntry(AppDatabase& db, QString mediaRefId)
     : Notifier(AsyncValue<std::optional<QString>>::loading()), db_(db),

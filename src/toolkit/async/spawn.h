@@ -12,7 +12,13 @@
 
 namespace kestro {
 
-// Reports what escapes a spawned task at FailureLevel::error under its tag.
+// Sees what escapes a spawned task, with the exception itself, before it is reported.
+using SpawnErrorHook = std::function<void(const QString& tag, std::exception_ptr error)>;
+// Installs the hook and answers the one it replaces, which the new one may call on.
+KESTRO_TOOLKIT_EXPORT SpawnErrorHook setSpawnErrorHook(SpawnErrorHook hook);
+
+// Hands what escapes a spawned task to the hook, then reports it at FailureLevel::error under
+// its tag.
 KESTRO_TOOLKIT_EXPORT void reportSpawnError(const QString& tag, std::exception_ptr error);
 
 namespace detail {

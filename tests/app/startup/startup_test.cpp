@@ -37,6 +37,7 @@ TEST(StartupSequenceTest, StepsRunInTheirOrder) {
                                "CA bundle",
                                "error hooks",
                                "thumbnail paths",
+                               "telemetry",
                                "preferred orientations",
                                "preferences",
                                "database",

@@ -140,6 +140,16 @@ std::optional<PlaybackTlsDecision> NotifierPlayerSession::tlsDecision() const {
     return notifier_->tlsDecision();
 }
 
+std::optional<TextureSubtitleReport>
+NotifierPlayerSession::textureSubtitleReport(const SubtitleState& subtitles) const {
+    if (!notifier_)
+        return std::nullopt;
+    const auto& track = subtitles.selectedTrack;
+    const std::optional<QString> id = track ? std::optional(track->id) : std::nullopt;
+    const std::optional<QString> codec = track ? track->codec : std::nullopt;
+    return notifier_->textureSubtitleReport(codec, subtitles.useNativeRendering(), id);
+}
+
 std::optional<QString> NotifierPlayerSession::tlsModeName() const {
     const auto decision = tlsDecision();
     if (!decision)

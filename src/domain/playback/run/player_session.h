@@ -81,6 +81,12 @@ public:
     virtual std::optional<QString> videoOutputName() const = 0;
     // The current open's TLS decision; none before the first open.
     virtual std::optional<PlaybackTlsDecision> tlsDecision() const { return std::nullopt; }
+    // Who drew the subtitles of `subtitles`' track, for the end-of-playback event; none without
+    // a player behind the session.
+    virtual std::optional<TextureSubtitleReport>
+    textureSubtitleReport(const SubtitleState& /*subtitles*/) const {
+        return std::nullopt;
+    }
     // The texture path's video output; none on a session without one (a scripted session).
     virtual velune::VideoController* videoController() const { return nullptr; }
     // The picture is drawn through a video output, where the texture canvas can be in force.
@@ -163,6 +169,8 @@ public:
     std::optional<QString> tlsModeName() const override;
     std::optional<QString> videoOutputName() const override;
     std::optional<PlaybackTlsDecision> tlsDecision() const override;
+    std::optional<TextureSubtitleReport>
+    textureSubtitleReport(const SubtitleState& subtitles) const override;
     velune::VideoController* videoController() const override;
     QCoro::Task<> setTextureCanvas(std::optional<CanvasPixels> canvas) override;
     QCoro::Task<> setTextureSubtitleLayout(std::optional<TextureSubtitleLayout> layout) override;

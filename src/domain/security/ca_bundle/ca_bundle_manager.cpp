@@ -9,6 +9,7 @@
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
+#include "domain/diagnostics/security_analytics.h"
 #include "domain/security/ca_bundle/ca_bundle_store.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/run_on_future.h"
@@ -69,10 +70,16 @@ QList<QSslCertificate> systemTrustAnchors() {
 CaBundleManager& CaBundleManager::instance() {
     // Lives for the process: playback may ask for the bundle until the very end.
     static CaBundleManager* manager = [] {
-        auto* created = new CaBundleManager(&systemTrustAnchors, []() -> QCoro::Task<QString> {
-            const QString cache = co_await AppStorage::cacheRoot();
-            co_return QDir(cache).filePath(QStringLiteral("ca_bundle"));
-        });
+        auto* created = new CaBundleManager(
+            &systemTrustAnchors,
+            []() -> QCoro::Task<QString> {
+                const QString cache = co_await AppStorage::cacheRoot();
+                co_return QDir(cache).filePath(QStringLiteral("ca_bundle"));
+            },
+            [] {
+                spawn(SecurityAnalytics::reportTlsCaBundleRejected(),
+                      QStringLiteral("CaBundleManager"));
+            });
         // A build still reading the trust store when the application ends would run into
         // OpenSSL's clean-up at exit: the application waits for it while it is torn down.
         qAddPostRoutine(&finishWorkAtExit);

@@ -240,8 +240,14 @@ void PlayerPageRuntime::endTracking(const QString& reason) {
     if (!page_.run().tracker.isActive())
         return;
     PlayerSession* session = services.session;
+    // The session's subtitle facts, when a player and the subtitle state are there to tell.
+    std::optional<TextureSubsEndFields> textureSubs;
+    if (session && services.subtitles) {
+        if (const auto report = session->textureSubtitleReport(services.subtitles->state()))
+            textureSubs = report->toEndFields();
+    }
     page_.run().tracker.end(session ? session->state().duration : microseconds(0),
-                session ? session->lastPosition() : microseconds(0), reason);
+                session ? session->lastPosition() : microseconds(0), reason, textureSubs);
 }
 
 QCoro::Task<> PlayerPageRuntime::startTracking(SharedFuture<std::optional<SourceType>> sourceType) {
