@@ -96,20 +96,25 @@ QImage uprightFrame(const unsigned char* src, const Walk& walk) {
 constexpr std::uint64_t kReciprocalBoxLimit = 65536;
 constexpr int kReciprocalShift = 40;
 
-// Adds `count` upright pixels walked from `p` to the sums, four a pixel as the frame holds
-// them (blue, green, red, unused). Frames stored upright add their rows' bytes as they lie,
-// a loop the compiler widens.
+// Adds `count` upright pixels walked from `p` to the sums (sets them for a cell row's `first`
+// source row), four a pixel as the frame holds them (blue, green, red, unused). Frames stored
+// upright add their rows' bytes as they lie, a loop the compiler widens.
 template <typename Sum>
-void addPixels(const unsigned char* p, qint64 step, int count, Sum* sums) {
+void addPixels(const unsigned char* p, qint64 step, int count, Sum* sums, bool first) {
     if (step == 4) {
-        for (int n = 0; n < 4 * count; ++n)
-            sums[n] += p[n];
+        if (first) {
+            for (int n = 0; n < 4 * count; ++n)
+                sums[n] = p[n];
+        } else {
+            for (int n = 0; n < 4 * count; ++n)
+                sums[n] += p[n];
+        }
         return;
     }
     for (int x = 0; x < count; ++x, p += step, sums += 4) {
-        sums[0] += p[0];
-        sums[1] += p[1];
-        sums[2] += p[2];
+        sums[0] = (first ? 0 : sums[0]) + p[0];
+        sums[1] = (first ? 0 : sums[1]) + p[1];
+        sums[2] = (first ? 0 : sums[2]) + p[2];
     }
 }
 
@@ -126,14 +131,19 @@ QImage boxAverages(const unsigned char* src, const Walk& walk, const Spans& colu
     // (exact in unsigned arithmetic even where a total wraps, since no box overflows `Sum`).
     std::vector<Sum> columnSums(4 * static_cast<std::size_t>(span));
     std::vector<Sum> totals(4 * (static_cast<std::size_t>(span) + 1));
+    std::vector<int> starts(tw);
+    std::vector<int> ends(tw);
+    for (int j = 0; j < tw; ++j) {
+        starts[j] = 4 * (columns.from[j] - first);
+        ends[j] = 4 * (columns.to[j] - first);
+    }
     std::vector<std::uint64_t> reciprocals(reciprocal ? tw : 0);
     int reciprocalsHeight = 0;
     QImage image(tw, th, QImage::Format_RGB888);
     for (int i = 0; i < th; ++i) {
-        std::fill(columnSums.begin(), columnSums.end(), Sum{0});
         for (int y = rows.from[i]; y < rows.to[i]; ++y) {
             const unsigned char* p = src + walk.origin + y * walk.rowStep + first * walk.columnStep;
-            addPixels(p, walk.columnStep, span, columnSums.data());
+            addPixels(p, walk.columnStep, span, columnSums.data(), y == rows.from[i]);
         }
         const int height = rows.to[i] - rows.from[i];
         if (reciprocal && height != reciprocalsHeight) {
@@ -148,8 +158,8 @@ QImage boxAverages(const unsigned char* src, const Walk& walk, const Spans& colu
         for (int n = 0; n < 4 * span; ++n)
             totals[n + 4] = totals[n] + columnSums[n];
         for (int j = 0; j < tw; ++j, out += 3) {
-            const Sum* from = totals.data() + 4 * (columns.from[j] - first);
-            const Sum* to = totals.data() + 4 * (columns.to[j] - first);
+            const Sum* from = totals.data() + starts[j];
+            const Sum* to = totals.data() + ends[j];
             const Sum blue = to[0] - from[0];
             const Sum green = to[1] - from[1];
             const Sum red = to[2] - from[2];
