@@ -21,7 +21,11 @@ bool XKeyboard::usable() const {
 }
 
 void XKeyboard::focus(const QWindow& window) {
-    XSetInputFocus(display_, window.winId(), RevertToParent, CurrentTime);
+    focus(static_cast<unsigned long>(window.winId()));
+}
+
+void XKeyboard::focus(unsigned long window) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     XFlush(display_);
 }
 

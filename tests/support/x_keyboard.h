@@ -19,6 +19,8 @@ public:
     bool usable() const;
     // Gives the window the keyboard, as a window manager would on a click.
     void focus(const QWindow& window);
+    // The same for a window of another process, by its X id.
+    void focus(unsigned long window);
     // Presses or releases the key of an X keysym (XK_Return from <X11/keysym.h>). A keysym the
     // server's map lacks (a remote's XK_Select) is first bound to a spare key code.
     void key(unsigned long keysym, bool down);

@@ -779,8 +779,8 @@ QCoro::Task<> BrowserPageModel::showItemOptions(SourceItem item) {
     if (media) {
         entries << tvEntry("play", trId("common.play"), "play_arrow");
         entries << tvEntry("addToPlaylist", trId("playlist.addTo"), "playlist_add");
-        entries << (favorite ? tvEntry("unfavorite", trId("player.removeFromFavorites"), "favorite")
-                             : tvEntry("favorite", trId("player.addToFavorites"), "favorite_border"));
+        entries << (favorite ? tvEntry("unfavorite", trId("player.removeFavorites"), "favorite")
+                             : tvEntry("favorite", trId("player.addFavorites"), "favorite_border"));
         entries << tvEntry("addTags", trId("tag.addTags"), "label_outline");
     }
     entries << tvEntry("select", trId("common.select"), "check_circle", media);

@@ -1180,6 +1180,7 @@ TEST_F(BrowserPageTest, ACopyOfThreeShowsItsProgressAndListsBothFoldersOnceAgain
 
 // The real background queue, its worker processes and the real libmpv behind the tiles: a local
 // folder and a WebDAV one (Basic auth) of one-colour clips beside a text file named as a video.
+// The WebDAV red clip, favourited from its menu by keys, shows the same picture on Favorites.
 TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcesses) {
     const std::vector<std::pair<QString, QColor>> clips{
         {"red.mkv", QColor(255, 0, 0)}, {"green.mkv", QColor(0, 255, 0)}, {"blue.mkv", QColor(0, 0, 255)}};
@@ -1199,6 +1200,20 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
     const std::unique_ptr<RcloneWebDav> server = addWebDav("dav", temp.filePath("davclips"));
     ASSERT_NE(server, nullptr);
 
+    // The drawn colour of a ready picture, left of the play mark over the middle, wherever the
+    // list has scrolled it to.
+    const auto drawnColour = [&](QQuickItem* picture) {
+        const QSharedPointer<QQuickItemGrabResult> shot = picture->grabToImage();
+        if (!shot || !processEventsUntil([&] { return !shot->image().isNull(); }, 10s))
+            return QColor();
+        const QImage drawn = shot->image();
+        return drawn.pixelColor(drawn.width() / 5, drawn.height() / 2);
+    };
+    const auto distance = [](const QColor& seen, const QColor& colour) {
+        return std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+               std::abs(seen.blue() - colour.blue());
+    };
+    QString davRedPicture;
     for (const QString& sourceId : {QString("l1"), QString("dav")}) {
         BrowserPageModel* page = open(sourceId, "/");
         ASSERT_NE(page, nullptr);
@@ -1215,28 +1230,53 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
                 },
                 60s);
             ASSERT_TRUE(ready) << sourceId.toStdString() << " " << name.toStdString();
-            // The picture as the scene graph draws it, wherever the list has scrolled it to.
-            QColor seen;
-            const auto distance = [&] {
-                return std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
-                       std::abs(seen.blue() - colour.blue());
-            };
-            const QSharedPointer<QQuickItemGrabResult> shot = picture->grabToImage();
-            ASSERT_TRUE(shot);
-            ASSERT_TRUE(processEventsUntil([&] { return !shot->image().isNull(); }, 10s));
-            const QImage drawn = shot->image();
-            // Left of the play mark drawn over the middle.
-            seen = drawn.pixelColor(drawn.width() / 5, drawn.height() / 2);
-            EXPECT_LT(distance(), 150)
+            const QColor seen = drawnColour(picture);
+            EXPECT_LT(distance(seen, colour), 150)
                 << sourceId.toStdString() << " " << name.toStdString() << " " << seen.name().toStdString();
             const std::optional<MediaRefRow> row =
                 runTask(db->mediaRefDao().getMediaRefById(sourceId + ":/" + name));
             ASSERT_TRUE(row && row->thumbnail);
             EXPECT_TRUE(row->thumbnail->startsWith("thumbnails/thumb_"));
+            if (sourceId == u"dav" && name == u"red.mkv")
+                davRedPicture = picture->property("source").toUrl().toLocalFile();
+        }
+        if (sourceId == u"dav") {
+            // Select held past the long press opens the row's menu; its third entry favourites.
+            app.item("browserRow_/red.mkv")->forceActiveFocus();
+            clock.advance(500ms);
+            QTest::keyPress(&app.window(), Qt::Key_Return);
+            clock.advance(700ms);
+            QTest::keyRelease(&app.window(), Qt::Key_Return);
+            ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "tvMenuRow0"; }));
+            ASSERT_NE(visual("tvMenuRow2"), nullptr);
+            EXPECT_EQ(visual("tvMenuRow2")->property("title").toString(), "Add to favorites");
+            key(Qt::Key_Down);
+            key(Qt::Key_Down);
+            key(Qt::Key_Return);
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return snackTexts().contains("Added \"red.mkv\" to favorites"); }))
+                << snackTexts().join("|").toStdString();
         }
         app.router().pop();
         settle();
     }
+    ASSERT_FALSE(davRedPicture.isEmpty());
+
+    app.router().goToFavorites();
+    QQuickItem* favourite = nullptr;
+    const bool listed = processEventsUntil(
+        [&] {
+            QQuickItem* card = shown("favoriteTile_dav:/red.mkv");
+            if (!card)
+                card = shown("favoriteRow_dav:/red.mkv");
+            favourite = card ? findVisualItem(card, "thumbnailPicture") : nullptr;
+            return favourite && favourite->isVisible() && favourite->property("status").toInt() == 1;
+        },
+        20s);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(favourite->property("source").toUrl().toLocalFile(), davRedPicture);
+    const QColor seen = drawnColour(favourite);
+    EXPECT_LT(distance(seen, QColor(255, 0, 0)), 150) << seen.name().toStdString();
     auto& service = static_cast<BackgroundThumbnailService&>(c.read(smbThumbnailServiceProvider));
     ASSERT_TRUE(processEventsUntil([&] { return !service.state().isRunning; }, 60s));
     EXPECT_FALSE(runTask(db->mediaRefDao().getMediaRefById("l1:/text.mkv")));
