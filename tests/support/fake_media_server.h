@@ -114,6 +114,8 @@ public:
 
     MediaServerKind kind() const { return kind_; }
     int port() const { return http_.port(); }
+    // Stops serving, as a server that went away: later requests are refused.
+    void stop() { http_.stop(); }
     QString origin() const;                      // http://127.0.0.1:<port>
     QString baseUrl() const;                     // the origin and the mount
     QUrl url(const QString& pathAndQuery) const; // below baseUrl()

@@ -293,13 +293,18 @@ TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndPlayerQueueThemAndTheCopies
         [&] { return !episodeFolder.entryList({QStringLiteral("*.srt")}, QDir::Files).isEmpty(); }));
 
     // With the server's streams down the film plays from its folder page, from the copy; with
-    // rclone gone too, so does the WebDAV file.
+    // the server and rclone gone, so do the film, the WebDAV file and the episode.
     server.fault("GET", QStringLiteral("/Videos/.*/stream"), {.status = 503});
     const std::size_t readsBefore = streamReads();
     backHome();
     PlayerPageController* playing = playFromGroup(QStringLiteral("/Den/Film"));
     ASSERT_NE(playing, nullptr);
     EXPECT_EQ(streamReads(), readsBefore) << "nothing was asked of the server's streams";
+    ASSERT_TRUE(player.close(playing));
+    server.stop();
+    backHome();
+    playing = playFromGroup(QStringLiteral("/Den/Film"));
+    ASSERT_NE(playing, nullptr);
     ASSERT_TRUE(player.close(playing));
     dav.stop();
     backHome();
@@ -315,9 +320,13 @@ TEST_F(DownloadsEndToEndTest, TitlePageSeasonSheetAndPlayerQueueThemAndTheCopies
         return !console.lines.filter(QStringLiteral("[Subtitle] Loading local subtitle: ")).isEmpty();
     })) << console.lines.join(u'\n').toStdString();
     const QStringList offline = log.lines(QStringLiteral("Playing from local file: "));
-    ASSERT_EQ(offline.size(), 3) << log.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(offline[1].endsWith(u"/Night.mkv")) << offline[1].toStdString();
-    EXPECT_TRUE(offline[2].endsWith(QFileInfo(episode).fileName())) << offline[2].toStdString();
+    ASSERT_EQ(offline.size(), 4) << log.lines().join(u'\n').toStdString();
+    const auto playedPath = [](const QString& line) {
+        return line.section(QStringLiteral("Playing from local file: "), 1);
+    };
+    EXPECT_EQ(playedPath(offline[1]), playedPath(offline[0])) << "the film again, its server gone";
+    EXPECT_TRUE(offline[2].endsWith(u"/Night.mkv")) << offline[2].toStdString();
+    EXPECT_TRUE(offline[3].endsWith(QFileInfo(episode).fileName())) << offline[3].toStdString();
     ASSERT_TRUE(player.close(playing));
 }
 
