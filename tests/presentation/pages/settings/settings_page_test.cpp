@@ -216,6 +216,8 @@ TEST_F(SettingsPageTest, DanmakuOnAnEnglishSystemAsksFirst) {
     focus("settingsDanmaku");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("exitConfirmCancel"));
+    // The question settles its focus on the view's timers: an arrow before that is taken back.
+    timers.advance(500ms);
     tap(XK_Right);
     ASSERT_TRUE(focusedOn("exitConfirmConfirm"));
     choose();
@@ -345,6 +347,8 @@ TEST_F(SettingsStorageTest, ClearingEmptiesBothFoldersAndForgetsTheThumbnailColu
     focus("settingsCache");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
+    // The question settles its focus on the view's timers: an arrow before that is taken back.
+    timers.advance(500ms);
     tap(XK_Right);
     ASSERT_TRUE(focusedOn("clearCacheConfirm"));
     choose();
@@ -374,6 +378,8 @@ TEST_F(SettingsStorageTest, AFolderThatCannotBeEmptiedReportsInRedAndSkipsTheRow
     focus("settingsCache");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
+    // The question settles its focus on the view's timers: an arrow before that is taken back.
+    timers.advance(500ms);
     tap(XK_Right);
     choose();
     const bool failed = processEventsUntil([&] { return snack().text.startsWith("Failed to clear cache: "); });
@@ -391,6 +397,8 @@ TEST_F(SettingsStorageTest, LeavingThePageMidClearShowsNoBar) {
     focus("settingsCache");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
+    // The question settles its focus on the view's timers: an arrow before that is taken back.
+    timers.advance(500ms);
     tap(XK_Right);
     choose();
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
@@ -428,6 +436,8 @@ TEST_F(SettingsPageTest, CredentialRowsReadTheVaultAndTheResetAsksFirst) {
     focus("settingsResetCredentials");
     tap(XK_Return);
     ASSERT_TRUE(focusedOn("resetCredentialsCancel"));
+    // The question settles its focus on the view's timers: an arrow before that is taken back.
+    timers.advance(500ms);
     tap(XK_Right);
     ASSERT_TRUE(focusedOn("resetCredentialsConfirm"));
     choose();
