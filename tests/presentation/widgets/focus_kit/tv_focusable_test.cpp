@@ -227,11 +227,14 @@ FocusScope {
         EXPECT_TRUE(processEventsUntil([&] { return zoom->scale() == 1.0; }));
         // The ring fades in; on a loaded machine it takes longer than its animation says.
         QImage shot;
-        EXPECT_TRUE(processEventsUntil([&] {
-            app.view().waitForFrame();
-            shot = app.view().grab();
-            return shot.pixelColor(500 + 100, 100 + 1) == QColor(Qt::white);
-        })) << "the border, inside the box";
+        EXPECT_TRUE(processEventsUntil(
+            [&] {
+                app.view().waitForFrame();
+                shot = app.view().grab();
+                return shot.pixelColor(500 + 100, 100 + 1) == QColor(Qt::white);
+            },
+            std::chrono::seconds(20)))
+            << "the border, inside the box";
         EXPECT_DOUBLE_EQ(flat->scale(), 1.0);
         const QColor glow = shot.pixelColor(500 + 100, 100 - 4);
         EXPECT_GT(glow.red(), 20) << "the glow above it";

@@ -239,8 +239,13 @@ protected:
         tap(XK_Down);
         ASSERT_TRUE(processEventsUntil([&] { return view->controlsShown(); }));
         tap(XK_Down);
-        for (int i = 0; i < 6 && view->bottomButtonId() != 4; ++i)
+        // Each press waits for the highlight to move: on a loaded machine the presses could
+        // otherwise outrun the controls row.
+        for (int i = 0; i < 6 && view->bottomButtonId() != 4; ++i) {
+            const int before = view->bottomButtonId();
             tap(XK_Right);
+            processEventsUntil([&] { return view->bottomButtonId() != before; }, std::chrono::seconds(2));
+        }
         ASSERT_EQ(view->bottomButtonId(), 4);
         tap(XK_Return);
         ASSERT_TRUE(processEventsUntil([&] { return find("playerSettingsSheet") != nullptr; }));
