@@ -21,7 +21,7 @@
 #include "await_task.h"
 #include "core/preferences/preferences_store.h"
 #include "domain/remote_flags/download_host.h"
-#include "domain/update/apk_update_notifier.h"
+#include "domain/update/package_update_notifier.h"
 #include "resident_memory.h"
 #include "server_child.h"
 #include "support/loopback_http_server.h"

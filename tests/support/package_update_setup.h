@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "domain/update/apk_update_notifier.h"
+#include "domain/update/package_update_notifier.h"
 
 namespace kestro::test {
 

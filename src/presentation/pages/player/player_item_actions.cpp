@@ -19,7 +19,7 @@
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_open.h"
 #include "presentation/pages/player/player_page_runtime.h"
-#include "presentation/pages/player/widgets/player_download_dialog.h"
+#include "presentation/pages/player/widgets/player_download_dialog_model.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/providers/file_operation_providers.h"
 #include "presentation/widgets/tag/tag_selector_sheet_model.h"

@@ -14,7 +14,7 @@
 #include "domain/player/player_providers.h"
 #include "presentation/pages/download/download_folder_page_model.h"
 #include "presentation/pages/download/download_page_model.h"
-#include "presentation/pages/player/widgets/player_download_dialog.h"
+#include "presentation/pages/player/widgets/player_download_dialog_model.h"
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/download/episode_select_sheet.h"
 #include "presentation/widgets/focus_kit/view_timers.h"

@@ -1,4 +1,4 @@
-#include "domain/update/apk_update_notifier.h"
+#include "domain/update/package_update_notifier.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/player_download_dialog.h"
+#include "presentation/pages/player/widgets/player_download_dialog_model.h"
 
 #include "domain/download/stored_download_manager.h"
 #include "domain/player/play_queue_manager.h"

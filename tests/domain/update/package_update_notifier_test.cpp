@@ -7,7 +7,7 @@
 #include "core/preferences/preferences_store.h"
 #include "data/preferences/preference_keys.h"
 #include "domain/remote_flags/remote_flags_client.h"
-#include "domain/update/apk_update_notifier.h"
+#include "domain/update/package_update_notifier.h"
 #include "support/app_log_tail.h"
 #include "support/ed25519_signer.h"
 #include "support/loopback_http_server.h"
