@@ -3,15 +3,16 @@
 // and the reply back on the UI loop. Goal: at most 20 ms. The file-fallback read is measured
 // beside it for comparison.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFuture>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 #include "kestro_keystore_plugin.h"
+#include "support/secret_service_session.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/plugin_registry.h"
 #include "toolkit/texture_registry.h"
@@ -20,19 +21,10 @@ namespace {
 
 using namespace kestro;
 
-const char* const kSessionScript = R"(echo "$DBUS_SESSION_BUS_ADDRESS"
-printf '%s' bench-password | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-keyring=$!
-if gdbus wait --session --timeout 20 org.freedesktop.secrets; then echo ready; else echo failed; fi
-read -r _
-kill "$keyring" 2>/dev/null
-wait
-)";
-
 // The app's folders and a private keyring session in a temporary folder, for the whole run.
 struct Environment {
     QTemporaryDir home;
-    QProcess session;
+    std::optional<test::SecretServiceSession> session;
     BinaryMessenger messenger;
     PluginRegistry registry{messenger, TextureRegistry::instance()};
     bool ready = false;
@@ -46,31 +38,13 @@ struct Environment {
         qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
         qputenv("XDG_CACHE_HOME", home.filePath("cache").toLocal8Bit());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath("run"));
-        session.setProcessEnvironment(env);
-        session.start(QStringLiteral("dbus-run-session"),
-                      {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       QString::fromLatin1(kSessionScript)});
-        QByteArray output;
-        const QDeadlineTimer deadline(30'000);
-        while (!output.contains("ready\n") && !output.contains("failed\n") &&
-               !deadline.hasExpired() && session.waitForReadyRead(1000)) {
-            output += session.readAllStandardOutput();
-        }
-        output += session.readAllStandardOutput();
-        if (!output.contains("ready\n"))
+        session.emplace(home.filePath("run"));
+        if (!session->isReady())
             return;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", output.left(output.indexOf('\n')).trimmed());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", session->address());
         kestroKeystorePluginRegisterWithRegistrar(
             registry.registrarFor(QStringLiteral("KestroKeystorePlugin")));
         ready = true;
-    }
-
-    ~Environment() {
-        session.closeWriteChannel();
-        if (!session.waitForFinished(15'000))
-            session.kill();
     }
 
     QVariantMap call(const QString& method, const QVariantMap& arguments) {
