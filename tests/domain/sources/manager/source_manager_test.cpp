@@ -437,8 +437,8 @@ TEST_F(SourceManagerTest, TheProvidedManagerUsesTheRevokerTheRegistryHolds) {
         // The registry's own entry is the real revoker; it is not asked here, as it would
         // reach for the fixture's server.
         ProviderContainer own;
-        EXPECT_EQ(typeid(own.read(mediaServerSessionRevokerProvider)),
-                  typeid(MediaServerSessionRevoker));
+        const MediaServerSessionRevoker& revoker = own.read(mediaServerSessionRevokerProvider);
+        EXPECT_EQ(typeid(revoker), typeid(MediaServerSessionRevoker));
     }
 
     container.provide<MediaServerSessionRevoker>(
