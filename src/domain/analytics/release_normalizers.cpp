@@ -3,27 +3,26 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "domain/subtitle/mpv_video_output_path.h"
+
 namespace kestro {
 
 namespace {
-constexpr const char* kPlaybackVoNames[] = {"videoPlaneEmbed", "videoPlaneOsd", "videoPlaneGpu",
-                                            "textureEmbed",    "textureOsd",    "textureGpu",
-                                            "textureDefault",  "unknown"};
-
 QString lowerTrimmed(const std::optional<QString>& text) {
     return text ? text->trimmed().toLower() : QString();
 }
 } // namespace
 
-PlaybackVo PlaybackVoNames::forPathName(const QString& name) {
-    for (int i = 0; i < static_cast<int>(std::size(kPlaybackVoNames)); ++i)
-        if (name == QLatin1String(kPlaybackVoNames[i]))
-            return static_cast<PlaybackVo>(i);
-    return PlaybackVo::unknown;
-}
-
-QString toWire(PlaybackVo vo) {
-    return snakeCase(QString::fromLatin1(kPlaybackVoNames[static_cast<int>(vo)]));
+QString playbackVoWire(const QString& pathName) {
+    for (const MpvVideoOutputPath path :
+         {MpvVideoOutputPath::videoPlaneEmbed, MpvVideoOutputPath::videoPlaneOsd,
+          MpvVideoOutputPath::videoPlaneGpu, MpvVideoOutputPath::textureEmbed,
+          MpvVideoOutputPath::textureOsd, MpvVideoOutputPath::textureGpu,
+          MpvVideoOutputPath::textureDefault}) {
+        if (toString(path) == QStringLiteral("MpvVideoOutputPath.") + pathName)
+            return snakeCase(pathName);
+    }
+    return QStringLiteral("unknown");
 }
 
 QString snakeCase(const QString& name) {

@@ -8,22 +8,9 @@ namespace kestro {
 
 // The closed vocabularies the analytics send, so a field value never carries free text.
 
-// A video output path, as the open result names it.
-enum class PlaybackVo {
-    videoPlaneEmbed,
-    videoPlaneOsd,
-    videoPlaneGpu,
-    textureEmbed,
-    textureOsd,
-    textureGpu,
-    textureDefault,
-    unknown
-};
-struct PlaybackVoNames {
-    // The value whose name is `name` ("textureDefault"); unknown when none is.
-    static PlaybackVo forPathName(const QString& name);
-};
-QString toWire(PlaybackVo vo); // "texture_default"
+// The wire name of a video output path given by its `MpvVideoOutputPath` name
+// ("textureDefault" → "texture_default"); "unknown" when no path has that name.
+QString playbackVoWire(const QString& pathName);
 
 // Every capital letter becomes "_" and the letter in lower case.
 QString snakeCase(const QString& name);

@@ -155,7 +155,7 @@ QCoro::Task<> ReleaseAnalytics::reportPlaybackOpenResult(PlaybackOpenResultEvent
         Json properties{
             {"source_type", utf8(event.sourceType.value_or(QStringLiteral("unknown")))},
             {"result", utf8(toWire(event.result))},
-            {"vo", utf8(toWire(PlaybackVoNames::forPathName(event.vo.value_or(QString()))))},
+            {"vo", utf8(playbackVoWire(event.vo.value_or(QString())))},
             {"hwdec", utf8(normalizeHwdec(event.hwdec))},
             {"codec", utf8(normalizeVideoCodec(event.codec))},
             {"bit_depth", utf8(bitDepthWire(event.bitDepth))},

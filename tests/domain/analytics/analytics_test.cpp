@@ -49,8 +49,8 @@ TEST(AnalyticsNormalizers, GiveTheClosedVocabularies) {
     EXPECT_EQ(normalizeVideoCodec("prores"), "other");
     EXPECT_EQ(tlsModeWire("unverifiedUserOptOut"), "unverified_user_opt_out");
     EXPECT_EQ(tlsModeWire("bogus"), "unknown");
-    EXPECT_EQ(toWire(PlaybackVoNames::forPathName("textureDefault")), "texture_default");
-    EXPECT_EQ(toWire(PlaybackVoNames::forPathName("tessel")), "unknown");
+    EXPECT_EQ(playbackVoWire("textureDefault"), "texture_default");
+    EXPECT_EQ(playbackVoWire("tessel"), "unknown");
     EXPECT_EQ(platformWire("linux"), "linux");
 }
 
