@@ -6,12 +6,16 @@
 // - the yardstick, a direct tune of line 2: line 2 picked in the switcher while line 1 plays,
 //   from its tune (after the pick's debounce) to its first frame.
 // Goal: cut <= 1 s (the reopen wait) + 2 x the direct tune, from the medians of the rounds.
+// The cut is also split where its time goes: libmpv playing out the picture it held at the cut
+// until it reports the end of the file (beside how much picture that was), the reopen wait, the
+// reopen's own failing open, and line 2's tune.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
@@ -20,6 +24,7 @@
 
 #include "core/localization/locale_settings.h"
 #include "engine_bench_main.h"
+#include "player/native/native_player.h"
 #include "presentation/pages/live/live_player_page_model.h"
 #include "router/app_router.h"
 #include "support/app_log_tail.h"
@@ -61,6 +66,7 @@ public:
         proxy = std::make_unique<test::LiveLineProxy>(bytes, 60s);
         app.window().requestActivate();
         turnUntil([&] { return app.window().isActive(); }, 5s);
+        watchTheEngine();
     }
 
     // A fresh page on channel "Two", its lines new to the health registry; answers it once
@@ -95,6 +101,24 @@ public:
             },
             limit);
     }
+    // The moments of one cut, in ms on `clock` (-1 until seen), and the picture libmpv held.
+    struct CutMoments {
+        double cut = -1, fileEnd = -1, reopen = -1, reopenFailed = -1;
+        double mediaAtCutMs = -1, mediaAtEndMs = -1;
+    };
+    // Cuts line 1 and notes where its playback stood.
+    void cut() {
+        moments = CutMoments{};
+        moments.cut = nowMs();
+        proxy->cutAfter(0);
+        auto& engine = static_cast<velune::NativePlayer&>(player.notifier().player().platform());
+        bool read = false;
+        const double seconds = test::runTask(engine.getProperty(QStringLiteral("time-pos")))
+                                   .toDouble(&read);
+        moments.mediaAtCutMs = read ? seconds * 1e3 : -1;
+    }
+    double nowMs() const { return double(clock.nsecsElapsed()) / 1e6; }
+
     void closeRound() {
         if (page)
             app.router().popRouteAndAbove(app.router().currentRoute());
@@ -108,6 +132,35 @@ public:
     test::LoopbackHttpServer server;
     std::unique_ptr<test::LiveLineProxy> proxy;
     QPointer<LivePlayerPageModel> page;
+    QElapsedTimer clock;
+    CutMoments moments;
+
+private:
+    static void stamp(double& moment, double value) {
+        if (moment < 0)
+            moment = value;
+    }
+    // Stamps each moment of a cut once, in order, from the session's own reports.
+    void watchTheEngine() {
+        clock.start();
+        PlayerNotifier& notifier = player.notifier();
+        const auto fileEnded = [this](const PlaybackEndSignal& end) {
+            if (moments.cut < 0)
+                return;
+            stamp(moments.fileEnd, nowMs());
+            stamp(moments.mediaAtEndMs, double(end.position.count()) / 1e3);
+        };
+        QObject::connect(&notifier, &PlayerNotifier::ended, &app.window(), fileEnded);
+        QObject::connect(&notifier, &PlayerNotifier::interrupted, &app.window(), fileEnded);
+        QObject::connect(&notifier, &PlayerNotifier::changed, &app.window(), [this] {
+            const PlayerState& state = player.notifier().state();
+            // The reopen's open clears the completed file; its failure is an end-file error.
+            if (moments.fileEnd >= 0 && !state.isCompleted)
+                stamp(moments.reopen, nowMs());
+            if (moments.reopen >= 0 && state.fileEndError)
+                stamp(moments.reopenFailed, nowMs());
+        });
+    }
 };
 
 SwitchRig* rig = nullptr;
@@ -116,6 +169,10 @@ struct SwitchFigures {
     std::vector<double> cutMs;
     std::vector<double> directMs;
     int firstLines = 0;
+    // Per round: the picture libmpv held at the cut; cut → libmpv's end of file, → the reopen's
+    // open, → its failure, → line 2's first frame.
+    std::vector<double> heldMs;
+    std::array<std::vector<double>, 4> phasesMs;
     // The controller's lines of the last cut, where the time went.
     QStringList lastCutLog;
 };
@@ -132,14 +189,20 @@ void BM_CutToLineTwoFirstFrame(benchmark::State& state) {
         }
         // The cut: the proxy drops line 1 at once and keeps dropping it.
         rig->log.skip();
-        QElapsedTimer cut;
-        cut.start();
-        rig->proxy->cutAfter(0);
+        rig->cut();
         if (!rig->playsLine(1, 30s)) {
             state.SkipWithError("line 2 never showed its first frame after the cut");
             return;
         }
-        const double cutMs = double(cut.nsecsElapsed()) / 1e6;
+        const double firstAt = rig->nowMs();
+        const SwitchRig::CutMoments& m = rig->moments;
+        const double cutMs = firstAt - m.cut;
+        const std::array<double, 5> at = {m.cut, m.fileEnd, m.reopen, m.reopenFailed, firstAt};
+        for (size_t i = 0; i + 1 < at.size(); ++i)
+            figures.phasesMs[i].push_back(at[i] >= 0 && at[i + 1] >= 0 ? at[i + 1] - at[i] : -1);
+        figures.heldMs.push_back(m.mediaAtCutMs >= 0 && m.mediaAtEndMs >= 0
+                                     ? m.mediaAtEndMs - m.mediaAtCutMs
+                                     : -1);
         figures.firstLines +=
             int(rig->log.lines(QStringLiteral("first  ch=\"Two\" line=2/2")).size());
         figures.lastCutLog = rig->log.lines(QStringLiteral("LiveLine"));
@@ -184,6 +247,12 @@ void BM_CutToLineTwoFirstFrame(benchmark::State& state) {
         *std::min_element(figures.directMs.begin(), figures.directMs.end()),
         *std::max_element(figures.directMs.begin(), figures.directMs.end()), directMs, goalMs,
         cutMs <= goalMs ? "met" : "MISSED", figures.firstLines);
+    const auto phase = [](size_t i) { return medianOfRounds(figures.phasesMs[i]); };
+    std::printf("where the cut's time goes (medians; -1: not seen): libmpv playing out the %.0f "
+                "ms of picture it held at the cut until it reports the end of the file %.0f ms; "
+                "the reopen wait %.0f ms; the reopen's failing open %.0f ms; line 2's tune %.0f "
+                "ms\n",
+                medianOfRounds(figures.heldMs), phase(0), phase(1), phase(2), phase(3));
     std::printf("the last cut, as the controller logged it:\n%s\n",
                 qPrintable(figures.lastCutLog.join(QLatin1Char('\n'))));
 }
