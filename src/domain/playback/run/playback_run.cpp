@@ -4,9 +4,8 @@
 
 namespace kestro {
 
-PlaybackRun::PlaybackRun(PlaybackRunView& view, PlaybackOpenSteps& opener,
-                         const PlaybackRunServices& services)
-    : view_(view), opener_(opener), services_(services),
+PlaybackRun::PlaybackRun(PlaybackRunView& view, const PlaybackRunServices& services)
+    : view_(view), services_(services), opener_(std::make_unique<PlaybackOpen>(*this)),
       reports_(std::make_unique<PlaybackReports>(*this)),
       routes_(std::make_unique<PlaybackOpenRoutes>(*this)),
       recoverer_(std::make_unique<PlaybackRecovery>(*this)),
@@ -29,6 +28,17 @@ void PlaybackRun::adoptPlayMethod(const std::optional<PlaybackHandle>& handle) {
         open.playMethod = handle->playMethod;
     else
         open.playMethod.reset();
+}
+
+StartupOverlay PlaybackRun::startupOverlay() const {
+    const PlayerSession* session = services_.session;
+    StartupFacts facts;
+    facts.phase = open.openPhase;
+    facts.recoveryPhase = recovery.recoveryPhase;
+    facts.playerHasError = session && session->state().error.has_value();
+    facts.playerBuffering = session && session->state().isBuffering;
+    facts.recovering = recovery.recovering;
+    return kestro::startupOverlay(facts);
 }
 
 } // namespace kestro

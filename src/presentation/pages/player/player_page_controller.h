@@ -178,7 +178,7 @@ public:
     int retryCountdown() const;
     bool probing() const { return run_.recovery.probing; }
 
-    bool switchingItem() const { return fields_.switchingItem; }
+    bool switchingItem() const { return run_.open.switchingItem; }
     QString switchingToTitle() const;
     QString queuePosition() const;
     bool hasNext() const;
@@ -266,6 +266,8 @@ public:
     void showPlayerError(const std::optional<QString>& error,
                          const std::optional<UnsupportedVideo>& unsupported) override;
     void restoreFocus() override;
+    void applyMarkersFromHandle(const PlaybackHandle& handle) override;
+    void mediaEnded() override;
 
 signals:
     void changed();
@@ -302,10 +304,8 @@ private:
     // Made first: the run plays with its services.
     std::unique_ptr<PlayerPageRuntime> runtime_;
     PlaybackRun run_;
-    // The last position and file-end error the page acted on.
+    // The last position the page acted on.
     std::chrono::microseconds lastPosition_{-1};
-    bool lastPlaying_ = false;
-    std::optional<FileEndError> lastFileEndError_;
     // The selected subtitle track and the engine's ownership last synced.
     std::optional<std::pair<std::optional<SubtitleTrackInfo>, bool>> lastSubtitleSync_;
     // The actions last handed to the media session.
