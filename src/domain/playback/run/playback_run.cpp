@@ -1,6 +1,8 @@
 #include "domain/playback/run/playback_run.h"
 
+#include "core/logging/file_log_service.h"
 #include "domain/playback/run/player_session.h"
+#include "toolkit/async/spawn.h"
 
 namespace kestro {
 
@@ -39,6 +41,34 @@ StartupOverlay PlaybackRun::startupOverlay() const {
     facts.playerBuffering = session && session->state().isBuffering;
     facts.recovering = recovery.recovering;
     return kestro::startupOverlay(facts);
+}
+
+void PlaybackRun::onAppLifecycle(AppLifecycleState state) {
+    switch (state) {
+    case AppLifecycleState::detached:
+        fileLog().info(QStringLiteral("Player"),
+                       QStringLiteral("App detached - stopping player to release resources"));
+        reports().reportStopWithPlayhead();
+        if (PlayerSession* session = services_.session; session && lease)
+            spawn(session->stop(lease), QStringLiteral("PlayerPage"));
+        return;
+    case AppLifecycleState::resumed:
+        fileLog().info(QStringLiteral("Player"),
+                       QStringLiteral("App resumed (desktop) - no recovery needed"));
+        tracker.setForeground(true);
+        return;
+    case AppLifecycleState::inactive:
+    case AppLifecycleState::hidden:
+    case AppLifecycleState::paused:
+        // Every focus loss: save, and keep playing.
+        if (!closing) {
+            fileLog().info(QStringLiteral("Player"),
+                           QStringLiteral("App paused (desktop) - saving progress only"));
+            spawn(reports().savePlaybackProgress(), QStringLiteral("PlayerPage"));
+        }
+        tracker.setForeground(false);
+        return;
+    }
 }
 
 } // namespace kestro

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/lifecycle/app_lifecycle_state.h"
 #include "domain/diagnostics/playback_tracker.h"
 #include "domain/playback/run/playback_comments.h"
 #include "domain/playback/player_media_item.h"
@@ -53,6 +54,8 @@ public:
     void adoptPlayMethod(const std::optional<PlaybackHandle>& handle);
     // The start-up overlay the run's open, recovery and the session's state call for.
     StartupOverlay startupOverlay() const;
+    // The application's lifecycle: every focus loss saves and keeps playing; detached stops.
+    void onAppLifecycle(AppLifecycleState state);
 
     // The item playing, the hold on the player, and whether the run is being closed.
     std::optional<PlayerMediaItem> item;

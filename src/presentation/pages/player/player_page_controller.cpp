@@ -430,34 +430,7 @@ void PlayerPageController::onStateChanged() {
     emit changed();
 }
 
-void PlayerPageController::onAppLifecycle(AppLifecycleState state) {
-    switch (state) {
-    case AppLifecycleState::detached:
-        FileLogService::instance().info(
-            QStringLiteral("Player"),
-            QStringLiteral("App detached - stopping player to release resources"));
-        run_.reports().reportStopWithPlayhead();
-        if (PlayerSession* session = runtime_->session(); session && run_.lease)
-            spawn(session->stop(run_.lease), kPageTag);
-        return;
-    case AppLifecycleState::resumed:
-        FileLogService::instance().info(QStringLiteral("Player"),
-                                        QStringLiteral("App resumed (desktop) - no recovery needed"));
-        run_.tracker.setForeground(true);
-        return;
-    case AppLifecycleState::inactive:
-    case AppLifecycleState::hidden:
-    case AppLifecycleState::paused:
-        // Every focus loss: save, and keep playing.
-        if (!run_.closing) {
-            FileLogService::instance().info(QStringLiteral("Player"),
-                                            QStringLiteral("App paused (desktop) - saving progress only"));
-            spawn(run_.reports().savePlaybackProgress(), kPageTag);
-        }
-        run_.tracker.setForeground(false);
-        return;
-    }
-}
+void PlayerPageController::onAppLifecycle(AppLifecycleState state) { run_.onAppLifecycle(state); }
 
 void PlayerPageController::playOrPause() {
     PlayerSession* session = runtime_->session();
@@ -471,17 +444,7 @@ void PlayerPageController::playOrPause() {
 
 QCoro::Task<> PlayerPageController::userSeek(std::chrono::microseconds target,
                                              std::function<QCoro::Task<>()> perform) {
-    QPointer<PlayerPageController> alive(this);
-    const int epoch = run_.report.progressEpoch;
-    // A resume seek still in flight gives up.
-    run_.resume.userSeeked = true;
-    run_.reports().releaseResumeFloor();
-    QCoro::Task<> performing = perform();
-    co_await std::move(performing);
-    if (!alive || run_.closing || run_.report.progressEpoch != epoch || !run_.holdsLease() ||
-        durationMs() <= 0)
-        co_return;
-    run_.report.lastTrustedPosition = target;
+    return run_.resumer().userSeek(target, std::move(perform));
 }
 
 QCoro::Task<> PlayerPageController::userSeekTo(std::chrono::milliseconds position) {
