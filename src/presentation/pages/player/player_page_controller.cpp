@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 
-#include "core/logging/file_log_service.h"
 #include "domain/audio_session/audio_session_binding.h"
 #include "domain/danmaku/danmaku_notifier.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
@@ -20,15 +19,10 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "toolkit/app_exit_request.h"
-#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
-#include "toolkit/async/with_timeout.h"
-#include "toolkit/clock.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
-
-using namespace std::chrono_literals;
 
 namespace {
 const QString kPageTag = QStringLiteral("PlayerPage");
