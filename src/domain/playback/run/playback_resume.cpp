@@ -299,4 +299,19 @@ QCoro::Task<bool> PlaybackResume::seekWithVerify(microseconds target, int attemp
     co_return ok;
 }
 
+QCoro::Task<> PlaybackResume::userSeek(std::chrono::microseconds target,
+                                       std::function<QCoro::Task<>()> perform) {
+    const RunAlive alive = run_.alive();
+    const int epoch = run_.report.progressEpoch;
+    // A resume seek still in flight gives up.
+    run_.resume.userSeeked = true;
+    run_.reports().releaseResumeFloor();
+    QCoro::Task<> performing = perform();
+    co_await std::move(performing);
+    if (!alive || run_.closing || run_.report.progressEpoch != epoch || !run_.holdsLease() ||
+        duration_cast<milliseconds>(run_.session()->state().duration).count() <= 0)
+        co_return;
+    run_.report.lastTrustedPosition = target;
+}
+
 } // namespace kestro

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <chrono>
+#include <functional>
 
 #include "toolkit/async/shared_future.h"
 
@@ -20,6 +21,11 @@ public:
     // The resume run of the current item.
     // `decided` is completed once the target is chosen, before the seek to it has landed.
     QCoro::Task<> resumeFromSavedPosition(SharedFuture<void>::Promise decided = {});
+    // The common frame of a viewer's seek: the resume gives up and its floor is released, so
+    // the progress rules take the new position; once done it is the trusted position, unless
+    // the progress tracking was reset meanwhile.
+    QCoro::Task<> userSeek(std::chrono::microseconds target,
+                           std::function<QCoro::Task<>()> perform);
 
 private:
     QCoro::Task<bool> seekAndVerify(std::chrono::microseconds target, int generation);

@@ -3,11 +3,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/lifecycle/app_lifecycle_state.h"
 #include "domain/diagnostics/playback_tracker.h"
 #include "domain/playback/run/playback_comments.h"
 #include "domain/playback/player_media_item.h"
 #include "domain/playback/run/playback_open_routes.h"
-#include "domain/playback/run/playback_open_steps.h"
+#include "domain/playback/run/playback_open.h"
 #include "domain/playback/run/playback_recovery.h"
 #include "domain/playback/run/playback_reports.h"
 #include "domain/playback/run/playback_resume.h"
@@ -31,19 +32,17 @@ private:
 };
 
 // One opened item's run over the player session: it holds the state of each concern and
-// talks back to its screen only through the view. A page makes one with its view, the open
-// steps its opener offers and the services it plays with; all outlive the run, and the
-// services may be filled in until the first open.
+// talks back to its screen only through the view. A page makes one with its view and the
+// services it plays with; both outlive the run, and the services may be filled in until the
+// first open.
 class PlaybackRun {
 public:
-    PlaybackRun(PlaybackRunView& view, PlaybackOpenSteps& opener,
-                const PlaybackRunServices& services);
+    PlaybackRun(PlaybackRunView& view, const PlaybackRunServices& services);
     ~PlaybackRun();
     PlaybackRun(const PlaybackRun&) = delete;
     PlaybackRun& operator=(const PlaybackRun&) = delete;
 
     PlaybackRunView& view() const { return view_; }
-    PlaybackOpenSteps& opener() const { return opener_; }
     const PlaybackRunServices& services() const { return services_; }
     PlayerSession* session() const { return services_.session; }
     // The session's player is still this run's.
@@ -53,6 +52,10 @@ public:
     void setResumeTarget(std::optional<std::chrono::microseconds> target, bool confirmed);
     // The handle's play method while the session plays the handle's URL, else none.
     void adoptPlayMethod(const std::optional<PlaybackHandle>& handle);
+    // The start-up overlay the run's open, recovery and the session's state call for.
+    StartupOverlay startupOverlay() const;
+    // The application's lifecycle: every focus loss saves and keeps playing; detached stops.
+    void onAppLifecycle(AppLifecycleState state);
 
     // The item playing, the hold on the player, and whether the run is being closed.
     std::optional<PlayerMediaItem> item;
@@ -67,6 +70,7 @@ public:
     // The watch-time diagnostics of the item.
     PlaybackTracker tracker;
 
+    PlaybackOpen& opener() { return *opener_; }
     PlaybackReports& reports() { return *reports_; }
     PlaybackOpenRoutes& routes() { return *routes_; }
     PlaybackRecovery& recoverer() { return *recoverer_; }
@@ -78,9 +82,9 @@ public:
 
 private:
     PlaybackRunView& view_;
-    PlaybackOpenSteps& opener_;
     const PlaybackRunServices& services_;
     std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
+    std::unique_ptr<PlaybackOpen> opener_;
     std::unique_ptr<PlaybackReports> reports_;
     std::unique_ptr<PlaybackOpenRoutes> routes_;
     std::unique_ptr<PlaybackRecovery> recoverer_;

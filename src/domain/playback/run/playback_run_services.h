@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "domain/diagnostics/release_analytics.h"
 #include "domain/history/history_service.h"
+#include "domain/subtitle/subtitle_notifier.h"
+#include "domain/thumbnail/exit_still.h"
 #include "toolkit/async/cancellable_timer.h"
 
 namespace kestro {
@@ -22,6 +25,23 @@ class StreamingSidecarLoader;
 struct PlaybackHistoryAccess {
     std::function<QCoro::Task<>(HistoryPlayback)> updatePosition;
     std::function<QCoro::Task<std::optional<HistoryItem>>(QString sourceId, QString path)> item;
+};
+
+// Where exit stills go: the item's thumbnail and its hero image; each answers the file's path.
+struct PlayerPageThumbnails {
+    std::function<QCoro::Task<std::optional<QString>>(QString sourceId, QString path, QString title,
+                                                      QByteArray bytes)>
+        saveScreenshot;
+    std::function<QCoro::Task<std::optional<QString>>(QString sourceId, QString path,
+                                                      QByteArray bytes)>
+        saveHero;
+    // The item's thumbnail file, when it has one.
+    std::function<std::optional<QString>(QString sourceId, QString path)> thumbnailPath;
+    // The headless still of the item at the position (of `url` when a local file was opened);
+    // empty without the background thumbnail queue.
+    std::function<StillSource(std::optional<QString> url, QString sourceId, QString path,
+                              std::chrono::milliseconds position)>
+        headlessStill;
 };
 
 // What a run plays with and reports to; nothing of it is owned.
@@ -52,6 +72,14 @@ struct PlaybackRunServices {
     DanmakuNotifier* danmaku = nullptr;
     // Whether the viewer has comments switched on; off when empty.
     std::function<bool()> commentsEnabled;
+    // Where the exit still and the thumbnail of an item left go; none without a thumbnail store.
+    std::optional<PlayerPageThumbnails> thumbnails;
+    // Where open-result events go; ReleaseAnalytics when empty.
+    std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
+    // The subtitle holder whose facts end the watch-time diagnostics; none when null.
+    Notifier<SubtitleState>* subtitles = nullptr;
+    // The speed an open starts at; 1 when empty.
+    std::function<double()> defaultPlaybackSpeed;
     // Every timer and wait of the run; QTimer ones when empty.
     CancellableTimerStarter timers;
 };

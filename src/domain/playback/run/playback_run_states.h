@@ -44,6 +44,10 @@ struct OpenState {
     CredentialStatus credentialStatus = CredentialStatus::needsReentry;
     bool credentialSourceIsMediaServer = false;
     std::optional<std::pair<int, QString>> unrecognizedShownFor;
+
+    // A switch to another item runs: the screen holds engine signals about the new file back
+    // until it ends.
+    bool switchingItem = false;
 };
 
 // The stall watchdog, the backoff ladder and the engine's interruptions and TLS failures.

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <optional>
 
+#include "domain/media/playback_handle.h"
 #include "domain/player/player_state.h"
 
 namespace kestro {
 
 // What a playback run asks of the screen that shows it: the cards and overlays read the run
-// again, snack bars come and go, and the focus goes back to the screen's key item.
+// again, snack bars come and go, the focus goes back to the screen's key item, the skip
+// markers and the end of the media are the screen's to act on.
 class PlaybackRunView {
 public:
     virtual ~PlaybackRunView() = default;
@@ -26,6 +28,10 @@ public:
                                  const std::optional<UnsupportedVideo>& unsupported) = 0;
     // A card that held the focus went.
     virtual void restoreFocus() = 0;
+    // The intro and credits markers a server's handle carries.
+    virtual void applyMarkersFromHandle(const PlaybackHandle& handle) = 0;
+    // The media played to its end (or, recovery spent, past its credits).
+    virtual void mediaEnded() = 0;
 };
 
 } // namespace kestro

@@ -149,7 +149,7 @@ QCoro::Task<> PlaybackTrackChoice::applySmartSubtitle() {
     }
     const PlayerSubtitleChoice::UsableTest usable = &PlaybackTrackChoice::isSubtitleUsable;
     if (!local && handle) {
-        run_.opener().applyMarkersFromHandle(*handle);
+        run_.view().applyMarkersFromHandle(*handle);
         QCoro::Task<bool> loading = loadHandleExternalSubtitles(*handle, current);
         if (!co_await std::move(loading))
             co_return;

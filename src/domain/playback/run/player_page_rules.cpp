@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <array>
 
+#include "domain/playback/watch_rules.h"
 #include "domain/sources/credentials_unavailable_exception.h"
 #include "domain/sources/smb/smb_stream_unavailable_exception.h"
 
@@ -140,7 +141,7 @@ bool isPlaybackStartSignal(std::chrono::microseconds duration, bool buffering,
 
 bool exitStillAllowed(PlayerOpenPhase phase, bool playbackObserved,
                       std::chrono::microseconds position) {
-    return phase == PlayerOpenPhase::started && playbackObserved && position >= 5s;
+    return phase == PlayerOpenPhase::started && playbackObserved && position >= kStartLimit;
 }
 
 RecoveryProgress trackRecoveryProgress(std::optional<std::chrono::microseconds> anchor,

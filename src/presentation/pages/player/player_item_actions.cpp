@@ -17,7 +17,7 @@
 #include "domain/sources/media_server/media_server_adapter_base.h"
 #include "domain/sources/source_manager.h"
 #include "presentation/pages/player/player_page_controller.h"
-#include "presentation/pages/player/player_page_open.h"
+#include "presentation/pages/player/player_page_queue.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/widgets/player_download_dialog_model.h"
 #include "presentation/providers/app_providers.h"
@@ -467,7 +467,7 @@ QCoro::Task<> PlayerItemActions::deleteCurrentVideo() {
             page->closePlayer();
             co_return;
         }
-        QCoro::Task<> switching = runtime.open->switchToItem(*next, QStringLiteral("delete"));
+        QCoro::Task<> switching = runtime.queueing->switchToItem(*next, QStringLiteral("delete"));
         co_await std::move(switching);
     } catch (const std::exception& error) {
         if (self && page && !page->closing())

@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 
-#include "core/logging/file_log_service.h"
 #include "domain/audio_session/audio_session_binding.h"
 #include "domain/danmaku/danmaku_notifier.h"
 #include "domain/playback/run/playback_open_result_tracker.h"
@@ -11,7 +10,7 @@
 #include "domain/player/player_providers.h"
 #include "domain/tv_focus/tv_focus_manager.h"
 #include "presentation/pages/player/player_input_rules.h"
-#include "presentation/pages/player/player_page_open.h"
+#include "presentation/pages/player/player_page_queue.h"
 #include "presentation/pages/player/player_page_runtime.h"
 #include "presentation/pages/player/player_page_texts.h"
 #include "presentation/pages/player/widgets/playback_tls_hud.h"
@@ -20,25 +19,19 @@
 #include "presentation/providers/app_providers.h"
 #include "presentation/widgets/credentials/credential_texts.h"
 #include "toolkit/app_exit_request.h"
-#include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"
-#include "toolkit/async/with_timeout.h"
-#include "toolkit/clock.h"
 #include "toolkit/state/provider_container.h"
 
 namespace kestro {
 
-using namespace std::chrono_literals;
-
 namespace {
 const QString kPageTag = QStringLiteral("PlayerPage");
 constexpr std::chrono::seconds kQuitHold{2};
-constexpr std::chrono::seconds kScreenshotWait{1};
 } // namespace
 
 PlayerPageController::PlayerPageController(QObject* parent)
     : QObject(parent), runtime_(std::make_unique<PlayerPageRuntime>(*this)),
-      run_(*this, *runtime_->open, runtime_->services) {}
+      run_(*this, runtime_->services) {}
 
 // The page can go without a close (an outer route removed): the detach and the session's end
 // happen here then. The release stops the media, so it waits until the exit still's
@@ -59,20 +52,15 @@ PlayerPageController::~PlayerPageController() {
     // The next page starts from the engine's own picture and subtitle placement.
     spawn(session->applyVideoGeometry(MpvVideoGeometry{}), kPageTag);
     spawn(session->setTextureSubtitleLayout(std::nullopt), kPageTag);
-    const std::optional<SharedFuture<void>> shot = runtime_->screenshotTaken;
+    const std::optional<PlaybackExitWork> exitWork = runtime_->exitWork;
     const CancellableTimerStarter timers = runtime_->services.timers;
     // The adapter the page made dies with it; the registry's session outlives the page.
     std::shared_ptr<PlayerSession> owned(std::move(runtime_->ownedSession));
     spawn(
-        [session, owned, lease, shot, timers, binding]() -> QCoro::Task<> {
-            if (shot) {
-                try {
-                    QCoro::Task<> answered = withTimeout(shot->wait(), kScreenshotWait, timers);
-                    co_await std::move(answered);
-                } catch (...) {
-                    bestEffort(FailureLevel::debug, kPageTag,
-                               QStringLiteral("Waiting for the exit screenshot"));
-                }
+        [session, owned, lease, exitWork, timers, binding]() -> QCoro::Task<> {
+            if (exitWork) {
+                QCoro::Task<> answered = exitWork->screenshotAnswered(timers);
+                co_await std::move(answered);
             }
             co_await session->release(lease);
             if (binding)
@@ -111,16 +99,7 @@ QString PlayerPageController::subtitle() const {
 
 QString PlayerPageController::openPhaseName() const { return toWire(run_.open.openPhase); }
 
-StartupOverlay PlayerPageController::startupOverlay() const {
-    const PlayerSession* session = runtime_->session();
-    StartupFacts facts;
-    facts.phase = run_.open.openPhase;
-    facts.recoveryPhase = run_.recovery.recoveryPhase;
-    facts.playerHasError = session && session->state().error.has_value();
-    facts.playerBuffering = session && session->state().isBuffering;
-    facts.recovering = run_.recovery.recovering;
-    return kestro::startupOverlay(facts);
-}
+StartupOverlay PlayerPageController::startupOverlay() const { return run_.startupOverlay(); }
 
 QString PlayerPageController::startupOverlayName() const { return toWire(startupOverlay()); }
 
@@ -260,7 +239,7 @@ bool PlayerPageController::errorOverlayVisible() const {
 bool PlayerPageController::statusStripsSuppressed() const {
     return run_.open.openPhase != PlayerOpenPhase::started || fields_.exitConfirmVisible ||
            errorOverlayVisible() || run_.recovery.recoveryPhase != RecoveryPhase::none ||
-           run_.recovery.recovering || fields_.switchingItem;
+           run_.recovery.recovering || run_.open.switchingItem;
 }
 
 QString PlayerPageController::playbackErrorText() const {
@@ -311,7 +290,7 @@ void PlayerPageController::attach() {
         runtime_->services.skips->clearMarkers();
     run_.comments().clear();
     wireSession();
-    spawn(runtime_->open->runOpenAttempt(), kPageTag);
+    spawn(run_.opener().runOpenAttempt(), kPageTag);
     run_.reports().startHistorySaveTimer();
     // The quit waits for the exit work this page lets outlive it, at most 2 s.
     AppExitRequest& exit =
@@ -389,8 +368,6 @@ void PlayerPageController::syncAudioSession() {
 void PlayerPageController::wireSession() {
     PlayerSession* session = runtime_->session();
     PlayerPageRuntime& rt = *runtime_;
-    PlayerPageOpen* open = rt.open.get();
-    PlaybackRecovery* recovery = &run_.recoverer();
     auto& c = rt.connections;
     if (Notifier<SubtitleState>* subtitles = rt.services.subtitles) {
         c.push_back(connect(subtitles, &NotifierBase::changed, this,
@@ -416,38 +393,13 @@ void PlayerPageController::wireSession() {
             if (audioSessionActions() != lastSessionActions_)
                 syncAudioSession();
         }));
-    c.push_back(connect(session, &PlayerSession::tlsFailed, this,
-                        [open](std::shared_ptr<PlaybackTlsFailure> failure) {
-                            open->onTlsFailure(std::move(failure));
-                        }));
-    c.push_back(connect(session, &PlayerSession::playRefused, this, [this] {
-        const auto now = Clock::instance().monotonic();
-        if (run_.closing || !run_.holdsLease() ||
-            (fields_.lastPlayRefusedNotice && now - *fields_.lastPlayRefusedNotice < 3s))
-            return;
-        fields_.lastPlayRefusedNotice = now;
-        emit snackBarRequested(qtTrId("player.audioBusy"));
-    }));
     c.push_back(connect(session, &PlayerSession::videoRouteChanged, this,
-                        [open](const VideoRouteChange& change) { open->onVideoRouteChanged(change); }));
-    c.push_back(connect(session, &PlayerSession::ended, this,
-                        [open](const PlaybackEndSignal& signal) { open->onEnded(signal); }));
-    c.push_back(connect(session, &PlayerSession::interrupted, this,
-                        [open](const PlaybackEndSignal& signal) { open->onInterrupted(signal); }));
-    c.push_back(connect(session, &PlayerSession::bufferingChanges, this,
-                        [recovery](bool buffering) { recovery->onBufferingChange(buffering); }));
-    c.push_back(connect(session, &PlayerSession::pictureCheckChanges, this,
-                        [this] { runtime_->openResult->pictureCheckChanged(); }));
-    // A reload by the session lists the file's tracks anew; the viewer's pick carries over.
-    c.push_back(connect(session, &PlayerSession::mediaReloaded, this, [this] {
-        if (run_.closing || !run_.holdsLease())
-            return;
-        FileLogService::instance().info(QStringLiteral("Subtitle"),
-                                        QStringLiteral("Media reloaded by the player; subtitles again"));
-        if (PlayerSubtitleChoice* choice = runtime_->services.subtitleChoice)
-            choice->markStreamReopened();
-        spawn(run_.trackChooser().applySmartSubtitle(), kPageTag);
-    }));
+                        [this](const VideoRouteChange& change) {
+                            if (auto held = run_.opener().onVideoRouteChanged(change))
+                                fields_.deferredRouteChange = std::move(held);
+                        }));
+    for (QMetaObject::Connection& each : run_.opener().connectSession(this))
+        c.push_back(std::move(each));
 }
 
 void PlayerPageController::onStateChanged() {
@@ -455,55 +407,24 @@ void PlayerPageController::onStateChanged() {
     if (!session || run_.closing)
         return;
     const PlayerState& state = session->state();
-    run_.recoverer().onBuffer(state.buffer);
-    if (state.isPlaying != lastPlaying_) {
-        lastPlaying_ = state.isPlaying;
-        run_.recoverer().onPlayingChanged(state.isPlaying, state.position);
-        run_.tracker.setPlaying(state.isPlaying);
-    }
-    if (state.fileEndError != lastFileEndError_) {
-        lastFileEndError_ = state.fileEndError;
-        if (state.fileEndError)
-            runtime_->open->onFileEnded(*state.fileEndError);
-    }
+    if (std::optional<FileEndError> held = run_.opener().onEngineState(state))
+        fields_.deferredFileEnd = std::move(held);
     if (audioSessionActions() != lastSessionActions_)
         syncAudioSession();
     if (state.position != lastPosition_) {
         lastPosition_ = state.position;
-        runtime_->onPosition(state.position);
+        run_.opener().onPosition(state.position);
+        SkipController* skips = runtime_->services.skips;
+        if (skips && !run_.closing && run_.open.openPhase == PlayerOpenPhase::started) {
+            skips->updatePosition(state.position);
+            runtime_->queueing->handleAutoSkip();
+        }
         emit positionChanged();
     }
     emit changed();
 }
 
-void PlayerPageController::onAppLifecycle(AppLifecycleState state) {
-    switch (state) {
-    case AppLifecycleState::detached:
-        FileLogService::instance().info(
-            QStringLiteral("Player"),
-            QStringLiteral("App detached - stopping player to release resources"));
-        run_.reports().reportStopWithPlayhead();
-        if (PlayerSession* session = runtime_->session(); session && run_.lease)
-            spawn(session->stop(run_.lease), kPageTag);
-        return;
-    case AppLifecycleState::resumed:
-        FileLogService::instance().info(QStringLiteral("Player"),
-                                        QStringLiteral("App resumed (desktop) - no recovery needed"));
-        run_.tracker.setForeground(true);
-        return;
-    case AppLifecycleState::inactive:
-    case AppLifecycleState::hidden:
-    case AppLifecycleState::paused:
-        // Every focus loss: save, and keep playing.
-        if (!run_.closing) {
-            FileLogService::instance().info(QStringLiteral("Player"),
-                                            QStringLiteral("App paused (desktop) - saving progress only"));
-            spawn(run_.reports().savePlaybackProgress(), kPageTag);
-        }
-        run_.tracker.setForeground(false);
-        return;
-    }
-}
+void PlayerPageController::onAppLifecycle(AppLifecycleState state) { run_.onAppLifecycle(state); }
 
 void PlayerPageController::playOrPause() {
     PlayerSession* session = runtime_->session();
@@ -517,17 +438,7 @@ void PlayerPageController::playOrPause() {
 
 QCoro::Task<> PlayerPageController::userSeek(std::chrono::microseconds target,
                                              std::function<QCoro::Task<>()> perform) {
-    QPointer<PlayerPageController> alive(this);
-    const int epoch = run_.report.progressEpoch;
-    // A resume seek still in flight gives up.
-    run_.resume.userSeeked = true;
-    run_.reports().releaseResumeFloor();
-    QCoro::Task<> performing = perform();
-    co_await std::move(performing);
-    if (!alive || run_.closing || run_.report.progressEpoch != epoch || !run_.holdsLease() ||
-        durationMs() <= 0)
-        co_return;
-    run_.report.lastTrustedPosition = target;
+    return run_.resumer().userSeek(target, std::move(perform));
 }
 
 QCoro::Task<> PlayerPageController::userSeekTo(std::chrono::milliseconds position) {
@@ -583,9 +494,9 @@ void PlayerPageController::setVolume(double volume) {
         spawn(session->setVolume(std::clamp(volume, 0.0, 1.0)), kPageTag);
 }
 
-void PlayerPageController::retryOpen() { runtime_->open->retryOpen(); }
+void PlayerPageController::retryOpen() { run_.opener().retryOpen(); }
 
-void PlayerPageController::retryNow() { runtime_->open->retryNow(); }
+void PlayerPageController::retryNow() { run_.opener().retryNow(); }
 
 void PlayerPageController::reenterCredentials() {
     const QString id = sourceId();
@@ -602,15 +513,15 @@ void PlayerPageController::dismissFailureOverlay() {
 }
 
 QString PlayerPageController::handleStartupKey(int key) {
-    return runtime_->open->handleStartupKey(key);
+    return runtime_->queueing->handleStartupKey(key);
 }
 
-void PlayerPageController::playNext() { spawn(runtime_->open->playNext(), kPageTag); }
+void PlayerPageController::playNext() { spawn(runtime_->queueing->playNext(), kPageTag); }
 
-void PlayerPageController::playPrevious() { spawn(runtime_->open->playPrevious(), kPageTag); }
+void PlayerPageController::playPrevious() { spawn(runtime_->queueing->playPrevious(), kPageTag); }
 
 void PlayerPageController::playIndex(int index) {
-    spawn(runtime_->open->playAtIndex(index), kPageTag);
+    spawn(runtime_->queueing->playAtIndex(index), kPageTag);
 }
 
 QString PlayerPageController::handleBackNavigation(bool controlsVisible) {
@@ -654,7 +565,7 @@ void PlayerPageController::closePlayer() {
     if (run_.closing)
         return;
     run_.closing = true;
-    runtime_->open->invalidatePendingWork();
+    run_.opener().invalidatePendingWork();
     const std::optional<PlayerLease> lease = run_.lease;
     detachFromPlayer();
     finalizeSession();
@@ -681,27 +592,31 @@ void PlayerPageController::finalizeSession() {
     if (fields_.sessionFinalized || !fields_.attached)
         return;
     fields_.sessionFinalized = true;
-    runtime_->openResult->flush();
+    run_.opener().results().flush();
     PlayerSession* session = runtime_->session();
     if (session && run_.holdsLease() && runtime_->services.skips)
         runtime_->services.skips->clearMarkers();
     if (session && run_.holdsLease() && fields_.boostRestoreSpeed)
         spawn(session->setPlaybackSpeed(*fields_.boostRestoreSpeed), kPageTag);
     fields_.boostRestoreSpeed.reset();
-    runtime_->exitWork = runtime_->captureAndSaveOnExit();
-    if (runtime_->services.exitReports && runtime_->exitReports)
-        runtime_->services.exitReports->hold(*runtime_->exitReports);
-    runtime_->endTracking(QStringLiteral("exited"));
+    runtime_->exitWork = PlaybackExitWork::start(run_);
+    if (runtime_->services.exitReports)
+        runtime_->services.exitReports->hold(runtime_->exitWork->reports);
+    run_.opener().endTracking(QStringLiteral("exited"));
 }
 
 QCoro::Task<> PlayerPageController::holdQuit() {
     QPointer<PlayerPageController> alive(this);
     run_.closing = true;
-    runtime_->open->invalidatePendingWork();
+    run_.opener().invalidatePendingWork();
     detachFromPlayer();
     finalizeSession();
-    std::optional<SharedFuture<void>> work = runtime_->exitWork;
-    std::optional<SharedFuture<void>> shot = runtime_->screenshotTaken;
+    std::optional<SharedFuture<void>> work;
+    std::optional<SharedFuture<void>> shot;
+    if (runtime_->exitWork) {
+        work = runtime_->exitWork->all;
+        shot = runtime_->exitWork->screenshotTaken;
+    }
     PlayerSession* session = runtime_->session();
     const std::optional<PlayerLease> lease = run_.lease;
     if (shot)
@@ -760,6 +675,12 @@ void PlayerPageController::showPlayerError(const std::optional<QString>& error,
 }
 
 void PlayerPageController::restoreFocus() { emit focusRestoreRequested(); }
+
+void PlayerPageController::applyMarkersFromHandle(const PlaybackHandle& handle) {
+    runtime_->queueing->applyMarkersFromHandle(handle);
+}
+
+void PlayerPageController::mediaEnded() { spawn(runtime_->queueing->handleEnd(), kPageTag); }
 
 std::optional<VideoUndecodable> PlayerPageController::leasedVideoUndecodable() const {
     PlayerSession* session = runtime_->session();

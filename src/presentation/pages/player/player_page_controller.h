@@ -30,12 +30,11 @@ class DanmakuNotifier;
 class PlayerPageRuntime;
 struct PlayerPageServices;
 
-// The full-screen player's state and behaviour: it holds the page's fields, takes the
-// session's lease, opens the item, shows start-up, failure and recovery states, switches
-// within the queue, saves progress and gives the player back. PlayerPage.qml binds to the
-// properties and calls the invokables; every decision is made here or in the rule tables
-// (player_page_rules.h). The services come from the app's registry unless a test set them
-// before attach.
+// The full-screen player's view model: it wires the item's PlaybackRun (the open, recovery,
+// resume, reports and track choice) to the view, takes the session's lease, shows the run's
+// start-up, failure and recovery states, switches within the queue and gives the player back.
+// PlayerPage.qml binds to the properties and calls the invokables. The services come from the
+// app's registry unless a test set them before attach.
 class PlayerPageController : public QObject, public PlaybackRunView, public PlayerPageReadout {
     Q_OBJECT
     QML_ELEMENT
@@ -178,7 +177,7 @@ public:
     int retryCountdown() const;
     bool probing() const { return run_.recovery.probing; }
 
-    bool switchingItem() const { return fields_.switchingItem; }
+    bool switchingItem() const { return run_.open.switchingItem; }
     QString switchingToTitle() const;
     QString queuePosition() const;
     bool hasNext() const;
@@ -211,9 +210,7 @@ public:
     // resume target while the resume has not settled, else from the playhead.
     Q_INVOKABLE void seekTo(qint64 positionMs);
     Q_INVOKABLE void seekBy(int seconds);
-    // The common frame of a viewer's seek: the resume gives up and its floor is released, so
-    // the progress rules take the new position; once done it is the trusted position, unless
-    // the progress tracking was reset meanwhile.
+    // The common frame of a viewer's seek (the run's PlaybackResume::userSeek).
     QCoro::Task<> userSeek(std::chrono::microseconds target,
                            std::function<QCoro::Task<>()> perform);
     QCoro::Task<> userSeekTo(std::chrono::milliseconds position);
@@ -266,6 +263,8 @@ public:
     void showPlayerError(const std::optional<QString>& error,
                          const std::optional<UnsupportedVideo>& unsupported) override;
     void restoreFocus() override;
+    void applyMarkersFromHandle(const PlaybackHandle& handle) override;
+    void mediaEnded() override;
 
 signals:
     void changed();
@@ -302,10 +301,8 @@ private:
     // Made first: the run plays with its services.
     std::unique_ptr<PlayerPageRuntime> runtime_;
     PlaybackRun run_;
-    // The last position and file-end error the page acted on.
+    // The last position the page acted on.
     std::chrono::microseconds lastPosition_{-1};
-    bool lastPlaying_ = false;
-    std::optional<FileEndError> lastFileEndError_;
     // The selected subtitle track and the engine's ownership last synced.
     std::optional<std::pair<std::optional<SubtitleTrackInfo>, bool>> lastSubtitleSync_;
     // The actions last handed to the media session.

@@ -51,10 +51,12 @@ public:
     }
 };
 
-// A screen that notes the snack bars it was asked for.
+// A screen that notes the snack bars it was asked for, and in `calls` the markers it was
+// handed and the ends it was told of.
 class NotingRunView : public PlaybackRunView {
 public:
     QStringList snackBars;
+    QStringList calls;
 
     void runChanged() override {}
     void showSnackBar(const QString& text) override { snackBars << text; }
@@ -67,17 +69,8 @@ public:
         snackBars << QStringLiteral("error: ") + error.value_or(QString());
     }
     void restoreFocus() override {}
-};
-
-// An opener whose steps are noted in `calls`.
-class ScriptedOpenSteps : public PlaybackOpenSteps {
-public:
-    QStringList calls;
-
     void applyMarkersFromHandle(const PlaybackHandle&) override { calls << QStringLiteral("markers"); }
-    bool showUnsupportedVideoIfRefused() override { return false; }
-    void checkStarted() override { calls << QStringLiteral("check started"); }
-    void openTimedOut() override { calls << QStringLiteral("timed out"); }
+    void mediaEnded() override { calls << QStringLiteral("ended"); }
 };
 
 // A run of one server item, started and holding the session's player, with no window.
@@ -92,7 +85,8 @@ struct ScriptedRun {
     std::optional<HistoryItem> historyEntry;
     PlaybackRunServices services;
     NotingRunView view;
-    ScriptedOpenSteps opener;
+    // What the run asked of the screen's side of the open.
+    NotingRunView& opener = view;
     std::unique_ptr<PlaybackRun> run;
 
     // `withSource`: the item is the server's "/films/m.mkv" of source "s1"; else a bare URL.
@@ -107,7 +101,7 @@ struct ScriptedRun {
                 co_return;
             },
             [this](QString, QString) -> QCoro::Task<std::optional<HistoryItem>> { co_return historyEntry; }};
-        run = std::make_unique<PlaybackRun>(view, opener, services);
+        run = std::make_unique<PlaybackRun>(view, services);
         run->item = withSource
                         ? PlayerMediaItem(QStringLiteral("http://127.0.0.2/m.mkv"), QStringLiteral("Movie"),
                                           QStringLiteral("s1"), QStringLiteral("/films/m.mkv"), {})
