@@ -1279,9 +1279,17 @@ TEST_F(PlayerPageDanmakuTest, SyntheticCommentsLeaveTheirCjkInkWhereTheyAreDrawn
         }
         return whole >= 3;
     }));
-    const auto light = [&](int x, int y) {
-        const QRgb pixel = shot.pixel(x, y);
-        return qRed(pixel) > 80 || qGreen(pixel) > 80;
+    // Ink is what the layer adds: the same window grabbed without it is the reference, so the
+    // controls drawn over the picture count for nothing.
+    layer->setVisible(false);
+    const QImage bare = app.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+    layer->setVisible(true);
+    const auto inked = [&](int x, int y) {
+        const QRgb a = shot.pixel(x, y);
+        const QRgb b = bare.pixel(x, y);
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b)) >
+               40;
     };
     QFont font;
     font.setWeight(QFont::DemiBold);
@@ -1298,33 +1306,24 @@ TEST_F(PlayerPageDanmakuTest, SyntheticCommentsLeaveTheirCjkInkWhereTheyAreDrawn
         for (const QGlyphRun& run : layout.glyphRuns())
             for (const quint32 glyph : run.glyphIndexes())
                 EXPECT_NE(glyph, 0u) << comment.text.toStdString();
-        int inked = 0;
+        int ink = 0;
         for (int y = comment.rect.top(); y <= comment.rect.bottom(); ++y)
             for (int x = comment.rect.left(); x <= comment.rect.right(); ++x)
-                inked += light(x, y) ? 1 : 0;
-        EXPECT_GE(inked, 20 * comment.text.size()) << comment.text.toStdString();
+                ink += inked(x, y) ? 1 : 0;
+        EXPECT_GE(ink, 20 * comment.text.size()) << comment.text.toStdString();
         ++checked;
     }
     EXPECT_GE(checked, 3);
-    // Without the layer the same window differs only inside those rectangles (the controls
-    // over the picture stay as they were).
-    layer->setVisible(false);
-    const QImage bare = app.window().grabWindow().convertToFormat(QImage::Format_RGB32);
-    layer->setVisible(true);
+    // And nowhere else in the upper third of the picture.
     const QRect area = layer->mapRectToScene(layer->engine()->frame()).toAlignedRect().intersected(
         QRect(0, 0, shot.width(), shot.height() / 3));
     int stray = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb a = shot.pixel(x, y);
-            const QRgb b = bare.pixel(x, y);
-            const int change = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                               std::abs(qBlue(a) - qBlue(b));
-            if (change > 40 && std::none_of(placed.begin(), placed.end(), [&](const Placed& c) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (inked(x, y) && std::none_of(placed.begin(), placed.end(), [&](const Placed& c) {
                     return c.rect.adjusted(-2, -2, 2, 2).contains(x, y);
                 }))
                 ++stray;
-        }
     EXPECT_LT(stray, 20);
 }
 
