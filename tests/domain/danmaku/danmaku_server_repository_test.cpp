@@ -10,6 +10,7 @@
 #include "domain/security/sweeper_providers.h"
 #include "domain/security/vault/vault_fixture.h"
 #include "domain/security/vault_providers.h"
+#include "support/app_log_tail.h"
 #include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "toolkit/state/scoped_instance.h"
@@ -291,10 +292,15 @@ TEST_F(DanmakuJanitorTest, RunsOnce30SecondsAfterTheFirstFrameAndIsReplaceable) 
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(DanmakuJanitorTest, AFailureAnswersZero) {
-    EXPECT_EQ(runTask(janitor(0, true)->run()), 0);
+TEST_F(DanmakuJanitorTest, AFailureAnswersZeroAndOnlyAFailureOrADeletionIsLogged) {
+    AppLogTail log;
     EXPECT_EQ(runTask(janitor(0)->run()), 0);
+    EXPECT_TRUE(log.lines(QStringLiteral("[Danmaku]")).isEmpty()) << "nothing expired, nothing said";
+    EXPECT_EQ(runTask(janitor(0, true)->run()), 0);
+    EXPECT_EQ(log.lines(QStringLiteral("Deleting expired danmaku caches failed")).size(), 1);
+    EXPECT_FALSE(log.lines(QStringLiteral("disk gone")).isEmpty());
     EXPECT_EQ(runTask(janitor(7)->run()), 7);
+    EXPECT_EQ(log.lines(QStringLiteral("Deleted 7 expired danmaku cache(s)")).size(), 1);
 }
 
 } // namespace

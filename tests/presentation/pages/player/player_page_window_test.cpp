@@ -5,13 +5,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -1236,6 +1241,90 @@ TEST_F(PlayerPageDanmakuTest, AnEpisodesCommentsMoveLeftStopWhenPausedFollowASee
     ASSERT_TRUE(until([&] { return !app.router().currentRoute()->isModal(); }));
     EXPECT_EQ(named(QStringLiteral("danmakuSearchSheet")), nullptr);
     EXPECT_EQ(page->commentCount(), 40);
+}
+
+// The set the page's test hook loads, comments on and generated for the playing duration,
+// drawn on the texture path: each CJK text leaves its fill inside the rectangle the overlay
+// gives it, in glyphs the machine's fonts really have, and the layer draws nowhere else.
+TEST_F(PlayerPageDanmakuTest, SyntheticCommentsLeaveTheirCjkInkWhereTheyAreDrawn) {
+    ASSERT_NO_FATAL_FAILURE(openEpisode());
+    app.container().read(danmakuEnabledProvider).set(true);
+    app.container().read(danmakuProvider).loadSynthetic(
+        std::chrono::duration_cast<std::chrono::milliseconds>(notifier->state().duration));
+    ASSERT_TRUE(until([&] { return page->commentCount() == 360; }));
+    const auto cjk = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    };
+    // A shot with a few whole CJK comments on screen, and where the overlay put them then: the
+    // grab draws the engine's last placing without a tick.
+    struct Placed {
+        QRect rect;
+        QString text;
+    };
+    QImage shot;
+    std::vector<Placed> placed;
+    ASSERT_TRUE(until([&] {
+        placed.clear();
+        shot = app.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+        const DanmakuOverlayEngine* engine = layer->engine();
+        const QRectF frame = engine->frame();
+        int whole = 0;
+        for (const DrawnDanmaku& drawn : engine->drawn()) {
+            const QRectF local(frame.left() + std::round(drawn.x), frame.top() + std::round(drawn.y),
+                               drawn.width + 4, drawn.height + 4);
+            const QRect rect = layer->mapRectToScene(local).toAlignedRect();
+            placed.push_back({rect, drawn.picture->text});
+            whole += cjk(drawn.picture->text) && shot.rect().contains(rect) ? 1 : 0;
+        }
+        return whole >= 3;
+    }));
+    // Ink is what the layer adds: the same window grabbed without it is the reference, so the
+    // controls drawn over the picture count for nothing.
+    layer->setVisible(false);
+    const QImage bare = app.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+    layer->setVisible(true);
+    const auto inked = [&](int x, int y) {
+        const QRgb a = shot.pixel(x, y);
+        const QRgb b = bare.pixel(x, y);
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b)) >
+               40;
+    };
+    QFont font;
+    font.setWeight(QFont::DemiBold);
+    font.setPixelSize(18);
+    int checked = 0;
+    for (const Placed& comment : placed) {
+        if (!cjk(comment.text) || !shot.rect().contains(comment.rect))
+            continue;
+        // Fonts with these glyphs: a missing one would still ink, as a box.
+        QTextLayout layout(comment.text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (const quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << comment.text.toStdString();
+        int ink = 0;
+        for (int y = comment.rect.top(); y <= comment.rect.bottom(); ++y)
+            for (int x = comment.rect.left(); x <= comment.rect.right(); ++x)
+                ink += inked(x, y) ? 1 : 0;
+        EXPECT_GE(ink, 20 * comment.text.size()) << comment.text.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+    // And nowhere else in the upper third of the picture.
+    const QRect area = layer->mapRectToScene(layer->engine()->frame()).toAlignedRect().intersected(
+        QRect(0, 0, shot.width(), shot.height() / 3));
+    int stray = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (inked(x, y) && std::none_of(placed.begin(), placed.end(), [&](const Placed& c) {
+                    return c.rect.adjusted(-2, -2, 2, 2).contains(x, y);
+                }))
+                ++stray;
+    EXPECT_LT(stray, 20);
 }
 
 class CloseRequestsExit : public QObject {
