@@ -23,7 +23,7 @@
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "presentation/pages/player/subtitle_raster.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 #include "support/app_view_fixture.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/osd_fallback_notice.h"
+#include "presentation/widgets/playback/osd_fallback_notice.h"
 
 #include "core/localization/texts.h"
 #include "core/logging/file_log_service.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "domain/engine/playback_tls.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 
 namespace kestro {
 

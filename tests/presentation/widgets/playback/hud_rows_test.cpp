@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_settings.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
-#include "presentation/pages/player/widgets/playback_tls_hud.h"
-#include "presentation/pages/player/widgets/video_undecodable_notice.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_tls_hud.h"
+#include "presentation/widgets/playback/video_undecodable_notice.h"
 
 using namespace kestro;
 

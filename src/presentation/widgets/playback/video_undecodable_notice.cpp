@@ -1,8 +1,8 @@
-#include "presentation/pages/player/widgets/video_undecodable_notice.h"
+#include "presentation/widgets/playback/video_undecodable_notice.h"
 
 #include "core/localization/texts.h"
-#include "presentation/pages/player/player_page_texts.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
+#include "presentation/widgets/playback/video_texts.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/video_plane_view.h"
+#include "presentation/widgets/playback/video_plane_view.h"
 
 #include <QQuickWindow>
 #include <QSGRectangleNode>
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "domain/player/video_plane.h"
-#include "presentation/pages/player/video_geometry.h"
 #include "presentation/widgets/focus_kit/view_timers.h"
+#include "presentation/widgets/playback/video_rect.h"
 #include "toolkit/async/after_next_frame.h"
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/spawn.h"

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/osd_texture_layer.h"
+#include "presentation/widgets/playback/osd_texture_layer.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "domain/player/player_state.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 
 namespace kestro {
 

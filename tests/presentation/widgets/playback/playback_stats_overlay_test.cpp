@@ -5,7 +5,7 @@
 
 #include "core/localization/locale_settings.h"
 #include "domain/diagnostics/engine_environment.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/playback_tls_hud.h"
+#include "presentation/widgets/playback/playback_tls_hud.h"
 
 #include "core/localization/texts.h"
 
