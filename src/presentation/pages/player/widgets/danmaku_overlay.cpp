@@ -17,8 +17,8 @@
 #include <cmath>
 #include <list>
 
-#include "presentation/pages/player/glyph_shapes.h"
 #include "presentation/pages/player/video_geometry.h"
+#include "presentation/widgets/playback/glyph_shapes.h"
 
 namespace kestro {
 namespace {

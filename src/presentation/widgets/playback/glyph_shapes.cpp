@@ -1,4 +1,4 @@
-#include "presentation/pages/player/glyph_shapes.h"
+#include "presentation/widgets/playback/glyph_shapes.h"
 
 #include <QHash>
 #include <QPainterPathStroker>

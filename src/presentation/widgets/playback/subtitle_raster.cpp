@@ -1,4 +1,4 @@
-#include "presentation/pages/player/subtitle_raster.h"
+#include "presentation/widgets/playback/subtitle_raster.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "presentation/pages/player/glyph_shapes.h"
+#include "presentation/widgets/playback/glyph_shapes.h"
 
 namespace kestro {
 namespace {

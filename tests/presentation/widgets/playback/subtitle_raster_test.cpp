@@ -2,7 +2,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "presentation/pages/player/subtitle_raster.h"
+#include "presentation/widgets/playback/subtitle_raster.h"
 
 namespace kestro::test {
 namespace {
