@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "presentation/pages/player/widgets/player_sheet_rules.h"
+#include "presentation/widgets/player_sheet/player_sheet_rules.h"
 
 namespace kestro {
 

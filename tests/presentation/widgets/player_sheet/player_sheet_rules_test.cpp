@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "domain/subtitle/subtitle_notifier.h"
-#include "presentation/pages/player/widgets/player_sheet_rules.h"
+#include "presentation/widgets/player_sheet/player_sheet_rules.h"
 
 using namespace kestro;
 

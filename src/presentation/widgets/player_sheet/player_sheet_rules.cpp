@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/player_sheet_rules.h"
+#include "presentation/widgets/player_sheet/player_sheet_rules.h"
 
 #include <QStringList>
 #include <algorithm>
