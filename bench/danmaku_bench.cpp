@@ -22,7 +22,7 @@
 
 #include "allocation_counter.h"
 #include "domain/danmaku/render/danmaku_overlay_engine.h"
-#include "presentation/pages/player/widgets/danmaku_overlay.h"
+#include "presentation/widgets/danmaku/danmaku_overlay.h"
 #include "ui_frames.h"
 
 using namespace kestro;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/database/daos/danmaku_dao.h"
-#include "presentation/pages/player/widgets/danmaku_sheets/danmaku_sheet_scene.h"
+#include "presentation/widgets/danmaku_sheets/danmaku_sheet_scene.h"
 
 namespace kestro::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <optional>
 
-#include "presentation/pages/player/widgets/danmaku_overlay.h"
+#include "presentation/widgets/danmaku/danmaku_overlay.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/danmaku_overlay.h"
+#include "presentation/widgets/danmaku/danmaku_overlay.h"
 
 #include <QColor>
 #include <QFont>
@@ -17,8 +17,8 @@
 #include <cmath>
 #include <list>
 
-#include "presentation/pages/player/video_geometry.h"
 #include "presentation/widgets/playback/glyph_shapes.h"
+#include "presentation/widgets/playback/video_rect.h"
 
 namespace kestro {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
-#include "presentation/pages/player/widgets/danmaku_sheets/danmaku_sheet_scene.h"
 #include "presentation/providers/settings_providers.h"
+#include "presentation/widgets/danmaku_sheets/danmaku_sheet_scene.h"
 
 namespace kestro::test {
 namespace {

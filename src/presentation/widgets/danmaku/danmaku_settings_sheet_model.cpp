@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/danmaku_settings_sheet_model.h"
+#include "presentation/widgets/danmaku/danmaku_settings_sheet_model.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/danmaku_search_sheet_model.h"
+#include "presentation/widgets/danmaku/danmaku_search_sheet_model.h"
 
 #include <QPointer>
 
