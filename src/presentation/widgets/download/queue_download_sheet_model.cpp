@@ -1,4 +1,4 @@
-#include "presentation/pages/player/widgets/queue_download_sheet_model.h"
+#include "presentation/widgets/download/queue_download_sheet_model.h"
 
 #include <QVariantMap>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "presentation/pages/download/download_page_actions.h"
+#include "presentation/widgets/download/download_page_actions.h"
 
 #include <QColor>
 #include <QPointer>

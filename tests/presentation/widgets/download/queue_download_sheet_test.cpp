@@ -12,7 +12,7 @@
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
 #include "domain/sources/source_providers.h"
-#include "presentation/pages/player/widgets/queue_download_sheet_model.h"
+#include "presentation/widgets/download/queue_download_sheet_model.h"
 #include "support/app_view_fixture.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
