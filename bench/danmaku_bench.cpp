@@ -33,7 +33,7 @@
 
 #include "allocation_counter.h"
 #include "domain/danmaku/render/danmaku_overlay_engine.h"
-#include "presentation/pages/player/widgets/danmaku_overlay.h"
+#include "presentation/widgets/danmaku/danmaku_overlay.h"
 #include "toolkit/frame_timings.h"
 #include "toolkit/subscription.h"
 #include "ui_frames.h"

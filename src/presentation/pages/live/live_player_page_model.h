@@ -20,7 +20,7 @@
 #include "domain/live/live_failover_text.h"
 #include "domain/player/player_ownership.h"
 #include "presentation/pages/live/live_player_rules.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 #include "toolkit/async/cancellable_timer.h"
 #include "toolkit/async/repeating_timer.h"
 #include "toolkit/text_map.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "domain/live/failover/live_failover_controller.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 
 namespace kestro {
 

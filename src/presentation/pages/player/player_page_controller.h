@@ -21,7 +21,7 @@
 #include "domain/playback/run/playback_run_view.h"
 #include "domain/subtitle/subtitle_notifier.h"
 #include "presentation/pages/player/player_page_fields.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 
 namespace kestro {
 

@@ -15,13 +15,7 @@ namespace kestro {
 // The failure card's body for kinds with a fixed message; the kinds whose text depends on a
 // verdict, a probe or a status take theirs from the functions below.
 QString openFailureMessage(OpenFailureKind kind);
-// The trimmed, lower-cased codec name, or its display name ("H.265 / HEVC").
-QString videoCodecDisplayName(const QString& codec);
 QString unsupportedVideoText(const std::optional<UnsupportedVideo>& unsupported);
-// "" for a blank codec name; the display name with ", 10-bit" from 9 bits up.
-QString videoUndecodableFormat(const VideoUndecodable& verdict);
-QString videoUndecodableSilentText(const std::optional<VideoUndecodable>& verdict);
-QString videoUndecodableText(const VideoUndecodable& verdict);
 // The paragraphs of the certificate card, joined by blank lines.
 QString certificateRejectedMessage(const std::optional<TlsProbeResult>& probe, bool isWebdav);
 // The recovering overlay's line for a stage.

@@ -8,10 +8,6 @@ namespace {
 
 using velune::BoxFit;
 
-QRectF centred(QSizeF area, double width, double height) {
-    return {area.width() / 2 - width / 2, area.height() / 2 - height / 2, width, height};
-}
-
 bool finiteAbove0(double value) {
     return std::isfinite(value) && value > 0;
 }
@@ -21,39 +17,6 @@ bool isEmptyRect(const QRectF& rect) {
 }
 
 } // namespace
-
-QRectF videoRectFor(QSizeF size, BoxFit fit, double aspect, double scale) {
-    if (size.width() <= 0 || size.height() <= 0 || !(aspect > 0))
-        return {};
-    const double rw = size.width() / aspect;
-    const double rh = size.height();
-    double sx = 1;
-    double sy = 1;
-    switch (fit) {
-    case BoxFit::fill:
-        sx = rw;
-        sy = rh;
-        break;
-    case BoxFit::contain:
-        sx = sy = std::min(rw, rh);
-        break;
-    case BoxFit::cover:
-        sx = sy = std::max(rw, rh);
-        break;
-    case BoxFit::fitWidth:
-        sx = sy = rw;
-        break;
-    case BoxFit::fitHeight:
-        sx = sy = rh;
-        break;
-    case BoxFit::none:
-        break;
-    case BoxFit::scaleDown:
-        sx = sy = std::min(1.0, std::min(rw, rh));
-        break;
-    }
-    return centred(size, aspect * sx * scale, sy * scale);
-}
 
 QRectF textureCanvasRect(QSizeF viewSize, QSizeF canvasSize, BoxFit fit, double aspect) {
     const QRectF fallback(0, 0, viewSize.width(), viewSize.height());
@@ -76,7 +39,7 @@ QRectF textureCanvasRect(QSizeF viewSize, QSizeF canvasSize, BoxFit fit, double 
         const bool canvasWide = canvasSize.width() >= canvasSize.height();
         s = viewWide == canvasWide ? std::max(rx, ry) : std::min(rx, ry);
     }
-    return centred(viewSize, canvasSize.width() * s, canvasSize.height() * s);
+    return centredRect(viewSize, canvasSize.width() * s, canvasSize.height() * s);
 }
 
 QRectF textureCanvasVideoRect(const QRectF& canvasRect, BoxFit fit, double aspect, double scale) {

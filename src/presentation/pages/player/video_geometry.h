@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "domain/player/video_fit_mode.h"
+#include "presentation/widgets/playback/video_rect.h"
 #include "video/video/video_box_layout.h"
 
 namespace kestro {
@@ -14,9 +15,6 @@ namespace kestro {
 // pixels from the view's top-left. A rectangle with a side not above 0 is empty; the empty
 // answer is all zeros.
 
-// A picture of shape aspect x 1 fitted into a box of `size`, centred, then scaled about its
-// centre; nothing clips it.
-QRectF videoRectFor(QSizeF size, velune::BoxFit fit, double aspect, double scale = 1.0);
 // Where a canvas of `canvasSize` lies in the view: for contain, so that the picture inside it
 // just fits the view; otherwise covering a view of the same orientation and fitting any other.
 QRectF textureCanvasRect(QSizeF viewSize, QSizeF canvasSize, velune::BoxFit fit, double aspect);

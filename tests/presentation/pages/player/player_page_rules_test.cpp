@@ -3,6 +3,7 @@
 #include "core/localization/locale_settings.h"
 #include "domain/playback/run/player_page_rules.h"
 #include "presentation/pages/player/player_page_texts.h"
+#include "presentation/widgets/playback/video_texts.h"
 
 namespace kestro {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "domain/player/play_queue_manager.h"
 #include "domain/player/player_providers.h"
-#include "presentation/pages/player/widgets/player_sheet_rules.h"
 #include "presentation/providers/app_providers.h"
+#include "presentation/widgets/player_sheet/player_sheet_rules.h"
 #include "toolkit/state/engine_registry.h"
 #include "toolkit/state/provider_container.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "domain/danmaku/danmaku_band_providers.h"
-#include "presentation/pages/player/widgets/danmaku_overlay.h"
+#include "presentation/widgets/danmaku/danmaku_overlay.h"
 
 namespace kestro {
 

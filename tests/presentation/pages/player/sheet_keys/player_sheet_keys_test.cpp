@@ -28,7 +28,7 @@
 #include "player/velune.h"
 #include "presentation/pages/player/player_page_controller.h"
 #include "presentation/pages/player/player_page_view.h"
-#include "presentation/pages/player/widgets/playback_stats_overlay.h"
+#include "presentation/widgets/playback/playback_stats_overlay.h"
 #include "router/app_router.h"
 #include "support/app_view_fixture.h"
 #include "support/clip_maker.h"
