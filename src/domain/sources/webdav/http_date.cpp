@@ -1,9 +1,7 @@
 #include "domain/sources/webdav/http_date.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QTime>
-#include <QTimeZone>
 #include <array>
 
 namespace kestro {
@@ -30,9 +28,14 @@ class Reader {
 public:
     explicit Reader(QStringView text) : text_(text) {}
 
+    // Compared unit by unit in line: a listing reads a date per entry.
     bool literal(QLatin1StringView expected) {
-        if (!text_.sliced(at_).startsWith(expected))
+        if (text_.size() - at_ < expected.size())
             return false;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            if (text_[at_ + i].unicode() != expected[i].unicode())
+                return false;
+        }
         at_ += expected.size();
         return true;
     }
@@ -88,8 +91,13 @@ std::optional<Timestamp> makeUtc(int year, int monthIndex, int day, int hour, in
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    const QDateTime moment(date, time, QTimeZone::utc());
-    return Timestamp::fromMicros(moment.toMSecsSinceEpoch() * 1000, true);
+    // UTC has no offsets to look up: the day count and the time of day give the moment, without
+    // the time-zone object a QDateTime would make for each entry.
+    constexpr qint64 kUnixEpochJulianDay = 2'440'588;
+    constexpr qint64 kMsecsPerDay = 86'400'000;
+    const qint64 msecs =
+        (date.toJulianDay() - kUnixEpochJulianDay) * kMsecsPerDay + time.msecsSinceStartOfDay();
+    return Timestamp::fromMicros(msecs * 1000, true);
 }
 
 } // namespace

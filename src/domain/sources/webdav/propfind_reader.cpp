@@ -1,10 +1,11 @@
 #include "domain/sources/webdav/propfind_reader.h"
 
 #include <QStringDecoder>
-#include <QStringList>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -26,31 +27,47 @@ int hexValue(char c) {
     return -1;
 }
 
-// Percent-decodes one path segment; a broken escape or bytes that are no UTF-8 throw.
-QString decodeSegment(const QString& segment, const QString& href) {
-    if (!segment.contains(QLatin1Char('%')))
-        return segment;
-    const QByteArray encoded = segment.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(encoded.size());
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            bytes.append(encoded[i]);
+// Appends one path segment, percent-decoded, to `out`; a broken escape or bytes that are no
+// UTF-8 throw. `out` has room for the segment: decoding never lengthens it.
+void appendDecodedSegment(QString& out, QStringView segment, const QString& href) {
+    if (!segment.contains(QLatin1Char('%'))) {
+        out.append(segment);
+        return;
+    }
+    // Escaped hrefs are ASCII as a rule: their bytes are read in place, and only a segment
+    // with other characters is converted to UTF-8 first.
+    const bool ascii = std::all_of(segment.begin(), segment.end(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    QByteArray converted;
+    if (!ascii)
+        converted = segment.toUtf8();
+    const auto byteAt = [&](qsizetype i) {
+        return ascii ? char(segment[i].unicode()) : converted[i];
+    };
+    const qsizetype size = ascii ? segment.size() : converted.size();
+    QVarLengthArray<char, 512> bytes;
+    bytes.reserve(size);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = byteAt(i);
+        if (c != '%') {
+            bytes.append(c);
             continue;
         }
-        const bool complete = i + 2 < encoded.size();
-        const int high = complete ? hexValue(encoded[i + 1]) : -1;
-        const int low = complete ? hexValue(encoded[i + 2]) : -1;
+        const bool complete = i + 2 < size;
+        const int high = complete ? hexValue(byteAt(i + 1)) : -1;
+        const int low = complete ? hexValue(byteAt(i + 2)) : -1;
         if (high < 0 || low < 0)
             throw WebDavHrefError(QStringLiteral("Malformed percent-escape in href: ") + href);
         bytes.append(static_cast<char>(high * 16 + low));
         i += 2;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(bytes);
+    const qsizetype before = out.size();
+    out.resize(before + bytes.size()); // UTF-16 never needs more units than UTF-8 has bytes
+    QChar* end = decoder.appendToBuffer(out.data() + before, QByteArrayView(bytes));
+    out.truncate(end - out.constData());
     if (decoder.hasError())
         throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + href);
-    return decoded;
 }
 
 // The server path of an href: the path of an absolute URL, each segment percent-decoded,
@@ -70,10 +87,25 @@ QString decodeHref(const QString& text) {
             throw WebDavHrefError(QStringLiteral("Unreadable URL in href: ") + text);
         path = url.path(QUrl::FullyEncoded);
     }
-    QStringList segments = path.split(QLatin1Char('/'));
-    for (QString& segment : segments)
-        segment = decodeSegment(segment, text);
-    QString decoded = segments.join(QLatin1Char('/'));
+    if (path.isEmpty())
+        return QStringLiteral("/");
+    QString decoded;
+    if (!path.contains(QLatin1Char('%'))) {
+        decoded = std::move(path);
+    } else {
+        // Segment by segment, so that a broken escape or undecodable bytes are found in the
+        // order the segments come.
+        decoded.reserve(path.size() + 1);
+        for (qsizetype at = 0;;) {
+            const qsizetype slash = path.indexOf(QLatin1Char('/'), at);
+            const qsizetype end = slash < 0 ? path.size() : slash;
+            appendDecodedSegment(decoded, QStringView(path).sliced(at, end - at), text);
+            if (slash < 0)
+                break;
+            decoded.append(QLatin1Char('/'));
+            at = slash + 1;
+        }
+    }
     if (decoded.isEmpty())
         return QStringLiteral("/");
     if (!decoded.startsWith(QLatin1Char('/')))
@@ -82,8 +114,13 @@ QString decodeHref(const QString& text) {
 }
 
 QString entryNameOf(const QString& href) {
-    const QStringList segments = href.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return segments.isEmpty() ? QStringLiteral("/") : segments.last();
+    qsizetype end = href.size();
+    while (end > 0 && href[end - 1] == QLatin1Char('/'))
+        --end;
+    if (end == 0)
+        return QStringLiteral("/");
+    const qsizetype start = href.lastIndexOf(QLatin1Char('/'), end - 1) + 1;
+    return href.sliced(start, end - start);
 }
 
 QStringView localName(QStringView qualified) {
@@ -284,19 +321,29 @@ enum class Element {
     other
 };
 
+constexpr std::array<std::pair<std::string_view, Element>, 6> kElementNames{{
+    {"response", Element::response},
+    {"href", Element::href},
+    {"getcontentlength", Element::getcontentlength},
+    {"getlastmodified", Element::getlastmodified},
+    {"collection", Element::collection},
+    {"multistatus", Element::multistatus},
+}};
+
+// The quick reader's byte names: compared length first, without a Qt string per tag.
+Element elementOf(std::string_view name) {
+    for (const auto& [known, element] : kElementNames) {
+        if (name == known)
+            return element;
+    }
+    return Element::other;
+}
+
 template <typename Name> Element elementOf(Name name) {
-    if (name == QLatin1StringView("response"))
-        return Element::response;
-    if (name == QLatin1StringView("href"))
-        return Element::href;
-    if (name == QLatin1StringView("getcontentlength"))
-        return Element::getcontentlength;
-    if (name == QLatin1StringView("getlastmodified"))
-        return Element::getlastmodified;
-    if (name == QLatin1StringView("collection"))
-        return Element::collection;
-    if (name == QLatin1StringView("multistatus"))
-        return Element::multistatus;
+    for (const auto& [known, element] : kElementNames) {
+        if (name == QLatin1StringView(known.data(), qsizetype(known.size())))
+            return element;
+    }
     return Element::other;
 }
 
@@ -347,17 +394,22 @@ public:
             text_ += more;
             return;
         }
-        if (field_ == &block_.href)
-            throw WebDavHrefError(
-                QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
-        overlong_ = true;
+        overlong();
+    }
+    // The same for a text made for the builder: the first piece of a field is kept, not copied.
+    void addText(QString&& more) {
+        if (text_.isEmpty() && more.size() <= WebDavClient::kMaxHrefLength) {
+            text_ = std::move(more);
+            return;
+        }
+        addText(QStringView(more));
     }
 
     // True when this closes the document element.
     bool endElement() {
         if (depth_ > 0) {
             if (field_ && depth_ == fieldDepth_) {
-                *field_ = overlong_ ? QString() : text_;
+                *field_ = overlong_ ? QString() : std::exchange(text_, QString());
                 field_ = nullptr;
             }
             if (--depth_ == 0 && block_.href)
@@ -376,6 +428,13 @@ public:
     std::vector<WebDavEntry> takeEntries() { return std::move(entries_); }
 
 private:
+    void overlong() {
+        if (field_ == &block_.href)
+            throw WebDavHrefError(
+                QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
+        overlong_ = true;
+    }
+
     qsizetype documentDepth_ = 0;
     bool rootIsMultistatus_ = false;
     std::vector<WebDavEntry> entries_;
@@ -589,6 +648,17 @@ char32_t referenced(std::string_view name) {
     return xmlChar ? value : 0;
 }
 
+// Bytes that text may hold with no further look: printable ASCII, tab and line feed, less the
+// markup, reference and "]]>" characters.
+constexpr std::array<bool, 256> kPlainText = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[std::size_t(c)] = c != '<' && c != '&' && c != '>' && c != ']';
+    plain['\t'] = true;
+    plain['\n'] = true;
+    return plain;
+}();
+
 // The longest reference the quick reader takes ("&#x10FFFF;").
 constexpr std::size_t kMaxReference = 10;
 // Markup longer than this is left to QXmlStreamReader; multistatus tags are far shorter.
@@ -695,7 +765,23 @@ private:
             state_ = State::unsure; // a DOCTYPE or other declaration
             return n;
         }
-        for (std::size_t j = std::max(at + 1, from); j < n; ++j) {
+        std::size_t j = std::max(at + 1, from);
+        if (!quote_) {
+            // Most tags carry no quoted value: the first '>' ends them when no quote comes
+            // before it.
+            const void* closing = std::memchr(p + j, '>', n - j);
+            if (closing) {
+                const auto end = std::size_t(static_cast<const char*>(closing) - p);
+                bool quoted = false;
+                for (std::size_t k = j; k < end; ++k)
+                    quoted |= p[k] == '"' || p[k] == '\'';
+                if (!quoted) {
+                    scanned_ = 0;
+                    return end + 1;
+                }
+            }
+        }
+        for (; j < n; ++j) {
             const char c = p[j];
             if (quote_) {
                 if (c == quote_)
@@ -915,8 +1001,7 @@ private:
         const std::string_view local =
             colon == std::string_view::npos ? name : name.substr(colon + 1);
         // Too deep a document is refused in the XML reader's run, which says so.
-        if (!builder_.startElement(
-                elementOf(QLatin1StringView(local.data(), qsizetype(local.size())))))
+        if (!builder_.startElement(elementOf(local)))
             return unsure();
         if (empty) {
             if (builder_.endElement() && names_.empty())
@@ -972,6 +1057,15 @@ private:
                 text_.append(p + run, i - run);
         };
         while (i < n) {
+            // A run of plain bytes at once; each would only clear the "]]>" count.
+            const std::size_t runStart = i;
+            while (i < n && kPlainText[static_cast<unsigned char>(p[i])])
+                ++i;
+            if (i != runStart) {
+                brackets_ = 0;
+                if (i == n)
+                    break;
+            }
             const auto c = static_cast<unsigned char>(p[i]);
             if (c == '<')
                 break;

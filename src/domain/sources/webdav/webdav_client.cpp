@@ -70,10 +70,13 @@ QThreadPool& parsePool() {
 }
 
 // A PROPFIND answer parsed on the parse pool while the UI thread receives it: the pieces are
-// read in arrival order by one task at a time, and no pool thread waits for the network.
+// read in arrival order by one task at a time, and no pool thread waits for the network. The
+// listing is moved out once parsed, not copied through the future.
 class PropfindStream : public std::enable_shared_from_this<PropfindStream> {
 public:
-    SharedFuture<WebDavListing> result() const { return promise_.future(); }
+    SharedFuture<void> parsed() const { return promise_.future(); }
+    // The listing, once parsed() has completed.
+    WebDavListing takeListing() { return std::move(listing_); }
     // Whether the pieces read so far end the listing: the rest of the body is not wanted.
     bool stopped() const { return stopped_.load(); }
 
@@ -106,7 +109,7 @@ private:
                 if (pending_.empty()) {
                     scheduled_ = false;
                     if (finished_ && !promise_.isDone())
-                        promise_.complete(reader_.finish());
+                        settle();
                     return;
                 }
                 piece = std::move(pending_.front());
@@ -125,13 +128,23 @@ private:
         }
     }
 
+    void settle() {
+        try {
+            listing_ = reader_.finish();
+            promise_.complete();
+        } catch (...) {
+            promise_.fail(std::current_exception());
+        }
+    }
+
     std::mutex mutex_;
     std::deque<QByteArray> pending_;
     bool scheduled_ = false;
     bool finished_ = false;
     PropfindReader reader_; // touched by the one draining task only
     std::atomic<bool> stopped_ = false;
-    SharedFuture<WebDavListing>::Promise promise_;
+    WebDavListing listing_; // written before promise_ completes, read after
+    SharedFuture<void>::Promise promise_;
 };
 
 } // namespace
@@ -274,8 +287,9 @@ QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
                               response->status);
     }
     stream->finish();
-    const SharedFuture<WebDavListing> parsed = stream->result();
-    WebDavListing listing = co_await parsed;
+    const SharedFuture<void> parsed = stream->parsed();
+    co_await parsed;
+    WebDavListing listing = stream->takeListing();
     const QString own = comparable(serverPath);
     std::erase_if(listing.entries,
                   [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
