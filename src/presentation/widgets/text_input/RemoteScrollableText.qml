@@ -10,6 +10,9 @@ Item {
     property string text
     property color color: Theme.textPrimary
     property real fontSize: 13
+    // Off for a long text only read (a licence): plain blocks of lines lay out in a fraction of
+    // the time one selectable field of the whole text takes.
+    property bool selectable: true
     readonly property alias flickable: flick
     readonly property bool ringShown: activeFocus
         && (DeviceUtils.isTV(Window.width, Window.height) || Theme.keyboardHighlight)
@@ -41,23 +44,48 @@ Item {
             anchors.fill: parent
             clip: true
             contentWidth: width
-            contentHeight: edit.implicitHeight
+            contentHeight: body.height
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
-            TextEdit {
-                id: edit
+            Loader {
+                id: body
                 width: flick.width
-                text: root.text
-                color: root.color
-                font.family: "monospace"
-                font.pixelSize: root.fontSize
-                wrapMode: TextEdit.Wrap
-                readOnly: true
-                selectByMouse: true
-                cursorVisible: false
-                // The view holds the focus, so the keys scroll rather than move a caret.
-                activeFocusOnPress: false
+                sourceComponent: root.selectable ? field : blocks
+            }
+        }
+    }
+
+    Component {
+        id: field
+        TextEdit {
+            text: root.text
+            color: root.color
+            font.family: "monospace"
+            font.pixelSize: root.fontSize
+            wrapMode: TextEdit.Wrap
+            readOnly: true
+            selectByMouse: true
+            cursorVisible: false
+            // The view holds the focus, so the keys scroll rather than move a caret.
+            activeFocusOnPress: false
+        }
+    }
+    Component {
+        id: blocks
+        Column {
+            Repeater {
+                model: RemoteScroll.lineBlocks(root.text)
+                Text {
+                    required property string modelData
+                    width: parent.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    color: root.color
+                    font.family: "monospace"
+                    font.pixelSize: root.fontSize
+                    wrapMode: Text.Wrap
+                }
             }
         }
     }

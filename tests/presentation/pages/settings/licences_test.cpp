@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_notifier.h"
@@ -164,6 +165,54 @@ TEST_F(LicencesPageTest, TheBrowserListsTheBundledComponentsAndEveryPackage) {
     ASSERT_TRUE(list);
     const int count = list->property("count").toInt();
     EXPECT_EQ(count, static_cast<int>(LicenseRegistry::licenses().size() + packages.size()));
+}
+
+// The plain texts laid out under `root`, in their order.
+QStringList shownTexts(QQuickItem* root) {
+    QStringList texts;
+    for (QQuickItem* child : root->childItems()) {
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith("QQuickText"))
+            texts << child->property("text").toString();
+        texts << shownTexts(child);
+    }
+    return texts;
+}
+
+TEST_F(LicencesPageTest, APackagesTextOpensWholeAndScrollsByKeys) {
+    ASSERT_TRUE(start());
+    focus("licencesViewAll");
+    ASSERT_TRUE(focusedOn("licencesViewAll"));
+    tap(XK_Return);
+    ASSERT_TRUE(shows("licenceEntry_0"));
+    const std::vector<GatheredPackage> packages = readGatheredPackages(gatheredLicencesPath());
+    const auto qtBase = std::find_if(packages.begin(), packages.end(),
+                                     [](const GatheredPackage& p) { return p.source == "qt6-base"; });
+    ASSERT_NE(qtBase, packages.end());
+    const int index = int(LicenseRegistry::licenses().size() + (qtBase - packages.begin()));
+    QMetaObject::invokeMethod(item("licenceBrowserList"), "positionViewAtIndex", Q_ARG(int, index),
+                              Q_ARG(int, 2 /* ListView.Contain */));
+    const QString row = QStringLiteral("licenceEntry_%1").arg(index);
+    ASSERT_TRUE(shows(row));
+    focus(row);
+    ASSERT_TRUE(focusedOn(row));
+    tap(XK_Return);
+
+    ASSERT_TRUE(shows("licenceText"));
+    QFile copyright("/usr/share/doc/libqt6core6/copyright");
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QString whole = QString::fromUtf8(copyright.readAll());
+    EXPECT_EQ(textOf("licenceText"), whole);
+    EXPECT_EQ(shownTexts(item("licenceText")).join('\n'), whole) << "no line is lost or doubled";
+    ASSERT_TRUE(focusedOn("licenceText"));
+    QQuickItem* flick = item("remoteScrollableTextFlickable");
+    ASSERT_GT(flick->property("contentHeight").toDouble(), 10 * flick->height()) << "the whole text is laid out";
+    tap(XK_Down);
+    EXPECT_TRUE(processEventsUntil([&] { return flick->property("contentY").toDouble() == 100; }));
+    tap(XK_Next);
+    EXPECT_TRUE(processEventsUntil([&] { return flick->property("contentY").toDouble() == 600; }));
+    tap(XK_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return item("licenceText") == nullptr; }));
+    EXPECT_TRUE(focusedOn(row)) << "back on the row it came from";
 }
 
 } // namespace
