@@ -596,6 +596,61 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     EngineLogSettings::instance().enabled = false;
 }
 
+TEST_F(SettingsPageTest, AnEmptyLogFolderReadsZeroAndTheClearAsksFirst) {
+    const FileLogLocations places = runTask(FileLogLocations::forPlatform());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsLogs") == "Size: 0 B"; }))
+        << subtitleOf("settingsLogs").toStdString();
+    focus("settingsLogs");
+    tap(XK_Return);
+    ASSERT_TRUE(focusedOn("logOptionsView"));
+    choose();
+    ASSERT_TRUE(shows("logViewerText"));
+    EXPECT_EQ(textOf("logViewerText"), "No logs available");
+    tap(XK_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
+
+    // A log of 1536 bytes: the page measures it again when it opens.
+    const QString log = QDir(places.logDirectory).filePath("kestro_log.txt");
+    temp.writeFile(QDir(temp.path()).relativeFilePath(log), QByteArray(1536, 'l'));
+    app->router().pop();
+    ASSERT_TRUE(processEventsUntil([&] { return item("settingsPage") == nullptr; }));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsLogs") == "Size: 1.5 KB"; }))
+        << subtitleOf("settingsLogs").toStdString();
+    const auto askToClear = [&] {
+        focus("settingsLogs");
+        tap(XK_Return);
+        ASSERT_TRUE(focusedOn("logOptionsView"));
+        for (int i = 0; i < 3; ++i)
+            tap(XK_Down);
+        ASSERT_TRUE(focusedOn("logOptionsClear"));
+        choose();
+        ASSERT_TRUE(shows("clearLogsDialog"));
+        ASSERT_TRUE(focusedOn("clearLogsCancel")) << "Cancel is focused first";
+    };
+    for (const bool byButton : {true, false}) {
+        askToClear();
+        if (byButton)
+            choose();
+        else
+            tap(XK_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
+        processEventsFor(100ms);
+        EXPECT_EQ(QFileInfo(log).size(), 1536) << (byButton ? "Cancel" : "Escape") << " keeps the log";
+        EXPECT_EQ(subtitleOf("settingsLogs"), "Size: 1.5 KB");
+    }
+    askToClear();
+    timers.advance(500ms);
+    tap(XK_Right);
+    ASSERT_TRUE(focusedOn("clearLogsConfirm"));
+    choose();
+    ASSERT_TRUE(showsSnack("Logs cleared"));
+    EXPECT_EQ(snack().tone, SnackBarTone::success);
+    EXPECT_NE(QFileInfo(log).size(), 1536) << "the old lines are gone";
+    EXPECT_NE(subtitleOf("settingsLogs"), "Size: 1.5 KB") << "measured again after the clear";
+}
+
 
 // ---- crash records
 
