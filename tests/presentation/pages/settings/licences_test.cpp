@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_notifier.h"
+#include "domain/playback/player_media_item.h"
 #include "presentation/pages/settings/licence_catalogue.h"
+#include "support/app_player_session.h"
+#include "support/clip_maker.h"
 #include "support/settings_scene.h"
 #include "toolkit/license_registry.h"
 #include "support/x_keyboard.h"
@@ -84,6 +87,8 @@ protected:
         takeKeyboard();
         return item("licensesPage");
     }
+
+    std::optional<AppPlayerSession> player;
 };
 
 TEST_F(LicencesPageTest, TheEngineRowsNameTheirPackagesAndHandTheirLinksOn) {
@@ -143,6 +148,16 @@ QSet<QString> mappedSourcePackages() {
 TEST_F(LicencesPageTest, EveryPackageThisProcessLoadsIsListed) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(shows("licenceEngine_0"));
+    // A clip played to the screen first: the engine loads its decoders and video output late.
+    player.emplace(*app);
+    const QString clip =
+        ClipMaker(app->temp().path()).make(ClipSpec{.duration = 10s}, QStringLiteral("clip.mkv"));
+    app->router().goToPlayer(QVariant::fromValue(
+        PlayerMediaItem(clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
+    ASSERT_TRUE(processEventsUntil([&] {
+        timers.advance(20ms);
+        return player->notifier().state().position > 500ms;
+    }, 20s)) << "no progress";
     QSet<QString> listed;
     for (const GatheredPackage& package : readGatheredPackages(gatheredLicencesPath()))
         listed << package.source;

@@ -1,6 +1,16 @@
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "data/database/app_database.h"
+#include "data/database/daos/media_ref_dao.h"
+#include "data/database/database_providers.h"
+#include "domain/engine/screenshot.h"
 #include "domain/playback/player_media_item.h"
+#include "domain/thumbnail/thumbnail_path_helper.h"
+#include "domain/thumbnail/thumbnail_providers.h"
+#include "domain/thumbnail/thumbnail_service.h"
+#include "presentation/pages/settings/cache_settings_tile_model.h"
+#include "toolkit/async/shared_future.h"
 #include "support/app_player_session.h"
 #include "support/clip_maker.h"
 #include "support/settings_scene.h"
@@ -47,6 +57,54 @@ TEST_F(SettingsSpeedPlaybackTest, TheSpeedPickedByKeysIsTheEnginesWhileAClipPlay
     EXPECT_TRUE(processEventsUntil([&] {
         return runTask(engine.getProperty(QStringLiteral("speed"))).toDouble() == 1.5;
     })) << runTask(engine.getProperty(QStringLiteral("speed"))).toStdString();
+    player.reset();
+}
+
+// The storage row's clear while libmpv plays and screenshots of it are being saved: each save's
+// file and row stay together, whichever of the two takes the cache first.
+TEST_F(SettingsSpeedPlaybackTest, AClearDuringPlaybackNeverLeavesARowOnAMissingFile) {
+    player.emplace(*app);
+    const QString clip =
+        ClipMaker(app->temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
+    ASSERT_TRUE(openSettings());
+    app->router().goToPlayer(QVariant::fromValue(
+        PlayerMediaItem(clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
+    const auto position = [&] { return player->notifier().state().position; };
+    ASSERT_TRUE(processEventsUntil([&] {
+        timers.advance(20ms);
+        return position() > 500ms;
+    }, 20s)) << "no progress";
+    ThumbnailService& thumbnails = container().read(thumbnailServiceProvider);
+    MediaRefDao& refs = container().read(databaseProvider).mediaRefDao();
+    const auto started = position();
+    for (int i = 0; i < 6; ++i) {
+        const std::optional<QByteArray> still =
+            runTask(screenshotPlayerJpeg(&player->notifier().player()));
+        ASSERT_TRUE(still && !still->isEmpty()) << "libmpv gave no screenshot";
+        const QString path = QStringLiteral("/clip%1.mkv").arg(i);
+        // Half the time the clear starts first, half the time the save.
+        SharedFuture<void> cleared;
+        if (i % 2 == 0)
+            cleared = SharedFuture<void>::fromTask(clearThumbnailCaches(container()));
+        const auto saved = SharedFuture<std::optional<QString>>::fromTask(
+            thumbnails.saveScreenshotData(QStringLiteral("s1"), path, QStringLiteral("Clip"), *still));
+        if (i % 2 == 1)
+            cleared = SharedFuture<void>::fromTask(clearThumbnailCaches(container()));
+        runTask(cleared.wait());
+        runTask(saved.wait());
+        for (int j = 0; j <= i; ++j) {
+            const QString id = QStringLiteral("s1:/clip%1.mkv").arg(j);
+            const std::optional<MediaRefRow> row = runTask(refs.getMediaRefById(id));
+            if (row && row->thumbnail)
+                EXPECT_TRUE(QFileInfo::exists(ThumbnailPathHelper::toAbsolutePathSync(*row->thumbnail)))
+                    << id.toStdString() << " names " << row->thumbnail->toStdString();
+        }
+        timers.advance(20ms);
+    }
+    EXPECT_TRUE(processEventsUntil([&] {
+        timers.advance(20ms);
+        return position() > started;
+    })) << "playback went on";
     player.reset();
 }
 
