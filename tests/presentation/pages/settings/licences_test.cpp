@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_notifier.h"
-#include "domain/playback/player_media_item.h"
 #include "presentation/pages/settings/licence_catalogue.h"
-#include "support/app_player_session.h"
-#include "support/clip_maker.h"
 #include "support/settings_scene.h"
 #include "toolkit/license_registry.h"
 #include "support/x_keyboard.h"
@@ -78,7 +75,7 @@ TEST_F(GatheredLicencesTest, VersionsAndLicencesAreTheInstalledPackagesOwn) {
 
 // ---- the page
 
-class LicencesPageTest : public SettingsFixture {
+class LicencesPageTest : public SettingsPlaybackFixture {
 protected:
     QQuickItem* start() {
         app->router().push(QStringLiteral("/settings/licenses"));
@@ -87,8 +84,6 @@ protected:
         takeKeyboard();
         return item("licensesPage");
     }
-
-    std::optional<AppPlayerSession> player;
 };
 
 TEST_F(LicencesPageTest, TheEngineRowsNameTheirPackagesAndHandTheirLinksOn) {
@@ -149,15 +144,7 @@ TEST_F(LicencesPageTest, EveryPackageThisProcessLoadsIsListed) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(shows("licenceEngine_0"));
     // A clip played to the screen first: the engine loads its decoders and video output late.
-    player.emplace(*app);
-    const QString clip =
-        ClipMaker(app->temp().path()).make(ClipSpec{.duration = 10s}, QStringLiteral("clip.mkv"));
-    app->router().goToPlayer(QVariant::fromValue(
-        PlayerMediaItem(clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
-    ASSERT_TRUE(processEventsUntil([&] {
-        timers.advance(20ms);
-        return player->notifier().state().position > 500ms;
-    }, 20s)) << "no progress";
+    ASSERT_TRUE(playClip(10s)) << "no progress";
     QSet<QString> listed;
     for (const GatheredPackage& package : readGatheredPackages(gatheredLicencesPath()))
         listed << package.source;

@@ -5,14 +5,11 @@
 #include "data/database/daos/media_ref_dao.h"
 #include "data/database/database_providers.h"
 #include "domain/engine/screenshot.h"
-#include "domain/playback/player_media_item.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
 #include "presentation/pages/settings/cache_settings_tile_model.h"
 #include "toolkit/async/shared_future.h"
-#include "support/app_player_session.h"
-#include "support/clip_maker.h"
 #include "support/settings_scene.h"
 #include "support/x_keyboard.h"
 
@@ -23,15 +20,9 @@ namespace {
 
 // The default speed picked on the settings page by keys, then a clip played by the registry's
 // real player session.
-class SettingsSpeedPlaybackTest : public SettingsFixture {
-protected:
-    std::optional<AppPlayerSession> player;
-};
+using SettingsSpeedPlaybackTest = SettingsPlaybackFixture;
 
 TEST_F(SettingsSpeedPlaybackTest, TheSpeedPickedByKeysIsTheEnginesWhileAClipPlays) {
-    player.emplace(*app);
-    const QString clip =
-        ClipMaker(app->temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
     ASSERT_TRUE(openSettings());
     ASSERT_TRUE(takeKeyboard());
     focus("settingsPlaybackSpeed");
@@ -46,13 +37,7 @@ TEST_F(SettingsSpeedPlaybackTest, TheSpeedPickedByKeysIsTheEnginesWhileAClipPlay
     ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsPlaybackSpeed") == "1.5x"; }));
     EXPECT_EQ(storedPrefs()["default_playback_speed"], 1.5);
 
-    app->router().goToPlayer(QVariant::fromValue(
-        PlayerMediaItem(clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
-    // The page's own timers run on the fixture's scripted ones: they go with the wall clock here.
-    ASSERT_TRUE(processEventsUntil([&] {
-        timers.advance(20ms);
-        return player->notifier().state().position > 500ms;
-    }, 20s)) << "no progress";
+    ASSERT_TRUE(playClip(60s)) << "no progress";
     auto& engine = static_cast<velune::NativePlayer&>(player->notifier().player().platform());
     EXPECT_TRUE(processEventsUntil([&] {
         return runTask(engine.getProperty(QStringLiteral("speed"))).toDouble() == 1.5;
@@ -63,17 +48,8 @@ TEST_F(SettingsSpeedPlaybackTest, TheSpeedPickedByKeysIsTheEnginesWhileAClipPlay
 // The storage row's clear while libmpv plays and screenshots of it are being saved: each save's
 // file and row stay together, whichever of the two takes the cache first.
 TEST_F(SettingsSpeedPlaybackTest, AClearDuringPlaybackNeverLeavesARowOnAMissingFile) {
-    player.emplace(*app);
-    const QString clip =
-        ClipMaker(app->temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
     ASSERT_TRUE(openSettings());
-    app->router().goToPlayer(QVariant::fromValue(
-        PlayerMediaItem(clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
-    const auto position = [&] { return player->notifier().state().position; };
-    ASSERT_TRUE(processEventsUntil([&] {
-        timers.advance(20ms);
-        return position() > 500ms;
-    }, 20s)) << "no progress";
+    ASSERT_TRUE(playClip(60s)) << "no progress";
     ThumbnailService& thumbnails = container().read(thumbnailServiceProvider);
     MediaRefDao& refs = container().read(databaseProvider).mediaRefDao();
     const auto started = position();
