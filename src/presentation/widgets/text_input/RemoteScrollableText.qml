@@ -10,10 +10,10 @@ Item {
     property string text
     property color color: Theme.textPrimary
     property real fontSize: 13
-    // Off for a long text only read (a licence): plain blocks of lines lay out in a fraction of
-    // the time one selectable field of the whole text takes.
+    // Off for a long text only read (a licence): it is laid out as blocks of 40 lines in a list,
+    // which makes only the blocks in view rather than one selectable field of the whole text.
     property bool selectable: true
-    readonly property alias flickable: flick
+    readonly property Flickable flickable: selectable ? flick : blocks
     readonly property bool ringShown: activeFocus
         && (DeviceUtils.isTV(Window.width, Window.height) || Theme.keyboardHighlight)
 
@@ -21,7 +21,7 @@ Item {
     focus: true
 
     function step(event, pressed) {
-        const answer = RemoteScroll.textStep(event.key, pressed, event.isAutoRepeat, flick)
+        const answer = RemoteScroll.textStep(event.key, pressed, event.isAutoRepeat, root.flickable)
         event.accepted = answer.handled
         if (answer.target !== undefined) {
             scroll.stop()
@@ -41,58 +41,59 @@ Item {
         Flickable {
             id: flick
             objectName: "remoteScrollableTextFlickable"
+            visible: root.selectable
             anchors.fill: parent
             clip: true
             contentWidth: width
-            contentHeight: body.height
+            contentHeight: edit.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
-            Loader {
-                id: body
+            TextEdit {
+                id: edit
                 width: flick.width
-                sourceComponent: root.selectable ? field : blocks
+                text: root.selectable ? root.text : ""
+                color: root.color
+                font.family: "monospace"
+                font.pixelSize: root.fontSize
+                wrapMode: TextEdit.Wrap
+                readOnly: true
+                selectByMouse: true
+                cursorVisible: false
+                // The view holds the focus, so the keys scroll rather than move a caret.
+                activeFocusOnPress: false
             }
         }
-    }
 
-    Component {
-        id: field
-        TextEdit {
-            text: root.text
-            color: root.color
-            font.family: "monospace"
-            font.pixelSize: root.fontSize
-            wrapMode: TextEdit.Wrap
-            readOnly: true
-            selectByMouse: true
-            cursorVisible: false
-            // The view holds the focus, so the keys scroll rather than move a caret.
-            activeFocusOnPress: false
-        }
-    }
-    Component {
-        id: blocks
-        Column {
-            Repeater {
-                model: RemoteScroll.lineBlocks(root.text)
-                Text {
-                    required property string modelData
-                    width: parent.width
-                    text: modelData
-                    textFormat: Text.PlainText
-                    color: root.color
-                    font.family: "monospace"
-                    font.pixelSize: root.fontSize
-                    wrapMode: Text.Wrap
-                }
+        ListView {
+            id: blocks
+            objectName: "remoteScrollableTextBlocks"
+            visible: !root.selectable
+            anchors.fill: parent
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: false
+            ScrollBar.vertical: ScrollBar {}
+            // None before the view has its width: a text wrapped at width 0 lays out a line per
+            // character. A flag, so that a later width change keeps the blocks and the position.
+            readonly property bool sized: width > 0
+            model: !root.selectable && sized ? RemoteScroll.lineBlocks(root.text) : []
+            delegate: Text {
+                required property string modelData
+                width: blocks.width
+                text: modelData
+                textFormat: Text.PlainText
+                color: root.color
+                font.family: "monospace"
+                font.pixelSize: root.fontSize
+                wrapMode: Text.Wrap
             }
         }
     }
 
     NumberAnimation {
         id: scroll
-        target: flick
+        target: root.flickable
         property: "contentY"
         duration: 100
         easing.type: Easing.OutQuad

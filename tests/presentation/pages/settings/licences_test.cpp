@@ -8,6 +8,7 @@
 
 #include "core/localization/locale_notifier.h"
 #include "presentation/pages/settings/licence_catalogue.h"
+#include "presentation/widgets/text_input/remote_scroll.h"
 #include "support/settings_scene.h"
 #include "toolkit/license_registry.h"
 #include "support/x_keyboard.h"
@@ -169,17 +170,6 @@ TEST_F(LicencesPageTest, TheBrowserListsTheBundledComponentsAndEveryPackage) {
     EXPECT_EQ(count, static_cast<int>(LicenseRegistry::licenses().size() + packages.size()));
 }
 
-// The plain texts laid out under `root`, in their order.
-QStringList shownTexts(QQuickItem* root) {
-    QStringList texts;
-    for (QQuickItem* child : root->childItems()) {
-        if (QString::fromLatin1(child->metaObject()->className()).startsWith("QQuickText"))
-            texts << child->property("text").toString();
-        texts << shownTexts(child);
-    }
-    return texts;
-}
-
 TEST_F(LicencesPageTest, APackagesTextOpensWholeAndScrollsByKeys) {
     ASSERT_TRUE(start());
     focus("licencesViewAll");
@@ -204,10 +194,18 @@ TEST_F(LicencesPageTest, APackagesTextOpensWholeAndScrollsByKeys) {
     ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
     const QString whole = QString::fromUtf8(copyright.readAll());
     EXPECT_EQ(textOf("licenceText"), whole);
-    EXPECT_EQ(shownTexts(item("licenceText")).join('\n'), whole) << "no line is lost or doubled";
     ASSERT_TRUE(focusedOn("licenceText"));
-    QQuickItem* flick = item("remoteScrollableTextFlickable");
-    ASSERT_GT(flick->property("contentHeight").toDouble(), 10 * flick->height()) << "the whole text is laid out";
+    // Laid out in blocks of lines, the first of them at the top.
+    QQuickItem* flick = item("remoteScrollableTextBlocks");
+    ASSERT_TRUE(flick && flick->isVisible());
+    const QStringList blocks = RemoteScroll().lineBlocks(whole);
+    EXPECT_EQ(flick->property("count").toInt(), blocks.size());
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* first = nullptr;
+        QMetaObject::invokeMethod(flick, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+        return first && first->property("text").toString() == blocks.first();
+    }));
+    ASSERT_GT(flick->property("contentHeight").toDouble(), 10 * flick->height()) << "the whole text is in reach";
     tap(XK_Down);
     EXPECT_TRUE(processEventsUntil([&] { return flick->property("contentY").toDouble() == 100; }));
     tap(XK_Next);
