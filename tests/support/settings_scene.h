@@ -15,6 +15,7 @@
 #include "core/localization/locale_settings.h"
 #include "core/preferences/preferences_providers.h"
 #include "core/preferences/preferences_store.h"
+#include "domain/playback/player_media_item.h"
 #include "domain/danmaku/danmaku_providers.h"
 #include "domain/security/credential_vault.h"
 #include "domain/security/vault_providers.h"
@@ -25,7 +26,9 @@
 #include "router/app_router.h"
 #include "router/route_pages.h"
 #include "router/snack_bar_queue.h"
+#include "support/app_player_session.h"
 #include "support/app_view_fixture.h"
+#include "support/clip_maker.h"
 #include "support/qstring_printing.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -214,6 +217,29 @@ private:
         if (withCommentServers_)
             installDanmaku(c);
     }
+};
+
+// The same with the registry's real player session, for the checks that need a clip playing.
+class SettingsPlaybackFixture : public SettingsFixture {
+protected:
+    // Opens a clip of `length` made by ffmpeg on the player page; true once it has played past
+    // half a second. The page's own timers run on the fixture's scripted ones: they go with the
+    // wall clock here.
+    std::chrono::microseconds position() { return player->notifier().state().position; }
+    bool playClip(std::chrono::seconds length) {
+        if (!player)
+            player.emplace(*app);
+        const QString clip = ClipMaker(app->temp().path())
+                                 .make(ClipSpec{.duration = length}, QStringLiteral("clip.mkv"));
+        app->router().goToPlayer(QVariant::fromValue(PlayerMediaItem(
+            clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
+        return processEventsUntil([&] {
+            timers.advance(20ms);
+            return position() > 500ms;
+        }, 20s);
+    }
+
+    std::optional<AppPlayerSession> player;
 };
 
 } // namespace kestro::test

@@ -71,8 +71,7 @@ public:
     // The awaitable forms of the two enqueues; they fail only when initialisation fails.
     QCoro::Task<> enqueueDirectory(std::vector<SourceItem> items, QString sourceId);
     QCoro::Task<> enqueueMediaRefs(QStringList mediaRefIds);
-    // Forgets the completed and failed ids; no file or row is touched.
-    void clearCache();
+    void clearCache() override;
     const SmbThumbnailState& state() const { return state_; }
     SmbThumbnailGenerator& generator() { return *deps_.generator; }
     // Stops the workers (one busy with a task leaves after it), closes the completion stream

@@ -78,7 +78,16 @@ QCoro::Task<> NetworkThumbnailService::initialize(std::optional<SharedFuture<voi
     if (!*alive)
         co_return;
     directory_ = folder;
-    QCoro::Task<qint64> measuring = runOn(networkCachePool(), [folder] { return measure(folder); });
+    QCoro::Task<> measuring = measureCacheSize();
+    co_await std::move(measuring);
+}
+
+QCoro::Task<> NetworkThumbnailService::measureCacheSize() {
+    if (!directory_)
+        co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<qint64> measuring =
+        runOn(networkCachePool(), [folder = *directory_] { return measure(folder); });
     const qint64 size = co_await std::move(measuring);
     if (*alive && mounted_)
         publish(NetworkThumbnailState{size});

@@ -27,6 +27,8 @@ public:
 
     // Settles once the folder is ensured and measured; fails as that did.
     SharedFuture<void> initialized() const { return initialized_; }
+    // Measures the folder again and publishes its size; nothing before the folder is ensured.
+    QCoro::Task<> measureCacheSize();
     // Deletes the regular files directly in the folder, then publishes 0; listing and deleting
     // errors reach the caller.
     QCoro::Task<> clearCache();

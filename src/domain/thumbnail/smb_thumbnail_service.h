@@ -35,6 +35,9 @@ public:
     virtual QCoro::Task<std::optional<QByteArray>>
     grabPlayheadStill(std::optional<QString> url, QString path, std::chrono::milliseconds position,
                       QString sourceId) = 0;
+    // Forgets the completed and failed items, so that they can be queued again; no file or row
+    // is touched.
+    virtual void clearCache() = 0;
 
 signals:
     // A thumbnail has been written for the media reference.

@@ -60,9 +60,9 @@ struct ApkUpdateState {
     bool operator==(const ApkUpdateState&) const = default;
 };
 
-// The package-update state holder the update dialog shows and drives (the dialog's seam; the
-// working one is PackageUpdateNotifier). This build offers updates through its native updater, so the
-// app never provides it and the dialog never opens.
+// The package-update state holder the update dialog and the package update tile show and drive
+// (their seam; the working one is PackageUpdateNotifier). This build offers updates through its
+// native updater, so the app never provides it: the dialog never opens and the tile never shows.
 class ApkUpdateNotifier : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +79,10 @@ public:
     virtual QCoro::Task<bool> retryInstallAfterPermission() = 0;
     virtual QCoro::Task<> remindLater() = 0;
     virtual QCoro::Task<> skipCurrentVersion() = 0;
+    virtual bool hasSkippedVersion() const = 0;
+    virtual QCoro::Task<> clearSkippedVersion() = 0;
+    virtual bool autoCheckEnabled() const = 0;
+    virtual QCoro::Task<> setAutoCheckEnabled(bool enabled) = 0;
     virtual void reset() = 0;
 
 signals:

@@ -92,13 +92,13 @@ public:
     QCoro::Task<> checkForUpdate() override;
     QCoro::Task<> remindLater() override;
     QCoro::Task<> skipCurrentVersion() override;
-    QCoro::Task<> clearSkippedVersion();
-    bool hasSkippedVersion() const;
+    QCoro::Task<> clearSkippedVersion() override;
+    bool hasSkippedVersion() const override;
     std::optional<int> skippedBuild() const;
     bool betaChannelEnabled() const;
     QCoro::Task<> setBetaChannelEnabled(bool enabled);
-    bool autoCheckEnabled() const;
-    QCoro::Task<> setAutoCheckEnabled(bool enabled);
+    bool autoCheckEnabled() const override;
+    QCoro::Task<> setAutoCheckEnabled(bool enabled) override;
     void reset() override;
     void dispose();
 

@@ -1,7 +1,7 @@
 import QtQuick
 import Kestro
 
-// One licence's whole text, scrolled by the remote's keys.
+// One licence's whole text, scrolled by the remote's keys; read only, so laid out as plain text.
 SettingsDialogFrame {
     id: dialog
     objectName: "licenceTextDialog"
@@ -17,6 +17,7 @@ SettingsDialogFrame {
         width: dialog.bodyWidth
         height: dialog.bodyHeight
         fontSize: 12
+        selectable: false
         text: dialog.text
     }
 }

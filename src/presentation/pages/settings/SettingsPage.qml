@@ -188,14 +188,14 @@ FocusScope {
                 }
 
                 SettingsSectionHeader {
-                    visible: pageModel.showsUpdates
+                    visible: pageModel.updateKind !== "none"
                     title: qsTrId("settings.sections.update")
                 }
                 Loader {
                     width: parent.width
-                    active: pageModel.showsUpdates
+                    active: pageModel.updateKind !== "none"
                     visible: active
-                    sourceComponent: UpdateSettingsTile {}
+                    sourceComponent: pageModel.updateKind === "apk" ? packageTile : nativeTile
                 }
 
                 SettingsSectionHeader { title: qsTrId("settings.sections.about") }
@@ -235,6 +235,14 @@ FocusScope {
         }
     }
 
+    Component {
+        id: nativeTile
+        UpdateSettingsTile {}
+    }
+    Component {
+        id: packageTile
+        PackageUpdateSettingsTile {}
+    }
     Component {
         id: noticeTrailing
         Row {

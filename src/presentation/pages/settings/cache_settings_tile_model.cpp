@@ -7,6 +7,8 @@
 #include "data/database/app_database.h"
 #include "data/database/daos/media_ref_dao.h"
 #include "data/database/database_providers.h"
+#include "domain/thumbnail/network_thumbnail_service.h"
+#include "domain/thumbnail/smb_thumbnail_service.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
 #include "presentation/providers/app_providers.h"
@@ -29,8 +31,14 @@ QCoro::Task<> clearThumbnailCaches(ProviderContainer& ref) {
     const AsyncMutex::Lease lease = co_await std::move(locking);
     QCoro::Task<> deleting = thumbnails->clearCache();
     co_await std::move(deleting);
-    // The network thumbnails and the file-share queue have no services in this build: their
-    // steps are skipped, as for a service whose folder was never set up.
+    // The network cache and the file-share queue come with the thumbnails subsystem; a registry
+    // without them skips their steps, as for a folder never set up.
+    if (ref.exists(networkThumbnailServiceProvider)) {
+        QCoro::Task<> deletingNetwork = ref.read(networkThumbnailServiceProvider).clearCache();
+        co_await std::move(deletingNetwork);
+    }
+    if (ref.exists(smbThumbnailServiceProvider))
+        ref.read(smbThumbnailServiceProvider).clearCache();
     QCoro::Task<qint64> forgetting = db->mediaRefDao().clearAllThumbnails();
     co_await std::move(forgetting);
 }
@@ -48,11 +56,18 @@ void CacheSettingsTileModel::start() {
     ThumbnailService& thumbnails = container().read(thumbnailServiceProvider);
     connect(&thumbnails, &NotifierBase::changed, this, &CacheSettingsTileModel::changed);
     spawn(thumbnails.measureCacheSize(), kCacheSettingsTag);
+    if (container().exists(networkThumbnailServiceProvider)) {
+        NetworkThumbnailService& network = container().read(networkThumbnailServiceProvider);
+        connect(&network, &NotifierBase::changed, this, &CacheSettingsTileModel::changed);
+        spawn(network.measureCacheSize(), kCacheSettingsTag);
+    }
     emit changed();
 }
 
 QString CacheSettingsTileModel::sizeText() const {
-    const qint64 bytes = container().read(thumbnailServiceProvider).state().cacheSize;
+    qint64 bytes = container().read(thumbnailServiceProvider).state().cacheSize;
+    if (container().exists(networkThumbnailServiceProvider))
+        bytes += container().read(networkThumbnailServiceProvider).state().cacheSize;
     return trId("settings.cache.thumbnails", {FileLogService::formatLogSize(bytes)});
 }
 

@@ -98,8 +98,16 @@ QString SettingsPageModel::languageText() const {
     return languageRowText(container().read(localeNotifierProvider).state());
 }
 
-bool SettingsPageModel::showsUpdates() const {
-    return container().read(updateSettingsKindProvider) == UpdateSettingsKind::sparkle;
+QString SettingsPageModel::updateKind() const {
+    switch (container().read(updateSettingsKindProvider)) {
+    case UpdateSettingsKind::sparkle:
+        return QStringLiteral("sparkle");
+    case UpdateSettingsKind::apk:
+        return QStringLiteral("apk");
+    case UpdateSettingsKind::none:
+        break;
+    }
+    return QStringLiteral("none");
 }
 
 QString SettingsPageModel::versionText() const {

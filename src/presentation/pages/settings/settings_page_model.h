@@ -28,8 +28,9 @@ class SettingsPageModel : public QObject {
     Q_PROPERTY(QString credentialLabel READ credentialLabel NOTIFY changed)
     Q_PROPERTY(bool credentialNoticePending READ credentialNoticePending NOTIFY changed)
     Q_PROPERTY(QString languageText READ languageText NOTIFY changed)
-    // The Update section shows only for the native updater's kind.
-    Q_PROPERTY(bool showsUpdates READ showsUpdates CONSTANT)
+    // The Update section's tile: "sparkle" (the native updater), "apk" (the package-download
+    // flow) or "none" (no section).
+    Q_PROPERTY(QString updateKind READ updateKind CONSTANT)
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
 
 public:
@@ -46,7 +47,7 @@ public:
     QString credentialLabel() const;
     bool credentialNoticePending() const;
     QString languageText() const;
-    bool showsUpdates() const;
+    QString updateKind() const;
     QString versionText() const;
 
     // Starts following the holders; the page calls it once it stands.

@@ -10,7 +10,10 @@ Item {
     property string text
     property color color: Theme.textPrimary
     property real fontSize: 13
-    readonly property alias flickable: flick
+    // Off for a long text only read (a licence): it is laid out as blocks of 40 lines in a list,
+    // which makes only the blocks in view rather than one selectable field of the whole text.
+    property bool selectable: true
+    readonly property Flickable flickable: selectable ? flick : blocks
     readonly property bool ringShown: activeFocus
         && (DeviceUtils.isTV(Window.width, Window.height) || Theme.keyboardHighlight)
 
@@ -18,7 +21,7 @@ Item {
     focus: true
 
     function step(event, pressed) {
-        const answer = RemoteScroll.textStep(event.key, pressed, event.isAutoRepeat, flick)
+        const answer = RemoteScroll.textStep(event.key, pressed, event.isAutoRepeat, root.flickable)
         event.accepted = answer.handled
         if (answer.target !== undefined) {
             scroll.stop()
@@ -38,6 +41,7 @@ Item {
         Flickable {
             id: flick
             objectName: "remoteScrollableTextFlickable"
+            visible: root.selectable
             anchors.fill: parent
             clip: true
             contentWidth: width
@@ -48,7 +52,7 @@ Item {
             TextEdit {
                 id: edit
                 width: flick.width
-                text: root.text
+                text: root.selectable ? root.text : ""
                 color: root.color
                 font.family: "monospace"
                 font.pixelSize: root.fontSize
@@ -60,11 +64,36 @@ Item {
                 activeFocusOnPress: false
             }
         }
+
+        ListView {
+            id: blocks
+            objectName: "remoteScrollableTextBlocks"
+            visible: !root.selectable
+            anchors.fill: parent
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: false
+            ScrollBar.vertical: ScrollBar {}
+            // None before the view has its width: a text wrapped at width 0 lays out a line per
+            // character. A flag, so that a later width change keeps the blocks and the position.
+            readonly property bool sized: width > 0
+            model: !root.selectable && sized ? RemoteScroll.lineBlocks(root.text) : []
+            delegate: Text {
+                required property string modelData
+                width: blocks.width
+                text: modelData
+                textFormat: Text.PlainText
+                color: root.color
+                font.family: "monospace"
+                font.pixelSize: root.fontSize
+                wrapMode: Text.Wrap
+            }
+        }
     }
 
     NumberAnimation {
         id: scroll
-        target: flick
+        target: root.flickable
         property: "contentY"
         duration: 100
         easing.type: Easing.OutQuad

@@ -66,6 +66,22 @@ bool RemoteScroll::atEnd(QQuickItem* flickable) const {
     return position && scrolledToEnd(*position);
 }
 
+QStringList RemoteScroll::lineBlocks(const QString& text) const {
+    constexpr int kBlockLines = 40;
+    QStringList blocks;
+    qsizetype start = 0;
+    int lines = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text.at(at) != QLatin1Char('\n') || ++lines < kBlockLines)
+            continue;
+        blocks << text.mid(start, at - start);
+        start = at + 1;
+        lines = 0;
+    }
+    blocks << text.mid(start);
+    return blocks;
+}
+
 void RemoteScroll::ensureVisible(QQuickItem* item) const { ensureFocusedVisible(item); }
 
 bool RemoteScroll::focusNextAfter(QQuickItem* container) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQuickItem>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -34,6 +35,10 @@ public:
     Q_INVOKABLE bool overflows(QQuickItem* flickable) const;
     // Scrolled to the end, or the content fits.
     Q_INVOKABLE bool atEnd(QQuickItem* flickable) const;
+
+    // The text cut into blocks of at most 40 whole lines; joined with line breaks they are the
+    // text again.
+    Q_INVOKABLE QStringList lineBlocks(const QString& text) const;
 
     // Scrolls every Flickable around `item` so that it shows (ensureFocusedVisible).
     Q_INVOKABLE void ensureVisible(QQuickItem* item) const;

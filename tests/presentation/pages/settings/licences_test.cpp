@@ -3,10 +3,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/localization/locale_notifier.h"
 #include "presentation/pages/settings/licence_catalogue.h"
+#include "presentation/widgets/text_input/remote_scroll.h"
 #include "support/settings_scene.h"
 #include "toolkit/license_registry.h"
 #include "support/x_keyboard.h"
@@ -74,7 +76,7 @@ TEST_F(GatheredLicencesTest, VersionsAndLicencesAreTheInstalledPackagesOwn) {
 
 // ---- the page
 
-class LicencesPageTest : public SettingsFixture {
+class LicencesPageTest : public SettingsPlaybackFixture {
 protected:
     QQuickItem* start() {
         app->router().push(QStringLiteral("/settings/licenses"));
@@ -142,6 +144,8 @@ QSet<QString> mappedSourcePackages() {
 TEST_F(LicencesPageTest, EveryPackageThisProcessLoadsIsListed) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(shows("licenceEngine_0"));
+    // A clip played to the screen first: the engine loads its decoders and video output late.
+    ASSERT_TRUE(playClip(10s)) << "no progress";
     QSet<QString> listed;
     for (const GatheredPackage& package : readGatheredPackages(gatheredLicencesPath()))
         listed << package.source;
@@ -164,6 +168,51 @@ TEST_F(LicencesPageTest, TheBrowserListsTheBundledComponentsAndEveryPackage) {
     ASSERT_TRUE(list);
     const int count = list->property("count").toInt();
     EXPECT_EQ(count, static_cast<int>(LicenseRegistry::licenses().size() + packages.size()));
+}
+
+TEST_F(LicencesPageTest, APackagesTextOpensWholeAndScrollsByKeys) {
+    ASSERT_TRUE(start());
+    focus("licencesViewAll");
+    ASSERT_TRUE(focusedOn("licencesViewAll"));
+    tap(XK_Return);
+    ASSERT_TRUE(shows("licenceEntry_0"));
+    const std::vector<GatheredPackage> packages = readGatheredPackages(gatheredLicencesPath());
+    const auto qtBase = std::find_if(packages.begin(), packages.end(),
+                                     [](const GatheredPackage& p) { return p.source == "qt6-base"; });
+    ASSERT_NE(qtBase, packages.end());
+    const int index = int(LicenseRegistry::licenses().size() + (qtBase - packages.begin()));
+    QMetaObject::invokeMethod(item("licenceBrowserList"), "positionViewAtIndex", Q_ARG(int, index),
+                              Q_ARG(int, 2 /* ListView.Contain */));
+    const QString row = QStringLiteral("licenceEntry_%1").arg(index);
+    ASSERT_TRUE(shows(row));
+    focus(row);
+    ASSERT_TRUE(focusedOn(row));
+    tap(XK_Return);
+
+    ASSERT_TRUE(shows("licenceText"));
+    QFile copyright("/usr/share/doc/libqt6core6/copyright");
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QString whole = QString::fromUtf8(copyright.readAll());
+    EXPECT_EQ(textOf("licenceText"), whole);
+    ASSERT_TRUE(focusedOn("licenceText"));
+    // Laid out in blocks of lines, the first of them at the top.
+    QQuickItem* flick = item("remoteScrollableTextBlocks");
+    ASSERT_TRUE(flick && flick->isVisible());
+    const QStringList blocks = RemoteScroll().lineBlocks(whole);
+    EXPECT_EQ(flick->property("count").toInt(), blocks.size());
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* first = nullptr;
+        QMetaObject::invokeMethod(flick, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+        return first && first->property("text").toString() == blocks.first();
+    }));
+    ASSERT_GT(flick->property("contentHeight").toDouble(), 10 * flick->height()) << "the whole text is in reach";
+    tap(XK_Down);
+    EXPECT_TRUE(processEventsUntil([&] { return flick->property("contentY").toDouble() == 100; }));
+    tap(XK_Next);
+    EXPECT_TRUE(processEventsUntil([&] { return flick->property("contentY").toDouble() == 600; }));
+    tap(XK_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return item("licenceText") == nullptr; }));
+    EXPECT_TRUE(focusedOn(row)) << "back on the row it came from";
 }
 
 } // namespace

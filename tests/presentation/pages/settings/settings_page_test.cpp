@@ -23,9 +23,12 @@
 #include "domain/history/history_providers.h"
 #include "domain/tag/tag_manager.h"
 #include "domain/tag/tag_providers.h"
+#include "domain/thumbnail/network_thumbnail_service.h"
+#include "domain/thumbnail/smb_thumbnail_service.h"
 #include "domain/thumbnail/thumbnail_path_helper.h"
 #include "domain/thumbnail/thumbnail_providers.h"
 #include "domain/thumbnail/thumbnail_service.h"
+#include "presentation/providers/library/library_fakes.h"
 #include "support/settings_scene.h"
 #include "presentation/providers/settings_providers.h"
 #include "support/x_keyboard.h"
@@ -304,7 +307,13 @@ TEST_F(SettingsPageTest, LinksWithoutTheirBuildSettingSayTheyCannotOpen) {
 
 class SettingsStorageTest : public SettingsPageTest {
 protected:
+    // The thumbnails subsystem's network cache and a file-share queue that counts its clears.
+    SettingsStorageTest() {
+        container().provide(networkThumbnailServiceProvider, std::make_shared<NetworkThumbnailService>());
+        container().provide<SmbThumbnailService>(smbThumbnailServiceProvider, fileShareQueue);
+    }
     QString thumbs() const { return xdg.appCacheDir() + "/thumbnails"; }
+    QString network() const { return xdg.appCacheDir() + "/network_thumbnails"; }
     QString heroes() const { return xdg.appCacheDir() + "/hero_screenshots"; }
     AppDatabase& db() { return container().read(databaseProvider); }
     std::optional<QString> column(const QString& id, const char* name) {
@@ -314,9 +323,11 @@ protected:
         return std::string_view(name) == "thumbnail" ? row->thumbnail : row->heroThumbnail;
     }
     // Two cached thumbnails of 1024 and 512 bytes, a subfolder, a hero image and the row that
-    // names them.
+    // names them; a network thumbnail of 2048 bytes and a subfolder beside them.
     void fillCache() {
         ASSERT_TRUE(QDir().mkpath(thumbs() + "/keep"));
+        ASSERT_TRUE(QDir().mkpath(network() + "/keep"));
+        temp.writeFile(QDir(temp.path()).relativeFilePath(network() + "/net_a.jpg"), QByteArray(2048, 'n'));
         ASSERT_TRUE(QDir().mkpath(heroes()));
         temp.writeFile(QDir(temp.path()).relativeFilePath(thumbs() + "/thumb_a.jpg"), QByteArray(1024, 'a'));
         temp.writeFile(QDir(temp.path()).relativeFilePath(thumbs() + "/thumb_b.jpg"), QByteArray(512, 'b'));
@@ -331,18 +342,22 @@ protected:
     QStringList filesIn(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
+
+    std::shared_ptr<FakeSmbThumbnailService> fileShareQueue = std::make_shared<FakeSmbThumbnailService>();
 };
 
 TEST_F(SettingsStorageTest, ClearingEmptiesBothFoldersAndForgetsTheThumbnailColumnOnly) {
     fillCache();
     ASSERT_TRUE(start());
-    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsCache") == "Thumbnails: 1.5 KB"; }))
+    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsCache") == "Thumbnails: 3.5 KB"; }))
         << subtitleOf("settingsCache").toStdString();
 
     // Cancel and Escape change nothing.
     dismissEachWay("settingsCache", "clearCacheDialog", "clearCacheCancel");
     EXPECT_EQ(filesIn(thumbs()), (QStringList{"keep", "thumb_a.jpg", "thumb_b.jpg"}));
+    EXPECT_EQ(filesIn(network()), (QStringList{"keep", "net_a.jpg"}));
     EXPECT_EQ(column("s1:/a.mkv", "thumbnail"), "thumbnails/thumb_a.jpg");
+    EXPECT_EQ(fileShareQueue->clears, 0);
 
     focus("settingsCache");
     tap(XK_Return);
@@ -356,6 +371,8 @@ TEST_F(SettingsStorageTest, ClearingEmptiesBothFoldersAndForgetsTheThumbnailColu
     EXPECT_EQ(snack().tone, SnackBarTone::success);
     EXPECT_EQ(filesIn(thumbs()), QStringList{"keep"}) << "subfolders are not entered";
     EXPECT_EQ(filesIn(thumbs() + "/keep"), QStringList{"inner.jpg"});
+    EXPECT_EQ(filesIn(network()), QStringList{"keep"}) << "the network cache is emptied too";
+    EXPECT_EQ(fileShareQueue->clears, 1) << "the file-share queue may make its thumbnails again";
     EXPECT_EQ(filesIn(heroes()), QStringList{"hero_a.jpg"});
     EXPECT_EQ(column("s1:/a.mkv", "thumbnail"), std::nullopt);
     EXPECT_EQ(column("s1:/a.mkv", "hero_thumbnail"), "hero_screenshots/hero_a.jpg");
@@ -365,7 +382,7 @@ TEST_F(SettingsStorageTest, ClearingEmptiesBothFoldersAndForgetsTheThumbnailColu
 TEST_F(SettingsStorageTest, AFolderThatCannotBeEmptiedReportsInRedAndSkipsTheRows) {
     fillCache();
     ASSERT_TRUE(start());
-    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsCache") == "Thumbnails: 1.5 KB"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsCache") == "Thumbnails: 3.5 KB"; }));
     // A read-only mount of the folder: deleting inside it fails even for root.
     // A read-only bind mount of the folder over itself, so that deleting inside it fails even
     // for root (CI runs as root); taken down again however the test ends.
@@ -386,6 +403,8 @@ TEST_F(SettingsStorageTest, AFolderThatCannotBeEmptiedReportsInRedAndSkipsTheRow
     ASSERT_TRUE(failed) << snack().text.toStdString();
     EXPECT_EQ(snack().tone, SnackBarTone::error);
     EXPECT_EQ(column("s1:/a.mkv", "thumbnail"), "thumbnails/thumb_a.jpg") << "later steps skipped";
+    EXPECT_EQ(filesIn(network()), (QStringList{"keep", "net_a.jpg"}));
+    EXPECT_EQ(fileShareQueue->clears, 0);
 }
 
 TEST_F(SettingsStorageTest, LeavingThePageMidClearShowsNoBar) {
@@ -575,6 +594,61 @@ TEST_F(SettingsPageTest, TheLogRowMeasuresAndItsOptionsOpenTheViewerAndDiagnosti
     ASSERT_TRUE(shows("crashRecordsEmpty"));
     EXPECT_EQ(textOf("crashRecordsEmpty"), "No crash records yet");
     EngineLogSettings::instance().enabled = false;
+}
+
+TEST_F(SettingsPageTest, AnEmptyLogFolderReadsZeroAndTheClearAsksFirst) {
+    const FileLogLocations places = runTask(FileLogLocations::forPlatform());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsLogs") == "Size: 0 B"; }))
+        << subtitleOf("settingsLogs").toStdString();
+    focus("settingsLogs");
+    tap(XK_Return);
+    ASSERT_TRUE(focusedOn("logOptionsView"));
+    choose();
+    ASSERT_TRUE(shows("logViewerText"));
+    EXPECT_EQ(textOf("logViewerText"), "No logs available");
+    tap(XK_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
+
+    // A log of 1536 bytes: the page measures it again when it opens.
+    const QString log = QDir(places.logDirectory).filePath("kestro_log.txt");
+    temp.writeFile(QDir(temp.path()).relativeFilePath(log), QByteArray(1536, 'l'));
+    app->router().pop();
+    ASSERT_TRUE(processEventsUntil([&] { return item("settingsPage") == nullptr; }));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsLogs") == "Size: 1.5 KB"; }))
+        << subtitleOf("settingsLogs").toStdString();
+    const auto askToClear = [&] {
+        focus("settingsLogs");
+        tap(XK_Return);
+        ASSERT_TRUE(focusedOn("logOptionsView"));
+        for (int i = 0; i < 3; ++i)
+            tap(XK_Down);
+        ASSERT_TRUE(focusedOn("logOptionsClear"));
+        choose();
+        ASSERT_TRUE(shows("clearLogsDialog"));
+        ASSERT_TRUE(focusedOn("clearLogsCancel")) << "Cancel is focused first";
+    };
+    for (const bool byButton : {true, false}) {
+        askToClear();
+        if (byButton)
+            choose();
+        else
+            tap(XK_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
+        processEventsFor(100ms);
+        EXPECT_EQ(QFileInfo(log).size(), 1536) << (byButton ? "Cancel" : "Escape") << " keeps the log";
+        EXPECT_EQ(subtitleOf("settingsLogs"), "Size: 1.5 KB");
+    }
+    askToClear();
+    timers.advance(500ms);
+    tap(XK_Right);
+    ASSERT_TRUE(focusedOn("clearLogsConfirm"));
+    choose();
+    ASSERT_TRUE(showsSnack("Logs cleared"));
+    EXPECT_EQ(snack().tone, SnackBarTone::success);
+    EXPECT_NE(QFileInfo(log).size(), 1536) << "the old lines are gone";
+    EXPECT_NE(subtitleOf("settingsLogs"), "Size: 1.5 KB") << "measured again after the clear";
 }
 
 

@@ -1,8 +1,15 @@
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "domain/playback/player_media_item.h"
-#include "support/app_player_session.h"
-#include "support/clip_maker.h"
+#include "data/database/app_database.h"
+#include "data/database/daos/media_ref_dao.h"
+#include "data/database/database_providers.h"
+#include "domain/engine/screenshot.h"
+#include "domain/thumbnail/thumbnail_path_helper.h"
+#include "domain/thumbnail/thumbnail_providers.h"
+#include "domain/thumbnail/thumbnail_service.h"
+#include "presentation/pages/settings/cache_settings_tile_model.h"
+#include "toolkit/async/shared_future.h"
 #include "support/settings_scene.h"
 #include "support/x_keyboard.h"
 
@@ -13,15 +20,9 @@ namespace {
 
 // The default speed picked on the settings page by keys, then a clip played by the registry's
 // real player session.
-class SettingsSpeedPlaybackTest : public SettingsFixture {
-protected:
-    std::optional<AppPlayerSession> player;
-};
+using SettingsSpeedPlaybackTest = SettingsPlaybackFixture;
 
 TEST_F(SettingsSpeedPlaybackTest, TheSpeedPickedByKeysIsTheEnginesWhileAClipPlays) {
-    player.emplace(*app);
-    const QString clip =
-        ClipMaker(app->temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
     ASSERT_TRUE(openSettings());
     ASSERT_TRUE(takeKeyboard());
     focus("settingsPlaybackSpeed");
@@ -36,17 +37,50 @@ TEST_F(SettingsSpeedPlaybackTest, TheSpeedPickedByKeysIsTheEnginesWhileAClipPlay
     ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsPlaybackSpeed") == "1.5x"; }));
     EXPECT_EQ(storedPrefs()["default_playback_speed"], 1.5);
 
-    app->router().goToPlayer(QVariant::fromValue(
-        PlayerMediaItem(clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
-    // The page's own timers run on the fixture's scripted ones: they go with the wall clock here.
-    ASSERT_TRUE(processEventsUntil([&] {
-        timers.advance(20ms);
-        return player->notifier().state().position > 500ms;
-    }, 20s)) << "no progress";
+    ASSERT_TRUE(playClip(60s)) << "no progress";
     auto& engine = static_cast<velune::NativePlayer&>(player->notifier().player().platform());
     EXPECT_TRUE(processEventsUntil([&] {
         return runTask(engine.getProperty(QStringLiteral("speed"))).toDouble() == 1.5;
     })) << runTask(engine.getProperty(QStringLiteral("speed"))).toStdString();
+    player.reset();
+}
+
+// The storage row's clear while libmpv plays and screenshots of it are being saved: each save's
+// file and row stay together, whichever of the two takes the cache first.
+TEST_F(SettingsSpeedPlaybackTest, AClearDuringPlaybackNeverLeavesARowOnAMissingFile) {
+    ASSERT_TRUE(openSettings());
+    ASSERT_TRUE(playClip(60s)) << "no progress";
+    ThumbnailService& thumbnails = container().read(thumbnailServiceProvider);
+    MediaRefDao& refs = container().read(databaseProvider).mediaRefDao();
+    const auto started = position();
+    for (int i = 0; i < 6; ++i) {
+        const std::optional<QByteArray> still =
+            runTask(screenshotPlayerJpeg(&player->notifier().player()));
+        ASSERT_TRUE(still && !still->isEmpty()) << "libmpv gave no screenshot";
+        const QString path = QStringLiteral("/clip%1.mkv").arg(i);
+        // Half the time the clear starts first, half the time the save.
+        SharedFuture<void> cleared;
+        if (i % 2 == 0)
+            cleared = SharedFuture<void>::fromTask(clearThumbnailCaches(container()));
+        const auto saved = SharedFuture<std::optional<QString>>::fromTask(
+            thumbnails.saveScreenshotData(QStringLiteral("s1"), path, QStringLiteral("Clip"), *still));
+        if (i % 2 == 1)
+            cleared = SharedFuture<void>::fromTask(clearThumbnailCaches(container()));
+        runTask(cleared.wait());
+        runTask(saved.wait());
+        for (int j = 0; j <= i; ++j) {
+            const QString id = QStringLiteral("s1:/clip%1.mkv").arg(j);
+            const std::optional<MediaRefRow> row = runTask(refs.getMediaRefById(id));
+            if (row && row->thumbnail)
+                EXPECT_TRUE(QFileInfo::exists(ThumbnailPathHelper::toAbsolutePathSync(*row->thumbnail)))
+                    << id.toStdString() << " names " << row->thumbnail->toStdString();
+        }
+        timers.advance(20ms);
+    }
+    EXPECT_TRUE(processEventsUntil([&] {
+        timers.advance(20ms);
+        return position() > started;
+    })) << "playback went on";
     player.reset();
 }
 

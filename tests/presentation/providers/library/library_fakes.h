@@ -151,11 +151,13 @@ public:
                                                              QString) override {
         co_return std::nullopt;
     }
+    void clearCache() override { ++clears; }
 
     // Every folder handed over, in order.
     std::vector<std::pair<QString, std::vector<SourceItem>>> enqueued;
     // Every list of media reference ids handed over, in order.
     std::vector<QStringList> enqueuedRefs;
+    int clears = 0;
 
 private:
     QSet<QString> generating_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "domain/update/apk_update.h"
 
@@ -11,6 +12,10 @@ class ScriptedUpdateNotifier : public ApkUpdateNotifier {
 public:
     ApkUpdateState current;
     QStringList calls;
+    bool skipped = false;
+    bool autoCheck = true;
+    // Runs inside checkForUpdate, before it returns: a test publishes the check's outcome here.
+    std::function<void()> onCheck;
 
     void publish(ApkUpdateState next) {
         current = std::move(next);
@@ -18,7 +23,11 @@ public:
     }
 
     const ApkUpdateState& state() const override { return current; }
-    QCoro::Task<> checkForUpdate() override { return record("checkForUpdate"); }
+    QCoro::Task<> checkForUpdate() override {
+        if (onCheck)
+            onCheck();
+        return record("checkForUpdate");
+    }
     QCoro::Task<> downloadApk() override { return record("downloadApk"); }
     void cancelDownload() override { calls << QStringLiteral("cancelDownload"); }
     QCoro::Task<bool> installApk() override { return recordBool("installApk"); }
@@ -28,6 +37,16 @@ public:
     }
     QCoro::Task<> remindLater() override { return record("remindLater"); }
     QCoro::Task<> skipCurrentVersion() override { return record("skipCurrentVersion"); }
+    bool hasSkippedVersion() const override { return skipped; }
+    QCoro::Task<> clearSkippedVersion() override {
+        skipped = false;
+        return record("clearSkippedVersion");
+    }
+    bool autoCheckEnabled() const override { return autoCheck; }
+    QCoro::Task<> setAutoCheckEnabled(bool enabled) override {
+        autoCheck = enabled;
+        return record(enabled ? "setAutoCheckEnabled(true)" : "setAutoCheckEnabled(false)");
+    }
     void reset() override { calls << QStringLiteral("reset"); }
 
 private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/device/device_utils.h"
+#include "presentation/widgets/text_input/remote_scroll.h"
 #include "support/qml_window_fixture.h"
 #include "support/run_task.h"
 #include "toolkit/state/scoped_instance.h"
@@ -99,6 +100,28 @@ TEST_F(RemoteScrollTest, TheTextScrollsByStepsAndLeavesOnlyUpwardsFromTheTop) {
     press(Qt::Key_Down);
     press(Qt::Key_PageDown);
     EXPECT_EQ(focused(), "text") << "down never gives the focus away";
+}
+
+TEST(RemoteScrollBlocks, BlocksHoldFortyWholeLinesAndJoinBackIntoTheText) {
+    const auto lines = [](int count, const char* end) {
+        QStringList all;
+        for (int i = 0; i < count; ++i)
+            all << QStringLiteral("line %1").arg(i);
+        return all.join('\n') + QString::fromLatin1(end);
+    };
+    const struct {
+        QString text;
+        qsizetype blocks;
+    } cases[] = {{QString(), 1}, {lines(1, ""), 1},     {lines(40, ""), 1},
+                 {lines(40, "\n"), 2}, {lines(41, ""), 2}, {lines(81, "\n\n"), 3}};
+    RemoteScroll scroll;
+    for (const auto& c : cases) {
+        const QStringList blocks = scroll.lineBlocks(c.text);
+        EXPECT_EQ(blocks.size(), c.blocks) << c.text.size();
+        EXPECT_EQ(blocks.join('\n'), c.text);
+        for (const QString& block : blocks)
+            EXPECT_LT(block.count('\n'), 40);
+    }
 }
 
 TEST_F(RemoteScrollTest, ABodyThatFitsReportsItsEndAndHandsTheFocusOn) {
