@@ -112,7 +112,12 @@ void BM_BareInProcessLibmpvHandle(benchmark::State& state) {
         engine->setProperty(QStringLiteral("vid"), QStringLiteral("1"));
         engine->command(QStringLiteral("seek"), {{QStringLiteral("target"), at},
                                                  {QStringLiteral("flags"), QStringLiteral("absolute+keyframes")}});
-        waitFor(*engine, MPV_EVENT_PLAYBACK_RESTART);
+        // The first restart is the load's, before the track is on: the sought frame comes with
+        // the restart after the video's reconfiguration, as in the worker.
+        if (!waitFor(*engine, MPV_EVENT_VIDEO_RECONFIG) || !waitFor(*engine, MPV_EVENT_PLAYBACK_RESTART)) {
+            state.SkipWithError("no restart after the seek");
+            break;
+        }
         std::optional<velune::MpvValue> frame;
         for (int attempt = 0; attempt < 100 && !frame; ++attempt) {
             MpvCommandResult shot = engine->commandWithResult(

@@ -115,17 +115,18 @@ ProcessThumbnailWorker::spawn(MpvWorkerConfig config, QString program,
         throw std::runtime_error("thumbnail worker did not start: " + reason.toStdString());
     }
     state->pid = process->processId();
+    // Listed from the start: a quit while it still boots ends it too, not only the app's death.
+    liveWorkers().push_back(state);
     process->write(encodeThumbnailFrame(
         ThumbnailMessage::array({"boot", config.toMap(), QCoreApplication::applicationPid()})));
 
     const SharedFuture<void> ready = state->ready.future();
     const bool answered = co_await settlesWithin(kReadyBound, state->timers, ready);
-    if (!answered || !state->readySeen) {
+    if (!answered || !state->readySeen || state->closed) {
         state->closed = true;
         kill(*state);
         throw std::runtime_error("thumbnail worker did not answer");
     }
-    liveWorkers().push_back(state);
     co_return std::shared_ptr<ProcessThumbnailWorker>(new ProcessThumbnailWorker(state));
 }
 

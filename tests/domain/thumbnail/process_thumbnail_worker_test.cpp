@@ -1,11 +1,12 @@
 // Workers as real kestro-thumbnail-worker processes over the real libmpv: results, shutdown
-// during a grab, a child killed or stopped in the middle of a job.
+// during a grab, a child killed or stopped in the middle of a job, a quit before it is ready.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <csignal>
+#include <sys/stat.h>
 
 #include "domain/thumbnail/process_thumbnail_worker.h"
 #include "domain/thumbnail/thumbnail_run_gate.h"
@@ -125,6 +126,30 @@ TEST_F(ProcessThumbnailWorkerTest, AStoppedChildIsKilledAtTheWedgeAndTheNextJobG
     ASSERT_EQ(spawned.size(), 2u);
     EXPECT_NE(spawned[1]->pid(), first);
     test::runTask(scheduler.dispose());
+}
+
+// The app quits (the test process lives on) while a worker has not said "ready": the exit's
+// shutdown ends that child as well, and its spawn fails.
+TEST_F(ProcessThumbnailWorkerTest, AQuitBeforeReadyEndsTheBootingChild) {
+    // Never says "ready" nor "bye"; its pid is written where the test finds it.
+    const QString silent = dir_.writeFile(
+        "silent-worker", QByteArray("#!/bin/sh\necho $$ > ") + dir_.filePath("pid").toUtf8() +
+                             "\nexec cat > /dev/null\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(silent).constData(), 0700), 0);
+    test::ScriptedClock clock;
+    test::ScriptedTimers timers{clock}; // the ready bound never passes on its own
+    const SharedFuture<std::shared_ptr<ProcessThumbnailWorker>> spawning =
+        test::startTask(ProcessThumbnailWorker::spawn(config(), silent, timers.starter()));
+    pid_t child = 0;
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        QFile pid(dir_.filePath("pid"));
+        return pid.open(QIODevice::ReadOnly) && (child = pid.readAll().trimmed().toInt()) > 0;
+    }));
+    test::runTask(ProcessThumbnailWorker::shutdownAll(100ms));
+    EXPECT_TRUE(test::processEventsUntil([&] { return ::kill(child, 0) != 0; }))
+        << "the booting child was killed and reaped";
+    ASSERT_TRUE(test::processEventsUntil([&] { return spawning.isFinished(); }));
+    EXPECT_THROW(test::outcomeOf(spawning), std::runtime_error);
 }
 
 } // namespace

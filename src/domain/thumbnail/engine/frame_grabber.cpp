@@ -310,7 +310,12 @@ GrabResult MpvFrameGrabber::grab(const GrabRequest& request) {
     }
 
     const std::int64_t captureStart = clock_();
-    bool seekSettled = false;
+    // A frame is tried once it is there, so that the first attempt takes it: the restart queued
+    // by the load, before the track was on, comes ahead of the video's reconfiguration, and only
+    // a restart after that shows the sought frame; without a seek the reconfiguration brings the
+    // first one. Past the settle time attempts go on regardless.
+    bool videoConfigured = false;
+    bool frameReady = false;
     std::optional<std::int64_t> lastAttempt;
     for (;;) {
         const std::int64_t now = clock_();
@@ -326,10 +331,14 @@ GrabResult MpvFrameGrabber::grab(const GrabRequest& request) {
             result.endFileError = event.endFileError;
             return run.finish(result);
         }
-        if (event.id == MPV_EVENT_PLAYBACK_RESTART)
-            seekSettled = true;
+        if (event.id == MPV_EVENT_VIDEO_RECONFIG) {
+            videoConfigured = true;
+            frameReady = frameReady || !seekSent;
+        }
+        if (event.id == MPV_EVENT_PLAYBACK_RESTART && videoConfigured)
+            frameReady = true;
         const std::int64_t at = clock_();
-        if (seekSent && !seekSettled && at - captureStart < deadlines_.seekSettle.count())
+        if (!frameReady && at - captureStart < deadlines_.seekSettle.count())
             continue;
         if (lastAttempt && at - *lastAttempt < kFrameAttemptGapMs)
             continue;

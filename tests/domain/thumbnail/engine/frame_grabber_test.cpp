@@ -94,6 +94,20 @@ TEST_F(ThumbnailGrabTest, FullHdH264IsScaledByTheEngineAndEncodedAt320By180) {
     EXPECT_TRUE(near(thumb.pixel(160, 90), qRgb(255, 0, 0)));
 }
 
+// Red for 4 s, then blue: the 12 s clip is taken at 5 s, after the seek, not from the first
+// frame the engine decodes once the track is on.
+TEST_F(ThumbnailGrabTest, TheFrameIsTheOneTheSeekReached) {
+    const QString clip = make("turns.mkv", {"-f", "lavfi", "-i", "color=c=0xff0000:s=320x180:r=25:d=12",
+                                            "-vf", "drawbox=w=iw:h=ih:color=0x0000ff:t=fill:enable='gte(t,4)'",
+                                            "-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"});
+    for (int job = 0; job < 2; ++job) { // a fresh engine, then one warm from the first grab
+        const GrabResult result = grab(clip);
+        ASSERT_EQ(result.status, GrabStatus::ok) << result.log.join("\n").toStdString();
+        EXPECT_GE(result.capturedAt.value_or(0), 4.0);
+        EXPECT_TRUE(near(thumbnailOf(result).pixel(160, 90), qRgb(0, 0, 255))) << job;
+    }
+}
+
 TEST_F(ThumbnailGrabTest, FourByThreeLosesEqualStripsAtTopAndBottom) {
     const QString clip = make(
         "square.mkv", {"-f", "lavfi", "-i", "color=c=0xff0000:s=640x480:r=25:d=2", "-vf",

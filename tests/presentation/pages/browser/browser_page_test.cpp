@@ -54,6 +54,7 @@
 #include "support/file_operation_test_adapter.h"
 #include "support/qml_warnings.h"
 #include "support/qstring_printing.h"
+#include "support/raw_loopback_listeners.h"
 #include "support/rclone_webdav.h"
 #include "support/run_task.h"
 #include "support/scripted_clock.h"
@@ -177,8 +178,11 @@ protected:
         manager->sources.insert(id, smb);
         manager->adapters[id] = std::make_shared<SmbAdapter>(smb);
     }
-    // A WebDAV source over `rclone serve webdav` of the folder `root`.
-    std::unique_ptr<RcloneWebDav> addWebDav(const QString& id, const QString& root) {
+    // A WebDAV source over `rclone serve webdav` of the folder `root`; with `relay`, reached
+    // through a relay made there that holds the requests for `heldPaths` unanswered.
+    std::unique_ptr<RcloneWebDav> addWebDav(const QString& id, const QString& root,
+                                            std::unique_ptr<SilentAcceptor>* relay = nullptr,
+                                            std::vector<QString> heldPaths = {}) {
         auto server = std::make_unique<RcloneWebDav>();
         if (!server->start(root, temp.filePath(id + QStringLiteral(".rclone.conf")))) {
             ADD_FAILURE() << server->error().toStdString();
@@ -186,6 +190,10 @@ protected:
         }
         WebdavConfig config;
         config.serverUrl = server->serverUrl();
+        if (relay) {
+            *relay = std::make_unique<SilentAcceptor>(server->port(), std::move(heldPaths));
+            config.serverUrl = (*relay)->baseUrl();
+        }
         config.basePath = server->options().basePath;
         config.username = server->options().user;
         config.password = server->options().password;
@@ -1179,7 +1187,8 @@ TEST_F(BrowserPageTest, ACopyOfThreeShowsItsProgressAndListsBothFoldersOnceAgain
 }
 
 // The real background queue, its worker processes and the real libmpv behind the tiles: a local
-// folder and a WebDAV one (Basic auth) of one-colour clips beside a text file named as a video.
+// folder and a WebDAV one (Basic auth) of one-colour clips beside a text file named as a video,
+// and on the WebDAV side a file whose answer never comes while the others' tiles are made.
 // The WebDAV red clip, favourited from its menu by keys, shows the same picture on Favorites.
 TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcesses) {
     const std::vector<std::pair<QString, QColor>> clips{
@@ -1190,6 +1199,8 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
                 .make(ClipSpec{.size = {640, 360}, .colour = colour.rgb() & 0xffffff}, name);
         temp.writeFile(folder + "/text.mkv", "not a video");
     }
+    // Listed first, so that it is among the first jobs; the relay in front never answers for it.
+    temp.writeFile("davclips/a-stall.mkv", "never sent");
     ProviderContainer& c = app.container();
     // As start-up does: the player's engine first, the thumbnail engine after its warm-up.
     velune::Velune::ensureInitialized();
@@ -1197,7 +1208,9 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
     provideThumbnailSlots(c, ThumbnailSlotTiming{SharedFuture<void>::ready(), SharedFuture<void>::ready()});
     c.read(thumbnailCompletionProvider);
     addLocal("l1", temp.filePath("clips"));
-    const std::unique_ptr<RcloneWebDav> server = addWebDav("dav", temp.filePath("davclips"));
+    std::unique_ptr<SilentAcceptor> relay;
+    const std::unique_ptr<RcloneWebDav> server =
+        addWebDav("dav", temp.filePath("davclips"), &relay, {QStringLiteral("/dav/a-stall\\.mkv")});
     ASSERT_NE(server, nullptr);
 
     // The drawn colour of a ready picture, left of the play mark over the middle, wherever the
@@ -1241,6 +1254,8 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
                 davRedPicture = picture->property("source").toUrl().toLocalFile();
         }
         if (sourceId == u"dav") {
+            // Every colour came while the stalled file was asked for and not yet answered.
+            EXPECT_GE(relay->held(), 1);
             // Select held past the long press opens the row's menu; its third entry favourites.
             app.item("browserRow_/red.mkv")->forceActiveFocus();
             clock.advance(500ms);
@@ -1278,8 +1293,11 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
     const QColor seen = drawnColour(favourite);
     EXPECT_LT(distance(seen, QColor(255, 0, 0)), 150) << seen.name().toStdString();
     auto& service = static_cast<BackgroundThumbnailService&>(c.read(smbThumbnailServiceProvider));
+    // Its connections dropped and the server gone, the stalled file fails soon and stores nothing.
+    relay.reset();
     ASSERT_TRUE(processEventsUntil([&] { return !service.state().isRunning; }, 60s));
     EXPECT_FALSE(runTask(db->mediaRefDao().getMediaRefById("l1:/text.mkv")));
+    EXPECT_FALSE(runTask(db->mediaRefDao().getMediaRefById("dav:/a-stall.mkv")));
 }
 
 } // namespace
