@@ -1,5 +1,5 @@
 // The telemetry client's two costs on the UI thread. An offline-queue add at 1,000 items
-// rewrites the whole queue: yardstick, a bare QSaveFile write of the same preferences bytes
+// writes the whole preferences file again: yardstick, a bare QSaveFile write of the same bytes
 // (goal: at most 2x). `track` to a loopback service: yardstick, a bare QNetworkAccessManager
 // POST of the same body to the same service (goal: at most 1.5x).
 

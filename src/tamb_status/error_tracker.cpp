@@ -155,6 +155,10 @@ void ErrorTracker::start() {
     started_ = true;
 }
 
+bool ErrorTracker::isHooked() {
+    return hookedTracker.load() != nullptr;
+}
+
 void ErrorTracker::messageHandler(QtMsgType type, const QMessageLogContext& context,
                                   const QString& text) {
     ErrorTracker* tracker = hookedTracker.load();

@@ -51,6 +51,8 @@ public:
 
     // Installs the hooks once.
     void start();
+    // Whether a started tracker holds Qt's message handler and spawn's error hook.
+    static bool isHooked();
 
     static ErrorCategory classifyError(std::exception_ptr error);
     // The name before the first ":" when it reads like an error type, else the type's default.

@@ -103,6 +103,7 @@ void OfflineStorageManager::init() {
 
 void OfflineStorageManager::load() {
     queue_.clear();
+    encoded_.clear();
     const std::optional<QString> stored = preferences_.getString(QString::fromLatin1(kQueueKey));
     if (!stored || stored->isEmpty())
         return;
@@ -115,6 +116,8 @@ void OfflineStorageManager::load() {
         for (const Json& entry : list)
             loaded.push_back(itemFromJson(entry));
         queue_ = std::move(loaded);
+        for (const OfflineQueueItem& item : queue_)
+            encoded_.push_back(item.toJson().dump());
     } catch (const std::exception&) {
         // A corrupt queue is dropped; its text stays until the next save replaces it.
         bestEffort(FailureLevel::warning, kOfflineQueueTag, QStringLiteral("Loading the queue"));
@@ -145,17 +148,31 @@ QCoro::Task<> OfflineStorageManager::queuePageView(const PageViewRequest& reques
 }
 
 QCoro::Task<> OfflineStorageManager::add(OfflineQueueItem item) {
-    while (static_cast<int>(queue_.size()) >= kMaxItems)
-        queue_.erase(queue_.begin());
+    if (static_cast<int>(queue_.size()) >= kMaxItems) {
+        const auto excess = static_cast<std::ptrdiff_t>(queue_.size()) - kMaxItems + 1;
+        queue_.erase(queue_.begin(), queue_.begin() + excess);
+        encoded_.erase(encoded_.begin(), encoded_.begin() + excess);
+    }
+    encoded_.push_back(item.toJson().dump());
     queue_.push_back(std::move(item));
     co_await save();
 }
 
 QCoro::Task<> OfflineStorageManager::save() {
-    Json list = Json::array();
-    for (const OfflineQueueItem& item : queue_)
-        list.push_back(item.toJson());
-    const QString text = QString::fromStdString(list.dump());
+    // The array as its compact dump writes it: the items' own texts, comma-separated.
+    std::size_t size = 2;
+    for (const std::string& text : encoded_)
+        size += text.size() + 1;
+    std::string list;
+    list.reserve(size);
+    list += '[';
+    for (std::size_t i = 0; i < encoded_.size(); ++i) {
+        if (i > 0)
+            list += ',';
+        list += encoded_[i];
+    }
+    list += ']';
+    const QString text = QString::fromStdString(list);
     const QString key = QString::fromLatin1(kQueueKey);
     try {
         co_await preferences_.setString(key, text);
@@ -195,9 +212,20 @@ QCoro::Task<> OfflineStorageManager::processQueue() {
             retries.push_back(std::move(retry));
         }
     }
-    std::erase_if(queue_, [&done](const OfflineQueueItem& item) { return done.contains(item.id); });
-    for (OfflineQueueItem& retry : retries)
-        queue_.push_back(std::move(retry));
+    std::vector<OfflineQueueItem> kept;
+    std::vector<std::string> keptEncoded;
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+        if (done.contains(queue_[i].id))
+            continue;
+        kept.push_back(std::move(queue_[i]));
+        keptEncoded.push_back(std::move(encoded_[i]));
+    }
+    for (OfflineQueueItem& retry : retries) {
+        keptEncoded.push_back(retry.toJson().dump());
+        kept.push_back(std::move(retry));
+    }
+    queue_ = std::move(kept);
+    encoded_ = std::move(keptEncoded);
     co_await save();
 }
 

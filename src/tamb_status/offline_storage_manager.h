@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tamb_status/tamb_connectivity.h"
@@ -73,6 +74,8 @@ private:
     std::shared_ptr<Connectivity> connectivity_;
     CancellableTimerStarter timers_;
     std::vector<OfflineQueueItem> queue_;
+    // Each item's JSON text, beside it in `queue_`: a save joins them instead of encoding all.
+    std::vector<std::string> encoded_;
     std::shared_ptr<void> retryTimer_;
     bool processing_ = false;
     Replay replay_;

@@ -40,6 +40,13 @@ protected:
             list << item.id;
         return list;
     }
+    // The stored text must be the array's own compact dump, byte for byte, whatever saved it.
+    void expectStoredAsDumped(const OfflineStorageManager& manager) const {
+        Json list = Json::array();
+        for (const OfflineQueueItem& item : manager.items())
+            list.push_back(item.toJson());
+        EXPECT_EQ(prefs.store->getString(kQueueKey).value_or(QString()).toStdString(), list.dump());
+    }
     void store(const std::string& text) {
         runTask(prefs.store->setString(kQueueKey, QString::fromStdString(text)));
     }
@@ -66,6 +73,7 @@ TEST_F(OfflineQueueTest, TheThousandAndFirstEvictsTheOldestAndTheFileHoldsTheRes
     ASSERT_EQ(manager->items().size(), 1000u);
     EXPECT_EQ(manager->items().front().id, "e1_1");
     EXPECT_TRUE(manager->items().back().id.startsWith("newest_"));
+    expectStoredAsDumped(*manager);
     prefs.reopen();
     const Json stored = Json::parse(prefs.store->getString(kQueueKey)->toStdString());
     ASSERT_EQ(stored.size(), 1000u);
@@ -88,6 +96,8 @@ TEST_F(OfflineQueueTest, LoadsByTheStoredRules) {
     EXPECT_EQ(manager->items()[0].retryCount, 0);
     EXPECT_EQ(manager->items()[1].type, OfflineDataType::pageView);
     EXPECT_EQ(manager->items()[1].retryCount, 2);
+    runTask(manager->queueEvent(eventNamed("added")));
+    expectStoredAsDumped(*manager);
 
     for (const char* corrupt : {R"([{"id":"a_1","type":"event","data":{},"timestamp":"1"}])",
                                 R"([{"id":"a_1","type":"event","data":[],"timestamp":1}])",
@@ -111,6 +121,7 @@ TEST_F(OfflineQueueTest, AnItemFailsFourPassesAndIsGone) {
             ASSERT_EQ(manager->items().size(), 2u) << pass;
             EXPECT_EQ(manager->items()[0].retryCount, pass);
             EXPECT_TRUE(manager->items()[0].id.startsWith("kept_"));
+            expectStoredAsDumped(*manager);
         }
     }
     EXPECT_TRUE(manager->items().empty());

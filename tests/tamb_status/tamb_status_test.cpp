@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/scripted_clock.h"
 #include "support/scripted_timers.h"
 #include "tamb_status/offline_storage_manager.h"
 #include "tamb_status/tamb_navigator_observer.h"
 #include "tamb_status/tamb_fixture.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/state/scoped_instance.h"
 
 namespace kestro::test {
@@ -127,6 +130,23 @@ TEST_F(TambStatusTest, PageViewsCarryTheReferrerAndDurationThroughTheObserver) {
 const std::vector<std::string> kMarkers = {"tok3nSecret", "Bearer abcMarker", "hunter2pw",
                                            "alice@example.org", "/home/alice"};
 
+// Error texts as a failed request or a QML handler would word them, each with its markers.
+const std::vector<std::string> kMarkedErrorTexts = {
+    "GET https://media.example/s.m3u8?api_key=tok3nSecret failed",
+    "HTTP 401 for a request with Authorization: Bearer abcMarker",
+    "request headers {\"Authorization\": \"Bearer abcMarker\"} refused",
+    "PROPFIND https://bob:hunter2pw@dav.example/x: no answer",
+    "mount smb://bob:hunter2pw@nas.example/share failed",
+    "no route to bob:hunter2pw@dav.example:8443",
+    "no account for alice@example.org",
+    "cannot open /home/alice/Movies/a.mkv",
+};
+
+QCoro::Task<> markedFailureTask(std::string text) {
+    throw std::runtime_error(text);
+    co_return;
+}
+
 TEST_F(TambStatusTest, MarkerSecretsReachNeitherTheServiceNorThePreferences) {
     init();
     TambStatus& status = TambStatus::instance();
@@ -137,6 +157,14 @@ TEST_F(TambStatusTest, MarkerSecretsReachNeitherTheServiceNorThePreferences) {
                           {"file", "/home/alice/Movies/a.mkv"}};
     runTask(status.track("playback", "open", properties));
     runTask(status.trackPageView(0, "https://media.example/s?access_token=tok3nSecret", {}));
+    // An exception that escapes a task and a QML warning, each carrying the markers.
+    for (const std::string& text : kMarkedErrorTexts) {
+        spawn(markedFailureTask(text), QStringLiteral("marker test"));
+        QMessageLogger("file:///home/alice/Page.qml", 3, "onClicked").warning("%s", text.c_str());
+    }
+    processEventsUntil(
+        [&] { return service.to("/api/v1/error").size() >= 2 * kMarkedErrorTexts.size(); });
+    ASSERT_EQ(service.to("/api/v1/error").size(), 2 * kMarkedErrorTexts.size());
     service.failAll();
     runTask(status.track("playback", "open", properties));
     runTask(status.trackPageView(0, "https://media.example/s?access_token=tok3nSecret", {}));

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <array>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace kestro {
@@ -254,11 +256,111 @@ QString save(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
-QByteArray serialise(const std::map<QString, PreferenceValue>& values) {
-    Json document = Json::object();
-    for (const auto& [key, value] : values)
-        document[key.toStdString()] = toJson(value);
-    return QByteArray::fromStdString(document.dump(2));
+// The bytes a character adds when the JSON dump escapes it: 1 for a quote, a backslash and
+// the short forms of \b \t \n \f \r, 5 for another control character (\u00xx), else none.
+constexpr std::array<unsigned char, 256> kJsonEscapeExtra = [] {
+    std::array<unsigned char, 256> extra{};
+    for (int c = 0; c < 0x20; ++c)
+        extra[c] = 5;
+    for (const char c : {'"', '\\', '\b', '\t', '\n', '\f', '\r'})
+        extra[static_cast<unsigned char>(c)] = 1;
+    return extra;
+}();
+
+// A text as the JSON dump writes it without ASCII escaping, quotes included. The dump's
+// escaper decodes every byte; this one sizes the output first and copies, which a text of
+// hundreds of kilobytes (the telemetry queue) needs on every write. UTF-8 from a QString is
+// always valid, and no byte of a multi-byte sequence is escaped, so bytes go one by one.
+void appendJsonText(QByteArray& out, const QByteArray& utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const qsizetype size = utf8.size();
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        extra += kJsonEscapeExtra[in[i]];
+    const qsizetype start = out.size();
+    out.resize(start + size + extra + 2);
+    char* o = out.data() + start;
+    *o++ = '"';
+    if (extra == 0) {
+        std::memcpy(o, in, std::size_t(size));
+        o += size;
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            const unsigned char c = in[i];
+            if (kJsonEscapeExtra[c] == 0) {
+                *o++ = char(c);
+                continue;
+            }
+            *o++ = '\\';
+            switch (c) {
+            case '\b':
+                *o++ = 'b';
+                break;
+            case '\t':
+                *o++ = 't';
+                break;
+            case '\n':
+                *o++ = 'n';
+                break;
+            case '\f':
+                *o++ = 'f';
+                break;
+            case '\r':
+                *o++ = 'r';
+                break;
+            case '"':
+            case '\\':
+                *o++ = char(c);
+                break;
+            default:
+                *o++ = 'u';
+                *o++ = '0';
+                *o++ = '0';
+                *o++ = kHex[c >> 4];
+                *o++ = kHex[c & 0xF];
+            }
+        }
+    }
+    *o = '"';
+}
+
+// One member as the whole file's two-space dump writes it: `  "key": value`, a list's lines
+// indented for their depth.
+QByteArray encodedMember(const QString& key, const PreferenceValue& value) {
+    if (const QString* text = std::get_if<QString>(&value)) {
+        QByteArray member = "  ";
+        appendJsonText(member, key.toUtf8());
+        member += ": ";
+        appendJsonText(member, text->toUtf8());
+        return member;
+    }
+    Json single = Json::object();
+    single[key.toStdString()] = toJson(value);
+    const std::string dumped = single.dump(2);
+    // Without the braces' lines, "{\n" and "\n}".
+    return QByteArray(dumped.data() + 2, qsizetype(dumped.size()) - 4);
+}
+
+// The members joined as the dump of the whole object joins them.
+template <typename Members> QByteArray serialise(const Members& values) {
+    if (values.empty())
+        return QByteArrayLiteral("{}");
+    qsizetype size = 4;
+    for (const auto& entry : values)
+        size += entry.second.member.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes += "{\n";
+    bool first = true;
+    for (const auto& entry : values) {
+        if (!first)
+            bytes += ",\n";
+        first = false;
+        bytes += entry.second.member;
+    }
+    bytes += "\n}";
+    return bytes;
 }
 } // namespace
 
@@ -296,7 +398,10 @@ QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::open(QString pa
                                          "%3.bad-<time> before the first write")
                               .arg(path, what, QFileInfo(path).fileName()));
     }
-    std::unique_ptr<PreferencesStore> store(new PreferencesStore(path, std::move(loaded.values)));
+    Values values;
+    for (auto& [key, value] : loaded.values)
+        values.emplace(key, Stored{value, encodedMember(key, value)});
+    std::unique_ptr<PreferencesStore> store(new PreferencesStore(path, std::move(values)));
     store->writer_ = std::move(pool);
     store->unreadable_ = std::make_shared<QByteArray>(std::move(loaded.unreadable));
     co_return store;
@@ -326,7 +431,7 @@ std::optional<PreferenceValue> PreferencesStore::get(const QString& key) const {
     auto found = values_.find(key);
     if (found == values_.end())
         return std::nullopt;
-    return found->second;
+    return found->second.value;
 }
 
 namespace {
@@ -383,7 +488,7 @@ QCoro::Task<> PreferencesStore::clear() {
 
 QCoro::Task<> PreferencesStore::write(const QString& key, std::optional<PreferenceValue> value) {
     if (value) {
-        values_[key] = *value;
+        values_.insert_or_assign(key, Stored{*value, encodedMember(key, *value)});
     } else {
         values_.erase(key);
     }

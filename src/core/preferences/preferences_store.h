@@ -65,7 +65,12 @@ public:
     QCoro::Task<> settle();
 
 private:
-    using Values = std::map<QString, PreferenceValue>;
+    // A value with its member as the file writes it, so that a write encodes only its own key.
+    struct Stored {
+        PreferenceValue value;
+        QByteArray member;
+    };
+    using Values = std::map<QString, Stored>;
     explicit PreferencesStore(QString path, Values values);
     QCoro::Task<> write(const QString& key, std::optional<PreferenceValue> value);
     QCoro::Task<> writeSnapshot(std::optional<QString> key);

@@ -29,6 +29,11 @@ protected:
 
     std::unique_ptr<PreferencesStore> open() { return runTask(PreferencesStore::open(path)); }
 
+    QByteArray fileBytes() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     nlohmann::ordered_json fileJson() const {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -80,6 +85,52 @@ TEST_F(PreferencesStoreTest, TypedValuesSurviveAReopenWithTheirTypes) {
     EXPECT_EQ(store->getDouble(QStringLiteral("int")), std::nullopt);
     EXPECT_EQ(store->getBool(QStringLiteral("missing")), std::nullopt);
     EXPECT_FALSE(store->containsKey(QStringLiteral("missing")));
+}
+
+TEST_F(PreferencesStoreTest, TheFileIsItsValuesTwoSpaceDumpInKeyOrder) {
+    auto store = open();
+    const QString text = QStringLiteral("say \"hi\"\n\u0001 \u00fc\\");
+    runTask(store->setStringList(QStringLiteral("e_list"), {QStringLiteral("x"), "y"}));
+    runTask(store->setString(QStringLiteral("d_text"), QStringLiteral("first")));
+    runTask(store->setDouble(QStringLiteral("c_double"), 0.5));
+    runTask(store->setStringList(QStringLiteral("f_empty"), {}));
+    runTask(store->setInt(QStringLiteral("b_int"), -7));
+    runTask(store->setBool(QStringLiteral("a_bool"), true));
+    runTask(store->setString(QStringLiteral("d_text"), text));
+    runTask(store->setString(QStringLiteral("g_gone"), QStringLiteral("soon")));
+    runTask(store->remove(QStringLiteral("g_gone")));
+    const QByteArray expected = "{\n"
+                                "  \"a_bool\": true,\n"
+                                "  \"b_int\": -7,\n"
+                                "  \"c_double\": 0.5,\n"
+                                "  \"d_text\": \"say \\\"hi\\\"\\n\\u0001 \xc3\xbc\\\\\",\n"
+                                "  \"e_list\": [\n"
+                                "    \"x\",\n"
+                                "    \"y\"\n"
+                                "  ],\n"
+                                "  \"f_empty\": []\n"
+                                "}";
+    EXPECT_EQ(fileBytes(), expected);
+    // A reopened store writes the same bytes, and an emptied one an empty object.
+    store = open();
+    runTask(store->setBool(QStringLiteral("a_bool"), true));
+    EXPECT_EQ(fileBytes(), expected);
+    runTask(store->clear());
+    EXPECT_EQ(fileBytes(), QByteArray("{}"));
+}
+
+TEST_F(PreferencesStoreTest, EveryCharacterOfATextIsWrittenAsTheJsonDumpWritesIt) {
+    QString text;
+    for (char16_t c = 0; c < 0x80; ++c)
+        text += QChar(c);
+    text += QStringLiteral("\u00fc\u4e2d\U0001F600");
+    text += QChar(0xD800); // a lone surrogate
+    text += QStringLiteral("end");
+    auto store = open();
+    runTask(store->setString(text, text));
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    expected[text.toStdString()] = text.toStdString();
+    EXPECT_EQ(fileBytes(), QByteArray::fromStdString(expected.dump(2)));
 }
 
 TEST_F(PreferencesStoreTest, RapidWritesReachTheFileInCallOrder) {
