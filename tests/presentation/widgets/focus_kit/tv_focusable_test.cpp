@@ -234,7 +234,8 @@ FocusScope {
                 return shot.pixelColor(500 + 100, 100 + 1) == QColor(Qt::white);
             },
             std::chrono::seconds(20)))
-            << "the border, inside the box";
+            << "the border, inside the box: " << shot.pixelColor(500 + 100, 100 + 1).name(QColor::HexArgb).toStdString()
+            << " at scale " << flat->scale();
         EXPECT_DOUBLE_EQ(flat->scale(), 1.0);
         const QColor glow = shot.pixelColor(500 + 100, 100 - 4);
         EXPECT_GT(glow.red(), 20) << "the glow above it";
