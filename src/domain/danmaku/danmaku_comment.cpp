@@ -1,7 +1,7 @@
 #include "domain/danmaku/danmaku_comment.h"
 
-#include <QStringList>
 #include <cmath>
+#include <optional>
 
 #include "domain/media/media_value_forms.h"
 
@@ -41,24 +41,34 @@ DanmakuMode DanmakuComment::displayMode() const {
     return DanmakuMode::scroll;
 }
 
-DanmakuComment DanmakuComment::fromDandanPlay(const QString& p, const QString& m,
-                                              const QString& serverId) {
-    const QStringList parts = p.split(QLatin1Char(','));
+DanmakuComment DanmakuComment::fromDandanPlay(QStringView p, QString m, QString serverId) {
+    // The fields are read in place: a comment answer has tens of thousands of them.
+    const auto field = [&p](qsizetype index) {
+        qsizetype from = 0;
+        for (; index > 0; --index) {
+            from = p.indexOf(QLatin1Char(','), from);
+            if (from < 0)
+                return std::optional<QStringView>();
+            ++from;
+        }
+        const qsizetype to = p.indexOf(QLatin1Char(','), from);
+        return std::optional(p.sliced(from, (to < 0 ? p.size() : to) - from));
+    };
     DanmakuComment comment;
-    comment.content = m;
-    comment.serverId = serverId;
+    comment.content = std::move(m);
+    comment.serverId = std::move(serverId);
     bool ok = false;
-    const double time = parts.value(0).toDouble(&ok);
+    const double time = field(0)->toDouble(&ok);
     comment.time = ok && std::isfinite(time) ? time : 0.0;
-    if (parts.size() > 1) {
-        const int mode = parts[1].toInt(&ok);
+    if (const std::optional<QStringView> mode = field(1)) {
+        const int code = mode->toInt(&ok);
         if (ok)
-            comment.mode = mode;
+            comment.mode = code;
     }
-    if (parts.size() > 2) {
-        const int color = parts[2].toInt(&ok);
+    if (const std::optional<QStringView> color = field(2)) {
+        const int value = color->toInt(&ok);
         if (ok)
-            comment.color = color;
+            comment.color = value;
     }
     return comment;
 }
