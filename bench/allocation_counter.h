@@ -8,10 +8,13 @@
 
 namespace {
 std::atomic<long long> allocations{0};
+// The calling thread's own, for work that must not allocate while other threads may.
+thread_local long long threadAllocations = 0;
 } // namespace
 
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();

@@ -269,14 +269,15 @@ protected:
                 ids_.push_back(d.id);
         const bool steady = old && ids_ == lastIds_;
         const int childrenBefore = countNodes(old);
-        const long long before = allocations.load();
+        // The scene update's own: the picture threads allocate meanwhile.
+        const long long before = threadAllocations;
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = bench::threadCpuMs();
         QSGNode* node = DanmakuOverlay::updatePaintNode(old, data);
         const double cpu = bench::threadCpuMs() - cpuBefore;
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const long long made = allocations.load() - before;
+        const long long made = threadAllocations - before;
         if (measuring) {
             measures.paints.push_back(ms);
             measures.paintCpu.push_back(cpu);

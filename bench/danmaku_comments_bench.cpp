@@ -1,10 +1,12 @@
 // The comment answer and the episode pick. Goals: 50,000 comments read, sorted and turned into
 // the cached form in at most 4x nlohmann's parse of the same body (the yardstick); picking an
-// episode from 50 anime of 40 episodes each in at most 5 ms. Each goal is printed at the end
-// from the medians.
+// episode from 50 anime of 40 episodes each in at most 5 ms; the UI thread's share of a read
+// (handing the work to the pool and taking the sorted list and the cached form back) at most
+// 2 ms. Each goal is printed at the end from the medians.
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -16,6 +18,9 @@
 
 #include "domain/danmaku/danmaku_api_client.h"
 #include "domain/danmaku/danmaku_matching.h"
+#include "domain/media/shared_list.h"
+#include "toolkit/async/run_on.h"
+#include "ui_frames.h"
 
 namespace {
 
@@ -87,6 +92,48 @@ void BM_CommentsReadSortedCached(benchmark::State& state) {
     });
 }
 
+// The read as the comment loader runs it: read and sorted on the pool, taken into the shared
+// list on the UI thread, the cached form made on the pool from the same list. The figure is
+// the UI thread's CPU time from handing the work over to holding both results (letting them go
+// is the page's business later, not the read's).
+struct CommentsRead {
+    kestro::SharedList<kestro::DanmakuComment> comments;
+    QString cached;
+};
+
+QCoro::Task<CommentsRead> readOnPool(const QByteArray& body) {
+    QCoro::Task<std::vector<kestro::DanmakuComment>> reading =
+        kestro::runOn(kestro::danmakuParsing(), [&body] {
+            std::vector<kestro::DanmakuComment> comments =
+                kestro::parseDanmakuComments(body, QStringLiteral("s1"));
+            std::stable_sort(comments.begin(), comments.end(),
+                             [](const auto& a, const auto& b) { return a.time < b.time; });
+            return comments;
+        });
+    std::vector<kestro::DanmakuComment> comments = co_await std::move(reading);
+    const std::vector<kestro::DanmakuComment>* source = &comments;
+    QCoro::Task<QString> encoding =
+        kestro::runOn(kestro::danmakuParsing(), [source] { return kestro::danmakuCacheText(*source); });
+    QString text = co_await std::move(encoding);
+    co_return CommentsRead{kestro::SharedList<kestro::DanmakuComment>(std::move(comments)),
+                           std::move(text)};
+}
+
+void BM_CommentsReadUiThread(benchmark::State& state) {
+    const QByteArray& body = commentAnswer();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double start = kestro::bench::threadCpuMs();
+        CommentsRead made = QCoro::waitFor(readOnPool(body));
+        ms.push_back(kestro::bench::threadCpuMs() - start);
+        benchmark::DoNotOptimize(made);
+        // Freed on the pool, as the page's list is not freed within the read.
+        QCoro::waitFor(kestro::runOn(kestro::danmakuParsing(), [gone = std::move(made)] {}));
+    }
+    figures()["ui"] = median(ms);
+    state.counters["ui_thread_ms"] = figures()["ui"];
+}
+
 // The parts, to show where the time goes.
 void BM_CommentsReadOnly(benchmark::State& state) {
     const QByteArray& body = commentAnswer();
@@ -118,6 +165,7 @@ void BM_PickFrom50x40(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CommentsReadSortedCached)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_CommentsReadUiThread)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_CommentsReadOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_CachedFormOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -135,6 +183,9 @@ int main(int argc, char** argv) {
     if (nlohmann > 0)
         std::printf("%-52s %6.2fx (goal <= 4x): %s\n", "read, sort, cached form / nlohmann parse",
                     comments / nlohmann, comments / nlohmann <= 4 ? "met" : "MISSED");
+    const double ui = figures()["ui"];
+    std::printf("%-52s %6.3f ms (goal <= 2 ms): %s\n", "read on the pool: UI thread's CPU", ui,
+                ui <= 2 ? "met" : "MISSED");
     const double pick = figures()["pick"];
     std::printf("%-52s %6.3f ms (goal <= 5 ms): %s\n", "pick from 50 anime x 40 episodes", pick,
                 pick <= 5 ? "met" : "MISSED");

@@ -1,6 +1,8 @@
 #include "domain/danmaku/danmaku_api_client.h"
 
 #include <QUrl>
+#include <algorithm>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "core/network/http_client.h"
@@ -76,21 +78,182 @@ void requireDanmakuSuccess(const DanmakuJson& answer, const QString& fallback) {
 
 } // namespace
 
-std::vector<DanmakuComment> parseDanmakuComments(const QByteArray& body, const QString& serverId) {
-    const DanmakuJson answer = danmakuBody(body);
-    const DanmakuJson& elements = danmakuArray(answer, "comments");
-    std::vector<DanmakuComment> comments;
-    comments.reserve(elements.size());
-    const QString noAttributes = QStringLiteral("0,1,16777215,0");
-    for (const DanmakuJson& element : elements) {
-        const DanmakuJson& object = danmakuObject(element);
-        const QString m = danmakuText(object, "m");
-        if (m.isEmpty())
-            continue;
-        comments.push_back(
-            DanmakuComment::fromDandanPlay(danmakuText(object, "p", noAttributes), m, serverId));
+namespace {
+
+// Reads a comment answer as the parser walks it, with no document built: an answer holds tens
+// of thousands of comments. It takes what reading the document would: the object's last
+// "comments" member, each element's last "m" and "p", and the first fault in element order,
+// raised only once the whole body proved to be JSON.
+class DanmakuCommentsReader final : public nlohmann::json_sax<DanmakuJson> {
+public:
+    explicit DanmakuCommentsReader(QString serverId) : serverId_(std::move(serverId)) {}
+
+    std::vector<DanmakuComment> take() {
+        if (!parsed_)
+            throw DanmakuApiError(QStringLiteral("The comment server's answer is not JSON"));
+        if (!rootIsObject_)
+            throw DanmakuApiError(QStringLiteral("The comment server's answer is not a JSON object"));
+        if (fault_)
+            throw DanmakuApiError(*fault_);
+        return std::move(comments_);
     }
-    return comments;
+    void finished(bool parsed) { parsed_ = parsed; }
+
+    bool null() override { return scalar(Value::null); }
+    bool boolean(bool) override { return scalar(Value::other); }
+    bool number_integer(number_integer_t) override { return scalar(Value::other); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(Value::other); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(Value::other); }
+    bool binary(binary_t&) override { return scalar(Value::other); }
+    bool string(string_t& text) override {
+        if (depth_ == elementDepth && inComments_) {
+            if (key_ == Key::m)
+                m_ = Field{Value::text, std::move(text)};
+            else if (key_ == Key::p)
+                p_ = Field{Value::text, std::move(text)};
+            return true;
+        }
+        return scalar(Value::other);
+    }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override {
+        if (depth_ == elementDepth && inComments_)
+            endElement();
+        --depth_;
+        return true;
+    }
+    bool end_array() override {
+        if (depth_ == arrayDepth && inComments_)
+            inComments_ = false;
+        --depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (depth_ == 1) {
+            key_ = name == "comments" ? Key::comments : Key::other;
+        } else if (depth_ == elementDepth && inComments_) {
+            key_ = name == "m" ? Key::m : name == "p" ? Key::p : Key::other;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    static constexpr int arrayDepth = 2;
+    static constexpr int elementDepth = 3;
+    enum class Key { other, comments, m, p };
+    enum class Value { absent, null, text, other };
+    struct Field {
+        Value value = Value::absent;
+        std::string text;
+    };
+
+    // A new "comments" member replaces what an earlier one gave.
+    void startComments(bool isArray, bool isNull) {
+        comments_.clear();
+        fault_.reset();
+        inComments_ = isArray;
+        if (!isArray && !isNull)
+            fault_ = QStringLiteral("\"comments\" is not an array");
+    }
+
+    bool scalar(Value value) {
+        if (depth_ == 0) {
+            rootIsObject_ = false;
+        } else if (depth_ == 1 && key_ == Key::comments) {
+            startComments(false, value == Value::null);
+        } else if (depth_ == arrayDepth && inComments_) {
+            elementFault(QStringLiteral("An element is not a JSON object"));
+        } else if (depth_ == elementDepth && inComments_) {
+            if (key_ == Key::m)
+                m_ = Field{value, {}};
+            else if (key_ == Key::p)
+                p_ = Field{value, {}};
+        }
+        return true;
+    }
+
+    bool open(bool object) {
+        if (depth_ == 0) {
+            rootIsObject_ = object;
+        } else if (depth_ == 1 && key_ == Key::comments) {
+            startComments(!object, false);
+        } else if (depth_ == arrayDepth && inComments_) {
+            if (object) {
+                m_ = Field{};
+                p_ = Field{};
+            } else {
+                elementFault(QStringLiteral("An element is not a JSON object"));
+            }
+        } else if (depth_ == elementDepth && inComments_) {
+            if (key_ == Key::m)
+                m_ = Field{Value::other, {}};
+            else if (key_ == Key::p)
+                p_ = Field{Value::other, {}};
+        }
+        ++depth_;
+        return true;
+    }
+
+    void elementFault(const QString& text) {
+        if (!fault_)
+            fault_ = text;
+    }
+
+    void endElement() {
+        if (fault_)
+            return;
+        if (m_.value == Value::other)
+            return elementFault(QStringLiteral("\"m\" is not a string"));
+        if (m_.value != Value::text || m_.text.empty())
+            return;
+        if (p_.value == Value::other)
+            return elementFault(QStringLiteral("\"p\" is not a string"));
+        QString m = QString::fromStdString(m_.text);
+        if (p_.value != Value::text) {
+            comments_.push_back(DanmakuComment::fromDandanPlay(noAttributes_, std::move(m), serverId_));
+            return;
+        }
+        const std::string& attributes = p_.text;
+        const bool ascii = std::all_of(attributes.begin(), attributes.end(),
+                                       [](char c) { return uchar(c) < 0x80; });
+        if (!ascii) {
+            comments_.push_back(DanmakuComment::fromDandanPlay(QString::fromStdString(attributes),
+                                                               std::move(m), serverId_));
+            return;
+        }
+        // An attribute text is ASCII as a rule: it is widened into one reused buffer rather
+        // than decoded into a string of its own.
+        widened_.resize(qsizetype(attributes.size()));
+        QChar* out = widened_.data();
+        for (char c : attributes)
+            *out++ = QLatin1Char(c);
+        comments_.push_back(DanmakuComment::fromDandanPlay(widened_, std::move(m), serverId_));
+    }
+
+    const QString serverId_;
+    const QString noAttributes_ = QStringLiteral("0,1,16777215,0");
+    std::vector<DanmakuComment> comments_;
+    std::optional<QString> fault_;
+    bool parsed_ = false;
+    bool rootIsObject_ = false;
+    bool inComments_ = false;
+    int depth_ = 0;
+    Key key_ = Key::other;
+    Field m_;
+    Field p_;
+    QString widened_;
+};
+
+} // namespace
+
+std::vector<DanmakuComment> parseDanmakuComments(const QByteArray& body, const QString& serverId) {
+    DanmakuCommentsReader reader(serverId);
+    reader.finished(DanmakuJson::sax_parse(body.begin(), body.end(), &reader));
+    return reader.take();
 }
 
 namespace {
@@ -140,16 +303,30 @@ QThreadPool& danmakuParsing() {
 }
 
 QString danmakuCacheText(const std::vector<DanmakuComment>& comments) {
-    DanmakuJson array = DanmakuJson::array();
+    // The array's form written element by element through the library's own serializer, so
+    // the bytes are those of dumping the whole array, without building it first.
+    std::string text;
+    text.reserve(comments.size() * 64 + 2);
+    nlohmann::detail::serializer<DanmakuJson> serializer(
+        nlohmann::detail::output_adapter<char>(text), ' ', DanmakuJson::error_handler_t::replace);
+    // The members made first and held after: a member added later may move the others.
+    DanmakuJson element = {{"time", 0.0}, {"mode", 0}, {"color", 0}, {"content", ""}};
+    DanmakuJson& time = element["time"];
+    DanmakuJson& mode = element["mode"];
+    DanmakuJson& color = element["color"];
+    DanmakuJson& content = element["content"];
+    text.push_back('[');
     for (const DanmakuComment& comment : comments) {
-        DanmakuJson element = DanmakuJson::object();
-        element["time"] = comment.time;
-        element["mode"] = comment.mode;
-        element["color"] = comment.color;
-        element["content"] = comment.content.toStdString();
-        array.push_back(std::move(element));
+        if (text.size() > 1)
+            text.push_back(',');
+        time = comment.time;
+        mode = comment.mode;
+        color = comment.color;
+        content = comment.content.toStdString();
+        serializer.dump(element, false, false, 0);
     }
-    return QString::fromStdString(array.dump(-1, ' ', false, DanmakuJson::error_handler_t::replace));
+    text.push_back(']');
+    return QString::fromStdString(text);
 }
 
 std::vector<DanmakuComment> readDanmakuCache(const QString& text, const QString& serverId) {

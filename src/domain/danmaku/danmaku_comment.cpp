@@ -1,7 +1,9 @@
 #include "domain/danmaku/danmaku_comment.h"
 
-#include <QStringList>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "domain/media/media_value_forms.h"
 
@@ -41,25 +43,78 @@ DanmakuMode DanmakuComment::displayMode() const {
     return DanmakuMode::scroll;
 }
 
-DanmakuComment DanmakuComment::fromDandanPlay(const QString& p, const QString& m,
-                                              const QString& serverId) {
-    const QStringList parts = p.split(QLatin1Char(','));
-    DanmakuComment comment;
-    comment.content = m;
-    comment.serverId = serverId;
+namespace {
+
+// A plain decimal ("-12.5", "7"; a fraction only where `fraction`) read straight away, as Qt
+// reads it but without its locale's work; none for any other text, which Qt then reads.
+template <typename Number>
+std::optional<Number> plainDanmakuNumber(QStringView text, bool fraction) {
+    std::array<char, 32> narrow{};
+    if (text.isEmpty() || text.size() > qsizetype(narrow.size()))
+        return std::nullopt;
+    qsizetype i = text.front() == u'-' ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    if (i == digitsFrom)
+        return std::nullopt;
+    if (fraction && i < text.size() && text[i] == u'.') {
+        const qsizetype fractionFrom = ++i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        if (i == fractionFrom)
+            return std::nullopt;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    for (qsizetype c = 0; c < text.size(); ++c)
+        narrow[size_t(c)] = char(text[c].unicode());
+    Number value{};
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + text.size(), value);
+    if (error != std::errc() || end != narrow.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+double danmakuTimeOf(QStringView text) {
+    if (const std::optional<double> plain = plainDanmakuNumber<double>(text, true))
+        return *plain;
     bool ok = false;
-    const double time = parts.value(0).toDouble(&ok);
-    comment.time = ok && std::isfinite(time) ? time : 0.0;
-    if (parts.size() > 1) {
-        const int mode = parts[1].toInt(&ok);
-        if (ok)
-            comment.mode = mode;
-    }
-    if (parts.size() > 2) {
-        const int color = parts[2].toInt(&ok);
-        if (ok)
-            comment.color = color;
-    }
+    const double time = text.toDouble(&ok);
+    return ok && std::isfinite(time) ? time : 0.0;
+}
+
+std::optional<int> danmakuCodeOf(QStringView text) {
+    if (const std::optional<int> plain = plainDanmakuNumber<int>(text, false))
+        return plain;
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    return ok ? std::optional(code) : std::nullopt;
+}
+
+} // namespace
+
+DanmakuComment DanmakuComment::fromDandanPlay(QStringView p, QString m, QString serverId) {
+    // The fields are read in place: a comment answer has tens of thousands of them.
+    const auto field = [&p](qsizetype index) {
+        qsizetype from = 0;
+        for (; index > 0; --index) {
+            from = p.indexOf(QLatin1Char(','), from);
+            if (from < 0)
+                return std::optional<QStringView>();
+            ++from;
+        }
+        const qsizetype to = p.indexOf(QLatin1Char(','), from);
+        return std::optional(p.sliced(from, (to < 0 ? p.size() : to) - from));
+    };
+    DanmakuComment comment;
+    comment.content = std::move(m);
+    comment.serverId = std::move(serverId);
+    comment.time = danmakuTimeOf(*field(0));
+    if (const std::optional<QStringView> mode = field(1))
+        comment.mode = danmakuCodeOf(*mode).value_or(comment.mode);
+    if (const std::optional<QStringView> color = field(2))
+        comment.color = danmakuCodeOf(*color).value_or(comment.color);
     return comment;
 }
 

@@ -36,8 +36,7 @@ struct DanmakuComment {
     // From the server's attribute text "time,mode,color,..." and the comment text. A time that
     // is not a finite number reads as 0, since NaN would break ordering and infinity has no
     // JSON form for the cache.
-    static DanmakuComment fromDandanPlay(const QString& p, const QString& m,
-                                         const QString& serverId);
+    static DanmakuComment fromDandanPlay(QStringView p, QString m, QString serverId);
 
     QString toString() const;
     nlohmann::ordered_json toJson() const;

@@ -25,6 +25,15 @@ std::vector<DanmakuComment> commentsByTime(std::vector<DanmakuComment> comments)
     return comments;
 }
 
+// One server's comments after the ones before; the first server's list is taken whole.
+void appendComments(std::vector<DanmakuComment>& all, std::vector<DanmakuComment> more) {
+    if (all.empty()) {
+        all = std::move(more);
+        return;
+    }
+    all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 QString danmakuServerPrefix(const DanmakuServerRow& server) {
     return QLatin1Char('[') + server.name + QLatin1Char(']');
 }
@@ -155,8 +164,7 @@ QCoro::Task<> DanmakuNotifier::loadDanmaku(QString mediaRefId, QVariantMap metad
                 QCoro::Task<std::vector<DanmakuComment>> loading =
                     loadFromServer(generation, server, mediaRefId, facts, title);
                 std::vector<DanmakuComment> comments = co_await std::move(loading);
-                all.insert(all.end(), std::make_move_iterator(comments.begin()),
-                           std::make_move_iterator(comments.end()));
+                appendComments(all, std::move(comments));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -265,11 +273,12 @@ DanmakuNotifier::cachedOrFetched(int generation, DanmakuServerRow server,
 }
 
 QCoro::Task<> DanmakuNotifier::writeCache(QString serverId, qint64 episodeId,
-                                          std::vector<DanmakuComment> comments) {
+                                          const std::vector<DanmakuComment>& comments) {
     QPointer<DanmakuNotifier> self(this);
     const qint64 count = qint64(comments.size());
-    QCoro::Task<QString> encoding = runOn(
-        danmakuParsing(), [comments = std::move(comments)] { return danmakuCacheText(comments); });
+    const std::vector<DanmakuComment>* source = &comments;
+    QCoro::Task<QString> encoding =
+        runOn(danmakuParsing(), [source] { return danmakuCacheText(*source); });
     const QString text = co_await std::move(encoding);
     if (!self)
         co_return;
@@ -455,9 +464,9 @@ QCoro::Task<> DanmakuNotifier::bindEpisode(QString animeTitle, qint64 episodeId,
                 std::vector<DanmakuComment> comments = co_await std::move(fetching);
                 if (!self)
                     co_return;
-                all.insert(all.end(), comments.begin(), comments.end());
-                QCoro::Task<> caching = writeCache(server.id, episodeId, std::move(comments));
+                QCoro::Task<> caching = writeCache(server.id, episodeId, comments);
                 co_await std::move(caching);
+                appendComments(all, std::move(comments));
             } catch (...) {
                 // A server that cannot be reached adds nothing; its binding stays.
                 bestEffort(FailureLevel::debug, kDanmakuNotifierTag,

@@ -113,8 +113,10 @@ private:
                                                              DanmakuServerRow server,
                                                              std::shared_ptr<DanmakuApiClient> client,
                                                              qint64 episodeId);
+    // `comments` stays the caller's, alive while it awaits: the pool reads it in place, so the
+    // UI thread makes no copy of a large answer.
     QCoro::Task<> writeCache(QString serverId, qint64 episodeId,
-                             std::vector<DanmakuComment> comments);
+                             const std::vector<DanmakuComment>& comments);
     QCoro::Task<> deleteBindings(QString mediaRefId);
     // Takes a new generation and deletes the item's bindings and their cached comments; true
     // when that worked and the operation is still current (a failure publishes isLoading false).

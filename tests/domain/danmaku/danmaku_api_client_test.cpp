@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "core/network/http_client.h"
 #include "domain/danmaku/danmaku_api_client.h"
 #include "support/fake_comment_server.h"
@@ -167,6 +169,53 @@ TEST(DanmakuCacheFormTest, WritesFourKeysAndReadsMissingOnesAsDefaults) {
                                "not json"})
         EXPECT_THROW(readDanmakuCache(QString::fromUtf8(broken), QStringLiteral("s")), DanmakuApiError)
             << broken;
+}
+
+// The answer is read as it streams: it must take what reading it whole takes, duplicates and
+// nesting included, and fail the same way.
+TEST(DanmakuCommentAnswerTest, ReadsTheLastMembersAndFailsOnTheFirstFaultOnlyForValidJson) {
+    const struct {
+        const char* body;
+        const char* texts; // The texts read, joined by "|"; empty when it fails.
+        const char* failure;
+    } cases[] = {
+        {R"({"comments":[{"m":"a","p":"1,5,255"},{"m":"","p":7},{"p":"2"},{"m":null},{"m":"b"}]})",
+         "a|b", ""},
+        {R"({"comments":[{"m":"x"}],"comments":[{"m":"y","m":"z","x":{"m":"no","comments":[]}}]})",
+         "z", ""},
+        {R"({"other":{"comments":5,"m":"q"},"comments":null})", "", ""},
+        {R"({"comments":{"m":"x"}})", "", "\"comments\" is not an array"},
+        {R"({"comments":5,"comments":[{"m":"k"}]})", "k", ""},
+        {R"({"comments":[{"m":"a"},[{"m":"b"}],{"m":5}]})", "", "An element is not a JSON object"},
+        {R"({"comments":[{"m":{"t":1}},{"m":"a","p":[1]}]})", "", "\"m\" is not a string"},
+        {R"({"comments":[{"m":"a","p":[1]}]})", "", "\"p\" is not a string"},
+        {R"({"comments":[{"m":"a","p":{}}],"tail":})", "", "The comment server's answer is not JSON"},
+        {R"([{"m":"a"}])", "", "The comment server's answer is not a JSON object"},
+        {"", "", "The comment server's answer is not JSON"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const std::vector<DanmakuComment> read =
+                parseDanmakuComments(QByteArray(c.body), QStringLiteral("s"));
+            QStringList texts;
+            for (const DanmakuComment& comment : read)
+                texts << comment.content;
+            EXPECT_EQ(texts.join(QLatin1Char('|')), QString::fromUtf8(c.texts)) << c.body;
+            EXPECT_STREQ(c.failure, "") << c.body;
+        } catch (const DanmakuApiError& error) {
+            EXPECT_EQ(describeException(std::current_exception()).contains(QString::fromUtf8(c.failure)),
+                      true)
+                << c.body << " -> " << describeException(std::current_exception()).toStdString();
+            EXPECT_STRNE(c.failure, "") << c.body;
+        }
+    }
+    const std::vector<DanmakuComment> first =
+        parseDanmakuComments(QByteArray(R"({"comments":[{"m":"a","p":"1.5,5,255"},{"m":"é","p":"2,5,é"}]})"),
+                             QStringLiteral("s"));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], (DanmakuComment{1.5, 5, 255, QStringLiteral("a"), QStringLiteral("s")}));
+    // An attribute text that is not ASCII is read all the same; a colour of letters is none.
+    EXPECT_EQ(first[1], (DanmakuComment{2, 5, 16777215, QStringLiteral("é"), QStringLiteral("s")}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <cmath>
 
 #include "domain/danmaku/danmaku_comment.h"
 #include "support/qstring_printing.h"
@@ -38,6 +39,25 @@ TEST(DanmakuCommentTest, ReadsTheAttributeTextPartByPart) {
         EXPECT_EQ(comment.color, c.color) << c.p;
         EXPECT_EQ(comment.content, QStringLiteral("hi"));
         EXPECT_EQ(comment.serverId, QStringLiteral("s1"));
+    }
+}
+
+TEST(DanmakuCommentTest, ReadsPlainNumbersAsQtReadsThem) {
+    // Plain decimals take a quicker way than Qt's locale reading: the values must not differ.
+    for (const char* number :
+         {"0.1", "123456.789012345678901234", "-0", "-12.5", "007", "2147483647", "-2147483648",
+          "2147483648", "9999999999", "0.30000000000000004", "1.", ".5", "+3", " 4", "5 ",
+          "12345678901234567890123456789012.5", "1e3"}) {
+        const QString text = QString::fromLatin1(number);
+        const DanmakuComment comment = DanmakuComment::fromDandanPlay(
+            text + QLatin1Char(',') + text + QLatin1Char(',') + text, QStringLiteral("x"),
+            QStringLiteral("s"));
+        bool ok = false;
+        const double time = text.toDouble(&ok);
+        EXPECT_EQ(comment.time, ok && std::isfinite(time) ? time : 0.0) << number;
+        const int code = text.toInt(&ok);
+        EXPECT_EQ(comment.mode, ok ? code : 1) << number;
+        EXPECT_EQ(comment.color, ok ? code : 0xFFFFFF) << number;
     }
 }
 

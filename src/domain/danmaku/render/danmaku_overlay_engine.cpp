@@ -156,6 +156,7 @@ void DanmakuOverlayEngine::clearAll() {
 }
 
 void DanmakuOverlayEngine::resetDispatchAt(double t, bool rebind) {
+    ++restarts_;
     if (rebind)
         scheduler_.rebuildAt(inputs_.comments, t);
     else

@@ -90,6 +90,24 @@ public:
     // Places the drawn comments at `now` without dispatching (a paused or first frame).
     void place(double now);
 
+    // Hands the picture of each comment that falls due by `until` and was not handed before to
+    // `yield(key, width, height, time)`, sizes as `DrawnDanmaku`'s; nothing while not armed.
+    // A comment handed over may still be passed over when it falls due.
+    template <typename Yield> void upcoming(double until, Yield&& yield) {
+        if (!armed_ || frame_.width() <= 0)
+            return;
+        const DanmakuDisplayConfig& config = inputs_.config;
+        const double fontSize = config.fontScale * 18;
+        scheduler_.ahead(config, until, [&](const DanmakuComment& comment) {
+            const DanmakuTextSize size = metrics_.measure(comment.content, fontSize);
+            yield(DanmakuPictureKey{comment.content, comment.color, fontSize, config.opacity},
+                  size.width + 4, size.height + 4, comment.time);
+        });
+    }
+    // Counts the times the live comments were dropped and dispatch started afresh (a new list,
+    // a jump, a new font scale): pictures made ahead before it are of no use.
+    std::uint64_t restarts() const { return restarts_; }
+
     // The comments drawn at the last tick or place, scrolling, then top, then bottom.
     const std::vector<DrawnDanmaku>& drawn() const { return drawn_; }
     // The share of the frame's height, from its top, that the comments use at the last place.
@@ -137,6 +155,7 @@ private:
     TextMetricsCache metrics_;
     QRectF frame_;
     std::uint64_t nextId_ = 1;
+    std::uint64_t restarts_ = 0;
     // The display-area memo and what it was worked out for.
     struct AreaMemo {
         DanmakuSubtitleBand band;

@@ -30,6 +30,7 @@ void DispatchScheduler::pruneRecentAt(double now) {
 
 void DispatchScheduler::resetCursorAt(double t) {
     cursor_ = firstIndexAtOrAfter(t);
+    aheadCursor_ = cursor_;
     recent_.clear();
     lastPrune_ = -1;
 }

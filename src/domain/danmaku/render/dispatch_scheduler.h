@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 
 #include "domain/danmaku/danmaku_comment.h"
@@ -54,6 +55,19 @@ public:
         }
     }
 
+    // Hands each comment of a shown kind due by `until` that no call before handed over, in
+    // order, without dispatching it: what a frame soon will show, for its picture to be made
+    // ahead. The duplicate and late tests are left to the dispatch.
+    template <typename Yield>
+    void ahead(const DanmakuDisplayConfig& config, double until, Yield&& yield) {
+        const std::vector<DanmakuComment>& all = comments_.items();
+        for (aheadCursor_ = std::max(aheadCursor_, cursor_);
+             aheadCursor_ < all.size() && all[aheadCursor_].time <= until; ++aheadCursor_) {
+            if (danmakuKindShown(config, all[aheadCursor_].displayMode()))
+                yield(all[aheadCursor_]);
+        }
+    }
+
     // The cursor at the first comment at or after `t`; the recent texts forgotten.
     void resetCursorAt(double t);
     // Takes `comments`, then resets the cursor at `t`.
@@ -67,6 +81,8 @@ private:
 
     SharedList<DanmakuComment> comments_;
     size_t cursor_ = 0;
+    // The first comment `ahead` has not handed over; never behind the cursor once it ran.
+    size_t aheadCursor_ = 0;
     QHash<QString, double> recent_;
     double lastPrune_ = -1;
 };

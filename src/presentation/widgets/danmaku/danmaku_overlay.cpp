@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGClipNode>
@@ -15,10 +17,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <list>
+#include <memory>
 
 #include "presentation/widgets/playback/glyph_shapes.h"
 #include "presentation/widgets/playback/video_rect.h"
+#include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 namespace {
@@ -42,6 +47,78 @@ size_t qHash(const DanmakuTextureKey& key, size_t seed = 0) {
                       key.picture.opacity, key.ratio);
 }
 
+} // namespace
+
+// Pictures of the comments due soon, made on a worker thread so that the scene update, which
+// would otherwise raster a new comment's text itself, only uploads them. The UI thread asks;
+// the render thread takes. A picture not ready when its comment shows is made where it is
+// needed, and the late one is dropped with the others its comments never took.
+class DanmakuPicturesAhead : public std::enable_shared_from_this<DanmakuPicturesAhead> {
+public:
+    // Starts making the picture unless it is made or being made; `due` is its comment's time.
+    void ask(const DanmakuTextureKey& key, double width, double height, double due) {
+        {
+            const QMutexLocker lock(&mutex_);
+            if (pictures_.contains(key))
+                return;
+            pictures_.insert(key, Picture{QImage(), due, false});
+        }
+        const std::weak_ptr<DanmakuPicturesAhead> self = weak_from_this();
+        const std::uint64_t round = round_.load();
+        threadPool(QStringLiteral("DanmakuPictures"), 1).start([self, key, width, height, round] {
+            const std::shared_ptr<DanmakuPicturesAhead> pictures = self.lock();
+            if (!pictures || pictures->round_.load() != round)
+                return;
+            QImage image = danmakuPicture(key.picture, width, height, key.ratio);
+            const QMutexLocker lock(&pictures->mutex_);
+            const auto found = pictures->pictures_.find(key);
+            if (found != pictures->pictures_.end() && pictures->round_.load() == round) {
+                found->image = std::move(image);
+                found->ready = true;
+            }
+        });
+    }
+
+    // The picture if it is ready, taken out; a null image otherwise.
+    QImage take(const DanmakuTextureKey& key) {
+        const QMutexLocker lock(&mutex_);
+        const auto found = pictures_.find(key);
+        if (found == pictures_.end() || !found->ready)
+            return {};
+        QImage image = std::move(found->image);
+        pictures_.erase(found);
+        return image;
+    }
+
+    // Drops the pictures whose comments fell due more than a second before `now` and were not
+    // taken: the dispatch passed them over, or they were made too late.
+    void dropDueBefore(double now) {
+        const QMutexLocker lock(&mutex_);
+        for (auto it = pictures_.begin(); it != pictures_.end();)
+            it = it->due < now - 1 ? pictures_.erase(it) : std::next(it);
+    }
+
+    // Drops every picture, and the ones being made as they finish.
+    void clear() {
+        const QMutexLocker lock(&mutex_);
+        ++round_;
+        pictures_.clear();
+    }
+
+private:
+    struct Picture {
+        QImage image;
+        double due = 0;
+        bool ready = false;
+    };
+
+    QMutex mutex_;
+    std::atomic<std::uint64_t> round_{0};
+    QHash<DanmakuTextureKey, Picture> pictures_;
+};
+
+namespace {
+
 // Uploaded pictures by what they show. The ones no comment shows any longer are kept, oldest
 // dropped first past the bound, so that a text that comes back or a pause and play costs no
 // raster.
@@ -50,13 +127,16 @@ public:
     static constexpr int kReleasedBound = 256;
 
     std::shared_ptr<QSGTexture> acquire(QQuickWindow& window, const DanmakuTextureKey& key,
-                                        double width, double height) {
+                                        double width, double height,
+                                        DanmakuPicturesAhead* ahead) {
         const auto found = index_.constFind(key);
         if (found != index_.constEnd()) {
             order_.splice(order_.end(), order_, found->order);
             return found->texture;
         }
-        const QImage image = danmakuPicture(key.picture, width, height, key.ratio);
+        QImage image = ahead ? ahead->take(key) : QImage();
+        if (image.isNull())
+            image = danmakuPicture(key.picture, width, height, key.ratio);
         QQuickWindow::CreateTextureOptions options(QQuickWindow::TextureHasAlphaChannel);
         options |= QQuickWindow::TextureCanUseAtlas;
         std::shared_ptr<QSGTexture> texture(window.createTextureFromImage(image, options));
@@ -128,6 +208,9 @@ public:
         markDirty(DirtyGeometry);
     }
 
+    // The pictures made ahead, shared with the item; set while the item waits for the scene.
+    void takePicturesFrom(std::shared_ptr<DanmakuPicturesAhead> ahead) { ahead_ = std::move(ahead); }
+
     // Shows `drawn` at `origin` (the frame's top-left), pictures at `ratio`.
     void show(QQuickWindow& window, const std::vector<DrawnDanmaku>& drawn, QPointF origin,
               double ratio) {
@@ -145,7 +228,7 @@ public:
             DanmakuShownComment& shown = *it;
             if (!shown.texture || shown.key.ratio != ratio || !(shown.key.picture == *d.picture)) {
                 shown.key = DanmakuTextureKey{*d.picture, ratio};
-                shown.texture = cache_.acquire(window, shown.key, d.width, d.height);
+                shown.texture = cache_.acquire(window, shown.key, d.width, d.height, ahead_.get());
                 shown.node->setTexture(shown.texture.get());
                 shown.node->setSourceRect(QRectF(QPointF(), shown.texture->textureSize()));
             }
@@ -185,6 +268,7 @@ private:
     }
 
     QSGGeometry geometry_;
+    std::shared_ptr<DanmakuPicturesAhead> ahead_;
     DanmakuTextureCache cache_;
     QHash<std::uint64_t, DanmakuShownComment> shown_;
     std::array<QSGNode, 3> kinds_;
@@ -247,7 +331,7 @@ QImage danmakuPicture(const DanmakuPictureKey& key, double width, double height,
 DanmakuOverlay::DanmakuOverlay(QQuickItem* parent) : DanmakuOverlay(DanmakuOverlayLimits{}, parent) {}
 
 DanmakuOverlay::DanmakuOverlay(DanmakuOverlayLimits limits, QQuickItem* parent)
-    : QQuickItem(parent), limits_(limits) {
+    : QQuickItem(parent), limits_(limits), ahead_(std::make_shared<DanmakuPicturesAhead>()) {
     setFlag(ItemHasContents, true);
 }
 
@@ -414,7 +498,26 @@ void DanmakuOverlay::onAfterAnimating() {
         return;
     }
     engine_->tick(engine_->now());
+    makePicturesAhead();
     update();
+}
+
+void DanmakuOverlay::makePicturesAhead() {
+    // Far enough for a worker to have the picture before its comment's frame, near enough
+    // that few are made for comments the dispatch passes over.
+    constexpr double kLead = 0.5;
+    if (engine_->restarts() != aheadRestarts_) {
+        aheadRestarts_ = engine_->restarts();
+        ahead_->clear();
+    }
+    const double now = engine_->now();
+    ahead_->dropDueBefore(now);
+    const double ratio = window()->effectiveDevicePixelRatio();
+    engine_->upcoming(now + kLead * std::max(engine_->inputs().rate, 1.0),
+                      [this, ratio](const DanmakuPictureKey& key, double width, double height,
+                                    double due) {
+                          ahead_->ask(DanmakuTextureKey{key, ratio}, width, height, due);
+                      });
 }
 
 QSGNode* DanmakuOverlay::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -424,8 +527,10 @@ QSGNode* DanmakuOverlay::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         delete root;
         return nullptr;
     }
-    if (!root)
+    if (!root) {
         root = new DanmakuSceneRoot;
+        root->takePicturesFrom(ahead_);
+    }
     const QRectF& frame = engine_->frame();
     if (engine_->showsNothing()) {
         root->show(*shown, {}, frame.topLeft(), shown->effectiveDevicePixelRatio());

@@ -24,6 +24,8 @@ protected:
     void updateCurrentTime(int) override {}
 };
 
+class DanmakuPicturesAhead;
+
 // A comment's picture: its text outlined in translucent black, then filled in its colour at
 // the options' opacity, at `ratio` device pixels a unit, (width + 4) × (height + 4) units.
 QImage danmakuPicture(const DanmakuPictureKey& key, double width, double height, double ratio);
@@ -95,6 +97,8 @@ private:
     void updateFrame();
     void updateTicker();
     void onAfterAnimating();
+    // Hands the pictures of the comments due soon to the picture threads.
+    void makePicturesAhead();
 
     DanmakuOverlayLimits limits_;
     DanmakuOverlayInputs pending_;
@@ -106,6 +110,9 @@ private:
     std::unique_ptr<DanmakuOverlayEngine> engine_;
     QMetaObject::Connection ticker_;
     DanmakuFrameRequests frames_;
+    // Shared with the scene, which takes the pictures from it on the render thread.
+    std::shared_ptr<DanmakuPicturesAhead> ahead_;
+    std::uint64_t aheadRestarts_ = 0;
 };
 
 } // namespace kestro

@@ -393,5 +393,41 @@ TEST_F(DanmakuOverlayEngineTest, ANewListObjectResetsTheScreenWhileTheSameListKe
     EXPECT_EQ(engine->scrolling().size() + engine->top().size(), 1u);
 }
 
+TEST_F(DanmakuOverlayEngineTest, HandsEachUpcomingPictureOnceUntilDispatchStartsAfresh) {
+    DanmakuDisplayConfig config;
+    config.showBottom = false;
+    armed({engineComment(5.0, QStringLiteral("now")), engineComment(5.4, QStringLiteral("soon"), 5),
+           engineComment(5.45, QStringLiteral("hidden"), 4),
+           engineComment(5.6, QStringLiteral("later"), 1, 0xFF0000)},
+          5.0, true, config);
+    std::vector<std::pair<DanmakuPictureKey, double>> handed;
+    const auto collect = [&handed](const DanmakuPictureKey& key, double width, double height,
+                                   double due) {
+        handed.push_back({key, due});
+        // The sizes are the drawn comment's: the measured text and 4.
+        EXPECT_DOUBLE_EQ(width, 10.0 * key.text.size() + 4);
+        EXPECT_DOUBLE_EQ(height, 18 * 1.4 + 4);
+    };
+    engine->upcoming(5.5, collect);
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].first, (DanmakuPictureKey{QStringLiteral("now"), 0xFFFFFF, 18, 0.8}));
+    EXPECT_EQ(handed[1].first.text, QStringLiteral("soon"));
+    EXPECT_DOUBLE_EQ(handed[1].second, 5.4);
+    // A comment handed over is not handed again, nor one the dispatch took.
+    engine->tick(5.5);
+    engine->upcoming(6.0, collect);
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed[2].first, (DanmakuPictureKey{QStringLiteral("later"), 0xFF0000, 18, 0.8}));
+    engine->upcoming(6.0, collect);
+    EXPECT_EQ(handed.size(), 3u);
+    // A jump starts dispatch afresh: the pictures ahead count again from there.
+    const std::uint64_t restarts = engine->restarts();
+    apply(3.0);
+    EXPECT_GT(engine->restarts(), restarts);
+    handed.clear();
+    engine->upcoming(5.5, collect);
+    EXPECT_EQ(handed.size(), 2u);
+}
+
 } // namespace
 } // namespace kestro::test

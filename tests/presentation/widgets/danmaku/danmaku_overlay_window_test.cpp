@@ -4,9 +4,11 @@
 
 #include <QImage>
 #include <QQuickWindow>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "presentation/widgets/danmaku/danmaku_overlay.h"
@@ -58,6 +60,23 @@ TEST(DanmakuPictureTest, OutlinesThenFillsAtThePixelRatioAndOpacity) {
         EXPECT_GT(fill, 20) << ratio;
         EXPECT_GT(outline, 20) << ratio;
         EXPECT_NEAR(strongest, 255 * (0.8 + 0.56 * 0.2), 2) << ratio;
+    }
+}
+
+TEST(DanmakuPictureTest, AWorkerThreadMakesTheSamePictureAsTheUiThread) {
+    // The overlay makes pictures ahead on a worker: its glyph caches and font lookups are that
+    // thread's own, and what they draw must not differ.
+    const QString text = QStringLiteral("前方高能弹幕 ok 这段我看了八百遍");
+    const DanmakuTextSize size = measureDanmakuText(text, 27);
+    for (const double ratio : {1.0, 2.0}) {
+        const DanmakuPictureKey key{text, 0xFF8800, 27, 0.6};
+        const QImage here = danmakuPicture(key, size.width + 4, size.height + 4, ratio);
+        QImage there;
+        std::unique_ptr<QThread> worker(QThread::create(
+            [&] { there = danmakuPicture(key, size.width + 4, size.height + 4, ratio); }));
+        worker->start();
+        ASSERT_TRUE(worker->wait(10'000));
+        EXPECT_EQ(here, there) << ratio;
     }
 }
 
