@@ -7,10 +7,11 @@
 // beforehand, in interleaved rounds compared by their medians.
 // Goals: tick p99 at most 50 us and a frame that adds or expires nothing allocating nothing;
 // the backfill at most 500 us; a picture made (20 CJK characters, pixel ratios 1 and 2) at most
-// 0.8 of the one-path yardstick; GUI work per frame p95 at most 1 ms and p99 at most 4 ms, the
-// scene update p95 at most 0.5 ms, a frame adding or removing nothing making no node and
-// allocating nothing, the raster at most 1.15 times the yardstick's; raised limits (2,000
-// scrolling, 72 lanes, scale 0.5, short texts) p95 at most 4 ms and the raster likewise.
+// 0.8 of the one-path yardstick, and one shown again at most 2 us; GUI work per frame p95 at
+// most 1 ms and p99 at most 4 ms, the scene update p95 at most 0.5 ms, a frame adding or
+// removing nothing making no node and allocating nothing, the raster at most 1.15 times the
+// yardstick's; raised limits (2,000 scrolling, 72 lanes, scale 0.5, short texts) p95 at most
+// 4 ms and the raster likewise.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -34,6 +35,7 @@
 #include "allocation_counter.h"
 #include "domain/danmaku/render/danmaku_overlay_engine.h"
 #include "presentation/widgets/danmaku/danmaku_overlay.h"
+#include "presentation/widgets/danmaku/danmaku_texture_cache.h"
 #include "toolkit/frame_timings.h"
 #include "toolkit/subscription.h"
 #include "ui_frames.h"
@@ -209,6 +211,41 @@ void BM_PicturePathYardstick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PicturePathYardstick)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A picture shown again: the texture cache's lookup of one already uploaded, among 200 pictures
+// of 20 CJK characters in a shown window.
+void BM_PictureHit(benchmark::State& state) {
+    QQuickWindow window;
+    window.resize(64, 64);
+    window.show();
+    bool swapped = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&swapped] { swapped = true; });
+    bench::turnUntil([&] { return swapped; });
+    const QString text = twentyCjk();
+    const DanmakuTextSize size = measureDanmakuText(text, 18);
+    std::vector<DanmakuTextureKey> keys;
+    for (int colour = 0; colour < 200; ++colour)
+        keys.push_back(DanmakuTextureKey{DanmakuPictureKey{text, colour, 18, 0.8}, 1});
+    DanmakuTextureCache cache;
+    std::vector<std::shared_ptr<QSGTexture>> shown;
+    for (const DanmakuTextureKey& key : keys)
+        shown.push_back(cache.acquire(window, key, [&] {
+            return danmakuPicture(key.picture, size.width + 4, size.height + 4, key.ratio);
+        }));
+    int misses = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.acquire(window, keys[next], [&] {
+            ++misses;
+            return QImage();
+        }));
+        next = (next + 1) % keys.size();
+    }
+    state.counters["misses"] = misses;
+    state.counters["uploaded"] = double(std::count_if(
+        shown.begin(), shown.end(), [](const auto& texture) { return texture != nullptr; }));
+}
+BENCHMARK(BM_PictureHit)->Unit(benchmark::kMicrosecond);
 
 // A frame's comments as the overlay drew them, for the yardstick to draw again.
 struct RecordedDanmaku {

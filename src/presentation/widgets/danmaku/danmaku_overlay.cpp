@@ -18,9 +18,9 @@
 #include <array>
 #include <cmath>
 #include <atomic>
-#include <list>
 #include <memory>
 
+#include "presentation/widgets/danmaku/danmaku_texture_cache.h"
 #include "presentation/widgets/playback/glyph_shapes.h"
 #include "presentation/widgets/playback/video_rect.h"
 #include "toolkit/async/thread_pools.h"
@@ -33,18 +33,6 @@ QFont danmakuFont(double fontSize) {
     font.setWeight(QFont::DemiBold);
     font.setPixelSize(std::max(1, qRound(fontSize)));
     return font;
-}
-
-// A picture at one pixel ratio.
-struct DanmakuTextureKey {
-    DanmakuPictureKey picture;
-    double ratio = 1;
-    bool operator==(const DanmakuTextureKey&) const = default;
-};
-
-size_t qHash(const DanmakuTextureKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.picture.text, key.picture.color, key.picture.fontSize,
-                      key.picture.opacity, key.ratio);
 }
 
 } // namespace
@@ -119,61 +107,6 @@ private:
 
 namespace {
 
-// Uploaded pictures by what they show. The ones no comment shows any longer are kept, oldest
-// dropped first past the bound, so that a text that comes back or a pause and play costs no
-// raster.
-class DanmakuTextureCache {
-public:
-    static constexpr int kReleasedBound = 256;
-
-    std::shared_ptr<QSGTexture> acquire(QQuickWindow& window, const DanmakuTextureKey& key,
-                                        double width, double height,
-                                        DanmakuPicturesAhead* ahead) {
-        const auto found = index_.constFind(key);
-        if (found != index_.constEnd()) {
-            order_.splice(order_.end(), order_, found->order);
-            return found->texture;
-        }
-        QImage image = ahead ? ahead->take(key) : QImage();
-        if (image.isNull())
-            image = danmakuPicture(key.picture, width, height, key.ratio);
-        QQuickWindow::CreateTextureOptions options(QQuickWindow::TextureHasAlphaChannel);
-        options |= QQuickWindow::TextureCanUseAtlas;
-        std::shared_ptr<QSGTexture> texture(window.createTextureFromImage(image, options));
-        order_.push_back(key);
-        index_.insert(key, Entry{texture, std::prev(order_.end())});
-        trim();
-        return texture;
-    }
-
-private:
-    struct Entry {
-        std::shared_ptr<QSGTexture> texture;
-        std::list<DanmakuTextureKey>::iterator order;
-    };
-
-    // Drops the oldest pictures that only the cache holds until the released ones fit.
-    void trim() {
-        int released = 0;
-        for (const Entry& entry : index_)
-            released += entry.texture.use_count() == 1 ? 1 : 0;
-        for (auto it = order_.begin(); released > kReleasedBound && it != order_.end();) {
-            const auto entry = index_.find(*it);
-            if (entry->texture.use_count() == 1) {
-                index_.erase(entry);
-                it = order_.erase(it);
-                --released;
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    // Oldest first.
-    std::list<DanmakuTextureKey> order_;
-    QHash<DanmakuTextureKey, Entry> index_;
-};
-
 // One comment's node and what it shows.
 struct DanmakuShownComment {
     QSGImageNode* node = nullptr;
@@ -228,7 +161,12 @@ public:
             DanmakuShownComment& shown = *it;
             if (!shown.texture || shown.key.ratio != ratio || !(shown.key.picture == *d.picture)) {
                 shown.key = DanmakuTextureKey{*d.picture, ratio};
-                shown.texture = cache_.acquire(window, shown.key, d.width, d.height, ahead_.get());
+                shown.texture = cache_.acquire(window, shown.key, [&] {
+                    QImage image = ahead_ ? ahead_->take(shown.key) : QImage();
+                    return image.isNull() ? danmakuPicture(shown.key.picture, d.width, d.height,
+                                                           shown.key.ratio)
+                                          : image;
+                });
                 shown.node->setTexture(shown.texture.get());
                 shown.node->setSourceRect(QRectF(QPointF(), shown.texture->textureSize()));
             }
