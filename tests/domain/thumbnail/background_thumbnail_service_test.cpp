@@ -264,10 +264,16 @@ TEST_F(BackgroundThumbnailServiceTest, OrdinaryFailuresRetryTwiceNoPictureNeverA
     EXPECT_FALSE(ref("loc:/Movies/bad.mkv"));
     EXPECT_FALSE(service->isGenerating("loc:/Movies/bad.mkv"));
 
-    // Dropped may come again, failed for good may not.
+    // Dropped may come again, failed for good may not. The workers hold the new try: answered
+    // at once, its three tries could all end while the enqueue still writes its rows.
+    const HeldThumbnailWorker::Answer failing = answer;
+    answer = [](const MpvThumbnailJob&) -> std::optional<GrabStatus> { return std::nullopt; };
     runTask(service->enqueueDirectory(folder("/Movies", {"bad.mkv", "audio.mkv"}), "loc"));
     EXPECT_TRUE(service->isGenerating("loc:/Movies/bad.mkv"));
     EXPECT_FALSE(service->isGenerating("loc:/Movies/audio.mkv"));
+    ASSERT_TRUE(processEventsUntil([this] { return heldCount() == 1; }, 5s));
+    answer = failing;
+    releaseAll(GrabStatus::loadFailed);
     waitIdle();
 
     // Media references: only file shares are taken, and an SMB stream cannot open here.
