@@ -89,6 +89,7 @@ void HeartbeatManager::stop() {
 
 QCoro::Task<> HeartbeatManager::send(bool isSessionStart) {
     const std::weak_ptr<bool> alive = alive_;
+    ++sending_;
     try {
         HeartbeatRequest request;
         request.deviceInfo = co_await device_.collectDeviceInfo();
@@ -111,6 +112,8 @@ QCoro::Task<> HeartbeatManager::send(bool isSessionStart) {
         // A beat without a device description is skipped; the next one tries again.
         bestEffort(FailureLevel::debug, kHeartbeatTag, QStringLiteral("A heartbeat"));
     }
+    if (!alive.expired())
+        --sending_;
 }
 
 TambLifecycleObserver::~TambLifecycleObserver() = default;

@@ -40,6 +40,8 @@ public:
     std::optional<QString> sessionId() const { return sessionId_; }
     bool isRunning() const { return running_; }
     bool isPaused() const { return paused_; }
+    // Whether a beat is out and its answer not yet taken.
+    bool isSending() const { return sending_ > 0; }
 
 private:
     QCoro::Task<> send(bool isSessionStart);
@@ -55,6 +57,7 @@ private:
     std::optional<std::chrono::microseconds> lastSuccess_; // monotonic
     bool running_ = false;
     bool paused_ = false;
+    int sending_ = 0;
     // False once the manager is gone: a send in flight then records nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

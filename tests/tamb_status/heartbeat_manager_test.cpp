@@ -25,12 +25,12 @@ protected:
             list.push_back(request.json());
         return list;
     }
-    // Moves time on by one interval and waits for the tick's beat to be answered.
+    // Moves time on by one interval and waits until the manager has taken the tick's answer: the
+    // next beat's duration counts from it.
     Json tick() {
         const std::size_t before = beats().size();
         timers.advance(30s);
-        processEventsUntil([&] { return beats().size() > before; });
-        processEventsFor(0ms);
+        processEventsUntil([&] { return beats().size() > before && !heartbeats.isSending(); });
         return beats().back();
     }
     void okAnswers() {
