@@ -100,20 +100,30 @@ TEST_F(ThumbnailQuitTest, QuitWhileTheWorkerIsStoppedEndsInBoundsAndLeavesNoWork
     ASSERT_TRUE(window.has_value());
 
     // Select on the source card opens its folder, whose clips go to the thumbnail workers; they
-    // are stopped once one of them has a grab under way (its marker written), past its start.
+    // are stopped once one of them has a grab under way (its marker written), past its start. A
+    // grab takes a few tens of milliseconds, so the workers are stopped before each look and let
+    // go again until one is caught in a grab.
     keyboard.focus(*window);
     keyboard.key(XK_Return, true);
     keyboard.key(XK_Return, false);
     std::vector<pid_t> workers;
+    const auto signalWorkers = [&workers](int signal) {
+        for (const pid_t worker : workers)
+            ::kill(worker, signal);
+    };
     const bool working = processEventsUntil(
         [&] {
             workers = thumbnailWorkersOf(kestro.pid());
-            return !workers.empty() && !engineMarkers().isEmpty();
+            if (workers.empty())
+                return false;
+            signalWorkers(SIGSTOP);
+            if (!engineMarkers().isEmpty())
+                return true;
+            signalWorkers(SIGCONT);
+            return false;
         },
         30s);
     ASSERT_TRUE(working) << kestro.standardError().constData();
-    for (const pid_t worker : workers)
-        ASSERT_EQ(::kill(worker, SIGSTOP), 0);
 
     QElapsedTimer quitting;
     quitting.start();
