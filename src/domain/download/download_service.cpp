@@ -178,8 +178,18 @@ QCoro::Task<bool> DownloadService::downloadFile(QString id, QString localPath,
     transfer->target = std::move(target);
     transfer->knownTotal = knownTotal;
     std::optional<QString> failure;
+    // A newer transfer of the same id keeps its own token.
+    const auto forgetOwnToken = [this, &id, &transfer] {
+        if (const auto found = cancelTokens_.find(id);
+            found != cancelTokens_.end() && found->second.notifier() == transfer->token.notifier())
+            forget(id);
+    };
     try {
         const bool done = co_await run(transfer);
+        // A paused transfer ends here with its token still held, which would keep its resume
+        // from ever starting: the queue skips an id it thinks is transferring.
+        if (!done && !alive.expired())
+            forgetOwnToken();
         co_return done;
     } catch (const DownloadFailedException& error) {
         debugConsole(QStringLiteral("[DownloadService] ") + id + QStringLiteral(" failed: ") +
@@ -194,10 +204,7 @@ QCoro::Task<bool> DownloadService::downloadFile(QString id, QString localPath,
     transfer->file.close();
     if (alive.expired())
         co_return false;
-    // A newer transfer of the same id keeps its own token.
-    if (const auto found = cancelTokens_.find(id);
-        found != cancelTokens_.end() && found->second.notifier() == transfer->token.notifier())
-        forget(id);
+    forgetOwnToken();
     if (onError)
         onError(id, *failure);
     co_return false;

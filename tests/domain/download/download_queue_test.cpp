@@ -158,6 +158,21 @@ TEST_F(DownloadQueueTest, TwoRunAndTheThirdStartsWhenOneEnds) {
     EXPECT_TRUE(waitFor(DownloadStatus::completed, c.id));
 }
 
+// A download paused while its answer is held resumes in the same run and completes.
+TEST_F(DownloadQueueTest, APausedDownloadResumesInTheSameRun) {
+    server.route("GET", "/a", HttpReply::bytes(std::string(1000, 'x')).stalled());
+    start();
+    const DownloadItem a = add("/a");
+    ASSERT_TRUE(processEventsUntil([&] { return askedPaths().contains("/a"); }, 10s));
+    runTask(manager->pauseDownload(a.id));
+    server.releaseStalls(); // the held answer meets the pause and ends the transfer
+    ASSERT_TRUE(processEventsUntil([&] { return manager->snapshot().activeCount == 0; }, 10s));
+    EXPECT_EQ(statusOf(a.id), DownloadStatus::paused);
+    server.route("GET", "/a", HttpReply::bytes(std::string(1000, 'x')));
+    runTask(manager->resumeDownload(a.id));
+    EXPECT_TRUE(waitFor(DownloadStatus::completed, a.id));
+}
+
 TEST_F(DownloadQueueTest, StartsInFlightCountAndAreNeverStartedTwice) {
     for (const char* path : {"/a", "/b", "/c"})
         server.route("GET", path, HttpReply::bytes(std::string(1000, 'x')).stalled());
