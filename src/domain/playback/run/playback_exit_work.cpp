@@ -63,13 +63,13 @@ void captureIfNoThumbnail(PlaybackRun& run) {
         !services.thumbnails)
         return;
     const PlayerMediaItem item = *run.item;
-    const PlayerPageThumbnails thumbnails = *services.thumbnails;
+    const PlaybackThumbnails thumbnails = *services.thumbnails;
     if (thumbnails.thumbnailPath && thumbnails.thumbnailPath(*item.sourceId(), *item.path()))
         return;
     if (session->lastPosition() < kStartLimit)
         return;
     spawn(
-        [](PlayerSession* session, PlayerPageThumbnails thumbnails,
+        [](PlayerSession* session, PlaybackThumbnails thumbnails,
            PlayerMediaItem item) -> QCoro::Task<> {
             try {
                 const std::optional<QByteArray> bytes = co_await session->screenshot();
@@ -142,7 +142,7 @@ PlaybackExitWork PlaybackExitWork::start(PlaybackRun& run) {
             if (services.thumbnails->headlessStill)
                 headless = services.thumbnails->headlessStill(opened, *item.sourceId(), *item.path(),
                                                               duration_cast<milliseconds>(*position));
-            auto save = [](std::shared_ptr<Shot> shot, PlayerPageThumbnails thumbnails,
+            auto save = [](std::shared_ptr<Shot> shot, PlaybackThumbnails thumbnails,
                            PlayerMediaItem item, bool keepHero, StillSource headless) -> QCoro::Task<> {
                 // Made before the co_await: GCC 12 destroys the captures of a lambda made inside
                 // the awaited expression twice, which freed the shot under its other waiters.

@@ -28,7 +28,7 @@ struct PlaybackHistoryAccess {
 };
 
 // Where exit stills go: the item's thumbnail and its hero image; each answers the file's path.
-struct PlayerPageThumbnails {
+struct PlaybackThumbnails {
     std::function<QCoro::Task<std::optional<QString>>(QString sourceId, QString path, QString title,
                                                       QByteArray bytes)>
         saveScreenshot;
@@ -73,7 +73,7 @@ struct PlaybackRunServices {
     // Whether the viewer has comments switched on; off when empty.
     std::function<bool()> commentsEnabled;
     // Where the exit still and the thumbnail of an item left go; none without a thumbnail store.
-    std::optional<PlayerPageThumbnails> thumbnails;
+    std::optional<PlaybackThumbnails> thumbnails;
     // Where open-result events go; ReleaseAnalytics when empty.
     std::function<QCoro::Task<>(PlaybackOpenResultEvent)> reportOpenResult;
     // The subtitle holder whose facts end the watch-time diagnostics; none when null.

@@ -75,7 +75,7 @@ void PlayerPageRuntime::completeFromRegistry() {
         }
         if (!services.thumbnails && container->exists(thumbnailServiceProvider)) {
             ThumbnailService* thumbnails = &container->read(thumbnailServiceProvider);
-            services.thumbnails = PlayerPageThumbnails{
+            services.thumbnails = PlaybackThumbnails{
                 [thumbnails](QString sourceId, QString path, QString title, QByteArray bytes) {
                     return thumbnails->saveScreenshotData(std::move(sourceId), std::move(path),
                                                           std::move(title), std::move(bytes));

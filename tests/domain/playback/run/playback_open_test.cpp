@@ -23,7 +23,7 @@ struct OpenFixture : ::testing::Test, test::ScriptedRun {
             events.push_back(std::move(event));
             co_return;
         };
-        services.thumbnails = PlayerPageThumbnails{
+        services.thumbnails = PlaybackThumbnails{
             [this](QString, QString, QString, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
                 stills << QStringLiteral("thumb %1").arg(bytes.size());
                 co_return std::nullopt;

@@ -235,7 +235,7 @@ protected:
             [this](QString, QString) -> QCoro::Task<std::optional<HistoryItem>> {
                 co_return historyEntry;
             }};
-        services.thumbnails = PlayerPageThumbnails{
+        services.thumbnails = PlaybackThumbnails{
             [this](QString, QString, QString title, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
                 thumbnailAsks << title;
                 if (heldThumbnail)
