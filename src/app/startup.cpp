@@ -6,6 +6,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "domain/diagnostics/release_analytics.h"
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/download/download_providers.h"
+#include "domain/engine/playback_tls.h"
 #include "domain/epg/epg_providers.h"
 #include "domain/epg/programme_guide.h"
 #include "domain/live/live_providers.h"
@@ -45,6 +47,7 @@
 #include "domain/security/vault_providers.h"
 #include "domain/sources/registry/source_registry.h"
 #include "domain/sources/source_bytes_loader.h"
+#include "domain/sources/source_manager.h"
 #include "domain/sources/source_providers.h"
 #include "domain/subtitle/osd_plane.h"
 #include "domain/subtitle/sidecar_copies.h"
@@ -255,10 +258,23 @@ StartupSequence buildStartupSequence(AppWindow& window) {
     sequence.started(QStringLiteral("sidecar copies"), [] { return clearSidecarCopies(); });
     sequence.started(QStringLiteral("legacy caches"),
                      []() -> QCoro::Task<> { co_await AppStorage::deleteLegacyCaches(); });
-    // Built off the UI thread after the first frame; verified playback waits for it, bounded,
-    // and an open before the first frame starts it.
-    sequence.started(QStringLiteral("CA bundle"), [] {
-        return CaBundleManager::instance().buildAfter(firstFrameDrawn().future());
+    // Built off the UI thread after the first frame when a source's playback verifies against
+    // it. Without one the first TLS decision that asks builds it: reading the trust store maps
+    // the TLS libraries, which a library of local folders and playlists never needs.
+    sequence.started(QStringLiteral("CA bundle"), []() -> QCoro::Task<> {
+        const SharedFuture<void> drawn = firstFrameDrawn().future();
+        co_await drawn;
+        ProviderContainer& container = registry();
+        if (!container.exists(databaseProvider))
+            co_return;
+        QCoro::Task<std::vector<MediaSource>> listing =
+            container.read(sourceManagerProvider).getAllSources();
+        const std::vector<MediaSource> sources = co_await std::move(listing);
+        const bool verifies = std::ranges::any_of(sources, [](const MediaSource& source) {
+            return playbackTlsPolicyFor(source) == PlaybackTlsPolicy::verify;
+        });
+        if (verifies)
+            co_await CaBundleManager::instance().build();
     });
     sequence.synchronous(QStringLiteral("error hooks"), installErrorHooks);
     sequence.awaited(QStringLiteral("thumbnail paths"), [] { return ThumbnailPathHelper::init(); });

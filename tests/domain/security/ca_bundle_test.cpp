@@ -157,7 +157,7 @@ TEST_F(CaBundleManagerTest, ADecisionWaitsBoundedForABuildInFlight) {
     EXPECT_TRUE(test::runTask(slow.usableBundlePathAfterBuild()).has_value());
 }
 
-TEST_F(CaBundleManagerTest, AHeldBuildWaitsForItsMomentUnlessADecisionNeedsItFirst) {
+TEST_F(CaBundleManagerTest, TheFirstDecisionBuildsTheBundleOnce) {
     const QList<QSslCertificate> list = anchors();
     auto gathered = std::make_shared<std::atomic<int>>(0);
     const auto counting = [list, gathered] {
@@ -165,34 +165,28 @@ TEST_F(CaBundleManagerTest, AHeldBuildWaitsForItsMomentUnlessADecisionNeedsItFir
         return list;
     };
 
-    // Held: nothing is gathered until the moment comes, then the bundle is built once.
-    CaBundleManager held(counting, directory());
-    SharedFuture<void>::Promise moment;
-    const auto waiting = test::startTask(held.buildAfter(moment.future()));
+    // Nothing is gathered until a decision asks; that one gets the bundle, and later decisions
+    // and builds share it.
+    CaBundleManager manager(counting, directory());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(held.isBuilding());
+    EXPECT_FALSE(manager.isBuilding());
     EXPECT_EQ(*gathered, 0);
-    moment.complete();
-    test::runTask(waiting.wait());
-    EXPECT_TRUE(held.usableBundlePath().has_value());
+    EXPECT_TRUE(test::runTask(manager.usableBundlePathAfterBuild()).has_value());
+    EXPECT_TRUE(test::runTask(manager.usableBundlePathAfterBuild()).has_value());
     EXPECT_EQ(*gathered, 1);
 
-    // A decision before the moment starts the build and gets the bundle; the moment then
-    // builds nothing more.
-    gathered->store(0);
-    CaBundleManager needed(counting, directory());
-    SharedFuture<void>::Promise later;
-    const auto holding = test::startTask(needed.buildAfter(later.future()));
-    EXPECT_TRUE(test::runTask(needed.usableBundlePathAfterBuild()).has_value());
-    later.complete();
-    test::runTask(holding.wait());
-    EXPECT_EQ(*gathered, 1);
-
-    // Without a held build a decision builds nothing, as before.
-    CaBundleManager idle(counting, directory());
-    EXPECT_EQ(test::runTask(idle.usableBundlePathAfterBuild()), std::nullopt);
-    EXPECT_FALSE(idle.isBuilding());
-    EXPECT_EQ(*gathered, 1);
+    // A build that found no anchors is not tried again at every decision.
+    auto emptyTries = std::make_shared<std::atomic<int>>(0);
+    CaBundleManager empty(
+        [emptyTries] {
+            ++*emptyTries;
+            return QList<QSslCertificate>();
+        },
+        directory());
+    EXPECT_EQ(test::runTask(empty.usableBundlePathAfterBuild()), std::nullopt);
+    EXPECT_EQ(test::runTask(empty.usableBundlePathAfterBuild()), std::nullopt);
+    EXPECT_FALSE(empty.isBuilding());
+    EXPECT_EQ(*emptyTries, 1);
 }
 
 TEST_F(CaBundleManagerTest, RestoreOnlyTouchesTheCurrentBundle) {

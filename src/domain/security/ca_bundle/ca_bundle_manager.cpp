@@ -11,8 +11,8 @@
 #include "core/storage/app_storage.h"
 #include "domain/diagnostics/security_analytics.h"
 #include "domain/security/ca_bundle/ca_bundle_store.h"
-#include "toolkit/async/failure_report.h"
 #include "toolkit/async/run_on_future.h"
+#include "toolkit/async/spawn.h"
 #include "toolkit/async/with_timeout.h"
 #include "toolkit/kestro_error.h"
 
@@ -111,26 +111,9 @@ QCoro::Task<> CaBundleManager::build() {
 }
 
 void CaBundleManager::startBuild() {
-    held_ = false;
+    buildStarted_ = true;
     if (!isBuilding())
         building_ = SharedFuture<void>::fromTask(runBuild());
-}
-
-QCoro::Task<> CaBundleManager::buildAfter(SharedFuture<void> due) {
-    held_ = true;
-    try {
-        co_await due;
-    } catch (...) {
-        // Whatever became of the moment, the bundle is still wanted.
-        bestEffort(FailureLevel::debug, kCaBundleManagerTag,
-                   QStringLiteral("Waiting for the build moment"));
-    }
-    // A decision that came first has started the build already: share it.
-    if (held_) {
-        startBuild();
-    }
-    const SharedFuture<void> building = building_;
-    co_await building.wait();
 }
 
 bool CaBundleManager::isBuilding() const {
@@ -173,7 +156,7 @@ std::optional<QString> CaBundleManager::usableBundlePath() const {
 }
 
 QCoro::Task<std::optional<QString>> CaBundleManager::usableBundlePathAfterBuild() {
-    if (held_)
+    if (!buildStarted_)
         startBuild();
     if (isBuilding()) {
         const SharedFuture<void> building = building_;

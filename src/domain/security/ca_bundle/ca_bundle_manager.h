@@ -21,9 +21,11 @@ namespace kestro {
 QList<QSslCertificate> systemTrustAnchors();
 
 // Keeps the process's CA bundle: a PEM file of the platform's trust anchors in the cache
-// folder that verified playback hands to the engine. The bundle is built once at start-up on
-// a worker thread; it is usable while its file exists and the engine has not rejected it.
-// Everything else runs on the UI loop.
+// folder that verified playback hands to the engine. The bundle is built once, on a worker
+// thread, when the first TLS decision asks for it: reading the trust store maps the TLS
+// libraries and runs OpenSSL's certificate code, which a run that verifies nothing never needs.
+// It is usable while its file exists and the engine has not rejected it. Everything else runs
+// on the UI loop.
 class CaBundleManager {
 public:
     // Blocking; runs on the manager's worker thread.
@@ -51,16 +53,13 @@ public:
     // certificates; only then does it become the current bundle. Calls during a build share
     // it. Never fails: a failed build is logged and leaves the current bundle as it was.
     QCoro::Task<> build();
-    // Holds the build back until `due` settles (start-up passes the first frame, which has no
-    // use for the bundle), then builds as build() does. A TLS decision that comes meanwhile
-    // starts the build at once and waits for it as for any build in flight.
-    QCoro::Task<> buildAfter(SharedFuture<void> due);
     bool isBuilding() const;
 
     // The current bundle's path while the bundle is usable, else nothing.
     std::optional<QString> usableBundlePath() const;
-    // As usableBundlePath, after waiting at most kBuildWait for a build in flight: the first
-    // opens of a run are then verified rather than let through unverified.
+    // As usableBundlePath, once the bundle is built: the first call starts the build, and a
+    // call waits at most kBuildWait for a build in flight, so that the first opens of a run
+    // are verified rather than let through unverified.
     QCoro::Task<std::optional<QString>> usableBundlePathAfterBuild();
 
     std::optional<QString> currentBundlePath() const;
@@ -92,7 +91,7 @@ private:
     bool rejected_ = false;
     QSet<QString> reportedEvents_;
     SharedFuture<void> building_;
-    bool held_ = false; // a build waits for buildAfter's moment
+    bool buildStarted_ = false; // a failed build is not tried again in this process
     SharedFuture<bool> restoring_;
 };
 

@@ -45,12 +45,12 @@ TEST(PlaybackTlsPolicyFor, FollowsTheSourceKind) {
     EXPECT_EQ(playbackTlsPolicyFor(sourceOf(SourceType::local)), PlaybackTlsPolicy::notApplicable);
 }
 
-// A bundle manager over the system's first trust anchor, with its files in a temp folder.
+// A bundle manager over the given trust anchors, with its files in a temp folder.
 class PlaybackTlsDecisionTest : public TempDirTest {
 protected:
-    CaBundleManager makeManager() {
+    CaBundleManager makeManager(QList<QSslCertificate> anchors) {
         const QString dir = temp.filePath("bundles");
-        return CaBundleManager([] { return QSslConfiguration::systemCaCertificates().mid(0, 1); },
+        return CaBundleManager([anchors] { return anchors; },
                                [dir]() -> QCoro::Task<QString> { co_return dir; });
     }
 };
@@ -81,17 +81,20 @@ TEST_F(PlaybackTlsDecisionTest, ModesWithAndWithoutAUsableBundle) {
         {PlaybackTlsPolicy::notApplicable, "https://x.example.com/a.mkv",
          PlaybackTlsMode::notApplicable, PlaybackTlsMode::notApplicable, false},
     };
-    CaBundleManager manager = makeManager();
-    const auto decideAll = [&](bool withBundle) {
+    // The first decision builds the bundle of the first trust anchor; a manager without
+    // anchors never holds one.
+    CaBundleManager manager = makeManager(QSslConfiguration::systemCaCertificates().mid(0, 1));
+    CaBundleManager noAnchors = makeManager({});
+    const auto decideAll = [&](CaBundleManager& bundles, bool withBundle) {
         for (const TlsDecideCase& c : cases) {
             const QString url = QString::fromUtf8(c.url);
             const PlaybackTlsDecision decision =
-                runTask(decidePlaybackTls(c.policy, url, &manager));
+                runTask(decidePlaybackTls(c.policy, url, &bundles));
             const PlaybackTlsMode mode = withBundle ? c.withBundle : c.withoutBundle;
             EXPECT_EQ(decision.policy, c.policy) << c.url;
             EXPECT_EQ(decision.mode, mode) << c.url << " bundle=" << withBundle;
             const bool attached = withBundle && c.carriesCaFile;
-            EXPECT_EQ(decision.caFile, attached ? manager.usableBundlePath() : std::nullopt)
+            EXPECT_EQ(decision.caFile, attached ? bundles.usableBundlePath() : std::nullopt)
                 << c.url;
             // A decision that carries the bundle gives the engine TLS options, and the tuned
             // option texts then carry them too; https that should verify but has no bundle is
@@ -107,13 +110,12 @@ TEST_F(PlaybackTlsDecisionTest, ModesWithAndWithoutAUsableBundle) {
                 << c.url;
         }
     };
-    decideAll(false);
-    runTask(manager.build());
+    decideAll(noAnchors, false);
+    decideAll(manager, true);
     ASSERT_TRUE(manager.usableBundlePath());
-    decideAll(true);
     // A rejected bundle is never attached again in this process.
     manager.markRejected(*manager.usableBundlePath());
-    decideAll(false);
+    decideAll(manager, false);
 }
 
 TEST(PlaybackTlsDecision, OptionsTextsAndDegradedReopen) {
