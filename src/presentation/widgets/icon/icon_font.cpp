@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 
 #include "core/logging/debug_console.h"
 
@@ -35,8 +36,11 @@ QHash<QString, char32_t> readCodepoints() {
 const IconSet& iconSet() {
     static const IconSet set = [] {
         IconSet loaded;
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral(":/assets/icons/MaterialIcons-Regular.ttf"));
+        // The font is stored uncompressed, so its data shares the library's bytes and the font
+        // engines read it where it lies: added by its resource path, Qt copied it to the heap
+        // once for the database and once more for each engine.
+        const QResource font(QStringLiteral(":/assets/icons/MaterialIcons-Regular.ttf"));
+        const int id = QFontDatabase::addApplicationFontFromData(font.uncompressedData());
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty())
             debugConsole(QStringLiteral("[Icon] the icon font could not be loaded"));
