@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -66,6 +67,15 @@ TEST(CaBundleStoreTest, WritesOnceAndRepairsADamagedFile) {
               nullptr);
 }
 
+// The certificates' PEM texts in order: a bundle holds them sorted.
+QList<QByteArray> sortedPems(const QList<QSslCertificate>& certificates) {
+    QList<QByteArray> pems;
+    for (const QSslCertificate& certificate : certificates)
+        pems.append(certificate.toPem());
+    std::sort(pems.begin(), pems.end());
+    return pems;
+}
+
 class CaBundleManagerTest : public ::testing::Test {
 protected:
     CaBundleManager::BundleDirectory directory() {
@@ -90,14 +100,37 @@ TEST_F(CaBundleManagerTest, BuildsABundleOfTheAnchorsThatParsesBack) {
     const std::optional<QString> path = manager.usableBundlePath();
     ASSERT_TRUE(path.has_value());
     EXPECT_TRUE(QFileInfo(*path).fileName().startsWith(QStringLiteral("ca-")));
-    EXPECT_EQ(QSslCertificate::fromPath(*path), expected);
+    EXPECT_EQ(sortedPems(QSslCertificate::fromPath(*path)), sortedPems(expected));
     EXPECT_EQ(manager.currentLabel(), QStringLiteral("2 trust anchors"));
     // The file vanishing makes the bundle unusable until it is restored.
     ASSERT_TRUE(QFile::remove(*path));
     EXPECT_EQ(manager.usableBundlePath(), std::nullopt);
     EXPECT_TRUE(test::runTask(manager.restore(*path)));
     EXPECT_EQ(manager.usableBundlePath(), path);
-    EXPECT_EQ(QSslCertificate::fromPath(*path), expected);
+    EXPECT_EQ(sortedPems(QSslCertificate::fromPath(*path)), sortedPems(expected));
+}
+
+TEST_F(CaBundleManagerTest, TheSameAnchorsInAnyOrderGiveOneFileAndEarlierBundlesGo) {
+    const QList<QSslCertificate> list = anchors();
+    CaBundleManager listed([list] { return QList<QSslCertificate>{list[0], list[1], list[0]}; },
+                           directory());
+    test::runTask(listed.build());
+    const std::optional<QString> path = listed.currentBundlePath();
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(listed.currentLabel(), QStringLiteral("2 trust anchors"));
+    EXPECT_EQ(QSslCertificate::fromPath(*path).size(), 2);
+
+    // A later run lists them the other way round, beside a bundle of an older trust store.
+    const QString folder = QFileInfo(*path).path();
+    QFile older(QDir(folder).filePath(QStringLiteral("ca-0123456789abcdef.pem")));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write(list[0].toPem());
+    older.close();
+    CaBundleManager reversed([list] { return QList<QSslCertificate>{list[1], list[0]}; },
+                             directory());
+    test::runTask(reversed.build());
+    EXPECT_EQ(reversed.currentBundlePath(), path);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(*path).fileName()});
 }
 
 TEST_F(CaBundleManagerTest, NoAnchorsOrAnUnwritableFolderLeaveNoBundle) {

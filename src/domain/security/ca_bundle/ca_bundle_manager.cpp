@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSslConfiguration>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "core/logging/file_log_service.h"
 #include "core/storage/app_storage.h"
@@ -29,22 +32,38 @@ struct BuiltBundle {
     QString problem; // set when nothing was built
 };
 
+// Bundles of earlier runs whose trust store differed: the current one is named after its text.
+void removeOtherBundles(const QString& directory, const QString& current) {
+    const QString keep = QFileInfo(current).fileName();
+    for (const QString& name :
+         QDir(directory).entryList({QStringLiteral("ca-*.pem")}, QDir::Files | QDir::Hidden)) {
+        if (name != keep)
+            QFile::remove(QDir(directory).filePath(name));
+    }
+}
+
 // Runs on the manager's worker thread.
 BuiltBundle buildBundleFile(const CaBundleManager::TrustAnchorSource& anchors,
                             const QString& directory) {
     BuiltBundle built;
     try {
-        int count = 0;
+        // The platform lists its anchors in no fixed order and some twice (a file and its hashed
+        // link): sorted and without repeats, an unchanged trust store gives the same bundle and
+        // so the same file in every run.
+        std::vector<QByteArray> pems;
         for (const QSslCertificate& certificate : anchors()) {
-            if (certificate.isNull())
-                continue;
-            built.pem += QString::fromLatin1(certificate.toPem());
-            ++count;
+            if (!certificate.isNull())
+                pems.push_back(certificate.toPem());
         }
+        std::sort(pems.begin(), pems.end());
+        pems.erase(std::unique(pems.begin(), pems.end()), pems.end());
+        const auto count = qsizetype(pems.size());
         if (count == 0) {
             built.problem = QStringLiteral("the platform has no trust anchors");
             return built;
         }
+        for (const QByteArray& pem : pems)
+            built.pem += QString::fromLatin1(pem);
         built.path = writeBundleFile(directory, built.pem);
         // A file the engine cannot read would only show at the first verified open.
         const QList<QSslCertificate> parsed = QSslCertificate::fromPath(
@@ -54,6 +73,7 @@ BuiltBundle buildBundleFile(const CaBundleManager::TrustAnchorSource& anchors,
             return built;
         }
         built.label = QStringLiteral("%1 trust anchors").arg(count);
+        removeOtherBundles(directory, built.path);
     } catch (const std::exception& e) {
         built.problem =
             currentExceptionTypeName() + QStringLiteral(": ") + QString::fromUtf8(e.what());
