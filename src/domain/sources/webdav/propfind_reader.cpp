@@ -6,12 +6,17 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "domain/sources/webdav/http_date.h"
+#include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 
@@ -427,6 +432,22 @@ public:
 
     std::vector<WebDavEntry> takeEntries() { return std::move(entries_); }
 
+    // Directly inside a multistatus document element, in no response: where a builder made
+    // for a later part of the body starts.
+    bool betweenResponses() const {
+        return documentDepth_ == 1 && rootIsMultistatus_ && depth_ == 0 && field_ == nullptr;
+    }
+    void enterMultistatus() {
+        documentDepth_ = 1;
+        rootIsMultistatus_ = true;
+    }
+    // The entries of the body before this builder's part, put in front of its own.
+    void prependEntries(std::vector<WebDavEntry>&& earlier) {
+        earlier.insert(earlier.end(), std::make_move_iterator(entries_.begin()),
+                       std::make_move_iterator(entries_.end()));
+        entries_ = std::move(earlier);
+    }
+
 private:
     void overlong() {
         if (field_ == &block_.href)
@@ -702,6 +723,75 @@ public:
     }
 
     WebDavListing listing() { return WebDavListing{builder_.takeEntries(), builder_.rootError()}; }
+
+    // A reader for the part of a body that begins between responses inside the multistatus
+    // document element named `root`: in the state a reader of the whole body has there.
+    static std::unique_ptr<Quick> insideRoot(std::string_view root) {
+        auto quick = std::make_unique<Quick>();
+        quick->start_ = false;
+        quick->names_ = root;
+        quick->nameEnds_ = {0};
+        quick->builder_.enterMultistatus();
+        return quick;
+    }
+
+    // Whether this reader is in the state insideRoot(root) makes, nothing carried over.
+    bool between(std::string_view root) const {
+        return state_ == State::reading && carry_.empty() && scanned_ == 0 && quote_ == 0 &&
+               !start_ && text_.empty() && names_ == root && nameEnds_.size() == 1 &&
+               builder_.betweenResponses();
+    }
+
+    // The document element open so far, or nothing.
+    std::string_view openRoot() const {
+        if (nameEnds_.empty())
+            return {};
+        return std::string_view(names_).substr(0,
+                                               nameEnds_.size() > 1 ? nameEnds_[1] : names_.size());
+    }
+
+    // `later` read on from where `reader` stands: it becomes the reader, with the entries of
+    // both in order. (A reader is not moved: its builder points into itself.)
+    static void handOn(std::unique_ptr<Quick>& reader, std::unique_ptr<Quick> later) {
+        later->builder_.prependEntries(reader->builder_.takeEntries());
+        reader = std::move(later);
+    }
+
+    // The name of the first element in `body`, or nothing: a guess at the document element,
+    // which between() confirms.
+    static std::string_view firstElementOf(std::string_view body) {
+        for (std::size_t at = body.find('<'); at != std::string_view::npos;
+             at = body.find('<', at + 1)) {
+            const std::size_t length = nameLength(body, at + 1);
+            if (length > 0)
+                return body.substr(at + 1, length);
+        }
+        return {};
+    }
+
+    // Where a response start tag seems to begin at or after `from`, or npos: a guess too.
+    static std::size_t responseTagFrom(std::string_view body, std::size_t from) {
+        constexpr std::string_view kName = "response";
+        for (std::size_t at = body.find(kName, from); at != std::string_view::npos;
+             at = body.find(kName, at + 1)) {
+            const std::size_t after = at + kName.size();
+            if (after >= body.size())
+                break;
+            const auto next = static_cast<unsigned char>(body[after]);
+            if (!isSpace(next) && next != '>' && next != '/')
+                continue;
+            std::size_t open = at;
+            if (open > 0 && body[open - 1] == ':') {
+                --open;
+                while (open > 0 && at - open < 64 &&
+                       isNameChar(static_cast<unsigned char>(body[open - 1])))
+                    --open;
+            }
+            if (open > from && body[open - 1] == '<')
+                return open - 1;
+        }
+        return std::string_view::npos;
+    }
 
 private:
     // Reads what `p` holds; the result is where the part kept for the next piece begins.
@@ -1135,7 +1225,127 @@ private:
     int brackets_ = 0; // ']' just before in the text
 };
 
-PropfindReader::PropfindReader(Readers readers) {
+namespace {
+
+QThreadPool& segmentPool() {
+    return threadPool(QStringLiteral("WebDavPropfindSegments"), 2);
+}
+
+// A large piece cut where responses seem to begin, its parts read at once by the thread that
+// fed it and a helper. Each part after the first is read by a reader of its own, started as a
+// reader of the whole body stands between two responses; in order, a part's reader is taken
+// on only where the reader before it really ended there, and otherwise the reader before it
+// reads that part itself, so the outcome is the one of reading the piece whole.
+class SegmentedPiece {
+public:
+    using Quick = PropfindReader::Quick;
+
+    SegmentedPiece(QByteArray piece, std::string_view root, std::vector<std::size_t> starts)
+        : piece_(std::move(piece)), root_(root), starts_(std::move(starts)),
+          parts_(starts_.size()) {}
+
+    // Reads parts, in order, until none is left to take.
+    void work() {
+        for (;;) {
+            const std::size_t k = next_.fetch_add(1);
+            if (k >= parts_.size())
+                return;
+            Part& part = parts_[k];
+            auto reader = Quick::insideRoot(root_);
+            bool usable = false;
+            try {
+                usable = reader->feed(bytes(k)) != Quick::State::unsure;
+            } catch (...) {
+                // the reader before it reads this part again and meets the fault itself
+            }
+            std::lock_guard lock(mutex_);
+            if (usable)
+                part.reader = std::move(reader);
+            part.read = true;
+            partRead_.notify_all();
+        }
+    }
+
+    // Stops the helper from taking more parts once the outcome no longer needs them.
+    void abandon() { next_.store(parts_.size()); }
+
+    // The head before the first part and then every part, through `reader` or taken on from
+    // the parts' own readers; the state that reading the whole piece ends in.
+    Quick::State readInto(std::unique_ptr<Quick>& reader) {
+        Quick::State state = reader->feed(head());
+        work();
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            std::unique_ptr<Quick> own;
+            {
+                std::unique_lock lock(mutex_);
+                partRead_.wait(lock, [&] { return parts_[k].read; });
+                own = std::move(parts_[k].reader);
+            }
+            if (own && reader->between(root_)) {
+                Quick::handOn(reader, std::move(own));
+                state = reader->state();
+            } else {
+                state = reader->feed(bytes(k));
+            }
+        }
+        return state;
+    }
+
+private:
+    struct Part {
+        std::unique_ptr<Quick> reader; // null when it gave up or threw
+        bool read = false;
+    };
+
+    QByteArrayView head() const {
+        return QByteArrayView(piece_.constData(), qsizetype(starts_[0]));
+    }
+    QByteArrayView bytes(std::size_t k) const {
+        const std::size_t end =
+            k + 1 < starts_.size() ? starts_[k + 1] : std::size_t(piece_.size());
+        return QByteArrayView(piece_.constData() + starts_[k], qsizetype(end - starts_[k]));
+    }
+
+    const QByteArray piece_;
+    const std::string root_;
+    const std::vector<std::size_t> starts_;
+    std::vector<Part> parts_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable partRead_;
+};
+
+// Reads `piece` through `reader`, in parts on two threads when it is large and responses seem
+// to begin in it; the state that reading it whole ends in.
+PropfindReader::Quick::State readPiece(std::unique_ptr<PropfindReader::Quick>& reader,
+                                       const QByteArray& piece, qsizetype partBytes) {
+    using Quick = PropfindReader::Quick;
+    const std::string_view bytes(piece.constData(), std::size_t(piece.size()));
+    if (piece.size() < 2 * partBytes || reader->state() != Quick::State::reading)
+        return reader->feed(piece);
+    std::string_view root = reader->openRoot();
+    if (root.empty())
+        root = Quick::firstElementOf(bytes);
+    std::vector<std::size_t> starts;
+    for (std::size_t at = Quick::responseTagFrom(bytes, std::size_t(partBytes));
+         at != std::string_view::npos;
+         at = Quick::responseTagFrom(bytes, at + std::size_t(partBytes)))
+        starts.push_back(at);
+    if (root.empty() || starts.empty())
+        return reader->feed(piece);
+    const auto parts = std::make_shared<SegmentedPiece>(piece, root, std::move(starts));
+    segmentPool().start([parts] { parts->work(); });
+    try {
+        return parts->readInto(reader);
+    } catch (...) {
+        parts->abandon();
+        throw;
+    }
+}
+
+} // namespace
+
+PropfindReader::PropfindReader(Readers readers, qsizetype partBytes) : partBytes_(partBytes) {
     if (readers == Readers::quickFirst)
         quick_ = std::make_unique<Quick>();
     else
@@ -1152,7 +1362,7 @@ void PropfindReader::feed(const QByteArray& piece) {
     pieces_.push_back(piece);
     Quick::State state = Quick::State::unsure;
     try {
-        state = quick_->feed(piece);
+        state = readPiece(quick_, piece, partBytes_);
     } catch (const WebDavHrefError&) {
         // the XML reader decides whether the href or an earlier fault ends the listing
     }
