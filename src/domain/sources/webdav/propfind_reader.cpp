@@ -50,12 +50,13 @@ void appendDecodedSegment(QString& out, QStringView segment, const QString& href
         return ascii ? char(segment[i].unicode()) : converted[i];
     };
     const qsizetype size = ascii ? segment.size() : converted.size();
-    QVarLengthArray<char, 512> bytes;
-    bytes.reserve(size);
+    // Decoding never lengthens the segment: the bytes are written without a check per byte.
+    QVarLengthArray<char, 512> bytes(size);
+    char* written = bytes.data();
     for (qsizetype i = 0; i < size; ++i) {
         const char c = byteAt(i);
         if (c != '%') {
-            bytes.append(c);
+            *written++ = c;
             continue;
         }
         const bool complete = i + 2 < size;
@@ -63,13 +64,14 @@ void appendDecodedSegment(QString& out, QStringView segment, const QString& href
         const int low = complete ? hexValue(byteAt(i + 2)) : -1;
         if (high < 0 || low < 0)
             throw WebDavHrefError(QStringLiteral("Malformed percent-escape in href: ") + href);
-        bytes.append(static_cast<char>(high * 16 + low));
+        *written++ = static_cast<char>(high * 16 + low);
         i += 2;
     }
+    const QByteArrayView decodedBytes(bytes.data(), written - bytes.data());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const qsizetype before = out.size();
-    out.resize(before + bytes.size()); // UTF-16 never needs more units than UTF-8 has bytes
-    QChar* end = decoder.appendToBuffer(out.data() + before, QByteArrayView(bytes));
+    out.resize(before + decodedBytes.size()); // UTF-16 never needs more units than UTF-8 bytes
+    QChar* end = decoder.appendToBuffer(out.data() + before, decodedBytes);
     out.truncate(end - out.constData());
     if (decoder.hasError())
         throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + href);
@@ -563,12 +565,24 @@ private:
 
 namespace {
 
+// The ASCII bytes a name may begin with (1) and hold further on (2 and 1), in one table.
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+            kinds[std::size_t(c)] = 1;
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            kinds[std::size_t(c)] = 2;
+    }
+    return kinds;
+}();
+
 bool isNameStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return kNameBytes[c] == 1;
 }
 
 bool isNameChar(unsigned char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return kNameBytes[c] != 0;
 }
 
 bool isSpace(unsigned char c) {
@@ -799,6 +813,13 @@ private:
         std::size_t i = 0;
         while (i < n && state_ == State::reading) {
             if (p[i] == '<') {
+                if (scanned_ == 0 && quote_ == 0) {
+                    if (const std::size_t end = bareTag(p, n, i)) {
+                        i = end;
+                        start_ = false;
+                        continue;
+                    }
+                }
                 const std::size_t end = markupEnd(p, n, i);
                 if (end == 0) {
                     if (n - i > kMaxMarkup)
@@ -1086,6 +1107,11 @@ private:
                 return unsure();
             attributes_.push_back(attributeName);
         }
+        openElement(name, empty);
+    }
+
+    // A start tag read, its attributes checked.
+    void openElement(std::string_view name, bool empty) {
         flushText();
         const std::size_t colon = name.find(':');
         const std::string_view local =
@@ -1107,16 +1133,50 @@ private:
         std::size_t i = length;
         while (i < s.size() && isSpace(static_cast<unsigned char>(s[i])))
             ++i;
-        if (length == 0 || i != s.size() || names_.empty())
+        if (length == 0 || i != s.size())
+            return unsure();
+        closeElement(s.substr(0, length));
+    }
+
+    void closeElement(std::string_view name) {
+        if (names_.empty())
             return unsure();
         const std::size_t open = nameEnds_.back();
-        if (std::string_view(names_).substr(open) != s.substr(0, length))
+        if (std::string_view(names_).substr(open) != name)
             return unsure();
         names_.resize(open);
         nameEnds_.pop_back();
         flushText();
         if (builder_.endElement())
             documentEnded();
+    }
+
+    // Most tags are a bare name, "<name>", "<name/>" or "</name>": read at once, as the
+    // general path would read them; one past the tag, or 0 for any other markup.
+    std::size_t bareTag(const char* p, std::size_t n, std::size_t at) {
+        std::size_t j = at + 1;
+        const bool closing = j < n && p[j] == '/';
+        j += closing;
+        const std::string_view rest(p + j, n - j);
+        const std::size_t length = nameLength(rest, 0);
+        if (length == 0 || length == rest.size())
+            return 0;
+        const std::string_view name = rest.substr(0, length);
+        const std::size_t after = j + length;
+        if (p[after] == '>') {
+            brackets_ = 0;
+            if (closing)
+                closeElement(name);
+            else
+                openElement(name, false);
+            return after + 1;
+        }
+        if (!closing && p[after] == '/' && after + 1 < n && p[after + 1] == '>') {
+            brackets_ = 0;
+            openElement(name, true);
+            return after + 2;
+        }
+        return 0;
     }
 
     // Past the document element a body holds whitespace only; anything else (a comment, an
