@@ -9,6 +9,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <mutex>
 #include <string>
@@ -694,6 +697,32 @@ constexpr std::array<bool, 256> kPlainText = [] {
     return plain;
 }();
 
+// Where the run of plain text bytes from `at` ends: 16 bytes at a time while none of them
+// can be other than plain (a control character or a byte past ASCII stops the wide loop
+// too), then byte by byte.
+std::size_t plainFrom(const char* p, std::size_t n, std::size_t at) {
+#if defined(__SSE2__)
+    const __m128i markup = _mm_set1_epi8('<');
+    const __m128i reference = _mm_set1_epi8('&');
+    const __m128i closer = _mm_set1_epi8('>');
+    const __m128i bracket = _mm_set1_epi8(']');
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; at + 16 <= n; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        // Signed, bytes past ASCII are below ' ' as control characters are.
+        const __m128i other = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, markup), _mm_cmpeq_epi8(v, reference)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, closer), _mm_cmpeq_epi8(v, bracket)),
+                         _mm_cmplt_epi8(v, space)));
+        if (_mm_movemask_epi8(other) != 0)
+            break;
+    }
+#endif
+    while (at < n && kPlainText[static_cast<unsigned char>(p[at])])
+        ++at;
+    return at;
+}
+
 // The longest reference the quick reader takes ("&#x10FFFF;").
 constexpr std::size_t kMaxReference = 10;
 // Markup longer than this is left to QXmlStreamReader; multistatus tags are far shorter.
@@ -1209,8 +1238,7 @@ private:
         while (i < n) {
             // A run of plain bytes at once; each would only clear the "]]>" count.
             const std::size_t runStart = i;
-            while (i < n && kPlainText[static_cast<unsigned char>(p[i])])
-                ++i;
+            i = plainFrom(p, n, i);
             if (i != runStart) {
                 brackets_ = 0;
                 if (i == n)
