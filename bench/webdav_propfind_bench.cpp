@@ -1,11 +1,11 @@
-// PROPFIND listings: parse throughput of a 10,000-entry body (goal: at least 100 MB/s; the XML
-// reader alone beside it), a listing of the same folder through WebDavClient::propfind against
-// curl sending the same request, run alternately, from a loopback `rclone serve webdav` (goal:
-// median of the per-pair ratios <= 1.15) and from a loopback nginx with its dav-ext module, which
-// answers fast enough to show the client's own work (goal <= 1.2), and the growth of the parse on
-// worst-case bodies (time linear in the size). The nginx case needs Debian's nginx and
-// libnginx-mod-http-dav-ext, which the install scripts leave out: their packages start a web
-// server on every address of the machine.
+// PROPFIND listings: parse throughput of a 10,000-entry body (goal: at least 100 MB/s; read in
+// parts on two threads as the client reads it, on one thread, and the XML reader alone beside it),
+// a listing of the same folder through WebDavClient::propfind against curl sending the same
+// request, run alternately, from a loopback `rclone serve webdav` (goal: median of the per-pair
+// ratios <= 1.15) and from a loopback nginx with its dav-ext module, which answers fast enough to
+// show the client's own work (goal <= 1.2), and the growth of the parse on worst-case bodies (time
+// linear in the size). The nginx case needs Debian's nginx and libnginx-mod-http-dav-ext, which the
+// install scripts leave out: their packages start a web server on every address of the machine.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -57,13 +57,15 @@ QByteArray listingBody(int entries) {
     return body + "</D:multistatus>";
 }
 
-// Parse throughput of the 10,000-entry body through `readers`, in MB/s.
-template <PropfindReader::Readers readers> void BM_ParsePropfind10000(benchmark::State& state) {
+// Parse throughput of the 10,000-entry body through `readers`, in MB/s; `oneThread` reads it
+// without parts.
+template <PropfindReader::Readers readers, bool oneThread = false>
+void BM_ParsePropfind10000(benchmark::State& state) {
     const QByteArray body = listingBody(10'000);
     Clock::duration spent{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        PropfindReader reader(readers);
+        PropfindReader reader(readers, oneThread ? body.size() : PropfindReader::kPartBytes);
         reader.feed(body);
         auto listing = reader.finish();
         benchmark::DoNotOptimize(listing);
@@ -76,10 +78,12 @@ template <PropfindReader::Readers readers> void BM_ParsePropfind10000(benchmark:
     const double rate =
         double(state.iterations()) * megabytes / std::chrono::duration<double>(spent).count();
     const bool quick = readers == PropfindReader::Readers::quickFirst;
-    std::printf("parse alone (%s): %.1f MB/s%s\n", quick ? "quick reader" : "XML reader", rate,
-                quick ? " (goal >= 100)" : "");
+    std::printf("parse alone (%s%s): %.1f MB/s%s\n", quick ? "quick reader" : "XML reader",
+                oneThread ? ", one thread" : "", rate, quick ? " (goal >= 100)" : "");
 }
 BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::quickFirst)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::quickFirst, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::xmlStreamOnly)
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // Feeds arbitrary PROPFIND answers to the listing reader: it must never crash or hang, fail only
 // with its href error, give entries that hold together, keep for a cut body exactly the entries
 // completed before the cut, and read every body, cut into pieces anywhere, exactly as the
-// XML-stream reader alone reads the same pieces.
+// XML-stream reader alone reads the same pieces, also when each piece is read in parts as small
+// as one response on two threads.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,9 +17,10 @@ using fuzz::require;
 namespace {
 
 // The listing of the body fed in the given pieces, or nothing when an href does not decode.
-std::optional<WebDavListing> read(const QByteArrayList& pieces, PropfindReader::Readers readers) {
+std::optional<WebDavListing> read(const QByteArrayList& pieces, PropfindReader::Readers readers,
+                                  qsizetype partBytes = PropfindReader::kPartBytes) {
     try {
-        PropfindReader reader(readers);
+        PropfindReader reader(readers, partBytes);
         for (const QByteArray& piece : pieces)
             reader.feed(piece);
         return reader.finish();
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto quick = read(pieces, PropfindReader::Readers::quickFirst);
     const auto xml = read(pieces, PropfindReader::Readers::xmlStreamOnly);
     require(quick == xml);
+    require(read(pieces, PropfindReader::Readers::quickFirst, 1) == quick);
     if (!quick)
         return 0;
     for (const WebDavEntry& entry : quick->entries) {

@@ -6,12 +6,20 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "domain/sources/webdav/http_date.h"
+#include "toolkit/async/thread_pools.h"
 
 namespace kestro {
 
@@ -45,12 +53,13 @@ void appendDecodedSegment(QString& out, QStringView segment, const QString& href
         return ascii ? char(segment[i].unicode()) : converted[i];
     };
     const qsizetype size = ascii ? segment.size() : converted.size();
-    QVarLengthArray<char, 512> bytes;
-    bytes.reserve(size);
+    // Decoding never lengthens the segment: the bytes are written without a check per byte.
+    QVarLengthArray<char, 512> bytes(size);
+    char* written = bytes.data();
     for (qsizetype i = 0; i < size; ++i) {
         const char c = byteAt(i);
         if (c != '%') {
-            bytes.append(c);
+            *written++ = c;
             continue;
         }
         const bool complete = i + 2 < size;
@@ -58,13 +67,14 @@ void appendDecodedSegment(QString& out, QStringView segment, const QString& href
         const int low = complete ? hexValue(byteAt(i + 2)) : -1;
         if (high < 0 || low < 0)
             throw WebDavHrefError(QStringLiteral("Malformed percent-escape in href: ") + href);
-        bytes.append(static_cast<char>(high * 16 + low));
+        *written++ = static_cast<char>(high * 16 + low);
         i += 2;
     }
+    const QByteArrayView decodedBytes(bytes.data(), written - bytes.data());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const qsizetype before = out.size();
-    out.resize(before + bytes.size()); // UTF-16 never needs more units than UTF-8 has bytes
-    QChar* end = decoder.appendToBuffer(out.data() + before, QByteArrayView(bytes));
+    out.resize(before + decodedBytes.size()); // UTF-16 never needs more units than UTF-8 bytes
+    QChar* end = decoder.appendToBuffer(out.data() + before, decodedBytes);
     out.truncate(end - out.constData());
     if (decoder.hasError())
         throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + href);
@@ -427,6 +437,22 @@ public:
 
     std::vector<WebDavEntry> takeEntries() { return std::move(entries_); }
 
+    // Directly inside a multistatus document element, in no response: where a builder made
+    // for a later part of the body starts.
+    bool betweenResponses() const {
+        return documentDepth_ == 1 && rootIsMultistatus_ && depth_ == 0 && field_ == nullptr;
+    }
+    void enterMultistatus() {
+        documentDepth_ = 1;
+        rootIsMultistatus_ = true;
+    }
+    // The entries of the body before this builder's part, put in front of its own.
+    void prependEntries(std::vector<WebDavEntry>&& earlier) {
+        earlier.insert(earlier.end(), std::make_move_iterator(entries_.begin()),
+                       std::make_move_iterator(entries_.end()));
+        entries_ = std::move(earlier);
+    }
+
 private:
     void overlong() {
         if (field_ == &block_.href)
@@ -542,12 +568,24 @@ private:
 
 namespace {
 
+// The ASCII bytes a name may begin with (1) and hold further on (2 and 1), in one table.
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+            kinds[std::size_t(c)] = 1;
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            kinds[std::size_t(c)] = 2;
+    }
+    return kinds;
+}();
+
 bool isNameStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return kNameBytes[c] == 1;
 }
 
 bool isNameChar(unsigned char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return kNameBytes[c] != 0;
 }
 
 bool isSpace(unsigned char c) {
@@ -659,6 +697,32 @@ constexpr std::array<bool, 256> kPlainText = [] {
     return plain;
 }();
 
+// Where the run of plain text bytes from `at` ends: 16 bytes at a time while none of them
+// can be other than plain (a control character or a byte past ASCII stops the wide loop
+// too), then byte by byte.
+std::size_t plainFrom(const char* p, std::size_t n, std::size_t at) {
+#if defined(__SSE2__)
+    const __m128i markup = _mm_set1_epi8('<');
+    const __m128i reference = _mm_set1_epi8('&');
+    const __m128i closer = _mm_set1_epi8('>');
+    const __m128i bracket = _mm_set1_epi8(']');
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; at + 16 <= n; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        // Signed, bytes past ASCII are below ' ' as control characters are.
+        const __m128i other = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, markup), _mm_cmpeq_epi8(v, reference)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, closer), _mm_cmpeq_epi8(v, bracket)),
+                         _mm_cmplt_epi8(v, space)));
+        if (_mm_movemask_epi8(other) != 0)
+            break;
+    }
+#endif
+    while (at < n && kPlainText[static_cast<unsigned char>(p[at])])
+        ++at;
+    return at;
+}
+
 // The longest reference the quick reader takes ("&#x10FFFF;").
 constexpr std::size_t kMaxReference = 10;
 // Markup longer than this is left to QXmlStreamReader; multistatus tags are far shorter.
@@ -703,12 +767,88 @@ public:
 
     WebDavListing listing() { return WebDavListing{builder_.takeEntries(), builder_.rootError()}; }
 
+    // A reader for the part of a body that begins between responses inside the multistatus
+    // document element named `root`: in the state a reader of the whole body has there.
+    static std::unique_ptr<Quick> insideRoot(std::string_view root) {
+        auto quick = std::make_unique<Quick>();
+        quick->start_ = false;
+        quick->names_ = root;
+        quick->nameEnds_ = {0};
+        quick->builder_.enterMultistatus();
+        return quick;
+    }
+
+    // Whether this reader is in the state insideRoot(root) makes, nothing carried over.
+    bool between(std::string_view root) const {
+        return state_ == State::reading && carry_.empty() && scanned_ == 0 && quote_ == 0 &&
+               !start_ && text_.empty() && names_ == root && nameEnds_.size() == 1 &&
+               builder_.betweenResponses();
+    }
+
+    // The document element open so far, or nothing.
+    std::string_view openRoot() const {
+        if (nameEnds_.empty())
+            return {};
+        return std::string_view(names_).substr(0,
+                                               nameEnds_.size() > 1 ? nameEnds_[1] : names_.size());
+    }
+
+    // `later` read on from where `reader` stands: it becomes the reader, with the entries of
+    // both in order. (A reader is not moved: its builder points into itself.)
+    static void handOn(std::unique_ptr<Quick>& reader, std::unique_ptr<Quick> later) {
+        later->builder_.prependEntries(reader->builder_.takeEntries());
+        reader = std::move(later);
+    }
+
+    // The name of the first element in `body`, or nothing: a guess at the document element,
+    // which between() confirms.
+    static std::string_view firstElementOf(std::string_view body) {
+        for (std::size_t at = body.find('<'); at != std::string_view::npos;
+             at = body.find('<', at + 1)) {
+            const std::size_t length = nameLength(body, at + 1);
+            if (length > 0)
+                return body.substr(at + 1, length);
+        }
+        return {};
+    }
+
+    // Where a response start tag seems to begin at or after `from`, or npos: a guess too.
+    static std::size_t responseTagFrom(std::string_view body, std::size_t from) {
+        constexpr std::string_view kName = "response";
+        for (std::size_t at = body.find(kName, from); at != std::string_view::npos;
+             at = body.find(kName, at + 1)) {
+            const std::size_t after = at + kName.size();
+            if (after >= body.size())
+                break;
+            const auto next = static_cast<unsigned char>(body[after]);
+            if (!isSpace(next) && next != '>' && next != '/')
+                continue;
+            std::size_t open = at;
+            if (open > 0 && body[open - 1] == ':') {
+                --open;
+                while (open > 0 && at - open < 64 &&
+                       isNameChar(static_cast<unsigned char>(body[open - 1])))
+                    --open;
+            }
+            if (open > from && body[open - 1] == '<')
+                return open - 1;
+        }
+        return std::string_view::npos;
+    }
+
 private:
     // Reads what `p` holds; the result is where the part kept for the next piece begins.
     std::size_t read(const char* p, std::size_t n) {
         std::size_t i = 0;
         while (i < n && state_ == State::reading) {
             if (p[i] == '<') {
+                if (scanned_ == 0 && quote_ == 0) {
+                    if (const std::size_t end = bareTag(p, n, i)) {
+                        i = end;
+                        start_ = false;
+                        continue;
+                    }
+                }
                 const std::size_t end = markupEnd(p, n, i);
                 if (end == 0) {
                     if (n - i > kMaxMarkup)
@@ -996,6 +1136,11 @@ private:
                 return unsure();
             attributes_.push_back(attributeName);
         }
+        openElement(name, empty);
+    }
+
+    // A start tag read, its attributes checked.
+    void openElement(std::string_view name, bool empty) {
         flushText();
         const std::size_t colon = name.find(':');
         const std::string_view local =
@@ -1017,16 +1162,50 @@ private:
         std::size_t i = length;
         while (i < s.size() && isSpace(static_cast<unsigned char>(s[i])))
             ++i;
-        if (length == 0 || i != s.size() || names_.empty())
+        if (length == 0 || i != s.size())
+            return unsure();
+        closeElement(s.substr(0, length));
+    }
+
+    void closeElement(std::string_view name) {
+        if (names_.empty())
             return unsure();
         const std::size_t open = nameEnds_.back();
-        if (std::string_view(names_).substr(open) != s.substr(0, length))
+        if (std::string_view(names_).substr(open) != name)
             return unsure();
         names_.resize(open);
         nameEnds_.pop_back();
         flushText();
         if (builder_.endElement())
             documentEnded();
+    }
+
+    // Most tags are a bare name, "<name>", "<name/>" or "</name>": read at once, as the
+    // general path would read them; one past the tag, or 0 for any other markup.
+    std::size_t bareTag(const char* p, std::size_t n, std::size_t at) {
+        std::size_t j = at + 1;
+        const bool closing = j < n && p[j] == '/';
+        j += closing;
+        const std::string_view rest(p + j, n - j);
+        const std::size_t length = nameLength(rest, 0);
+        if (length == 0 || length == rest.size())
+            return 0;
+        const std::string_view name = rest.substr(0, length);
+        const std::size_t after = j + length;
+        if (p[after] == '>') {
+            brackets_ = 0;
+            if (closing)
+                closeElement(name);
+            else
+                openElement(name, false);
+            return after + 1;
+        }
+        if (!closing && p[after] == '/' && after + 1 < n && p[after + 1] == '>') {
+            brackets_ = 0;
+            openElement(name, true);
+            return after + 2;
+        }
+        return 0;
     }
 
     // Past the document element a body holds whitespace only; anything else (a comment, an
@@ -1059,8 +1238,7 @@ private:
         while (i < n) {
             // A run of plain bytes at once; each would only clear the "]]>" count.
             const std::size_t runStart = i;
-            while (i < n && kPlainText[static_cast<unsigned char>(p[i])])
-                ++i;
+            i = plainFrom(p, n, i);
             if (i != runStart) {
                 brackets_ = 0;
                 if (i == n)
@@ -1135,7 +1313,127 @@ private:
     int brackets_ = 0; // ']' just before in the text
 };
 
-PropfindReader::PropfindReader(Readers readers) {
+namespace {
+
+QThreadPool& segmentPool() {
+    return threadPool(QStringLiteral("WebDavPropfindSegments"), 2);
+}
+
+// A large piece cut where responses seem to begin, its parts read at once by the thread that
+// fed it and a helper. Each part after the first is read by a reader of its own, started as a
+// reader of the whole body stands between two responses; in order, a part's reader is taken
+// on only where the reader before it really ended there, and otherwise the reader before it
+// reads that part itself, so the outcome is the one of reading the piece whole.
+class SegmentedPiece {
+public:
+    using Quick = PropfindReader::Quick;
+
+    SegmentedPiece(QByteArray piece, std::string_view root, std::vector<std::size_t> starts)
+        : piece_(std::move(piece)), root_(root), starts_(std::move(starts)),
+          parts_(starts_.size()) {}
+
+    // Reads parts, in order, until none is left to take.
+    void work() {
+        for (;;) {
+            const std::size_t k = next_.fetch_add(1);
+            if (k >= parts_.size())
+                return;
+            Part& part = parts_[k];
+            auto reader = Quick::insideRoot(root_);
+            bool usable = false;
+            try {
+                usable = reader->feed(bytes(k)) != Quick::State::unsure;
+            } catch (...) {
+                // the reader before it reads this part again and meets the fault itself
+            }
+            std::lock_guard lock(mutex_);
+            if (usable)
+                part.reader = std::move(reader);
+            part.read = true;
+            partRead_.notify_all();
+        }
+    }
+
+    // Stops the helper from taking more parts once the outcome no longer needs them.
+    void abandon() { next_.store(parts_.size()); }
+
+    // The head before the first part and then every part, through `reader` or taken on from
+    // the parts' own readers; the state that reading the whole piece ends in.
+    Quick::State readInto(std::unique_ptr<Quick>& reader) {
+        Quick::State state = reader->feed(head());
+        work();
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            std::unique_ptr<Quick> own;
+            {
+                std::unique_lock lock(mutex_);
+                partRead_.wait(lock, [&] { return parts_[k].read; });
+                own = std::move(parts_[k].reader);
+            }
+            if (own && reader->between(root_)) {
+                Quick::handOn(reader, std::move(own));
+                state = reader->state();
+            } else {
+                state = reader->feed(bytes(k));
+            }
+        }
+        return state;
+    }
+
+private:
+    struct Part {
+        std::unique_ptr<Quick> reader; // null when it gave up or threw
+        bool read = false;
+    };
+
+    QByteArrayView head() const {
+        return QByteArrayView(piece_.constData(), qsizetype(starts_[0]));
+    }
+    QByteArrayView bytes(std::size_t k) const {
+        const std::size_t end =
+            k + 1 < starts_.size() ? starts_[k + 1] : std::size_t(piece_.size());
+        return QByteArrayView(piece_.constData() + starts_[k], qsizetype(end - starts_[k]));
+    }
+
+    const QByteArray piece_;
+    const std::string root_;
+    const std::vector<std::size_t> starts_;
+    std::vector<Part> parts_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable partRead_;
+};
+
+// Reads `piece` through `reader`, in parts on two threads when it is large and responses seem
+// to begin in it; the state that reading it whole ends in.
+PropfindReader::Quick::State readPiece(std::unique_ptr<PropfindReader::Quick>& reader,
+                                       const QByteArray& piece, qsizetype partBytes) {
+    using Quick = PropfindReader::Quick;
+    const std::string_view bytes(piece.constData(), std::size_t(piece.size()));
+    if (piece.size() < 2 * partBytes || reader->state() != Quick::State::reading)
+        return reader->feed(piece);
+    std::string_view root = reader->openRoot();
+    if (root.empty())
+        root = Quick::firstElementOf(bytes);
+    std::vector<std::size_t> starts;
+    for (std::size_t at = Quick::responseTagFrom(bytes, std::size_t(partBytes));
+         at != std::string_view::npos;
+         at = Quick::responseTagFrom(bytes, at + std::size_t(partBytes)))
+        starts.push_back(at);
+    if (root.empty() || starts.empty())
+        return reader->feed(piece);
+    const auto parts = std::make_shared<SegmentedPiece>(piece, root, std::move(starts));
+    segmentPool().start([parts] { parts->work(); });
+    try {
+        return parts->readInto(reader);
+    } catch (...) {
+        parts->abandon();
+        throw;
+    }
+}
+
+} // namespace
+
+PropfindReader::PropfindReader(Readers readers, qsizetype partBytes) : partBytes_(partBytes) {
     if (readers == Readers::quickFirst)
         quick_ = std::make_unique<Quick>();
     else
@@ -1152,7 +1450,7 @@ void PropfindReader::feed(const QByteArray& piece) {
     pieces_.push_back(piece);
     Quick::State state = Quick::State::unsure;
     try {
-        state = quick_->feed(piece);
+        state = readPiece(quick_, piece, partBytes_);
     } catch (const WebDavHrefError&) {
         // the XML reader decides whether the href or an earlier fault ends the listing
     }

@@ -17,7 +17,12 @@ class PropfindReader {
 public:
     enum class Readers { quickFirst, xmlStreamOnly };
 
-    explicit PropfindReader(Readers readers = Readers::quickFirst);
+    // A piece of at least twice this many bytes is read in parts of about this size on two
+    // threads at once, with the outcome of reading it whole.
+    static constexpr qsizetype kPartBytes = 128 * 1024;
+
+    explicit PropfindReader(Readers readers = Readers::quickFirst,
+                            qsizetype partBytes = kPartBytes);
     PropfindReader(const PropfindReader&) = delete;
     PropfindReader& operator=(const PropfindReader&) = delete;
     ~PropfindReader();
@@ -37,6 +42,8 @@ public:
 
 private:
     void handOver();
+
+    qsizetype partBytes_;
 
     std::unique_ptr<Quick> quick_;
     std::unique_ptr<XmlStream> xml_;

@@ -65,6 +65,17 @@ QString comparable(QString path) {
     return path;
 }
 
+// Whether an entry's href names the folder whose comparable form is `own`; hrefs begin with
+// "/", so the check needs no copy of each.
+bool namesFolder(const QString& href, const QString& own) {
+    QStringView path(href);
+    if (!path.startsWith(QLatin1Char('/')))
+        return comparable(href) == own;
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path == own;
+}
+
 QThreadPool& parsePool() {
     return threadPool(QStringLiteral("WebDavPropfindParse"), 2);
 }
@@ -292,7 +303,7 @@ QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
     WebDavListing listing = stream->takeListing();
     const QString own = comparable(serverPath);
     std::erase_if(listing.entries,
-                  [&](const WebDavEntry& entry) { return comparable(entry.href) == own; });
+                  [&](const WebDavEntry& entry) { return namesFolder(entry.href, own); });
     if (listing.incompleteError) {
         listing.incompleteError = QStringLiteral("Incomplete PROPFIND answer from ") + fullUrl +
                                   QStringLiteral(": ") + *listing.incompleteError;

@@ -1,5 +1,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -373,10 +374,14 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
         *out << ", threw " << *outcome.thrown;
 }
 
+// Pieces this large are never read in parts.
+constexpr qsizetype kNeverInParts = std::numeric_limits<qsizetype>::max() / 2;
+
 // Reads `pieces` in order; `quick` tells whether the quick reader kept the body to its end.
+// Pieces of twice `partBytes` or more are read in parts on two threads.
 Outcome read(PropfindReader::Readers readers, const std::vector<QByteArray>& pieces,
-             bool* quick = nullptr) {
-    PropfindReader reader(readers);
+             bool* quick = nullptr, qsizetype partBytes = PropfindReader::kPartBytes) {
+    PropfindReader reader(readers, partBytes);
     Outcome outcome;
     try {
         for (const QByteArray& piece : pieces)
@@ -519,9 +524,11 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
     };
     // The XML reader itself gives a cut body's encoding faults and "]]>" differently by where
     // the cuts fall, so each cut is judged against the XML reader given the same pieces.
-    const auto same = [](const std::vector<QByteArray>& pieces) {
-        return read(PropfindReader::Readers::quickFirst, pieces) ==
-               read(PropfindReader::Readers::xmlStreamOnly, pieces);
+    // Read in parts as small as one response each, the pieces give what they give whole.
+    const auto same = [](const std::vector<QByteArray>& pieces, bool inParts = true) {
+        const Outcome xml = read(PropfindReader::Readers::xmlStreamOnly, pieces);
+        return read(PropfindReader::Readers::quickFirst, pieces, nullptr, kNeverInParts) == xml &&
+               (!inParts || read(PropfindReader::Readers::quickFirst, pieces, nullptr, 1) == xml);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,15 +539,103 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
         // only the hand-over.
         if (!expected.thrown && c.quick != quick)
             ADD_FAILURE() << "the quick reader " << (quick ? "kept" : "gave up on") << " the body";
+        EXPECT_TRUE(same({c.body}));
         EXPECT_TRUE(same(piecesOf(c.body, 1000)));
         if (c.body.size() > 4096)
             continue;
-        EXPECT_TRUE(same(piecesOf(c.body, 1)));
+        EXPECT_TRUE(same(piecesOf(c.body, 1), false));
+        // Reading in parts costs a thread's hand-over per piece: every cut of a short body.
         for (qsizetype cut = 1; cut < c.body.size(); ++cut) {
-            if (!same({c.body.first(cut), c.body.sliced(cut)})) {
+            if (!same({c.body.first(cut), c.body.sliced(cut)},
+                      c.body.size() <= 1024 || cut % 7 == 0)) {
                 ADD_FAILURE() << "differs when cut at " << cut;
                 break;
             }
+        }
+    }
+}
+
+// `entries` files as nginx's dav-ext module answers (one declaration on the document element,
+// a line per element) and as rclone does (CJK and "&" names, a declaration on each response),
+// with `every100th` before every hundredth response.
+QByteArray largeListing(bool nginx, const QByteArray& every100th = {}, int entries = 10'000) {
+    QByteArray body = nginx ? "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                              "<D:multistatus xmlns:D=\"DAV:\">\n"
+                            : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                              "<D:multistatus xmlns:D=\"DAV:\">";
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 100 == 99)
+            body += every100th;
+        if (nginx) {
+            body += "<D:response>\n<D:href>/dav/Movies/%E9%9B%BB%E5%BD%B1%20" + n +
+                    "%20A&amp;B.mkv</D:href>\n<D:propstat>\n<D:prop>\n<D:getcontentlength>" + n +
+                    "</D:getcontentlength>\n<D:getlastmodified>Tue, 15 Dec 2026 16:35:36 GMT"
+                    "</D:getlastmodified>\n<D:resourcetype></D:resourcetype>\n</D:prop>\n"
+                    "<D:status>HTTP/1.1 200 OK</D:status>\n</D:propstat>\n</D:response>\n";
+        } else {
+            body += "<D:response xmlns:D=\"DAV:\"><D:href>/dav/Movies/%E9%9B%BB%E5%BD%B1%20" + n +
+                    "%20A&amp;B.mkv</D:href><D:propstat><D:prop><D:displayname>電影 " + n +
+                    " A&amp;B.mkv</D:displayname><D:getlastmodified>Tue, 15 Dec 2026 16:35:36 "
+                    "GMT</D:getlastmodified><D:resourcetype></D:resourcetype><D:getcontentlength>" +
+                    n + "</D:getcontentlength></D:prop></D:propstat></D:response>";
+        }
+    }
+    return body + "</D:multistatus>\n";
+}
+
+TEST(PropfindReaders, LargeListingsReadInPartsGiveTheListingReadWhole) {
+    const auto whole = [](const std::vector<QByteArray>& pieces) {
+        return read(PropfindReader::Readers::quickFirst, pieces, nullptr, kNeverInParts);
+    };
+    const auto inParts = [](const std::vector<QByteArray>& pieces) {
+        return read(PropfindReader::Readers::quickFirst, pieces);
+    };
+    for (const bool nginx : {true, false}) {
+        SCOPED_TRACE(nginx ? "nginx" : "rclone");
+        const QByteArray body = largeListing(nginx);
+        const Outcome expected = whole({body});
+        ASSERT_EQ(expected.listing.entries.size(), 10'000U);
+        EXPECT_FALSE(expected.listing.incompleteError);
+        EXPECT_EQ(inParts({body}), expected);
+        // Pieces as a server's answer arrives, and a cut anywhere in them.
+        EXPECT_EQ(inParts(piecesOf(body, 1024 * 1024 + 17)), expected);
+        for (const qsizetype cut :
+             {qsizetype(1), qsizetype(300'001), body.size() / 3, body.size() - 300'000})
+            EXPECT_EQ(inParts({body.first(cut), body.sliced(cut)}), expected) << "cut at " << cut;
+    }
+    struct Case {
+        const char* what;
+        QByteArray body;
+    };
+    // A thousand entries, read in parts of 4 KiB.
+    const auto listing = [](bool nginx, const QByteArray& every100th = {}) {
+        return largeListing(nginx, every100th, 1'000);
+    };
+    const std::vector<Case> cases{
+        // parts guessed where no response begins, or inside another element
+        {"a response tag inside comments", listing(true, "<!-- <D:response> -->\n")},
+        {"a response tag inside CDATA",
+         listing(true, "<D:response><D:href><![CDATA[/x<D:response>]]></D:href></D:response>")},
+        {"responses inside a response",
+         listing(false, "<D:response><D:href>/x</D:href><D:prop><D:response><D:href>/y"
+                        "</D:href></D:response></D:prop></D:response>")},
+        {"another element named first in a comment",
+         listing(true).insert(40, "<!-- <D:other> -->")},
+        {"a document element that is no multistatus", "<D:other>" + listing(true).sliced(71)},
+        // faults in any part
+        {"an undecodable href", listing(false, fileResponse("/bad%zz.mkv"))},
+        {"mismatched tags", listing(true, "<D:response><D:href>/x</D:ref>")},
+        {"a DOCTYPE late in the body", listing(true, "<!DOCTYPE m>")},
+        {"cut short", listing(true).chopped(5000)},
+        {"bytes after the document element", listing(false) + "\xFE\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const qsizetype size : {c.body.size(), qsizetype(70'001)}) {
+            const std::vector<QByteArray> pieces = piecesOf(c.body, size);
+            EXPECT_EQ(read(PropfindReader::Readers::quickFirst, pieces, nullptr, 4096),
+                      whole(pieces));
         }
     }
 }
