@@ -1343,8 +1343,9 @@ public:
             bool usable = false;
             try {
                 usable = reader->feed(bytes(k)) != Quick::State::unsure;
-            } catch (...) {
-                // the reader before it reads this part again and meets the fault itself
+            } catch (const WebDavHrefError&) {
+                // An href this part cannot decode: the reader before it reads the part again
+                // and meets the fault itself, in the order reading the whole body meets it.
             }
             std::lock_guard lock(mutex_);
             if (usable)
