@@ -90,6 +90,18 @@ protected:
         keyboard.key(keysym, false);
         processEventsUntil([] { return false; }, 60ms);
     }
+    // Taps `keysym` until the named item has the focus. A question settles its focus before it
+    // takes an arrow, and on a loaded machine that can come after the first tap.
+    bool movedTo(unsigned long keysym, const QString& objectName) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            tap(keysym);
+            if (processEventsUntil([&] { return app->focused() == objectName.toStdString(); },
+                                   1s))
+                return true;
+        }
+        ADD_FAILURE() << "focus on " << app->focused() << ", not " << objectName.toStdString();
+        return false;
+    }
     // Waits until the named item has the focus; a test failure names where it is otherwise.
     bool focusedOn(const QString& objectName) {
         const bool reached =

@@ -221,8 +221,7 @@ TEST_F(SettingsPageTest, DanmakuOnAnEnglishSystemAsksFirst) {
     ASSERT_TRUE(focusedOn("exitConfirmCancel"));
     // The question settles its focus on the view's timers: an arrow before that is taken back.
     timers.advance(500ms);
-    tap(XK_Right);
-    ASSERT_TRUE(focusedOn("exitConfirmConfirm"));
+    ASSERT_TRUE(movedTo(XK_Right, "exitConfirmConfirm"));
     choose();
     ASSERT_TRUE(processEventsUntil([&] { return subtitleOf("settingsDanmaku") == "Danmaku On"; }));
     EXPECT_EQ(storedPrefs()["danmaku_enabled"], true);
@@ -364,8 +363,7 @@ TEST_F(SettingsStorageTest, ClearingEmptiesBothFoldersAndForgetsTheThumbnailColu
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
     // The question settles its focus on the view's timers: an arrow before that is taken back.
     timers.advance(500ms);
-    tap(XK_Right);
-    ASSERT_TRUE(focusedOn("clearCacheConfirm"));
+    ASSERT_TRUE(movedTo(XK_Right, "clearCacheConfirm"));
     choose();
     ASSERT_TRUE(showsSnack("Cache cleared successfully"));
     EXPECT_EQ(snack().tone, SnackBarTone::success);
@@ -397,7 +395,7 @@ TEST_F(SettingsStorageTest, AFolderThatCannotBeEmptiedReportsInRedAndSkipsTheRow
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
     // The question settles its focus on the view's timers: an arrow before that is taken back.
     timers.advance(500ms);
-    tap(XK_Right);
+    ASSERT_TRUE(movedTo(XK_Right, "clearCacheConfirm"));
     choose();
     const bool failed = processEventsUntil([&] { return snack().text.startsWith("Failed to clear cache: "); });
     ASSERT_TRUE(failed) << snack().text.toStdString();
@@ -418,7 +416,7 @@ TEST_F(SettingsStorageTest, LeavingThePageMidClearShowsNoBar) {
     ASSERT_TRUE(focusedOn("clearCacheCancel"));
     // The question settles its focus on the view's timers: an arrow before that is taken back.
     timers.advance(500ms);
-    tap(XK_Right);
+    ASSERT_TRUE(movedTo(XK_Right, "clearCacheConfirm"));
     choose();
     ASSERT_TRUE(processEventsUntil([&] { return routeNames().size() == 2; }));
     app->router().pop();
@@ -457,8 +455,7 @@ TEST_F(SettingsPageTest, CredentialRowsReadTheVaultAndTheResetAsksFirst) {
     ASSERT_TRUE(focusedOn("resetCredentialsCancel"));
     // The question settles its focus on the view's timers: an arrow before that is taken back.
     timers.advance(500ms);
-    tap(XK_Right);
-    ASSERT_TRUE(focusedOn("resetCredentialsConfirm"));
+    ASSERT_TRUE(movedTo(XK_Right, "resetCredentialsConfirm"));
     choose();
     ASSERT_TRUE(showsSnack("Saved credentials reset. Sources will ask for their password or sign-in again."));
     EXPECT_EQ(snack().tone, SnackBarTone::success);
@@ -642,8 +639,7 @@ TEST_F(SettingsPageTest, AnEmptyLogFolderReadsZeroAndTheClearAsksFirst) {
     }
     askToClear();
     timers.advance(500ms);
-    tap(XK_Right);
-    ASSERT_TRUE(focusedOn("clearLogsConfirm"));
+    ASSERT_TRUE(movedTo(XK_Right, "clearLogsConfirm"));
     choose();
     ASSERT_TRUE(showsSnack("Logs cleared"));
     EXPECT_EQ(snack().tone, SnackBarTone::success);
