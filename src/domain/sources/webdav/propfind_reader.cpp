@@ -1376,6 +1376,11 @@ public:
             } else {
                 state = reader->feed(bytes(k));
             }
+            // Unsure, the quick reader reads nothing more: the XML reader takes the whole body.
+            if (state == Quick::State::unsure) {
+                abandon();
+                break;
+            }
         }
         return state;
     }
