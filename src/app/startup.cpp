@@ -221,6 +221,9 @@ StartupSequence buildStartupSequence(AppWindow& window) {
         FrameTimings::instance().setWindow(window.window());
         TextureItem::registerQmlType();
         registerBundledFontLicenses();
+        // The root view's types load on the engine's loader thread while the steps below wait
+        // for their files; "run app" then only creates it.
+        window.preloadContent(QStringLiteral("KestroApp"));
     });
     sequence.synchronous(QStringLiteral("player binding"),
                          [] { velune::Velune::ensureInitialized(); });

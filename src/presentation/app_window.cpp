@@ -26,6 +26,11 @@ AppWindow::~AppWindow() {
     delete content_.data();
 }
 
+void AppWindow::preloadContent(const QString& typeName) {
+    preloaded_ = std::make_unique<QQmlComponent>(engine_.get(), moduleTypeUrl(typeName),
+                                                 QQmlComponent::Asynchronous);
+}
+
 void AppWindow::setRegistry(ProviderContainer* registry) {
     setEngineRegistry(*engine_, registry);
 }
@@ -35,7 +40,10 @@ QUrl AppWindow::moduleTypeUrl(const QString& typeName) {
 }
 
 QQuickItem* AppWindow::setContent(const QString& typeName, const QVariantMap& initialProperties) {
+    // A synchronous component of a type still loading in the background finishes that load.
     QQmlComponent component(engine_.get(), moduleTypeUrl(typeName));
+    if (preloaded_ && preloaded_->url() == component.url())
+        preloaded_.reset();
     if (component.isError()) {
         debugConsole(QStringLiteral("[AppWindow] cannot load %1: %2").arg(typeName, component.errorString()));
         return nullptr;

@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <memory>
 
+class QQmlComponent;
+
 namespace kestro {
 
 class ProviderContainer;
@@ -32,6 +34,11 @@ public:
     // logged when it cannot be created.
     QQuickItem* setContent(const QString& typeName, const QVariantMap& initialProperties = {});
 
+    // Starts loading a type of the module "Kestro" on the engine's loader thread, while the
+    // caller goes on with other work. A later setContent of that type waits only for what is
+    // left of the load; its errors are the ones setContent reports.
+    void preloadContent(const QString& typeName);
+
     // Where a type of the module "Kestro" lives (Qt 6.4 has no loading by module name).
     static QUrl moduleTypeUrl(const QString& typeName);
     QQuickItem* content() const { return content_; }
@@ -43,6 +50,9 @@ private:
     QPointer<QQuickWindow> window_;
     std::unique_ptr<QQmlEngine> engine_;
     QPointer<QQuickItem> content_;
+    // The load preloadContent started, held until setContent takes its type; declared after
+    // the engine, so that it goes first.
+    std::unique_ptr<QQmlComponent> preloaded_;
 };
 
 } // namespace kestro

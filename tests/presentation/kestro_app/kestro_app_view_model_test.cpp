@@ -76,6 +76,16 @@ protected:
 
     QByteArray logged() const { return LogFolder::instance().since(mark_); }
 
+    // The engine of `appWindow` reads this registry and a router whose home is an empty item, so
+    // that KestroApp can be its content as start-up makes it.
+    void routeHomeToAnEmptyPage(AppWindow& appWindow, AppRouter& router) {
+        appWindow.setRegistry(&container_);
+        exposeRouterToQml(appWindow.engine(), router);
+        router.attachPageUrl("home", QUrl::fromLocalFile(temp_.writeFile(QStringLiteral("Home.qml"),
+                                                                         "import QtQuick\nItem {}\n")));
+        router.go("/");
+    }
+
     TempDir temp_;
     std::unique_ptr<PreferencesStore> store_;
     ProviderContainer container_;
@@ -288,11 +298,7 @@ TEST_F(KestroAppTest, TheFirstFrameWorkRunsOnceHoweverManySwapsComeBeforeIt) {
     AppRouter router;
     QQuickWindow window;
     AppWindow appWindow(&window);
-    appWindow.setRegistry(&container_);
-    exposeRouterToQml(appWindow.engine(), router);
-    router.attachPageUrl("home", QUrl::fromLocalFile(temp_.writeFile(QStringLiteral("Home.qml"),
-                                                                     "import QtQuick\nItem {}\n")));
-    router.go("/");
+    routeHomeToAnEmptyPage(appWindow, router);
     KestroAppViewModel app(container_);
     ASSERT_TRUE(appWindow.setContent(QStringLiteral("KestroApp"),
                                      {{QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)}}));
@@ -316,6 +322,32 @@ TEST_F(KestroAppTest, TheFirstFrameWorkRunsOnceHoweverManySwapsComeBeforeIt) {
     emit window.frameSwapped();
     QTest::qWait(50);
     EXPECT_EQ(drawn, 1) << "a later frame is no first one";
+}
+
+// Start-up loads the root view's types while its other steps run. The view is set while that
+// load may still be under way, or after a type failed to load: setContent finishes the one and
+// reports the other.
+TEST_F(KestroAppTest, APreloadedViewIsCreatedByItsSetContentAndAFailedOneReportsThere) {
+    AppRouter router;
+    QQuickWindow window;
+    AppWindow appWindow(&window);
+    routeHomeToAnEmptyPage(appWindow, router);
+    KestroAppViewModel app(container_);
+    ConsoleCapture console;
+
+    appWindow.preloadContent(QStringLiteral("NoSuchView"));
+    appWindow.preloadContent(QStringLiteral("KestroApp"));
+    QQuickItem* root = appWindow.setContent(
+        QStringLiteral("KestroApp"), {{QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)}});
+    ASSERT_TRUE(root) << console.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(appWindow.content(), root);
+    EXPECT_EQ(root->property("app").value<QObject*>(), &app);
+
+    appWindow.preloadContent(QStringLiteral("NoSuchView"));
+    EXPECT_EQ(appWindow.setContent(QStringLiteral("NoSuchView")), nullptr);
+    EXPECT_EQ(appWindow.content(), root);
+    EXPECT_TRUE(console.lines.join(QLatin1Char('\n')).contains(QStringLiteral("[AppWindow] cannot load NoSuchView")))
+        << console.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ThumbnailInvalidationTest, RaisesTheVersionWithoutMakingAnEntry) {
