@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickStyle>
@@ -73,7 +72,6 @@
 #include "toolkit/async/failure_report.h"
 #include "toolkit/async/shared_future.h"
 #include "toolkit/async/spawn.h"
-#include "toolkit/async/thread_pools.h"
 #include "toolkit/frame_timings.h"
 #include "toolkit/texture_item.h"
 
@@ -217,9 +215,6 @@ void releaseAppRegistry() {
 StartupSequence buildStartupSequence(AppWindow& window) {
     StartupSequence sequence;
     sequence.synchronous(QStringLiteral("bind toolkit"), [&window] {
-        // The root view's first text reads the font database, which fontconfig builds from its
-        // files: it is built on a worker while the steps below wait, and that text finds it made.
-        threadPool(QStringLiteral("FontDatabase"), 1).start([] { QFontDatabase::families(); });
         // Before any view loads: the storage-failure page imports the module first.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         // The playback diagnostics measure this window's frames while the overlay is open.
