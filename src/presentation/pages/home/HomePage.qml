@@ -25,10 +25,8 @@ FocusScope {
         }
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.background
-    }
+    // The backdrop lays the page's background itself: a second opaque layer under it would
+    // only cost every frame a full-window fill.
     CinemaAmbientBackdrop {
         objectName: "homeBackdrop"
         anchors.fill: parent
