@@ -164,8 +164,9 @@ std::string_view trimmedUtf8(std::string_view s) {
 
 // Appends one path segment, percent-decoded, to `out`; a broken escape or bytes that are no
 // UTF-8 throw. `out` has room for the segment: decoding never lengthens it.
-void appendDecodedSegment(QString& out, std::string_view segment, std::string_view href) {
-    if (segment.find('%') == std::string_view::npos) {
+void appendDecodedSegment(QString& out, std::string_view segment, bool escaped,
+                          std::string_view href) {
+    if (!escaped) {
         appendUtf8Text(out, segment);
         return;
     }
@@ -234,14 +235,17 @@ QString decodeHref(std::string_view text) {
     } else {
         // Segment by segment, so that a broken escape or undecodable bytes are found in the
         // order the segments come.
+        // One look at each byte finds both the segment's end and whether it holds escapes.
         for (std::size_t at = 0;;) {
-            const std::size_t slash = path.find('/', at);
-            const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-            appendDecodedSegment(decoded, path.substr(at, end - at), text);
-            if (slash == std::string_view::npos)
+            std::size_t end = at;
+            bool escaped = false;
+            while (end < path.size() && path[end] != '/')
+                escaped |= path[end++] == '%';
+            appendDecodedSegment(decoded, path.substr(at, end - at), escaped, text);
+            if (end == path.size())
                 break;
             decoded.append(QLatin1Char('/'));
-            at = slash + 1;
+            at = end + 1;
         }
     }
     if (decoded.isEmpty())
@@ -633,8 +637,12 @@ public:
         documentDepth_ = 1;
         rootIsMultistatus_ = true;
     }
-    // The entries of the body before this builder's part, put in front of its own.
-    void prependEntries(std::vector<WebDavEntry>&& earlier) {
+    // The entries of the body before this builder's part, put in front of its own; room is
+    // made at once for `partsAfter` more parts the size of this one.
+    void prependEntries(std::vector<WebDavEntry>&& earlier, std::size_t partsAfter) {
+        const std::size_t needed = earlier.size() + entries_.size();
+        if (earlier.capacity() < needed)
+            earlier.reserve(needed + entries_.size() * partsAfter);
         earlier.insert(earlier.end(), std::make_move_iterator(entries_.begin()),
                        std::make_move_iterator(entries_.end()));
         entries_ = std::move(earlier);
@@ -1004,8 +1012,9 @@ public:
 
     // `later` read on from where `reader` stands: it becomes the reader, with the entries of
     // both in order. (A reader is not moved: its builder points into itself.)
-    static void handOn(std::unique_ptr<Quick>& reader, std::unique_ptr<Quick> later) {
-        later->builder_.prependEntries(reader->builder_.takeEntries());
+    static void handOn(std::unique_ptr<Quick>& reader, std::unique_ptr<Quick> later,
+                       std::size_t partsAfter) {
+        later->builder_.prependEntries(reader->builder_.takeEntries(), partsAfter);
         reader = std::move(later);
     }
 
@@ -1360,9 +1369,11 @@ private:
     // A start tag read, its attributes checked.
     void openElement(std::string_view name, bool empty) {
         flushText();
-        const std::size_t colon = name.find(':');
-        const std::string_view local =
-            colon == std::string_view::npos ? name : name.substr(colon + 1);
+        // Names are short: looked through in line rather than by a library call.
+        std::size_t colon = 0;
+        while (colon < name.size() && name[colon] != ':')
+            ++colon;
+        const std::string_view local = colon == name.size() ? name : name.substr(colon + 1);
         // Too deep a document is refused in the XML reader's run, which says so.
         if (!builder_.startElement(elementOf(local)))
             return unsure();
@@ -1411,7 +1422,7 @@ private:
             const std::size_t open = nameEnds_.back();
             const std::size_t length = names_.size() - open;
             if (n - j > length && p[j + length] == '>' &&
-                std::memcmp(p + j, names_.data() + open, length) == 0) {
+                std::equal(p + j, p + j + length, names_.data() + open)) {
                 brackets_ = 0;
                 closeLast();
                 return j + length + 1;
@@ -1603,7 +1614,7 @@ public:
                 own = std::move(parts_[k].reader);
             }
             if (own && reader->between(root_)) {
-                Quick::handOn(reader, std::move(own));
+                Quick::handOn(reader, std::move(own), parts_.size() - k - 1);
                 state = reader->state();
             } else {
                 state = reader->feed(bytes(k));
