@@ -57,11 +57,39 @@ QByteArray listingBody(int entries) {
     return body + "</D:multistatus>";
 }
 
-// Parse throughput of the 10,000-entry body through `readers`, in MB/s; `oneThread` reads it
-// without parts.
-template <PropfindReader::Readers readers, bool oneThread = false>
+// The same listing as nginx's dav-ext module answers it: an element a line, a display name and
+// lock properties beside the four asked for, and one namespace declaration for the whole body.
+QByteArray nginxListingBody(int entries) {
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                      "<D:multistatus xmlns:D=\"DAV:\">\n"
+                      "<D:response>\n<D:href>/dav/Movies/</D:href>\n<D:propstat>\n<D:prop>\n"
+                      "<D:displayname>Movies</D:displayname>\n"
+                      "<D:getlastmodified>Tue, 15 Dec 2026 16:35:36 GMT</D:getlastmodified>\n"
+                      "<D:resourcetype><D:collection/></D:resourcetype>\n<D:lockdiscovery/>\n"
+                      "<D:supportedlock>\n</D:supportedlock>\n</D:prop>\n"
+                      "<D:status>HTTP/1.1 200 OK</D:status>\n</D:propstat>\n</D:response>\n";
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        body += "<D:response>\n<D:href>/dav/Movies/%E9%9B%BB%E5%BD%B1%20" + n +
+                "%20A&amp;B.S01E02.1080p.mkv</D:href>\n<D:propstat>\n<D:prop>\n"
+                "<D:displayname>電影 " +
+                n + " A&amp;B.S01E02.1080p.mkv</D:displayname>\n<D:getcontentlength>" + n +
+                "</D:getcontentlength>\n"
+                "<D:getlastmodified>Tue, 15 Dec 2026 16:35:36 GMT</D:getlastmodified>\n"
+                "<D:resourcetype></D:resourcetype>\n<D:lockdiscovery/>\n"
+                "<D:supportedlock>\n</D:supportedlock>\n</D:prop>\n"
+                "<D:status>HTTP/1.1 200 OK</D:status>\n</D:propstat>\n</D:response>\n";
+    }
+    return body + "</D:multistatus>\n";
+}
+
+enum class Shape { rclone, nginx };
+
+// Parse throughput of the 10,000-entry body of `shape` through `readers`, in MB/s; `oneThread`
+// reads it without parts.
+template <PropfindReader::Readers readers, bool oneThread = false, Shape shape = Shape::rclone>
 void BM_ParsePropfind10000(benchmark::State& state) {
-    const QByteArray body = listingBody(10'000);
+    const QByteArray body = shape == Shape::nginx ? nginxListingBody(10'000) : listingBody(10'000);
     Clock::duration spent{};
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -78,12 +106,17 @@ void BM_ParsePropfind10000(benchmark::State& state) {
     const double rate =
         double(state.iterations()) * megabytes / std::chrono::duration<double>(spent).count();
     const bool quick = readers == PropfindReader::Readers::quickFirst;
-    std::printf("parse alone (%s%s): %.1f MB/s%s\n", quick ? "quick reader" : "XML reader",
-                oneThread ? ", one thread" : "", rate, quick ? " (goal >= 100)" : "");
+    std::printf("parse alone (%s%s%s): %.1f MB/s%s\n", quick ? "quick reader" : "XML reader",
+                oneThread ? ", one thread" : "", shape == Shape::nginx ? ", nginx's shape" : "",
+                rate, quick ? " (goal >= 100)" : "");
 }
 BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::quickFirst)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::quickFirst, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::quickFirst, false, Shape::nginx)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::quickFirst, true, Shape::nginx)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ParsePropfind10000, PropfindReader::Readers::xmlStreamOnly)
     ->Unit(benchmark::kMillisecond);
@@ -134,8 +167,8 @@ struct ListedFolder {
     ListedFolder() {
         QDir(folder.path()).mkpath(QStringLiteral("root/Movies"));
         for (int i = 0; i < kListedFiles; ++i) {
-            QFile file(folder.filePath(
-                QStringLiteral("root/Movies/電影 %1 A&B.S01E02.1080p.mkv").arg(i)));
+            QFile file(
+                folder.filePath(QStringLiteral("root/Movies/電影 %1 A&B.S01E02.1080p.mkv").arg(i)));
             file.open(QIODevice::WriteOnly);
             file.write(QByteArray::number(i));
         }
@@ -211,15 +244,27 @@ BENCHMARK(BM_ListingAgainstCurl)->UseManualTime()->Unit(benchmark::kMillisecond)
 QByteArray nginxConfig(const ListedFolder& listed, int port) {
     const QByteArray dir = QFile::encodeName(listed.folder.path());
     return "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-           "pid " + dir + "/nginx.pid;\nerror_log " + dir + "/nginx-error.log;\n"
+           "pid " +
+           dir + "/nginx.pid;\nerror_log " + dir +
+           "/nginx-error.log;\n"
            "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n"
            "events { worker_connections 64; }\n"
            "http {\n  access_log off;\n"
-           "  client_body_temp_path " + dir + "/body;\n  proxy_temp_path " + dir + "/proxy;\n"
-           "  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n"
-           "  scgi_temp_path " + dir + "/scgi;\n"
-           "  server {\n    listen 127.0.0.1:" + QByteArray::number(port) + ";\n"
-           "    location /dav/ { alias " + dir + "/root/; dav_ext_methods PROPFIND OPTIONS; }\n"
+           "  client_body_temp_path " +
+           dir + "/body;\n  proxy_temp_path " + dir +
+           "/proxy;\n"
+           "  fastcgi_temp_path " +
+           dir + "/fastcgi;\n  uwsgi_temp_path " + dir +
+           "/uwsgi;\n"
+           "  scgi_temp_path " +
+           dir +
+           "/scgi;\n"
+           "  server {\n    listen 127.0.0.1:" +
+           QByteArray::number(port) +
+           ";\n"
+           "    location /dav/ { alias " +
+           dir +
+           "/root/; dav_ext_methods PROPFIND OPTIONS; }\n"
            "  }\n}\n";
 }
 
@@ -258,7 +303,6 @@ BENCHMARK(BM_NginxListingAgainstCurl)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(21);
-
 
 // Worst-case bodies of about n bytes, each scaled 10 kB, 100 kB and 1 MB: time must grow
 // linearly (the BigO line of each family reports the fit).

@@ -2,7 +2,7 @@
 // with its href error, give entries that hold together, keep for a cut body exactly the entries
 // completed before the cut, and read every body, cut into pieces anywhere, exactly as the
 // XML-stream reader alone reads the same pieces, also when each piece is read in parts as small
-// as one response on two threads.
+// as one response on two threads, and leave out the entries of a folder named.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,9 +18,10 @@ namespace {
 
 // The listing of the body fed in the given pieces, or nothing when an href does not decode.
 std::optional<WebDavListing> read(const QByteArrayList& pieces, PropfindReader::Readers readers,
-                                  qsizetype partBytes = PropfindReader::kPartBytes) {
+                                  qsizetype partBytes = PropfindReader::kPartBytes,
+                                  const QString& folder = {}) {
     try {
-        PropfindReader reader(readers, partBytes);
+        PropfindReader reader(readers, partBytes, folder);
         for (const QByteArray& piece : pieces)
             reader.feed(piece);
         return reader.finish();
@@ -60,6 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(read(pieces, PropfindReader::Readers::quickFirst, 1) == quick);
     if (!quick)
         return 0;
+    // A folder named leaves out exactly the entries that name it, in parts too.
+    if (!quick->entries.empty()) {
+        const auto withoutSlash = [](const QString& path) {
+            return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+        };
+        const QString folder = quick->entries.front().href;
+        WebDavListing without = *quick;
+        std::erase_if(without.entries, [&](const WebDavEntry& entry) {
+            return withoutSlash(entry.href) == withoutSlash(folder);
+        });
+        require(read(pieces, PropfindReader::Readers::quickFirst, 1, folder) == without);
+    }
     for (const WebDavEntry& entry : quick->entries) {
         require(entry.href.startsWith(QLatin1Char('/')));
         require(!entry.name.isEmpty());

@@ -24,9 +24,10 @@ constexpr std::array<QLatin1StringView, 7> kLongDays{
 
 // Reads one of the fixed date forms from the start of a text, left to right. Read by hand: a
 // listing has a date per entry, and regular expressions cost more than the rest of the entry.
-class Reader {
+// `View` is QStringView, or QLatin1StringView for ASCII bytes as they came.
+template <typename View> class Reader {
 public:
-    explicit Reader(QStringView text) : text_(text) {}
+    explicit Reader(View text) : text_(text) {}
 
     // Compared unit by unit in line: a listing reads a date per entry.
     bool literal(QLatin1StringView expected) {
@@ -47,7 +48,7 @@ public:
             return false;
         value = 0;
         for (int i = 0; i < count; ++i) {
-            const char16_t c = text_[at_ + i].unicode();
+            const char16_t c = char16_t(text_[at_ + i].unicode());
             if (spacePadded && i == 0 && c == u' ')
                 continue;
             if (c < u'0' || c > u'9')
@@ -77,11 +78,11 @@ public:
 
     // The end of the text, or a last line feed before it.
     bool atEnd() const {
-        return at_ == text_.size() || (at_ == text_.size() - 1 && text_[at_] == u'\n');
+        return at_ == text_.size() || (at_ == text_.size() - 1 && text_[at_].unicode() == u'\n');
     }
 
 private:
-    QStringView text_;
+    View text_;
     qsizetype at_ = 0;
 };
 
@@ -100,9 +101,7 @@ std::optional<Timestamp> makeUtc(int year, int monthIndex, int day, int hour, in
     return Timestamp::fromMicros(msecs * 1000, true);
 }
 
-} // namespace
-
-std::optional<Timestamp> parseHttpDate(QStringView text) {
+template <typename View> std::optional<Timestamp> parseDate(View text) {
     int day = 0;
     int month = 0;
     int year = 0;
@@ -110,25 +109,36 @@ std::optional<Timestamp> parseHttpDate(QStringView text) {
     int minute = 0;
     int second = 0;
     const QLatin1StringView space(" ");
-    if (Reader r(text); r.oneOf(kDays) && r.literal(QLatin1StringView(", ")) && r.number(2, day) &&
-                        r.literal(space) && r.oneOf(kMonths, &month) && r.literal(space) &&
-                        r.number(4, year) && r.literal(space) && r.clock(hour, minute, second) &&
-                        r.literal(QLatin1StringView(" GMT")) && r.atEnd())
+    if (Reader<View> r(text); r.oneOf(kDays) && r.literal(QLatin1StringView(", ")) &&
+                              r.number(2, day) && r.literal(space) && r.oneOf(kMonths, &month) &&
+                              r.literal(space) && r.number(4, year) && r.literal(space) &&
+                              r.clock(hour, minute, second) &&
+                              r.literal(QLatin1StringView(" GMT")) && r.atEnd())
         return makeUtc(year, month, day, hour, minute, second);
-    if (Reader r(text); r.oneOf(kLongDays) && r.literal(QLatin1StringView(", ")) &&
-                        r.number(2, day) && r.literal(QLatin1StringView("-")) &&
-                        r.oneOf(kMonths, &month) && r.literal(QLatin1StringView("-")) &&
-                        r.number(2, year) && r.literal(space) && r.clock(hour, minute, second) &&
-                        r.literal(QLatin1StringView(" GMT")) && r.atEnd()) {
+    if (Reader<View> r(text);
+        r.oneOf(kLongDays) && r.literal(QLatin1StringView(", ")) && r.number(2, day) &&
+        r.literal(QLatin1StringView("-")) && r.oneOf(kMonths, &month) &&
+        r.literal(QLatin1StringView("-")) && r.number(2, year) && r.literal(space) &&
+        r.clock(hour, minute, second) && r.literal(QLatin1StringView(" GMT")) && r.atEnd()) {
         // Two-digit years: 70-99 are the 1900s, 00-69 the 2000s.
         return makeUtc(year < 70 ? 2000 + year : 1900 + year, month, day, hour, minute, second);
     }
-    if (Reader r(text); r.oneOf(kDays) && r.literal(space) && r.oneOf(kMonths, &month) &&
-                        r.literal(space) && r.number(2, day, true) && r.literal(space) &&
-                        r.clock(hour, minute, second) && r.literal(space) && r.number(4, year) &&
-                        r.atEnd())
+    if (Reader<View> r(text); r.oneOf(kDays) && r.literal(space) && r.oneOf(kMonths, &month) &&
+                              r.literal(space) && r.number(2, day, true) && r.literal(space) &&
+                              r.clock(hour, minute, second) && r.literal(space) &&
+                              r.number(4, year) && r.atEnd())
         return makeUtc(year, month, day, hour, minute, second);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Timestamp> parseHttpDate(QStringView text) {
+    return parseDate(text);
+}
+
+std::optional<Timestamp> parseHttpDate(QLatin1StringView text) {
+    return parseDate(text);
 }
 
 } // namespace kestro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
 #include <optional>
 
@@ -11,5 +12,7 @@ namespace kestro {
 // GMT"), RFC 850 ("Sunday, 06-Nov-94 08:49:37 GMT") and asctime ("Sun Nov  6 08:49:37 1994").
 // Absent when the text is none of them or names no real date.
 std::optional<Timestamp> parseHttpDate(QStringView text);
+// The same for ASCII text as it came, with no UTF-16 copy.
+std::optional<Timestamp> parseHttpDate(QLatin1StringView text);
 
 } // namespace kestro

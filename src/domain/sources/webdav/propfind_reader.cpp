@@ -35,85 +35,217 @@ int hexValue(char c) {
     return -1;
 }
 
-// Appends one path segment, percent-decoded, to `out`; a broken escape or bytes that are no
-// UTF-8 throw. `out` has room for the segment: decoding never lengthens it.
-void appendDecodedSegment(QString& out, QStringView segment, const QString& href) {
-    if (!segment.contains(QLatin1Char('%'))) {
-        out.append(segment);
+// Field texts are kept in UTF-8 whichever reader gave them, so that the quick reader's bytes
+// become an entry without a Qt string per text.
+
+// The length in UTF-16 units of valid UTF-8.
+qsizetype utf16Units(std::string_view utf8) {
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80; // each sequence once
+        units += byte >= 0xF0;          // and a second unit past the BMP
+    }
+    return units;
+}
+
+// Writes well-formed UTF-8 as UTF-16 from `out`: the end written, or nullptr at bytes that
+// are not. Short texts, one per field of each entry, cost less here than through a decoder.
+QChar* writeUtf16(std::string_view utf8, QChar* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            *out++ = QChar(char16_t(lead));
+            ++p;
+            continue;
+        }
+        std::ptrdiff_t length = 0;
+        char32_t c = 0;
+        char32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return nullptr;
+        }
+        if (end - p < length)
+            return nullptr;
+        for (std::ptrdiff_t k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return nullptr;
+            c = c << 6 | (p[k] & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return nullptr;
+        if (c >= 0x10000) {
+            *out++ = QChar(QChar::highSurrogate(c));
+            *out++ = QChar(QChar::lowSurrogate(c));
+        } else {
+            *out++ = QChar(char16_t(c));
+        }
+        p += length;
+    }
+    return out;
+}
+
+// Appends UTF-8 to `out` through Qt's decoder, which starts afresh: a byte-order mark at the
+// start is taken off unless `flags` keep it. False when the bytes are no UTF-8.
+bool appendDecoded(QString& out, QByteArrayView utf8, QStringDecoder::Flags flags) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | flags);
+    const qsizetype before = out.size();
+    out.resize(before + utf8.size()); // UTF-16 never needs more units than UTF-8 bytes
+    QChar* end = decoder.appendToBuffer(out.data() + before, utf8);
+    out.truncate(end - out.constData());
+    return !decoder.hasError();
+}
+
+// Appends valid UTF-8 to `out` as QString does; a byte-order mark stays a character, as the
+// XML reader gives it in text (QString::fromUtf8 would drop a leading one).
+void appendUtf8Text(QString& out, std::string_view utf8) {
+    const qsizetype before = out.size();
+    out.resize(before + qsizetype(utf8.size()));
+    if (QChar* end = writeUtf16(utf8, out.data() + before)) {
+        out.truncate(end - out.constData());
         return;
     }
-    // Escaped hrefs are ASCII as a rule: their bytes are read in place, and only a segment
-    // with other characters is converted to UTF-8 first.
-    const bool ascii = std::all_of(segment.begin(), segment.end(),
-                                   [](QChar c) { return c.unicode() < 0x80; });
-    QByteArray converted;
-    if (!ascii)
-        converted = segment.toUtf8();
-    const auto byteAt = [&](qsizetype i) {
-        return ascii ? char(segment[i].unicode()) : converted[i];
-    };
-    const qsizetype size = ascii ? segment.size() : converted.size();
+    out.truncate(before);
+    appendDecoded(out, QByteArrayView(utf8), QStringDecoder::Flag::ConvertInitialBom);
+}
+
+QString utf8Text(std::string_view utf8) {
+    QString text;
+    appendUtf8Text(text, utf8);
+    return text;
+}
+
+// The code point of the valid UTF-8 sequence at `at`, and its length.
+std::pair<char32_t, std::size_t> codePointAt(std::string_view s, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    if (lead < 0x80)
+        return {lead, 1};
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        value = value << 6 | (static_cast<unsigned char>(s[at + k]) & 0x3F);
+    return {value, length};
+}
+
+// Valid UTF-8 without the white space QString::trimmed() takes off its ends.
+std::string_view trimmedUtf8(std::string_view s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        const auto [c, length] = codePointAt(s, start);
+        if (!QChar::isSpace(c))
+            break;
+        start += length;
+    }
+    std::size_t end = s.size();
+    while (end > start) {
+        std::size_t lead = end - 1;
+        while ((static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80)
+            --lead;
+        if (!QChar::isSpace(codePointAt(s, lead).first))
+            break;
+        end = lead;
+    }
+    return s.substr(start, end - start);
+}
+
+// Appends one path segment, percent-decoded, to `out`; a broken escape or bytes that are no
+// UTF-8 throw. `out` has room for the segment: decoding never lengthens it.
+void appendDecodedSegment(QString& out, std::string_view segment, bool escaped,
+                          std::string_view href) {
+    if (!escaped) {
+        appendUtf8Text(out, segment);
+        return;
+    }
     // Decoding never lengthens the segment: the bytes are written without a check per byte.
-    QVarLengthArray<char, 512> bytes(size);
+    QVarLengthArray<char, 512> bytes(qsizetype(segment.size()));
     char* written = bytes.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = byteAt(i);
+    const std::size_t size = segment.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = segment[i];
         if (c != '%') {
             *written++ = c;
             continue;
         }
         const bool complete = i + 2 < size;
-        const int high = complete ? hexValue(byteAt(i + 1)) : -1;
-        const int low = complete ? hexValue(byteAt(i + 2)) : -1;
+        const int high = complete ? hexValue(segment[i + 1]) : -1;
+        const int low = complete ? hexValue(segment[i + 2]) : -1;
         if (high < 0 || low < 0)
-            throw WebDavHrefError(QStringLiteral("Malformed percent-escape in href: ") + href);
+            throw WebDavHrefError(QStringLiteral("Malformed percent-escape in href: ") +
+                                  utf8Text(href));
         *written++ = static_cast<char>(high * 16 + low);
         i += 2;
     }
-    const QByteArrayView decodedBytes(bytes.data(), written - bytes.data());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const std::string_view decoded(bytes.data(), std::size_t(written - bytes.data()));
+    // Each decoded segment is decoded afresh, a byte-order mark at its start taken off; the
+    // decoder also has the last word on bytes written here would refuse.
     const qsizetype before = out.size();
-    out.resize(before + decodedBytes.size()); // UTF-16 never needs more units than UTF-8 bytes
-    QChar* end = decoder.appendToBuffer(out.data() + before, decodedBytes);
-    out.truncate(end - out.constData());
-    if (decoder.hasError())
-        throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + href);
+    out.resize(before + qsizetype(decoded.size()));
+    if (!decoded.starts_with("\xEF\xBB\xBF")) {
+        if (QChar* end = writeUtf16(decoded, out.data() + before)) {
+            out.truncate(end - out.constData());
+            return;
+        }
+    }
+    out.truncate(before);
+    if (!appendDecoded(out, QByteArrayView(decoded), {}))
+        throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + utf8Text(href));
 }
 
-// The server path of an href: the path of an absolute URL, each segment percent-decoded,
-// always beginning with "/".
-QString decodeHref(const QString& text) {
-    if (text.size() > WebDavClient::kMaxHrefLength)
+// The server path of a trimmed href in UTF-8: the path of an absolute URL, each segment
+// percent-decoded, always beginning with "/".
+QString decodeHref(std::string_view text) {
+    if (qsizetype(text.size()) > WebDavClient::kMaxHrefLength &&
+        utf16Units(text) > WebDavClient::kMaxHrefLength)
         throw WebDavHrefError(
             QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
-    if (text.count(QLatin1Char('/')) > WebDavClient::kMaxHrefSegments)
+    if (std::count(text.begin(), text.end(), '/') > WebDavClient::kMaxHrefSegments)
         throw WebDavHrefError(
             QStringLiteral("Href of more than %1 segments: ").arg(WebDavClient::kMaxHrefSegments) +
-            text.left(256));
-    QString path = text;
-    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) {
-        const QUrl url(text, QUrl::StrictMode);
+            utf8Text(text).left(256));
+    std::string_view path = text;
+    QByteArray urlPath;
+    if (text.starts_with("http://") || text.starts_with("https://")) {
+        const QUrl url(utf8Text(text), QUrl::StrictMode);
         if (!url.isValid())
-            throw WebDavHrefError(QStringLiteral("Unreadable URL in href: ") + text);
-        path = url.path(QUrl::FullyEncoded);
+            throw WebDavHrefError(QStringLiteral("Unreadable URL in href: ") + utf8Text(text));
+        urlPath = url.path(QUrl::FullyEncoded).toUtf8();
+        path = std::string_view(urlPath.constData(), std::size_t(urlPath.size()));
     }
-    if (path.isEmpty())
+    if (path.empty())
         return QStringLiteral("/");
     QString decoded;
-    if (!path.contains(QLatin1Char('%'))) {
-        decoded = std::move(path);
+    // Room for a "/" put in front: the path is written into the string once.
+    decoded.reserve(qsizetype(path.size()) + 1);
+    if (path.find('%') == std::string_view::npos) {
+        appendUtf8Text(decoded, path);
     } else {
         // Segment by segment, so that a broken escape or undecodable bytes are found in the
         // order the segments come.
-        decoded.reserve(path.size() + 1);
-        for (qsizetype at = 0;;) {
-            const qsizetype slash = path.indexOf(QLatin1Char('/'), at);
-            const qsizetype end = slash < 0 ? path.size() : slash;
-            appendDecodedSegment(decoded, QStringView(path).sliced(at, end - at), text);
-            if (slash < 0)
+        // One look at each byte finds both the segment's end and whether it holds escapes.
+        for (std::size_t at = 0;;) {
+            std::size_t end = at;
+            bool escaped = false;
+            while (end < path.size() && path[end] != '/')
+                escaped |= path[end++] == '%';
+            appendDecodedSegment(decoded, path.substr(at, end - at), escaped, text);
+            if (end == path.size())
                 break;
             decoded.append(QLatin1Char('/'));
-            at = slash + 1;
+            at = end + 1;
         }
     }
     if (decoded.isEmpty())
@@ -133,32 +265,67 @@ QString entryNameOf(const QString& href) {
     return href.sliced(start, end - start);
 }
 
+// A size as QString::toLongLong reads the trimmed text; digits alone, as servers write it,
+// are read from the bytes.
+std::optional<qint64> contentLengthOf(std::string_view text) {
+    constexpr std::size_t kSafeDigits = 18; // no overflow in a qint64
+    if (!text.empty() && text.size() <= kSafeDigits &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        qint64 length = 0;
+        for (const char c : text)
+            length = length * 10 + (c - '0');
+        return length;
+    }
+    bool ok = false;
+    const qint64 length = utf8Text(text).toLongLong(&ok);
+    if (ok && length >= 0) // a negative size is no size
+        return length;
+    return std::nullopt;
+}
+
+std::optional<Timestamp> lastModifiedOf(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return parseHttpDate(QLatin1StringView(text.data(), qsizetype(text.size())));
+    return parseHttpDate(utf8Text(text));
+}
+
 QStringView localName(QStringView qualified) {
     const qsizetype colon = qualified.lastIndexOf(QLatin1Char(':'));
     return colon < 0 ? qualified : qualified.mid(colon + 1);
 }
 
+// A text element of a response: its UTF-8 kept from one response to the next, so that its
+// room is reused.
+struct ResponseField {
+    std::string text;
+    bool present = false;
+};
+
 // One response element while it is read.
 struct ResponseBlock {
-    std::optional<QString> href;
+    ResponseField href;
     bool isCollection = false;
-    std::optional<QString> contentLength;
-    std::optional<QString> lastModified;
+    ResponseField contentLength;
+    ResponseField lastModified;
+
+    void clear() {
+        href.present = false;
+        isCollection = false;
+        contentLength.present = false;
+        lastModified.present = false;
+    }
 };
 
 WebDavEntry entryOf(const ResponseBlock& block) {
     WebDavEntry entry;
-    entry.href = decodeHref(block.href->trimmed());
+    entry.href = decodeHref(trimmedUtf8(block.href.text));
     entry.name = entryNameOf(entry.href);
     entry.isCollection = block.isCollection;
-    if (block.contentLength) {
-        bool ok = false;
-        const qint64 length = block.contentLength->trimmed().toLongLong(&ok);
-        if (ok && length >= 0) // a negative size is no size
-            entry.contentLength = length;
-    }
-    if (block.lastModified)
-        entry.lastModified = parseHttpDate(QStringView(*block.lastModified).trimmed());
+    if (block.contentLength.present)
+        entry.contentLength = contentLengthOf(trimmedUtf8(block.contentLength.text));
+    if (block.lastModified.present)
+        entry.lastModified = lastModifiedOf(trimmedUtf8(block.lastModified.text));
     return entry;
 }
 
@@ -331,35 +498,59 @@ enum class Element {
     other
 };
 
-constexpr std::array<std::pair<std::string_view, Element>, 6> kElementNames{{
-    {"response", Element::response},
-    {"href", Element::href},
-    {"getcontentlength", Element::getcontentlength},
-    {"getlastmodified", Element::getlastmodified},
-    {"collection", Element::collection},
-    {"multistatus", Element::multistatus},
-}};
-
-// The quick reader's byte names: compared length first, without a Qt string per tag.
-Element elementOf(std::string_view name) {
-    for (const auto& [known, element] : kElementNames) {
-        if (name == known)
-            return element;
-    }
-    return Element::other;
+template <std::size_t N> bool sameName(std::string_view name, const char (&known)[N]) {
+    return std::memcmp(name.data(), known, N - 1) == 0;
 }
 
-template <typename Name> Element elementOf(Name name) {
-    for (const auto& [known, element] : kElementNames) {
-        if (name == QLatin1StringView(known.data(), qsizetype(known.size())))
-            return element;
+// The quick reader's byte names: by length first, then at most one compare of known length,
+// without a Qt string per tag.
+Element elementOf(std::string_view name) {
+    switch (name.size()) {
+    case 4:
+        return sameName(name, "href") ? Element::href : Element::other;
+    case 8:
+        return sameName(name, "response") ? Element::response : Element::other;
+    case 10:
+        return sameName(name, "collection") ? Element::collection : Element::other;
+    case 11:
+        return sameName(name, "multistatus") ? Element::multistatus : Element::other;
+    case 15:
+        return sameName(name, "getlastmodified") ? Element::getlastmodified : Element::other;
+    case 16:
+        return sameName(name, "getcontentlength") ? Element::getcontentlength : Element::other;
+    default:
+        return Element::other;
     }
-    return Element::other;
+}
+
+// The XML reader's names: only short ASCII ones can be known.
+Element elementOf(QStringView name) {
+    std::array<char, 16> bytes{};
+    if (name.size() > qsizetype(bytes.size()))
+        return Element::other;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].unicode() >= 0x80)
+            return Element::other;
+        bytes[std::size_t(i)] = char(name[i].unicode());
+    }
+    return elementOf(std::string_view(bytes.data(), std::size_t(name.size())));
+}
+
+// Whether a decoded href names the folder `own`, given without a trailing "/".
+bool namesFolder(const QString& href, const QString& own) {
+    QStringView path(href);
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path == own;
 }
 
 // Builds the entries from the element events of either reader.
 class ListingBuilder {
 public:
+    // The entry of the folder `own` (without a trailing "/") is left out as it is built: the
+    // listing is not shifted afterwards.
+    void leaveOut(QString own) { leftOut_ = std::move(own); }
+
     // Whether text now belongs to an href, size or date.
     bool wantsText() const { return field_ != nullptr; }
 
@@ -372,7 +563,7 @@ public:
             rootIsMultistatus_ = name == Element::multistatus;
         if (depth_ == 0) {
             if (name == Element::response) {
-                block_ = ResponseBlock{};
+                block_.clear();
                 depth_ = 1;
             }
             return true;
@@ -380,7 +571,7 @@ public:
         ++depth_;
         if (field_)
             return true; // markup inside a text element only adds its text
-        std::optional<QString>* wanted = nullptr;
+        ResponseField* wanted = nullptr;
         if (name == Element::href)
             wanted = &block_.href;
         else if (name == Element::getcontentlength)
@@ -389,41 +580,41 @@ public:
             wanted = &block_.lastModified;
         else if (name == Element::collection)
             block_.isCollection = true;
-        if (wanted && !*wanted) { // the first occurrence counts
+        if (wanted && !wanted->present) { // the first occurrence counts
             field_ = wanted;
             fieldDepth_ = depth_;
             text_.clear();
+            units_ = 0;
+            counted_ = false;
             overlong_ = false;
         }
         return true;
     }
 
-    // A text past the bounds is never a readable href, size or date.
+    // A text past the bounds is never a readable href, size or date. The XML reader's text
+    // comes with its length; the quick reader's UTF-8 is counted only once it could pass them.
     void addText(QStringView more) {
-        if (text_.size() + more.size() <= WebDavClient::kMaxHrefLength) {
-            text_ += more;
-            return;
-        }
-        overlong();
+        const QByteArray utf8 = more.toUtf8();
+        append(std::string_view(utf8.constData(), std::size_t(utf8.size())), more.size());
     }
-    // The same for a text made for the builder: the first piece of a field is kept, not copied.
-    void addText(QString&& more) {
-        if (text_.isEmpty() && more.size() <= WebDavClient::kMaxHrefLength) {
-            text_ = std::move(more);
-            return;
-        }
-        addText(QStringView(more));
-    }
+    void addText(std::string_view utf8) { append(utf8, -1); }
 
     // True when this closes the document element.
     bool endElement() {
         if (depth_ > 0) {
             if (field_ && depth_ == fieldDepth_) {
-                *field_ = overlong_ ? QString() : std::exchange(text_, QString());
+                if (overlong_)
+                    field_->text.clear();
+                else
+                    field_->text.swap(text_); // both keep their room
+                field_->present = true;
                 field_ = nullptr;
             }
-            if (--depth_ == 0 && block_.href)
-                entries_.push_back(entryOf(block_));
+            if (--depth_ == 0 && block_.href.present) {
+                WebDavEntry entry = entryOf(block_);
+                if (leftOut_.isNull() || !namesFolder(entry.href, leftOut_))
+                    entries_.push_back(std::move(entry));
+            }
         }
         return --documentDepth_ == 0;
     }
@@ -446,29 +637,52 @@ public:
         documentDepth_ = 1;
         rootIsMultistatus_ = true;
     }
-    // The entries of the body before this builder's part, put in front of its own.
-    void prependEntries(std::vector<WebDavEntry>&& earlier) {
+    // The entries of the body before this builder's part, put in front of its own; room is
+    // made at once for `partsAfter` more parts the size of this one.
+    void prependEntries(std::vector<WebDavEntry>&& earlier, std::size_t partsAfter) {
+        const std::size_t needed = earlier.size() + entries_.size();
+        if (earlier.capacity() < needed)
+            earlier.reserve(needed + entries_.size() * partsAfter);
         earlier.insert(earlier.end(), std::make_move_iterator(entries_.begin()),
                        std::make_move_iterator(entries_.end()));
         entries_ = std::move(earlier);
     }
 
 private:
+    void append(std::string_view utf8, qsizetype units) {
+        if (overlong_)
+            return;
+        text_.append(utf8);
+        if (units >= 0) {
+            units_ += units;
+        } else if (qsizetype(text_.size()) > WebDavClient::kMaxHrefLength) {
+            // Past the bound in bytes: the units from here on, all of them once.
+            units_ = counted_ ? units_ + utf16Units(utf8) : utf16Units(text_);
+            counted_ = true;
+        }
+        if (units_ > WebDavClient::kMaxHrefLength)
+            overlong();
+    }
+
     void overlong() {
         if (field_ == &block_.href)
             throw WebDavHrefError(
                 QStringLiteral("Href longer than %1 characters").arg(WebDavClient::kMaxHrefLength));
         overlong_ = true;
+        text_.clear();
     }
 
     qsizetype documentDepth_ = 0;
     bool rootIsMultistatus_ = false;
+    QString leftOut_;
     std::vector<WebDavEntry> entries_;
     ResponseBlock block_;
-    qsizetype depth_ = 0; // element depth inside the current response; 0 outside any
-    std::optional<QString>* field_ = nullptr; // the text element being read, at fieldDepth_
+    qsizetype depth_ = 0;            // element depth inside the current response; 0 outside any
+    ResponseField* field_ = nullptr; // the text element being read, at fieldDepth_
     qsizetype fieldDepth_ = 0;
-    QString text_;
+    std::string text_;    // UTF-8
+    qsizetype units_ = 0; // the text's UTF-16 length, once counted_ for the quick reader's
+    bool counted_ = false;
     bool overlong_ = false;
 };
 
@@ -477,9 +691,10 @@ private:
 // The body as QXmlStreamReader reads it, in the encoding its declaration names.
 class PropfindReader::XmlStream {
 public:
-    XmlStream() {
+    explicit XmlStream(const QString& leftOut) {
         // Prefixes are matched away by hand: servers send prefixes they never declare.
         xml_.setNamespaceProcessing(false);
+        builder_.leaveOut(leftOut);
     }
 
     void feed(const QByteArray& piece) {
@@ -736,6 +951,8 @@ class PropfindReader::Quick {
 public:
     enum class State { reading, done, unsure };
 
+    explicit Quick(const QString& leftOut) { builder_.leaveOut(leftOut); }
+
     State state() const { return state_; }
 
     State feed(QByteArrayView piece) {
@@ -769,8 +986,8 @@ public:
 
     // A reader for the part of a body that begins between responses inside the multistatus
     // document element named `root`: in the state a reader of the whole body has there.
-    static std::unique_ptr<Quick> insideRoot(std::string_view root) {
-        auto quick = std::make_unique<Quick>();
+    static std::unique_ptr<Quick> insideRoot(std::string_view root, const QString& leftOut) {
+        auto quick = std::make_unique<Quick>(leftOut);
         quick->start_ = false;
         quick->names_ = root;
         quick->nameEnds_ = {0};
@@ -795,8 +1012,9 @@ public:
 
     // `later` read on from where `reader` stands: it becomes the reader, with the entries of
     // both in order. (A reader is not moved: its builder points into itself.)
-    static void handOn(std::unique_ptr<Quick>& reader, std::unique_ptr<Quick> later) {
-        later->builder_.prependEntries(reader->builder_.takeEntries());
+    static void handOn(std::unique_ptr<Quick>& reader, std::unique_ptr<Quick> later,
+                       std::size_t partsAfter) {
+        later->builder_.prependEntries(reader->builder_.takeEntries(), partsAfter);
         reader = std::move(later);
     }
 
@@ -865,6 +1083,15 @@ private:
                 ++i;
                 start_ = false;
             } else {
+                // Line ends and indentation between tags, which no field wants, are passed at
+                // once, as text would pass them.
+                if (!builder_.wantsText() && isSpace(static_cast<unsigned char>(p[i]))) {
+                    do
+                        ++i;
+                    while (i < n && isSpace(static_cast<unsigned char>(p[i])));
+                    brackets_ = 0;
+                    continue;
+                }
                 const std::size_t stop = text(p, n, i);
                 if (stop == i && p[i] != '<')
                     return i; // a reference or character cut by the end of the piece
@@ -1142,9 +1369,11 @@ private:
     // A start tag read, its attributes checked.
     void openElement(std::string_view name, bool empty) {
         flushText();
-        const std::size_t colon = name.find(':');
-        const std::string_view local =
-            colon == std::string_view::npos ? name : name.substr(colon + 1);
+        // Names are short: looked through in line rather than by a library call.
+        std::size_t colon = 0;
+        while (colon < name.size() && name[colon] != ':')
+            ++colon;
+        const std::string_view local = colon == name.size() ? name : name.substr(colon + 1);
         // Too deep a document is refused in the XML reader's run, which says so.
         if (!builder_.startElement(elementOf(local)))
             return unsure();
@@ -1168,12 +1397,14 @@ private:
     }
 
     void closeElement(std::string_view name) {
-        if (names_.empty())
+        if (names_.empty() || std::string_view(names_).substr(nameEnds_.back()) != name)
             return unsure();
-        const std::size_t open = nameEnds_.back();
-        if (std::string_view(names_).substr(open) != name)
-            return unsure();
-        names_.resize(open);
+        closeLast();
+    }
+
+    // Closes the element open last, its name checked.
+    void closeLast() {
+        names_.resize(nameEnds_.back());
         nameEnds_.pop_back();
         flushText();
         if (builder_.endElement())
@@ -1186,6 +1417,17 @@ private:
         std::size_t j = at + 1;
         const bool closing = j < n && p[j] == '/';
         j += closing;
+        if (closing && !nameEnds_.empty()) {
+            // A closing tag mostly closes the element open last: its name is compared at once.
+            const std::size_t open = nameEnds_.back();
+            const std::size_t length = names_.size() - open;
+            if (n - j > length && p[j + length] == '>' &&
+                std::equal(p + j, p + j + length, names_.data() + open)) {
+                brackets_ = 0;
+                closeLast();
+                return j + length + 1;
+            }
+        }
         const std::string_view rest(p + j, n - j);
         const std::size_t length = nameLength(rest, 0);
         if (length == 0 || length == rest.size())
@@ -1296,7 +1538,7 @@ private:
     void flushText() {
         if (text_.empty())
             return;
-        builder_.addText(QString::fromUtf8(text_.data(), qsizetype(text_.size())));
+        builder_.addText(std::string_view(text_));
         text_.clear();
     }
 
@@ -1328,9 +1570,10 @@ class SegmentedPiece {
 public:
     using Quick = PropfindReader::Quick;
 
-    SegmentedPiece(QByteArray piece, std::string_view root, std::vector<std::size_t> starts)
+    SegmentedPiece(QByteArray piece, std::string_view root, std::vector<std::size_t> starts,
+                   QString leftOut)
         : piece_(std::move(piece)), root_(root), starts_(std::move(starts)),
-          parts_(starts_.size()) {}
+          leftOut_(std::move(leftOut)), parts_(starts_.size()) {}
 
     // Reads parts, in order, until none is left to take.
     void work() {
@@ -1339,7 +1582,7 @@ public:
             if (k >= parts_.size())
                 return;
             Part& part = parts_[k];
-            auto reader = Quick::insideRoot(root_);
+            auto reader = Quick::insideRoot(root_, leftOut_);
             bool usable = false;
             try {
                 usable = reader->feed(bytes(k)) != Quick::State::unsure;
@@ -1371,7 +1614,7 @@ public:
                 own = std::move(parts_[k].reader);
             }
             if (own && reader->between(root_)) {
-                Quick::handOn(reader, std::move(own));
+                Quick::handOn(reader, std::move(own), parts_.size() - k - 1);
                 state = reader->state();
             } else {
                 state = reader->feed(bytes(k));
@@ -1403,6 +1646,7 @@ private:
     const QByteArray piece_;
     const std::string root_;
     const std::vector<std::size_t> starts_;
+    const QString leftOut_;
     std::vector<Part> parts_;
     std::atomic<std::size_t> next_ = 0;
     std::mutex mutex_;
@@ -1412,7 +1656,8 @@ private:
 // Reads `piece` through `reader`, in parts on two threads when it is large and responses seem
 // to begin in it; the state that reading it whole ends in.
 PropfindReader::Quick::State readPiece(std::unique_ptr<PropfindReader::Quick>& reader,
-                                       const QByteArray& piece, qsizetype partBytes) {
+                                       const QByteArray& piece, qsizetype partBytes,
+                                       const QString& leftOut) {
     using Quick = PropfindReader::Quick;
     const std::string_view bytes(piece.constData(), std::size_t(piece.size()));
     if (piece.size() < 2 * partBytes || reader->state() != Quick::State::reading)
@@ -1427,7 +1672,7 @@ PropfindReader::Quick::State readPiece(std::unique_ptr<PropfindReader::Quick>& r
         starts.push_back(at);
     if (root.empty() || starts.empty())
         return reader->feed(piece);
-    const auto parts = std::make_shared<SegmentedPiece>(piece, root, std::move(starts));
+    const auto parts = std::make_shared<SegmentedPiece>(piece, root, std::move(starts), leftOut);
     segmentPool().start([parts] { parts->work(); });
     try {
         return parts->readInto(reader);
@@ -1439,11 +1684,20 @@ PropfindReader::Quick::State readPiece(std::unique_ptr<PropfindReader::Quick>& r
 
 } // namespace
 
-PropfindReader::PropfindReader(Readers readers, qsizetype partBytes) : partBytes_(partBytes) {
+PropfindReader::PropfindReader(Readers readers, qsizetype partBytes, QString folder)
+    : partBytes_(partBytes) {
+    if (!folder.isNull()) {
+        // The form hrefs are compared in: a leading "/", no trailing one.
+        if (!folder.startsWith(QLatin1Char('/')))
+            folder.prepend(QLatin1Char('/'));
+        if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        leftOut_ = std::move(folder);
+    }
     if (readers == Readers::quickFirst)
-        quick_ = std::make_unique<Quick>();
+        quick_ = std::make_unique<Quick>(leftOut_);
     else
-        xml_ = std::make_unique<XmlStream>();
+        xml_ = std::make_unique<XmlStream>(leftOut_);
 }
 
 PropfindReader::~PropfindReader() = default;
@@ -1456,7 +1710,7 @@ void PropfindReader::feed(const QByteArray& piece) {
     pieces_.push_back(piece);
     Quick::State state = Quick::State::unsure;
     try {
-        state = readPiece(quick_, piece, partBytes_);
+        state = readPiece(quick_, piece, partBytes_, leftOut_);
     } catch (const WebDavHrefError&) {
         // the XML reader decides whether the href or an earlier fault ends the listing
     }
@@ -1478,7 +1732,7 @@ bool PropfindReader::failed() const {
 
 void PropfindReader::handOver() {
     quick_.reset();
-    xml_ = std::make_unique<XmlStream>();
+    xml_ = std::make_unique<XmlStream>(leftOut_);
     const std::vector<QByteArray> pieces = std::move(pieces_);
     pieces_ = {};
     for (const QByteArray& piece : pieces)

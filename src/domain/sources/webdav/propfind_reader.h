@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,10 @@ public:
     // threads at once, with the outcome of reading it whole.
     static constexpr qsizetype kPartBytes = 128 * 1024;
 
-    explicit PropfindReader(Readers readers = Readers::quickFirst,
-                            qsizetype partBytes = kPartBytes);
+    // The entry of the server folder `folder`, when one is given, is left out of the listing
+    // (with or without a trailing "/" on either side).
+    explicit PropfindReader(Readers readers = Readers::quickFirst, qsizetype partBytes = kPartBytes,
+                            QString folder = {});
     PropfindReader(const PropfindReader&) = delete;
     PropfindReader& operator=(const PropfindReader&) = delete;
     ~PropfindReader();
@@ -44,6 +47,7 @@ private:
     void handOver();
 
     qsizetype partBytes_;
+    QString leftOut_; // the folder whose entry is left out, in the form hrefs are compared in
 
     std::unique_ptr<Quick> quick_;
     std::unique_ptr<XmlStream> xml_;

@@ -56,35 +56,19 @@ HttpClientOptions clientOptions(const WebdavConfig& config) {
     throw WebDavException(QStringLiteral("Network error: ") + error.message());
 }
 
-// The form in which an href and the requested folder are compared.
-QString comparable(QString path) {
-    if (!path.startsWith(QLatin1Char('/')))
-        path.prepend(QLatin1Char('/'));
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
-// Whether an entry's href names the folder whose comparable form is `own`; hrefs begin with
-// "/", so the check needs no copy of each.
-bool namesFolder(const QString& href, const QString& own) {
-    QStringView path(href);
-    if (!path.startsWith(QLatin1Char('/')))
-        return comparable(href) == own;
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path == own;
-}
-
 QThreadPool& parsePool() {
     return threadPool(QStringLiteral("WebDavPropfindParse"), 2);
 }
 
-// A PROPFIND answer parsed on the parse pool while the UI thread receives it: the pieces are
-// read in arrival order by one task at a time, and no pool thread waits for the network. The
+// A PROPFIND answer of the folder at `serverPath` parsed on the parse pool while the UI thread
+// receives it: the pieces are read in arrival order by one task at a time, and no pool thread
+// waits for the network. The folder's own entry is left out as the entries are built, and the
 // listing is moved out once parsed, not copied through the future.
 class PropfindStream : public std::enable_shared_from_this<PropfindStream> {
 public:
+    explicit PropfindStream(const QString& serverPath)
+        : reader_(PropfindReader::Readers::quickFirst, PropfindReader::kPartBytes, serverPath) {}
+
     SharedFuture<void> parsed() const { return promise_.future(); }
     // The listing, once parsed() has completed.
     WebDavListing takeListing() { return std::move(listing_); }
@@ -266,7 +250,7 @@ QCoro::Task<HttpResponse> WebDavClient::sendPropfind(QString serverPath, QByteAr
 QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
     const QString serverPath = resolvePath(path);
     const QString fullUrl = buildFullUrl(serverPath);
-    const auto stream = std::make_shared<PropfindStream>();
+    const auto stream = std::make_shared<PropfindStream>(serverPath);
     // Only a listing's own body is parsed; an error answer is judged by its status alone.
     const auto listed = std::make_shared<bool>(false);
     HttpRequest request;
@@ -301,9 +285,6 @@ QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
     const SharedFuture<void> parsed = stream->parsed();
     co_await parsed;
     WebDavListing listing = stream->takeListing();
-    const QString own = comparable(serverPath);
-    std::erase_if(listing.entries,
-                  [&](const WebDavEntry& entry) { return namesFolder(entry.href, own); });
     if (listing.incompleteError) {
         listing.incompleteError = QStringLiteral("Incomplete PROPFIND answer from ") + fullUrl +
                                   QStringLiteral(": ") + *listing.incompleteError;

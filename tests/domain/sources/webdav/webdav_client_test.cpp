@@ -266,8 +266,8 @@ TEST(WebDavPropfindParse, HostileBodiesStopAtTheirLimitsAndSayWhy) {
          1, "expansion limit"},
         {"64 levels of elements are still read", nestedTo(64), 2, std::nullopt},
         {"65 levels of elements", nestedTo(65), 1, "elements nested deeper than 64 levels"},
-        {"elements that never close", multistatus(first + QByteArray("<D:x>").repeated(100'000)),
-         1, "elements nested deeper than 64 levels"},
+        {"elements that never close", multistatus(first + QByteArray("<D:x>").repeated(100'000)), 1,
+         "elements nested deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,6 +461,12 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
          true},
         {"256 attributes are still read",
          multistatus(first + "<D:response" + attributes(256) + ">" + second.mid(12)), true},
+        {"byte-order marks starting an href, its text after a comment and a size",
+         multistatus(fileResponse("\xEF\xBB\xBF/a<!---->\xEF\xBB\xBF"
+                                  "b.mkv",
+                                  "\xEF\xBB\xBF"
+                                  "5")),
+         true},
         {"\"]]\" in text and CDATA",
          multistatus(fileResponse("/a]].mkv") + "<D:response><D:href><![CDATA[/b]]]]></D:href>"
                                                 "</D:response>"),
@@ -555,6 +561,62 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
     }
 }
 
+// Both readers keep field texts in UTF-8 and read them as Qt reads the same text: trimmed of
+// Unicode white space, sizes as QString::toLongLong, escapes decoded segment by segment.
+TEST(PropfindReaders, FieldTextsAreReadAsQtReadsTheirText) {
+    const QString bom(QChar(0xFEFF));
+    const QByteArray date = "Sun, 06 Nov 1994 08:49:37 GMT";
+    struct Case {
+        const char* what;
+        QByteArray href;
+        QString expectedHref;
+        QByteArray length;
+        std::optional<qint64> expectedLength;
+        QByteArray lastModified;
+        bool dated;
+    };
+    const std::vector<Case> cases{
+        {"plain", "/a.mkv", "/a.mkv", "5", 5, date, true},
+        {"white space of every kind around each text", "\xC2\xA0\t/a.mkv\xE3\x80\x80\n", "/a.mkv",
+         "\xE2\x80\x83 12\xC2\x85", 12, " " + date + "\xE3\x80\x80", true},
+        {"a byte-order mark is no white space", "\xEF\xBB\xBF/a", "/" + bom + "/a",
+         "\xEF\xBB\xBF"
+         "5",
+         std::nullopt, "\xEF\xBB\xBF" + date, false},
+        {"escapes of CJK, a byte-order mark and an emoji", "/%E9%9B%BB/%EF%BB%BFx/%F0%9F%8E%AC",
+         QString::fromUtf8("/\xE9\x9B\xBB/x/\xF0\x9F\x8E\xAC"), "+7", 7, date + " \xE9\x9B\xBB",
+         false},
+        {"raw CJK beside escapes", "/\xE9\x9B\xBB%20a", QString::fromUtf8("/\xE9\x9B\xBB a"), "007",
+         7, "", false},
+        {"the largest size", "/a", "/a", "9223372036854775807", 9223372036854775807LL, date, true},
+        {"sizes that are none", "/a", "/a", "9223372036854775808", std::nullopt, date, true},
+        {"a negative size", "/a", "/a", "-3", std::nullopt, date, true},
+        {"an exponent", "/a", "/a", "1e3", std::nullopt, date, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray body = multistatus(
+            "<D:response><D:href>" + c.href + "</D:href><D:propstat><D:prop><D:getcontentlength>" +
+            c.length + "</D:getcontentlength><D:getlastmodified>" + c.lastModified +
+            "</D:getlastmodified></D:prop></D:propstat></D:response>");
+        for (const auto readers :
+             {PropfindReader::Readers::quickFirst, PropfindReader::Readers::xmlStreamOnly}) {
+            bool quick = false;
+            const Outcome outcome = read(readers, {body}, &quick);
+            EXPECT_EQ(quick, readers == PropfindReader::Readers::quickFirst);
+            ASSERT_EQ(outcome.listing.entries.size(), 1U);
+            const WebDavEntry& entry = outcome.listing.entries[0];
+            EXPECT_EQ(entry.href, c.expectedHref);
+            EXPECT_EQ(entry.contentLength, c.expectedLength);
+            EXPECT_EQ(entry.lastModified.has_value(), c.dated);
+        }
+    }
+    // An escape that decodes to no UTF-8 (a surrogate) is refused by either reader.
+    for (const auto readers :
+         {PropfindReader::Readers::quickFirst, PropfindReader::Readers::xmlStreamOnly})
+        EXPECT_TRUE(read(readers, {multistatus(fileResponse("/%ED%A0%80"))}).thrown);
+}
+
 // `entries` files as nginx's dav-ext module answers (one declaration on the document element,
 // a line per element) and as rclone does (CJK and "&" names, a declaration on each response),
 // with `every100th` before every hundredth response.
@@ -598,6 +660,17 @@ TEST(PropfindReaders, LargeListingsReadInPartsGiveTheListingReadWhole) {
         ASSERT_EQ(expected.listing.entries.size(), 10'000U);
         EXPECT_FALSE(expected.listing.incompleteError);
         EXPECT_EQ(inParts({body}), expected);
+        // A folder named is left out as the entries are built, by whichever reader reads its
+        // part, and by the XML reader.
+        Outcome without = expected;
+        without.listing.entries.erase(without.listing.entries.begin() + 5000);
+        for (const auto readers :
+             {PropfindReader::Readers::quickFirst, PropfindReader::Readers::xmlStreamOnly}) {
+            PropfindReader reader(readers, PropfindReader::kPartBytes,
+                                  expected.listing.entries[5000].href + QLatin1Char('/'));
+            reader.feed(body);
+            EXPECT_EQ(reader.finish(), without.listing);
+        }
         // Pieces as a server's answer arrives, and a cut anywhere in them.
         EXPECT_EQ(inParts(piecesOf(body, 1024 * 1024 + 17)), expected);
         for (const qsizetype cut :
