@@ -99,28 +99,31 @@ QChar* writeUtf16(std::string_view utf8, QChar* out) {
     return out;
 }
 
-// Appends UTF-8 to `out` through Qt's decoder, which starts afresh: a byte-order mark at the
-// start is taken off unless `flags` keep it. False when the bytes are no UTF-8.
-bool appendDecoded(QString& out, QByteArrayView utf8, QStringDecoder::Flags flags) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | flags);
+// Appends UTF-8 to `out` as a fresh decoder reads it, false when the bytes are no UTF-8. A
+// byte-order mark at the start stays a character with `keepInitialBom`, as the XML reader
+// gives it in text (QString::fromUtf8 would drop it); otherwise it is taken off.
+bool appendUtf8(QString& out, std::string_view utf8, bool keepInitialBom) {
     const qsizetype before = out.size();
-    out.resize(before + utf8.size()); // UTF-16 never needs more units than UTF-8 bytes
-    QChar* end = decoder.appendToBuffer(out.data() + before, utf8);
+    out.resize(before + qsizetype(utf8.size())); // UTF-16 never needs more units than UTF-8 bytes
+    if (keepInitialBom || !utf8.starts_with("\xEF\xBB\xBF")) {
+        if (QChar* end = writeUtf16(utf8, out.data() + before)) {
+            out.truncate(end - out.constData());
+            return true;
+        }
+    }
+    // Bytes the quick path refuses: Qt's decoder has the last word on them.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           keepInitialBom ? QStringDecoder::Flag::Stateless |
+                                                QStringDecoder::Flag::ConvertInitialBom
+                                          : QStringDecoder::Flag::Stateless);
+    QChar* end = decoder.appendToBuffer(out.data() + before, QByteArrayView(utf8));
     out.truncate(end - out.constData());
     return !decoder.hasError();
 }
 
-// Appends valid UTF-8 to `out` as QString does; a byte-order mark stays a character, as the
-// XML reader gives it in text (QString::fromUtf8 would drop a leading one).
+// Appends valid UTF-8 to `out` as QString does, a byte-order mark kept as a character.
 void appendUtf8Text(QString& out, std::string_view utf8) {
-    const qsizetype before = out.size();
-    out.resize(before + qsizetype(utf8.size()));
-    if (QChar* end = writeUtf16(utf8, out.data() + before)) {
-        out.truncate(end - out.constData());
-        return;
-    }
-    out.truncate(before);
-    appendDecoded(out, QByteArrayView(utf8), QStringDecoder::Flag::ConvertInitialBom);
+    appendUtf8(out, utf8, true);
 }
 
 QString utf8Text(std::string_view utf8) {
@@ -190,18 +193,8 @@ void appendDecodedSegment(QString& out, std::string_view segment, bool escaped,
         i += 2;
     }
     const std::string_view decoded(bytes.data(), std::size_t(written - bytes.data()));
-    // Each decoded segment is decoded afresh, a byte-order mark at its start taken off; the
-    // decoder also has the last word on bytes written here would refuse.
-    const qsizetype before = out.size();
-    out.resize(before + qsizetype(decoded.size()));
-    if (!decoded.starts_with("\xEF\xBB\xBF")) {
-        if (QChar* end = writeUtf16(decoded, out.data() + before)) {
-            out.truncate(end - out.constData());
-            return;
-        }
-    }
-    out.truncate(before);
-    if (!appendDecoded(out, QByteArrayView(decoded), {}))
+    // Each decoded segment is decoded afresh, a byte-order mark at its start taken off.
+    if (!appendUtf8(out, decoded, false))
         throw WebDavHrefError(QStringLiteral("Href is not UTF-8 when decoded: ") + utf8Text(href));
 }
 
