@@ -1,7 +1,7 @@
 // Feeds arbitrary PROPFIND answers to the listing reader: it must never crash or hang, fail only
 // with its href error, give entries that hold together, keep for a cut body exactly the entries
-// completed before the cut, and read every body, cut into pieces anywhere, exactly as the
-// XML-stream reader alone reads the same pieces, also when each piece is read in parts as small
+// completed before the cut, and read every body, cut into chunks anywhere, exactly as the
+// XML-stream reader alone reads the same chunks, also when each chunk is read in parts as small
 // as one response on two threads, and leave out the entries of a folder named.
 
 #include <algorithm>
@@ -16,14 +16,14 @@ using fuzz::require;
 
 namespace {
 
-// The listing of the body fed in the given pieces, or nothing when an href does not decode.
-std::optional<WebDavListing> read(const QByteArrayList& pieces, PropfindReader::Readers readers,
+// The listing of the body fed in the given chunks, or nothing when an href does not decode.
+std::optional<WebDavListing> read(const QByteArrayList& chunks, PropfindReader::Readers readers,
                                   qsizetype partBytes = PropfindReader::kPartBytes,
                                   const QString& folder = {}) {
     try {
         PropfindReader reader(readers, partBytes, folder);
-        for (const QByteArray& piece : pieces)
-            reader.feed(piece);
+        for (const QByteArray& chunk : chunks)
+            reader.feed(chunk);
         return reader.finish();
     } catch (const WebDavHrefError&) {
         return std::nullopt;
@@ -41,24 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t cut = input.byte();
     const std::uint8_t split = input.byte();
     // One body in eight is moved past 64 KiB, so that markup and multi-byte characters straddle
-    // the limit of what the quick reader carries over between pieces.
+    // the limit of what the quick reader carries over between chunks.
     const bool shifted = (cut & 7) == 7;
     QByteArray body = input.rest();
     if (shifted) {
         const qsizetype gap = body.indexOf('>') + 1;
         body.insert(gap, QByteArray(std::max<qsizetype>(0, 64 * 1024 - gap - 7), ' '));
     }
-    // The pieces a server's chunks could make: cut every `split + 1` bytes, in at most 256
-    // pieces (the XML reader's own cost grows with their number).
-    QByteArrayList pieces;
+    // The chunks a server's chunks could make: cut every `split + 1` bytes, in at most 256
+    // chunks (the XML reader's own cost grows with their number).
+    QByteArrayList chunks;
     const qsizetype step = std::max(qsizetype(split) + 1, body.size() / 256 + 1);
     for (qsizetype at = 0; at < body.size(); at += step)
-        pieces.append(body.mid(at, step));
+        chunks.append(body.mid(at, step));
 
-    const auto quick = read(pieces, PropfindReader::Readers::quickFirst);
-    const auto xml = read(pieces, PropfindReader::Readers::xmlStreamOnly);
+    const auto quick = read(chunks, PropfindReader::Readers::quickFirst);
+    const auto xml = read(chunks, PropfindReader::Readers::xmlStreamOnly);
     require(quick == xml);
-    require(read(pieces, PropfindReader::Readers::quickFirst, 1) == quick);
+    require(read(chunks, PropfindReader::Readers::quickFirst, 1) == quick);
     if (!quick)
         return 0;
     // A folder named leaves out exactly the entries that name it, in parts too.
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::erase_if(without.entries, [&](const WebDavEntry& entry) {
             return withoutSlash(entry.href) == withoutSlash(folder);
         });
-        require(read(pieces, PropfindReader::Readers::quickFirst, 1, folder) == without);
+        require(read(chunks, PropfindReader::Readers::quickFirst, 1, folder) == without);
     }
     for (const WebDavEntry& entry : quick->entries) {
         require(entry.href.startsWith(QLatin1Char('/')));

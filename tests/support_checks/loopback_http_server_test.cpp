@@ -124,7 +124,7 @@ TEST_F(LoopbackHttpServerTest, TricklesCutsAndSendsBrokenJsonOnDemand) {
     const Fetched slow = fetch(network, request(QStringLiteral("/slow")));
     EXPECT_EQ(slow.error, QNetworkReply::NoError);
     EXPECT_EQ(slow.body.size(), 4000);
-    EXPECT_GE(slow.reads, 3) << "the body should arrive in pieces";
+    EXPECT_GE(slow.reads, 3) << "the body should arrive in chunks";
 
     const Fetched cut = fetch(network, request(QStringLiteral("/cut")));
     EXPECT_NE(cut.error, QNetworkReply::NoError);

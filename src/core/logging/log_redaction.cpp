@@ -937,9 +937,9 @@ QString redactFreeText(const QString& input) {
     bool anyMatch = false;
     bool anyBlanked = false;
     const auto copyUpTo = [&](qsizetype end) {
-        const QStringView piece = QStringView(text).mid(copied, end - copied);
-        output += piece;
-        shadow += piece;
+        const QStringView chunk = QStringView(text).mid(copied, end - copied);
+        output += chunk;
+        shadow += chunk;
         copied = end;
     };
 
@@ -1009,16 +1009,16 @@ QString redactUrlForDiagnostics(const QString& url) {
 
     const qsizetype hash = url.indexOf(u'#');
     if (hash >= 0 && holdsNestedUrl(QStringView(url).mid(hash))) {
-        QStringList pieces = url.split(u'#');
-        for (QString& piece : pieces) {
-            if (piece.contains(u"://")) {
-                piece = oneUrlRule(piece);
-            } else if (piece.contains(u'=')) {
-                if (std::optional<QString> kept = dropSecretPairs(piece))
-                    piece = *kept;
+        QStringList chunks = url.split(u'#');
+        for (QString& chunk : chunks) {
+            if (chunk.contains(u"://")) {
+                chunk = oneUrlRule(chunk);
+            } else if (chunk.contains(u'=')) {
+                if (std::optional<QString> kept = dropSecretPairs(chunk))
+                    chunk = *kept;
             }
         }
-        const QString joined = pieces.join(u'#');
+        const QString joined = chunks.join(u'#');
         const qsizetype joinedHash = joined.indexOf(u'#');
         if (joinedHash >= 0 && holdsNestedUrl(QStringView(joined).mid(joinedHash)))
             return joined;

@@ -25,7 +25,7 @@ public:
     }
 
 protected:
-    qsizetype step(QByteArrayView input, QByteArray& piece) override {
+    qsizetype step(QByteArrayView input, QByteArray& chunk) override {
         if (!started_)
             start(input);
         if (ended_ && !input.isEmpty()) {
@@ -36,14 +36,14 @@ protected:
         }
         stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
         stream_.avail_in = uInt(input.size());
-        stream_.next_out = reinterpret_cast<Bytef*>(piece.data());
-        stream_.avail_out = uInt(piece.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream_.avail_out = uInt(chunk.size());
         const int result = inflate(&stream_, Z_NO_FLUSH);
         if (result == Z_STREAM_END)
             ended_ = true;
         else if (result != Z_OK && result != Z_BUF_ERROR) // Z_BUF_ERROR: nothing to do yet
             invalid();
-        piece.resize(piece.size() - qsizetype(stream_.avail_out));
+        chunk.resize(chunk.size() - qsizetype(stream_.avail_out));
         return input.size() - qsizetype(stream_.avail_in);
     }
     bool ended() const override { return ended_; }
@@ -79,17 +79,17 @@ public:
     ~BrotliDecoder() override { BrotliDecoderDestroyInstance(state_); }
 
 protected:
-    qsizetype step(QByteArrayView input, QByteArray& piece) override {
+    qsizetype step(QByteArrayView input, QByteArray& chunk) override {
         if (!state_ || (ended() && !input.isEmpty()))
             invalid();
         std::size_t inLeft = std::size_t(input.size());
         auto next = reinterpret_cast<const uint8_t*>(input.data());
-        std::size_t outLeft = std::size_t(piece.size());
-        auto out = reinterpret_cast<uint8_t*>(piece.data());
+        std::size_t outLeft = std::size_t(chunk.size());
+        auto out = reinterpret_cast<uint8_t*>(chunk.data());
         if (BrotliDecoderDecompressStream(state_, &inLeft, &next, &outLeft, &out, nullptr) ==
             BROTLI_DECODER_RESULT_ERROR)
             invalid();
-        piece.resize(piece.size() - qsizetype(outLeft));
+        chunk.resize(chunk.size() - qsizetype(outLeft));
         return input.size() - qsizetype(inLeft);
     }
     bool ended() const override { return state_ && BrotliDecoderIsFinished(state_); }
@@ -122,19 +122,19 @@ ContentDecoder::ContentDecoder(QString coding, double safetyRatio)
 void ContentDecoder::feed(QByteArrayView input,
                           const std::function<bool(const QByteArray&)>& take) {
     for (;;) {
-        QByteArray piece(kPieceBytes, Qt::Uninitialized);
-        const qsizetype used = step(input, piece);
+        QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+        const qsizetype used = step(input, chunk);
         input = input.sliced(used);
         consumed_ += used;
-        produced_ += piece.size();
+        produced_ += chunk.size();
         if (produced_ > kSafetyCheckBytes && double(produced_) > safetyRatio_ * double(consumed_))
             throw ContentDecodingError(
                 QStringLiteral("Decompression failed: The decompressed output exceeds the limits "
                                "specified by QNetworkRequest::decompressedSafetyCheckThreshold()"));
-        if (!piece.isEmpty() && !take(piece))
+        if (!chunk.isEmpty() && !take(chunk))
             return;
-        // A full piece may leave output behind; otherwise the input is all taken.
-        if (piece.size() == kPieceBytes)
+        // A full chunk may leave output behind; otherwise the input is all taken.
+        if (chunk.size() == kChunkBytes)
             continue;
         if (input.isEmpty())
             return;

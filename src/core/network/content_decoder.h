@@ -16,12 +16,12 @@ public:
     using KestroError::KestroError;
 };
 
-// Decodes a body in its Content-Encoding as it arrives, handing the output on in pieces of at
-// most kPieceBytes, so whoever takes them can stop a body that inflates without end at once.
+// Decodes a body in its Content-Encoding as it arrives, handing the output on in chunks of at
+// most kChunkBytes, so whoever takes them can stop a body that inflates without end at once.
 // Ours rather than Qt's: Qt takes a gzip stream that stops short for a whole body.
 class ContentDecoder {
 public:
-    static constexpr qsizetype kPieceBytes = 256 * 1024;
+    static constexpr qsizetype kChunkBytes = 256 * 1024;
     // What the client asks for when the caller names none: the codings forCoding decodes.
     static const QByteArray& acceptedCodings();
     // A decoder for that Content-Encoding value, or none for an identity or unknown coding
@@ -29,7 +29,7 @@ public:
     static std::unique_ptr<ContentDecoder> forCoding(const QString& contentEncoding);
 
     virtual ~ContentDecoder() = default;
-    // Decodes `input`; each piece goes to `take`, which answers false to stop. Throws
+    // Decodes `input`; each chunk goes to `take`, which answers false to stop. Throws
     // ContentDecodingError for data that does not decode or inflates past the safety ratio.
     void feed(QByteArrayView input, const std::function<bool(const QByteArray&)>& take);
     // Throws ContentDecodingError when data came and its stream did not end.
@@ -37,8 +37,8 @@ public:
 
 protected:
     explicit ContentDecoder(QString coding, double safetyRatio);
-    // Decodes one input into at most kPieceBytes; returns the input bytes it used.
-    virtual qsizetype step(QByteArrayView input, QByteArray& piece) = 0;
+    // Decodes one input into at most kChunkBytes; returns the input bytes it used.
+    virtual qsizetype step(QByteArrayView input, QByteArray& chunk) = 0;
     virtual bool ended() const = 0;
     [[noreturn]] void invalid() const;
 

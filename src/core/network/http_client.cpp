@@ -331,9 +331,9 @@ struct Exchange {
             deliver(data);
             return;
         }
-        // Piece by piece, so the byte cap stops a body that inflates without end at once.
+        // Chunk by chunk, so the byte cap stops a body that inflates without end at once.
         try {
-            decoder->feed(data, [this](const QByteArray& piece) { return deliver(piece); });
+            decoder->feed(data, [this](const QByteArray& chunk) { return deliver(chunk); });
         } catch (const ContentDecodingError& error) {
             decodingError = error.message();
             abort(AbortCause::undecodable);
@@ -352,7 +352,7 @@ struct Exchange {
         }
     }
 
-    // Takes one piece of the body; answers whether the exchange goes on.
+    // Takes one chunk of the body; answers whether the exchange goes on.
     bool deliver(const QByteArray& data) {
         received += data.size();
         const auto cap = byteLimit();

@@ -171,7 +171,7 @@ public:
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
 
     // Streams the body into a temporary file renamed over localPath on success (a failed or
-    // cancelled one leaves none); request.onChunk sees each written piece. The body is empty.
+    // cancelled one leaves none); request.onChunk sees each written chunk. The body is empty.
     QCoro::Task<HttpResponse> download(HttpRequest request, QString localPath,
                                        HttpProgress onProgress = {});
 

@@ -87,7 +87,7 @@ bool isTextName(const QString& name) {
            name.endsWith(QLatin1String(".log"));
 }
 
-// On the bundle's worker: read once, redact when text, a piece at a time.
+// On the bundle's worker: read once, redact when text, a chunk at a time.
 ReadFile readForBundle(const QString& path) {
     ReadFile read;
     QFile file(path);
@@ -102,7 +102,7 @@ ReadFile readForBundle(const QString& path) {
         return read;
     }
     bool invalid = false;
-    read.bytes = redactUtf8InPieces(raw, kBundleRedactionPieceBytes, &invalid);
+    read.bytes = redactUtf8InChunks(raw, kBundleRedactionChunkBytes, &invalid);
     if (invalid)
         read.invalidText = QStringLiteral("invalid UTF-8");
     return read;
@@ -116,7 +116,7 @@ bool standsBesideCut(char byte) {
     return c > 0x20 && c < 0x7f && c != ':' && c != '=';
 }
 
-// The first place at or after `from` where a piece may end: just after a line feed whose line
+// The first place at or after `from` where a chunk may end: just after a line feed whose line
 // ends, and whose next line begins, with a byte that lets no match through. -1 when none.
 qsizetype nextSafeCut(const QByteArray& raw, qsizetype from) {
     for (qsizetype feed = raw.indexOf('\n', std::max<qsizetype>(from - 1, 0)); feed >= 0;
@@ -185,21 +185,21 @@ DiagnosticsBundleSources& DiagnosticsBundleSources::instance() {
     return sources;
 }
 
-QByteArray redactUtf8InPieces(const QByteArray& raw, qsizetype pieceBytes, bool* invalid) {
+QByteArray redactUtf8InChunks(const QByteArray& raw, qsizetype chunkBytes, bool* invalid) {
     QByteArray out;
     out.reserve(raw.size());
     bool anyInvalid = false;
     for (qsizetype start = 0; start < raw.size();) {
-        qsizetype end = nextSafeCut(raw, start + std::max<qsizetype>(pieceBytes, 1));
+        qsizetype end = nextSafeCut(raw, start + std::max<qsizetype>(chunkBytes, 1));
         if (end < 0)
             end = raw.size();
-        const QByteArrayView piece = QByteArrayView(raw).sliced(start, end - start);
+        const QByteArrayView chunk = QByteArrayView(raw).sliced(start, end - start);
         QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = strict.decode(piece);
+        QString text = strict.decode(chunk);
         if (strict.hasError()) {
             // A secret beside a bad byte must not leave the machine: decode leniently, redact.
             anyInvalid = true;
-            text = QString::fromUtf8(piece);
+            text = QString::fromUtf8(chunk);
         }
         out += redactFreeText(text).toUtf8();
         start = end;

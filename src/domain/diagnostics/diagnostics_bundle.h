@@ -48,10 +48,10 @@ QByteArray encodeDiagnosticsZip(const std::vector<ZipEntryData>& entries);
 
 inline constexpr qint64 kDiagnosticsBundleCapBytes = 50'331'648;
 
-// UTF-8 text redacted as redactFreeText redacts the whole, in pieces of about `pieceBytes`
+// UTF-8 text redacted as redactFreeText redacts the whole, in chunks of about `chunkBytes`
 // (cut only after a line feed that no rule reaches across), so a large log never lives as one
 // string. Invalid UTF-8 is decoded with replacement characters and `*invalid` set.
-QByteArray redactUtf8InPieces(const QByteArray& raw, qsizetype pieceBytes, bool* invalid = nullptr);
-inline constexpr qsizetype kBundleRedactionPieceBytes = 1 << 20;
+QByteArray redactUtf8InChunks(const QByteArray& raw, qsizetype chunkBytes, bool* invalid = nullptr);
+inline constexpr qsizetype kBundleRedactionChunkBytes = 1 << 20;
 
 } // namespace kestro

@@ -84,8 +84,8 @@ public:
     ArrivingDigest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
         failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1;
     }
-    void add(const QByteArray& piece) {
-        if (!failed_ && EVP_DigestUpdate(context_.get(), piece.constData(), std::size_t(piece.size())) != 1)
+    void add(const QByteArray& chunk) {
+        if (!failed_ && EVP_DigestUpdate(context_.get(), chunk.constData(), std::size_t(chunk.size())) != 1)
             failed_ = true;
     }
     // Lowercase hex; none when libcrypto failed on the way.
@@ -781,7 +781,7 @@ QCoro::Task<> PackageUpdateNotifier::downloadApk() {
             request.url = QUrl(record.apkUrl, QUrl::StrictMode);
             request.cancelToken = token;
             request.followRedirects = false;
-            request.onChunk = [digest](const QByteArray& piece) { digest->add(piece); };
+            request.onChunk = [digest](const QByteArray& chunk) { digest->add(chunk); };
             QCoro::Task<HttpResponse> fetching = http_->download(
                 request, path, [this, alive, token, limit](qint64 received, qint64 total) {
                     if (!alive.lock())
@@ -928,10 +928,10 @@ QCoro::Task<bool> PackageUpdateNotifier::verifyFile(QString path, AndroidUpdateI
                         throw KestroError(QStringLiteral("cannot open the package: ") + package.errorString());
                     ArrivingDigest digest;
                     while (!package.atEnd()) {
-                        const QByteArray piece = package.read(1 << 20);
-                        if (piece.isEmpty())
+                        const QByteArray chunk = package.read(1 << 20);
+                        if (chunk.isEmpty())
                             throw KestroError(QStringLiteral("cannot read the package: ") + package.errorString());
-                        digest.add(piece);
+                        digest.add(chunk);
                     }
                     return digest.hex();
                 });

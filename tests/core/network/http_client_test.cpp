@@ -572,7 +572,7 @@ TEST_F(HttpClientTest, ACompressedBodyCutShortFails) {
 }
 
 // A text body the server compresses (brotli, as the client offers it) and never ends: the cap,
-// counted on the decoded bytes piece by piece, ends it at once; sent slowly, the deadline does.
+// counted on the decoded bytes chunk by chunk, ends it at once; sent slowly, the deadline does.
 TEST_F(HttpClientTest, AnEndlessTextBodyEndsAtTheCapOrTheDeadline) {
     std::string block;
     std::uint32_t seed = 7;
@@ -605,7 +605,7 @@ TEST_F(HttpClientTest, AnEndlessTextBodyEndsAtTheCapOrTheDeadline) {
 TEST_F(HttpClientTest, DownloadStreamsIntoTheFileAndLeavesNothingOnFailure) {
     TempDir temp;
     const std::string body = repeated(20'000);
-    // Far enough apart that even a loaded machine reads the pieces one by one.
+    // Far enough apart that even a loaded machine reads the chunks one by one.
     server.route("GET", "/file", HttpReply::bytes(body).trickled(4096, 25ms));
     server.route("GET", "/cut", HttpReply::bytes(body).cutAfterBytes(5000));
     server.route("GET", "/missing", HttpReply::text("gone", 404));
@@ -614,12 +614,12 @@ TEST_F(HttpClientTest, DownloadStreamsIntoTheFileAndLeavesNothingOnFailure) {
     const QString target = temp.filePath("movie.bin");
     std::vector<std::pair<qint64, qint64>> progress;
     HttpRequest request = requestTo(server.url("/file"));
-    // Every written piece reaches onChunk in order, so a caller can digest the file as it comes.
-    QByteArray pieces;
-    int pieceCount = 0;
-    request.onChunk = [&](const QByteArray& piece) {
-        pieces += piece;
-        ++pieceCount;
+    // Every written chunk reaches onChunk in order, so a caller can digest the file as it comes.
+    QByteArray chunks;
+    int chunkCount = 0;
+    request.onChunk = [&](const QByteArray& chunk) {
+        chunks += chunk;
+        ++chunkCount;
     };
     const HttpResponse done = runTask(
         client.download(request, target, [&](qint64 received, qint64 total) {
@@ -628,8 +628,8 @@ TEST_F(HttpClientTest, DownloadStreamsIntoTheFileAndLeavesNothingOnFailure) {
     EXPECT_EQ(done.status, 200);
     EXPECT_TRUE(done.body.isEmpty());
     EXPECT_EQ(temp.readFile("movie.bin").toStdString(), body);
-    EXPECT_EQ(pieces.toStdString(), body);
-    EXPECT_GT(pieceCount, 1);
+    EXPECT_EQ(chunks.toStdString(), body);
+    EXPECT_GT(chunkCount, 1);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(qint64(20'000), qint64(20'000)));
 

@@ -126,9 +126,9 @@ TEST_F(DiagnosticsBundleTest, AFailingVaultLeavesItsErrorAndTheCapDropsOldestEng
     EXPECT_EQ(log.lines("bundle: vault diagnostics unavailable: keystore locked").size(), 1);
 }
 
-// Cut into pieces from one byte to 1 MiB, the redaction must equal the whole text's: every rule
+// Cut into chunks from one byte to 1 MiB, the redaction must equal the whole text's: every rule
 // that can reach across a line feed (a named value's blanks, CRLF, Unicode blanks) is there.
-TEST(DiagnosticsBundlePiecesTest, RedactionInPiecesEqualsTheWholeText) {
+TEST(DiagnosticsBundleChunksTest, RedactionInChunksEqualsTheWholeText) {
     // "#" stands for the line group's number.
     const QByteArrayList lines{
         "[ffmpeg] v: Opening http://h.example/v#.mkv?token=tok#\n",
@@ -152,15 +152,15 @@ TEST(DiagnosticsBundlePiecesTest, RedactionInPiecesEqualsTheWholeText) {
     }
     const QByteArray expected = redactFreeText(QString::fromUtf8(text)).toUtf8();
     ASSERT_NE(expected, text) << "the text holds secrets to redact";
-    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
+    for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
                                   qsizetype(64), qsizetype(4096), qsizetype(1) << 20}) {
         bool invalid = true;
-        EXPECT_EQ(redactUtf8InPieces(text, piece, &invalid), expected) << "pieces of " << piece;
+        EXPECT_EQ(redactUtf8InChunks(text, chunk, &invalid), expected) << "chunks of " << chunk;
         EXPECT_FALSE(invalid);
     }
     const QByteArray bad = text + "\xff broken\n" + text;
     bool invalid = false;
-    EXPECT_EQ(redactUtf8InPieces(bad, 5, &invalid),
+    EXPECT_EQ(redactUtf8InChunks(bad, 5, &invalid),
               redactFreeText(QString::fromUtf8(bad)).toUtf8());
     EXPECT_TRUE(invalid);
 }

@@ -25,23 +25,23 @@ SharedFuture<void> done() {
     return promise.future();
 }
 
-// Done when every piece settled, failed ones included. Each piece settles the whole on its own
-// turn: the pieces do not wait on one another.
-SharedFuture<void> allSettled(std::vector<SharedFuture<void>> pieces) {
+// Done when every task settled, failed ones included. Each task settles the whole on its own
+// turn: the tasks do not wait on one another.
+SharedFuture<void> allSettled(std::vector<SharedFuture<void>> tasks) {
     struct Pending {
         int left = 0;
         SharedFuture<void>::Promise done;
     };
     auto pending = std::make_shared<Pending>();
-    pending->left = int(pieces.size());
+    pending->left = int(tasks.size());
     const SharedFuture<void> all = pending->done.future();
-    if (pieces.empty())
+    if (tasks.empty())
         pending->done.complete();
-    for (SharedFuture<void>& each : pieces) {
+    for (SharedFuture<void>& each : tasks) {
         spawn(
-            [](SharedFuture<void> piece, std::shared_ptr<Pending> pending) -> QCoro::Task<> {
+            [](SharedFuture<void> task, std::shared_ptr<Pending> pending) -> QCoro::Task<> {
                 try {
-                    co_await piece;
+                    co_await task;
                 } catch (...) {
                     bestEffort(FailureLevel::debug, kExitWorkTag,
                                QStringLiteral("Waiting for an exit step"));

@@ -20,7 +20,7 @@ struct PlaybackExitWork {
     SharedFuture<void> screenshotTaken;
     // The part that pages below read back: the history write and the stop report.
     SharedFuture<void> reports;
-    // All of it, failed pieces included.
+    // All of it, failed tasks included.
     SharedFuture<void> all;
 
     // Starts the exit work of the run's item at the player's last position.

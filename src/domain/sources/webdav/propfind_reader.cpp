@@ -333,8 +333,8 @@ public:
     qsizetype scan(QByteArrayView bytes) {
         tagStart_ = 0;
         if (unitBytes_ == 0) {
-            // The width comes from the first two bytes; a first byte held back from a piece of
-            // one byte is read before this piece.
+            // The width comes from the first two bytes; a first byte held back from a chunk of
+            // one byte is read before this chunk.
             const QByteArray earlier = head_;
             head_.append(bytes.first(std::min<qsizetype>(bytes.size(), 2 - head_.size())));
             if (head_.size() < 2)
@@ -471,7 +471,7 @@ private:
     QByteArray head_;
     int unitBytes_ = 0;
     bool bigEndian_ = false;
-    QByteArray partial_; // the first byte of a UTF-16 unit cut between two pieces
+    QByteArray partial_; // the first byte of a UTF-16 unit cut between two chunks
     State state_ = State::text;
     char16_t quote_ = 0;
     int attributes_ = 0;
@@ -690,16 +690,16 @@ public:
         builder_.leaveOut(leftOut);
     }
 
-    void feed(const QByteArray& piece) {
-        // Fed in slices: the reader decodes what it is given at once, and a whole large piece
+    void feed(const QByteArray& chunk) {
+        // Fed in slices: the reader decodes what it is given at once, and a whole large chunk
         // would be decoded into one buffer before the first token.
         constexpr qsizetype kSlice = 64 * 1024;
-        if (piece.size() <= kSlice) {
-            addAndRead(piece);
+        if (chunk.size() <= kSlice) {
+            addAndRead(chunk);
             return;
         }
-        for (qsizetype at = 0; at < piece.size() && !stopped_; at += kSlice)
-            addAndRead(piece.sliced(at, std::min(kSlice, piece.size() - at)));
+        for (qsizetype at = 0; at < chunk.size() && !stopped_; at += kSlice)
+            addAndRead(chunk.sliced(at, std::min(kSlice, chunk.size() - at)));
     }
 
     bool failed() const { return stopped_ && error_.has_value(); }
@@ -939,7 +939,7 @@ constexpr std::size_t kMaxMarkup = 64 * 1024;
 } // namespace
 
 // The quick reader: plain UTF-8 XML as servers send multistatus answers, checked as strictly as
-// QXmlStreamReader checks it, and read in one pass over the pieces.
+// QXmlStreamReader checks it, and read in one pass over the chunks.
 class PropfindReader::Quick {
 public:
     enum class State { reading, done, unsure };
@@ -948,23 +948,23 @@ public:
 
     State state() const { return state_; }
 
-    State feed(QByteArrayView piece) {
+    State feed(QByteArrayView chunk) {
         if (state_ == State::done) {
-            afterDocument(std::string_view(piece.data(), std::size_t(piece.size())));
+            afterDocument(std::string_view(chunk.data(), std::size_t(chunk.size())));
             return state_;
         }
         if (state_ != State::reading)
             return state_;
         std::size_t consumed = 0;
         if (carry_.empty()) {
-            consumed = read(piece.data(), std::size_t(piece.size()));
+            consumed = read(chunk.data(), std::size_t(chunk.size()));
             if (state_ == State::reading)
-                carry_.assign(piece.data() + consumed, std::size_t(piece.size()) - consumed);
+                carry_.assign(chunk.data() + consumed, std::size_t(chunk.size()) - consumed);
             else if (state_ == State::done)
-                afterDocument(std::string_view(piece.data() + consumed,
-                                               std::size_t(piece.size()) - consumed));
+                afterDocument(std::string_view(chunk.data() + consumed,
+                                               std::size_t(chunk.size()) - consumed));
         } else {
-            carry_.append(piece.data(), std::size_t(piece.size()));
+            carry_.append(chunk.data(), std::size_t(chunk.size()));
             consumed = read(carry_.data(), carry_.size());
             carry_.erase(0, consumed);
             if (state_ == State::done)
@@ -1048,7 +1048,7 @@ public:
     }
 
 private:
-    // Reads what `p` holds; the result is where the part kept for the next piece begins.
+    // Reads what `p` holds; the result is where the part kept for the next chunk begins.
     std::size_t read(const char* p, std::size_t n) {
         std::size_t i = 0;
         while (i < n && state_ == State::reading) {
@@ -1087,7 +1087,7 @@ private:
                 }
                 const std::size_t stop = text(p, n, i);
                 if (stop == i && p[i] != '<')
-                    return i; // a reference or character cut by the end of the piece
+                    return i; // a reference or character cut by the end of the chunk
                 i = stop;
             }
         }
@@ -1461,7 +1461,7 @@ private:
     }
 
     // Reads text from `at` up to the next '<'; the result is where it stopped, `at` itself when
-    // a reference or character is cut by the end of the piece.
+    // a reference or character is cut by the end of the chunk.
     std::size_t text(const char* p, std::size_t n, std::size_t at) {
         const bool wanted = builder_.wantsText();
         std::size_t run = at;
@@ -1537,7 +1537,7 @@ private:
 
     State state_ = State::reading;
     ListingBuilder builder_;
-    std::string carry_;       // the start of what the last piece cut
+    std::string carry_;       // the start of what the last chunk cut
     std::size_t scanned_ = 0; // how far into carried markup its end has been looked for
     char quote_ = 0;          // the quote open at that point of a carried tag
     bool start_ = true;       // nothing read yet: the XML declaration may come
@@ -1554,18 +1554,18 @@ QThreadPool& segmentPool() {
     return threadPool(QStringLiteral("WebDavPropfindSegments"), 2);
 }
 
-// A large piece cut where responses seem to begin, its parts read at once by the thread that
+// A large chunk cut where responses seem to begin, its parts read at once by the thread that
 // fed it and a helper. Each part after the first is read by a reader of its own, started as a
 // reader of the whole body stands between two responses; in order, a part's reader is taken
 // on only where the reader before it really ended there, and otherwise the reader before it
-// reads that part itself, so the outcome is the one of reading the piece whole.
-class SegmentedPiece {
+// reads that part itself, so the outcome is the one of reading the chunk whole.
+class SegmentedChunk {
 public:
     using Quick = PropfindReader::Quick;
 
-    SegmentedPiece(QByteArray piece, std::string_view root, std::vector<std::size_t> starts,
+    SegmentedChunk(QByteArray chunk, std::string_view root, std::vector<std::size_t> starts,
                    QString leftOut)
-        : piece_(std::move(piece)), root_(root), starts_(std::move(starts)),
+        : chunk_(std::move(chunk)), root_(root), starts_(std::move(starts)),
           leftOut_(std::move(leftOut)), parts_(starts_.size()) {}
 
     // Reads parts, in order, until none is left to take.
@@ -1595,7 +1595,7 @@ public:
     void abandon() { next_.store(parts_.size()); }
 
     // The head before the first part and then every part, through `reader` or taken on from
-    // the parts' own readers; the state that reading the whole piece ends in.
+    // the parts' own readers; the state that reading the whole chunk ends in.
     Quick::State readInto(std::unique_ptr<Quick>& reader) {
         Quick::State state = reader->feed(head());
         work();
@@ -1628,15 +1628,15 @@ private:
     };
 
     QByteArrayView head() const {
-        return QByteArrayView(piece_.constData(), qsizetype(starts_[0]));
+        return QByteArrayView(chunk_.constData(), qsizetype(starts_[0]));
     }
     QByteArrayView bytes(std::size_t k) const {
         const std::size_t end =
-            k + 1 < starts_.size() ? starts_[k + 1] : std::size_t(piece_.size());
-        return QByteArrayView(piece_.constData() + starts_[k], qsizetype(end - starts_[k]));
+            k + 1 < starts_.size() ? starts_[k + 1] : std::size_t(chunk_.size());
+        return QByteArrayView(chunk_.constData() + starts_[k], qsizetype(end - starts_[k]));
     }
 
-    const QByteArray piece_;
+    const QByteArray chunk_;
     const std::string root_;
     const std::vector<std::size_t> starts_;
     const QString leftOut_;
@@ -1646,15 +1646,15 @@ private:
     std::condition_variable partRead_;
 };
 
-// Reads `piece` through `reader`, in parts on two threads when it is large and responses seem
+// Reads `chunk` through `reader`, in parts on two threads when it is large and responses seem
 // to begin in it; the state that reading it whole ends in.
-PropfindReader::Quick::State readPiece(std::unique_ptr<PropfindReader::Quick>& reader,
-                                       const QByteArray& piece, qsizetype partBytes,
+PropfindReader::Quick::State readChunk(std::unique_ptr<PropfindReader::Quick>& reader,
+                                       const QByteArray& chunk, qsizetype partBytes,
                                        const QString& leftOut) {
     using Quick = PropfindReader::Quick;
-    const std::string_view bytes(piece.constData(), std::size_t(piece.size()));
-    if (piece.size() < 2 * partBytes || reader->state() != Quick::State::reading)
-        return reader->feed(piece);
+    const std::string_view bytes(chunk.constData(), std::size_t(chunk.size()));
+    if (chunk.size() < 2 * partBytes || reader->state() != Quick::State::reading)
+        return reader->feed(chunk);
     std::string_view root = reader->openRoot();
     if (root.empty())
         root = Quick::firstElementOf(bytes);
@@ -1664,8 +1664,8 @@ PropfindReader::Quick::State readPiece(std::unique_ptr<PropfindReader::Quick>& r
          at = Quick::responseTagFrom(bytes, at + std::size_t(partBytes)))
         starts.push_back(at);
     if (root.empty() || starts.empty())
-        return reader->feed(piece);
-    const auto parts = std::make_shared<SegmentedPiece>(piece, root, std::move(starts), leftOut);
+        return reader->feed(chunk);
+    const auto parts = std::make_shared<SegmentedChunk>(chunk, root, std::move(starts), leftOut);
     segmentPool().start([parts] { parts->work(); });
     try {
         return parts->readInto(reader);
@@ -1695,15 +1695,15 @@ PropfindReader::PropfindReader(Readers readers, qsizetype partBytes, QString fol
 
 PropfindReader::~PropfindReader() = default;
 
-void PropfindReader::feed(const QByteArray& piece) {
+void PropfindReader::feed(const QByteArray& chunk) {
     if (xml_) {
-        xml_->feed(piece);
+        xml_->feed(chunk);
         return;
     }
-    pieces_.push_back(piece);
+    chunks_.push_back(chunk);
     Quick::State state = Quick::State::unsure;
     try {
-        state = readPiece(quick_, piece, partBytes_, leftOut_);
+        state = readChunk(quick_, chunk, partBytes_, leftOut_);
     } catch (const WebDavHrefError&) {
         // the XML reader decides whether the href or an earlier fault ends the listing
     }
@@ -1726,10 +1726,10 @@ bool PropfindReader::failed() const {
 void PropfindReader::handOver() {
     quick_.reset();
     xml_ = std::make_unique<XmlStream>(leftOut_);
-    const std::vector<QByteArray> pieces = std::move(pieces_);
-    pieces_ = {};
-    for (const QByteArray& piece : pieces)
-        xml_->feed(piece);
+    const std::vector<QByteArray> chunks = std::move(chunks_);
+    chunks_ = {};
+    for (const QByteArray& chunk : chunks)
+        xml_->feed(chunk);
 }
 
 } // namespace kestro

@@ -9,8 +9,8 @@
 
 namespace kestro {
 
-// Reads a multistatus body handed over in pieces, as it arrives; the entries and the error are
-// the same whatever the cut between the pieces. A quick reader of our own takes the UTF-8
+// Reads a multistatus body handed over in chunks, as it arrives; the entries and the error are
+// the same whatever the cut between the chunks. A quick reader of our own takes the UTF-8
 // bodies servers send. Whatever it is not certain of (a DOCTYPE, another encoding, an unknown
 // entity, markup it does not know, an attribute or href limit, a body that ends early) hands
 // the whole body from its first byte to QXmlStreamReader, whose outcome is then the listing's.
@@ -18,7 +18,7 @@ class PropfindReader {
 public:
     enum class Readers { quickFirst, xmlStreamOnly };
 
-    // A piece of at least twice this many bytes is read in parts of about this size on two
+    // A chunk of at least twice this many bytes is read in parts of about this size on two
     // threads at once, with the outcome of reading it whole.
     static constexpr qsizetype kPartBytes = 128 * 1024;
 
@@ -31,10 +31,10 @@ public:
     ~PropfindReader();
 
     // An href that cannot be decoded throws WebDavHrefError.
-    void feed(const QByteArray& piece);
-    // The entries so far; once no more pieces come, the error tells whether the body was whole.
+    void feed(const QByteArray& chunk);
+    // The entries so far; once no more chunks come, the error tells whether the body was whole.
     WebDavListing finish();
-    // Whether the body so far already ends the listing with an error: later pieces are not
+    // Whether the body so far already ends the listing with an error: later chunks are not
     // read, so the caller may stop fetching them.
     bool failed() const;
     // Whether the quick reader has kept the body so far.
@@ -51,9 +51,9 @@ private:
 
     std::unique_ptr<Quick> quick_;
     std::unique_ptr<XmlStream> xml_;
-    // The pieces the quick reader has read, kept (shared, not copied) until the body ends, so
+    // The chunks the quick reader has read, kept (shared, not copied) until the body ends, so
     // that the XML reader can start again from the first byte.
-    std::vector<QByteArray> pieces_;
+    std::vector<QByteArray> chunks_;
 };
 
 } // namespace kestro

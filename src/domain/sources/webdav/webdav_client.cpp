@@ -61,7 +61,7 @@ QThreadPool& parsePool() {
 }
 
 // A PROPFIND answer of the folder at `serverPath` parsed on the parse pool while the UI thread
-// receives it: the pieces are read in arrival order by one task at a time, and no pool thread
+// receives it: the chunks are read in arrival order by one task at a time, and no pool thread
 // waits for the network. The folder's own entry is left out as the entries are built, and the
 // listing is moved out once parsed, not copied through the future.
 class PropfindStream : public std::enable_shared_from_this<PropfindStream> {
@@ -72,16 +72,16 @@ public:
     SharedFuture<void> parsed() const { return promise_.future(); }
     // The listing, once parsed() has completed.
     WebDavListing takeListing() { return std::move(listing_); }
-    // Whether the pieces read so far end the listing: the rest of the body is not wanted.
+    // Whether the chunks read so far end the listing: the rest of the body is not wanted.
     bool stopped() const { return stopped_.load(); }
 
-    void push(QByteArray piece) {
+    void push(QByteArray chunk) {
         std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(piece));
+        pending_.push_back(std::move(chunk));
         scheduleLocked();
     }
 
-    // No more pieces come: the entries are handed over once the last one is read.
+    // No more chunks come: the entries are handed over once the last one is read.
     void finish() {
         std::lock_guard lock(mutex_);
         finished_ = true;
@@ -98,7 +98,7 @@ private:
 
     void drain() {
         for (;;) {
-            QByteArray piece;
+            QByteArray chunk;
             {
                 std::lock_guard lock(mutex_);
                 if (pending_.empty()) {
@@ -107,13 +107,13 @@ private:
                         settle();
                     return;
                 }
-                piece = std::move(pending_.front());
+                chunk = std::move(pending_.front());
                 pending_.pop_front();
             }
             if (promise_.isDone())
                 continue; // failed already: the rest is dropped
             try {
-                reader_.feed(piece);
+                reader_.feed(chunk);
                 if (reader_.failed())
                     stopped_ = true;
             } catch (...) {
@@ -260,11 +260,11 @@ QCoro::Task<WebDavListing> WebDavClient::propfind(QString path) {
     };
     // A throw ends the exchange: once the reader has failed, the rest of the body (up to the
     // read cap of an answer that is no listing) is not fetched.
-    request.onChunk = [stream, listed](const QByteArray& piece) {
+    request.onChunk = [stream, listed](const QByteArray& chunk) {
         if (stream->stopped())
             throw KestroError(QStringLiteral("The listing already ended"));
         if (*listed)
-            stream->push(piece);
+            stream->push(chunk);
     };
     auto sending = sendPropfind(serverPath, "1", std::move(request));
     std::optional<HttpResponse> response;

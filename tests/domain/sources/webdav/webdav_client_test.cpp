@@ -374,18 +374,18 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
         *out << ", threw " << *outcome.thrown;
 }
 
-// Pieces this large are never read in parts.
+// Chunks this large are never read in parts.
 constexpr qsizetype kNeverInParts = std::numeric_limits<qsizetype>::max() / 2;
 
-// Reads `pieces` in order; `quick` tells whether the quick reader kept the body to its end.
-// Pieces of twice `partBytes` or more are read in parts on two threads.
-Outcome read(PropfindReader::Readers readers, const std::vector<QByteArray>& pieces,
+// Reads `chunks` in order; `quick` tells whether the quick reader kept the body to its end.
+// Chunks of twice `partBytes` or more are read in parts on two threads.
+Outcome read(PropfindReader::Readers readers, const std::vector<QByteArray>& chunks,
              bool* quick = nullptr, qsizetype partBytes = PropfindReader::kPartBytes) {
     PropfindReader reader(readers, partBytes);
     Outcome outcome;
     try {
-        for (const QByteArray& piece : pieces)
-            reader.feed(piece);
+        for (const QByteArray& chunk : chunks)
+            reader.feed(chunk);
         outcome.listing = reader.finish();
     } catch (const WebDavHrefError& error) {
         outcome.thrown = error.what();
@@ -395,11 +395,11 @@ Outcome read(PropfindReader::Readers readers, const std::vector<QByteArray>& pie
     return outcome;
 }
 
-std::vector<QByteArray> piecesOf(const QByteArray& body, qsizetype size) {
-    std::vector<QByteArray> pieces;
+std::vector<QByteArray> chunksOf(const QByteArray& body, qsizetype size) {
+    std::vector<QByteArray> chunks;
     for (qsizetype at = 0; at < body.size(); at += size)
-        pieces.push_back(body.mid(at, size));
-    return pieces;
+        chunks.push_back(body.mid(at, size));
+    return chunks;
 }
 
 TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
@@ -529,12 +529,12 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
          false},
     };
     // The XML reader itself gives a cut body's encoding faults and "]]>" differently by where
-    // the cuts fall, so each cut is judged against the XML reader given the same pieces.
-    // Read in parts as small as one response each, the pieces give what they give whole.
-    const auto same = [](const std::vector<QByteArray>& pieces, bool inParts = true) {
-        const Outcome xml = read(PropfindReader::Readers::xmlStreamOnly, pieces);
-        return read(PropfindReader::Readers::quickFirst, pieces, nullptr, kNeverInParts) == xml &&
-               (!inParts || read(PropfindReader::Readers::quickFirst, pieces, nullptr, 1) == xml);
+    // the cuts fall, so each cut is judged against the XML reader given the same chunks.
+    // Read in parts as small as one response each, the chunks give what they give whole.
+    const auto same = [](const std::vector<QByteArray>& chunks, bool inParts = true) {
+        const Outcome xml = read(PropfindReader::Readers::xmlStreamOnly, chunks);
+        return read(PropfindReader::Readers::quickFirst, chunks, nullptr, kNeverInParts) == xml &&
+               (!inParts || read(PropfindReader::Readers::quickFirst, chunks, nullptr, 1) == xml);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -546,11 +546,11 @@ TEST(PropfindReaders, BothReadersGiveTheSameListingsAndErrorsWhateverTheCuts) {
         if (!expected.thrown && c.quick != quick)
             ADD_FAILURE() << "the quick reader " << (quick ? "kept" : "gave up on") << " the body";
         EXPECT_TRUE(same({c.body}));
-        EXPECT_TRUE(same(piecesOf(c.body, 1000)));
+        EXPECT_TRUE(same(chunksOf(c.body, 1000)));
         if (c.body.size() > 4096)
             continue;
-        EXPECT_TRUE(same(piecesOf(c.body, 1), false));
-        // Reading in parts costs a thread's hand-over per piece: every cut of a short body.
+        EXPECT_TRUE(same(chunksOf(c.body, 1), false));
+        // Reading in parts costs a thread's hand-over per chunk: every cut of a short body.
         for (qsizetype cut = 1; cut < c.body.size(); ++cut) {
             if (!same({c.body.first(cut), c.body.sliced(cut)},
                       c.body.size() <= 1024 || cut % 7 == 0)) {
@@ -647,11 +647,11 @@ QByteArray largeListing(bool nginx, const QByteArray& every100th = {}, int entri
 }
 
 TEST(PropfindReaders, LargeListingsReadInPartsGiveTheListingReadWhole) {
-    const auto whole = [](const std::vector<QByteArray>& pieces) {
-        return read(PropfindReader::Readers::quickFirst, pieces, nullptr, kNeverInParts);
+    const auto whole = [](const std::vector<QByteArray>& chunks) {
+        return read(PropfindReader::Readers::quickFirst, chunks, nullptr, kNeverInParts);
     };
-    const auto inParts = [](const std::vector<QByteArray>& pieces) {
-        return read(PropfindReader::Readers::quickFirst, pieces);
+    const auto inParts = [](const std::vector<QByteArray>& chunks) {
+        return read(PropfindReader::Readers::quickFirst, chunks);
     };
     for (const bool nginx : {true, false}) {
         SCOPED_TRACE(nginx ? "nginx" : "rclone");
@@ -671,8 +671,8 @@ TEST(PropfindReaders, LargeListingsReadInPartsGiveTheListingReadWhole) {
             reader.feed(body);
             EXPECT_EQ(reader.finish(), without.listing);
         }
-        // Pieces as a server's answer arrives, and a cut anywhere in them.
-        EXPECT_EQ(inParts(piecesOf(body, 1024 * 1024 + 17)), expected);
+        // Chunks as a server's answer arrives, and a cut anywhere in them.
+        EXPECT_EQ(inParts(chunksOf(body, 1024 * 1024 + 17)), expected);
         for (const qsizetype cut :
              {qsizetype(1), qsizetype(300'001), body.size() / 3, body.size() - 300'000})
             EXPECT_EQ(inParts({body.first(cut), body.sliced(cut)}), expected) << "cut at " << cut;
@@ -706,9 +706,9 @@ TEST(PropfindReaders, LargeListingsReadInPartsGiveTheListingReadWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const qsizetype size : {c.body.size(), qsizetype(70'001)}) {
-            const std::vector<QByteArray> pieces = piecesOf(c.body, size);
-            EXPECT_EQ(read(PropfindReader::Readers::quickFirst, pieces, nullptr, 4096),
-                      whole(pieces));
+            const std::vector<QByteArray> chunks = chunksOf(c.body, size);
+            EXPECT_EQ(read(PropfindReader::Readers::quickFirst, chunks, nullptr, 4096),
+                      whole(chunks));
         }
     }
 }

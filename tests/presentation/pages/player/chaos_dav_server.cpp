@@ -16,10 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The body goes out in pieces this size, this far apart: about 3 MiB/s, a slow link that still
+// The body goes out in chunks this size, this far apart: about 3 MiB/s, a slow link that still
 // outruns the clips' bitrate.
-constexpr std::size_t kPiece = 32 * 1024;
-constexpr auto kPieceInterval = 10ms;
+constexpr std::size_t kChunk = 32 * 1024;
+constexpr auto kChunkInterval = 10ms;
 
 bool sendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -270,7 +270,7 @@ bool ChaosDavServer::sendBody(int fd, const std::string& name, qint64 from, qint
     const QByteArray& bytes = files_.at(name);
     qint64 at = from;
     while (at < to) {
-        qint64 end = std::min<qint64>(to, at + qint64(kPiece));
+        qint64 end = std::min<qint64>(to, at + qint64(kChunk));
         std::unique_lock lock(mutex_);
         const auto stall = stalls_.find(name);
         const bool stallAhead = stall != stalls_.end() && !stall->second.healed &&
@@ -289,7 +289,7 @@ bool ChaosDavServer::sendBody(int fd, const std::string& name, qint64 from, qint
             // The client that hung here has given up on this connection.
             return false;
         }
-        if (!waitUnlessStopping(lock, kPieceInterval))
+        if (!waitUnlessStopping(lock, kChunkInterval))
             return false;
     }
     return true;

@@ -52,7 +52,7 @@ private:
     };
     void acceptLoop();
     void serve(int fd);
-    // Sends `bytes` of `file` from `from` to `to` (exclusive), in trickled pieces, hanging at
+    // Sends `bytes` of `file` from `from` to `to` (exclusive), in trickled chunks, hanging at
     // the file's stall point; false when the client went or the server stops.
     bool sendBody(int fd, const std::string& file, qint64 from, qint64 to);
     bool waitUnlessStopping(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit);
