@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <filesystem>
+#include <optional>
 
 #include "core/image_cache/image_cache_worker.h"
 #include "core/logging/file_log_service.h"
@@ -41,6 +42,23 @@ bool isCacheFileName(const QString& name) {
 
 std::exception_ptr cacheError(const QString& message) {
     return std::make_exception_ptr(ImageCacheError(message));
+}
+
+// The body length the answer announced, when it announced one.
+std::optional<qint64> announcedLength(const QNetworkReply& reply) {
+    bool known = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known ? std::optional(length) : std::nullopt;
+}
+
+// Whether the body ended before the length the answer announced. A compressed answer announces
+// the length of its encoded bytes, which Qt has already decoded, so only a plain one is judged.
+bool endedShort(const QNetworkReply& reply, qint64 received) {
+    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity")
+        return false;
+    const std::optional<qint64> announced = announcedLength(reply);
+    return announced && received < *announced;
 }
 
 // Creates the folder of the cached files, closed to other users.
@@ -203,10 +221,8 @@ void KestroImageCacheManager::start(const std::shared_ptr<Download>& job) {
     QNetworkReply* reply = network_.get(request);
     job->reply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [job, reply] {
-        bool known = false;
-        const qint64 announced =
-            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && announced > kMaxImageBytes && !job->oversized) {
+        const std::optional<qint64> announced = announcedLength(*reply);
+        if (announced && *announced > kMaxImageBytes && !job->oversized) {
             job->oversized = true;
             reply->abort();
         }
@@ -246,6 +262,13 @@ void KestroImageCacheManager::finish(const std::shared_ptr<Download>& job, QNetw
         if (job->body.size() > kMaxImageBytes) {
             error =
                 cacheError(QStringLiteral("the image is larger than %1 bytes").arg(kMaxImageBytes));
+        } else if (endedShort(*reply, job->body.size())) {
+            // Qt has finished a cut answer without an error once it resent the request on a
+            // connection the server had closed, and the image's header alone passes the check.
+            error = cacheError(QStringLiteral("the image download failed (network error: the "
+                                              "answer ended after %1 of %2 bytes)")
+                                   .arg(job->body.size())
+                                   .arg(announcedLength(*reply).value_or(0)));
         }
     }
     startQueued();
