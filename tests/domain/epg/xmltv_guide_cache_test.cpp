@@ -25,6 +25,18 @@ namespace {
 using namespace Qt::StringLiterals;
 using std::chrono::seconds;
 
+// Keeps the one thread of the pool `name` busy until the answer is released (or 10 s pass).
+std::shared_ptr<QSemaphore> holdWorker(const QString& name) {
+    auto busy = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    threadPool(name, 1).start([busy, release] {
+        busy->release();
+        release->tryAcquire(1, 10'000);
+    });
+    busy->acquire();
+    return release;
+}
+
 // The wall time of the scripted clock, as XMLTV writes it, `offset` seconds away.
 QByteArray xmltvTime(qint64 offset) {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(
@@ -204,8 +216,11 @@ TEST(XmltvChannelScopeTest, KeysBigBatchesOnAWorkerAndSmallOnesOnTheSpot) {
             records.push_back({u"Channel %1"_s.arg(i), std::nullopt});
         scope->addAll(records);
         EXPECT_FALSE(scope->isSettled());
+        // The worker held busy, so that a batch handed to it cannot be keyed before the check.
+        const auto release = holdWorker(u"GuideScopeKeying"_s);
         QCoro::Task<> keying = scope->ready();
         EXPECT_EQ(scope->isSettled(), size <= XmltvChannelScope::kBackgroundThreshold) << size;
+        release->release();
         runTask(std::move(keying));
         EXPECT_TRUE(scope->isSettled());
         EXPECT_EQ(scope->snapshot().nameKeys.size(), size);
@@ -215,7 +230,6 @@ TEST(XmltvChannelScopeTest, KeysBigBatchesOnAWorkerAndSmallOnesOnTheSpot) {
         runTask(scope->ready());
         EXPECT_EQ(scope->generation(), generation);
     }
-    EXPECT_TRUE(threadPoolNames().join(u',').contains(u"GuideScopeKeying"_s));
 }
 
 // The worker keys a big batch in slices; repeated records, left out of the batch, shift where
@@ -389,13 +403,7 @@ TEST_F(XmltvGuideCacheTest, ClearCancelsARunningDownloadQuietlyAndKeepsTheScope)
 // byte: the broken guide it would fail on logs nothing, and the download goes.
 TEST_F(XmltvGuideCacheTest, DisposeStopsAQueuedIndexBuildUnread) {
     server.route("GET", "/guide.xml", HttpReply::bytes("<tv><channel id=\"a\">"));
-    auto busy = std::make_shared<QSemaphore>();
-    auto release = std::make_shared<QSemaphore>();
-    threadPool(u"xmltv-index"_s, 1).start([busy, release] {
-        busy->release();
-        release->tryAcquire(1, 10'000);
-    });
-    busy->acquire();
+    const auto release = holdWorker(u"xmltv-index"_s);
     XmltvGuideCache cache(options());
     const SharedFuture<std::shared_ptr<const XmltvGuideIndex>> waiting =
         startTask(cache.guideFor(url(), u"A"_s, std::nullopt));
