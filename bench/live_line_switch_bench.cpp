@@ -56,7 +56,7 @@ public:
         LocaleSettings::instance().setLocale(AppLocale::en);
         const QString clip =
             test::ClipMaker(app.temp().path())
-                .make(test::ClipSpec{.duration = 60s, .container = test::ClipContainer::Ts},
+                .make(test::ClipPlan{.duration = 60s, .container = test::ClipContainer::Ts},
                       QStringLiteral("live.ts"));
         QFile file(clip);
         if (file.open(QIODevice::ReadOnly))

@@ -64,7 +64,7 @@ public:
         app.container().provide(playerProvider, session);
         notifier = session.get();
         url = QUrl::fromLocalFile(test::ClipMaker(app.temp().path())
-                                      .make(test::ClipSpec{.duration = 60s},
+                                      .make(test::ClipPlan{.duration = 60s},
                                             QStringLiteral("clip.mkv")))
                   .toString();
         app.window().requestActivate();

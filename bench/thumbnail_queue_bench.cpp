@@ -56,7 +56,7 @@ const QStringList& clips(const QString& folder) {
         QDir().mkpath(folder);
         for (int i = 0; i < kClips; ++i)
             made << test::ClipMaker(folder).make(
-                test::ClipSpec{.duration = kClipLength, .size = {1920, 1080}, .frameRate = 25},
+                test::ClipPlan{.duration = kClipLength, .size = {1920, 1080}, .frameRate = 25},
                 QStringLiteral("clip%1.mkv").arg(i, 2, 10, QLatin1Char('0')));
     }
     return made;

@@ -29,7 +29,7 @@ constexpr std::chrono::milliseconds kWorkerClipLength{12000};
 QString workerClip() {
     static QTemporaryDir dir;
     static const QString made = test::ClipMaker(dir.path()).make(
-        test::ClipSpec{.duration = kWorkerClipLength, .size = {1920, 1080}, .frameRate = 25},
+        test::ClipPlan{.duration = kWorkerClipLength, .size = {1920, 1080}, .frameRate = 25},
         QStringLiteral("clip.mkv"));
     return made;
 }

@@ -80,7 +80,7 @@ TEST_F(ThumbnailQuitTest, QuitWhileTheWorkerIsStoppedEndsInBoundsAndLeavesNoWork
         GTEST_SKIP() << "no XTEST on this display";
     const QString clips = temp.filePath(QStringLiteral("clips"));
     for (const char* name : {"a.mkv", "b.mkv", "c.mkv", "d.mkv", "e.mkv", "f.mkv"})
-        ClipMaker(clips).make(ClipSpec{.size = {640, 360}}, QString::fromLatin1(name));
+        ClipMaker(clips).make(ClipPlan{.size = {640, 360}}, QString::fromLatin1(name));
     {
         // The folder as the library's only source: its card leads the home grid with the focus.
         ScopedInstance<AppStorageResolution> fresh{AppStorageResolution{}};

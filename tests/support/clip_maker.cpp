@@ -37,7 +37,7 @@ QString assTime(std::chrono::milliseconds value) {
 }
 
 // The subtitle tracks in stream order.
-std::vector<ClipSubtitle> subtitlesOf(const ClipSpec& clip) {
+std::vector<ClipSubtitle> subtitlesOf(const ClipPlan& clip) {
     std::vector<ClipSubtitle> subtitles;
     if (clip.subtitle)
         subtitles.push_back(*clip.subtitle);
@@ -45,7 +45,7 @@ std::vector<ClipSubtitle> subtitlesOf(const ClipSpec& clip) {
     return subtitles;
 }
 
-QByteArray subtitleFile(const ClipSpec& clip, const ClipSubtitle& subtitle) {
+QByteArray subtitleFile(const ClipPlan& clip, const ClipSubtitle& subtitle) {
     std::vector<ClipCue> cues = subtitle.cues;
     const bool ass = subtitle.format == ClipSubtitleFormat::Ass;
     if (cues.empty() && ass) {
@@ -92,7 +92,7 @@ QString escapeMetadata(QString value) {
     return value;
 }
 
-QByteArray chapterFile(const ClipSpec& clip) {
+QByteArray chapterFile(const ClipPlan& clip) {
     QString text = QStringLiteral(";FFMETADATA1\n");
     for (std::size_t i = 0; i < clip.chapters.size(); ++i) {
         const auto end = i + 1 < clip.chapters.size() ? clip.chapters[i + 1].start : clip.duration;
@@ -111,7 +111,7 @@ QString subtitlePlaceholder(std::size_t index) {
 }
 const QString kChapterPlaceholder = QStringLiteral("@chapters@");
 
-QStringList ffmpegArguments(const ClipSpec& clip, const QString& output) {
+QStringList ffmpegArguments(const ClipPlan& clip, const QString& output) {
     const QString length = seconds(clip.duration);
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
@@ -229,14 +229,14 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 }
 } // namespace
 
-ClipSpec subtitleTracksClip(std::chrono::milliseconds duration) {
+ClipPlan subtitleTracksClip(std::chrono::milliseconds duration) {
     const auto srt = [](QString language, QString title, bool forced = false) {
         return ClipSubtitle{.language = std::move(language),
                             .title = std::move(title),
                             .cues = {},
                             .forced = forced};
     };
-    return ClipSpec{
+    return ClipPlan{
         .duration = duration,
         .subtitle = srt(QStringLiteral("eng"), QStringLiteral("English")),
         .extraSubtitles = {srt(QStringLiteral("chi"), QStringLiteral("简体")),
@@ -276,7 +276,7 @@ QString ClipMaker::cacheDir() {
                            QStringLiteral("/../test-clips"));
 }
 
-QString ClipMaker::make(const ClipSpec& clip, const QString& fileName) const {
+QString ClipMaker::make(const ClipPlan& clip, const QString& fileName) const {
     const QString extension = clip.container == ClipContainer::Mp4  ? QStringLiteral("mp4")
                               : clip.container == ClipContainer::Ts ? QStringLiteral("ts")
                                                                     : QStringLiteral("mkv");

@@ -57,8 +57,8 @@ struct ClipChapter {
 
 // What a clip holds. Every clip has video (testsrc, or one colour) and at least one audio track (a
 // sine; each further track a higher tone), since libmpv fails audio-less clips with video off. Fill
-// it with designated initializers: ClipSpec{.duration = 5s, .container = ClipContainer::Mp4}.
-struct ClipSpec {
+// it with designated initializers: ClipPlan{.duration = 5s, .container = ClipContainer::Mp4}.
+struct ClipPlan {
     std::chrono::milliseconds duration{2000};
     QSize size{320, 240};
     int frameRate = 25;
@@ -75,12 +75,12 @@ struct ClipSpec {
     // Each chapter ends where the next starts; the last ends with the clip.
     std::vector<ClipChapter> chapters;
     QString title;
-    bool operator==(const ClipSpec&) const = default;
+    bool operator==(const ClipPlan&) const = default;
 };
 
 // An MKV whose subtitle tracks are, in order: SRT eng "English", SRT chi "简体", SRT chi "繁體",
 // SRT eng "Forced" flagged forced, and ASS eng "Styled" with \pos and \move events.
-ClipSpec subtitleTracksClip(std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+ClipPlan subtitleTracksClip(std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
 
 // Runs ffmpeg quietly with these arguments (after "-y -loglevel error") and answers what it
 // wrote to standard output. Throws std::runtime_error with its error output when it fails.
@@ -95,7 +95,7 @@ public:
 
     // Answers the path of the new clip in the target folder; `fileName` defaults to a name
     // derived from the clip. Throws std::runtime_error with ffmpeg's output when it fails.
-    QString make(const ClipSpec& clip, const QString& fileName = {}) const;
+    QString make(const ClipPlan& clip, const QString& fileName = {}) const;
 
     static QString cacheDir();
 

@@ -242,7 +242,7 @@ protected:
         if (!player)
             player.emplace(*app);
         const QString clip = ClipMaker(app->temp().path())
-                                 .make(ClipSpec{.duration = length}, QStringLiteral("clip.mkv"));
+                                 .make(ClipPlan{.duration = length}, QStringLiteral("clip.mkv"));
         app->router().goToPlayer(QVariant::fromValue(PlayerMediaItem(
             clip, QStringLiteral("Clip"), std::nullopt, clip, PlayerMediaItem::Extras{})));
         return processEventsUntil([&] {

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(ClipMakerTest, MakesClipsWithTheTracksAndChaptersAsked) {
     ClipMaker clips(temp.path());
-    const QString path = clips.make(ClipSpec{
+    const QString path = clips.make(ClipPlan{
         .duration = 3s,
         .size = QSize(160, 120),
         .container = ClipContainer::Mp4,
@@ -81,7 +81,7 @@ TEST_F(ClipMakerTest, MakesClipsWithTheTracksAndChaptersAsked) {
 TEST_F(ClipMakerTest, MkvClipsCarrySubripAndTitles) {
     ClipMaker clips(temp.path());
     const QString path = clips.make(
-        ClipSpec{
+        ClipPlan{
             .duration = 1s,
             .audio = {QStringLiteral("fre"), QStringLiteral("Français")},
             .subtitle = ClipSubtitle{},
@@ -121,7 +121,7 @@ TEST_F(ClipMakerTest, SubtitleTracksKeepTheirOrderFlagsAndAssEvents) {
     EXPECT_TRUE(events.contains("{\\move(20,120,360,120)}Kestro moving"));
 
     // A subtitle option the command does not show still makes another clip.
-    ClipSpec plain = subtitleTracksClip(1s);
+    ClipPlan plain = subtitleTracksClip(1s);
     plain.extraSubtitles.back().cues = {{0ms, 500ms, QStringLiteral("{\\pos(1,1)}x")}};
     clips.make(plain);
     EXPECT_EQ(QDir(cache.path()).entryInfoList(QDir::Files).size(), 2);
@@ -129,7 +129,7 @@ TEST_F(ClipMakerTest, SubtitleTracksKeepTheirOrderFlagsAndAssEvents) {
 
 TEST_F(ClipMakerTest, IdenticalClipsAreMadeOnceAndCopied) {
     ClipMaker clips(temp.path());
-    const ClipSpec clip{.duration = 1s, .size = QSize(64, 48)};
+    const ClipPlan clip{.duration = 1s, .size = QSize(64, 48)};
     const QString first = clips.make(clip, QStringLiteral("a.mkv"));
     const auto cached = QDir(cache.path()).entryInfoList(QDir::Files);
     ASSERT_EQ(cached.size(), 1);
@@ -141,7 +141,7 @@ TEST_F(ClipMakerTest, IdenticalClipsAreMadeOnceAndCopied) {
     EXPECT_EQ(temp.readFile(QStringLiteral("a.mkv")), temp.readFile(QStringLiteral("b.mkv")));
 
     // Any difference is another clip.
-    clips.make(ClipSpec{.duration = 1s, .size = QSize(64, 48), .frameRate = 10});
+    clips.make(ClipPlan{.duration = 1s, .size = QSize(64, 48), .frameRate = 10});
     EXPECT_EQ(QDir(cache.path()).entryInfoList(QDir::Files).size(), 2);
 }
 

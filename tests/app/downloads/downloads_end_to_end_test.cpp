@@ -84,7 +84,7 @@ protected:
         LocaleSettings::instance().setLocale(AppLocale::en);
         // A clip the player can open while it is still coming.
         temp.makeDir(QStringLiteral("dav/Films"));
-        const QString nightClip = ClipMaker(temp.path()).make(ClipSpec{.duration = 30s},
+        const QString nightClip = ClipMaker(temp.path()).make(ClipPlan{.duration = 30s},
                                                               QStringLiteral("dav/Films/Night.mkv"));
         night = temp.readFile(QDir(temp.path()).relativeFilePath(nightClip));
         RcloneWebDav::Options slow;
@@ -110,7 +110,7 @@ protected:
         app.window().resize(560, 900);
 
         const QString clip =
-            ClipMaker(temp.path()).make(ClipSpec{.duration = 10s}, QStringLiteral("clip.mkv"));
+            ClipMaker(temp.path()).make(ClipPlan{.duration = 10s}, QStringLiteral("clip.mkv"));
         for (const char* id : {"film", "dl-ep-1", "dl-ep-2", "dl-ep-3"})
             server.serveClip(id, clip);
         server.addItems(filmAndShow());

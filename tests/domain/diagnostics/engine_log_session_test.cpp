@@ -36,7 +36,7 @@ TEST(EngineLogSessionEngineTest, TheSessionFileHoldsEngineLinesWithoutTheSecrets
     ScopedInstance<DiagnosticsPaths> paths{DiagnosticsPaths{temp.path()}};
     MpvLogSessions::currentSession().reset();
     const QString clip =
-        ClipMaker(temp.path()).make(ClipSpec{.duration = 2s}, QStringLiteral("clip.mkv"));
+        ClipMaker(temp.path()).make(ClipPlan{.duration = 2s}, QStringLiteral("clip.mkv"));
     LoopbackHttpServer server;
     server.route("GET", "/clip.mkv", HttpReply::file(clip, "video/x-matroska"));
     QmlWindowFixture window;

@@ -47,7 +47,7 @@ protected:
             core->shutdown();
     }
 
-    QString clip(const test::ClipSpec& clipSpec) const {
+    QString clip(const test::ClipPlan& clipSpec) const {
         return test::ClipMaker(temp.path()).make(clipSpec);
     }
     bool endedWith(int reason) const {

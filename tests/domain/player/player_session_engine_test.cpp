@@ -71,7 +71,7 @@ protected:
     }
 
     QString clip() {
-        return ClipMaker(temp.path()).make(ClipSpec{.duration = 3s}, QStringLiteral("three.mkv"));
+        return ClipMaker(temp.path()).make(ClipPlan{.duration = 3s}, QStringLiteral("three.mkv"));
     }
 
     QCoro::Task<PlayerOpenOutcome> open(const QString& url, std::optional<PlayerLease> lease) {
@@ -125,7 +125,7 @@ TEST_F(PlayerSessionEngineTest, AnOpenUnderALeasePlaysToOneEnd) {
 TEST_F(PlayerSessionEngineTest, OpensInARowStaleLeasesAndRefusedAddresses) {
     const QString path = clip();
     const QString second =
-        ClipMaker(temp.path()).make(ClipSpec{.duration = 3s}, QStringLiteral("other.mkv"));
+        ClipMaker(temp.path()).make(ClipPlan{.duration = 3s}, QStringLiteral("other.mkv"));
     const PlayerLease lease = session->acquire();
     const SharedFuture<PlayerOpenOutcome> first = startTask(open(path, lease));
     const SharedFuture<PlayerOpenOutcome> next = startTask(open(second, lease));
@@ -192,7 +192,7 @@ TEST_F(PlayerSessionEngineTest, TheOpenLineMasksTokens) {
 // handle names, and a token revoked since the handle was made fails the open.
 TEST_F(PlayerSessionEngineTest, AMediaServerItemPlaysFromItsStreamAsItsHandleSays) {
     const QString path = ClipMaker(temp.path())
-                             .make(ClipSpec{.duration = 6s,
+                             .make(ClipPlan{.duration = 6s,
                                             .audio = {QStringLiteral("eng"), QStringLiteral("Main")},
                                             .extraAudioTracks = {{QStringLiteral("fre"),
                                                                   QStringLiteral("Commentary")}},
@@ -322,7 +322,7 @@ TEST(RemoteFlagsEngineTest, ASignedDocumentTurnsTheGateOffAndSetsTheEngine) {
     auto& native = static_cast<velune::NativePlayer&>(session->player().platform());
     runTask(native.initialized().wait());
     runTask(native.setProperty(QStringLiteral("ao"), QStringLiteral("null")));
-    const QString clip = ClipMaker(temp.path()).make(ClipSpec{.duration = 2s}, QStringLiteral("two.mkv"));
+    const QString clip = ClipMaker(temp.path()).make(ClipPlan{.duration = 2s}, QStringLiteral("two.mkv"));
     EXPECT_EQ(runTask(session->open(clip, session->acquire(), QStringLiteral("Clip"), PlaybackTlsPolicy::notApplicable), 20s),
               PlayerOpenOutcome::opened);
     EXPECT_GE(audio->focusRequests, 1);

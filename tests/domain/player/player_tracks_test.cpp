@@ -392,7 +392,7 @@ protected:
 };
 
 TEST_F(RealPlayerTracksTest, KeepsTheListAtTheEndAndPublishesTheNextFilesEqualList) {
-    const QString clip = test::ClipMaker(temp.path()).make(test::ClipSpec{.duration = 1000ms});
+    const QString clip = test::ClipMaker(temp.path()).make(test::ClipPlan{.duration = 1000ms});
     front = std::make_unique<velune::Player>(velune::PlayerConfiguration{});
     auto* native = dynamic_cast<velune::NativePlayer*>(&front->platform());
     ASSERT_NE(native, nullptr);

@@ -78,7 +78,7 @@ protected:
     QString root() const { return temp.filePath("library"); }
     QString clip(const QString& name, unsigned colour) {
         return ClipMaker(root()).make(
-            ClipSpec{.duration = 3s, .size = {640, 360}, .colour = colour}, name);
+            ClipPlan{.duration = 3s, .size = {640, 360}, .colour = colour}, name);
     }
     static QColor centreOf(const QImage& image) {
         return image.pixelColor(image.width() / 2, image.height() / 2);

@@ -65,7 +65,7 @@ protected:
         return *player;
     }
 
-    QString clip(const test::ClipSpec& clipSpec = {}, const QString& name = {}) {
+    QString clip(const test::ClipPlan& clipSpec = {}, const QString& name = {}) {
         return test::ClipMaker(temp.path()).make(clipSpec, name);
     }
 

@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(DanmakuBandEngineTest, FourHeaderReadsAnswerNoneAndTheDefaultLayoutHolds) {
-    const ClipSpec styled{.duration = 5000ms,
+    const ClipPlan styled{.duration = 5000ms,
                         .subtitle = ClipSubtitle{.cues = {ClipCue{0ms, 5000ms,
                                                                   QStringLiteral("Styled words")}},
                                                  .format = ClipSubtitleFormat::Ass}};

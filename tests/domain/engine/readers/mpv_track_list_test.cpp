@@ -279,7 +279,7 @@ protected:
 TEST_F(RealPlayerReaderTest, TracksAndDecodersOfThePlayingFile) {
     const QString clip =
         test::ClipMaker(temp.path())
-            .make(test::ClipSpec{
+            .make(test::ClipPlan{
                 .duration = 4000ms,
                 .audio = {.language = QStringLiteral("eng"), .title = QStringLiteral("Main")},
                 .extraAudioTracks = {{.language = QStringLiteral("jpn"),

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 // A plain line from the start; a moving and a plain line from 3 s, beyond the demuxer's
 // read-ahead when the effects change at the start.
-ClipSpec laterSignsClip() {
+ClipPlan laterSignsClip() {
     const auto cue = [](std::chrono::milliseconds start, const char* text) {
         return ClipCue{start, 5000ms, QString::fromUtf8(text)};
     };
@@ -42,7 +42,7 @@ ClipSpec laterSignsClip() {
 }
 
 // A 640x360 clip with one SRT track; `later` is a second cue from 2 s on.
-ClipSpec srtClip(std::optional<QString> later = std::nullopt) {
+ClipPlan srtClip(std::optional<QString> later = std::nullopt) {
     ClipSubtitle subtitle;
     subtitle.cues = {ClipCue{0ms, later ? 2000ms : 5000ms, QStringLiteral("Kestro subtitle words")}};
     if (later)
@@ -117,8 +117,8 @@ protected:
 
     // Opens an SRT clip under a lease with the 1280x960 canvas pushed, and selects and shows its
     // track as the page does.
-    PlayerOpenOutcome openOnCanvas(const ClipSpec& spec, const QString& name) {
-        const QString path = ClipMaker(temp.path()).make(spec, name);
+    PlayerOpenOutcome openOnCanvas(const ClipPlan& clip, const QString& name) {
+        const QString path = ClipMaker(temp.path()).make(clip, name);
         runTask(session->setTextureCanvas(CanvasPixels{1280, 960}));
         const PlayerOpenOutcome outcome =
             runTask(session->open(path, session->acquire(), QStringLiteral("Clip"),
@@ -247,7 +247,7 @@ TEST_F(SessionSubtitleEngineTest, ALineTheFontsCannotShowHandsTheTrackOverOnce) 
 }
 
 TEST_F(SessionSubtitleEngineTest, TheDegradeMonitorSamplesTheRealOutputWhileTheCanvasPlays) {
-    ClipSpec clip = srtClip();
+    ClipPlan clip = srtClip();
     clip.duration = 8000ms;
     ASSERT_EQ(openOnCanvas(clip, QStringLiteral("t1-monitor.mkv")), PlayerOpenOutcome::opened);
     ASSERT_TRUE(processEventsUntil(

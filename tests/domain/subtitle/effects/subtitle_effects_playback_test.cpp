@@ -20,7 +20,7 @@ using test::runTask;
 
 // Plain dialogue, a moving line and a sign from the start; a moving and a plain line from 3 s,
 // beyond the demuxer's read-ahead when the effects are simplified at 0 s.
-test::ClipSpec signsClip() {
+test::ClipPlan signsClip() {
     const auto cue = [](std::chrono::milliseconds start, const char* text) {
         return test::ClipCue{start, 5000ms, QString::fromUtf8(text)};
     };

@@ -224,7 +224,7 @@ protected:
     void SetUp() override {
         StreamingSidecarsRcloneTest::SetUp();
         velune::Velune::ensureInitialized();
-        const QString clip = ClipMaker(copies.path()).make(ClipSpec{});
+        const QString clip = ClipMaker(copies.path()).make(ClipPlan{});
         front = std::make_unique<velune::Player>(velune::PlayerConfiguration{});
         native = dynamic_cast<velune::NativePlayer*>(&front->platform());
         ASSERT_NE(native, nullptr);

@@ -167,7 +167,7 @@ TEST_F(InitializerTest, EventsOfAHandleAreHandledOneAtATimeInLibmpvsOrder) {
 }
 
 TEST_F(InitializerTest, AClipOpenedWithLoadfileAppendPlaysToItsEnd) {
-    const QString clip = test::ClipMaker(temp.path()).make(test::ClipSpec{.duration = 1500ms});
+    const QString clip = test::ClipMaker(temp.path()).make(test::ClipPlan{.duration = 1500ms});
     ASSERT_NE(create({{QStringLiteral("vo"), QStringLiteral("null")},
                       {QStringLiteral("ao"), QStringLiteral("null")},
                       {QStringLiteral("vid"), QStringLiteral("no")},

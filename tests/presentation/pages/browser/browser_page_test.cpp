@@ -1196,7 +1196,7 @@ TEST_F(BrowserPageTest, TilesOfOneColourClipsShowThoseColoursMadeInWorkerProcess
     for (const QString& folder : {QString("clips"), QString("davclips")}) {
         for (const auto& [name, colour] : clips)
             ClipMaker(temp.filePath(folder))
-                .make(ClipSpec{.size = {640, 360}, .colour = colour.rgb() & 0xffffff}, name);
+                .make(ClipPlan{.size = {640, 360}, .colour = colour.rgb() & 0xffffff}, name);
         temp.writeFile(folder + "/text.mkv", "not a video");
     }
     // Listed first, so that it is among the first jobs; the relay in front never answers for it.

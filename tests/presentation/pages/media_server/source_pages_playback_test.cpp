@@ -40,7 +40,7 @@ protected:
                                     app.temp().filePath(QStringLiteral("kestro.db")))));
 
         const QString clip =
-            ClipMaker(app.temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
+            ClipMaker(app.temp().path()).make(ClipPlan{.duration = 60s}, QStringLiteral("clip.mkv"));
         server.serveClip("movie-1", clip);
         server.serveClip("ep-1-2", clip);
         MediaSource source = mediaServerSource(server);
@@ -196,7 +196,7 @@ TEST_F(SourcePagesPlaybackTest, AnEpisodeFromTheHomeRowPlaysWithItsSeasonQueuedA
 // holds it: the home reloads when a player's route closes, whichever page opened it.
 TEST_F(SourcePagesPlaybackTest, TheHomeShowsTheContinueRowOfAPlaybackStartedOnATitlesPage) {
     server.serveClip("movie-3", ClipMaker(app.temp().path())
-                                    .make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv")));
+                                    .make(ClipPlan{.duration = 60s}, QStringLiteral("clip.mkv")));
     const QString title = QStringLiteral("C++ & Tom #1 100%");
     const auto continueTitles = [&] {
         QStringList titles;

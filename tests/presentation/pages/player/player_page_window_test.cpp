@@ -115,7 +115,7 @@ protected:
         app.container().provide(playerProvider, session);
         notifier = session.get();
         clip = ClipMaker(app.temp().path())
-                   .make(ClipSpec{.duration = 60s}, QStringLiteral("sixty.mkv"));
+                   .make(ClipPlan{.duration = 60s}, QStringLiteral("sixty.mkv"));
     }
 
     void TearDown() override {
@@ -609,7 +609,7 @@ protected:
         PlayerPageWindowTest::SetUp();
         for (const auto& [name, colour] : {std::pair{"a.mkv", 0xFF0000u}, {"b.mkv", 0x0000FFu}}) {
             QFile file(ClipMaker(app.temp().path())
-                           .make(ClipSpec{.duration = 60s, .colour = colour},
+                           .make(ClipPlan{.duration = 60s, .colour = colour},
                                  QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             files.push_back({QString::fromLatin1(name), file.readAll()});
@@ -737,7 +737,7 @@ protected:
 
     // A 60 s red clip in the source's folder.
     QString redClip(const QString& name) {
-        return ClipMaker(folder).make(ClipSpec{.duration = 60s, .colour = 0xFF0000u}, name);
+        return ClipMaker(folder).make(ClipPlan{.duration = 60s, .colour = 0xFF0000u}, name);
     }
     PlayerMediaItem itemOf(const QString& name, std::optional<QString> url = std::nullopt) {
         return PlayerMediaItem(url.value_or(QUrl::fromLocalFile(folder + u'/' + name).toString()),
@@ -1018,7 +1018,7 @@ TEST_F(PlayerPageLibraryTest, PointerTapsOnTheBarsChipsOpenTheirMenusAndKeepTheC
     app.container().provide(sharedPreferencesProvider,
                             std::shared_ptr<PreferencesStore>(runTask(PreferencesStore::open(
                                 app.temp().filePath(QStringLiteral("prefs.json"))))));
-    ClipMaker(folder).make(ClipSpec{.duration = 60s, .subtitle = ClipSubtitle{}},
+    ClipMaker(folder).make(ClipPlan{.duration = 60s, .subtitle = ClipSubtitle{}},
                            QStringLiteral("subs.mkv"));
     redClip(QStringLiteral("red.mkv"));
     const PlayerMediaItem first = itemOf(QStringLiteral("subs.mkv"));
@@ -1112,7 +1112,7 @@ protected:
     void SetUp() override {
         PlayerPageWindowTest::SetUp();
         clip = ClipMaker(app.temp().path())
-                   .make(ClipSpec{.duration = 60s, .colour = 0x0000FFu}, QStringLiteral("blue.mkv"));
+                   .make(ClipPlan{.duration = 60s, .colour = 0x0000FFu}, QStringLiteral("blue.mkv"));
         nlohmann::ordered_json comments = nlohmann::ordered_json::array();
         for (int at = 1; at <= 40; ++at)
             comments.push_back({{"cid", at},

@@ -63,7 +63,7 @@ protected:
         c.provide(sharedPreferencesProvider, std::shared_ptr<PreferencesStore>(std::move(opened)));
 
         const QString clip = ClipMaker(app.temp().path())
-                                 .make(ClipSpec{.duration = 60s, .container = ClipContainer::Ts},
+                                 .make(ClipPlan{.duration = 60s, .container = ClipContainer::Ts},
                                        QStringLiteral("live.ts"));
         QFile file(clip);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

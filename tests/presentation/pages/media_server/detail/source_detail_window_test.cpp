@@ -341,7 +341,7 @@ protected:
                                 std::shared_ptr<AppDatabase>(AppDatabase::openFile(
                                     app.temp().filePath(QStringLiteral("kestro.db")))));
         const QString clip =
-            ClipMaker(app.temp().path()).make(ClipSpec{.duration = 60s}, QStringLiteral("clip.mkv"));
+            ClipMaker(app.temp().path()).make(ClipPlan{.duration = 60s}, QStringLiteral("clip.mkv"));
         server.serveClip("film", clip);
         server.serveClip("s1-3", clip);
     }
@@ -393,7 +393,7 @@ TEST_F(SourceDetailPlaybackTest, AMoviePlaysLeavingTheQueueAndTheTitleLoadsAgain
 TEST_F(SourceDetailPlaybackTest, AMoviePlayedToItsEndReadsAsPlayedOnceTheStopReportLanded) {
     serve({.filmSeconds = 3});
     server.serveClip("film", ClipMaker(app.temp().path())
-                                 .make(ClipSpec{.duration = 3s}, QStringLiteral("short.mkv")));
+                                 .make(ClipPlan{.duration = 3s}, QStringLiteral("short.mkv")));
     QQuickItem* page = showTitle(QStringLiteral("film"), 1024, 768);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return app.focused() == "play"; }, 10s)) << app.focused();

@@ -51,8 +51,8 @@ using namespace std::chrono_literals;
 
 // A dark picture, so that light pixels below a sheet can only be subtitle ink; a second video
 // track, and a stereo and a 5.1 audio track.
-ClipSpec sheetKeysClip() {
-    return ClipSpec{
+ClipPlan sheetKeysClip() {
+    return ClipPlan{
         .duration = 60s,
         .size = {640, 360},
         .frameRate = 25,
