@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qsizetype gap = body.indexOf('>') + 1;
         body.insert(gap, QByteArray(std::max<qsizetype>(0, 64 * 1024 - gap - 7), ' '));
     }
-    // The chunks a server's chunks could make: cut every `split + 1` bytes, in at most 256
+    // The chunks a server could send: cut every `split + 1` bytes, in at most 256
     // chunks (the XML reader's own cost grows with their number).
     QByteArrayList chunks;
     const qsizetype step = std::max(qsizetype(split) + 1, body.size() / 256 + 1);

@@ -51,14 +51,13 @@ std::optional<qint64> announcedLength(const QNetworkReply& reply) {
     return known ? std::optional(length) : std::nullopt;
 }
 
-// Whether the body ended before the length the answer announced. A compressed answer announces
-// the length of its encoded bytes, which Qt has already decoded, so only a plain one is judged.
-bool endedShort(const QNetworkReply& reply, qint64 received) {
+// The length a plain answer announced for the body Qt hands over. A compressed answer announces
+// the length of its encoded bytes, which Qt has already decoded, so it gives none.
+std::optional<qint64> announcedPlainLength(const QNetworkReply& reply) {
     const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (!coding.isEmpty() && coding != "identity")
-        return false;
-    const std::optional<qint64> announced = announcedLength(reply);
-    return announced && received < *announced;
+        return std::nullopt;
+    return announcedLength(reply);
 }
 
 // Creates the folder of the cached files, closed to other users.
@@ -262,13 +261,14 @@ void KestroImageCacheManager::finish(const std::shared_ptr<Download>& job, QNetw
         if (job->body.size() > kMaxImageBytes) {
             error =
                 cacheError(QStringLiteral("the image is larger than %1 bytes").arg(kMaxImageBytes));
-        } else if (endedShort(*reply, job->body.size())) {
+        } else if (const std::optional<qint64> announced = announcedPlainLength(*reply);
+                   announced && job->body.size() < *announced) {
             // Qt has finished a cut answer without an error once it resent the request on a
             // connection the server had closed, and the image's header alone passes the check.
             error = cacheError(QStringLiteral("the image download failed (network error: the "
                                               "answer ended after %1 of %2 bytes)")
                                    .arg(job->body.size())
-                                   .arg(announcedLength(*reply).value_or(0)));
+                                   .arg(*announced));
         }
     }
     startQueued();

@@ -196,7 +196,7 @@ void rotate(const QString& currentPath) {
         throw FileLogError(currentPath + QStringLiteral(": ") + fresh.errorString());
 }
 
-// A file's lines; the empty chunk after a final line feed is not a line.
+// A file's lines; the empty text after a final line feed is not a line.
 QStringList linesOf(const QString& text) {
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
@@ -352,9 +352,9 @@ QString FileLogService::formatEntry(FileLogLevel level, const QString& tag, cons
         entry += QStringLiteral("  Error: ") + redactFreeText(*error) + u'\n';
     if (stackTrace) {
         entry += QStringLiteral("  StackTrace:\n");
-        const QStringList chunks = stackTrace->join(u'\n').split(u'\n');
-        for (qsizetype i = 0; i < chunks.size() && i < kStackTraceLines; ++i)
-            entry += QStringLiteral("    ") + redactFreeText(chunks[i]) + u'\n';
+        const QStringList traceLines = stackTrace->join(u'\n').split(u'\n');
+        for (qsizetype i = 0; i < traceLines.size() && i < kStackTraceLines; ++i)
+            entry += QStringLiteral("    ") + redactFreeText(traceLines[i]) + u'\n';
     }
     return entry;
 }
@@ -634,20 +634,20 @@ QCoro::Task<QString> FileLogService::readRecentLogs() {
     if (files.isEmpty())
         co_return QStringLiteral("No logs available");
     auto gather = [files] {
-        std::vector<QStringList> chunks; // newest file first
+        std::vector<QStringList> tails; // newest file first
         qsizetype needed = kRecentLines;
         for (const QString& path : files) {
             if (!QFileInfo::exists(path))
                 continue;
             const QStringList lines = linesOf(readWholeFile(path));
             const qsizetype take = std::min(needed, lines.size());
-            chunks.push_back(lines.mid(lines.size() - take));
+            tails.push_back(lines.mid(lines.size() - take));
             needed -= take;
             if (needed == 0)
                 break;
         }
         QStringList gathered;
-        for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
+        for (auto it = tails.rbegin(); it != tails.rend(); ++it)
             gathered += *it;
         const QString text = QStringLiteral("=== ") + kToolkitName +
                              QStringLiteral(" App Logs ===\n") + gathered.join(u'\n') + u'\n';

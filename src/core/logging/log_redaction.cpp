@@ -937,9 +937,9 @@ QString redactFreeText(const QString& input) {
     bool anyMatch = false;
     bool anyBlanked = false;
     const auto copyUpTo = [&](qsizetype end) {
-        const QStringView chunk = QStringView(text).mid(copied, end - copied);
-        output += chunk;
-        shadow += chunk;
+        const QStringView span = QStringView(text).mid(copied, end - copied);
+        output += span;
+        shadow += span;
         copied = end;
     };
 
@@ -1009,16 +1009,16 @@ QString redactUrlForDiagnostics(const QString& url) {
 
     const qsizetype hash = url.indexOf(u'#');
     if (hash >= 0 && holdsNestedUrl(QStringView(url).mid(hash))) {
-        QStringList chunks = url.split(u'#');
-        for (QString& chunk : chunks) {
-            if (chunk.contains(u"://")) {
-                chunk = oneUrlRule(chunk);
-            } else if (chunk.contains(u'=')) {
-                if (std::optional<QString> kept = dropSecretPairs(chunk))
-                    chunk = *kept;
+        QStringList parts = url.split(u'#');
+        for (QString& part : parts) {
+            if (part.contains(u"://")) {
+                part = oneUrlRule(part);
+            } else if (part.contains(u'=')) {
+                if (std::optional<QString> kept = dropSecretPairs(part))
+                    part = *kept;
             }
         }
-        const QString joined = chunks.join(u'#');
+        const QString joined = parts.join(u'#');
         const qsizetype joinedHash = joined.indexOf(u'#');
         if (joinedHash >= 0 && holdsNestedUrl(QStringView(joined).mid(joinedHash)))
             return joined;

@@ -211,7 +211,7 @@ std::optional<QString> primaryLanguageCode(const std::optional<QString>& s) {
     return code;
 }
 
-// Calls `word` with each chunk of `s` split at runs of anything that is not a letter or a
+// Calls `word` with each part of `s` split at runs of anything that is not a letter or a
 // digit ("[^\\p{L}\\p{N}]+"), by code point, so that letters outside the basic plane stay whole.
 template <typename F> void forEachWord(QStringView s, F&& word) {
     qsizetype start = -1;
